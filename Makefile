@@ -1,0 +1,41 @@
+# make demo  - set up, build and install the package, run examples/quickstart.py
+# make test  - set up, build and install, then every C++ test (ctest) and Python test (pytest)
+SHELL := /bin/bash
+PYTHON ?= $(shell for p in /root/.pyenv/versions/3.12*/bin/python3 /root/.pyenv/versions/3.13*/bin/python3 python3.12 python3.13 python3; do if command -v $$p >/dev/null 2>&1; then echo $$p; break; fi; done)
+VENV := .venv
+VPY := $(VENV)/bin/python
+BUILD := build/py
+DEB_PACKAGES := cmake ninja-build g++ libicu-dev libssl-dev libgtest-dev googletest pkg-config
+JOBS ?= $(shell nproc)
+
+.PHONY: demo test deps venv install ctest pytest fuzz bench clean
+
+deps:
+	@missing=""; for p in $(DEB_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then echo "installing:$$missing"; \
+	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; fi
+
+$(VPY):
+	$(PYTHON) -m venv $(VENV)
+	$(VPY) -m pip install -q --upgrade pip
+	$(VPY) -m pip install -q "scikit-build-core>=0.10" pytest
+
+venv: deps $(VPY)
+
+install: venv
+	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) $(VPY) -m pip install -q --no-build-isolation \
+	  --config-settings=cmake.define.DRAVO_BUILD_TESTS=ON .
+
+ctest: install
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+pytest: install
+	cd tests && ../$(VPY) -m pytest -q .
+
+demo: install
+	$(VPY) examples/quickstart.py
+
+test: ctest pytest
+
+clean:
+	rm -rf build $(VENV)

@@ -1,0 +1,1 @@
+"""The dravo_core package: native core of the template framework."""
