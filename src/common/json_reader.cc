@@ -380,6 +380,13 @@ Status Reader::enter() {
   return {};
 }
 
+Status Reader::leave() {
+  ++pos_;  // the closing bracket
+  --depth_;
+  first_ = false;  // the enclosing container now holds a value
+  return {};
+}
+
 Status Reader::begin_object(std::string_view expected) {
   const Next next = peek();
   if (next == Next::kEnd) return std::unexpected(peek_error(kEofValue));
@@ -430,20 +437,14 @@ Status Reader::end_object() {
   if (at_end()) return std::unexpected(peek_error("EOF while parsing an object"));
   if (current() == ',') return std::unexpected(peek_error("trailing comma"));
   if (current() != '}') return std::unexpected(peek_error("trailing characters"));
-  ++pos_;
-  --depth_;
-  first_ = false;
-  return {};
+  return leave();
 }
 
 Status Reader::end_single_key_object() {
   skip_whitespace();
   if (at_end()) return std::unexpected(error("EOF while parsing an object"));
   if (current() != '}') return std::unexpected(error("expected value"));
-  ++pos_;
-  --depth_;
-  first_ = false;
-  return {};
+  return leave();
 }
 
 Result<bool> Reader::next_element() {
@@ -472,10 +473,7 @@ Status Reader::end_array() {
     return std::unexpected(peek_error(comma_then_end ? "trailing comma" : "trailing characters"));
   }
   if (current() != ']') return std::unexpected(peek_error("trailing characters"));
-  ++pos_;
-  --depth_;
-  first_ = false;
-  return {};
+  return leave();
 }
 
 Status Reader::skip_value() {

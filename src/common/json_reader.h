@@ -126,6 +126,7 @@ class Reader {
   Result<std::string_view> parse_number();
   Status parse_literal(std::string_view rest);
   Status enter();
+  Status leave();
   Status skip_string();
   Error at(size_t index, std::string_view description) const;
   void skip_whitespace();

@@ -12,14 +12,10 @@
 //   invalid type: null, expected struct X
 //   trailing characters                (an array with more values than fields)
 //
-//   RecordReader record(reader, kDateProfileSpec);
-//   DRAVO_JSON_TRY(record.begin());
-//   while (true) {
-//     auto field = record.next();
-//     if (!field) return std::unexpected(field.error());
-//     if (*field == RecordReader::kEnd) break;
-//     switch (*field) { case 0: ...read length...; case 1: ...read input...; }
-//   }
+//   DRAVO_JSON_TRY(read_record(reader, kDateProfileSpec, [&](size_t field) -> Status {
+//     return field == 0 ? read_length(reader, profile.length)
+//                       : read_input(reader, profile.input);
+//   }));
 #ifndef DRAVO_COMMON_JSON_RECORD_H_
 #define DRAVO_COMMON_JSON_RECORD_H_
 
@@ -78,6 +74,20 @@ class RecordReader {
   uint64_t seen_ = 0;
   std::string key_;
 };
+
+// Reads one record, calling read_field(index) for each field as it comes;
+// read_field reads that field's value and returns a Status.
+template <typename ReadField>
+Status read_record(Reader& reader, const RecordSpec& spec, ReadField&& read_field) {
+  RecordReader record(reader, spec);
+  DRAVO_JSON_TRY(record.begin());
+  while (true) {
+    auto field = record.next();
+    if (!field) return std::unexpected(std::move(field.error()));
+    if (*field == RecordReader::kEnd) return {};
+    DRAVO_JSON_TRY(read_field(*field));
+  }
+}
 
 // Reads an enumerated value: a JSON string equal to one of `variants`, or
 // the one-key object {"variant":null}. Returns the variant's index.
