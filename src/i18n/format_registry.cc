@@ -211,12 +211,19 @@ Status read_profile_map(Reader& reader, ProfileMap<Profile>& map,
 
 // ---- writers ----------------------------------------------------------------
 
-void write_windowed_input(Writer& writer, InputMode mode, std::optional<int32_t> year_start) {
+// The "input" member of a date or date-time profile.
+template <typename Input>
+void write_windowed_input_field(Writer& writer, const std::optional<Input>& input) {
+  writer.key("input");
+  if (!input) {
+    writer.null();
+    return;
+  }
   writer.begin_object();
-  writer.string_field("mode", to_text(mode));
+  writer.string_field("mode", to_text(input->mode));
   writer.key("two_digit_year_start");
-  if (year_start) {
-    writer.int64(*year_start);
+  if (input->two_digit_year_start) {
+    writer.int64(*input->two_digit_year_start);
   } else {
     writer.null();
   }
@@ -249,12 +256,7 @@ void write_profile(Writer& writer, const EmptyProfile&) {
 void write_profile(Writer& writer, const DateProfile& profile) {
   writer.begin_object();
   writer.string_field("length", to_text(profile.length));
-  writer.key("input");
-  if (profile.input) {
-    write_windowed_input(writer, profile.input->mode, profile.input->two_digit_year_start);
-  } else {
-    writer.null();
-  }
+  write_windowed_input_field(writer, profile.input);
   writer.end_object();
 }
 
@@ -276,12 +278,7 @@ void write_profile(Writer& writer, const DateTimeProfile& profile) {
   writer.begin_object();
   writer.string_field("length", to_text(profile.length));
   writer.string_field("time_zone_name", to_text(profile.time_zone_name));
-  writer.key("input");
-  if (profile.input) {
-    write_windowed_input(writer, profile.input->mode, profile.input->two_digit_year_start);
-  } else {
-    writer.null();
-  }
+  write_windowed_input_field(writer, profile.input);
   writer.end_object();
 }
 
