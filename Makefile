@@ -41,8 +41,8 @@ test: ctest pytest
 
 # libFuzzer targets, built with clang and run over their seed corpus only.
 fuzz: deps
-	@command -v clang++ >/dev/null || (apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang libclang-rt-14-dev)
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DDRAVO_BUILD_FUZZ=ON -DDRAVO_BUILD_MODULE=OFF >/dev/null
+	@command -v clang++-19 >/dev/null || (apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang-19 libclang-rt-19-dev)
+	CC=clang-19 CXX=clang++-19 cmake -S . -B $(FUZZ_BUILD) -G Ninja -DDRAVO_BUILD_FUZZ=ON -DDRAVO_BUILD_MODULE=OFF >/dev/null
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@set -e; for t in $(FUZZ_BUILD)/fuzz/*_fuzz; do [ -x "$$t" ] || continue; \
 	  name=$$(basename $$t _fuzz); mkdir -p fuzz/corpus/$$name; \
