@@ -43,16 +43,17 @@ I18nResult<void> check_year_windows(std::string_view kind, const ProfileMap<Prof
   return {};
 }
 
+// Step 1 over all nine maps, in kind order.
 I18nResult<void> check_all_names(const FormatRegistrySpec& r) {
-  I18nResult<void> status;
-  (status = check_profile_names("number", r.number)) &&
-      (status = check_profile_names("percent", r.percent)) &&
-      (status = check_profile_names("currency", r.currency)) &&
-      (status = check_profile_names("date", r.date)) &&
-      (status = check_profile_names("time", r.time)) &&
-      (status = check_profile_names("datetime", r.datetime)) &&
-      (status = check_profile_names("relative_time", r.relative_time)) &&
-      (status = check_list_profile_names(r.list)) && (status = check_unit_profile_names(r.unit));
+  I18nResult<void> status = check_profile_names("number", r.number);
+  if (status) status = check_profile_names("percent", r.percent);
+  if (status) status = check_profile_names("currency", r.currency);
+  if (status) status = check_profile_names("date", r.date);
+  if (status) status = check_profile_names("time", r.time);
+  if (status) status = check_profile_names("datetime", r.datetime);
+  if (status) status = check_profile_names("relative_time", r.relative_time);
+  if (status) status = check_list_profile_names(r.list);
+  if (status) status = check_unit_profile_names(r.unit);
   return status;
 }
 
