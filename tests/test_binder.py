@@ -1,4 +1,6 @@
 """Argument binding and conversion errors shared by every binding."""
+import sys
+
 import pytest
 
 from dravo_core import _native
@@ -76,6 +78,11 @@ class FailingLen(list):
         raise RuntimeError("len is only a hint")
 
 
+class HugeLen(list):
+    def __len__(self):
+        return sys.maxsize
+
+
 class FailingIteration(list):
     def __iter__(self):
         raise ValueError("iteration failed")
@@ -143,6 +150,7 @@ ACCEPTED = [
     # Arguments that convert; the call then reaches its (possibly missing) core.
     (ht.transform_html, ("x", ["a"], ("b",)), {}),
     (ht.transform_html, ("x", FailingLen(["a"]), []), {}),
+    (ht.transform_html, ("x", HugeLen(["a"]), []), {}),
     (ht.transform_html, ("x", [], [], None, None), {}),
     (ht.transform_html, ("x", [], [], True, "data-id"), {}),
     (ht.transform_html, ("x", [], [], FakeNumpyBool(True)), {}),
