@@ -45,8 +45,8 @@ TEST(Template, CopyIsDeepAndEqual) {
   auto& leaf = const_cast<Template&>(only_body(only_body(only_body(copy))));
   std::get<Text>(leaf.elements[0].variant).token.content = "other";
   EXPECT_NE(copy, original);
-  EXPECT_EQ(std::get<Text>(only_body(only_body(only_body(original))).elements[0].variant).token.content,
-            "leaf");
+  const Template& bottom = only_body(only_body(only_body(original)));
+  EXPECT_EQ(std::get<Text>(bottom.elements[0].variant).token.content, "leaf");
   Template assigned;
   assigned = original;
   EXPECT_EQ(assigned, original);
@@ -76,7 +76,8 @@ TEST(Template, EqualityLooksAtEveryField) {
   const TemplateElement text{Text{tok("x", 0)}};
   const TemplateElement expr{Expr{tok("x", 0), tok("x", 0), {}, {}}};
   EXPECT_NE(Template({text}, {}, {}, {}), Template({expr}, {}, {}, {}));
-  const Node self_closing{Node::SelfClosing{HtmlStartTag{tok("<d/>", 0), tok("d", 1), {}, true, {}}, {}, {}, {}, false}};
+  const HtmlStartTag tag{tok("<d/>", 0), tok("d", 1), {}, true, {}};
+  const Node self_closing{Node::SelfClosing{tag, {}, {}, {}, false}};
   EXPECT_NE(Template({TemplateElement{self_closing}}, {}, {}, {}), nested(1));
 }
 
@@ -97,7 +98,8 @@ TEST(Template, DeepTreesNeedNoRecursion) {
   EXPECT_EQ(copy, deep);
   const std::string text = record_form(deep);
   EXPECT_TRUE(text.starts_with("Template { elements: [Node(WithBody { start_tag: "));
-  EXPECT_TRUE(text.ends_with("contains_fills: false })], comments: [], used_variables: [], slots: [] }"));
+  EXPECT_TRUE(
+      text.ends_with("contains_fills: false })], comments: [], used_variables: [], slots: [] }"));
   const std::string repr = call_form(deep);
   EXPECT_TRUE(repr.ends_with("contains_fills: false })], used_variables=[], slots=[])"));
   const Node node = std::get<Node>(copy.elements[0].variant);
@@ -108,7 +110,8 @@ TEST(Template, DeepTreesNeedNoRecursion) {
 TEST(Node, StartTagOfBothVariants) {
   const Node with_body{element("section", Template())};
   EXPECT_EQ(with_body.start_tag().name.content, "section");
-  const Node self_closing{Node::SelfClosing{HtmlStartTag{tok("<br>", 0), tok("br", 1), {}, false, {}}, {}, {}, {}, false}};
+  const HtmlStartTag tag{tok("<br>", 0), tok("br", 1), {}, false, {}};
+  const Node self_closing{Node::SelfClosing{tag, {}, {}, {}, false}};
   EXPECT_EQ(self_closing.start_tag().name.content, "br");
 }
 
