@@ -105,6 +105,8 @@ def test_union_variant_classes():
 # --- construction and conversion errors ------------------------------------------------
 
 CONVERSION_ERRORS = [
+    (lambda: Token("a", 0), TypeError,
+     "Token.__new__() missing 2 required positional arguments: 'end_index' and 'line_col'"),
     (lambda: Token("a", 0, 1, [1, 1]), TypeError,
      "argument 'line_col': 'list' object cannot be cast as 'tuple'"),
     (lambda: Token("a", 0, 1, (1, 2, 3)), ValueError,
@@ -423,7 +425,7 @@ class LyingLength:
         return self.items[index]
 
 
-@pytest.mark.parametrize("length", [2**62, 2**63 - 1, 0, ValueError("no len")])
+@pytest.mark.parametrize("length", [2**62, 2**63 - 1, 2**64, 0, 1, ValueError("no len")])
 def test_length_is_only_a_hint(length):
     items = LyingLength([tok("a"), tok("b")], length)
     expr = tp.Expr(tok(), tok(), items, [])
