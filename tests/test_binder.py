@@ -1,4 +1,6 @@
 """Argument binding and conversion errors shared by every binding."""
+import sys
+
 import pytest
 
 from dravo_core import _native
@@ -27,6 +29,10 @@ BINDING_ERRORS = [
      "HtmlAttr.__new__() takes from 8 to 9 positional arguments but 10 were given"),
     (tp.TagRules, tuple(range(6)), {},
      "TagRules.__new__() takes from 0 to 5 positional arguments but 6 were given"),
+    (tp.TemplateElement.Expr, (), {},
+     "TemplateElement_Expr.__new__() missing 1 required positional argument: '_0'"),
+    (tp.Node.SelfClosing, (1, 2, 3, 4), {},
+     "Node_SelfClosing.__new__() missing 1 required positional argument: 'contains_fills'"),
     (i18n.CatalogCompiler, (1,), {},
      "CatalogCompiler.__new__() takes 0 positional arguments but 1 was given"),
     (ht.transform_html, tuple(range(6)), {},
@@ -70,6 +76,11 @@ FakeNumpyBool.__name__ = FakeNumpyBool.__qualname__ = "bool_"
 class FailingLen(list):
     def __len__(self):
         raise RuntimeError("len is only a hint")
+
+
+class HugeLen(list):
+    def __len__(self):
+        return sys.maxsize
 
 
 class FailingIteration(list):
@@ -139,6 +150,7 @@ ACCEPTED = [
     # Arguments that convert; the call then reaches its (possibly missing) core.
     (ht.transform_html, ("x", ["a"], ("b",)), {}),
     (ht.transform_html, ("x", FailingLen(["a"]), []), {}),
+    (ht.transform_html, ("x", HugeLen(["a"]), []), {}),
     (ht.transform_html, ("x", [], [], None, None), {}),
     (ht.transform_html, ("x", [], [], True, "data-id"), {}),
     (ht.transform_html, ("x", [], [], FakeNumpyBool(True)), {}),

@@ -17,6 +17,11 @@
 //   }
 //   PyMethodDef def = fastcall_method<kParseTemplate, parse_template>("parse_template", doc);
 //
+// Until its core exists, a binding can be
+//   constexpr auto parse_template =
+//       pending_body<kParseTemplate, to_str_view, to_optional_str_view, check_rules>;
+// which converts every argument and then raises NotImplementedError.
+//
 // BoundArgs::get converts one argument and, when the conversion fails with
 // exactly TypeError, replaces that error by TypeError "argument '{}': {}".
 // Converters are functions PyObject* -> PyResult<T>; the ones below cover
@@ -177,6 +182,19 @@ PyObject* new_entry(PyTypeObject* cls, PyObject* args, PyObject* kwargs) {
 template <auto Body>
 PyObject* getter_entry(PyObject* self, void* /*closure*/) {
   return guard([&]() -> PyResult<Ref> { return Body(self); });
+}
+
+// Body: PyResult<Ref>(PyObject* self); for tp_repr, tp_str and the like.
+template <auto Body>
+PyObject* unary_entry(PyObject* self) {
+  return guard([&]() -> PyResult<Ref> { return Body(self); });
+}
+
+// Body: PyResult<Ref>(PyObject* self, PyObject* other, int op); for
+// tp_richcompare (return Py_NotImplemented through Ref::borrow).
+template <auto Body>
+PyObject* richcompare_entry(PyObject* self, PyObject* other, int op) {
+  return guard([&]() -> PyResult<Ref> { return Body(self, other, op); });
 }
 
 // Method table rows. `doc` starts with the text signature line, "--" and an

@@ -102,10 +102,30 @@ PyResult<Ref> wrap(PyTypeObject* type, Record record) {
   return Ref::steal(object);
 }
 
+// As wrap, constructing the record in place (for records that cannot move,
+// such as one holding a mutex).
+template <class Record, class... Args>
+PyResult<Ref> wrap_new(PyTypeObject* type, Args&&... args) {
+  allocfunc alloc = type->tp_alloc ? type->tp_alloc : PyType_GenericAlloc;
+  PyObject* object = alloc(type, 0);
+  if (!object) return fetch_error();
+  new (&record_of<Record>(object)) Record(std::forward<Args>(args)...);
+  return Ref::steal(object);
+}
+
 // Read access to the record of an instance of `type` (or of a subclass);
 // anything else fails with TypeError "'{}' object cannot be cast as '{}'".
 template <class Record>
 PyResult<const Record*> borrow(PyObject* object, PyTypeObject* type, const char* class_name) {
+  if (!PyObject_TypeCheck(object, type)) return fail(cast_error(object, class_name));
+  return &record_of<Record>(object);
+}
+
+// As borrow, with write access. Records never change once built; only a
+// record that guards its own mutable state (a cache behind its own mutex)
+// may be borrowed this way.
+template <class Record>
+PyResult<Record*> borrow_mutable(PyObject* object, PyTypeObject* type, const char* class_name) {
   if (!PyObject_TypeCheck(object, type)) return fail(cast_error(object, class_name));
   return &record_of<Record>(object);
 }

@@ -19,6 +19,16 @@
 //     if (!result) return fail(lazy_value_error(result.error().message));
 //     return py_str(*result);
 //   }
+//
+// A raiser that puts details on the exception materialises it first:
+//
+//   PythonError raise_format_error(const FormatError& e) {
+//     PythonError error = lazy_template_format_error(e.message);
+//     PyObject* instance = error.materialise();
+//     if (Status s = set_code_attr(instance, code_of(e)); !s) return std::move(s).error();
+//     if (Status s = set_str_attr(instance, "message", e.message); !s) return std::move(s).error();
+//     return error;
+//   }
 #ifndef DRAVO_BINDING_ERRORS_H_
 #define DRAVO_BINDING_ERRORS_H_
 
