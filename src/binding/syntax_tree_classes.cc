@@ -219,26 +219,24 @@ PyGetSetDef node_field(const char* name) {
 }
 
 template <Record R>
-PyObject* repr_slot(PyObject* self) {
-  return guard([&] { return py_str(st::call_form(record_of<R>(self))); });
+PyResult<Ref> call_form_of(PyObject* self) {
+  return py_str(st::call_form(record_of<R>(self)));
 }
 
 // `==` compares records of the same class, `!=` negates Python's own `==`,
 // everything else is NotImplemented.
 template <Record R>
-PyObject* richcompare_slot(PyObject* self, PyObject* other, int op) {
-  return guard([&]() -> PyResult<Ref> {
-    if (op == Py_NE) {
-      DRAVO_ASSIGN_OR_RETURN(Ref equal, checked(PyObject_RichCompare(self, other, Py_EQ)));
-      const int truth = PyObject_IsTrue(equal.get());
-      if (truth < 0) return fetch_error();
-      return py_bool(truth == 0);
-    }
-    if (op != Py_EQ || !PyObject_TypeCheck(other, kClass<R>.type())) {
-      return Ref::borrow(Py_NotImplemented);
-    }
-    return py_bool(record_of<R>(self) == record_of<R>(other));
-  });
+PyResult<Ref> compare_records(PyObject* self, PyObject* other, int op) {
+  if (op == Py_NE) {
+    DRAVO_ASSIGN_OR_RETURN(Ref equal, checked(PyObject_RichCompare(self, other, Py_EQ)));
+    const int truth = PyObject_IsTrue(equal.get());
+    if (truth < 0) return fetch_error();
+    return py_bool(truth == 0);
+  }
+  if (op != Py_EQ || !PyObject_TypeCheck(other, kClass<R>.type())) {
+    return Ref::borrow(Py_NotImplemented);
+  }
+  return py_bool(record_of<R>(self) == record_of<R>(other));
 }
 
 template <const auto& Sig, auto Body>
@@ -246,14 +244,19 @@ void* new_slot() {
   return reinterpret_cast<void*>(&new_entry<Sig, Body>);
 }
 
+template <auto Body>
+void* unary_slot() {
+  return reinterpret_cast<void*>(&unary_entry<Body>);
+}
+
 template <Record R>
 void* repr_fn() {
-  return reinterpret_cast<void*>(&repr_slot<R>);
+  return unary_slot<call_form_of<R>>();
 }
 
 template <Record R>
 void* richcompare_fn() {
-  return reinterpret_cast<void*>(&richcompare_slot<R>);
+  return reinterpret_cast<void*>(&richcompare_entry<compare_records<R>>);
 }
 
 constexpr PyGetSetDef kEnd = {nullptr, nullptr, nullptr, nullptr, nullptr};
@@ -393,17 +396,17 @@ PyGetSetDef text_getset[] = {
 
 using st::HtmlAttrKind;
 
-PyObject* html_attr_kind_repr(PyObject* self) {
-  return guard([&] { return py_str(st::html_attr_kind_text(record_of<HtmlAttrKind>(self))); });
+PyResult<Ref> html_attr_kind_text(PyObject* self) {
+  return py_str(st::html_attr_kind_text(record_of<HtmlAttrKind>(self)));
 }
 
-PyObject* html_attr_kind_int(PyObject* self) {
-  return guard([&] { return py_uint(static_cast<std::uint8_t>(record_of<HtmlAttrKind>(self))); });
+PyResult<Ref> html_attr_kind_value(PyObject* self) {
+  return py_uint(static_cast<std::uint8_t>(record_of<HtmlAttrKind>(self)));
 }
 
 PyType_Slot html_attr_kind_slots[] = {
-    {Py_tp_repr, reinterpret_cast<void*>(&html_attr_kind_repr)},
-    {Py_nb_int, reinterpret_cast<void*>(&html_attr_kind_int)},
+    {Py_tp_repr, unary_slot<html_attr_kind_text>()},
+    {Py_nb_int, unary_slot<html_attr_kind_value>()},
     {Py_tp_richcompare, richcompare_fn<HtmlAttrKind>()},
     {0, nullptr},
 };
@@ -1102,18 +1105,27 @@ PyTypeObject* html_end_tag_type_object() { return html_end_tag_cell.get(kHtmlEnd
 PyTypeObject* expr_type_object() { return expr_cell.get(kExpr); }
 PyTypeObject* text_type_object() { return text_cell.get(kText); }
 PyTypeObject* node_type_object() { return node_cell.get(kNode); }
-PyTypeObject* node_with_body_type_object() { return node_with_body_cell.get(kNodeWithBody); }
+// A variant class is created with its base: creating the base sets the
+// variant classes as its class attributes, so the base comes first.
+PyTypeObject* node_with_body_type_object() {
+  node_type_object();
+  return node_with_body_cell.get(kNodeWithBody);
+}
 PyTypeObject* node_self_closing_type_object() {
+  node_type_object();
   return node_self_closing_cell.get(kNodeSelfClosing);
 }
 PyTypeObject* template_element_type_object() { return template_element_cell.get(kTemplateElement); }
 PyTypeObject* template_element_node_type_object() {
+  template_element_type_object();
   return template_element_node_cell.get(kTemplateElementNode);
 }
 PyTypeObject* template_element_expr_type_object() {
+  template_element_type_object();
   return template_element_expr_cell.get(kTemplateElementExpr);
 }
 PyTypeObject* template_element_text_type_object() {
+  template_element_type_object();
   return template_element_text_cell.get(kTemplateElementText);
 }
 PyTypeObject* static_named_slot_type_object() {
