@@ -88,8 +88,8 @@ TEST(SyntaxTreeClasses, WrappersPickTheVariantClass) {
   EXPECT_EQ(Py_TYPE(b->get()), node_with_body_type_object());
   EXPECT_EQ(text_of(attribute(*a, "name").get()), "br");
 
-  const st::TemplateElement elements[] = {{self_closing}, {st::Expr{tok("{{x}}"), tok("x"), {}, {}}},
-                                          {st::Text{tok("t")}}};
+  const st::Expr expr{tok("{{x}}"), tok("x"), {}, {}};
+  const st::TemplateElement elements[] = {{self_closing}, {expr}, {st::Text{tok("t")}}};
   PyTypeObject* classes[] = {template_element_node_type_object(),
                              template_element_expr_type_object(),
                              template_element_text_type_object()};
