@@ -4,7 +4,10 @@
 #include "binding/class_object.h"
 #include "binding/class_objects.h"
 #include "binding/module_builder.h"
+#include "binding/syntax_tree_classes.h"
 #include "common/template_tables.h"
+#include "template/code_generation.h"
+#include "template/compiler.h"
 
 namespace dravo::binding {
 namespace {
@@ -24,10 +27,6 @@ Status check_user_rules(PyObject* value) {
   return {};
 }
 
-PyResult<PyObject*> template_arg(PyObject* value) {
-  return downcast(value, template_type_object(), "Template");
-}
-
 constexpr auto kParseTemplate =
     signature("parse_template()", 1, "input", "lang", "user_rules");
 constexpr auto kCompileTemplate = signature("compile_template()", 1, "template", "lang");
@@ -39,8 +38,30 @@ constexpr auto kAnalyzeComponentSource = signature("analyze_component_source()",
 
 constexpr auto parse_template =
     pending_body<kParseTemplate, to_str_view, to_optional_str_view, check_user_rules>;
-constexpr auto compile_template =
-    pending_body<kCompileTemplate, template_arg, to_optional_str_view>;
+// The tree is copied out of its object first, so the compile works on a
+// private record; the language is checked before anything is compiled.
+PyResult<Ref> compile_template(PyObject* /*module*/, const BoundArgs<2>& args) {
+  using namespace template_compiler;
+  DRAVO_ASSIGN_OR_RETURN(syntax_tree::Template tree, args.get(0, copy_template_record));
+  DRAVO_ASSIGN_OR_RETURN(std::optional<std::string_view> lang,
+                         args.get_or(1, to_optional_str_view, std::nullopt));
+  CodeLanguage language = CodeLanguage::Python;
+  if (lang) {
+    std::optional<CodeLanguage> named = code_language_from_name(*lang);
+    if (!named) return fail(lazy_value_error(unknown_language_message(*lang)));
+    language = *named;
+  }
+  CompileResult<CompiledValues> values = compile_template_nodes(std::move(tree));
+  if (!values) {
+    std::string message = "Compile error: " + values.error().message;
+    return fail(values.error().kind == CompileError::Kind::Syntax
+                    ? lazy_syntax_error(std::move(message))
+                    : lazy_value_error(std::move(message)));
+  }
+  std::expected<std::string, std::string> source = generate_code(language, std::move(*values));
+  if (!source) return fail(lazy_value_error("Compile error: " + source.error()));
+  return py_str(*source);
+}
 constexpr auto analyze_browser_source =
     pending_body<kAnalyzeBrowserSource, to_str_view, to_str_view>;
 constexpr auto analyze_component_scope_writes =
