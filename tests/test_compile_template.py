@@ -157,11 +157,14 @@ def compile_body(build, lang=None):
 
 def test_paragraph_with_expression_exactly():
     src = Src()
-    tree = src.template(src.el("p", [A("class", "a")], lambda: [src.text("Hi "), src.expr("name ", ["name"])]))
+    tree = src.template(
+        src.el("p", [A("class", "a")], lambda: [src.text("Hi "), src.expr("name ", ["name"])]))
     assert src.source == "<p class='a'>Hi {{ name }}</p>"
     assert tp.compile_template(tree) == (
-        'def generate_template():\n    body = ["""<p class=\'a\'>Hi """, ExprNode(source, (16, 26,), '
-        '"""name """, ("name",)), """</p>""",]\n    return body\n')
+        'def generate_template():\n'
+        '    body = ["""<p class=\'a\'>Hi """, ExprNode(source, (16, 26,), """name """, ("name",)), '
+        '"""</p>""",]\n'
+        '    return body\n')
 
 
 def test_empty_template_and_language_defaults():
@@ -237,14 +240,20 @@ MARKUP_CASES = [
      '["""<li class=\'c\'""", ElementKeyNode(ExprHtmlAttr(source, (14, 27,), """#d-key""", '
      '"""k.id""", ("k",))), """ data-dravo-morph=\\"ignore\\"></li>""",]'),
     ("names deduplicated in NFKC form",
-     lambda s: [s.el("b", [A("d-a", "x + ｘ", used=["x", "ｘ"]), A("d-b", "y + x", used=["y", "x"])])],
+     lambda s: [s.el("b", [A("d-a", "x + ｘ", used=["x", "ｘ"]),
+                           A("d-b", "y + x", used=["y", "x"])])],
      '["""<b""", ElementAttrsNode(source, (0, 30,), (ExprHtmlAttr(source, (3, 16,), '
      '"""d-a""", """x + ｘ""", ("x", "ｘ",)), ExprHtmlAttr(source, (17, 28,), """d-b""", '
      '"""y + x""", ("y", "x",)),), ("x", "y",)), """></b>""",]'),
 ]
 
 
-@pytest.mark.parametrize("build,expected", [c[1:] for c in MARKUP_CASES], ids=[c[0] for c in MARKUP_CASES])
+def named_cases(names, cases):
+    """Parametrises a test over a table whose rows start with the case's name."""
+    return pytest.mark.parametrize(names, [c[1:] for c in cases], ids=[c[0] for c in cases])
+
+
+@named_cases("build,expected", MARKUP_CASES)
 def test_markup(build, expected):
     assert compile_body(build) == expected
 
@@ -301,8 +310,7 @@ CONTROL_FLOW_CASES = [
 ]
 
 
-@pytest.mark.parametrize("build,expected", [c[1:] for c in CONTROL_FLOW_CASES],
-                         ids=[c[0] for c in CONTROL_FLOW_CASES])
+@named_cases("build,expected", CONTROL_FLOW_CASES)
 def test_control_flow(build, expected):
     assert compile_body(build) == expected
 
@@ -340,7 +348,8 @@ COMPONENT_CASES = [
      '[SlotNode(source, (0, 27,), (StaticHtmlAttr(source, (8, 16,), """name""", """a""", '
      '()),), ["""x""",], (), ()),]'),
     ("fill with destructured data",
-     lambda s: [s.el("d-fill", [A("data", "a as b, c as ｄ", fill=dict(fields=[("a", "b"), ("c", "ｄ")]))],
+     lambda s: [s.el("d-fill", [A("data", "a as b, c as ｄ",
+                                  fill=dict(fields=[("a", "b"), ("c", "ｄ")]))],
                      lambda: [s.expr("b", ["b"])], introduced=["b", "ｄ"])],
      '[FillNode(source, (0, 47,), (StaticHtmlAttr(source, (8, 31,), """data""", '
      'FillDataBinding((("a", "b",), ("c", "d",),), ""), ()),), [ExprNode(source, (32, '
@@ -354,8 +363,7 @@ COMPONENT_CASES = [
 ]
 
 
-@pytest.mark.parametrize("build,expected", [c[1:] for c in COMPONENT_CASES],
-                         ids=[c[0] for c in COMPONENT_CASES])
+@named_cases("build,expected", COMPONENT_CASES)
 def test_components_slots_fills(build, expected):
     assert compile_body(build) == expected
 
@@ -367,8 +375,9 @@ def test_element_keyword_with_static_name_is_plain_markup():
     as_markup = compile_body(section("section", []))
     # Same values; only the expression's offsets move with the longer start tag.
     assert as_keyword.replace("(25, 31,)", "(10, 16,)") == as_markup
-    assert compile_body(lambda s: [s.el("d-ELEMENT", [A("Is", "br")], lambda: [s.text(" \n")])]) == (
-        '["""<br/>""",]')
+    void_with_blank_body = compile_body(
+        lambda s: [s.el("d-ELEMENT", [A("Is", "br")], lambda: [s.text(" \n")])])
+    assert void_with_blank_body == '["""<br/>""",]'
 
 
 # --- failures ---------------------------------------------------------------------------------
@@ -397,13 +406,14 @@ FAILURES = [
      "Compile error: Internal error: unexpected '#d-*' attribute '#d-x' on component tag",
      lambda s: [s.el("d-card", [A("#d-x")])]),
     ("meta attribute on a slot, deep inside", ValueError,
-     "Compile error: Internal error: '#d-*' attribute '#d-key' reached ordinary attribute compilation",
+     "Compile error: Internal error: '#d-*' attribute '#d-key' reached ordinary attribute "
+     "compilation",
      lambda s: [s.el("div", body=lambda: [s.el("d-if", [A("cond", "a")], lambda: [
          s.el("d-slot", [A("#d-key", "k")])])])]),
 ]
 
 
-@pytest.mark.parametrize("error,message,build", [f[1:] for f in FAILURES], ids=[f[0] for f in FAILURES])
+@named_cases("error,message,build", FAILURES)
 def test_failures(error, message, build):
     src = Src()
     tree = src.template(*build(src))
@@ -423,18 +433,23 @@ def test_language_and_argument_errors():
     with pytest.raises(ValueError) as info:
         tp.compile_template(ok, "js")
     assert info.value.args == ("Compile error: JavaScript code generation is not yet implemented",)
-    for lang, language in [("javascript", "JavaScript"), ("php", "PHP"), ("go", "Go"), ("rust", "Rust")]:
-        with pytest.raises(ValueError, match=f"^Compile error: {language} code generation is not yet implemented$"):
+    for lang, language in [("javascript", "JavaScript"), ("php", "PHP"), ("go", "Go"),
+                           ("rust", "Rust")]:
+        with pytest.raises(ValueError) as info:
             tp.compile_template(ok, lang)
+        message = f"Compile error: {language} code generation is not yet implemented"
+        assert info.value.args == (message,)
     src = Src()
     failing = src.template(src.el("d-element", [A("is", "br")], lambda: [src.el("b")]))
     for lang in ["JS", "", " python", "Python"]:
         with pytest.raises(ValueError) as info:
             tp.compile_template(failing, lang)  # The language is checked first.
-        assert info.value.args == (f"Unknown language: '{lang}'. Supported: python, js, php, go, rust",)
+        assert info.value.args == (
+            f"Unknown language: '{lang}'. Supported: python, js, php, go, rust",)
     with pytest.raises(TypeError, match="^argument 'lang': 'int' object cannot be cast as 'str'$"):
         tp.compile_template(ok, 3)
-    with pytest.raises(TypeError, match="^argument 'template': 'Node_SelfClosing' object cannot be cast as 'Template'$"):
+    with pytest.raises(TypeError, match="^argument 'template': 'Node_SelfClosing' object cannot "
+                                        "be cast as 'Template'$"):
         tp.compile_template(ok.elements[0]._0)
     with pytest.raises(TypeError):
         tp.compile_template()
@@ -444,7 +459,8 @@ def test_language_and_argument_errors():
 
 def test_template_object_is_not_changed():
     src = Src()
-    tree = src.template(src.el("li", [A("d-for", "x in xs", used=["xs"])], lambda: [], introduced=["x"]))
+    tree = src.template(
+        src.el("li", [A("d-for", "x in xs", used=["xs"])], lambda: [], introduced=["x"]))
     before = repr(tree)
     tp.compile_template(tree)
     assert repr(tree) == before
@@ -462,5 +478,6 @@ def nested(depth):
 
 def test_nesting_is_bounded():
     assert tp.compile_template(nested(500)).count("<b>") == 500
-    with pytest.raises(ValueError, match="^Compile error: Template nesting is deeper than 512 levels$"):
+    with pytest.raises(ValueError) as info:
         tp.compile_template(nested(2000))
+    assert info.value.args == ("Compile error: Template nesting is deeper than 512 levels",)

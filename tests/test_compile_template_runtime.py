@@ -191,4 +191,6 @@ def test_ordinary_text_is_written_unchanged():
     src = Src()
     tree = src.template(src.text("a\tb\nc é ☃ ' {}"))
     assert tp.compile_template(tree) == (
-        "def generate_template():\n    body = [\"\"\"a\tb\nc é ☃ ' {}\"\"\",]\n    return body\n")
+        "def generate_template():\n"
+        "    body = [\"\"\"a\tb\nc é ☃ ' {}\"\"\",]\n"
+        "    return body\n")

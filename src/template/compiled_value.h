@@ -28,6 +28,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -75,6 +76,16 @@ struct CompiledValue {
 
   bool operator==(const CompiledValue&) const = default;
 };
+
+// A list of values, each moved in. Prefer it to a braced list, whose items
+// would be copied, subtrees included.
+template <class... Values>
+CompiledValues values_of(Values... values) {
+  CompiledValues out;
+  out.reserve(sizeof...(Values));
+  (out.push_back(std::move(values)), ...);
+  return out;
+}
 
 // Shorthands for building values.
 CompiledValue code(std::string text);

@@ -21,17 +21,17 @@ TEST(CompiledValueTest, PythonRendering) {
       {int_value(18446744073709551615u), "18446744073709551615"},
       {bool_value(false), "False"},
       {bool_value(true), "True"},
-      {tuple({}), "()"},
-      {tuple({int_value(0)}), "(0,)"},
-      {tuple({int_value(1), int_value(2)}), "(1, 2,)"},
+      {tuple(values_of()), "()"},
+      {tuple(values_of(int_value(0))), "(0,)"},
+      {tuple(values_of(int_value(1), int_value(2))), "(1, 2,)"},
       {list({}), "[]"},
       {list({str("x")}), R"(["x",])"},
-      {call("f", {}), "f()"},
+      {call("f", values_of()), "f()"},
       {call("f", {code("a"), code("b")}), "f(a, b)"},
       {call("ExprNode", {code("source"), tuple({int_value(6), int_value(16)}), text_block("name"),
                          tuple({str("name")})}),
        R"(ExprNode(source, (6, 16,), """name""", ("name",)))"},
-      {tuple({list({tuple({})}), call("g", {list({})})}), "([(),], g([]),)"},
+      {tuple(values_of(list({tuple({})}), call("g", {list({})}))), "([(),], g([]),)"},
   };
   for (const Case& c : cases) EXPECT_EQ(render_python_value(c.value), c.rendered);
 }
@@ -56,12 +56,13 @@ TEST(CompiledValueTest, PythonFunction) {
   EXPECT_EQ(generate_python_code({}), "def generate_template():\n    body = []\n    return body\n");
   CompiledValues values;
   values.push_back(text_block("<p>Hi "));
-  values.push_back(call("ExprNode", {code("source"), tuple({int_value(6), int_value(16)}),
-                                     text_block("name"), tuple({str("name")})}));
+  values.push_back(call("ExprNode", values_of(code("source"), tuple({int_value(6), int_value(16)}),
+                                     text_block("name"), tuple({str("name")}))));
   values.push_back(text_block("</p>"));
   EXPECT_EQ(generate_python_code(std::move(values)),
             "def generate_template():\n"
-            R"(    body = ["""<p>Hi """, ExprNode(source, (6, 16,), """name""", ("name",)), """</p>""",])"
+            R"(    body = ["""<p>Hi """, ExprNode(source, (6, 16,), """name""", ("name",)), )"
+            R"("""</p>""",])"
             "\n    return body\n");
 }
 

@@ -217,8 +217,8 @@ class Compiler {
   }
 
   static CompiledValue compile_expr(const syntax_tree::Expr& expr) {
-    return call("ExprNode", {source_argument(), span_argument(expr.token),
-                             text_block(expr.value.content), raw_names(expr.used_variables)});
+    return call("ExprNode", values_of(source_argument(), span_argument(expr.token),
+                             text_block(expr.value.content), raw_names(expr.used_variables)));
   }
 
   // Compiles the node at `elements[i]`, advancing `i` past the followers of a
@@ -227,8 +227,8 @@ class Compiler {
     Node& node = std::get<Node>(elements[i].variant);
     const std::string name = name_of(node);
     if (name == "d-slot" || name == "d-fill") {
-      DRAVO_COMPILE_ASSIGN(CompiledValue value,
-                           compile_slot_node(std::move(node), name == "d-slot" ? "SlotNode" : "FillNode"));
+      const char* call_name = name == "d-slot" ? "SlotNode" : "FillNode";
+      DRAVO_COMPILE_ASSIGN(CompiledValue value, compile_slot_node(std::move(node), call_name));
       out.push_back(std::move(value));
     } else if (name == "d-for" || name == "d-if") {
       return compile_chain(elements, i, name, out);
@@ -312,13 +312,13 @@ class Compiler {
       DRAVO_COMPILE_ASSIGN(CompiledValues attrs, compile_attribute_calls(member.start_tag().attrs));
       CompiledValue introduced = unique_names(introduced_variables_of(member));
       DRAVO_COMPILE_ASSIGN(CompiledValues body, compile(take_body(member)));
-      branches.push_back(tuple({std::move(span), tuple(std::move(attrs)), list(std::move(body)),
-                                std::move(introduced)}));
+      branches.push_back(tuple(values_of(std::move(span), tuple(std::move(attrs)),
+                                         list(std::move(body)), std::move(introduced))));
     }
     CompiledValues names;
     for (std::string& name : used) names.push_back(str(std::move(name)));
     return call(std::string(call_name),
-                {source_argument(), tuple(std::move(branches)), tuple(std::move(names))});
+                values_of(source_argument(), tuple(std::move(branches)), tuple(std::move(names))));
   }
 
   // --- raw, slots and fills ---
@@ -336,9 +336,9 @@ class Compiler {
     DRAVO_COMPILE_ASSIGN(CompiledValues attrs, compile_attribute_calls(node.start_tag().attrs));
     DRAVO_COMPILE_ASSIGN(CompiledValues body, compile(take_body(node)));
     return call(std::string(call_name),
-                {source_argument(), std::move(span), tuple(std::move(attrs)), list(std::move(body)),
-                 unique_names(used_variables_of(node)),
-                 unique_names(introduced_variables_of(node))});
+                values_of(source_argument(), std::move(span), tuple(std::move(attrs)),
+                          list(std::move(body)), unique_names(used_variables_of(node)),
+                          unique_names(introduced_variables_of(node))));
   }
 
   // --- components ---
@@ -433,13 +433,10 @@ class Compiler {
     }
     DRAVO_COMPILE_ASSIGN(CompiledValues attrs, compile_attribute_calls(ordinary));
     DRAVO_COMPILE_ASSIGN(CompiledValues body, compile(take_body(node)));
-    CompiledValues arguments{source_argument(),
-                             std::move(span),
-                             tuple(std::move(attrs)),
-                             list(std::move(body)),
-                             unique_names(used_variables_of(node)),
-                             text_block(std::move(component)),
-                             bool_value(contains_fills(node))};
+    CompiledValues arguments = values_of(
+        source_argument(), std::move(span), tuple(std::move(attrs)), list(std::move(body)),
+        unique_names(used_variables_of(node)), text_block(std::move(component)),
+        bool_value(contains_fills(node)));
     if (!metas.empty()) {
       DRAVO_COMPILE_ASSIGN(CompiledValue metadata, compile_component_metadata(metas, kind));
       arguments.push_back(std::move(metadata));

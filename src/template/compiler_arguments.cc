@@ -10,7 +10,7 @@ namespace dravo::template_compiler {
 CompiledValue source_argument() { return code("source"); }
 
 CompiledValue span_argument(std::size_t start, std::size_t end) {
-  return tuple({int_value(start), int_value(end)});
+  return tuple(values_of(int_value(start), int_value(end)));
 }
 
 CompiledValue span_argument(const syntax_tree::Token& token) {

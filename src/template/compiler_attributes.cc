@@ -40,10 +40,11 @@ CompiledValue fill_data_value(const syntax_tree::FillDataPattern& pattern) {
   CompiledValues pairs;
   pairs.reserve(pattern.fields.size());
   for (const syntax_tree::FillDataField& field : pattern.fields) {
-    pairs.push_back(tuple({str(field.source.content), str(nfkc_name(field.target.content))}));
+    pairs.push_back(
+        tuple(values_of(str(field.source.content), str(nfkc_name(field.target.content)))));
   }
-  return call("FillDataBinding",
-              {tuple(std::move(pairs)), str(pattern.rest ? nfkc_name(pattern.rest->content) : "")});
+  std::string rest = pattern.rest ? nfkc_name(pattern.rest->content) : "";
+  return call("FillDataBinding", values_of(tuple(std::move(pairs)), str(std::move(rest))));
 }
 
 CompiledValue attribute_value(const HtmlAttr& attr) {
@@ -92,17 +93,18 @@ CompileResult<CompiledValue> element_attrs_call(const syntax_tree::HtmlStartTag&
     calls.push_back(compile_attribute(*attr, call_name_of(attr->kind)));
     used.insert(used.end(), attr->used_variables.begin(), attr->used_variables.end());
   }
-  return call("ElementAttrsNode", {source_argument(), span_argument(tag.token),
-                                   tuple(std::move(calls)), unique_names(used)});
+  return call("ElementAttrsNode", values_of(source_argument(), span_argument(tag.token),
+                                   tuple(std::move(calls)), unique_names(used)));
 }
 
 CompileResult<CompiledValue> element_meta_value(const HtmlAttr& meta) {
   const std::string& key = meta.key.content;
   if (key == kKey) {
     if (!meta.inner_value || trim_unicode_white_space(meta.inner_value->content).empty()) {
-      return value_error("Internal error: '#d-key' reached the compiler without its expression value");
+      return value_error(
+          "Internal error: '#d-key' reached the compiler without its expression value");
     }
-    return call("ElementKeyNode", {compile_attribute(meta, "ExprHtmlAttr")});
+    return call("ElementKeyNode", values_of(compile_attribute(meta, "ExprHtmlAttr")));
   }
   if (key == kIgnore) return text_block(R"( data-dravo-morph="ignore")");
   return value_error("Internal error: unexpected '#d-*' attribute '" + key +
@@ -113,8 +115,8 @@ CompileResult<CompiledValue> element_meta_value(const HtmlAttr& meta) {
 
 CompiledValue compile_attribute(const HtmlAttr& attr, std::string_view call_name) {
   return call(std::string(call_name),
-              {source_argument(), span_argument(attr.token), text_block(attr.key.content),
-               attribute_value(attr), raw_names(attr.used_variables)});
+              values_of(source_argument(), span_argument(attr.token), text_block(attr.key.content),
+               attribute_value(attr), raw_names(attr.used_variables)));
 }
 
 CompileResult<CompiledValues> compile_attribute_calls(std::span<const HtmlAttr> attrs) {
@@ -167,9 +169,9 @@ CompileResult<CompiledValue> compile_component_metadata(std::span<const HtmlAttr
     }
     *slot = &meta;
   }
-  CompiledValues items{str(std::string(kind))};
-  if (key) items.push_back(tuple({str("key"), compile_attribute(*key, "ExprHtmlAttr")}));
-  if (ignore) items.push_back(tuple({str("morph"), str("ignore")}));
+  CompiledValues items = values_of(str(std::string(kind)));
+  if (key) items.push_back(tuple(values_of(str("key"), compile_attribute(*key, "ExprHtmlAttr"))));
+  if (ignore) items.push_back(tuple(values_of(str("morph"), str("ignore"))));
   return tuple(std::move(items));
 }
 
