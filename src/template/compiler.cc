@@ -218,7 +218,8 @@ class Compiler {
 
   static CompiledValue compile_expr(const syntax_tree::Expr& expr) {
     return call("ExprNode", values_of(source_argument(), span_argument(expr.token),
-                             text_block(expr.value.content), raw_names(expr.used_variables)));
+                                      text_block(expr.value.content),
+                                      raw_names(expr.used_variables)));
   }
 
   // Compiles the node at `elements[i]`, advancing `i` past the followers of a

@@ -85,8 +85,8 @@ std::string static_attribute_text(const HtmlAttr& attr) {
   return text;
 }
 
-CompileResult<CompiledValue> element_attrs_call(const syntax_tree::HtmlStartTag& tag,
-                                                std::span<const HtmlAttr* const> attrs) {
+CompiledValue element_attrs_call(const syntax_tree::HtmlStartTag& tag,
+                                 std::span<const HtmlAttr* const> attrs) {
   CompiledValues calls;
   std::vector<syntax_tree::Token> used;
   for (const HtmlAttr* attr : attrs) {
@@ -94,7 +94,7 @@ CompileResult<CompiledValue> element_attrs_call(const syntax_tree::HtmlStartTag&
     used.insert(used.end(), attr->used_variables.begin(), attr->used_variables.end());
   }
   return call("ElementAttrsNode", values_of(source_argument(), span_argument(tag.token),
-                                   tuple(std::move(calls)), unique_names(used)));
+                                            tuple(std::move(calls)), unique_names(used)));
 }
 
 CompileResult<CompiledValue> element_meta_value(const HtmlAttr& meta) {
@@ -115,8 +115,9 @@ CompileResult<CompiledValue> element_meta_value(const HtmlAttr& meta) {
 
 CompiledValue compile_attribute(const HtmlAttr& attr, std::string_view call_name) {
   return call(std::string(call_name),
-              values_of(source_argument(), span_argument(attr.token), text_block(attr.key.content),
-               attribute_value(attr), raw_names(attr.used_variables)));
+              values_of(source_argument(), span_argument(attr.token),
+                        text_block(attr.key.content), attribute_value(attr),
+                        raw_names(attr.used_variables)));
 }
 
 CompileResult<CompiledValues> compile_attribute_calls(std::span<const HtmlAttr> attrs) {
@@ -143,8 +144,7 @@ CompileResult<CompiledValues> compile_element_attributes(const syntax_tree::Html
   if (is_static_set(ordinary)) {
     for (const HtmlAttr* attr : ordinary) out.push_back(text_block(static_attribute_text(*attr)));
   } else {
-    DRAVO_COMPILE_ASSIGN(CompiledValue attrs_call, element_attrs_call(tag, ordinary));
-    out.push_back(std::move(attrs_call));
+    out.push_back(element_attrs_call(tag, ordinary));
   }
   for (const HtmlAttr* meta : metas) {
     DRAVO_COMPILE_ASSIGN(CompiledValue value, element_meta_value(*meta));
