@@ -46,6 +46,15 @@ std::size_t find_tag_end(std::string_view input, std::size_t from) {
   return npos;
 }
 
+// The first "<" or "&" at or after `from`, or the end of the input. Text is
+// most of a page, so this loop is the reader's hottest.
+std::size_t find_text_end(std::string_view input, std::size_t from) {
+  for (std::size_t i = from; i < input.size(); ++i) {
+    if (input[i] == '<' || input[i] == '&') return i;
+  }
+  return input.size();
+}
+
 std::string_view name_of_tag(std::string_view tag_text) {
   std::size_t end = 0;
   while (end < tag_text.size() && !is_xml_space(tag_text[end])) ++end;
@@ -82,8 +91,7 @@ std::expected<MarkupEvent, std::string> MarkupReader::next() {
 
 MarkupEvent MarkupReader::read_text() {
   // The first byte is always text (it may be a "&" that is no reference).
-  std::size_t end = input_.find_first_of("<&", pos_ + 1);
-  if (end == npos) end = input_.size();
+  std::size_t end = find_text_end(input_, pos_ + 1);
   MarkupEvent event{MarkupEventKind::kText, input_.substr(pos_, end - pos_), {}};
   pos_ = end;
   return event;
