@@ -3,8 +3,8 @@
 #include <array>
 #include <optional>
 
+#include "common/template_tables.h"
 #include "html/ascii.h"
-#include "html/void_elements.h"
 
 namespace dravo::html {
 namespace {
@@ -90,7 +90,7 @@ class Scanner {
     }
     // A stray end tag must not wrap the counter (every later tag would then
     // count as nested), so depth stops at 0.
-    if (!is_void_element(html_.substr(q + 2, name_end - q - 2)) && depth_ > 0) --depth_;
+    if (!is_html_void_element(html_.substr(q + 2, name_end - q - 2)) && depth_ > 0) --depth_;
     return copy_through(q, q + 1, ">");
   }
 
@@ -104,7 +104,7 @@ class Scanner {
     copy(q, tag.insert_at);
     if (root) result_.text += splice_;
     copy(tag.insert_at, tag.end);
-    if (tag.self_closing || is_void_element(tag.name)) return tag.end;
+    if (tag.self_closing || is_html_void_element(tag.name)) return tag.end;
     if (is_raw_text_element(tag.name)) return skip_raw_text(tag.name, tag.end);
     ++depth_;
     return tag.end;

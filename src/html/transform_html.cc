@@ -2,10 +2,10 @@
 
 #include <cstddef>
 
+#include "common/template_tables.h"
 #include "html/markup_reader.h"
 #include "html/markup_writer.h"
 #include "html/tag_attributes.h"
-#include "html/void_elements.h"
 
 namespace dravo::html {
 namespace {
@@ -63,7 +63,7 @@ std::expected<TransformedHtml, std::string> transform_html(std::string_view html
     if (!event) return std::unexpected(std::move(event.error()));
     switch (event->kind) {
       case MarkupEventKind::kStartTag: {
-        bool is_void = is_void_element(event->name);
+        bool is_void = is_html_void_element(event->name);
         add_transform_attributes(settings, event->text, depth == 0, is_void ? "/>" : ">",
                                  result.html, result.tracked);
         if (!is_void) ++depth;
@@ -74,7 +74,7 @@ std::expected<TransformedHtml, std::string> transform_html(std::string_view html
                                  result.tracked);
         break;
       case MarkupEventKind::kEndTag:
-        if (is_void_element(event->name)) break;  // `</br>` disappears
+        if (is_html_void_element(event->name)) break;  // `</br>` disappears
         write_markup_event(result.html, *event);
         // Clamped: the reader accepts `<br></div>` without check_end_names,
         // and a wrapped counter would make every later tag non-root.
