@@ -63,11 +63,11 @@ def main():
         print(f"  mark_html:                 {rate:8.1f} MB/s")
 
     try:
-        from selectolax.parser import HTMLParser
+        from selectolax.lexbor import LexborHTMLParser
     except ImportError:
         print("  selectolax not installed (pip install selectolax)")
         return 0
-    rate = megabytes_per_second(size, lambda: HTMLParser(page).html)
+    rate = megabytes_per_second(size, lambda: LexborHTMLParser(page).html)
     print(f"  selectolax parse+serialise:{rate:8.1f} MB/s")
     return 0
 
