@@ -24,7 +24,7 @@ bool is_raw_text_element(std::string_view name) {
 struct StartTag {
   std::string_view name;
   std::size_t insert_at = 0;  // after the name or the last attribute
-  std::size_t end = 0;    // just past its ">" or "/>", or the end of input
+  std::size_t end = 0;        // just past its ">" or "/>", or the end of input
   bool self_closing = false;
   bool has_placeholder_attr = false;
   std::string_view placeholder_id;
@@ -47,13 +47,10 @@ class Scanner {
     std::size_t p = 0;
     while (p < html_.size()) {
       std::size_t q = html_.find('<', p);
-      if (q == npos) {
-        copy(p, html_.size());
-        break;
-      }
-      copy(p, q);
+      if (q == npos) break;
       p = scan_markup(q);
     }
+    copy_to(html_.size());
     result_.segment_ends.push_back(result_.text.size());
     return std::move(result_);
   }
@@ -62,25 +59,29 @@ class Scanner {
   bool at(std::size_t q, std::string_view literal) const {
     return html_.substr(q).starts_with(literal);
   }
-  void copy(std::size_t from, std::size_t to) { result_.text.append(html_.substr(from, to - from)); }
 
-  // Copies from q through the end of the first `close` found from `from`, or
-  // to the end of input; returns where scanning goes on.
-  std::size_t copy_through(std::size_t q, std::size_t from, std::string_view close) {
-    std::size_t found = html_.find(close, from);
-    std::size_t end = found == npos ? html_.size() : found + close.size();
-    copy(q, end);
-    return end;
+  // Everything the scanner passes is copied verbatim, so copying is deferred:
+  // the bytes from copied_ up to `to` go out only when a splice or a cut needs
+  // the output to be current.
+  void copy_to(std::size_t to) {
+    result_.text.append(html_.substr(copied_, to - copied_));
+    copied_ = to;
   }
 
+  // The end of the first `close` found from `from`, or the end of input.
+  std::size_t end_after(std::size_t from, std::string_view close) const {
+    std::size_t found = html_.find(close, from);
+    return found == npos ? html_.size() : found + close.size();
+  }
+
+  // Scans the construct at q and returns where scanning goes on.
   std::size_t scan_markup(std::size_t q) {
-    if (at(q, "<!--")) return copy_through(q, q + 4, "-->");
-    if (at(q, "<![CDATA[")) return copy_through(q, q + 9, "]]>");
-    if (at(q, "<!") || at(q, "<?")) return copy_through(q, q + 1, ">");
+    if (at(q, "<!--")) return end_after(q + 4, "-->");
+    if (at(q, "<![CDATA[")) return end_after(q + 9, "]]>");
+    if (at(q, "<!") || at(q, "<?")) return end_after(q + 1, ">");
     if (at(q, "</")) return scan_end_tag(q);
     if (q + 1 < html_.size() && is_ascii_letter(html_[q + 1])) return scan_start_tag(q);
-    copy(q, q + 1);  // a "<" that begins nothing is text
-    return q + 1;
+    return q + 1;  // a "<" that begins nothing is text
   }
 
   std::size_t scan_end_tag(std::size_t q) {
@@ -91,7 +92,7 @@ class Scanner {
     // A stray end tag must not wrap the counter (every later tag would then
     // count as nested), so depth stops at 0.
     if (!is_html_void_element(html_.substr(q + 2, name_end - q - 2)) && depth_ > 0) --depth_;
-    return copy_through(q, q + 1, ">");
+    return end_after(q + 1, ">");
   }
 
   std::size_t scan_start_tag(std::size_t q) {
@@ -101,11 +102,12 @@ class Scanner {
       cut_placeholder(q, tag, *end, root);
       return *end;
     }
-    copy(q, tag.insert_at);
-    if (root) result_.text += splice_;
-    copy(tag.insert_at, tag.end);
+    if (root) {
+      copy_to(tag.insert_at);
+      result_.text += splice_;
+    }
     if (tag.self_closing || is_html_void_element(tag.name)) return tag.end;
-    if (is_raw_text_element(tag.name)) return skip_raw_text(tag.name, tag.end);
+    if (is_raw_text_element(tag.name)) return raw_text_end(tag.name, tag.end);
     ++depth_;
     return tag.end;
   }
@@ -211,13 +213,15 @@ class Scanner {
       placeholder.html.assign(element);
     }
     result_.placeholders.push_back(std::move(placeholder));
+    copy_to(q);
     result_.segment_ends.push_back(result_.text.size());
+    copied_ = end;  // the element goes into no segment
   }
 
-  // Copies a raw-text body through its end tag ("</" + name, then space, "/",
-  // ">" or the end of input, then through the next ">"); returns where
-  // scanning goes on.
-  std::size_t skip_raw_text(std::string_view name, std::size_t from) {
+  // The end of a raw-text body that starts at `from`: through the first ">"
+  // after "</" + name (then space, "/", ">" or the end of input), or the end
+  // of input when there is no such end tag.
+  std::size_t raw_text_end(std::string_view name, std::size_t from) const {
     for (std::size_t k = html_.find("</", from); k != npos; k = html_.find("</", k + 2)) {
       std::size_t after = k + 2 + name.size();
       if (!equals_ignoring_ascii_case(html_.substr(k + 2, name.size()), name)) continue;
@@ -225,9 +229,8 @@ class Scanner {
           html_[after] != '>') {
         continue;
       }
-      return copy_through(from, after, ">");
+      return end_after(after, ">");
     }
-    copy(from, html_.size());
     return html_.size();
   }
 
@@ -235,6 +238,7 @@ class Scanner {
   std::string_view placeholder_attr_;
   std::string splice_;
   std::size_t depth_ = 0;
+  std::size_t copied_ = 0;  // input before this is in the output (or cut out)
   MarkedHtml result_;
 };
 
