@@ -118,6 +118,8 @@ class Parser {
   void parse_comment_line(std::optional<PendingComment>& pending);
   std::optional<Message> parse_message();
   std::optional<Term> parse_term();
+  std::optional<Pattern> parse_assignment(const char* what);
+  std::optional<std::size_t> finish_entry();
   std::vector<Attribute> parse_attributes();
   std::optional<Attribute> parse_attribute();
   void flush_comment(std::optional<PendingComment>& pending);
@@ -295,20 +297,18 @@ void Parser::add_junk(std::size_t start) {
 std::optional<Message> Parser::parse_message() {
   const std::size_t start = pos_;
   auto id = parse_identifier();
-  skip_blank_inline();
-  if (peek() != '=') return fail(pos_, "expected \"=\" after the message identifier");
-  ++pos_;
-  skip_blank_inline();
-  Pattern pattern = parse_pattern(0);
+  if (!id) return std::nullopt;
+  auto pattern = parse_assignment("message");
+  if (!pattern) return std::nullopt;
   std::vector<Attribute> attributes = parse_attributes();
-  if (pattern.elements.empty() && attributes.empty()) {
+  if (pattern->elements.empty() && attributes.empty()) {
     return fail(pos_, "expected a value or an attribute for the message");
   }
-  const std::size_t end = pos_;
-  if (!consume_line_end_or_eof()) return fail(pos_, "expected the end of the line");
+  auto end = finish_entry();
+  if (!end) return std::nullopt;
   Message message{std::move(*id), std::nullopt, std::move(attributes),
-                  std::nullopt, {start, end}};
-  if (!pattern.elements.empty()) message.value = std::move(pattern);
+                  std::nullopt, {start, *end}};
+  if (!pattern->elements.empty()) message.value = std::move(*pattern);
   return message;
 }
 
@@ -317,17 +317,33 @@ std::optional<Term> Parser::parse_term() {
   ++pos_;  // "-"
   auto id = parse_identifier();
   if (!id) return std::nullopt;
+  auto pattern = parse_assignment("term");
+  if (!pattern) return std::nullopt;
+  if (pattern->elements.empty()) return fail(pos_, "expected a value for the term");
+  std::vector<Attribute> attributes = parse_attributes();
+  auto end = finish_entry();
+  if (!end) return std::nullopt;
+  return Term{std::move(*id), std::move(*pattern), std::move(attributes),
+              std::nullopt, {start, *end}};
+}
+
+// After an identifier: "=" between optional spaces, then the pattern, which
+// is empty when there is none.
+std::optional<Pattern> Parser::parse_assignment(const char* what) {
   skip_blank_inline();
-  if (peek() != '=') return fail(pos_, "expected \"=\" after the term identifier");
+  if (peek() != '=') {
+    return fail(pos_, std::string("expected \"=\" after the ") + what + " identifier");
+  }
   ++pos_;
   skip_blank_inline();
-  Pattern pattern = parse_pattern(0);
-  if (pattern.elements.empty()) return fail(pos_, "expected a value for the term");
-  std::vector<Attribute> attributes = parse_attributes();
+  return parse_pattern(0);
+}
+
+// An entry ends with its line; returns where its content ended.
+std::optional<std::size_t> Parser::finish_entry() {
   const std::size_t end = pos_;
   if (!consume_line_end_or_eof()) return fail(pos_, "expected the end of the line");
-  return Term{std::move(*id), std::move(pattern), std::move(attributes),
-              std::nullopt, {start, end}};
+  return end;
 }
 
 // Attributes follow on later lines, each starting with ".". A broken
@@ -356,13 +372,10 @@ std::optional<Attribute> Parser::parse_attribute() {
   ++pos_;  // "."
   auto id = parse_identifier();
   if (!id) return std::nullopt;
-  skip_blank_inline();
-  if (peek() != '=') return fail(pos_, "expected \"=\" after the attribute identifier");
-  ++pos_;
-  skip_blank_inline();
-  Pattern pattern = parse_pattern(0);
-  if (pattern.elements.empty()) return fail(pos_, "expected a value for the attribute");
-  return Attribute{std::move(*id), std::move(pattern)};
+  auto pattern = parse_assignment("attribute");
+  if (!pattern) return std::nullopt;
+  if (pattern->elements.empty()) return fail(pos_, "expected a value for the attribute");
+  return Attribute{std::move(*id), std::move(*pattern)};
 }
 
 // A pattern runs on over continuation lines: indented text, or a placeable

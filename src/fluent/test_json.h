@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "fluent/utf8.h"
+
 namespace dravo::fluent::testing {
 
 struct Json {
@@ -191,24 +193,6 @@ class JsonReader {
     return v;
   }
 
-  static void append_utf8(unsigned cp, std::string& out) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-
   std::optional<std::string> string() {
     if (!eat("\"")) return std::nullopt;
     std::string out;
@@ -234,7 +218,7 @@ class JsonReader {
             if (!low) return std::nullopt;
             *cp = 0x10000 + ((*cp - 0xD800) << 10) + (*low - 0xDC00);
           }
-          append_utf8(*cp, out);
+          append_utf8(static_cast<char32_t>(*cp), out);
           break;
         }
         default: out += e;
