@@ -92,6 +92,16 @@ class TreeChecker {
   void comment(const Comment& c) {
     for (const SourceText& line : c.content) text(line);
   }
+  // What messages and terms share: the id, the attributes, the comment.
+  template <typename MessageOrTerm>
+  void entry(const MessageOrTerm& node) {
+    id(node.id);
+    for (const Attribute& a : node.attributes) {
+      id(a.id);
+      pattern(a.value);
+    }
+    if (node.comment) comment(*node.comment);
+  }
 
  private:
   std::string_view source_;
@@ -109,18 +119,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const Entry& entry : result.resource.body) {
     std::size_t start = 0, end = 0;
     if (const auto* message = std::get_if<Message>(&entry)) {
-      checker.id(message->id);
       if (message->value) checker.pattern(*message->value);
       check(message->value || !message->attributes.empty());
-      for (const Attribute& a : message->attributes) checker.pattern(a.value);
-      if (message->comment) checker.comment(*message->comment);
+      checker.entry(*message);
       write_message_json(*message, json);
       start = message->span.start, end = message->span.end;
     } else if (const auto* term = std::get_if<Term>(&entry)) {
-      checker.id(term->id);
       checker.pattern(term->value);
-      for (const Attribute& a : term->attributes) checker.pattern(a.value);
-      if (term->comment) checker.comment(*term->comment);
+      checker.entry(*term);
       write_term_json(*term, json);
       start = term->span.start, end = term->span.end;
     } else if (const auto* junk_entry = std::get_if<Junk>(&entry)) {

@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "fluent/tree_json.h"
 #include "fluent/utf8.h"
 
 namespace dravo::fluent {
@@ -783,6 +784,13 @@ std::optional<CallArguments> Parser::parse_call_arguments(int depth) {
 }
 
 }  // namespace
+
+std::string debug_string(const ParseError& error) {
+  std::string out = "ParseError { start: " + std::to_string(error.start) +
+                    ", end: " + std::to_string(error.end) + ", message: ";
+  write_json_string(error.message, out);
+  return out + " }";
+}
 
 ParseResult parse_resource(std::shared_ptr<const std::string> source) {
   return Parser(std::move(source)).run();

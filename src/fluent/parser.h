@@ -29,6 +29,10 @@ struct ParseError {
   std::string message;
 };
 
+// The structured form of an error inside rendered error lists:
+// ParseError { start: 3, end: 4, message: "expected \"=\" ..." }
+std::string debug_string(const ParseError& error);
+
 struct ParseResult {
   Resource resource;
   std::vector<ParseError> errors;  // in source order, one per Junk entry

@@ -186,6 +186,14 @@ TEST(ParserErrors, EachBrokenEntryIsJunkWithAnError) {
   }
 }
 
+TEST(ParserErrors, DebugStringNamesRangeAndMessage) {
+  ParseResult result = parse_resource("key");
+  ASSERT_EQ(result.errors.size(), 1u);
+  EXPECT_EQ(debug_string(result.errors[0]),
+            "ParseError { start: 3, end: 3, message: "
+            "\"expected \\\"=\\\" after the message identifier\" }");
+}
+
 TEST(ParserErrors, InvalidUtf8IsRefusedWhole) {
   ParseResult result = parse_resource(std::string("key = a\xC3(b\n"));
   ASSERT_EQ(result.errors.size(), 1u);

@@ -1,5 +1,6 @@
 #include "fluent/source_text.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace dravo::fluent {
@@ -7,7 +8,10 @@ namespace dravo::fluent {
 SourceText SourceText::slice(std::shared_ptr<const std::string> source,
                              std::size_t start, std::size_t end) {
   SourceText piece;
-  piece.view_ = std::string_view(*source).substr(start, end - start);
+  const std::string_view whole(*source);
+  start = std::min(start, whole.size());
+  end = std::clamp(end, start, whole.size());
+  piece.view_ = whole.substr(start, end - start);
   piece.start_ = start;
   piece.owner_ = std::move(source);
   return piece;

@@ -19,7 +19,8 @@ class SourceText {
  public:
   SourceText() = default;
 
-  // The slice [start, end) of `source`. Requires start <= end <= size.
+  // The slice [start, end) of `source`; a range beyond the source is cut
+  // back to it.
   static SourceText slice(std::shared_ptr<const std::string> source,
                           std::size_t start, std::size_t end);
 

@@ -36,10 +36,10 @@ template <typename T>
 class Box {
  public:
   Box(T value) : ptr_(std::make_unique<T>(std::move(value))) {}
-  Box(const Box& other) : ptr_(std::make_unique<T>(*other.ptr_)) {}
+  Box(const Box& other) : ptr_(copy(other)) {}
   Box(Box&&) noexcept = default;
   Box& operator=(const Box& other) {
-    ptr_ = std::make_unique<T>(*other.ptr_);
+    ptr_ = copy(other);
     return *this;
   }
   Box& operator=(Box&&) noexcept = default;
@@ -50,6 +50,11 @@ class Box {
   const T* operator->() const { return ptr_.get(); }
 
  private:
+  // A moved-from Box is empty and copies as empty.
+  static std::unique_ptr<T> copy(const Box& other) {
+    return other.ptr_ ? std::make_unique<T>(*other.ptr_) : nullptr;
+  }
+
   std::unique_ptr<T> ptr_;
 };
 
