@@ -12,6 +12,10 @@ few documented ways; the comparison allows for exactly these:
 - A broken attribute or a broken placeable on a continuation line: the grammar
   ends the entry before that line and makes the line Junk; @fluent/syntax makes
   the whole entry Junk (and leaves the comment above it standalone).
+- A named argument may pass any inline expression for us (the catalog
+  compiler must see variables passed by name, to refuse them with its own
+  diagnostics); the grammar and @fluent/syntax allow only literals there, so
+  they make such an entry Junk.
 - At the end of a pattern @fluent/syntax trims CR and LF as well as spaces;
   the grammar trims only spaces.
 - A CR that is not part of a CR LF pair is text to the grammar, while
@@ -60,7 +64,8 @@ def ours():
                           for s in sources)
         out = subprocess.run([str(dump), "--batch"], input=frames,
                              capture_output=True, check=True).stdout
-        return [json.loads(line) for line in out.decode().splitlines()]
+        # One JSON text per line; only "\n" ends a line (U+2028 may not).
+        return [json.loads(line) for line in out.decode().split("\n")[:-1]]
 
     return parse
 
@@ -227,27 +232,47 @@ def merge(ranges):
     return merged
 
 
+def passes_non_literal_by_name(node):
+    if isinstance(node, list):
+        return any(passes_non_literal_by_name(item) for item in node)
+    if not isinstance(node, dict):
+        return False
+    if (node.get("type") == "NamedArgument"
+            and node["value"]["type"] not in ("StringLiteral", "NumberLiteral")):
+        return True
+    return any(passes_non_literal_by_name(value) for value in node.values())
+
+
 def compare(source, our_dump, reference_resource):
     """Returns None when the parses agree, else a description."""
     mine = our_entries(source, our_dump)
     theirs = reference_entries(reference_resource)
     their_junk = merge((s, e) for s, e, n in theirs if n["type"] == "Junk")
+    their_junk_ends = {s: e for s, e, n in theirs if n["type"] == "Junk"}
 
     def inside_their_junk(start, end):
         return any(s <= start and end <= e for s, e in their_junk)
 
-    # An entry of ours that @fluent/syntax swallowed into Junk together with
-    # the broken continuation line after it (see the module docstring).
+    # Entries of ours that @fluent/syntax makes Junk (see the module
+    # docstring): one followed by a broken continuation line, which it
+    # swallows too, and one that passes a non-literal by name.
     kept, my_junk = [], []
     for i, (start, end, node) in enumerate(mine):
         if node["type"] == "Junk":
             my_junk.append((start, end))
             continue
         following = mine[i + 1] if i + 1 < len(mine) else None
-        if (node["type"] in ("Message", "Term") and following
-                and following[2]["type"] == "Junk"
-                and inside_their_junk(start, following[1])):
-            my_junk.append((start, following[0]))
+        swallowed = None
+        if node["type"] in ("Message", "Term"):
+            if passes_non_literal_by_name(node) and start in their_junk_ends:
+                # Their Junk may break where a line of our entry starts.
+                swallowed = (start, max(e for s, e in their_junk_ends.items()
+                                        if start <= s < end))
+            elif (following and following[2]["type"] == "Junk"
+                  and inside_their_junk(start, following[1])):
+                swallowed = (start, following[0])
+        if swallowed:
+            my_junk.append(swallowed)
             if node["comment"]:
                 kept.append({"type": "Comment",
                              "content": node["comment"]["content"]})
@@ -303,6 +328,11 @@ HAND_WRITTEN = [
     "key = 😂 é {\"😂\"}\n😂 = junk\n",
     "key =\n    { $a }\n\n\n    { $b }\n",
     "key = Value\n    .a = A\n    .b = { $b }\n\n.dangling = x\n",
+    "# c\nkey = { NUMBER($n, profile: $p) }\n\nnext = { -t(case: msg) }\n",
+    "key = { F(x: { 1 }, y: OTHER()) }\nkey = { F(a:b) } { $c }\n",
+    "\ufeffkey = byte order mark\n",
+    "key = a\x00b {\"\x00\"}\nkey = a\u2028b\u0085c\n",
+    "key = { 1 -> \n *[1.0] a\n [-0] b\n}\n",
 ]
 
 MUTATION_TOKENS = ["{", "}", "[", "]", "*", ".", "-", "$", "\"", "\\", "\n",
