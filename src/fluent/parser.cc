@@ -37,6 +37,8 @@ bool is_indented_char(int c) {
   return c != kEof && c != '{' && c != '}' && c != '[' && c != '*' && c != '.';
 }
 
+bool is_blank_byte(char c) { return c == ' ' || c == '\n' || c == '\r'; }
+
 // Only these may begin an entry; Junk runs up to a line that starts with one.
 bool may_begin_entry(char c) { return c == '#' || c == '-' || is_letter(c); }
 
@@ -286,12 +288,18 @@ void Parser::add_junk(std::size_t start) {
   }
   carried_failure_.reset();
   entry_failure_.reset();
-  std::size_t error_start = std::min(failure.pos, end);
-  std::size_t error_end =
-      error_start < s_.size() ? error_start + utf8_length_at(s_, error_start)
-                              : error_start;
-  result_.errors.push_back(
-      {error_start, std::min(error_end, end), std::move(failure.message)});
+  // A failure past the Junk happened on a line that begins the next entry:
+  // what was missing is missing at the end of the Junk's own content.
+  std::size_t error_start = failure.pos;
+  std::size_t error_end = failure.pos;
+  if (failure.pos < end) {
+    error_end += utf8_length_at(s_, failure.pos);
+  } else {
+    error_start = end;
+    while (error_start > start && is_blank_byte(s_[error_start - 1])) --error_start;
+    error_end = error_start;
+  }
+  result_.errors.push_back({error_start, error_end, std::move(failure.message)});
   pos_ = end;
 }
 
@@ -343,8 +351,9 @@ std::optional<Pattern> Parser::parse_assignment(const char* what) {
 // An entry ends with its line; returns where its content ended.
 std::optional<std::size_t> Parser::finish_entry() {
   const std::size_t end = pos_;
-  if (!consume_line_end_or_eof()) return fail(pos_, "expected the end of the line");
-  return end;
+  if (consume_line_end_or_eof()) return end;
+  if (peek() == '}') return fail(pos_, "unbalanced \"}\" in text; write {\"}\"} for a brace");
+  return fail(pos_, "expected the end of the line");
 }
 
 // Attributes follow on later lines, each starting with ".". A broken

@@ -154,6 +154,18 @@ TEST(ParserJunk, BrokenAttributeEndsItsMessageAndExplainsTheJunk) {
   EXPECT_EQ(result.errors[0].message, "expected a value for the attribute");
 }
 
+TEST(ParserJunk, WhatIsMissingBeforeTheNextEntryIsReportedWhereItIsMissing) {
+  // The placeable is still open when the next entry begins: the error points
+  // at the end of "$x", not into the next entry.
+  ParseResult result = parse_resource("key = { $x\n\nnext = 1\n");
+  ASSERT_EQ(result.resource.body.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<Message>(result.resource.body[1]));
+  ASSERT_EQ(result.errors.size(), 1u);
+  EXPECT_EQ(result.errors[0].start, 10u);
+  EXPECT_EQ(result.errors[0].end, 10u);
+  EXPECT_EQ(result.errors[0].message, "expected \"}\"");
+}
+
 TEST(ParserErrors, EachBrokenEntryIsJunkWithAnError) {
   const char* cases[] = {
       "key",                                   // no "="
