@@ -28,7 +28,9 @@ namespace {
 using testing::Json;
 using testing::JsonReader;
 
-const std::filesystem::path kFixtures = "testdata/fluent-syntax/fixtures";
+// Beside this file, wherever the test runs from.
+const std::filesystem::path kFixtures =
+    std::filesystem::path(__FILE__).parent_path() / "testdata/fluent-syntax/fixtures";
 
 std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
