@@ -1,0 +1,138 @@
+#include "i18n/number_symbols.h"
+
+#include <unicode/dcfmtsym.h>
+#include <unicode/decimfmt.h>
+#include <unicode/locid.h>
+#include <unicode/numsys.h>
+#include <unicode/resbund.h>
+
+#include <memory>
+#include <optional>
+
+#include "common/quote_text.h"
+
+namespace dravo::i18n {
+namespace {
+
+std::string utf8(const icu::UnicodeString& text) {
+  std::string out;
+  text.toUTF8String(out);
+  return out;
+}
+
+// The ten digits of a decimal numbering system the data knows, or nothing
+// (unknown names, algorithmic systems such as "hebr", other radixes).
+std::optional<std::array<std::string, 10>> decimal_digits(const icu::NumberingSystem* system) {
+  if (system == nullptr || system->isAlgorithmic() || system->getRadix() != 10) return std::nullopt;
+  const icu::UnicodeString description = system->getDescription();
+  if (description.countChar32() != 10) return std::nullopt;
+  std::array<std::string, 10> digits;
+  int32_t offset = 0;
+  for (std::string& digit : digits) {
+    const int32_t next = description.moveIndex32(offset, 1);
+    digit = utf8(description.tempSubStringBetween(offset, next));
+    offset = next;
+  }
+  return digits;
+}
+
+std::optional<std::array<std::string, 10>> digits_by_name(std::string_view name) {
+  if (name.empty() || name.size() > 32) return std::nullopt;
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::NumberingSystem> system(
+      icu::NumberingSystem::createInstanceByName(std::string(name).c_str(), status));
+  if (U_FAILURE(status)) return std::nullopt;
+  return decimal_digits(system.get());
+}
+
+// Whether some locale on the fallback chain (root included) has number
+// symbols for the numbering system.
+bool has_symbols_for(const icu::Locale& locale, std::string_view system) {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::ResourceBundle bundle(nullptr, locale, status);
+  icu::ResourceBundle elements = bundle.getWithFallback("NumberElements", status);
+  icu::ResourceBundle for_system = elements.getWithFallback(std::string(system).c_str(), status);
+  icu::ResourceBundle symbols = for_system.getWithFallback("symbols", status);
+  return U_SUCCESS(status);
+}
+
+// The locale's minimum grouping digits (CLDR "minimumGroupingDigits"),
+// which the default formatter applies and the classic API does not report.
+uint32_t minimum_grouping_digits(const icu::Locale& locale) {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::ResourceBundle bundle(nullptr, locale, status);
+  icu::ResourceBundle elements = bundle.getWithFallback("NumberElements", status);
+  const icu::UnicodeString value =
+      elements.getWithFallback("minimumGroupingDigits", status).getString(status);
+  if (U_FAILURE(status) || value.length() != 1 || value[0] < u'1' || value[0] > u'4') return 1;
+  return static_cast<uint32_t>(value[0] - u'0');
+}
+
+I18nError data_error(std::string_view kind, std::string_view profile, std::string_view detail) {
+  return i18n_error("I18N_FORMAT_DATA", "could not construct " + std::string(kind) + " profile " +
+                                            quote_text(profile) + ": " + std::string(detail));
+}
+
+constexpr icu::DecimalFormatSymbols::ENumberFormatSymbol kDigitSymbols[10] = {
+    icu::DecimalFormatSymbols::kZeroDigitSymbol,  icu::DecimalFormatSymbols::kOneDigitSymbol,
+    icu::DecimalFormatSymbols::kTwoDigitSymbol,   icu::DecimalFormatSymbols::kThreeDigitSymbol,
+    icu::DecimalFormatSymbols::kFourDigitSymbol,  icu::DecimalFormatSymbols::kFiveDigitSymbol,
+    icu::DecimalFormatSymbols::kSixDigitSymbol,   icu::DecimalFormatSymbols::kSevenDigitSymbol,
+    icu::DecimalFormatSymbols::kEightDigitSymbol, icu::DecimalFormatSymbols::kNineDigitSymbol,
+};
+
+}  // namespace
+
+I18nResult<NumberSymbols> load_number_symbols(const LocaleId& locale, std::string_view kind,
+                                              std::string_view profile) {
+  // Only the language identifier and "nu" matter to number symbols; the
+  // other extensions are left out of what ICU sees.
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale symbols_locale = icu::Locale::forLanguageTag(to_string(locale.id), status);
+  if (U_FAILURE(status)) return std::unexpected(data_error(kind, profile, u_errorName(status)));
+
+  const std::optional<std::string_view> nu = unicode_keyword(locale, "nu");
+  std::optional<std::array<std::string, 10>> nu_digits;
+  if (nu) nu_digits = digits_by_name(*nu);
+  if (nu_digits && has_symbols_for(symbols_locale, *nu)) {
+    symbols_locale.setUnicodeKeywordValue("nu", std::string(*nu), status);
+  }
+
+  std::unique_ptr<icu::NumberFormat> format(
+      icu::NumberFormat::createInstance(symbols_locale, UNUM_DECIMAL, status));
+  auto* decimal_format = dynamic_cast<icu::DecimalFormat*>(format.get());
+  if (U_FAILURE(status)) return std::unexpected(data_error(kind, profile, u_errorName(status)));
+  if (decimal_format == nullptr) {
+    return std::unexpected(data_error(kind, profile, "the default formatter is not decimal"));
+  }
+  std::unique_ptr<icu::NumberingSystem> system(
+      icu::NumberingSystem::createInstance(symbols_locale, status));
+  if (U_FAILURE(status)) return std::unexpected(data_error(kind, profile, u_errorName(status)));
+
+  NumberSymbols out;
+  const icu::DecimalFormatSymbols* symbols = decimal_format->getDecimalFormatSymbols();
+  out.decimal = utf8(symbols->getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol));
+  out.grouping = utf8(symbols->getSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol));
+  out.numbering_system = system->getName();
+  if (nu_digits) {
+    out.digits = std::move(*nu_digits);
+  } else {
+    for (size_t i = 0; i < 10; ++i) out.digits[i] = utf8(symbols->getSymbol(kDigitSymbols[i]));
+  }
+  if (decimal_format->isGroupingUsed()) {
+    out.primary_group = static_cast<uint32_t>(std::max(0, decimal_format->getGroupingSize()));
+    out.secondary_group =
+        static_cast<uint32_t>(std::max(0, decimal_format->getSecondaryGroupingSize()));
+  }
+  out.minimum_grouping = minimum_grouping_digits(symbols_locale);
+
+  icu::UnicodeString affix;
+  out.minus_prefix = utf8(decimal_format->getNegativePrefix(affix));
+  out.minus_suffix = utf8(decimal_format->getNegativeSuffix(affix));
+  decimal_format->setSignAlwaysShown(true);
+  out.plus_prefix = utf8(decimal_format->getPositivePrefix(affix));
+  out.plus_suffix = utf8(decimal_format->getPositiveSuffix(affix));
+  return out;
+}
+
+}  // namespace dravo::i18n
