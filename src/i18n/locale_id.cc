@@ -98,11 +98,15 @@ bool parse_language_tail(Subtags& subtags, LanguageId& id) {
 
 // Keeps the first of equal keys, then sorts by key.
 void sort_by_key(std::vector<std::pair<std::string, std::string>>& pairs) {
-  std::stable_sort(pairs.begin(), pairs.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  pairs.erase(std::unique(pairs.begin(), pairs.end(),
-                          [](const auto& a, const auto& b) { return a.first == b.first; }),
-              pairs.end());
+  std::vector<std::pair<std::string, std::string>> unique;
+  for (auto& pair : pairs) {
+    const bool seen = std::any_of(unique.begin(), unique.end(),
+                                  [&](const auto& kept) { return kept.first == pair.first; });
+    if (!seen) unique.push_back(std::move(pair));
+  }
+  std::sort(unique.begin(), unique.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  pairs = std::move(unique);
 }
 
 // Joins the following subtags of 3 to 8 characters (a keyword type or a

@@ -85,17 +85,22 @@ constexpr icu::DecimalFormatSymbols::ENumberFormatSymbol kDigitSymbols[10] = {
 
 I18nResult<NumberSymbols> load_number_symbols(const LocaleId& locale, std::string_view kind,
                                               std::string_view profile) {
-  // Only the language identifier and "nu" matter to number symbols; the
-  // other extensions are left out of what ICU sees.
   UErrorCode status = U_ZERO_ERROR;
-  icu::Locale symbols_locale = icu::Locale::forLanguageTag(to_string(locale.id), status);
+  icu::Locale symbols_locale = icu::Locale::forLanguageTag(to_string(locale), status);
   if (U_FAILURE(status)) return std::unexpected(data_error(kind, profile, u_errorName(status)));
 
+  // ICU is asked only for a numbering system that the data knows and has
+  // symbols for somewhere on the fallback chain; otherwise it gives the
+  // locale's default symbols, and a known system still lends its digits.
   const std::optional<std::string_view> nu = unicode_keyword(locale, "nu");
   std::optional<std::array<std::string, 10>> nu_digits;
-  if (nu) nu_digits = digits_by_name(*nu);
-  if (nu_digits && has_symbols_for(symbols_locale, *nu)) {
-    symbols_locale.setUnicodeKeywordValue("nu", std::string(*nu), status);
+  if (nu) {
+    nu_digits = digits_by_name(*nu);
+    symbols_locale.setUnicodeKeywordValue("nu", nullptr, status);
+    if (nu_digits && has_symbols_for(symbols_locale, *nu)) {
+      symbols_locale.setUnicodeKeywordValue("nu", std::string(*nu), status);
+    }
+    if (U_FAILURE(status)) return std::unexpected(data_error(kind, profile, u_errorName(status)));
   }
 
   std::unique_ptr<icu::NumberFormat> format(
@@ -126,12 +131,18 @@ I18nResult<NumberSymbols> load_number_symbols(const LocaleId& locale, std::strin
   }
   out.minimum_grouping = minimum_grouping_digits(symbols_locale);
 
-  icu::UnicodeString affix;
-  out.minus_prefix = utf8(decimal_format->getNegativePrefix(affix));
-  out.minus_suffix = utf8(decimal_format->getNegativeSuffix(affix));
-  decimal_format->setSignAlwaysShown(true);
-  out.plus_prefix = utf8(decimal_format->getPositivePrefix(affix));
-  out.plus_suffix = utf8(decimal_format->getPositiveSuffix(affix));
+  // The plus affixes are the minus affixes with the plus sign in place of
+  // the minus sign, as the formatter derives them when it always shows the
+  // sign (asking it to do so would rebuild it, at twice the cost of the rest).
+  const icu::UnicodeString& minus = symbols->getSymbol(icu::DecimalFormatSymbols::kMinusSignSymbol);
+  const icu::UnicodeString& plus = symbols->getSymbol(icu::DecimalFormatSymbols::kPlusSignSymbol);
+  icu::UnicodeString prefix, suffix;
+  decimal_format->getNegativePrefix(prefix);
+  decimal_format->getNegativeSuffix(suffix);
+  out.minus_prefix = utf8(prefix);
+  out.minus_suffix = utf8(suffix);
+  out.plus_prefix = utf8(prefix.findAndReplace(minus, plus));
+  out.plus_suffix = utf8(suffix.findAndReplace(minus, plus));
   return out;
 }
 
