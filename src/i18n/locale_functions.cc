@@ -7,6 +7,7 @@
 #include <array>
 #include <cctype>
 #include <memory>
+#include <optional>
 
 #include "common/quote_text.h"
 
@@ -45,18 +46,27 @@ std::string invalid_locale_message(std::string_view text, LocaleParseError error
          std::string(describe(error));
 }
 
-// The CLDR alias replacements of ICU (UTS #35 Annex C) applied to a strictly
-// parsed locale. ICU accepts every canonical text the strict parser gives;
-// should it ever refuse one, the locale stays as parsed.
-LocaleId apply_aliases(LocaleId parsed) {
+// The text of a locale with ICU's CLDR alias replacements (UTS #35 Annex C),
+// parsed back; nothing when ICU refuses the text.
+std::optional<LocaleId> icu_canonical(const std::string& text) {
   UErrorCode status = U_ZERO_ERROR;
-  icu::Locale locale = icu::Locale::forLanguageTag(to_string(parsed), status);
+  icu::Locale locale = icu::Locale::forLanguageTag(text, status);
   if (U_SUCCESS(status)) locale.canonicalize(status);
-  if (U_FAILURE(status) || locale.isBogus()) return parsed;
+  if (U_FAILURE(status) || locale.isBogus()) return std::nullopt;
   const std::string tag = locale.toLanguageTag<std::string>(status);
-  if (U_FAILURE(status)) return parsed;
+  if (U_FAILURE(status)) return std::nullopt;
   auto canonical = parse_locale_id(tag);
-  return canonical ? std::move(*canonical) : std::move(parsed);
+  if (!canonical) return std::nullopt;
+  return std::move(*canonical);
+}
+
+// The aliases applied to a strictly parsed locale. ICU refuses some long
+// but well-formed "-u-" extensions (many attributes); then the language
+// identifier alone is canonicalised and the extensions are kept as parsed.
+LocaleId apply_aliases(LocaleId parsed) {
+  if (auto canonical = icu_canonical(to_string(parsed))) return std::move(*canonical);
+  if (auto id = icu_canonical(to_string(parsed.id))) parsed.id = std::move(id->id);
+  return parsed;
 }
 
 // The CLDR likely-subtags table: "und_IL" -> "he_Hebr_IL", "az" -> "az_Latn_AZ".

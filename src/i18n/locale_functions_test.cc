@@ -49,6 +49,19 @@ TEST(LocaleFunctionsTest, Errors) {
             "error: invalid Unicode locale identifier \"en-a-bc-a-de\": Duplicated extension");
 }
 
+// ICU refuses a "-u-" extension with this many attributes; the language
+// identifier is still canonicalised and the extension kept.
+std::string many_attributes() {
+  std::string text = "-u";
+  for (int i = 100; i < 140; ++i) text += "-attr" + std::to_string(i);
+  return text + "-nu-arab";
+}
+
+TEST(LocaleFunctionsTest, LongExtensionsStillCanonicalised) {
+  EXPECT_EQ(canonical("iw-IL" + many_attributes()), "he-IL" + many_attributes());
+  EXPECT_EQ(direction("iw" + many_attributes()), "rtl");
+}
+
 TEST(LocaleFunctionsTest, Direction) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"ar", "rtl"},      {"he", "rtl"},      {"fa", "rtl"},     {"iw", "rtl"},

@@ -64,6 +64,13 @@ TEST(NumberFormatTest, LocaleSymbolsAndGrouping) {
   }
 }
 
+TEST(NumberFormatTest, LocaleWithManyAttributes) {
+  std::string locale = "ar-EG-u";
+  for (int i = 100; i < 140; ++i) locale += "-attr" + std::to_string(i);
+  EXPECT_EQ(format(locale, "12"), "\u0661\u0662");
+  EXPECT_EQ(format(locale + "-nu-latn", "1234"), "1,234");
+}
+
 TEST(NumberFormatTest, UnknownNumberingSystemKeepsDigitsFromKnownOne) {
   // "arab" digits with the symbols the data gives English for them.
   const std::string text = format("en-u-nu-arab", "-1234.5");

@@ -68,6 +68,20 @@ uint32_t minimum_grouping_digits(const icu::Locale& locale) {
   return static_cast<uint32_t>(value[0] - u'0');
 }
 
+// The locale for ICU. ICU refuses some long but well-formed "-u-"
+// extensions (many attributes); none of them bears on numbers, so then the
+// language identifier and "nu" stand for the locale.
+icu::Locale icu_locale(const LocaleId& locale, UErrorCode& status) {
+  icu::Locale full = icu::Locale::forLanguageTag(to_string(locale), status);
+  if (U_SUCCESS(status)) return full;
+  status = U_ZERO_ERROR;
+  icu::Locale base = icu::Locale::forLanguageTag(to_string(locale.id), status);
+  if (const auto nu = unicode_keyword(locale, "nu"); nu && U_SUCCESS(status)) {
+    base.setUnicodeKeywordValue("nu", std::string(*nu), status);
+  }
+  return base;
+}
+
 I18nError data_error(std::string_view kind, std::string_view profile, std::string_view detail) {
   return i18n_error("I18N_FORMAT_DATA", "could not construct " + std::string(kind) + " profile " +
                                             quote_text(profile) + ": " + std::string(detail));
@@ -86,7 +100,7 @@ constexpr icu::DecimalFormatSymbols::ENumberFormatSymbol kDigitSymbols[10] = {
 I18nResult<NumberSymbols> load_number_symbols(const LocaleId& locale, std::string_view kind,
                                               std::string_view profile) {
   UErrorCode status = U_ZERO_ERROR;
-  icu::Locale symbols_locale = icu::Locale::forLanguageTag(to_string(locale), status);
+  icu::Locale symbols_locale = icu_locale(locale, status);
   if (U_FAILURE(status)) return std::unexpected(data_error(kind, profile, u_errorName(status)));
 
   // ICU is asked only for a numbering system that the data knows and has

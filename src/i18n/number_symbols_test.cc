@@ -6,6 +6,7 @@
 
 #include "i18n/exact_decimal.h"
 #include "i18n/number_format.h"
+#include "i18n/number_parse.h"
 
 namespace dravo::i18n {
 namespace {
@@ -22,8 +23,9 @@ std::string icu_format(const icu::Locale& locale, const char* value, bool always
 }
 
 // Over every locale that ICU ships, our digit writer agrees with ICU's
-// formatter on values short enough for it: symbols, digits, sign affixes,
-// grouping sizes and minimum grouping all come out the same.
+// formatter on values short enough for it (symbols, digits, sign affixes,
+// grouping sizes and minimum grouping all come out the same), and the
+// strict parser reads every formatted text back to the value's digits.
 TEST(NumberSymbolsTest, AgreesWithIcuFormatterForEveryLocale) {
   const char* const values[] = {"-1234567.25", "1234", "12345", "123456789", "0.5", "-0.125", "7"};
   int32_t count = 0;
@@ -36,11 +38,13 @@ TEST(NumberSymbolsTest, AgreesWithIcuFormatterForEveryLocale) {
     ASSERT_TRUE(locale) << tag;
     auto symbols = load_number_symbols(*locale, "number", "p");
     ASSERT_TRUE(symbols) << tag << ": " << symbols.error().message;
+    auto parser = build_number_parser(*locale, "p");
+    ASSERT_TRUE(parser) << tag;
     const icu::Locale icu_locale = icu::Locale::forLanguageTag(tag, status);
     for (const char* value : values) {
-      EXPECT_EQ(format_exact_decimal(*symbols, *parse_exact_decimal(value)),
-                icu_format(icu_locale, value, false))
-          << tag << " " << value;
+      const std::string text = format_exact_decimal(*symbols, *parse_exact_decimal(value));
+      EXPECT_EQ(text, icu_format(icu_locale, value, false)) << tag << " " << value;
+      EXPECT_EQ(parse_localized_number(*parser, text).value, value) << tag << " " << text;
     }
     EXPECT_EQ(format_exact_decimal(*symbols, *parse_exact_decimal("+42")),
               icu_format(icu_locale, "42", true))
