@@ -66,7 +66,9 @@ Error Reader::at(size_t index, std::string_view description) const {
   for (size_t i = line_start; i < index; ++i) {
     if ((static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80) ++column;
   }
-  return Error{std::string(description), line, column};
+  // Columns are 1-based: a stop at the very start of a line (or of an empty
+  // text) is reported as column 1.
+  return Error{std::string(description), line, column == 0 ? 1 : column};
 }
 
 Error Reader::error(std::string_view description) const { return at(pos_, description); }

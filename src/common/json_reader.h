@@ -12,7 +12,8 @@
 //     range, a missing field after the closing brace) point at the token's
 //     last character.
 // Lines are counted from 1 by line feeds; the column is the number of
-// characters from the start of the line up to and including that character.
+// characters from the start of the line up to and including that character
+// (at least 1).
 //
 // Strings are decoded strictly: escapes are resolved, surrogate pairs joined,
 // lone surrogates, raw control characters and invalid UTF-8 refused. Numbers

@@ -21,7 +21,9 @@ TEST(JsonReaderTest, SyntaxErrors) {
     std::string_view text;
     std::string_view message;
   } cases[] = {
-      {"", "EOF while parsing a value at line 1 column 0"},
+      {"", "EOF while parsing a value at line 1 column 1"},
+      {"{\n", "EOF while parsing an object at line 2 column 1"},
+      {"tru\n", "expected ident at line 2 column 1"},
       {"  null  ", "ok"},
       {"[1, 2.5e-3, -0, \"\\u00e9\\ud83d\\ude00\", {\"a\": [true, false]}]", "ok"},
       {"nul", "EOF while parsing a value at line 1 column 3"},
@@ -107,7 +109,8 @@ TEST(JsonReaderTest, IntegersAreExact) {
       {"null", 'i', "invalid type: null, expected i32 at line 1 column 4"},
       {"true", 'i', "invalid type: boolean `true`, expected i32 at line 1 column 4"},
       {" [1]", 'i', "invalid type: sequence, expected i32 at line 1 column 1"},
-      {"{}", 'i', "invalid type: map, expected i32 at line 1 column 0"},
+      {"{}", 'i', "invalid type: map, expected i32 at line 1 column 1"},
+      {"\n\n[]", 'i', "invalid type: sequence, expected i32 at line 3 column 1"},
   };
   for (const auto& c : cases) EXPECT_EQ(integer(c.text, c.width), c.message) << c.text;
 }

@@ -1,5 +1,7 @@
 #include "common/json_record.h"
 
+#include "common/panic.h"
+
 namespace dravo::json {
 namespace {
 
@@ -14,6 +16,7 @@ size_t find_name(std::span<const std::string_view> names, std::string_view name)
 }  // namespace
 
 Status RecordReader::begin() {
+  DRAVO_CHECK(spec_.fields.size() <= 64);  // the width of seen_
   const Next next = reader_.peek();
   if (next == Next::kArray) {
     array_form_ = true;

@@ -83,9 +83,11 @@ TEST(FormatRegistryTest, RichRegistryRoundTrips) {
 }
 
 TEST(FormatRegistryTest, NamesAreWrittenInByteOrder) {
-  EXPECT_EQ(canonical(R"({"unit":{"b":["long"],"A":["long"],"a-1":["long"],"a_1":["long"],"a1":["long"]}})"),
+  EXPECT_EQ(canonical("{\"unit\":{\"\u00e9\":[\"long\"],\"z\":[\"long\"],"
+            R"("b":["long"],"A":["long"],"a-1":["long"],"a_1":["long"],"a1":["long"]}})"),
             R"({"number":{},"percent":{},"currency":{},"date":{},"time":{},"datetime":{},"relative_time":{},"list":{},)"
-            R"("unit":{"A":{"width":"long"},"a-1":{"width":"long"},"a1":{"width":"long"},"a_1":{"width":"long"},"b":{"width":"long"}}})");
+            R"("unit":{"A":{"width":"long"},"a-1":{"width":"long"},"a1":{"width":"long"},"a_1":{"width":"long"},"b":{"width":"long"},"z":{"width":"long"},)"
+            "\"\u00e9\":{\"width\":\"long\"}}}");
 }
 
 TEST(FormatRegistryTest, ReaderMessages) {
