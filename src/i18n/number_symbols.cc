@@ -95,68 +95,84 @@ constexpr icu::DecimalFormatSymbols::ENumberFormatSymbol kDigitSymbols[10] = {
     icu::DecimalFormatSymbols::kEightDigitSymbol, icu::DecimalFormatSymbols::kNineDigitSymbol,
 };
 
+// Points `locale` at the numbering system the symbols come from: "nu" only
+// when the data knows it and has symbols for it somewhere on the fallback
+// chain; otherwise the locale's default. Returns the digits of a known "nu",
+// which it lends even to default symbols.
+std::optional<std::array<std::string, 10>> resolve_numbering_system(const LocaleId& id,
+                                                                   icu::Locale& locale,
+                                                                   UErrorCode& status) {
+  const std::optional<std::string_view> nu = unicode_keyword(id, "nu");
+  if (!nu) return std::nullopt;
+  auto digits = digits_by_name(*nu);
+  locale.setUnicodeKeywordValue("nu", nullptr, status);
+  if (digits && has_symbols_for(locale, *nu)) {
+    locale.setUnicodeKeywordValue("nu", std::string(*nu), status);
+  }
+  return digits;
+}
+
+// The sign affixes. The plus affixes are the minus affixes with the plus
+// sign in place of the minus sign, as the formatter derives them when it
+// always shows the sign (asking it to do so would rebuild it, at twice the
+// cost of everything else here).
+void copy_sign_affixes(const icu::DecimalFormat& format, NumberSymbols& out) {
+  const icu::DecimalFormatSymbols& symbols = *format.getDecimalFormatSymbols();
+  const icu::UnicodeString& minus = symbols.getSymbol(icu::DecimalFormatSymbols::kMinusSignSymbol);
+  const icu::UnicodeString& plus = symbols.getSymbol(icu::DecimalFormatSymbols::kPlusSignSymbol);
+  icu::UnicodeString prefix, suffix;
+  format.getNegativePrefix(prefix);
+  format.getNegativeSuffix(suffix);
+  out.minus_prefix = utf8(prefix);
+  out.minus_suffix = utf8(suffix);
+  if (!minus.isEmpty()) {
+    prefix.findAndReplace(minus, plus);
+    suffix.findAndReplace(minus, plus);
+  }
+  out.plus_prefix = utf8(prefix);
+  out.plus_suffix = utf8(suffix);
+}
+
+void copy_grouping(const icu::DecimalFormat& format, const icu::Locale& locale,
+                   NumberSymbols& out) {
+  if (format.isGroupingUsed()) {
+    out.primary_group = static_cast<uint32_t>(std::max(0, format.getGroupingSize()));
+    out.secondary_group = static_cast<uint32_t>(std::max(0, format.getSecondaryGroupingSize()));
+  }
+  out.minimum_grouping = minimum_grouping_digits(locale);
+}
+
 }  // namespace
 
 I18nResult<NumberSymbols> load_number_symbols(const LocaleId& locale, std::string_view kind,
                                               std::string_view profile) {
   UErrorCode status = U_ZERO_ERROR;
   icu::Locale symbols_locale = icu_locale(locale, status);
-  if (U_FAILURE(status)) return std::unexpected(data_error(kind, profile, u_errorName(status)));
-
-  // ICU is asked only for a numbering system that the data knows and has
-  // symbols for somewhere on the fallback chain; otherwise it gives the
-  // locale's default symbols, and a known system still lends its digits.
-  const std::optional<std::string_view> nu = unicode_keyword(locale, "nu");
-  std::optional<std::array<std::string, 10>> nu_digits;
-  if (nu) {
-    nu_digits = digits_by_name(*nu);
-    symbols_locale.setUnicodeKeywordValue("nu", nullptr, status);
-    if (nu_digits && has_symbols_for(symbols_locale, *nu)) {
-      symbols_locale.setUnicodeKeywordValue("nu", std::string(*nu), status);
-    }
-    if (U_FAILURE(status)) return std::unexpected(data_error(kind, profile, u_errorName(status)));
-  }
-
+  auto nu_digits = U_SUCCESS(status) ? resolve_numbering_system(locale, symbols_locale, status)
+                                     : std::nullopt;
   std::unique_ptr<icu::NumberFormat> format(
-      icu::NumberFormat::createInstance(symbols_locale, UNUM_DECIMAL, status));
-  auto* decimal_format = dynamic_cast<icu::DecimalFormat*>(format.get());
+      U_SUCCESS(status) ? icu::NumberFormat::createInstance(symbols_locale, UNUM_DECIMAL, status)
+                        : nullptr);
+  std::unique_ptr<icu::NumberingSystem> system(
+      U_SUCCESS(status) ? icu::NumberingSystem::createInstance(symbols_locale, status) : nullptr);
   if (U_FAILURE(status)) return std::unexpected(data_error(kind, profile, u_errorName(status)));
+  const auto* decimal_format = dynamic_cast<const icu::DecimalFormat*>(format.get());
   if (decimal_format == nullptr) {
     return std::unexpected(data_error(kind, profile, "the default formatter is not decimal"));
   }
-  std::unique_ptr<icu::NumberingSystem> system(
-      icu::NumberingSystem::createInstance(symbols_locale, status));
-  if (U_FAILURE(status)) return std::unexpected(data_error(kind, profile, u_errorName(status)));
 
   NumberSymbols out;
-  const icu::DecimalFormatSymbols* symbols = decimal_format->getDecimalFormatSymbols();
-  out.decimal = utf8(symbols->getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol));
-  out.grouping = utf8(symbols->getSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol));
+  const icu::DecimalFormatSymbols& symbols = *decimal_format->getDecimalFormatSymbols();
+  out.decimal = utf8(symbols.getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol));
+  out.grouping = utf8(symbols.getSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol));
   out.numbering_system = system->getName();
   if (nu_digits) {
     out.digits = std::move(*nu_digits);
   } else {
-    for (size_t i = 0; i < 10; ++i) out.digits[i] = utf8(symbols->getSymbol(kDigitSymbols[i]));
+    for (size_t i = 0; i < 10; ++i) out.digits[i] = utf8(symbols.getSymbol(kDigitSymbols[i]));
   }
-  if (decimal_format->isGroupingUsed()) {
-    out.primary_group = static_cast<uint32_t>(std::max(0, decimal_format->getGroupingSize()));
-    out.secondary_group =
-        static_cast<uint32_t>(std::max(0, decimal_format->getSecondaryGroupingSize()));
-  }
-  out.minimum_grouping = minimum_grouping_digits(symbols_locale);
-
-  // The plus affixes are the minus affixes with the plus sign in place of
-  // the minus sign, as the formatter derives them when it always shows the
-  // sign (asking it to do so would rebuild it, at twice the cost of the rest).
-  const icu::UnicodeString& minus = symbols->getSymbol(icu::DecimalFormatSymbols::kMinusSignSymbol);
-  const icu::UnicodeString& plus = symbols->getSymbol(icu::DecimalFormatSymbols::kPlusSignSymbol);
-  icu::UnicodeString prefix, suffix;
-  decimal_format->getNegativePrefix(prefix);
-  decimal_format->getNegativeSuffix(suffix);
-  out.minus_prefix = utf8(prefix);
-  out.minus_suffix = utf8(suffix);
-  out.plus_prefix = utf8(prefix.findAndReplace(minus, plus));
-  out.plus_suffix = utf8(suffix.findAndReplace(minus, plus));
+  copy_grouping(*decimal_format, symbols_locale, out);
+  copy_sign_affixes(*decimal_format, out);
   return out;
 }
 
