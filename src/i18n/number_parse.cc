@@ -65,6 +65,18 @@ char32_t last_char(std::string_view text) {
   return d.length == text.size() - start ? d.code_point : 0xFFFFFFFF;
 }
 
+// Whether white space ends the text. Where the grouping separator is white
+// space (U+202F in French, U+00A0 in Polish), separators that end the text
+// are not counted: "1\u202f" is a number whose next group is still being
+// typed (unfinished_group), just as "1," is in English.
+bool ends_with_white_space(const NumberParser& parser, std::string_view text) {
+  if (!parser.grouping.empty() && is_white_space(last_char(parser.grouping))) {
+    while (text.ends_with(parser.grouping)) text.remove_suffix(parser.grouping.size());
+    if (text.empty()) return false;  // the leading check has spoken
+  }
+  return is_white_space(last_char(text));
+}
+
 // Pieces of `text` between occurrences of `separator` (non-empty).
 std::vector<std::string_view> split(std::string_view text, std::string_view separator) {
   std::vector<std::string_view> pieces;
@@ -202,7 +214,7 @@ I18nResult<NumberParser> build_number_parser(const LocaleId& locale, std::string
 
 NumberParseResult parse_localized_number(const NumberParser& parser, std::string_view text) {
   if (text.empty()) return incomplete("empty");
-  if (is_white_space(first_char(text)) || is_white_space(last_char(text))) {
+  if (is_white_space(first_char(text)) || ends_with_white_space(parser, text)) {
     return invalid("whitespace");
   }
   bool negative = false;
