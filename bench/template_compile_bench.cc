@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "syntax_tree/template.h"
-#include "template/code_generation.h"
 #include "template/compiler.h"
+#include "template/compiler_languages.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "binding/module_builder.h"
 #include "binding/syntax_tree_classes.h"
 #include "common/template_tables.h"
-#include "template/code_generation.h"
 #include "template/compiler.h"
+#include "template/compiler_languages.h"
 
 namespace dravo::binding {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "template/code_generation.h"
+#include "template/compiler_languages.h"
 
 namespace dravo::template_compiler {
 namespace {

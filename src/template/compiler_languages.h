@@ -8,8 +8,8 @@
 //
 // which the caller runs in a namespace that supplies `source` and the runtime
 // node constructors. The other template languages are recognised but fail.
-#ifndef DRAVO_TEMPLATE_CODE_GENERATION_H_
-#define DRAVO_TEMPLATE_CODE_GENERATION_H_
+#ifndef DRAVO_TEMPLATE_COMPILER_LANGUAGES_H_
+#define DRAVO_TEMPLATE_COMPILER_LANGUAGES_H_
 
 #include <cstdint>
 #include <expected>
@@ -39,4 +39,4 @@ std::expected<std::string, std::string> generate_code(CodeLanguage language,
 
 }  // namespace dravo::template_compiler
 
-#endif  // DRAVO_TEMPLATE_CODE_GENERATION_H_
+#endif  // DRAVO_TEMPLATE_COMPILER_LANGUAGES_H_

@@ -1,4 +1,4 @@
-#include "template/code_generation.h"
+#include "template/compiler_languages.h"
 
 #include <utility>
 
