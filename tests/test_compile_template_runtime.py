@@ -139,7 +139,8 @@ HOSTILE = [PAYLOAD, TRIPLE, LINE, 'a\\', '\\"', 'x\r\n"""\x00']
 def hostile_trees(text):
     """Trees that carry `text` in every place that reaches the generated source."""
     s = Src()
-    yield "fill fallback value", s.template(s.el("d-fill", [A("name", "a"), A("fallback", text)]))
+    yield "fill fallback name", s.template(s.el("d-fill", [A("name", "a"), A("fallback", text)],
+                                                introduced=[text]))
     s = Src()
     yield "fill data names", s.template(s.el("d-fill", [A("data", f"{text} as {text}!, **{text}?",
                                                           fill=dict(fields=[(text, text + "!")],
@@ -170,6 +171,18 @@ def test_no_text_becomes_code(text):
         # The text comes back as data, exactly as it was given.
         strings = [v for v in walk(result) if isinstance(v, str)]
         assert any(text in v for v in strings), where
+
+
+def test_fill_fallback_name_stays_a_name():
+    # The fallback binding is introduced as a variable name, which the fill call lists.
+    fallback = 'x", __import__("os").system("id"), "'
+    src = Src()
+    tree = src.template(src.el("d-fill", [A("name", "a"), A("fallback", fallback)],
+                               lambda: [], introduced=[fallback]))
+    code = tp.compile_template(tree)
+    assert r'("x\", __import__(\"os\").system(\"id\"), \"",)' in code
+    [fill] = run(tree, src.source)
+    assert fill.name == "FillNode" and fill.args[-1] == (fallback,)
 
 
 CONTROL_TEXTS = ["\x00", "a\x00b", "\r", "\r\n", "\x01\x08\x0b\x0c\x0e\x1b\x1f", "\x7f", "\x85",
