@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -150,7 +151,7 @@ CompileResult<Node> wrap_control_flow_attribute(Node node, std::size_t index) {
   return Node{std::move(wrapper)};
 }
 
-CompileResult<Elements> desugar_control_flow_attributes(Elements elements) {
+[[gnu::noinline]] CompileResult<Elements> desugar_control_flow_attributes(Elements elements) {
   for (TemplateElement& element : elements) {
     Node* node = as_node(element);
     if (node == nullptr || is_control_flow_tag(name_of(*node))) continue;
@@ -183,16 +184,208 @@ CompiledValues merge_adjacent_text(CompiledValues values) {
   return merged;
 }
 
-// --- the compiler ----------------------------------------------------------------------
+// --- calls built once a node's parts are compiled ---------------------------------------
+//
+// Kept out of line so that their temporaries stay off the recursive path.
 
+[[gnu::noinline]] CompiledValue expr_call(const syntax_tree::Expr& expr) {
+  return call("ExprNode", values_of(source_argument(), span_argument(expr.token),
+                                    text_block(expr.value.content),
+                                    raw_names(expr.used_variables)));
+}
+
+// (span, attribute calls, body, introduced names,) of one chain member.
+[[gnu::noinline]] CompiledValue branch_value(Node& member, CompiledValues attrs,
+                                             CompiledValues body) {
+  return tuple(values_of(node_span(member), tuple(std::move(attrs)), list(std::move(body)),
+                         unique_names(introduced_variables_of(member))));
+}
+
+// The union of the members' used names: exact texts, first occurrence kept.
+[[gnu::noinline]] CompiledValue chain_used_names(std::vector<Node>& chain) {
+  std::unordered_set<std::string> seen;
+  CompiledValues names;
+  for (Node& member : chain) {
+    for (const Token& token : used_variables_of(member)) {
+      if (seen.insert(token.content).second) names.push_back(str(token.content));
+    }
+  }
+  return tuple(std::move(names));
+}
+
+[[gnu::noinline]] CompiledValue slot_call(Node& node, std::string_view call_name,
+                                          CompiledValues attrs, CompiledValues body) {
+  return call(std::string(call_name),
+              values_of(source_argument(), node_span(node), tuple(std::move(attrs)),
+                        list(std::move(body)), unique_names(used_variables_of(node)),
+                        unique_names(introduced_variables_of(node))));
+}
+
+// Moves the meta attributes out of the node's start tag, leaving the others.
+[[gnu::noinline]] std::vector<HtmlAttr> take_meta_attributes(Node& node) {
+  std::vector<HtmlAttr>& attrs = start_tag_of(node).attrs;
+  std::vector<HtmlAttr> metas;
+  for (HtmlAttr& attr : attrs) {
+    if (attr.kind == HtmlAttrKind::Meta) metas.push_back(std::move(attr));
+  }
+  std::erase_if(attrs, [](const HtmlAttr& a) { return a.kind == HtmlAttrKind::Meta; });
+  return metas;
+}
+
+[[gnu::noinline]] CompileResult<CompiledValue> component_call(Node& node, CompiledValues attrs,
+                                                              CompiledValues body,
+                                                              std::span<const HtmlAttr> metas,
+                                                              std::string_view kind) {
+  CompiledValues arguments = values_of(
+      source_argument(), node_span(node), tuple(std::move(attrs)), list(std::move(body)),
+      unique_names(used_variables_of(node)),
+      text_block(ascii_lowercase(std::string_view(name_of(node)).substr(2))),
+      bool_value(contains_fills(node)));
+  if (!metas.empty()) {
+    DRAVO_COMPILE_ASSIGN(CompiledValue metadata, compile_component_metadata(metas, kind));
+    arguments.push_back(std::move(metadata));
+  }
+  return call("ComponentNode", std::move(arguments));
+}
+
+// --- component and element tags ------------------------------------------------------------
+
+[[gnu::noinline]] CompileResult<void> check_single_is_attribute(const Node& node) {
+  const std::string& tag = name_of(node);
+  const auto& attrs = node.start_tag().attrs;
+  auto has = [&](bool (*test)(std::string_view, std::string_view)) {
+    return std::any_of(attrs.begin(), attrs.end(),
+                       [&](const HtmlAttr& a) { return test(tag, a.key.content); });
+  };
+  if (has(is_is_attribute) && has(is_d_is_attribute)) {
+    return syntax_error("<" + tag + "> accepts either 'is' or 'd-is', not both");
+  }
+  return {};
+}
+
+// The literal name given by the tag's `is` attribute, unless bound.
+[[gnu::noinline]] std::optional<std::string> static_is_value(const Node& node) {
+  const std::string& tag = name_of(node);
+  const auto& attrs = node.start_tag().attrs;
+  if (std::any_of(attrs.begin(), attrs.end(),
+                  [](const HtmlAttr& a) { return a.key.content == "d-bind"; })) {
+    return std::nullopt;
+  }
+  for (const HtmlAttr& attr : attrs) {
+    if (is_is_attribute(tag, attr.key.content) && attr.inner_value &&
+        !attr.inner_value->content.empty()) {
+      return attr.inner_value->content;
+    }
+  }
+  return std::nullopt;
+}
+
+// <d-component is="Card"> names the component d-Card.
+[[gnu::noinline]] CompileResult<void> rename_static_component(Node& node) {
+  DRAVO_COMPILE_TRY(check_single_is_attribute(node));
+  if (std::optional<std::string> name = static_is_value(node)) {
+    HtmlStartTag& tag = start_tag_of(node);
+    tag.name.content = "d-" + *name;
+    std::erase_if(tag.attrs, [](const HtmlAttr& a) { return a.key.content == "is"; });
+  }
+  return {};
+}
+
+bool has_significant_children(const Template& body) {
+  return std::any_of(body.elements.begin(), body.elements.end(),
+                     [](const TemplateElement& e) { return !is_blank_text(e); });
+}
+
+// Turns a node with a body into a self-closing one.
+void drop_body(Node& node) {
+  auto& with_body = std::get<Node::WithBody>(node.variant);
+  node = Node{Node::SelfClosing{std::move(with_body.start_tag), std::move(with_body.used_variables),
+                                std::move(with_body.introduced_variables),
+                                std::move(with_body.comments), with_body.contains_fills}};
+}
+
+// <d-element is="section"> becomes the plain element <section>, unless it has
+// fills or a bound name. Returns whether the node is now a plain element.
+[[gnu::noinline]] CompileResult<bool> lower_static_element(Node& node) {
+  DRAVO_COMPILE_TRY(check_single_is_attribute(node));
+  std::optional<std::string> name = static_is_value(node);
+  if (contains_fills(node) || !name) return false;
+  if (!is_valid_html_tag_name(*name)) {
+    return syntax_error("<d-element>: " + quote_text(*name) + " is not a valid HTML tag name");
+  }
+  HtmlStartTag& tag = start_tag_of(node);
+  tag.name.content = *name;
+  std::erase_if(tag.attrs,
+                [](const HtmlAttr& a) { return equals_ignoring_ascii_case(a.key.content, "is"); });
+  if (auto* with_body = std::get_if<Node::WithBody>(&node.variant);
+      with_body && is_html_void_element(*name)) {
+    if (has_significant_children(with_body->body)) {
+      return syntax_error("<d-element>: void element '" + *name + "' cannot have children");
+    }
+    drop_body(node);
+  }
+  return true;
+}
+
+// --- control-flow chains --------------------------------------------------------------------
+
+bool is_follower(std::string_view name, bool is_for) {
+  if (is_for) return name == "d-empty";
+  return name == "d-elif" || name == "d-else";
+}
+
+// Moves the followers after elements[i] into `chain` and leaves `i` on the
+// last element consumed. Returns the blank texts after the last follower,
+// which the caller emits after the chain's call.
+[[gnu::noinline]] std::vector<std::string> collect_chain_followers(Elements& elements,
+                                                                   std::size_t& i, bool is_for,
+                                                                   std::vector<Node>& chain) {
+  std::vector<std::string> held_back;
+  for (std::size_t next = i + 1; next < elements.size(); ++next) {
+    if (is_blank_text(elements[next])) {
+      held_back.push_back(std::get<syntax_tree::Text>(elements[next].variant).token.content);
+      continue;
+    }
+    Node* node = as_node(elements[next]);
+    if (node == nullptr || !is_follower(name_of(*node), is_for)) break;
+    chain.push_back(std::move(*node));
+    held_back.clear();
+    i = next;
+  }
+  i += held_back.size();  // They are emitted by the caller, not compiled again.
+  return held_back;
+}
+
+[[gnu::noinline]] CompileResult<void> check_chain(const std::vector<Node>& chain,
+                                                  std::string_view call_name,
+                                                  std::string_view head) {
+  if (chain.empty()) {
+    return value_error(std::string(call_name) + " requires at least one node (" +
+                       std::string(head) + ")");
+  }
+  if (name_of(chain.front()) != head) {
+    return value_error("First node in " + std::string(call_name) + " group must be " +
+                       std::string(head));
+  }
+  return {};
+}
+
+[[gnu::noinline]] std::unexpected<CompileError> too_deep() {
+  return value_error("Template nesting is deeper than " + std::to_string(kMaxCompileDepth) +
+                     " levels");
+}
+
+// --- the compiler ---------------------------------------------------------------------------
+
+// Nested bodies are compiled by recursion, one level per nesting level. The
+// functions on that path (compile, compile_elements, dispatch_node and the
+// node compilers) take nodes by reference and leave every helper with
+// node-sized temporaries out of line, so that a level costs little stack.
 class Compiler {
  public:
-  // Phase 1, 2 and 3 over one element list; every nested body comes back here.
+  // Phases 1, 2 and 3 over one element list; every nested body comes back here.
   CompileResult<CompiledValues> compile(Template tree) {
-    if (depth_ >= kMaxCompileDepth) {
-      return value_error("Template nesting is deeper than " + std::to_string(kMaxCompileDepth) +
-                         " levels");
-    }
+    if (depth_ >= kMaxCompileDepth) return too_deep();
     ++depth_;
     CompileResult<CompiledValues> result = compile_elements(std::move(tree.elements));
     --depth_;
@@ -200,131 +393,61 @@ class Compiler {
   }
 
  private:
-  CompileResult<CompiledValues> compile_elements(Elements elements) {
+  [[gnu::noinline]] CompileResult<CompiledValues> compile_elements(Elements elements) {
     DRAVO_COMPILE_ASSIGN(Elements normalised, desugar_control_flow_attributes(std::move(elements)));
     CompiledValues out;
     for (std::size_t i = 0; i < normalised.size(); ++i) {
-      TemplateElement& element = normalised[i];
-      if (auto* text = std::get_if<syntax_tree::Text>(&element.variant)) {
-        out.push_back(text_block(std::move(text->token.content)));
-      } else if (auto* expr = std::get_if<syntax_tree::Expr>(&element.variant)) {
-        out.push_back(compile_expr(*expr));
-      } else {
+      if (std::holds_alternative<Node>(normalised[i].variant)) {
         DRAVO_COMPILE_TRY(dispatch_node(normalised, i, out));
+      } else {
+        append_leaf(normalised[i], out);
       }
     }
     return merge_adjacent_text(std::move(out));
   }
 
-  static CompiledValue compile_expr(const syntax_tree::Expr& expr) {
-    return call("ExprNode", values_of(source_argument(), span_argument(expr.token),
-                                      text_block(expr.value.content),
-                                      raw_names(expr.used_variables)));
-  }
-
-  // Compiles the node at `elements[i]`, advancing `i` past the followers of a
-  // control-flow chain.
-  CompileResult<void> dispatch_node(Elements& elements, std::size_t& i, CompiledValues& out) {
-    Node& node = std::get<Node>(elements[i].variant);
-    const std::string name = name_of(node);
-    if (name == "d-slot" || name == "d-fill") {
-      const char* call_name = name == "d-slot" ? "SlotNode" : "FillNode";
-      DRAVO_COMPILE_ASSIGN(CompiledValue value, compile_slot_node(std::move(node), call_name));
-      out.push_back(std::move(value));
-    } else if (name == "d-for" || name == "d-if") {
-      return compile_chain(elements, i, name, out);
-    } else if (name == "d-raw") {
-      compile_raw(std::move(node), out);
-    } else if (is_component_keyword_tag(name)) {
-      return compile_component_tag(std::move(node), out);
-    } else if (is_element_tag(name)) {
-      return compile_element_tag(std::move(node), out);
-    } else if (name.starts_with("d-")) {
-      DRAVO_COMPILE_ASSIGN(CompiledValue value, compile_component_node(std::move(node), "range"));
-      out.push_back(std::move(value));
+  // A Text or an Expr.
+  [[gnu::noinline]] static void append_leaf(TemplateElement& element, CompiledValues& out) {
+    if (auto* text = std::get_if<syntax_tree::Text>(&element.variant)) {
+      out.push_back(text_block(std::move(text->token.content)));
     } else {
-      return compile_html_element(std::move(node), out);
+      out.push_back(expr_call(std::get<syntax_tree::Expr>(element.variant)));
     }
+  }
+
+  // Compiles the node at elements[i], advancing `i` past a chain's followers.
+  [[gnu::noinline]] CompileResult<void> dispatch_node(Elements& elements, std::size_t& i,
+                                                      CompiledValues& out) {
+    Node& node = std::get<Node>(elements[i].variant);
+    const std::string& name = name_of(node);
+    if (name == "d-slot" || name == "d-fill") {
+      return append(compile_slot_node(node, name == "d-slot" ? "SlotNode" : "FillNode"), out);
+    }
+    if (name == "d-for" || name == "d-if") return compile_chain(elements, i, out);
+    if (name == "d-raw") {
+      append_raw_text(node, out);
+      return {};
+    }
+    if (is_component_keyword_tag(name)) {
+      DRAVO_COMPILE_TRY(rename_static_component(node));
+      return append(compile_component_node(node, "range"), out);
+    }
+    if (is_element_tag(name)) {
+      DRAVO_COMPILE_ASSIGN(bool plain, lower_static_element(node));
+      if (plain) return compile_html_element(node, out);
+      return append(compile_component_node(node, "element"), out);
+    }
+    if (name.starts_with("d-")) return append(compile_component_node(node, "range"), out);
+    return compile_html_element(node, out);
+  }
+
+  static CompileResult<void> append(CompileResult<CompiledValue> value, CompiledValues& out) {
+    if (!value) return std::unexpected(std::move(value).error());
+    out.push_back(std::move(*value));
     return {};
   }
 
-  // --- control flow ---
-
-  CompileResult<void> compile_chain(Elements& elements, std::size_t& i, const std::string& head,
-                                    CompiledValues& out) {
-    const bool is_for = head == "d-for";
-    std::vector<Node> chain;
-    chain.push_back(std::move(std::get<Node>(elements[i].variant)));
-    std::vector<std::string> held_back = collect_chain_followers(elements, i, is_for, chain);
-    DRAVO_COMPILE_ASSIGN(CompiledValue value,
-                         compile_control_flow_node(std::move(chain), is_for ? "ForNode" : "IfNode",
-                                                   head));
-    out.push_back(std::move(value));
-    for (std::string& text : held_back) out.push_back(text_block(std::move(text)));
-    return {};
-  }
-
-  // Moves the followers after elements[i] into `chain` and leaves `i` on the
-  // last element consumed. Returns the blank texts after the last follower.
-  static std::vector<std::string> collect_chain_followers(Elements& elements, std::size_t& i,
-                                                          bool is_for, std::vector<Node>& chain) {
-    std::vector<std::string> held_back;
-    for (std::size_t next = i + 1; next < elements.size(); ++next) {
-      if (is_blank_text(elements[next])) {
-        held_back.push_back(std::get<syntax_tree::Text>(elements[next].variant).token.content);
-        continue;
-      }
-      Node* node = as_node(elements[next]);
-      if (node == nullptr || !is_follower(name_of(*node), is_for)) break;
-      chain.push_back(std::move(*node));
-      held_back.clear();
-      i = next;
-    }
-    // Blank texts after the last follower are emitted after the chain's call
-    // and must not be compiled again.
-    i += held_back.size();
-    return held_back;
-  }
-
-  static bool is_follower(std::string_view name, bool is_for) {
-    if (is_for) return name == "d-empty";
-    return name == "d-elif" || name == "d-else";
-  }
-
-  CompileResult<CompiledValue> compile_control_flow_node(std::vector<Node> chain,
-                                                         std::string_view call_name,
-                                                         std::string_view head) {
-    if (chain.empty()) {
-      return value_error(std::string(call_name) + " requires at least one node (" +
-                         std::string(head) + ")");
-    }
-    if (name_of(chain.front()) != head) {
-      return value_error("First node in " + std::string(call_name) + " group must be " +
-                         std::string(head));
-    }
-    CompiledValues branches;
-    std::vector<std::string> used;
-    std::unordered_set<std::string> seen;
-    for (Node& member : chain) {
-      for (const Token& token : used_variables_of(member)) {
-        if (seen.insert(token.content).second) used.push_back(token.content);
-      }
-      CompiledValue span = node_span(member);
-      DRAVO_COMPILE_ASSIGN(CompiledValues attrs, compile_attribute_calls(member.start_tag().attrs));
-      CompiledValue introduced = unique_names(introduced_variables_of(member));
-      DRAVO_COMPILE_ASSIGN(CompiledValues body, compile(take_body(member)));
-      branches.push_back(tuple(values_of(std::move(span), tuple(std::move(attrs)),
-                                         list(std::move(body)), std::move(introduced))));
-    }
-    CompiledValues names;
-    for (std::string& name : used) names.push_back(str(std::move(name)));
-    return call(std::string(call_name),
-                values_of(source_argument(), tuple(std::move(branches)), tuple(std::move(names))));
-  }
-
-  // --- raw, slots and fills ---
-
-  static void compile_raw(Node node, CompiledValues& out) {
+  [[gnu::noinline]] static void append_raw_text(Node& node, CompiledValues& out) {
     for (TemplateElement& element : take_body(node).elements) {
       if (auto* text = std::get_if<syntax_tree::Text>(&element.variant)) {
         out.push_back(text_block(std::move(text->token.content)));
@@ -332,130 +455,75 @@ class Compiler {
     }
   }
 
-  CompileResult<CompiledValue> compile_slot_node(Node node, std::string_view call_name) {
-    CompiledValue span = node_span(node);
+  [[gnu::noinline]] CompileResult<void> compile_chain(Elements& elements, std::size_t& i,
+                                                      CompiledValues& out) {
+    const std::string head = name_of(std::get<Node>(elements[i].variant));
+    const bool is_for = head == "d-for";
+    std::vector<Node> chain;
+    chain.push_back(std::move(std::get<Node>(elements[i].variant)));
+    std::vector<std::string> held_back = collect_chain_followers(elements, i, is_for, chain);
+    DRAVO_COMPILE_TRY(
+        append(compile_control_flow_node(chain, is_for ? "ForNode" : "IfNode", head), out));
+    for (std::string& text : held_back) out.push_back(text_block(std::move(text)));
+    return {};
+  }
+
+  [[gnu::noinline]] CompileResult<CompiledValue> compile_control_flow_node(
+      std::vector<Node>& chain, std::string_view call_name, std::string_view head) {
+    DRAVO_COMPILE_TRY(check_chain(chain, call_name, head));
+    CompiledValues branches;
+    for (Node& member : chain) {
+      DRAVO_COMPILE_ASSIGN(CompiledValues attrs, compile_attribute_calls(member.start_tag().attrs));
+      DRAVO_COMPILE_ASSIGN(CompiledValues body, compile(take_body(member)));
+      branches.push_back(branch_value(member, std::move(attrs), std::move(body)));
+    }
+    return call(std::string(call_name), values_of(source_argument(), tuple(std::move(branches)),
+                                                  chain_used_names(chain)));
+  }
+
+  [[gnu::noinline]] CompileResult<CompiledValue> compile_slot_node(Node& node,
+                                                                   std::string_view call_name) {
     DRAVO_COMPILE_ASSIGN(CompiledValues attrs, compile_attribute_calls(node.start_tag().attrs));
     DRAVO_COMPILE_ASSIGN(CompiledValues body, compile(take_body(node)));
-    return call(std::string(call_name),
-                values_of(source_argument(), std::move(span), tuple(std::move(attrs)),
-                          list(std::move(body)), unique_names(used_variables_of(node)),
-                          unique_names(introduced_variables_of(node))));
+    return slot_call(node, call_name, std::move(attrs), std::move(body));
   }
 
-  // --- components ---
-
-  static CompileResult<void> check_single_is_attribute(const Node& node) {
-    const std::string& tag = name_of(node);
-    const auto& attrs = node.start_tag().attrs;
-    auto has = [&](bool (*test)(std::string_view, std::string_view)) {
-      return std::any_of(attrs.begin(), attrs.end(),
-                         [&](const HtmlAttr& a) { return test(tag, a.key.content); });
-    };
-    if (has(is_is_attribute) && has(is_d_is_attribute)) {
-      return syntax_error("<" + tag + "> accepts either 'is' or 'd-is', not both");
+  [[gnu::noinline]] CompileResult<CompiledValue> compile_component_node(Node& node,
+                                                                        std::string_view kind) {
+    if (!name_of(node).starts_with("d-")) {
+      return value_error("Component node must start with 'd-' prefix: " + name_of(node));
     }
-    return {};
-  }
-
-  // The literal name given by the tag's `is` attribute, unless bound.
-  static std::optional<std::string> static_is_value(const Node& node) {
-    const std::string& tag = name_of(node);
-    const auto& attrs = node.start_tag().attrs;
-    if (std::any_of(attrs.begin(), attrs.end(),
-                    [](const HtmlAttr& a) { return a.key.content == "d-bind"; })) {
-      return std::nullopt;
-    }
-    for (const HtmlAttr& attr : attrs) {
-      if (is_is_attribute(tag, attr.key.content) && attr.inner_value &&
-          !attr.inner_value->content.empty()) {
-        return attr.inner_value->content;
-      }
-    }
-    return std::nullopt;
-  }
-
-  CompileResult<void> compile_component_tag(Node node, CompiledValues& out) {
-    DRAVO_COMPILE_TRY(check_single_is_attribute(node));
-    if (std::optional<std::string> name = static_is_value(node)) {
-      HtmlStartTag& tag = start_tag_of(node);
-      tag.name.content = "d-" + *name;
-      std::erase_if(tag.attrs, [](const HtmlAttr& a) { return a.key.content == "is"; });
-    }
-    DRAVO_COMPILE_ASSIGN(CompiledValue value, compile_component_node(std::move(node), "range"));
-    out.push_back(std::move(value));
-    return {};
-  }
-
-  CompileResult<void> compile_element_tag(Node node, CompiledValues& out) {
-    DRAVO_COMPILE_TRY(check_single_is_attribute(node));
-    std::optional<std::string> name = static_is_value(node);
-    if (contains_fills(node) || !name) {
-      DRAVO_COMPILE_ASSIGN(CompiledValue value, compile_component_node(std::move(node), "element"));
-      out.push_back(std::move(value));
-      return {};
-    }
-    if (!is_valid_html_tag_name(*name)) {
-      return syntax_error("<d-element>: " + quote_text(*name) + " is not a valid HTML tag name");
-    }
-    HtmlStartTag& tag = start_tag_of(node);
-    tag.name.content = *name;
-    std::erase_if(tag.attrs, [](const HtmlAttr& a) {
-      return equals_ignoring_ascii_case(a.key.content, "is");
-    });
-    if (auto* with_body = std::get_if<Node::WithBody>(&node.variant);
-        with_body && is_html_void_element(*name)) {
-      if (has_significant_children(with_body->body)) {
-        return syntax_error("<d-element>: void element '" + *name + "' cannot have children");
-      }
-      node = Node{Node::SelfClosing{std::move(with_body->start_tag),
-                                    std::move(with_body->used_variables),
-                                    std::move(with_body->introduced_variables),
-                                    std::move(with_body->comments), with_body->contains_fills}};
-    }
-    return compile_html_element(std::move(node), out);
-  }
-
-  static bool has_significant_children(const Template& body) {
-    return std::any_of(body.elements.begin(), body.elements.end(),
-                       [](const TemplateElement& e) { return !is_blank_text(e); });
-  }
-
-  CompileResult<CompiledValue> compile_component_node(Node node, std::string_view kind) {
-    const std::string& tag = name_of(node);
-    if (!tag.starts_with("d-")) {
-      return value_error("Component node must start with 'd-' prefix: " + tag);
-    }
-    CompiledValue span = node_span(node);
-    std::string component = ascii_lowercase(std::string_view(tag).substr(2));
-    std::vector<HtmlAttr> ordinary;
-    std::vector<HtmlAttr> metas;
-    for (HtmlAttr& attr : start_tag_of(node).attrs) {
-      (attr.kind == HtmlAttrKind::Meta ? metas : ordinary).push_back(std::move(attr));
-    }
-    DRAVO_COMPILE_ASSIGN(CompiledValues attrs, compile_attribute_calls(ordinary));
+    std::vector<HtmlAttr> metas = take_meta_attributes(node);
+    DRAVO_COMPILE_ASSIGN(CompiledValues attrs, compile_attribute_calls(node.start_tag().attrs));
     DRAVO_COMPILE_ASSIGN(CompiledValues body, compile(take_body(node)));
-    CompiledValues arguments = values_of(
-        source_argument(), std::move(span), tuple(std::move(attrs)), list(std::move(body)),
-        unique_names(used_variables_of(node)), text_block(std::move(component)),
-        bool_value(contains_fills(node)));
-    if (!metas.empty()) {
-      DRAVO_COMPILE_ASSIGN(CompiledValue metadata, compile_component_metadata(metas, kind));
-      arguments.push_back(std::move(metadata));
-    }
-    return call("ComponentNode", std::move(arguments));
+    return component_call(node, std::move(attrs), std::move(body), metas, kind);
   }
 
-  // --- HTML elements ---
-
-  CompileResult<void> compile_html_element(Node node, CompiledValues& out) {
-    const std::string name = name_of(node);
-    out.push_back(text_block("<" + name));
-    DRAVO_COMPILE_ASSIGN(CompiledValues attrs, compile_element_attributes(node.start_tag()));
-    std::move(attrs.begin(), attrs.end(), std::back_inserter(out));
+  [[gnu::noinline]] CompileResult<void> compile_html_element(Node& node, CompiledValues& out) {
+    DRAVO_COMPILE_TRY(open_element(node, out));
     if (auto* with_body = std::get_if<Node::WithBody>(&node.variant)) {
-      out.push_back(text_block(">"));
       DRAVO_COMPILE_ASSIGN(CompiledValues body, compile(std::move(with_body->body)));
       std::move(body.begin(), body.end(), std::back_inserter(out));
+    }
+    close_element(node, out);
+    return {};
+  }
+
+  // "<name", the element attributes, and ">" for an element with a body.
+  [[gnu::noinline]] static CompileResult<void> open_element(const Node& node,
+                                                            CompiledValues& out) {
+    out.push_back(text_block("<" + name_of(node)));
+    DRAVO_COMPILE_ASSIGN(CompiledValues attrs, compile_element_attributes(node.start_tag()));
+    std::move(attrs.begin(), attrs.end(), std::back_inserter(out));
+    if (std::holds_alternative<Node::WithBody>(node.variant)) out.push_back(text_block(">"));
+    return {};
+  }
+
+  // The end tag, repeating the start tag's name as written; "/>" for a void
+  // element without a body.
+  [[gnu::noinline]] static void close_element(const Node& node, CompiledValues& out) {
+    const std::string& name = name_of(node);
+    if (std::holds_alternative<Node::WithBody>(node.variant)) {
       out.push_back(text_block("</" + name + ">"));
     } else if (is_html_void_element(name)) {
       out.push_back(text_block("/>"));
@@ -463,7 +531,6 @@ class Compiler {
       out.push_back(text_block(">"));
       out.push_back(text_block("</" + name + ">"));
     }
-    return {};
   }
 
   std::size_t depth_ = 0;
