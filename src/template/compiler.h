@@ -19,8 +19,9 @@
 // are rewritten into the equivalent control-flow tag first.
 //
 // Only `elements` of the tree is read; comments, the summaries and end tag
-// details are dropped. Nothing is evaluated or parsed. A tree nested deeper
-// than kMaxCompileDepth levels (only a tree built by hand can be) fails
+// details are dropped. Nothing is evaluated or parsed. Bodies are compiled by
+// recursion; a tree nested deeper than kMaxCompileDepth levels (counting the
+// tags that control-flow attributes stand for) fails with a Value error
 // instead of exhausting the stack.
 #ifndef DRAVO_TEMPLATE_COMPILER_H_
 #define DRAVO_TEMPLATE_COMPILER_H_
