@@ -130,12 +130,7 @@ class Src:
         return Element.Node(node)
 
     def template(self, *elements):
-        used = []
-        for e in elements:
-            if isinstance(e, Element.Expr):
-                used += e._0.used_variables
-            elif isinstance(e, Element.Node):
-                used += e._0.used_variables
+        used = [t for e in elements if not isinstance(e, Element.Text) for t in e._0.used_variables]
         return tp.Template(list(elements), [], used, [])
 
 
@@ -144,11 +139,10 @@ def drop_introduced(tokens, introduced):
     return [t for t in tokens if nfkc(t.content) not in names]
 
 
-def compile_body(build, lang=None):
+def compile_body(build):
     """Compiles the template that build(Src) returns and gives the list literal of its body."""
     src = Src()
-    tree = src.template(*build(src))
-    source = tp.compile_template(tree) if lang is None else tp.compile_template(tree, lang)
+    source = tp.compile_template(src.template(*build(src)))
     assert source.startswith(HEAD) and source.endswith(TAIL)
     return source[len(HEAD):-len(TAIL)]
 
