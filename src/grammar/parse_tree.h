@@ -28,6 +28,7 @@ struct SpanNode {
   std::size_t start;
   std::size_t end;
   std::size_t after;
+  friend bool operator==(const SpanNode&, const SpanNode&) = default;
 };
 
 class RuleSpanList;

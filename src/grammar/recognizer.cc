@@ -9,13 +9,13 @@
 namespace dravo::grammar::internal {
 
 Recognizer::Recognizer(std::string_view text, RecognizerOptions options)
-    : text_(text), options_(options) {}
+    : text_(text), options_(options), max_spans_(options.max_spans) {}
 
 std::expected<ParseTree, GrammarError> Recognizer::parse(Rule start) {
   bool matched = run_rule(start);
   if (aborted_) {
     return std::unexpected(
-        grammar_error_at_position(std::string(kNestingTooDeepMessage), text_, abort_pos_));
+        grammar_error_at_position(std::string(abort_message_), text_, abort_pos_));
   }
   if (!matched) {
     for (auto* list : {&expected_, &unexpected_}) {
@@ -77,10 +77,11 @@ void Recognizer::search(Search slot, std::string_view needle) {
   pos_ = hit;
 }
 
-void Recognizer::abort_at(std::size_t offset) {
+void Recognizer::abort_at(std::size_t offset, std::string_view message) {
   if (aborted_) return;
   aborted_ = true;
   abort_pos_ = offset;
+  abort_message_ = message;
 }
 
 bool Recognizer::run_rule(Rule r) {
@@ -107,7 +108,7 @@ bool Recognizer::WHITESPACE() {
 namespace dravo::grammar {
 
 std::expected<ParseTree, GrammarError> TemplateGrammar::parse(Rule start, std::string_view text) {
-  return internal::Recognizer(text, {}).parse(start);
+  return internal::Recognizer(text, {.memoize = true, .max_spans = kMaxSpans}).parse(start);
 }
 
 }  // namespace dravo::grammar

@@ -25,11 +25,13 @@
 #include "grammar/grammar_error.h"
 #include "grammar/parse_tree.h"
 #include "grammar/rule.h"
+#include "grammar/template_grammar.h"
 
 namespace dravo::grammar::internal {
 
 struct RecognizerOptions {
   bool memoize = true;
+  std::size_t max_spans = SIZE_MAX;
 };
 
 class Recognizer {
@@ -73,6 +75,10 @@ class Recognizer {
   // the furthest attempt offset then).
   void note_attempt(Rule r, std::size_t s, std::size_t entry_expected,
                     std::size_t entry_unexpected);
+
+  // The effect of invoking rule `r` when its first test fails at once, before
+  // it calls anything: only its own note. Cheaper than the invocation.
+  bool fails_at_entry(Rule r);
 
   // Runs `f`; on failure restores the offset and drops its spans.
   template <class F>
@@ -153,8 +159,8 @@ class Recognizer {
   // the end: the effect of (!needle ANY)*.
   void search(Search slot, std::string_view needle);
 
-  // Stops the whole parse with the nesting error at `offset`.
-  void abort_at(std::size_t offset);
+  // Stops the whole parse with a custom error at `offset`.
+  void abort_at(std::size_t offset, std::string_view message);
 
   // ---- shared shapes ----------------------------------------------------
 
@@ -267,6 +273,8 @@ class Recognizer {
   std::size_t brace_depth_ = 0;
   bool aborted_ = false;
   std::size_t abort_pos_ = 0;
+  std::string_view abort_message_;
+  std::size_t max_spans_;
 
   // Memos (see the file comment).
   struct SearchMemo {
@@ -304,7 +312,13 @@ bool Recognizer::rule(Rule r, Body&& body) {
   const bool record =
       tracked && lookahead_ == Lookahead::kNone && atomicity_ != Atomicity::kAtomic;
   const std::size_t index = spans_.size();
-  if (record) spans_.push_back({r, s, s, 0});
+  if (record) {
+    if (spans_.size() >= max_spans_) {
+      abort_at(s, kTooManySpansMessage);
+      return false;
+    }
+    spans_.push_back({r, s, s, 0});
+  }
   if (kind == RuleKind::kAtomic || r == Rule::WHITESPACE) atomicity_ = Atomicity::kAtomic;
 
   const bool matched = body();
@@ -325,6 +339,21 @@ bool Recognizer::rule(Rule r, Body&& body) {
     if (!atomic) note_attempt(r, s, entry_expected, entry_unexpected);
   }
   return matched;
+}
+
+inline bool Recognizer::fails_at_entry(Rule r) {
+  const RuleKind kind = rule_kind(r);
+  if (aborted_ || kind == RuleKind::kSilent || lookahead_ == Lookahead::kNegative) return false;
+  if (kind != RuleKind::kCompoundAtomic && atomicity_ == Atomicity::kAtomic) return false;
+  // As note_attempt with nothing noted inside: a new furthest offset starts
+  // the lists afresh, the same offset appends, an earlier one changes nothing.
+  if (pos_ > attempt_pos_) {
+    expected_.clear();
+    unexpected_.clear();
+    attempt_pos_ = pos_;
+  }
+  if (pos_ == attempt_pos_) expected_.push_back(r);
+  return false;
 }
 
 template <class Name>

@@ -106,7 +106,22 @@ enum class RuleKind : std::uint8_t { kNormal, kAtomic, kCompoundAtomic, kSilent 
 // The rule's name, e.g. "html_tag_name"; "template" for Rule::template_.
 std::string_view fmt_rule(Rule rule);
 
-RuleKind rule_kind(Rule rule);
+namespace rule_internal {
+inline constexpr RuleKind N = RuleKind::kNormal;
+inline constexpr RuleKind A = RuleKind::kAtomic;
+inline constexpr RuleKind C = RuleKind::kCompoundAtomic;
+inline constexpr RuleKind S = RuleKind::kSilent;
+inline constexpr RuleKind kKinds[kRuleCount] = {
+#define DRAVO_GRAMMAR_RULE_KIND(id, name, kind) kind,
+    DRAVO_GRAMMAR_RULES(DRAVO_GRAMMAR_RULE_KIND)
+#undef DRAVO_GRAMMAR_RULE_KIND
+};
+}  // namespace rule_internal
+
+constexpr RuleKind rule_kind(Rule rule) {
+  auto index = static_cast<std::size_t>(rule);
+  return index < kRuleCount ? rule_internal::kKinds[index] : RuleKind::kSilent;
+}
 
 }  // namespace dravo::grammar
 

@@ -56,10 +56,18 @@ bool Recognizer::text() {
 
 bool Recognizer::python_expr() {
   return rule(Rule::python_expr, [&] {
+    // Each alternative that cannot match the next byte is only noted.
     zero_or_more([&] {
-      return python_comment() || python_str_triple_double() || python_str_triple_single() ||
-             python_str_double() || python_str_single() || python_nested_curly() ||
-             python_other_char();
+      const char c = at_end() ? '\0' : text_[pos_];
+      const bool double_quote = c == '"', single_quote = c == '\'';
+      return (c == '#' ? python_comment() : fails_at_entry(Rule::python_comment)) ||
+             (double_quote ? python_str_triple_double()
+                           : fails_at_entry(Rule::python_str_triple_double)) ||
+             (single_quote ? python_str_triple_single()
+                           : fails_at_entry(Rule::python_str_triple_single)) ||
+             (double_quote ? python_str_double() : fails_at_entry(Rule::python_str_double)) ||
+             (single_quote ? python_str_single() : fails_at_entry(Rule::python_str_single)) ||
+             (c == '{' && python_nested_curly()) || python_other_char();
     });
     return true;
   });
@@ -144,7 +152,7 @@ bool Recognizer::python_nested_curly() {
   return rule(Rule::python_nested_curly, [&] {
     if (!literal("{")) return false;
     if (brace_depth_ >= kMaxBraceNesting) {
-      abort_at(pos_ - 1);
+      abort_at(pos_ - 1, kNestingTooDeepMessage);
       return false;
     }
     ++brace_depth_;
