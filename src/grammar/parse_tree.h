@@ -43,6 +43,8 @@ class RuleSpan {
   std::size_t end() const { return node().end; }  // exclusive
   std::string_view text() const { return text_.substr(start(), end() - start()); }
 
+  // These scan the text up to the offset; a caller that asks for many spans
+  // should build one LineIndex over the text and ask it instead.
   LineColumn start_position() const { return line_column(text_, start()); }
   LineColumn end_position() const { return line_column(text_, end()); }
 

@@ -91,4 +91,33 @@ LineColumn line_column(std::string_view text, std::size_t offset) {
   return {line, 1 + count_chars(before.substr(line_start))};
 }
 
+LineIndex::LineIndex(std::string_view text) : text_(text) {
+  line_starts_.push_back(0);
+  checkpoints_.reserve(text.size() / kBlock + 1);
+  std::size_t chars = 0;
+  for (std::size_t offset = 0; offset < text.size(); offset += char_length_at(text, offset)) {
+    while (checkpoints_.size() * kBlock <= offset) checkpoints_.push_back({offset, chars});
+    if (text[offset] == '\n') line_starts_.push_back(offset + 1);
+    ++chars;
+  }
+  while (checkpoints_.size() * kBlock <= text.size()) checkpoints_.push_back({text.size(), chars});
+}
+
+std::size_t LineIndex::chars_before(std::size_t offset) const {
+  std::size_t block = offset / kBlock;
+  while (block > 0 && checkpoints_[block].offset > offset) --block;
+  const Checkpoint& checkpoint = checkpoints_[block];
+  std::size_t chars = checkpoint.chars;
+  for (std::size_t at = checkpoint.offset; at < offset; at += char_length_at(text_, at)) ++chars;
+  return chars;
+}
+
+LineColumn LineIndex::at(std::size_t offset) const {
+  offset = std::min(offset, text_.size());
+  auto after = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
+  std::size_t line = static_cast<std::size_t>(after - line_starts_.begin());
+  std::size_t line_start = *(after - 1);
+  return {line, 1 + chars_before(offset) - chars_before(line_start)};
+}
+
 }  // namespace dravo::grammar

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 namespace dravo::grammar {
 
@@ -34,7 +35,31 @@ int decode_code_point(std::string_view text, std::size_t offset);
 std::size_t count_chars(std::string_view text);
 
 // Line and column of `offset`; an offset past the end is taken as the end.
+// Scans the text before the offset: for many lookups use a LineIndex.
 LineColumn line_column(std::string_view text, std::size_t offset);
+
+// Line and column lookups in one text after a single pass over it, in
+// logarithmic time (plus at most one short block of bytes). Gives the same
+// result as line_column for offsets on character boundaries. The text must
+// outlive the index.
+class LineIndex {
+ public:
+  explicit LineIndex(std::string_view text);
+  LineColumn at(std::size_t offset) const;
+
+ private:
+  static constexpr std::size_t kBlock = 64;
+  // Number of characters that begin before `offset`.
+  std::size_t chars_before(std::size_t offset) const;
+
+  struct Checkpoint {
+    std::size_t offset;  // first character start at or after the block start
+    std::size_t chars;   // characters that begin before it
+  };
+  std::string_view text_;
+  std::vector<std::size_t> line_starts_;
+  std::vector<Checkpoint> checkpoints_;  // one per block
+};
 
 }  // namespace dravo::grammar
 
