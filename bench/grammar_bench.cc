@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   for (std::size_t target : {size / 4, size}) {
     std::printf("-- hostile inputs, %.2f MB\n", target / 1e6);
     report("unterminated <script>", repeated("<script>a", target));
-    report("<script> cut short by {{", repeated("<script>x<a b{{>", target));
+    report("<script> cut short by {#", repeated("<script>x<a b='{#'>", target));
     report("unterminated <d-raw>", repeated("<d-raw>a", target));
     report("comment without -->", repeated("<!-- >", target));
     report("escaped quotes in expression", "{{ \"" + repeated("\\\"", target) + " }}");

@@ -9,7 +9,11 @@
 namespace dravo::grammar::internal {
 
 Recognizer::Recognizer(std::string_view text, RecognizerOptions options)
-    : text_(text), options_(options), max_spans_(options.max_spans) {}
+    : text_(text), options_(options), max_spans_(options.max_spans) {
+  // Markup records about one span per few bytes; growing from nothing would
+  // copy the list many times over.
+  spans_.reserve(std::min(text.size() / 8 + 16, max_spans_));
+}
 
 std::expected<ParseTree, GrammarError> Recognizer::parse(Rule start) {
   bool matched = run_rule(start);
