@@ -1,6 +1,7 @@
 // Fuzzes the template grammar: every input gives a tree or an error, never a
 // crash; spans are well nested and within the input; errors lie within it and
-// render; the memos change no result.
+// render; the memos change no result; small inputs give what a literal
+// interpretation of the grammar gives.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "grammar/grammar_error.h"
 #include "grammar/recognizer.h"
+#include "grammar/reference_grammar_for_test.h"
 #include "grammar/template_grammar.h"
 #include "grammar/text_position.h"
 
@@ -53,9 +55,22 @@ void run(Rule start, std::string_view text) {
   auto tree = dravo::grammar::TemplateGrammar::parse(start, text);
   if (tree) {
     check_tree(*tree, text.size());
-    check(tree->root().rule() == start && tree->root().end() == text.size());
+    if (start == Rule::template_ || start == Rule::fill_data_pattern) {
+      check(tree->root().rule() == start && tree->root().end() == text.size());
+    }
   } else {
     check_error(tree.error(), text.size());
+  }
+  // Nesting beyond the bound is an error the literal grammar does not know.
+  bool too_deep = !tree && tree.error().custom_message.has_value();
+  if (text.size() <= 512 && !too_deep) {
+    auto reference = dravo::grammar::testing::ReferenceParser(text).parse(start);
+    check(tree.has_value() == reference.has_value());
+    if (tree) {
+      check(tree->nodes() == *reference);
+    } else {
+      check(tree.error() == reference.error());
+    }
   }
   // Without memos small inputs stay cheap enough to compare.
   if (text.size() <= 2048) {
@@ -75,6 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view text(reinterpret_cast<const char*>(data), size);
   run(Rule::template_, text);
   if (size <= 256) run(Rule::fill_data_pattern, text);
+  // Any rule may start a parse; the first byte picks one for the rest.
+  if (size > 0 && size <= 512) {
+    run(static_cast<Rule>(data[0] % dravo::grammar::kRuleCount), text.substr(1));
+  }
   // Span errors anywhere on character boundaries render.
   if (size > 0) {
     std::size_t start = dravo::grammar::previous_char_start(text, data[0] % (size + 1));
