@@ -420,9 +420,13 @@ void SandboxTransformer::rewrite(Expr&, ps::Starred& n) {
 
 // ---- f-strings and t-strings -----------------------------------------------------
 
+// The self-documenting form "{x=}" converts with repr unless it names a
+// conversion or a format spec of its own, as the language does.
 Expr SandboxTransformer::conversion_literal(const ps::InterpolatedElement& field) {
-  if (!field.conversion) return none_node(field.range);
-  return make_string_literal(std::string(1, field.conversion), field.range);
+  char conversion = field.conversion;
+  if (!conversion && field.debug_text && !field.has_format_spec) conversion = 'r';
+  if (!conversion) return none_node(field.range);
+  return make_string_literal(std::string(1, conversion), field.range);
 }
 
 // The format spec of a replacement field: '' without one, the spec's text
@@ -493,6 +497,8 @@ void SandboxTransformer::rewrite(Expr& e, ps::FString& n) {
       if (element.is_literal) {
         text += with_doubled_braces(element.value);
       } else {
+        // "{x=}" shows its own text before the value.
+        if (element.debug_text) text += with_doubled_braces(*element.debug_text);
         text += "{}";
         operands.push_back(interpolation_tuple(element));
       }
@@ -511,8 +517,14 @@ void SandboxTransformer::rewrite(Expr& e, ps::TString& n) {
       continue;
     }
     for (ps::InterpolatedElement& element : part.elements) {
-      operands.push_back(element.is_literal ? make_string_literal(element.value, element.range)
-                                            : interpolation_call(element));
+      if (element.is_literal) {
+        operands.push_back(make_string_literal(element.value, element.range));
+        continue;
+      }
+      if (element.debug_text) {
+        operands.push_back(make_string_literal(*element.debug_text, element.range));
+      }
+      operands.push_back(interpolation_call(element));
     }
   }
   replace_with_call(e, "template", std::move(operands), {});
