@@ -39,7 +39,10 @@ REWRITES = [
      f"lambda a, /, b={v(15, 16, 'c')}, *d, e={v(24, 25, 'f')}, **g: "
      f"a + b + d + e + g + {v(52, 53, 'h')}"),
     ("[x for x in xs]", f"[x for x in {v(12, 14, 'xs')}]"),
-    ("[x for x in x]", "[x for x in x]"),
+    # The first iterable belongs to the enclosing scope: its x is the outer one.
+    ("[x for x in x]", f"[x for x in {v(12, 13, 'x')}]"),
+    ("[a for a in b for b in a]", f"[a for a in {v(12, 13, 'b')} for b in a]"),
+    ("[[y for y in x] for x in xs]", f"[[y for y in x] for x in {v(25, 27, 'xs')}]"),
     ("{k: v for k, v in d if k}", f"{{k: v for k, v in {v(18, 19, 'd')} if k}}"),
     ("(x for x in a for y in x if y)", f"(x for x in {v(12, 13, 'a')} for y in x if y)"),
     ("f'Hi {name}'",

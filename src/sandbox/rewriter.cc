@@ -309,10 +309,15 @@ bool SandboxTransformer::collect_comprehension_targets(const Expr& target, NameS
   return false;
 }
 
+// The first clause's iterable is evaluated in the enclosing scope, where the
+// comprehension's own names are not bound yet: "[x for x in x]" reads the
+// outer x. Leaving it unrewritten there would let any free name (a builtin,
+// a global of the evaluator) be read past the variable helper.
 void SandboxTransformer::visit_comprehension_generator(ps::Comprehension& clause,
-                                                       const NameSet& names) {
+                                                       const NameSet& names, bool first) {
+  if (first) visit_expr(*clause.iter);
   SandboxTransformer child = child_scope(names, {});
-  child.visit_expr(*clause.iter);
+  if (!first) child.visit_expr(*clause.iter);
   child.visit_all(clause.ifs);
   merge_child(std::move(child));
 }
@@ -329,7 +334,9 @@ bool SandboxTransformer::enter_comprehension(std::vector<ps::Comprehension>& gen
   for (const ps::Comprehension& clause : generators) {
     if (!collect_comprehension_targets(*clause.target, names)) return false;
   }
-  for (ps::Comprehension& clause : generators) visit_comprehension_generator(clause, names);
+  for (ps::Comprehension& clause : generators) {
+    visit_comprehension_generator(clause, names, &clause == &generators.front());
+  }
   return true;
 }
 

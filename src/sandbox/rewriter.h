@@ -66,7 +66,7 @@ class SandboxTransformer {
                       const NameSet& lambda_names);
   bool collect_comprehension_targets(const python_syntax::Expr& target, NameSet& names);
   void visit_comprehension_generator(python_syntax::Comprehension& clause,
-                                     const NameSet& names);
+                                     const NameSet& names, bool first);
   bool enter_comprehension(std::vector<python_syntax::Comprehension>& generators,
                            NameSet& names);
   python_syntax::Expr interpolation_tuple(python_syntax::InterpolatedElement& field);

@@ -90,7 +90,8 @@ TEST(TransformExpression, BoundNamesAreNeitherRewrittenNorRecorded) {
   TransformOutput out = transform_ok("[x + y for x in x if x] + (lambda a, *b, c=d, **e: a + b + c + e + f)");
   std::vector<std::string> names;
   for (const NameRecord& r : out.variable_references) names.push_back(r.content);
-  EXPECT_EQ(names, (std::vector<std::string>{"y", "d", "f"}));
+  // The first iterable reads the enclosing x.
+  EXPECT_EQ(names, (std::vector<std::string>{"y", "x", "d", "f"}));
 }
 
 TEST(TransformExpression, ColumnsCountCharactersAndLinesAnyBreak) {
