@@ -16,16 +16,22 @@ LineIndex::LineIndex(std::string_view text) : text_(text) {
   }
 }
 
-LineColumn LineIndex::locate(uint32_t offset) const {
+LineColumn LineIndex::locate(uint32_t offset) {
   offset = std::min<uint32_t>(offset, static_cast<uint32_t>(text_.size()));
   auto after = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
-  const size_t line = static_cast<size_t>(after - line_starts_.begin());  // >= 1
-  const uint32_t start = line_starts_[line - 1];
+  const auto line = static_cast<uint32_t>(after - line_starts_.begin());  // >= 1
+  uint32_t from = line_starts_[line - 1];
   uint32_t column = 1;
-  for (uint32_t i = start; i < offset; ++i) {
+  if (last_.line == line && last_offset_ >= from && last_offset_ <= offset) {
+    from = last_offset_;
+    column = last_.column;
+  }
+  for (uint32_t i = from; i < offset; ++i) {
     if ((static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80) ++column;
   }
-  return {static_cast<uint32_t>(line), column};
+  last_offset_ = offset;
+  last_ = {line, column};
+  return last_;
 }
 
 }  // namespace dravo::sandbox

@@ -16,12 +16,16 @@ class LineIndex {
  public:
   explicit LineIndex(std::string_view text);
 
-  // The line and column of `offset` (clamped to the text's length).
-  LineColumn locate(uint32_t offset) const;
+  // The line and column of `offset` (clamped to the text's length). Lookups
+  // in ascending order cost only the bytes between them.
+  LineColumn locate(uint32_t offset);
 
  private:
   std::string_view text_;
   std::vector<uint32_t> line_starts_;
+  // The last lookup, where counting can resume.
+  uint32_t last_offset_ = 0;
+  LineColumn last_{1, 1};
 };
 
 }  // namespace dravo::sandbox

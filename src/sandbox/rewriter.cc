@@ -132,11 +132,26 @@ SandboxTransformer SandboxTransformer::child_scope(const NameSet& comprehension_
                                                    const NameSet& lambda_names) const {
   SandboxTransformer child(offset_);
   child.error_ = error_;
-  child.comprehension_names_ = comprehension_names_;
-  child.comprehension_names_.insert(comprehension_names.begin(), comprehension_names.end());
-  child.lambda_names_ = lambda_names_;
-  child.lambda_names_.insert(lambda_names.begin(), lambda_names.end());
+  child.comprehension_scopes_ = comprehension_scopes_;
+  if (!comprehension_names.empty()) child.comprehension_scopes_.push_back(&comprehension_names);
+  child.lambda_scopes_ = lambda_scopes_;
+  if (!lambda_names.empty()) child.lambda_scopes_.push_back(&lambda_names);
   return child;
+}
+
+namespace {
+bool in_any(const std::vector<const NameSet*>& scopes, const std::string& name) {
+  return std::any_of(scopes.begin(), scopes.end(),
+                     [&](const NameSet* names) { return names->contains(name); });
+}
+}  // namespace
+
+bool SandboxTransformer::is_comprehension_variable(const std::string& name) const {
+  return in_any(comprehension_scopes_, name);
+}
+
+bool SandboxTransformer::is_lambda_parameter(const std::string& name) const {
+  return in_any(lambda_scopes_, name);
 }
 
 void SandboxTransformer::merge_child(SandboxTransformer&& child) {
@@ -203,7 +218,7 @@ void SandboxTransformer::rewrite(Expr&, Node&) {}
 
 template <>
 void SandboxTransformer::rewrite(Expr& e, ps::Name& n) {
-  if (comprehension_names_.contains(n.id) || lambda_names_.contains(n.id)) return;
+  if (is_comprehension_variable(n.id) || is_lambda_parameter(n.id)) return;
   variable_references_.push_back({n.id, e.range.start, e.range.end});
   std::vector<Expr> operands;
   operands.push_back(make_string_literal(n.id, e.range));
@@ -258,12 +273,12 @@ void SandboxTransformer::rewrite(Expr& e, ps::NamedExpr& n) {
   visit_expr(*n.value);
   const ps::Name* target = n.target->as<ps::Name>();
   if (!target) return set_error(std::string(kNamedExprTarget));
-  if (comprehension_names_.contains(target->id)) {
+  if (is_comprehension_variable(target->id)) {
     return set_error(
         "SyntaxError: assignment expression cannot rebind comprehension iteration variable '" +
         target->id + "'");
   }
-  if (lambda_names_.contains(target->id)) {
+  if (is_lambda_parameter(target->id)) {
     return set_error("SyntaxError: assignment expression cannot rebind lambda parameter '" +
                      target->id + "'");
   }
@@ -285,7 +300,8 @@ void SandboxTransformer::rewrite(Expr&, ps::Lambda& n) {
   if (std::string name; binds_reserved_name(parameters, &name)) {
     return set_error(reserved_binding_message(name));
   }
-  visit_in_scope(*n.body, {}, parameter_names(parameters));
+  const NameSet names = parameter_names(parameters);
+  visit_in_scope(*n.body, {}, names);
 }
 
 bool SandboxTransformer::collect_comprehension_targets(const Expr& target, NameSet& names) {

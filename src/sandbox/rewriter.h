@@ -52,8 +52,13 @@ class SandboxTransformer {
   const std::vector<RecordedName>& variable_references() const { return variable_references_; }
 
  private:
+  // A state for the parts of the tree inside a comprehension or lambda that
+  // binds these names (which must outlive it). It starts with this state's
+  // error and empty lists; merge_child hands its findings back.
   SandboxTransformer child_scope(const NameSet& comprehension_names,
                                  const NameSet& lambda_names) const;
+  bool is_comprehension_variable(const std::string& name) const;
+  bool is_lambda_parameter(const std::string& name) const;
   void merge_child(SandboxTransformer&& child);
   void set_error(std::string message);
 
@@ -87,8 +92,11 @@ class SandboxTransformer {
   std::optional<std::string> error_;
   std::vector<RecordedName> assigned_names_;
   std::vector<RecordedName> variable_references_;
-  NameSet comprehension_names_;
-  NameSet lambda_names_;
+  // The name sets of the enclosing comprehensions and lambdas, innermost
+  // last. A child scope adds one set by reference instead of copying the
+  // union, so long chains of clauses stay linear.
+  std::vector<const NameSet*> comprehension_scopes_;
+  std::vector<const NameSet*> lambda_scopes_;
   uint32_t offset_;
 };
 

@@ -31,7 +31,7 @@ uint32_t unwrap(uint32_t offset) {
 
 // A record for the text from `start` to `end` of the wrapped text (or
 // `fallback` when that range is not a usable slice).
-NameRecord make_record(std::string_view wrapped, const LineIndex& lines, uint32_t start,
+NameRecord make_record(std::string_view wrapped, LineIndex& lines, uint32_t start,
                        uint32_t end, std::string_view fallback) {
   NameRecord record;
   record.content = start < end && end <= wrapped.size()
@@ -44,22 +44,23 @@ NameRecord make_record(std::string_view wrapped, const LineIndex& lines, uint32_
   return record;
 }
 
-std::vector<NameRecord> make_records(std::string_view wrapped, const LineIndex& lines,
-                                     const std::vector<RecordedName>& names) {
+// Sorted by start, equal starts in recording order.
+std::vector<NameRecord> make_records(std::string_view wrapped, LineIndex& lines,
+                                     std::vector<RecordedName> names) {
+  std::stable_sort(names.begin(), names.end(), [](const RecordedName& a, const RecordedName& b) {
+    return unwrap(a.start) < unwrap(b.start);
+  });
   std::vector<NameRecord> records;
   records.reserve(names.size());
   for (const RecordedName& name : names) {
     records.push_back(make_record(wrapped, lines, name.start, name.end, name.name));
   }
-  std::stable_sort(records.begin(), records.end(), [](const NameRecord& a, const NameRecord& b) {
-    return a.start_index < b.start_index;
-  });
   return records;
 }
 
 // Comments come from the tokenizer, which knows where strings (nested
 // f-string quotes included) begin and end.
-std::vector<CommentRecord> make_comments(std::string_view wrapped, const LineIndex& lines,
+std::vector<CommentRecord> make_comments(std::string_view wrapped, LineIndex& lines,
                                          const std::vector<ps::Token>& tokens) {
   std::vector<CommentRecord> comments;
   for (const ps::Token& token : tokens) {
@@ -100,7 +101,7 @@ std::expected<TransformOutput, std::string> transform_expression(std::string_vie
   transformer.visit_expr(parsed->expression);
   if (transformer.error()) return std::unexpected(*transformer.error());
 
-  const LineIndex lines(wrapped);
+  LineIndex lines(wrapped);
   TransformOutput out;
   out.expression = std::move(parsed->expression);
   out.variable_references = make_records(wrapped, lines, transformer.variable_references());
