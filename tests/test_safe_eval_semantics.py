@@ -111,7 +111,8 @@ SIDE_EFFECT_FREE = [
 
 @pytest.mark.parametrize("source", SIDE_EFFECT_FREE)
 def test_plain_helpers_give_the_value_of_eval(source):
-    expected = eval(source, dict(NAMESPACE, __builtins__=__builtins__))
+    # The sandbox reads its source inside parentheses; so does the reference.
+    expected = eval(f"(\n{source}\n)", dict(NAMESPACE, __builtins__=__builtins__))
     assert PlainHelpers(NAMESPACE).evaluate(source) == expected
 
 
