@@ -1,8 +1,7 @@
 """Differential tests of the Python expression parser and source generator
 against CPython's own `ast` module."""
 
-import ast
-import sys
+import os
 
 import pytest
 
@@ -13,6 +12,7 @@ from python_syntax_support import (
     normalize_dump,
     reparse_dump,
     run_dump,
+    stdlib_expressions,
 )
 
 TOOL = find_dump_tool()
@@ -119,6 +119,37 @@ REFUSED = [
     "\\", "a \\ b", "(a\n\n", "\x00", "a\n b", "1\n2", "if", "(a, *)", "{1: *a}",
     "{a := 1: 2}", "{*a: 1}", "a[b := 1:2]", "(a) = 1",
 ]
+
+
+# Every expression of every fifth standard-library file by default; all
+# files with DRAVO_FULL_STDLIB_CORPUS=1 (about half a million expressions).
+CORPUS_STRIDE = 1 if os.environ.get("DRAVO_FULL_STDLIB_CORPUS") else 5
+
+
+@pytest.fixture(scope="module")
+def stdlib_corpus():
+    import warnings
+
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        return stdlib_expressions(CORPUS_STRIDE)
+
+
+def check_in_chunks(sources, size=20000):
+    problems = []
+    for i in range(0, len(sources), size):
+        problems += check_agreement(sources[i : i + size])
+    return problems
+
+
+def test_stdlib_expressions_agree_with_cpython(stdlib_corpus):
+    assert len(stdlib_corpus) > 10000
+    assert check_in_chunks(stdlib_corpus)[:20] == []
+
+
+def test_stdlib_expressions_wrapped_agree_with_cpython(stdlib_corpus):
+    # As the sandbox wraps them: multi-line fragments become valid here.
+    assert check_in_chunks(["(\n" + s + "\n)" for s in stdlib_corpus])[:20] == []
 
 
 def test_accepted_expressions_agree_with_cpython():
