@@ -220,6 +220,18 @@ TEST(GeneratorTest, BuiltNodesRender) {
             "variable(context, source, (0, 6), 'my_var') + 1");
 }
 
+TEST(GeneratorTest, ComparableFormIgnoresLayoutOnly) {
+  auto form = [](std::string_view source) { return comparable_form(parse_ok(source)); };
+  EXPECT_EQ(form("(a +\n  b)  # c"), form("a+b"));
+  EXPECT_EQ(form("\"x\" 'y'"), form("u'xy'"));
+  EXPECT_EQ(form("f\"{a!r}\" 'b'"), form("f'{a!r}b'"));
+  EXPECT_EQ(form("0XFF + 1_000E1J"), form("0xff + 1000e1j"));
+  EXPECT_NE(form("a + b"), form("b + a"));
+  EXPECT_NE(form("(a + b) * c"), form("a + b * c"));
+  EXPECT_NE(form("'a'"), form("b'a'"));
+  EXPECT_NE(form("f'{x=}'"), form("f'{x = }'"));
+}
+
 TEST(DebugStringTest, NamesKindRangeAndFields) {
   EXPECT_EQ(debug_string(parse_ok("await a.b")),
             "Await { range: 0..9, operands: [Attribute { range: 6..9, attr: \"b\", operands: "
