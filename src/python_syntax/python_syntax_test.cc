@@ -158,6 +158,9 @@ TEST(ErrorTest, DeepNestingIsAnErrorNotACrash) {
   std::string sum = "a";
   for (int i = 0; i < 100000; ++i) sum += "+a";
   EXPECT_NE(parse_error(sum).find("nested"), std::string::npos);
+  std::string powers = "a";
+  for (int i = 0; i < 100000; ++i) powers += "**a";
+  EXPECT_NE(parse_error(powers).find("nested"), std::string::npos);
   std::string lambdas;
   for (int i = 0; i < 100000; ++i) lambdas += "lambda:";
   EXPECT_NE(parse_error(lambdas + "0").find("nested"), std::string::npos);
