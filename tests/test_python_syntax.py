@@ -1,18 +1,19 @@
 """Differential tests of the Python expression parser and source generator
 against CPython's own `ast` module."""
 
-import ast
-import sys
+import os
 
 import pytest
 
 from python_syntax_support import (
+    cpython_tokens,
     cpython_tree,
     find_dump_tool,
     is_nonname_walrus_refusal,
     normalize_dump,
     reparse_dump,
     run_dump,
+    stdlib_expressions,
 )
 
 TOOL = find_dump_tool()
@@ -121,6 +122,37 @@ REFUSED = [
 ]
 
 
+# Every expression of every fifth standard-library file by default; all
+# files with DRAVO_FULL_STDLIB_CORPUS=1 (about half a million expressions).
+CORPUS_STRIDE = 1 if os.environ.get("DRAVO_FULL_STDLIB_CORPUS") else 5
+
+
+@pytest.fixture(scope="module")
+def stdlib_corpus():
+    import warnings
+
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        return stdlib_expressions(CORPUS_STRIDE)
+
+
+def check_in_chunks(sources, size=20000):
+    problems = []
+    for i in range(0, len(sources), size):
+        problems += check_agreement(sources[i : i + size])
+    return problems
+
+
+def test_stdlib_expressions_agree_with_cpython(stdlib_corpus):
+    assert len(stdlib_corpus) > 10000
+    assert check_in_chunks(stdlib_corpus)[:20] == []
+
+
+def test_stdlib_expressions_wrapped_agree_with_cpython(stdlib_corpus):
+    # As the sandbox wraps them: multi-line fragments become valid here.
+    assert check_in_chunks(["(\n" + s + "\n)" for s in stdlib_corpus])[:20] == []
+
+
 def test_accepted_expressions_agree_with_cpython():
     assert check_agreement(ACCEPTED) == []
 
@@ -188,6 +220,9 @@ def test_generator_style():
         "f(a=1, *b)": "f(a=1, *b)",
         "f'{x = }'": "f'{x = }'",
         "(x := 1)": "x := 1",
+        "(*a, b)": "(*a, b)",
+        "(yield *a, b)": "yield *a, b",
+        "(yield (yield))": "yield (yield)",
         "2 ** -1": "2 ** -1",
         "(-2) ** 2": "(-2) ** 2",
         "not (a == b)": "not a == b",
@@ -210,3 +245,24 @@ def test_tokens_cover_comments_and_line_breaks():
         ("OP", "("), ("NAME", "a"), ("OP", "+"), ("COMMENT", "# total"), ("NL", "\n"),
         ("NAME", "b"), ("OP", ")"), ("NEWLINE", "\n"), ("ENDMARKER", ""),
     ]
+
+
+def token_disagreements(sources):
+    problems = []
+    for source, result in zip(sources, run_dump(TOOL, sources)):
+        if not result["ok"]:
+            continue
+        ours = [tuple(t) for t in result["tokens"] if t[0] != "FSTRING_MIDDLE"]
+        theirs = cpython_tokens(source)
+        if ours != theirs:
+            problems.append(f"{source!r}:\n ours:    {ours}\n cpython: {theirs}")
+    return problems
+
+
+def test_tokens_agree_with_cpython_tokenize(stdlib_corpus):
+    plain = [s for s in ACCEPTED + stdlib_corpus[::4] if "\r" not in s and "\f" not in s]
+    sources = plain + ["(\n" + s + "\n)" for s in plain]
+    problems = []
+    for i in range(0, len(sources), 20000):
+        problems += token_disagreements(sources[i : i + 20000])
+    assert problems[:10] == []

@@ -114,6 +114,8 @@ char choose_quote(std::string_view value, char preferred) {
 
 class Generator {
  public:
+  explicit Generator(bool comparable = false) : comparable_(comparable) {}
+
   std::string take() { return std::move(out_); }
 
   void expr(const Expr& e, int prec) {
@@ -311,7 +313,9 @@ class Generator {
     out_ += "yield";
     if (n.value) {
       out_ += ' ';
-      expr(*n.value, kTuple);
+      // A bare tuple may follow "yield", another yield may not.
+      const ExprKind k = n.value->kind();
+      expr(*n.value, k == ExprKind::kYield || k == ExprKind::kYieldFrom ? kYield + 1 : kTuple);
     }
   }
 
@@ -361,8 +365,14 @@ class Generator {
     out_ += ')';
   }
 
+  // The quote a literal is written with: its own first one, or always the
+  // single quote in the comparable form.
+  char quote_of(const std::vector<StringPart>& parts) const {
+    return comparable_ || parts.empty() ? '\'' : parts.front().flags.quote;
+  }
+
   void interpolated(const std::vector<StringPart>& parts, char prefix) {
-    const char quote = parts.empty() ? '\'' : parts.front().flags.quote;
+    const char quote = quote_of(parts);
     out_ += prefix;
     out_ += quote;
     for (const StringPart& part : parts) {
@@ -386,7 +396,7 @@ class Generator {
       if (el.debug_text) {
         out_ += *el.debug_text;
       } else {
-        Generator inner;
+        Generator inner(comparable_);
         inner.expr(*el.expression, kTest + 1);
         std::string text = inner.take();
         if (!text.empty() && text.front() == '{') out_ += ' ';
@@ -408,15 +418,23 @@ class Generator {
   void node(const Expr&, const TString& n, int) { interpolated(n.parts, 't'); }
 
   void node(const Expr&, const StringLiteral& n, int) {
-    if (!n.parts.empty() && n.parts.front().flags.unicode) out_ += 'u';
-    out_ += quote_string(n.value, n.parts.empty() ? '\'' : n.parts.front().flags.quote, false);
+    if (!comparable_ && !n.parts.empty() && n.parts.front().flags.unicode) out_ += 'u';
+    out_ += quote_string(n.value, quote_of(n.parts), false);
   }
 
   void node(const Expr&, const BytesLiteral& n, int) {
-    out_ += quote_string(n.value, n.parts.empty() ? '\'' : n.parts.front().flags.quote, true);
+    out_ += quote_string(n.value, quote_of(n.parts), true);
   }
 
-  void node(const Expr&, const NumberLiteral& n, int) { out_ += n.text; }
+  void node(const Expr&, const NumberLiteral& n, int) {
+    if (!comparable_) {
+      out_ += n.text;
+      return;
+    }
+    for (char c : n.text) {
+      if (c != '_') out_ += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    }
+  }
   void node(const Expr&, const BooleanLiteral& n, int) { out_ += n.value ? "True" : "False"; }
   void node(const Expr&, const NoneLiteral&, int) { out_ += "None"; }
   void node(const Expr&, const EllipsisLiteral&, int) { out_ += "..."; }
@@ -459,7 +477,12 @@ class Generator {
   }
 
   void node(const Expr&, const Tuple& n, int prec) {
-    Parens p(*this, n.elements.empty() || prec > kTuple);
+    // At the top, eval mode takes no starred element in a bare tuple; after
+    // "yield" and as a "for" target (both at `kTuple`) it may stand.
+    const bool starred = std::any_of(n.elements.begin(), n.elements.end(), [](const Expr& e) {
+      return e.kind() == ExprKind::kStarred;
+    });
+    Parens p(*this, n.elements.empty() || prec > kTuple || (starred && prec < kTuple));
     elements(n.elements, kTest);
     if (n.elements.size() == 1) out_ += ',';
   }
@@ -476,6 +499,7 @@ class Generator {
 
   void node(const Expr&, const IpyEscapeCommand& n, int) { out_ += n.value; }
 
+  bool comparable_;
   std::string out_;
 };
 
@@ -494,6 +518,12 @@ std::string quote_string(std::string_view value, char preferred_quote, bool byte
 
 std::string generate_source(const Expr& expr) {
   Generator g;
+  g.expr(expr, kNamedExpr);
+  return g.take();
+}
+
+std::string comparable_form(const Expr& expr) {
+  Generator g(true);
   g.expr(expr, kNamedExpr);
   return g.take();
 }
