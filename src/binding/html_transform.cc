@@ -1,38 +1,88 @@
 // The `html_transform` submodule: attribute injection into HTML fragments.
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "binding/binder.h"
 #include "binding/module_builder.h"
+#include "html/mark_html.h"
+#include "html/transform_html.h"
 
 namespace dravo::binding {
 namespace {
+
+// A new list of `str` for each name.
+PyResult<Ref> py_str_list(std::span<const std::string> names) {
+  return py_list(names, [](const std::string& name) { return py_str(name); });
+}
+
+// {value: [added names]} in document order; a later element with an equal
+// value replaces the earlier list, and the key keeps its first position.
+PyResult<Ref> tracked_dict(const html::TransformSettings& settings,
+                           std::span<const html::TrackedElement> tracked) {
+  Ref dict = Ref::steal(PyDict_New());
+  if (!dict) return fetch_error();
+  if (tracked.empty()) return dict;
+  const std::vector<std::string> root_names = html::added_attribute_names(settings, true);
+  const std::vector<std::string> other_names = html::added_attribute_names(settings, false);
+  for (const html::TrackedElement& element : tracked) {
+    DRAVO_ASSIGN_OR_RETURN(Ref key, py_str(element.value));
+    DRAVO_ASSIGN_OR_RETURN(Ref names, py_str_list(element.root_level ? root_names : other_names));
+    DRAVO_TRY(checked_status(PyDict_SetItem(dict.get(), key.get(), names.get())));
+  }
+  return dict;
+}
 
 constexpr auto kTransformHtml =
     signature("transform_html()", 3, "html", "root_attributes", "all_attributes",
               "check_end_names", "track_added_attributes_for_tags_with_this_attribute");
 
 PyResult<Ref> transform_html(PyObject* /*module*/, const BoundArgs<5>& args) {
-  DRAVO_ASSIGN_OR_RETURN(std::string html, args.get(0, to_string));
+  DRAVO_ASSIGN_OR_RETURN(std::string_view html, args.get(0, to_str_view));
   DRAVO_ASSIGN_OR_RETURN(std::vector<std::string> root_attributes,
                          args.get(1, to_string_vector));
   DRAVO_ASSIGN_OR_RETURN(std::vector<std::string> all_attributes, args.get(2, to_string_vector));
   DRAVO_ASSIGN_OR_RETURN(std::optional<bool> check_end_names,
                          args.get_or(3, or_none(to_bool), std::nullopt));
-  DRAVO_ASSIGN_OR_RETURN(std::optional<std::string> track_attribute,
-                         args.get_or(4, or_none(to_string), std::nullopt));
-  (void)html, (void)root_attributes, (void)all_attributes, (void)check_end_names,
-      (void)track_attribute;
-  return not_built_yet("transform_html");
+  DRAVO_ASSIGN_OR_RETURN(std::optional<std::string_view> tracked_attribute,
+                         args.get_or(4, to_optional_str_view, std::nullopt));
+  html::TransformSettings settings{root_attributes, all_attributes, tracked_attribute,
+                                   check_end_names.value_or(false)};
+  auto result = html::transform_html(html, settings);
+  if (!result) return fail(lazy_value_error(std::move(result).error()));
+  DRAVO_ASSIGN_OR_RETURN(Ref text, py_str(result->html));
+  DRAVO_ASSIGN_OR_RETURN(Ref tracked, tracked_dict(settings, result->tracked));
+  return py_tuple_of(std::move(text), std::move(tracked));
 }
 
 constexpr auto kMarkHtml =
     signature("mark_html()", 3, "html", "root_attributes", "placeholder_attr");
 
 PyResult<Ref> mark_html(PyObject* /*module*/, const BoundArgs<3>& args) {
-  DRAVO_ASSIGN_OR_RETURN(std::string html, args.get(0, to_string));
+  DRAVO_ASSIGN_OR_RETURN(std::string_view html, args.get(0, to_str_view));
   DRAVO_ASSIGN_OR_RETURN(std::vector<std::string> root_attributes,
                          args.get(1, to_string_vector));
-  DRAVO_ASSIGN_OR_RETURN(std::string placeholder_attr, args.get(2, to_string));
-  (void)html, (void)root_attributes, (void)placeholder_attr;
-  return not_built_yet("mark_html");
+  DRAVO_ASSIGN_OR_RETURN(std::string_view placeholder_attr, args.get(2, to_str_view));
+  html::MarkedHtml marked = html::mark_html(html, root_attributes, placeholder_attr);
+
+  Ref segments = Ref::steal(PyList_New(0));
+  if (!segments) return fetch_error();
+  for (std::size_t i = 0; i < marked.segment_count(); ++i) {
+    DRAVO_ASSIGN_OR_RETURN(Ref segment, py_str(marked.segment(i)));
+    DRAVO_TRY(checked_status(PyList_Append(segments.get(), segment.get())));
+  }
+  const std::span<const std::string> no_names;
+  DRAVO_ASSIGN_OR_RETURN(
+      Ref placeholders, py_list(marked.placeholders, [&](const html::Placeholder& p) -> PyResult<Ref> {
+        DRAVO_ASSIGN_OR_RETURN(Ref id, py_str(p.id));
+        DRAVO_ASSIGN_OR_RETURN(Ref element, py_str(p.html));
+        DRAVO_ASSIGN_OR_RETURN(Ref added, py_str_list(p.root_level ? root_attributes : no_names));
+        return py_tuple_of(std::move(id), std::move(element), std::move(added));
+      }));
+  return py_tuple_of(std::move(segments), std::move(placeholders));
 }
 
 constexpr const char* kTransformHtmlDoc =
@@ -47,6 +97,9 @@ constexpr const char* kTransformHtmlDoc =
     "1. The names in `root_attributes` are added to every element at the root level\n"
     "   of the fragment.\n"
     "2. The names in `all_attributes` are added to every element.\n"
+    "\n"
+    "Void elements are written self-closed (`<br>` becomes `<br/>`) and their end\n"
+    "tags are dropped.\n"
     "\n"
     "Tracking: when `track_added_attributes_for_tags_with_this_attribute` names an\n"
     "attribute, every element that carries it reports, under that attribute's\n"
@@ -82,12 +135,14 @@ constexpr const char* kMarkHtmlDoc =
     "Splice attributes onto root-level tags and split the HTML around child\n"
     "placeholder elements, in a single scan.\n"
     "\n"
-    "When the fragment holds no placeholder and there is nothing to add, it is\n"
-    "returned as a single segment without further work.\n"
+    "Fast path: the fragment is scanned once, left to right, without a markup\n"
+    "reader or re-serialisation, so a fragment with nothing to add and no\n"
+    "placeholder comes back unchanged as a single segment.\n"
     "\n"
     "Every root-level start tag receives the names in `root_attributes` as empty\n"
-    "attributes. An element that carries `placeholder_attr` is a placeholder: its\n"
-    "HTML is returned on its own and the output is split into segments around it.\n"
+    "attributes. A `<template>` element that carries `placeholder_attr` and has an\n"
+    "empty or whitespace-only body is a placeholder: its HTML is returned on its own\n"
+    "and the output is split into segments around it.\n"
     "\n"
     "Everything else, malformed markup included, is copied verbatim; the function\n"
     "never fails on its input.\n"
