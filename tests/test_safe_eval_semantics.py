@@ -196,8 +196,8 @@ def assert_mediated(rewritten):
                 assert is_plain_format_call(node), rewritten
                 format_methods.add(id(node.func))
         elif isinstance(node, ast.Attribute):
-            assert id(node) in format_methods or any(
-                isinstance(p, ast.Call) and p.func is node for p in ast.walk(tree)), rewritten
+            # ast.walk reaches a call before its callee.
+            assert id(node) in format_methods, rewritten
         elif isinstance(node, (ast.Subscript, ast.NamedExpr, ast.JoinedStr, ast.Await,
                                ast.Yield, ast.YieldFrom)):
             pytest.fail(f"unmediated {type(node).__name__} in {rewritten}")

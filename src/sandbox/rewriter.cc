@@ -5,7 +5,6 @@
 #include <type_traits>
 #include <utility>
 
-#include "sandbox/debug_form.h"
 #include "sandbox/helper_names.h"
 
 namespace dravo::sandbox {
@@ -22,6 +21,9 @@ constexpr std::string_view kAsyncComprehension =
     "Validation Error: Async comprehensions are not allowed for security reasons";
 constexpr std::string_view kNamedExprTarget =
     "Validation Error: Named expression target must be a simple variable name";
+
+template <typename T, typename... Kinds>
+constexpr bool is_one_of = (std::is_same_v<T, Kinds> || ...);
 
 std::string reserved_binding_message(std::string_view name) {
   return "Validation Error: Cannot bind the sandbox name '" + std::string(name) + "'";
@@ -212,9 +214,17 @@ void SandboxTransformer::visit_in_scope(Expr& expr, const NameSet& comprehension
 
 // ---- one rewrite per node kind -----------------------------------------------------
 
-// Kinds with nothing to visit or rewrite: the literals.
+// The kinds without a rewrite of their own: displays visit their elements,
+// the refused kinds leave a message, the literals have nothing to visit.
 template <typename Node>
-void SandboxTransformer::rewrite(Expr&, Node&) {}
+void SandboxTransformer::rewrite(Expr& e, Node& n) {
+  if constexpr (is_one_of<Node, ps::Set, ps::List, ps::Tuple>) {
+    visit_all(n.elements);
+  } else if constexpr (is_one_of<Node, ps::Await, ps::Yield, ps::YieldFrom,
+                                 ps::IpyEscapeCommand>) {
+    set_error(std::string(kUnsupportedExpression) + ps::debug_string(e));
+  }
+}
 
 template <>
 void SandboxTransformer::rewrite(Expr& e, ps::Name& n) {
@@ -321,7 +331,7 @@ bool SandboxTransformer::collect_comprehension_targets(const Expr& target, NameS
     }
     return true;
   }
-  set_error(std::string(kUnsupportedTarget) + debug_form(target));
+  set_error(std::string(kUnsupportedTarget) + ps::debug_string(target));
   return false;
 }
 
@@ -376,22 +386,6 @@ void SandboxTransformer::rewrite(Expr&, ps::DictComp& n) {
   visit_in_scope(*n.value, names, {});
 }
 
-template <>
-void SandboxTransformer::rewrite(Expr& e, ps::Await&) {
-  set_error(std::string(kUnsupportedExpression) + debug_form(e));
-}
-template <>
-void SandboxTransformer::rewrite(Expr& e, ps::Yield&) {
-  set_error(std::string(kUnsupportedExpression) + debug_form(e));
-}
-template <>
-void SandboxTransformer::rewrite(Expr& e, ps::YieldFrom&) {
-  set_error(std::string(kUnsupportedExpression) + debug_form(e));
-}
-template <>
-void SandboxTransformer::rewrite(Expr& e, ps::IpyEscapeCommand&) {
-  set_error(std::string(kUnsupportedExpression) + debug_form(e));
-}
 
 template <>
 void SandboxTransformer::rewrite(Expr&, ps::BoolOp& n) {
@@ -423,18 +417,6 @@ void SandboxTransformer::rewrite(Expr&, ps::Dict& n) {
     visit_if(item.key);
     visit_expr(*item.value);
   }
-}
-template <>
-void SandboxTransformer::rewrite(Expr&, ps::Set& n) {
-  visit_all(n.elements);
-}
-template <>
-void SandboxTransformer::rewrite(Expr&, ps::List& n) {
-  visit_all(n.elements);
-}
-template <>
-void SandboxTransformer::rewrite(Expr&, ps::Tuple& n) {
-  visit_all(n.elements);
 }
 template <>
 void SandboxTransformer::rewrite(Expr&, ps::Starred& n) {
