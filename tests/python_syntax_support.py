@@ -168,10 +168,20 @@ def cpython_tree(source):
     return Normalizer(source).node(parsed.body), None
 
 
+def _without_ranges(tree):
+    if isinstance(tree, list):
+        return [_without_ranges(t) for t in tree]
+    if isinstance(tree, dict):
+        return {k: _without_ranges(v) for k, v in tree.items() if k != "r"}
+    return tree
+
+
 def reparse_dump(source):
-    """CPython's dump of generated source (wrapped, since a top-level
-    assignment expression is printed without parentheses)."""
-    return ast.dump(ast.parse("(\n" + source + "\n)", mode="eval"))
+    """CPython's tree of `source` without positions, in the normalized shape
+    (wrapped, since a top-level assignment expression is printed without
+    parentheses)."""
+    wrapped = "(\n" + source + "\n)"
+    return _without_ranges(Normalizer(wrapped).node(ast.parse(wrapped, mode="eval").body))
 
 
 def has_template_string(tree):
