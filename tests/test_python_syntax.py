@@ -104,6 +104,8 @@ ACCEPTED = [
     "f'{x!r:{y!r}}'", "f'{3.14:.2f}'", "f'{a[\"b\"]:>{w}}'", "rf'{x:\\n}'", "f'{x:{{}}}'",
     "f'{x=!s}'", "f'{x=:{y}}'", "f'{ x = !r:^20}'", "1if 1else 1", "[0x1for x in y]", "1_0j",
     "09.5", "09j", "0_0.0_0", "a\u0300", "\u212b\u00c5", "x\u00b7", "℘", "(a .\nb)",
+    # t-strings (checked against CPython from 3.14 on)
+    "t''", "t'a{b}c'", "t'{x!r:>{w}}'", "t'{x=}'", "t'a' t'{b}'", "rt'\\{x}'", "t'{t'{x}'}'",
     # line breaks and continuations
     "a\n", "a\n\n", "(a\n+ b)", "[a,\n b]", "\\\na", "a + \\\n b", "(a # c\n)",
     "(\na\n)", "a\r\n", "(a\r\n+ b)", "(a\r+ b)",
@@ -124,7 +126,7 @@ REFUSED = [
     "b'é'", "'\\x4'", "'\\u12'", "'\\N{NO SUCH NAME}'", "'\\N'", "b'\\u1234'" if False else "'\\U00110000'",
     "f'{'", "f'}'", "f'{}'", "f'{ }'", "f'{x!}'", "f'{x!z}'", "f'{x! r}'", "f'{x:{y:{z:{w}}}}'",
     "f'{a'", "f'{lambda x: 1}'", "f'{x!r=}'", "f'a\nb'", "f'{x}", "f'''{x}''", "f'{yield}'" if False else "f'{import}'",
-    "\\", "a \\ b", "(a\n\n", "\x00", "a\n b", "1\n2", "if", "(a, *)", "{1: *a}",
+    "t'a' 'b'", "t'a' f'b'", "t'{}'", "\\", "a \\ b", "(a\n\n", "\x00", "a\n b", "1\n2", "if", "(a, *)", "{1: *a}",
     "{a := 1: 2}", "{*a: 1}", "a[b := 1:2]", "(a) = 1", "b\n  ", "\n  ", "b\n \n\t",
 ]
 
