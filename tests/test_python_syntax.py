@@ -6,7 +6,7 @@ import sys
 
 import pytest
 
-from python_syntax_support import (
+from test_python_syntax_support import (
     cpython_tokens,
     cpython_tree,
     find_dump_tool,
