@@ -22,6 +22,7 @@ from test_python_syntax_support import (
 TOOL = find_dump_tool()
 pytestmark = [
     pytest.mark.skipif(TOOL is None, reason="python_syntax_dump is not built"),
+    pytest.mark.skipif(sys.version_info < (3, 12), reason="the reference needs 3.12 f-strings"),
     pytest.mark.filterwarnings("ignore::SyntaxWarning"),
 ]
 
