@@ -270,6 +270,8 @@ def token_disagreements(sources):
     for source, result in zip(sources, run_dump(TOOL, sources)):
         if not result["ok"]:
             continue
+        if has_template_string(result["ast"]) and sys.version_info < (3, 14):
+            continue
         ours = [tuple(t) for t in result["tokens"] if t[0] != "FSTRING_MIDDLE"]
         theirs = cpython_tokens(source)
         if ours != theirs:
