@@ -103,6 +103,23 @@ class Parser {
     return std::move(*e);
   }
 
+  std::expected<std::vector<Expr>, SyntaxError> parse_statements() {
+    std::vector<Expr> out;
+    while (true) {
+      while (cur().kind == TokenKind::kNewline) advance();
+      if (cur().kind == TokenKind::kEndOfFile) return out;
+      ExprPtr e = is_kw("yield") ? yield_expression() : tuple_of(true);
+      if (!e) return std::unexpected(*error_);
+      if (is_op(Op::kSemicolon)) {
+        advance();
+      } else if (cur().kind != TokenKind::kNewline && cur().kind != TokenKind::kEndOfFile) {
+        unexpected();
+        return std::unexpected(*error_);
+      }
+      out.push_back(std::move(*e));
+    }
+  }
+
  private:
   // ---- token access ------------------------------------------------------
 
@@ -1043,10 +1060,11 @@ class Parser {
   std::string text_without_comments(uint32_t start, uint32_t end) const {
     std::string out;
     uint32_t pos = start;
-    for (const TextRange& c : comments_) {
-      if (c.start < pos || c.end > end) continue;
-      out.append(src_.substr(pos, c.start - pos));
-      pos = c.end;
+    auto it = std::lower_bound(comments_.begin(), comments_.end(), start,
+                               [](const TextRange& c, uint32_t at) { return c.start < at; });
+    for (; it != comments_.end() && it->end <= end; ++it) {
+      out.append(src_.substr(pos, it->start - pos));
+      pos = it->end;
     }
     out.append(src_.substr(pos, end - pos));
     return out;
@@ -1194,7 +1212,10 @@ class Parser {
           flags.fstring ? TokenKind::kFStringMiddle : TokenKind::kTStringMiddle;
       while (!is_op(Op::kRBrace)) {
         if (cur().kind == middle) {
-          if (!literal_element(flags, false, el.format_spec)) return false;
+          // CPython decodes escapes in format specs even of raw strings.
+          StringFlags spec_flags = flags;
+          spec_flags.raw = false;
+          if (!literal_element(spec_flags, false, el.format_spec)) return false;
         } else if (is_op(Op::kLBrace)) {
           if (!replacement_field(flags, el.format_spec)) return false;
         } else {
@@ -1229,6 +1250,15 @@ std::expected<ParsedExpression, SyntaxError> parse_expression(std::string_view s
   auto expr = Parser(source, *tokens).parse();
   if (!expr) return std::unexpected(std::move(expr.error()));
   return ParsedExpression{std::move(*expr), std::move(*tokens)};
+}
+
+std::expected<ParsedStatements, SyntaxError> parse_expression_statements(
+    std::string_view source) {
+  auto tokens = tokenize(source);
+  if (!tokens) return std::unexpected(std::move(tokens.error()));
+  auto statements = Parser(source, *tokens).parse_statements();
+  if (!statements) return std::unexpected(std::move(statements.error()));
+  return ParsedStatements{std::move(*statements), std::move(*tokens)};
 }
 
 std::string SyntaxError::render() const {
