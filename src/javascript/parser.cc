@@ -1,5 +1,6 @@
 #include "javascript/parser.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -111,7 +112,10 @@ class Parser {
   [[noreturn]] void fail(std::string message, uint32_t start, uint32_t end) {
     raise_syntax_error(std::move(message), start, end);
   }
-  [[noreturn]] void fail_at(std::string message, const Node* n) { fail(std::move(message), n->start, n->end); }
+  // Nodes still being built have no end yet; they end at the last token.
+  [[noreturn]] void fail_at(std::string message, const Node* n) {
+    fail(std::move(message), n->start, n->end >= n->start ? n->end : std::max(prev_end_, n->start));
+  }
   [[noreturn]] void unexpected() {
     if (is(TokenType::Eof)) fail("Unexpected end of input", tok_.start, tok_.end);
     fail("Unexpected token", tok_.start, tok_.end);
@@ -161,7 +165,10 @@ class Parser {
   FunctionState& fn() { return functions_.back(); }
 
   // ---- Scopes and declarations ---------------------------------------------
-  void push_scope(DeclScope::Kind kind) { scopes_.push_back(DeclScope{kind}); }
+  void push_scope(DeclScope::Kind kind) {
+    scopes_.emplace_back();
+    scopes_.back().kind = kind;
+  }
   void pop_scope() { scopes_.pop_back(); }
   static bool functions_are_vars(const DeclScope& s) { return s.kind == DeclScope::Function; }
   enum class Binding { Var, Lexical, Function, SimpleCatch };
