@@ -25,7 +25,7 @@ class Arena {
     size_t offset = (used_ + align - 1) & ~(align - 1);
     if (blocks_.empty() || offset + size > block_size_) {
       block_size_ = size > kBlockSize ? size : kBlockSize;
-      blocks_.push_back(std::make_unique<std::byte[]>(block_size_));
+      blocks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[block_size_]));  // not zeroed
       offset = 0;
     }
     used_ = offset + size;

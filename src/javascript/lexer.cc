@@ -2,7 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
-#include <unordered_map>
+#include <vector>
 
 #include "javascript/regexp.h"
 #include "javascript/unicode.h"
@@ -48,7 +48,11 @@ void raise_syntax_error(std::string message, uint32_t start, uint32_t end) {
 }
 
 Keyword lookup_keyword(std::string_view name) {
-  static const auto* table = new std::unordered_map<std::string_view, Keyword>{
+  struct Entry {
+    std::string_view name;
+    Keyword keyword;
+  };
+  static constexpr Entry kEntries[] = {
       {"await", Keyword::Await}, {"break", Keyword::Break}, {"case", Keyword::Case},
       {"catch", Keyword::Catch}, {"class", Keyword::Class}, {"const", Keyword::Const},
       {"continue", Keyword::Continue}, {"debugger", Keyword::Debugger},
@@ -70,8 +74,19 @@ Keyword lookup_keyword(std::string_view name) {
       {"from", Keyword::From}, {"target", Keyword::Target}, {"meta", Keyword::Meta},
       {"arguments", Keyword::Arguments}, {"eval", Keyword::Eval},
       {"constructor", Keyword::Constructor}};
-  auto it = table->find(name);
-  return it == table->end() ? Keyword::None : it->second;
+  // Every name is looked up, so the table is bucketed by first letter.
+  struct Buckets {
+    std::vector<Entry> by_letter[26];
+    Buckets() {
+      for (const Entry& e : kEntries) by_letter[e.name[0] - 'a'].push_back(e);
+    }
+  };
+  static const Buckets* buckets = new Buckets();
+  if (name.size() < 2 || name.size() > 11 || name[0] < 'a' || name[0] > 'z') return Keyword::None;
+  for (const Entry& e : buckets->by_letter[name[0] - 'a']) {
+    if (e.name == name) return e.keyword;
+  }
+  return Keyword::None;
 }
 
 Lexer::Lexer(std::string_view source, Arena& arena) : src_(source), arena_(arena) {

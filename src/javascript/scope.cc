@@ -6,25 +6,28 @@
 
 namespace dravo::javascript {
 
-const Variable* Scope::find(std::string_view name) const {
-  auto it = names_.find(name);
-  return it == names_.end() ? nullptr : it->second;
+const Variable* Scope::find(std::string_view name) const { return find_mutable(name); }
+
+Variable* Scope::find_mutable(std::string_view name) const {
+  if (variables.size() < kIndexFrom) {
+    for (const Variable* v : variables) {
+      if (v->name == name) return const_cast<Variable*>(v);
+    }
+    return nullptr;
+  }
+  auto it = index_.find(name);
+  return it == index_.end() ? nullptr : it->second;
 }
 
 const Reference* ScopeAnalysis::reference_of(const Node* identifier) const {
-  auto it = reference_by_node_.find(identifier);
-  return it == reference_by_node_.end() ? nullptr : it->second;
+  return reference_by_node_.get(identifier);
 }
 
 const Variable* ScopeAnalysis::variable_of(const Node* binding_identifier) const {
-  auto it = variable_by_node_.find(binding_identifier);
-  return it == variable_by_node_.end() ? nullptr : it->second;
+  return variable_by_node_.get(binding_identifier);
 }
 
-const Scope* ScopeAnalysis::scope_of(const Node* block) const {
-  auto it = scope_by_node_.find(block);
-  return it == scope_by_node_.end() ? nullptr : it->second;
-}
+const Scope* ScopeAnalysis::scope_of(const Node* block) const { return scope_by_node_.get(block); }
 
 // Builds the analysis in one walk: scopes and declarations as they come,
 // references recorded with their scope; resolution runs after the walk, when
@@ -36,7 +39,7 @@ class ScopeBuilder {
   void run(const Node& program) {
     Scope* root = open(ScopeKind::Global, &program);
     Scope* module = open(ScopeKind::Module, &program);
-    out_.scope_by_node_[&program] = module;
+    out_.scope_by_node_.set(&program, module);
     statements(program.list);
     close(module);
     close(root);
@@ -50,7 +53,7 @@ class ScopeBuilder {
     s.block = block;
     s.upper = current_;
     if (current_) current_->children.push_back(&s);
-    if (kind != ScopeKind::Global) out_.scope_by_node_[block] = &s;
+    if (kind != ScopeKind::Global) out_.scope_by_node_.set(block, &s);
     current_ = &s;
     return &s;
   }
@@ -68,20 +71,24 @@ class ScopeBuilder {
   }
 
   Variable* declare(Scope* scope, std::string_view name, DeclarationKind kind, const Node* id) {
-    Variable*& slot = scope->names_[name];
-    if (!slot) {
-      Variable& v = out_.variables_.emplace_back();
-      v.name = name;
-      v.kind = kind;
-      v.scope = scope;
-      slot = &v;
-      scope->variables.push_back(&v);
+    Variable* v = scope->find_mutable(name);
+    if (!v) {
+      v = &out_.variables_.emplace_back();
+      v->name = name;
+      v->kind = kind;
+      v->scope = scope;
+      scope->variables.push_back(v);
+      if (scope->variables.size() == Scope::kIndexFrom) {
+        for (const Variable* each : scope->variables) scope->index_[each->name] = const_cast<Variable*>(each);
+      } else if (scope->variables.size() > Scope::kIndexFrom) {
+        scope->index_[name] = v;
+      }
     }
     if (id) {
-      slot->identifiers.push_back(id);
-      out_.variable_by_node_[id] = slot;
+      v->identifiers.push_back(id);
+      out_.variable_by_node_.set(id, v);
     }
-    return slot;
+    return v;
   }
 
   void reference(const Node* id, bool read, bool write) {
@@ -91,7 +98,7 @@ class ScopeBuilder {
     r.read = read;
     r.write = write;
     current_->references.push_back(&r);
-    out_.reference_by_node_[id] = &r;
+    out_.reference_by_node_.set(id, &r);
   }
 
   void resolve() {
@@ -110,8 +117,12 @@ class ScopeBuilder {
     auto by_position = [](const Reference* a, const Reference* b) {
       return a->identifier->start < b->identifier->start;
     };
-    std::stable_sort(out_.unresolved_.begin(), out_.unresolved_.end(), by_position);
-    for (Variable& v : out_.variables_) std::stable_sort(v.references.begin(), v.references.end(), by_position);
+    // References are recorded nearly in source order, so sorting is rare.
+    auto sort = [&](std::vector<const Reference*>& list) {
+      if (!std::is_sorted(list.begin(), list.end(), by_position)) std::stable_sort(list.begin(), list.end(), by_position);
+    };
+    sort(out_.unresolved_);
+    for (Variable& v : out_.variables_) sort(v.references);
   }
 
   // Parameter default values cannot see the variables that the function

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "javascript/ast.h"
+#include "javascript/node_map.h"
 #include "javascript/syntax_error.h"
 
 namespace dravo::javascript {
@@ -70,7 +71,11 @@ struct Scope {
 
  private:
   friend class ScopeBuilder;
-  std::unordered_map<std::string_view, Variable*> names_;
+  Variable* find_mutable(std::string_view name) const;
+  // Most scopes declare a few names and are searched linearly; larger ones
+  // get an index.
+  static constexpr size_t kIndexFrom = 8;
+  std::unordered_map<std::string_view, Variable*> index_;
 };
 
 class ScopeAnalysis {
@@ -96,9 +101,9 @@ class ScopeAnalysis {
   std::deque<Variable> variables_;
   std::deque<Reference> references_;
   std::vector<const Reference*> unresolved_;
-  std::unordered_map<const Node*, const Reference*> reference_by_node_;
-  std::unordered_map<const Node*, const Variable*> variable_by_node_;
-  std::unordered_map<const Node*, const Scope*> scope_by_node_;
+  NodeMap<const Reference*> reference_by_node_;
+  NodeMap<const Variable*> variable_by_node_;
+  NodeMap<const Scope*> scope_by_node_;
 };
 
 // Analyses the scopes of a Program produced by parse_module().
