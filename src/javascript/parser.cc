@@ -225,14 +225,14 @@ class Parser {
   Node* parse_conditional(bool no_in, CoverErrors* cover);
   Node* parse_binary_chain(bool no_in, CoverErrors* cover);
   Node* parse_binary(Node* left, uint32_t left_start, bool left_unary, int min_precedence, bool no_in);
-  Node* parse_unary(CoverErrors* cover, bool& saw_unary);
-  Node* parse_subscript_chain(CoverErrors* cover);
+  Node* parse_unary(CoverErrors* cover, bool& saw_unary, bool no_in = false);
+  Node* parse_subscript_chain(CoverErrors* cover, bool no_in);
   Node* parse_subscripts(Node* base, uint32_t start, bool no_call);
-  Node* parse_atom(CoverErrors* cover);
+  Node* parse_atom(CoverErrors* cover, bool no_in = false);
   Node* parse_identifier_reference();
   Node* parse_identifier_name();
   Node* parse_literal(LiteralKind kind);
-  Node* parse_parenthesised(CoverErrors* cover);
+  Node* parse_parenthesised(CoverErrors* cover, bool no_in);
   struct Positions {
     uint32_t yield;
     uint32_t await;
@@ -240,7 +240,7 @@ class Parser {
   Positions begin_cover_parameters();
   void end_cover_expression(Positions saved);
   void convert_arrow_parameters(NodeList params, Positions saved);
-  Node* parse_async_atom(CoverErrors* cover);
+  Node* parse_async_atom(CoverErrors* cover, bool no_in);
   Node* parse_array(CoverErrors* cover);
   Node* parse_object(CoverErrors* cover);
   Node* parse_object_member(CoverErrors* cover, bool& seen_proto);
@@ -1481,7 +1481,7 @@ bool is_unparenthesised_logical(const Node* n, bool nullish) {
 Node* Parser::parse_binary_chain(bool no_in, CoverErrors* cover) {
   uint32_t start = tok_.start;
   bool saw_unary = false;
-  Node* left = parse_unary(cover, saw_unary);
+  Node* left = parse_unary(cover, saw_unary, no_in);
   if (left->type == NodeType::ArrowFunctionExpression) return left;
   if (binary_precedence(tok_.type, no_in, tok_.escaped ? Keyword::None : tok_.keyword) < 0) {
     if (left->type == NodeType::PrivateIdentifier) fail_at("Unexpected private name", left);
@@ -1507,7 +1507,7 @@ Node* Parser::parse_binary(Node* left, uint32_t left_start, bool left_unary, int
     DepthGuard guard(*this);
     uint32_t right_start = tok_.start;
     bool right_unary = false;
-    Node* right = parse_unary(nullptr, right_unary);
+    Node* right = parse_unary(nullptr, right_unary, no_in);
     right = parse_binary(right, right_start, right_unary, op == Operator::Exp ? precedence - 1 : precedence, no_in);
     if (right->type == NodeType::PrivateIdentifier) fail_at("Unexpected private name", right);
     if ((op == Operator::Nullish && (is_unparenthesised_logical(left, false) || is_unparenthesised_logical(right, false))) ||
@@ -1524,7 +1524,7 @@ Node* Parser::parse_binary(Node* left, uint32_t left_start, bool left_unary, int
   }
 }
 
-Node* Parser::parse_unary(CoverErrors* cover, bool& saw_unary) {
+Node* Parser::parse_unary(CoverErrors* cover, bool& saw_unary, bool no_in) {
   DepthGuard guard(*this);
   uint32_t start = tok_.start;
   Operator op = Operator::None;
@@ -1572,7 +1572,7 @@ Node* Parser::parse_unary(CoverErrors* cover, bool& saw_unary) {
     }
     return finish(n);
   }
-  Node* expr = parse_subscript_chain(cover);
+  Node* expr = parse_subscript_chain(cover, no_in);
   while ((is(TokenType::Inc) || is(TokenType::Dec)) && !tok_.newline_before) {
     check_simple_target(expr, "Invalid left-hand side in postfix operation");
     Node* n = make(NodeType::UpdateExpression, start);
@@ -1615,9 +1615,9 @@ Node* Parser::parse_yield(bool no_in) {
   return finish(n);
 }
 
-Node* Parser::parse_subscript_chain(CoverErrors* cover) {
+Node* Parser::parse_subscript_chain(CoverErrors* cover, bool no_in) {
   uint32_t start = tok_.start;
-  Node* base = parse_atom(cover);
+  Node* base = parse_atom(cover, no_in);
   if (base->type == NodeType::ArrowFunctionExpression) return base;
   Node* result = parse_subscripts(base, start, false);
   if (result != base && cover) check_cover(*cover);
@@ -1729,7 +1729,7 @@ Node* Parser::parse_literal(LiteralKind kind) {
   return n;
 }
 
-Node* Parser::parse_atom(CoverErrors* cover) {
+Node* Parser::parse_atom(CoverErrors* cover, bool no_in) {
   uint32_t start = tok_.start;
   switch (tok_.type) {
     case TokenType::Number:
@@ -1743,7 +1743,7 @@ Node* Parser::parse_atom(CoverErrors* cover) {
       tok_ = lexer_.rescan_regexp(tok_);
       return parse_literal(LiteralKind::RegExp);
     case TokenType::LParen:
-      return parse_parenthesised(cover);
+      return parse_parenthesised(cover, no_in);
     case TokenType::LBracket:
       return parse_array(cover);
     case TokenType::LBrace:
@@ -1788,7 +1788,7 @@ Node* Parser::parse_atom(CoverErrors* cover) {
       case Keyword::Import:
         return parse_import_expression();
       case Keyword::Async:
-        return parse_async_atom(cover);
+        return parse_async_atom(cover, no_in);
       default:
         break;
     }
@@ -1798,12 +1798,12 @@ Node* Parser::parse_atom(CoverErrors* cover) {
     Node* param = id;
     check_binding_identifier(param);
     Node** items = arena_.copy_array(&param, 1);
-    return parse_arrow(start, NodeList{items, 1}, false, false);
+    return parse_arrow(start, NodeList{items, 1}, false, no_in);
   }
   return id;
 }
 
-Node* Parser::parse_async_atom(CoverErrors* cover) {
+Node* Parser::parse_async_atom(CoverErrors* cover, bool no_in) {
   uint32_t start = tok_.start;
   Token after = peek();
   if (after.type == TokenType::Name && !after.newline_before &&
@@ -1820,13 +1820,13 @@ Node* Parser::parse_async_atom(CoverErrors* cover) {
     if (!is(TokenType::Arrow) || tok_.newline_before) unexpected();
     check_binding_identifier(param);
     Node** items = arena_.copy_array(&param, 1);
-    return parse_arrow(start, NodeList{items, 1}, true, false);
+    return parse_arrow(start, NodeList{items, 1}, true, no_in);
   }
   Node* id = parse_identifier_name();
   if (!is(TokenType::LParen) || tok_.newline_before) {
     if (is(TokenType::Arrow) && !tok_.newline_before) {
       Node** items = arena_.copy_array(&id, 1);
-      return parse_arrow(start, NodeList{items, 1}, false, false);
+      return parse_arrow(start, NodeList{items, 1}, false, no_in);
     }
     return id;
   }
@@ -1836,7 +1836,7 @@ Node* Parser::parse_async_atom(CoverErrors* cover) {
   NodeList args = parse_arguments(&args_cover);
   if (is(TokenType::Arrow) && !tok_.newline_before) {
     convert_arrow_parameters(args, saved);
-    return parse_arrow(start, args, true, false);
+    return parse_arrow(start, args, true, no_in);
   }
   check_cover(args_cover);
   end_cover_expression(saved);
@@ -1876,7 +1876,7 @@ void Parser::convert_arrow_parameters(NodeList params, Positions saved) {
   await_position_ = saved.await;
 }
 
-Node* Parser::parse_parenthesised(CoverErrors* cover) {
+Node* Parser::parse_parenthesised(CoverErrors* cover, bool no_in) {
   uint32_t start = tok_.start;
   next();
   Positions saved = begin_cover_parameters();
@@ -1911,7 +1911,7 @@ Node* Parser::parse_parenthesised(CoverErrors* cover) {
   NodeList items = list_end(base);
   if (is(TokenType::Arrow) && !tok_.newline_before) {
     convert_arrow_parameters(items, saved);
-    return parse_arrow(start, items, false, false);
+    return parse_arrow(start, items, false, no_in);
   }
   if (items.empty()) fail("Unexpected token", prev_end_ - 1, prev_end_);
   if (rest) fail_at("Unexpected token", rest);

@@ -78,6 +78,7 @@ struct ClassAtom {
   uint32_t cp = 0;
   bool is_set = false;
   bool may_contain_strings = false;
+  bool is_range = false;
 };
 
 class PatternValidator {
@@ -604,6 +605,7 @@ class PatternValidator {
     ClassAtom first = class_set_operand(true);
     auto is_pair = [&](uint32_t c) { return cur() == c && peek() == c; };
     if (is_pair('&') || is_pair('-')) {
+      if (first.is_range) fail("Invalid set operation in character class");
       uint32_t op = cur();
       strings = first.may_contain_strings;
       bool all_strings = strings;
@@ -665,6 +667,7 @@ class PatternValidator {
       ClassAtom right = class_set_character();
       if (right.is_set) fail("Invalid character class");
       if (out.cp > right.cp) fail("Range out of order in character class");
+      out.is_range = true;
     }
     return out;
   }
