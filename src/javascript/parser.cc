@@ -44,13 +44,23 @@ struct FunctionState {
 };
 
 // The names a scope declares, for redeclaration checks.
+//
+// A var declaration conflicts with lexical declarations of every scope from
+// its own up to its function. Rather than noting the var in each of those
+// scopes, the function scope remembers when each name was last declared by
+// var, and a scope checks its lexical names against that when it closes: a
+// var declared since the scope opened lies inside it. This keeps the checks
+// linear however deep the blocks nest.
 struct DeclScope {
   enum Kind : uint8_t { Module, Function, Block, Catch };
   Kind kind;
   bool simple_catch = false;
   std::string_view catch_name;
-  std::unordered_set<std::string_view> vars;
-  std::unordered_set<std::string_view> lexicals;
+  uint32_t opened_at = 0;       // the declaration counter when it opened
+  size_t function_index = 0;    // the scope that var declarations go to
+  std::unordered_set<std::string_view> vars;  // var scopes only
+  std::unordered_map<std::string_view, std::pair<uint32_t, const Node*>> last_var;  // var scopes only
+  std::unordered_map<std::string_view, const Node*> lexicals;
   std::unordered_set<std::string_view> functions;
 };
 
@@ -152,6 +162,14 @@ class Parser {
     return list;
   }
 
+  // Left-deep chains (a.b.c, a + b + c) are built in loops, but every link
+  // deepens the tree that consumers walk recursively, so links count as
+  // nesting too.
+  void deepen_chain(int& links) {
+    ++links;
+    if (++depth_ > max_depth_) fail("Nesting is too deep", tok_.start, tok_.end);
+  }
+
   struct DepthGuard {
     Parser& p;
     explicit DepthGuard(Parser& parser) : p(parser) {
@@ -166,10 +184,15 @@ class Parser {
 
   // ---- Scopes and declarations ---------------------------------------------
   void push_scope(DeclScope::Kind kind) {
+    size_t parent_function = scopes_.empty() ? 0 : scopes_.back().function_index;
     scopes_.emplace_back();
-    scopes_.back().kind = kind;
+    DeclScope& s = scopes_.back();
+    s.kind = kind;
+    s.opened_at = declarations_;
+    bool var_scope = kind == DeclScope::Module || kind == DeclScope::Function;
+    s.function_index = var_scope ? scopes_.size() - 1 : parent_function;
   }
-  void pop_scope() { scopes_.pop_back(); }
+  void pop_scope();
   static bool functions_are_vars(const DeclScope& s) { return s.kind == DeclScope::Function; }
   enum class Binding { Var, Lexical, Function, SimpleCatch };
   void declare(const Node* id, Binding kind);
@@ -270,6 +293,7 @@ class Parser {
   std::vector<Node*> scratch_;
   std::vector<FunctionState> functions_;
   std::vector<DeclScope> scopes_;
+  uint32_t declarations_ = 0;
   std::vector<ClassState> classes_;
   // Positions + 1 of the first yield and await expressions of the current
   // cover list, for the rule that arrow parameters contain neither.
@@ -306,35 +330,54 @@ void Parser::declare(const Node* id, Binding kind) {
   std::string_view name = id->name();
   bool clash = false;
   DeclScope& scope = scopes_.back();
+  ++declarations_;
   switch (kind) {
     case Binding::Lexical:
       clash = scope.lexicals.count(name) || scope.functions.count(name) || scope.vars.count(name);
-      scope.lexicals.insert(name);
+      scope.lexicals.emplace(name, id);
       break;
     case Binding::SimpleCatch:
-      scope.lexicals.insert(name);
+      scope.lexicals.emplace(name, id);
       scope.simple_catch = true;
       scope.catch_name = name;
       break;
     case Binding::Function:
       if (functions_are_vars(scope)) {
         clash = scope.lexicals.count(name) > 0;
+        scope.vars.insert(name);
       } else {
         clash = scope.lexicals.count(name) || scope.functions.count(name) || scope.vars.count(name);
-      }
-      scope.functions.insert(name);
-      break;
-    case Binding::Var:
-      for (size_t i = scopes_.size(); i-- > 0;) {
-        DeclScope& s = scopes_[i];
-        if (s.lexicals.count(name) && !(s.simple_catch && s.catch_name == name)) clash = true;
-        if (!functions_are_vars(s) && s.functions.count(name)) clash = true;
-        s.vars.insert(name);
-        if (s.kind == DeclScope::Function || s.kind == DeclScope::Module) break;
+        scope.functions.insert(name);
       }
       break;
+    case Binding::Var: {
+      DeclScope& target = scopes_[scope.function_index];
+      clash = target.lexicals.count(name) || (!functions_are_vars(target) && target.functions.count(name));
+      target.vars.insert(name);
+      target.last_var[name] = {declarations_, id};
+      break;
+    }
   }
   if (clash) fail_at("Identifier '" + std::string(name) + "' has already been declared", id);
+}
+
+void Parser::pop_scope() {
+  DeclScope& scope = scopes_.back();
+  const DeclScope& target = scopes_[scope.function_index];
+  auto check = [&](std::string_view name) {
+    if (scope.simple_catch && name == scope.catch_name) return;
+    auto it = target.last_var.find(name);
+    if (it != target.last_var.end() && it->second.first > scope.opened_at) {
+      fail_at("Identifier '" + std::string(name) + "' has already been declared", it->second.second);
+    }
+  };
+  if (!target.last_var.empty()) {
+    for (const auto& [name, node] : scope.lexicals) check(name);
+    if (!functions_are_vars(scope)) {
+      for (std::string_view name : scope.functions) check(name);
+    }
+  }
+  scopes_.pop_back();
 }
 
 void Parser::collect_bound_names(const Node* p, std::vector<const Node*>& out) {
@@ -1494,9 +1537,14 @@ Node* Parser::parse_binary_chain(bool no_in, CoverErrors* cover) {
 }
 
 Node* Parser::parse_binary(Node* left, uint32_t left_start, bool left_unary, int min_precedence, bool no_in) {
+  int links = 0;
   for (;;) {
     int precedence = binary_precedence(tok_.type, no_in, tok_.escaped ? Keyword::None : tok_.keyword);
-    if (precedence <= min_precedence) return left;
+    if (precedence <= min_precedence) {
+      depth_ -= links;
+      return left;
+    }
+    deepen_chain(links);
     Operator op = binary_operator(tok_);
     if (op == Operator::Exp && left_unary) {
       fail("Unary operator used immediately before exponentiation expression. Parenthesis must be used to disambiguate operator precedence",
@@ -1626,7 +1674,9 @@ Node* Parser::parse_subscript_chain(CoverErrors* cover, bool no_in) {
 
 Node* Parser::parse_subscripts(Node* base, uint32_t start, bool no_call) {
   bool chained = false;
+  int links = 0;
   for (;;) {
+    deepen_chain(links);
     bool optional = false;
     if (is(TokenType::QuestionDot)) {
       if (no_call) fail("Optional chaining cannot appear in the callee of new expressions", tok_.start, tok_.end);
@@ -1678,6 +1728,7 @@ Node* Parser::parse_subscripts(Node* base, uint32_t start, bool no_call) {
       break;
     }
   }
+  depth_ -= links;
   if (chained) {
     Node* chain = make(NodeType::ChainExpression, start);
     chain->a = base;

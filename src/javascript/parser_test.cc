@@ -219,6 +219,12 @@ TEST(Parser, DeepNestingIsAnErrorNotACrash) {
     auto parsed = parse_module(source);
     ASSERT_FALSE(parsed.has_value()) << open;
   }
+  // Long left-deep chains make deep trees too.
+  for (const char* link : {".b", "+1", "()", "[0]", "`t`", "?.b", " in o"}) {
+    std::string source = "a";
+    for (int i = 0; i < 100000; ++i) source += link;
+    EXPECT_FALSE(parse_module(source).has_value()) << link;
+  }
   auto regexp = parse_module("/" + std::string(100000, '(') + std::string(100000, ')') + "/");
   EXPECT_FALSE(regexp.has_value());
   // Moderate nesting is fine.

@@ -52,22 +52,19 @@ class ScopeBuilder {
     s.kind = kind;
     s.block = block;
     s.upper = current_;
+    s.entered_ = ++clock_;
+    bool var_scope = kind == ScopeKind::Function || kind == ScopeKind::Module || kind == ScopeKind::Global ||
+                     kind == ScopeKind::ClassFieldInitializer || kind == ScopeKind::ClassStaticBlock;
+    s.variable_scope = var_scope ? &s : current_->variable_scope;
     if (current_) current_->children.push_back(&s);
     if (kind != ScopeKind::Global) out_.scope_by_node_.set(block, &s);
     current_ = &s;
     return &s;
   }
 
-  void close(Scope* s) { current_ = const_cast<Scope*>(s->upper); }
-
-  // The scope that var declarations of the current position belong to.
-  Scope* variable_scope() {
-    Scope* s = current_;
-    while (s->kind != ScopeKind::Function && s->kind != ScopeKind::Module && s->kind != ScopeKind::Global &&
-           s->kind != ScopeKind::ClassFieldInitializer && s->kind != ScopeKind::ClassStaticBlock) {
-      s = const_cast<Scope*>(s->upper);
-    }
-    return s;
+  void close(Scope* s) {
+    s->left_ = ++clock_;
+    current_ = const_cast<Scope*>(s->upper);
   }
 
   Variable* declare(Scope* scope, std::string_view name, DeclarationKind kind, const Node* id) {
@@ -93,6 +90,7 @@ class ScopeBuilder {
 
   void reference(const Node* id, bool read, bool write) {
     Reference& r = out_.references_.emplace_back();
+    reference_times_.push_back(++clock_);
     r.identifier = id;
     r.from = current_;
     r.read = read;
@@ -101,18 +99,45 @@ class ScopeBuilder {
     out_.reference_by_node_.set(id, &r);
   }
 
+  // Resolves every reference to the nearest enclosing declaration of its
+  // name. Per name, the declaring scopes (in the order the walk entered
+  // them) and the references (in walk order) are swept together with a
+  // stack of the declaring scopes open at each reference: linear time,
+  // however deep the scopes nest.
   void resolve() {
-    for (Reference& r : out_.references_) {
-      for (const Scope* s = r.from; s; s = s->upper) {
-        const Variable* v = s->find(r.identifier->name());
-        if (v && !visible_from_parameters(r, *v)) v = nullptr;
-        if (v) {
-          r.resolved = v;
-          const_cast<Variable*>(v)->references.push_back(&r);
-          break;
+    std::unordered_map<std::string_view, std::vector<Variable*>> declared;
+    for (Scope& s : out_.scopes_) {
+      for (const Variable* v : s.variables) declared[v->name].push_back(const_cast<Variable*>(v));
+    }
+    std::unordered_map<std::string_view, std::vector<size_t>> used;
+    for (size_t i = 0; i < out_.references_.size(); ++i) {
+      used[out_.references_[i].identifier->name()].push_back(i);
+    }
+    std::vector<Variable*> open;
+    for (auto& [name, references] : used) {
+      auto found = declared.find(name);
+      std::vector<Variable*> none;
+      const std::vector<Variable*>& candidates = found == declared.end() ? none : found->second;
+      size_t next = 0;
+      open.clear();
+      for (size_t index : references) {
+        Reference& r = out_.references_[index];
+        uint32_t now = reference_times_[index];
+        for (; next < candidates.size() && candidates[next]->scope->entered_ < now; ++next) {
+          uint32_t entered = candidates[next]->scope->entered_;
+          while (!open.empty() && open.back()->scope->left_ < entered) open.pop_back();
+          open.push_back(candidates[next]);
         }
+        while (!open.empty() && open.back()->scope->left_ < now) open.pop_back();
+        for (size_t k = open.size(); k-- > 0;) {
+          if (visible_from_parameters(r, *open[k])) {
+            r.resolved = open[k];
+            open[k]->references.push_back(&r);
+            break;
+          }
+        }
+        if (!r.resolved) out_.unresolved_.push_back(&r);
       }
-      if (!r.resolved) out_.unresolved_.push_back(&r);
     }
     auto by_position = [](const Reference* a, const Reference* b) {
       return a->identifier->start < b->identifier->start;
@@ -275,7 +300,7 @@ class ScopeBuilder {
     DeclarationKind kind = d->variable_kind() == VariableKind::Var   ? DeclarationKind::Var
                            : d->variable_kind() == VariableKind::Let ? DeclarationKind::Let
                                                                      : DeclarationKind::Const;
-    Scope* target = kind == DeclarationKind::Var ? variable_scope() : current_;
+    Scope* target = kind == DeclarationKind::Var ? const_cast<Scope*>(current_->variable_scope) : current_;
     for (const Node* declarator : d->list) {
       bind(declarator->id(), target, kind);
       visit(declarator->init());
@@ -400,6 +425,8 @@ class ScopeBuilder {
 
   ScopeAnalysis& out_;
   Scope* current_ = nullptr;
+  uint32_t clock_ = 0;
+  std::vector<uint32_t> reference_times_;  // by reference index
 };
 
 std::expected<ScopeAnalysis, SyntaxError> analyze_scopes(const Node& program) {

@@ -62,6 +62,9 @@ struct Scope {
   ScopeKind kind;
   const Node* block;  // the node that opens the scope
   const Scope* upper;
+  // The nearest enclosing scope (this one included) that var declarations
+  // go to: a function, the module, a class field initialiser or static block.
+  const Scope* variable_scope;
   std::vector<const Scope*> children;
   std::vector<const Variable*> variables;  // in declaration order
   std::vector<const Reference*> references;  // those that occur directly here
@@ -72,6 +75,9 @@ struct Scope {
  private:
   friend class ScopeBuilder;
   Variable* find_mutable(std::string_view name) const;
+  // When the walk entered and left the scope, on the clock of the builder.
+  uint32_t entered_ = 0;
+  uint32_t left_ = 0;
   // Most scopes declare a few names and are searched linearly; larger ones
   // get an index.
   static constexpr size_t kIndexFrom = 8;

@@ -65,8 +65,11 @@ std::optional<std::string> static_key_name(const Node& owner) {
           return "null";
         case LiteralKind::Boolean:
           return key->boolean_value() ? "true" : "false";
-        case LiteralKind::RegExp:
-          return "/" + std::string(key->regex_pattern()) + "/" + std::string(key->regex_flags());
+        case LiteralKind::RegExp: {
+          std::string text = "/";
+          text.append(key->regex_pattern()).append("/").append(key->regex_flags());
+          return text;
+        }
       }
       return std::nullopt;
     case NodeType::TemplateLiteral:
