@@ -1,0 +1,166 @@
+// The `template_parser` submodule: parsing, compiling, the browser source
+// analyses, the syntax tree classes and the template constants.
+#include "binding/binder.h"
+#include "binding/class_object.h"
+#include "binding/class_objects.h"
+#include "binding/module_builder.h"
+#include "common/template_tables.h"
+
+namespace dravo::binding {
+namespace {
+
+// --- functions ---------------------------------------------------------------
+
+// user_rules: None, or a dict (or subclass) from str to TagRules.
+Status check_user_rules(PyObject* value) {
+  if (value == Py_None) return {};
+  if (!PyDict_Check(value)) return fail(cast_error(value, "dict"));
+  PyObject *key = nullptr, *rules = nullptr;
+  Py_ssize_t pos = 0;
+  while (PyDict_Next(value, &pos, &key, &rules)) {
+    DRAVO_TRY(to_str_view(key));
+    DRAVO_TRY(downcast(rules, tag_rules_type_object(), "TagRules"));
+  }
+  return {};
+}
+
+PyResult<PyObject*> template_arg(PyObject* value) {
+  return downcast(value, template_type_object(), "Template");
+}
+
+constexpr auto kParseTemplate =
+    signature("parse_template()", 1, "input", "lang", "user_rules");
+constexpr auto kCompileTemplate = signature("compile_template()", 1, "template", "lang");
+constexpr auto kAnalyzeBrowserSource =
+    signature("analyze_browser_source()", 2, "input", "mode");
+constexpr auto kAnalyzeComponentScopeWrites =
+    signature("analyze_component_scope_writes()", 1, "input");
+constexpr auto kAnalyzeComponentSource = signature("analyze_component_source()", 1, "input");
+
+constexpr auto parse_template =
+    pending_body<kParseTemplate, to_str_view, to_optional_str_view, check_user_rules>;
+constexpr auto compile_template =
+    pending_body<kCompileTemplate, template_arg, to_optional_str_view>;
+constexpr auto analyze_browser_source =
+    pending_body<kAnalyzeBrowserSource, to_str_view, to_str_view>;
+constexpr auto analyze_component_scope_writes =
+    pending_body<kAnalyzeComponentScopeWrites, to_str_view>;
+constexpr auto analyze_component_source = pending_body<kAnalyzeComponentSource, to_str_view>;
+
+PyMethodDef parse_template_def = fastcall_method<kParseTemplate, parse_template>(
+    "parse_template",
+    "parse_template(input, lang=None, user_rules=None)\n"
+    "--\n"
+    "\n"
+    "Parse a Dravo template string into a Template AST.\n"
+    "\n"
+    "**Args:**\n"
+    "\n"
+    "- input (str): The template string to parse.\n"
+    "- lang (str, optional): Expression language. One of \"python\" (default),\n"
+    "  \"js\", \"php\", \"go\", \"rust\".\n"
+    "- user_rules (dict[str, TagRules], optional): Custom validation rules\n"
+    "  keyed by tag name.\n"
+    "\n"
+    "**Returns:**\n"
+    "\n"
+    "- Template: The parsed AST.\n"
+    "\n"
+    "**Raises:**\n"
+    "\n"
+    "- SyntaxError: If the template has invalid syntax.\n"
+    "- ValueError: If an unknown language is specified or a semantic error occurs.");
+
+PyMethodDef compile_template_def = fastcall_method<kCompileTemplate, compile_template>(
+    "compile_template",
+    "compile_template(template, lang=None)\n"
+    "--\n"
+    "\n"
+    "Compile a parsed Template AST into host-language source code.\n"
+    "\n"
+    "For Python (the default), the output is a `generate_template()` function\n"
+    "that returns a list of runtime node objects.\n"
+    "\n"
+    "**Args:**\n"
+    "\n"
+    "- template (Template): The parsed AST from `parse_template`.\n"
+    "- lang (str, optional): Target language. One of \"python\" (default),\n"
+    "  \"js\", \"php\", \"go\", \"rust\".\n"
+    "\n"
+    "**Returns:**\n"
+    "\n"
+    "- str: The generated source code.\n"
+    "\n"
+    "**Raises:**\n"
+    "\n"
+    "- ValueError: If compilation fails or an unknown language is specified.");
+
+PyMethodDef analyze_browser_source_def =
+    fastcall_method<kAnalyzeBrowserSource, analyze_browser_source>(
+        "analyze_browser_source",
+        "analyze_browser_source(input, mode)\n--\n\n"
+        "Parse one Alpine expression/statement and return exact free identifier ranges.");
+
+PyMethodDef analyze_component_scope_writes_def =
+    fastcall_method<kAnalyzeComponentScopeWrites, analyze_component_scope_writes>(
+        "analyze_component_scope_writes",
+        "analyze_component_scope_writes(input)\n--\n\n"
+        "Return direct synchronous `$component` scope writes and their source ranges.");
+
+PyMethodDef analyze_component_source_def =
+    fastcall_method<kAnalyzeComponentSource, analyze_component_source>(
+        "analyze_component_source",
+        "analyze_component_source(input)\n--\n\n"
+        "Return detached source facts for runtime `$component` initializers.");
+
+// --- constants -----------------------------------------------------------------
+
+PyResult<Ref> frozenset_of(std::span<const std::string_view> names) {
+  DRAVO_ASSIGN_OR_RETURN(Ref set, checked(PyFrozenSet_New(nullptr)));
+  for (std::string_view name : names) {
+    DRAVO_ASSIGN_OR_RETURN(Ref item, py_str(name));
+    DRAVO_TRY(checked_status(PySet_Add(set.get(), item.get())));
+  }
+  return set;
+}
+
+PyResult<Ref> structural_tag_attribute_names() {
+  DRAVO_ASSIGN_OR_RETURN(Ref dict, checked(PyDict_New()));
+  for (const StructuralTagAttributes& row : kStructuralTagAttributeNames) {
+    DRAVO_ASSIGN_OR_RETURN(Ref names, frozenset_of(row.attributes));
+    DRAVO_ASSIGN_OR_RETURN(Ref tag, py_str(row.tag));
+    DRAVO_TRY(checked_status(PyDict_SetItem(dict.get(), tag.get(), names.get())));
+  }
+  DRAVO_ASSIGN_OR_RETURN(Ref types, checked(PyImport_ImportModule("types")));
+  DRAVO_ASSIGN_OR_RETURN(Ref proxy_type,
+                         checked(PyObject_GetAttrString(types.get(), "MappingProxyType")));
+  return checked(PyObject_CallOneArg(proxy_type.get(), dict.get()));
+}
+
+Status add_constant(PyObject* module, const char* name, PyResult<Ref> value) {
+  if (!value) return std::unexpected(std::move(value).error());
+  return add_member(module, name, std::move(*value));
+}
+
+}  // namespace
+
+Status add_template_parser_members(PyObject* module) {
+  for (PyMethodDef* def : {&parse_template_def, &compile_template_def, &analyze_browser_source_def,
+                           &analyze_component_scope_writes_def, &analyze_component_source_def}) {
+    DRAVO_TRY(add_function(module, def));
+  }
+  for (PyTypeObject* (*cls)() :
+       {parse_diagnostic_type_object, token_type_object, comment_type_object,
+        html_attr_kind_type_object, fill_data_field_type_object, fill_data_pattern_type_object,
+        html_attr_type_object, html_start_tag_type_object, html_end_tag_type_object,
+        expr_type_object, text_type_object, node_type_object, template_element_type_object,
+        static_named_slot_type_object, template_type_object, tag_rules_type_object}) {
+    DRAVO_TRY(add_class(module, cls()));
+  }
+  DRAVO_TRY(add_constant(module, "HTML_VOID_ELEMENTS", frozenset_of(kHtmlVoidElements)));
+  DRAVO_TRY(add_constant(module, "RESERVED_TAG_NAMES", frozenset_of(kReservedTagNames)));
+  DRAVO_TRY(add_constant(module, "DRAVO_DIRECTIVE_NAMES", frozenset_of(kDravoDirectiveNames)));
+  return add_constant(module, "STRUCTURAL_TAG_ATTRIBUTE_NAMES", structural_tag_attribute_names());
+}
+
+}  // namespace dravo::binding
