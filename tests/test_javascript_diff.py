@@ -1,7 +1,8 @@
 """Differential tests of the JavaScript front end against reference tools.
 
 acorn decides acceptance and gives node ranges, eslint-scope gives the
-unresolved references of the root scope; tests/node/reference.mjs runs both
+unresolved references of the root scope and the declaration that every other
+reference resolves to; tests/node/reference.mjs runs both
 and converts their UTF-16 offsets to UTF-8 byte offsets. Our side is the
 javascript_dump tool built with the C++ tests. Both print one JSON line per
 file. The corpus is the real-world modules of the npm packages in tests/node.
@@ -761,8 +762,9 @@ CASES = [
     '/\\p{Script=Nag_Mundari}/u',
 ]
 
-# Where the reference tools are known to be wrong, their answer is not used:
-# eslint-scope does not visit the options argument of import().
+# Where the reference tools are known to be wrong, their scope answers are not
+# used: eslint-scope does not visit the options argument of import(), and it
+# lets parameter defaults read `arguments` only from an outer function.
 UNRESOLVED_QUIRKS = {"import(x, y)", "import(x, y,)", "function f(a = arguments) {}"}
 
 
@@ -812,7 +814,7 @@ def unresolved(result):
     return sorted(set(tuple(r) for r in result["unresolved"]))
 
 
-def disagreements(label, ours, ref, compare_unresolved=True):
+def disagreements(label, ours, ref, compare_scopes=True):
     if ours["ok"] != ref["ok"]:
         return [f"{label}: accepted ours={ours['ok']} ({ours.get('message', '')}) "
                 f"reference={ref['ok']} ({ref.get('message', '')})"]
@@ -823,9 +825,13 @@ def disagreements(label, ours, ref, compare_unresolved=True):
     if mine != theirs:
         found.append(f"{label}: nodes only ours {list((mine - theirs).elements())[:5]}, "
                      f"only reference {list((theirs - mine).elements())[:5]}")
-    if compare_unresolved and unresolved(ours) != unresolved(ref):
+    if compare_scopes and unresolved(ours) != unresolved(ref):
         a, b = set(unresolved(ours)), set(unresolved(ref))
         found.append(f"{label}: unresolved only ours {sorted(a - b)[:5]}, only reference {sorted(b - a)[:5]}")
+    mine, theirs = set(map(tuple, ours["resolved"])), set(map(tuple, ref["resolved"]))
+    if compare_scopes and mine != theirs:
+        found.append(f"{label}: resolutions only ours {sorted(mine - theirs)[:5]}, "
+                     f"only reference {sorted(theirs - mine)[:5]}")
     return found
 
 

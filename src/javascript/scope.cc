@@ -260,8 +260,11 @@ class ScopeBuilder {
     if (c->type == NodeType::ClassDeclaration && c->id()) declare(current_, c->id()->name(), DeclarationKind::Class, c->id());
     Scope* scope = open(ScopeKind::Class, c);
     if (c->id()) {
-      declare(scope, c->id()->name(), DeclarationKind::Class,
-              c->type == NodeType::ClassExpression ? c->id() : nullptr);
+      // A class declaration's name is bound twice, outside and inside the
+      // class; the identifier stays the outer binding's.
+      Variable* inner = declare(scope, c->id()->name(), DeclarationKind::Class,
+                                c->type == NodeType::ClassExpression ? c->id() : nullptr);
+      if (c->type == NodeType::ClassDeclaration) inner->identifiers.push_back(c->id());
     }
     visit(c->super_class());
     for (const Node* member : c->body()->list) {

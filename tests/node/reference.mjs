@@ -51,7 +51,19 @@ export function describe(text) {
   const manager = eslintScope.analyze(plain, { ecmaVersion: 2025, sourceType: "module" });
   const unresolved = manager.globalScope.through.map((r) => [
     r.identifier.name, at[r.identifier.start], at[r.identifier.end]]);
-  return { ok: true, nodes, unresolved };
+  // Resolved references with the first declaring identifier; initialising
+  // writes of declarations are not references of ours.
+  const resolved = [];
+  for (const scope of manager.scopes) {
+    for (const r of scope.references) {
+      if (!r.resolved || r.init) continue;
+      const def = r.resolved.defs[0];
+      resolved.push([r.identifier.name, at[r.identifier.start], at[r.identifier.end],
+                     def ? at[def.name.start] : -1, def ? at[def.name.end] : -1]);
+    }
+  }
+  resolved.sort((a, b) => a[1] - b[1]);
+  return { ok: true, nodes, unresolved, resolved };
 }
 
 if (process.argv[1] && import.meta.url.endsWith(process.argv[1].split("/").pop())) {

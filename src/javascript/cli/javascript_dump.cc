@@ -1,12 +1,15 @@
 // javascript_dump FILE...: for each file, one line of JSON describing the
-// parse: {"ok":true,"nodes":[[type,start,end],...],"unresolved":[[name,start,end],...]}
+// parse: {"ok":true,"nodes":[[type,start,end],...],"unresolved":[[name,start,end],...],
+// "resolved":[[name,start,end,declaration_start,declaration_end],...]}
 // or {"ok":false,"message":...,"start":...,"end":...}. Offsets are UTF-8 bytes.
 // The differential tests compare this output with reference tools.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "javascript/parser.h"
 #include "javascript/scope.h"
@@ -49,6 +52,11 @@ class NodeLister : public js::Visitor {
   bool first_ = true;
 };
 
+void collect_references(const js::Scope& scope, std::vector<const js::Reference*>& out) {
+  out.insert(out.end(), scope.references.begin(), scope.references.end());
+  for (const js::Scope* child : scope.children) collect_references(*child, out);
+}
+
 std::string describe(std::string_view source) {
   std::string out;
   auto parsed = js::parse_module(source);
@@ -76,6 +84,29 @@ std::string describe(std::string_view source) {
     out.push_back('[');
     write_string(out, ref->identifier->name());
     out += "," + std::to_string(ref->identifier->start) + "," + std::to_string(ref->identifier->end) + "]";
+  }
+  // Every reference, with the first declaring identifier of the variable it
+  // resolves to ([-1, -1] for an implicit one such as `arguments`).
+  out += "],\"resolved\":[";
+  std::vector<const js::Reference*> references;
+  collect_references(scopes->root(), references);
+  std::sort(references.begin(), references.end(), [](const js::Reference* a, const js::Reference* b) {
+    return a->identifier->start < b->identifier->start;
+  });
+  first = true;
+  for (const js::Reference* ref : references) {
+    if (!ref->resolved) continue;
+    if (!first) out.push_back(',');
+    first = false;
+    out.push_back('[');
+    write_string(out, ref->identifier->name());
+    long decl_start = -1, decl_end = -1;
+    if (!ref->resolved->identifiers.empty()) {
+      decl_start = ref->resolved->identifiers[0]->start;
+      decl_end = ref->resolved->identifiers[0]->end;
+    }
+    out += "," + std::to_string(ref->identifier->start) + "," + std::to_string(ref->identifier->end) + "," +
+           std::to_string(decl_start) + "," + std::to_string(decl_end) + "]";
   }
   out += "]}";
   return out;
