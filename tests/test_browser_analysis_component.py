@@ -225,6 +225,7 @@ SCOPE_WRITE_CASES = [
     ("scope[`k${x}`] = 1", []),
     ("scope['q'] = 1; scope[\"r\"] = 2", [("q", "'q'", "1"), ("r", '"r"', "2")]),
     ("(scope).p = (1)", [("p", ".|p", "(1)")]),
+    ("(scope.p) = 1; ((scope)['q']) = 2", [("p", ".|p", "1"), ("q", "'q'", "2")]),
     ("scope.a.b = 1; other.c = 2; scope?.d", []),
     ("Object.assign(scope, { ...rest, [key]: 1, 'a b': 2 })", [("a b", "'a b'", "2")]),
     ("Object.assign(scope, ({ a: 1 }))", []),

@@ -119,6 +119,8 @@ class ComponentScopeVisitor : public js::Visitor {
   }
 
   void visit_assignment(const Node& assignment) override {
+    // Compound operators and destructuring targets write nothing. A target
+    // in parentheses, "(scope) = x" or "(scope.a) = x", assigns all the same.
     if (assignment.op != js::Operator::Assign) return;
     const Node* target = js::skip_parentheses(assignment.left());
     if (target->type == NodeType::Identifier) {

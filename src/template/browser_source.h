@@ -11,7 +11,8 @@
 //   expression: "async function __dravo_browser_expression__() { return (\n" + input + "\n); }"
 //   statement:  "async function __dravo_browser_expression__() {\n" + input + "\n}"
 //
-// A snippet that does not parse is reported as not ok, never as an error.
+// A snippet that does not parse, or that parses only by closing the wrapper
+// early ("1) } function g() { (2"), is reported as not ok, never as an error.
 #ifndef DRAVO_TEMPLATE_BROWSER_SOURCE_H_
 #define DRAVO_TEMPLATE_BROWSER_SOURCE_H_
 
