@@ -1,6 +1,9 @@
 """Component initialiser facts: analyze_component_source and
 analyze_component_scope_writes."""
 
+import ast
+import decimal
+
 import pytest
 
 from dravo_core._native import template_parser as tp
@@ -213,6 +216,45 @@ def test_static_key_names():
     keys = [key for key, *_ in writes(source)]
     assert keys == ["1", "0.5", "1000000000000000000000", "16", "10", "31", "null", "null",
                     "/re/g", "tA", "q", "s", "1000", "1", "1.5", "é", "\ud800", "😀"]
+
+
+def plain_decimal(value):
+    """The shortest round-trip digits of a float, written without exponent."""
+    if value == float("inf"):
+        return "Infinity"
+    text = format(decimal.Decimal(repr(value)), "f")
+    return text.rstrip("0").rstrip(".") if "." in text else text
+
+
+NUMERIC_KEYS = [
+    "0", "1", "0.5", ".5", "5.", "100", "1_000", "0.1", "123.456", "2.5e-3", "1e-7", "1e21",
+    "1e23", "9007199254740993", "5e-324", "1e-400", "1.7976931348623157e308", "1e400",
+    "0.0000000000000000000000000000001e331", "1" + "0" * 400 + "e-400", "0x10", "0X1F",
+    "0xffff_ffff_ffff_ffff_ff", "0b101", "0b" + "1" * 54, "0b1" + "0" * 52 + "11",
+    "0o17", "0o" + "7" * 30, "0o1" + "0" * 17 + "1",
+]
+
+
+def test_numeric_keys_in_plain_decimal():
+    properties = ", ".join(f"{literal}: v{i}" for i, literal in enumerate(NUMERIC_KEYS))
+    source = f"$component(({{ scope }}) => Object.assign(scope, {{ {properties} }}))"
+    expected = [plain_decimal(float(ast.literal_eval(literal))) for literal in NUMERIC_KEYS]
+    assert [key for key, *_ in writes(source)] == expected
+
+
+def test_numeric_keys_in_plain_decimal_from_the_shortest_digits():
+    cases = [("1e-7", "0.0000001"), ("0b101", "5"), ("0o17", "15"), ("0.1", "0.1"),
+             ("100", "100"), ("1e23", "1" + "0" * 23), ("9007199254740993", "9007199254740992"),
+             ("5e-324", "0." + "0" * 323 + "5"), ("2.5e-3", "0.0025"), ("123.456", "123.456"),
+             ("1.7976931348623157e308", "17976931348623157" + "0" * 292), ("1e400", "Infinity"),
+             ("0xffffffffffffffffffffn", str(0xffffffffffffffffffff)),
+             ("123456789012345678901234567890n", "123456789012345678901234567890"),
+             ("0n", "0"), ("0b1n", "1")]
+    properties = ", ".join(f"{literal}: v{i}" for i, (literal, _) in enumerate(cases))
+    source = f"$component(({{ scope }}) => Object.assign(scope, {{ {properties} }}))"
+    assert [key for key, *_ in writes(source)] == [name for _, name in cases]
+    pattern = f"$component(({{ 1e23: big, [0.5]: half }}) => big + half)"
+    assert [b[:2] for b in analyze(pattern)[2]] == [("1" + "0" * 23, "big"), ("0.5", "half")]
 
 
 SCOPE_WRITE_CASES = [
