@@ -1,17 +1,14 @@
 #include "template/browser_component.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <cstdlib>
 #include <optional>
 #include <tuple>
 #include <unordered_map>
 
 #include "javascript/parser.h"
 #include "javascript/scope.h"
-#include "javascript/static_name.h"
 #include "javascript/walk.h"
+#include "template/browser_key_name.h"
 
 namespace dravo::browser {
 namespace {
@@ -26,108 +23,6 @@ bool is_identifier(const Node* node, std::string_view name) {
   return node && node->type == NodeType::Identifier && node->name() == name;
 }
 
-// A number in decimal without exponent, from its shortest round-trip
-// digits: 1e23 is "100000000000000000000000" (not the exact value of the
-// double, 99999999999999991611392), 5e-324 is "0.000…0005".
-std::string plain_decimal(double value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
-  if (value == 0) return "0";
-  char buffer[64];
-  auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-  std::string_view text(buffer, written.ptr);  // "[-]d[.ddd]e(+|-)dd"
-  std::string out;
-  if (text.front() == '-') {
-    out.push_back('-');
-    text.remove_prefix(1);
-  }
-  size_t e = text.find('e');
-  std::string digits(1, text[0]);
-  if (e > 1) digits.append(text.substr(2, e - 2));
-  std::string_view exponent_text = text.substr(e + 1);
-  if (exponent_text.front() == '+') exponent_text.remove_prefix(1);
-  int exponent = 0;
-  std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
-  // The decimal point goes after the first `point` digits.
-  const long point = exponent + 1;
-  const long count = static_cast<long>(digits.size());
-  if (point <= 0) {
-    out.append("0.").append(static_cast<size_t>(-point), '0').append(digits);
-  } else if (point >= count) {
-    out.append(digits).append(static_cast<size_t>(point - count), '0');
-  } else {
-    out.append(digits, 0, point).append(".").append(digits, point);
-  }
-  return out;
-}
-
-// True when a decimal literal outside the range of doubles is too large
-// (rather than too small): its first significant digit's power of ten plus
-// the exponent is positive.
-bool decimal_overflows(std::string_view text) {
-  size_t e = text.find_first_of("eE");
-  std::string_view mantissa = text.substr(0, e);
-  long exponent = 0;
-  if (e != std::string_view::npos) {
-    std::string_view digits = text.substr(e + 1);
-    bool negative = !digits.empty() && digits.front() == '-';
-    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
-    for (char c : digits) exponent = std::min(exponent * 10 + (c - '0'), 1000000000L);
-    if (negative) exponent = -exponent;
-  }
-  size_t point = std::min(mantissa.find('.'), mantissa.size());
-  size_t first = mantissa.find_first_not_of("0.");
-  if (first == std::string_view::npos) return false;
-  long magnitude = first < point ? static_cast<long>(point - first)
-                                 : 1 - static_cast<long>(first - point);
-  return magnitude + exponent > 0;
-}
-
-// The value of a numeric literal, correctly rounded, from its source text:
-// the parser's value saturates decimals beyond the range of doubles to 0
-// and accumulates binary and octal digits with a rounding at every step.
-double numeric_literal_value(std::string_view raw) {
-  std::string text;
-  for (char c : raw) {
-    if (c != '_') text.push_back(c);
-  }
-  if (text.size() > 2 && text[0] == '0' && std::string_view("xXoObB").find(text[1]) != std::string_view::npos) {
-    // Radix-2^k digits as one hexadecimal number, which strtod rounds exactly
-    // (and without regard to the locale: there is no decimal point).
-    const int width = (text[1] | 0x20) == 'x' ? 4 : (text[1] | 0x20) == 'o' ? 3 : 1;
-    std::string bits;
-    for (char c : std::string_view(text).substr(2)) {
-      int digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-      for (int i = width - 1; i >= 0; --i) bits.push_back(static_cast<char>('0' + ((digit >> i) & 1)));
-    }
-    bits.insert(0, (4 - bits.size() % 4) % 4, '0');
-    std::string hex = "0x";
-    for (size_t i = 0; i < bits.size(); i += 4) {
-      int nibble = (bits[i] - '0') * 8 + (bits[i + 1] - '0') * 4 + (bits[i + 2] - '0') * 2 + (bits[i + 3] - '0');
-      hex.push_back("0123456789abcdef"[nibble]);
-    }
-    return std::strtod(hex.c_str(), nullptr);
-  }
-  double value = 0;
-  auto parsed = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (parsed.ec == std::errc::result_out_of_range) {
-    value = decimal_overflows(text) ? HUGE_VAL : 0.0;
-  }
-  return value;
-}
-
-// The static name of the key of a Property. Boolean literals in brackets
-// ("[true]") are computed keys like any other and have none.
-std::optional<std::string> key_name(const Node& property) {
-  const Node* key = property.key();
-  if (key && key->type == NodeType::Literal) {
-    if (key->literal_kind() == js::LiteralKind::Boolean) return std::nullopt;
-    if (key->literal_kind() == js::LiteralKind::Number) {
-      return plain_decimal(numeric_literal_value(key->raw()));
-    }
-  }
-  return js::static_key_name(property);
-}
 
 // The property name of a member expression: ".name", a string literal in
 // brackets, or a template literal without substitutions in brackets.
@@ -168,7 +63,7 @@ void collect_initializers(const Node* value, std::vector<const Node*>& out) {
   }
   if (value->type != NodeType::ObjectExpression) return;
   for (const Node* property : value->properties()) {
-    if (property->type == NodeType::Property && key_name(*property) == "init") {
+    if (property->type == NodeType::Property && property_key_name(*property) == "init") {
       collect_initializers(property->value(), out);
     }
   }
@@ -267,7 +162,7 @@ class ComponentScopeVisitor : public js::Visitor {
     const js::Variable* scope_variable = nullptr;
     for (const Node* property : pattern->properties()) {
       if (property->type != NodeType::Property) continue;  // a rest element
-      std::optional<std::string> key = key_name(*property);
+      std::optional<std::string> key = property_key_name(*property);
       const Node* identifier = bound_identifier(*property);
       if (!key || !identifier) continue;
       const js::Variable* variable = scopes_.variable_of(identifier);
@@ -309,7 +204,7 @@ class ComponentScopeVisitor : public js::Visitor {
     if (!owner || arguments[1]->type != NodeType::ObjectExpression) return;
     for (const Node* property : arguments[1]->properties()) {
       if (property->type != NodeType::Property) continue;  // a spread
-      if (std::optional<std::string> key = key_name(*property)) {
+      if (std::optional<std::string> key = property_key_name(*property)) {
         owner->writes.push_back(
             {std::move(*key), range_of(*property->key()), range_of(*property->value())});
       }
