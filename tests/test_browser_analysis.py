@@ -79,6 +79,8 @@ FAILURES = [
     ("a)\n} {\n(b", "expression"),
     ("} function g() {", "statement"),
     ("a +", "expression"),
+    ("", "expression"),
+    (" \n ", "expression"),
     ("(", "statement"),
     ("let a; let a", "statement"),
     ("yield 1", "statement"),
