@@ -760,6 +760,22 @@ CASES = [
     '/\\p{Script=Zyyy}/u',
     '/\\p{Script=Kawi}/u',
     '/\\p{Script=Nag_Mundari}/u',
+    'typeof r => s',
+    '!x => 1',
+    'a + b => c',
+    'a || b => c',
+    'new x => 1',
+    'await x => 1',
+    '-async x => 1',
+    'a ? b : c => d',
+    'a ? b => c : d',
+    'x = y => z',
+    '(x => y) + 1',
+    'void (() => 1)',
+    'a, b => c',
+    'f(a => b, c)',
+    '[a => b]',
+    'a = async b => c, d',
 ]
 
 # Where the reference tools are known to be wrong, their scope answers are not
