@@ -929,7 +929,7 @@ def mutate(text, rng):
     return text
 
 
-def test_mutated_modules_agree_on_acceptance(tools, tmp_path):
+def test_mutated_modules_agree(tools, tmp_path):
     # Small edits of real modules, valid and invalid, exercise the early
     # errors and the error recovery paths of both parsers.
     rng = random.Random(20261212)
@@ -941,8 +941,10 @@ def test_mutated_modules_agree_on_acceptance(tools, tmp_path):
         path.write_bytes(text.encode("utf-8", errors="surrogatepass"))
         paths.append(path)
     ours, ref = describe_all(tools, paths)
-    problems = [f"{p.name}: ours={o['ok']} ({o.get('message', '')}) reference={r['ok']} ({r.get('message', '')})\n"
-                f"{p.read_text('utf-8', errors='replace')[:300]}"
-                for p, o, r in zip(paths, ours, ref) if o["ok"] != r["ok"]]
-    assert not problems, "\n".join(problems[:10])
+    problems = []
+    for path, o, r in zip(paths, ours, ref):
+        found = disagreements(path.name, o, r, not has_direct_eval(path))
+        if found:
+            problems += found + [path.read_text("utf-8", errors="replace")[:300]]
+    assert not problems, "\n".join(problems[:20])
     assert 200 < sum(not o["ok"] for o in ours) < 1800
