@@ -706,7 +706,7 @@ Node* Parser::parse_template(bool tagged) {
   for (;;) {
     if (!is(TokenType::Template)) unexpected();
     if (!tok_.cooked_valid && !tagged) {
-      fail("Bad escape sequence in untagged template literal", tok_.legacy_position, tok_.legacy_position + 1);
+      fail("Bad escape sequence in untagged template literal", tok_.invalid_escape, tok_.invalid_escape + 1);
     }
     Node* element = make(NodeType::TemplateElement, tok_.start + 1);
     element->text = tok_.value;
