@@ -12,6 +12,7 @@ import collections
 import json
 import os
 import pathlib
+import random
 import shutil
 import subprocess
 
@@ -760,6 +761,22 @@ CASES = [
     '/\\p{Script=Zyyy}/u',
     '/\\p{Script=Kawi}/u',
     '/\\p{Script=Nag_Mundari}/u',
+    'typeof r => s',
+    '!x => 1',
+    'a + b => c',
+    'a || b => c',
+    'new x => 1',
+    'await x => 1',
+    '-async x => 1',
+    'a ? b : c => d',
+    'a ? b => c : d',
+    'x = y => z',
+    '(x => y) + 1',
+    'void (() => 1)',
+    'a, b => c',
+    'f(a => b, c)',
+    '[a => b]',
+    'a = async b => c, d',
 ]
 
 # Where the reference tools are known to be wrong, their scope answers are not
@@ -885,3 +902,49 @@ def test_offsets_are_utf8_bytes(tools, tmp_path):
     encoded = source.encode("utf-8")
     for name, start, end in ours["unresolved"]:
         assert encoded[start:end].decode("utf-8") == name
+
+
+# Fragments that mutations insert: punctuators, keywords and the names that
+# early errors are about.
+MUTATION_TOKENS = [";", ",", "(", ")", "{", "}", "[", "]", "=", "=>", "...", "?", ":", "await ", "yield ",
+                   "let ", "async ", "`", "/", "#x", "new ", ".", "?.", "\n", "var ", "class ", "static ",
+                   "get ", "*", "++", "in ", "of ", "super", "this", "import ", "export ", "return ",
+                   "break ", "continue ", "function ", '"use strict";', "eval", "arguments", "delete ",
+                   "0", "08", "x", "\\u0061", "@", "#"]
+
+
+def mutate(text, rng):
+    for _ in range(rng.randint(1, 2)):
+        pos = rng.randrange(len(text))
+        op = rng.randrange(4)
+        if op == 0:
+            text = text[:pos] + text[pos + rng.randint(1, 3):]
+        elif op == 1:
+            text = text[:pos] + text[pos:pos + rng.randint(1, 8)] + text[pos:]
+        elif op == 2:
+            other = rng.randrange(len(text))
+            text = text[:pos] + text[other:other + 1] + text[pos + 1:]
+        else:
+            text = text[:pos] + rng.choice(MUTATION_TOKENS) + text[pos:]
+    return text
+
+
+def test_mutated_modules_agree(tools, tmp_path):
+    # Small edits of real modules, valid and invalid, exercise the early
+    # errors and the error recovery paths of both parsers.
+    rng = random.Random(20261212)
+    sources = [p for p in corpus_files() if 0 < p.stat().st_size < 4000]
+    paths = []
+    for i in range(2000):
+        text = mutate(rng.choice(sources).read_text("utf-8"), rng)
+        path = tmp_path / f"mutant{i}.js"
+        path.write_bytes(text.encode("utf-8", errors="surrogatepass"))
+        paths.append(path)
+    ours, ref = describe_all(tools, paths)
+    problems = []
+    for path, o, r in zip(paths, ours, ref):
+        found = disagreements(path.name, o, r, not has_direct_eval(path))
+        if found:
+            problems += found + [path.read_text("utf-8", errors="replace")[:300]]
+    assert not problems, "\n".join(problems[:20])
+    assert 200 < sum(not o["ok"] for o in ours) < 1800

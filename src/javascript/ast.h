@@ -47,7 +47,8 @@
 //   NewExpression            callee, arguments
 //   SequenceExpression       expressions
 //   YieldExpression          argument (may be null), delegate
-//   AwaitExpression, SpreadElement, RestElement  argument
+//   AwaitExpression, RestElement                 argument
+//   SpreadElement            argument (tail: a comma follows it)
 //   TemplateLiteral          quasis, expressions
 //   TemplateElement          cooked (has_cooked), raw, tail
 //   TaggedTemplateExpression tag, quasi

@@ -293,13 +293,12 @@ namespace {
 
 // Scans a run of digits of `radix` with numeric separators; returns the
 // number of digits. A separator must stand between two digits.
-uint32_t scan_digit_run(std::string_view src, uint32_t& pos, int radix, bool separators,
-                        uint32_t start) {
+uint32_t scan_digit_run(std::string_view src, uint32_t& pos, int radix) {
   uint32_t digits = 0;
   bool last_was_separator = false;
   while (pos < src.size()) {
     char c = src[pos];
-    if (c == '_' && separators) {
+    if (c == '_') {
       if (digits == 0 || last_was_separator) {
         raise_syntax_error("Numeric separator is not allowed here", pos, pos + 1);
       }
@@ -313,7 +312,6 @@ uint32_t scan_digit_run(std::string_view src, uint32_t& pos, int radix, bool sep
     ++pos;
   }
   if (last_was_separator) raise_syntax_error("Numeric separator is not allowed here", pos - 1, pos);
-  (void)start;
   return digits;
 }
 
@@ -340,7 +338,7 @@ void Lexer::scan_number(Token& t) {
   if (radix != 10) {
     pos_ += 2;
     uint32_t digits_start = pos_;
-    if (scan_digit_run(src_, pos_, radix, true, start) == 0) fail("Expected number in radix", start, pos_);
+    if (scan_digit_run(src_, pos_, radix) == 0) fail("Expected number in radix", start, pos_);
     std::string digits = without_separators(src_.substr(digits_start, pos_ - digits_start));
     if (pos_ < src_.size() && src_[pos_] == 'n') {
       ++pos_;
@@ -361,20 +359,20 @@ void Lexer::scan_number(Token& t) {
       ++pos_;
       if (pos_ < src_.size() && src_[pos_] == '_') fail("Numeric separator is not allowed here", pos_, pos_ + 1);
     } else if (c0 != '.') {
-      scan_digit_run(src_, pos_, 10, true, start);
+      scan_digit_run(src_, pos_, 10);
     }
     if (pos_ < src_.size() && src_[pos_] == '.') {
       is_integer = false;
       ++pos_;
       if (pos_ < src_.size() && src_[pos_] == '_') fail("Numeric separator is not allowed here", pos_, pos_ + 1);
-      scan_digit_run(src_, pos_, 10, true, start);
+      scan_digit_run(src_, pos_, 10);
     }
     if (pos_ < src_.size() && (src_[pos_] == 'e' || src_[pos_] == 'E')) {
       is_integer = false;
       ++pos_;
       if (pos_ < src_.size() && (src_[pos_] == '+' || src_[pos_] == '-')) ++pos_;
       if (pos_ < src_.size() && src_[pos_] == '_') fail("Numeric separator is not allowed here", pos_, pos_ + 1);
-      if (scan_digit_run(src_, pos_, 10, true, start) == 0) fail("Invalid number", start, pos_);
+      if (scan_digit_run(src_, pos_, 10) == 0) fail("Invalid number", start, pos_);
     }
     std::string text = without_separators(src_.substr(start, pos_ - start));
     if (is_integer && pos_ < src_.size() && src_[pos_] == 'n') {
@@ -396,7 +394,7 @@ void Lexer::scan_number(Token& t) {
   }
 }
 
-bool Lexer::scan_escape(std::string& out, bool in_template, Token& t, uint32_t& bad) {
+bool Lexer::scan_escape(std::string& out, bool in_template, uint32_t& bad) {
   // `pos_` is at the character after the backslash.
   uint32_t escape_start = pos_ - 1;
   if (pos_ >= src_.size()) fail("Unterminated string constant", escape_start, pos_);
@@ -468,10 +466,7 @@ bool Lexer::scan_escape(std::string& out, bool in_template, Token& t, uint32_t& 
       return true;
     }
     bad = escape_start;
-    if (!in_template) {
-      t.legacy_octal = true;
-      fail("Octal literal in strict mode", escape_start, pos_);
-    }
+    if (!in_template) fail("Octal literal in strict mode", escape_start, pos_);
     return false;
   }
   append_utf8(out, c);
@@ -492,7 +487,7 @@ void Lexer::scan_string(Token& t, char quote) {
       out.append(src_.substr(chunk, pos_ - chunk));
       ++pos_;
       uint32_t bad = 0;
-      scan_escape(out, false, t, bad);
+      scan_escape(out, false, bad);
       escaped = true;
       chunk = pos_;
     } else if (c == '\n' || c == '\r') {
@@ -535,7 +530,7 @@ void Lexer::scan_template_part(Token& t) {
     if (c == '\\') {
       cooked.append(src_.substr(chunk, pos_ - chunk));
       ++pos_;
-      if (!scan_escape(cooked, true, t, bad)) t.cooked_valid = false;
+      if (!scan_escape(cooked, true, bad)) t.cooked_valid = false;
       chunk = pos_;
     } else if (c == '\r') {
       // CR and CRLF read as LF in both the cooked and the raw text.
@@ -571,7 +566,7 @@ void Lexer::scan_template_part(Token& t) {
   if (t.cooked_valid) {
     t.value = cooked == raw_text ? raw_text : arena_.copy_string(cooked);
   } else {
-    t.legacy_position = bad;
+    t.invalid_escape = bad;
   }
   pos_ += t.template_tail ? 1 : 2;
 }

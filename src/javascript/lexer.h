@@ -49,7 +49,7 @@ class Lexer {
   void scan_punctuator(Token& t);
   // Decodes one escape after a backslash; returns false (with `bad` set)
   // for escapes that a string rejects but a tagged template tolerates.
-  bool scan_escape(std::string& out, bool in_template, Token& t, uint32_t& bad);
+  bool scan_escape(std::string& out, bool in_template, uint32_t& bad);
   uint32_t scan_hex_digits(uint32_t count, uint32_t& bad_pos);
   uint32_t code_point_at(uint32_t pos, size_t& length) const;
   [[noreturn]] void fail(std::string message, uint32_t start, uint32_t end) const;

@@ -5,6 +5,13 @@ namespace dravo::javascript::internal {
 // ---------------------------------------------------------------------------
 // Expressions
 
+// An arrow function is a whole assignment expression; it cannot be the
+// operand of an operator or the callee of `new` without parentheses.
+Node* Parser::operand(Node* n) {
+  if (n->type == NodeType::ArrowFunctionExpression) fail_at("Arrow function must be parenthesised here", n);
+  return n;
+}
+
 void Parser::check_cover(const CoverErrors& cover) {
   if (cover.shorthand_assign) {
     fail("Shorthand property assignments are valid only in destructuring patterns", cover.shorthand_assign - 1,
@@ -155,7 +162,7 @@ Node* Parser::parse_binary(Node* left, uint32_t left_start, bool left_unary, int
     DepthGuard guard(*this);
     uint32_t right_start = tok_.start;
     bool right_unary = false;
-    Node* right = parse_unary(nullptr, right_unary, no_in);
+    Node* right = operand(parse_unary(nullptr, right_unary, no_in));
     right = parse_binary(right, right_start, right_unary, op == Operator::Exp ? precedence - 1 : precedence, no_in);
     if (right->type == NodeType::PrivateIdentifier) fail_at("Unexpected private name", right);
     if ((op == Operator::Nullish && (is_unparenthesised_logical(left, false) || is_unparenthesised_logical(right, false))) ||
@@ -204,7 +211,7 @@ Node* Parser::parse_unary(CoverErrors* cover, bool& saw_unary, bool no_in) {
     n->prefix = true;
     next();
     bool inner_unary = false;
-    n->a = parse_unary(nullptr, inner_unary);
+    n->a = operand(parse_unary(nullptr, inner_unary));
     if (update) {
       check_simple_target(n->a, "Invalid left-hand side in prefix operation");
     } else {
@@ -238,7 +245,7 @@ Node* Parser::parse_await() {
   if (!await_position_) await_position_ = tok_.start + 1;
   next();
   bool unary = false;
-  n->a = parse_unary(nullptr, unary);
+  n->a = operand(parse_unary(nullptr, unary));
   return finish(n);
 }
 
@@ -699,7 +706,7 @@ Node* Parser::parse_template(bool tagged) {
   for (;;) {
     if (!is(TokenType::Template)) unexpected();
     if (!tok_.cooked_valid && !tagged) {
-      fail("Bad escape sequence in untagged template literal", tok_.legacy_position, tok_.legacy_position + 1);
+      fail("Bad escape sequence in untagged template literal", tok_.invalid_escape, tok_.invalid_escape + 1);
     }
     Node* element = make(NodeType::TemplateElement, tok_.start + 1);
     element->text = tok_.value;
@@ -744,7 +751,7 @@ Node* Parser::parse_new() {
   DepthGuard guard(*this);
   uint32_t callee_start = tok_.start;
   if (is_keyword(Keyword::Import)) fail("Cannot use new with import()", tok_.start, tok_.end);
-  Node* callee = parse_atom(nullptr);
+  Node* callee = operand(parse_atom(nullptr));
   n->a = parse_subscripts(callee, callee_start, true);
   if (is(TokenType::LParen)) n->list = parse_arguments(nullptr);
   return finish(n);

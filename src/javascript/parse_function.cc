@@ -168,9 +168,7 @@ Node* Parser::parse_class(uint32_t start, bool is_statement, bool name_optional)
   }
   if (eat_keyword(Keyword::Extends)) {
     uint32_t super_start = tok_.start;
-    Node* base = parse_atom(nullptr);
-    if (base->type == NodeType::ArrowFunctionExpression) fail_at("Unexpected arrow function", base);
-    n->b = parse_subscripts(base, super_start, false);
+    n->b = parse_subscripts(operand(parse_atom(nullptr)), super_start, false);
   }
   classes_.push_back(ClassState{});
   Node* body = make(NodeType::ClassBody, tok_.start);

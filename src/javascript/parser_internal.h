@@ -285,6 +285,7 @@ class Parser {
   Node* parse_await();
   NodeList parse_arguments(CoverErrors* cover);
   void check_cover(const CoverErrors& cover);
+  Node* operand(Node* n);
 
   // ---- Patterns -------------------------------------------------------------
   Node* parse_binding_target();

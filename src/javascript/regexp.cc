@@ -406,8 +406,7 @@ class PatternValidator {
       }
       return;
     }
-    ClassAtom atom = character_escape(false);
-    (void)atom;
+    character_escape(false);
   }
 
   void legacy_octal() {

@@ -10,7 +10,14 @@
 //
 // A reference is an identifier used as a value or as an assignment target;
 // declaring identifiers (bindings) are not references. Non-arrow functions
-// declare an implicit `arguments`.
+// declare an implicit `arguments`. A reference in a parameter's default
+// value does not see variables that only the function body declares.
+//
+//   auto module = parse_module(source);          // parser.h
+//   if (!module) return report(module.error());
+//   auto scopes = analyze_scopes(module->program());
+//   for (const Reference* r : scopes->unresolved_references())
+//     use(r->identifier->name(), r->identifier->start, r->identifier->end);
 #ifndef DRAVO_JAVASCRIPT_SCOPE_H_
 #define DRAVO_JAVASCRIPT_SCOPE_H_
 
@@ -112,7 +119,10 @@ class ScopeAnalysis {
   NodeMap<const Scope*> scope_by_node_;
 };
 
-// Analyses the scopes of a Program produced by parse_module().
+// Analyses the scopes of a Program produced by parse_module(). The analysis
+// points into the tree, so the Module must outlive it. The parser has
+// already reported every early error; an error here means that `program`
+// is not a Program.
 std::expected<ScopeAnalysis, SyntaxError> analyze_scopes(const Node& program);
 
 }  // namespace dravo::javascript

@@ -10,7 +10,7 @@ namespace dravo::javascript {
 enum class TokenType : uint8_t {
   Eof, Name, PrivateName, String, Number, BigInt, Template, RegExp,
   LBrace, RBrace, LParen, RParen, LBracket, RBracket, Dot, Ellipsis, Semicolon,
-  Comma, Colon, Question, QuestionDot, Arrow, Hash,
+  Comma, Colon, Question, QuestionDot, Arrow,
   // Operators, in the order of Operator where they coincide.
   Assign, AddAssign, SubAssign, MulAssign, DivAssign, ModAssign, ExpAssign,
   ShlAssign, ShrAssign, UshrAssign, BitAndAssign, BitOrAssign, BitXorAssign,
@@ -44,15 +44,13 @@ struct Token {
   bool newline_before = false;
   // A name written with \u escapes (it may not serve as a keyword).
   bool escaped = false;
-  // A string with a legacy octal or \8 \9 escape, or a number written with a
-  // leading zero; both are errors in strict code. `legacy_position` marks it.
-  bool legacy_octal = false;
   // Template parts: ends with '`' (tail) rather than "${"; cooked text exists.
   bool template_tail = false;
   bool cooked_valid = true;
   uint32_t start = 0;
   uint32_t end = 0;
-  uint32_t legacy_position = 0;
+  // Template parts without cooked text: where the first invalid escape is.
+  uint32_t invalid_escape = 0;
   // Names: the identifier with escapes decoded; strings: the value; template
   // parts: the cooked text; regular expressions: the pattern; BigInt: the
   // digits without separators or the trailing 'n'.

@@ -175,13 +175,13 @@ class Visitor {
  public:
   virtual ~Visitor() = default;
   // Called before a node's children; returning false skips them.
-  virtual bool enter(const Node& node) { (void)node; return true; }
+  virtual bool enter(const Node&) { return true; }
   // Called after a node's children (also when they were skipped).
-  virtual void leave(const Node& node) { (void)node; }
+  virtual void leave(const Node&) {}
   // Called for every CallExpression (also optional calls), before enter().
-  virtual void visit_call(const Node& call) { (void)call; }
+  virtual void visit_call(const Node&) {}
   // Called for every AssignmentExpression, before enter().
-  virtual void visit_assignment(const Node& assignment) { (void)assignment; }
+  virtual void visit_assignment(const Node&) {}
 };
 
 // Visits `root` and everything below it. The tree's depth is bounded by the
