@@ -23,7 +23,6 @@ bool is_identifier(const Node* node, std::string_view name) {
   return node && node->type == NodeType::Identifier && node->name() == name;
 }
 
-
 // The property name of a member expression: ".name", a string literal in
 // brackets, or a template literal without substitutions in brackets.
 std::optional<std::string_view> member_name(const Node& member) {
