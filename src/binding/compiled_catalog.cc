@@ -6,6 +6,7 @@
 #include "binding/class_object.h"
 #include "binding/class_objects.h"
 #include "binding/i18n_error.h"
+#include "i18n/browser_artifact.h"
 #include "i18n/message_resolution.h"
 #include "i18n/number_format.h"
 #include "i18n/number_parse.h"
@@ -154,6 +155,13 @@ PyResult<Ref> compiled_catalog_resolve_rich_json(PyObject* self, const BoundArgs
                                                slot_names_json, attribute));
 }
 
+PyResult<Ref> compiled_catalog_browser_artifact_json(PyObject* self, const BoundArgs<2>& args) {
+  DRAVO_ASSIGN_OR_RETURN(const CompiledCatalogRecord* catalog, borrow_compiled_catalog(self));
+  DRAVO_ASSIGN_OR_RETURN(std::string_view locale, args.get(0, to_str_view));
+  DRAVO_ASSIGN_OR_RETURN(std::string_view request_json, args.get(1, to_str_view));
+  return text_or_raise(i18n::browser_artifact_json(catalog->runtime, locale, request_json));
+}
+
 // (locale, profile, text) operations over the catalog's profile registry.
 template <auto Operation>
 PyResult<Ref> registry_text_operation(PyObject* self, const BoundArgs<3>& args) {
@@ -178,7 +186,7 @@ i18n::I18nResult<std::string> parse_number(const i18n::FormatRegistrySpec& forma
 
 PyMethodDef compiled_catalog_methods[] = {
     noargs_method<compiled_catalog_artifact_json>("artifact_json", "artifact_json($self)\n--\n\n"),
-    compiled_catalog_method<kBrowserArtifactJson, str_arg, str_arg>(
+    fastcall_method<kBrowserArtifactJson, compiled_catalog_browser_artifact_json>(
         "browser_artifact_json", "browser_artifact_json($self, locale, request_json)\n--\n\n"),
     compiled_catalog_method<kBrowserParserArtifactJson, str_arg>(
         "browser_parser_artifact_json", "browser_parser_artifact_json($self, locale)\n--\n\n"),
