@@ -119,6 +119,8 @@ TEST(MessageFunctionsTest, Plural) {
   EXPECT_EQ(call("1", {{"other", text("x")}}), "ERROR");
   EXPECT_EQ(call("1" + std::string(40000, '0'), {}), "ERROR");  // beyond exact decimals
   EXPECT_EQ(call("1" + std::string(300, '0'), {}), "other");
+  EXPECT_EQ(call("1" + std::string(32000, '0'), {}), "other");
+  EXPECT_EQ(call("0." + std::string(32000, '0') + "1", {}), "other");
   EXPECT_EQ(shown(plural({}, {})), "ERROR");
 }
 
