@@ -1,11 +1,13 @@
 #include "i18n/message_functions.h"
 
+#include <memory>
 #include <optional>
 #include <utility>
 
 #include "common/panic.h"
 #include "i18n/catalog_values.h"
 #include "i18n/number_format.h"
+#include "i18n/number_symbols.h"
 
 namespace dravo::i18n {
 namespace {
@@ -74,15 +76,25 @@ Value slot_function(std::span<const Value> positional, const NamedValues& named)
 }
 
 fluent_runtime::Function number_function(FormatRegistrySpec registry, std::string locale) {
-  return [registry = std::move(registry), locale = std::move(locale)](
+  // The locale's data is loaded once, here; a call then does what
+  // format_number_with_profile does with it (profile, value, digits), and
+  // any failure along the way is the error value.
+  auto symbols = std::make_shared<const I18nResult<NumberSymbols>>(
+      [&]() -> I18nResult<NumberSymbols> {
+        auto locale_id = parse_format_locale(locale);
+        if (!locale_id) return std::unexpected(std::move(locale_id.error()));
+        return load_number_symbols(*locale_id, "number", "");
+      }());
+  return [registry = std::move(registry), symbols = std::move(symbols)](
              std::span<const Value> positional, const NamedValues& named) -> Value {
     auto value = first_text(positional);
     if (!value) return Value::error({});
     auto profile = named_text(named, "profile");
     if (!profile || named.size() != 1) return Value::error({});
-    auto formatted = format_number_with_profile(registry.number, locale, *profile, *value);
-    if (!formatted) return Value::error({});
-    return Value::text(isolated(*formatted));
+    if (!find_number_profile(registry.number, *profile) || !*symbols) return Value::error({});
+    auto decimal = parse_format_value(*value);
+    if (!decimal) return Value::error({});
+    return Value::text(isolated(format_exact_decimal(**symbols, *decimal)));
   };
 }
 

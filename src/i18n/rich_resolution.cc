@@ -1,5 +1,7 @@
 #include "i18n/rich_resolution.h"
 
+#include <string.h>
+
 #include <set>
 
 #include "common/json_reader.h"
@@ -30,10 +32,16 @@ json::Result<NameSet> parse_slot_names(std::string_view text) {
   return names;
 }
 
+bool occurs_in(std::string_view text, std::string_view marker) {
+  // The C library's substring search skips ahead on long needles, which
+  // matters for the joined bundle text of a large catalog.
+  return memmem(text.data(), text.size(), marker.data(), marker.size()) != nullptr;
+}
+
 bool occurs_in_any(std::string_view marker, std::string_view corpus, const MessageArgs& args) {
-  if (corpus.find(marker) != std::string_view::npos) return true;
+  if (occurs_in(corpus, marker)) return true;
   for (const auto& [name, arg] : args) {
-    if (arg.value.find(marker) != std::string::npos) return true;
+    if (occurs_in(arg.value, marker)) return true;
   }
   return false;
 }
