@@ -105,6 +105,6 @@ def test_formatting_agrees_with_reference(reference):
             continue
         for key, text in mine.items():
             if key in theirs:
-                assert text == theirs[key], (source, key)
+                assert text == theirs[key]["text"], (source, key)
                 compared += 1
     assert compared > 100
