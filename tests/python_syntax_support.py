@@ -1,0 +1,176 @@
+"""Differential-test support: runs the parser's test dump tool and turns
+CPython's `ast` trees into the same JSON shape.
+
+The dump tool (`python_syntax_dump`, built with the C++ tests) prints for
+each expression the tree with byte ranges, the regenerated source and the
+tokens, or the rendered syntax error.
+"""
+
+import ast
+import glob
+import json
+import os
+import pathlib
+import subprocess
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+
+
+def find_dump_tool():
+    explicit = os.environ.get("DRAVO_PYTHON_SYNTAX_DUMP")
+    if explicit:
+        return explicit
+    candidates = sorted(
+        glob.glob(str(ROOT / "build" / "*" / "src" / "python_syntax" / "python_syntax_dump")),
+        key=os.path.getmtime,
+        reverse=True,
+    )
+    return candidates[0] if candidates else None
+
+
+def run_dump(tool, sources):
+    """Parses every source with the tool; returns one result dict each."""
+    data = b"".join(
+        str(len(b)).encode() + b"\n" + b for b in (s.encode("utf-8", "surrogatepass") for s in sources)
+    )
+    out = subprocess.run([tool], input=data, capture_output=True, check=True).stdout
+    lines = out.decode("utf-8").splitlines()
+    assert len(lines) == len(sources)
+    return [json.loads(line) for line in lines]
+
+
+class Offsets:
+    """Maps CPython's (line, UTF-8 column) positions to byte offsets."""
+
+    def __init__(self, source):
+        data = source.encode("utf-8", "surrogatepass")
+        self.starts = [0]
+        i = 0
+        while i < len(data):
+            c = data[i]
+            if c == 0x0D:
+                if i + 1 < len(data) and data[i + 1] == 0x0A:
+                    i += 1
+                self.starts.append(i + 1)
+            elif c == 0x0A:
+                self.starts.append(i + 1)
+            i += 1
+
+    def __call__(self, line, col):
+        return self.starts[line - 1] + col
+
+
+def _number(text_or_value):
+    return repr(text_or_value)
+
+
+def _constant_value(value):
+    if value is None or isinstance(value, bool):
+        return value
+    if value is Ellipsis:
+        return {"ellipsis": ""}
+    if isinstance(value, str):
+        return {"str": value}
+    if isinstance(value, bytes):
+        return {"bytes": value.hex()}
+    return {"num": repr(value)}
+
+
+class Normalizer:
+    """CPython `ast` nodes -> the dump tool's JSON shape."""
+
+    SKIP_FIELDS = {"ctx", "type_comment", "annotation", "type_params"}
+
+    def __init__(self, source):
+        self.offset = Offsets(source)
+
+    def range(self, node):
+        return [
+            self.offset(node.lineno, node.col_offset),
+            self.offset(node.end_lineno, node.end_col_offset),
+        ]
+
+    def node(self, node, in_fstring=False):
+        if node is None:
+            return None
+        name = type(node).__name__
+        if name in ("JoinedStr", "TemplateStr"):
+            out = {"_": name}
+            if not in_fstring:
+                out["r"] = self.range(node)
+            out["values"] = self.interpolation_values(node.values)
+            return out
+        if name in ("FormattedValue", "Interpolation"):
+            out = {"_": name, "value": self.node(node.value)}
+            out["conversion"] = node.conversion
+            out["format_spec"] = self.node(node.format_spec, True) if node.format_spec else None
+            return out
+        out = {"_": name}
+        if hasattr(node, "lineno") and not (in_fstring and name == "Constant"):
+            out["r"] = self.range(node)
+        if name == "Constant":
+            out["value"] = _constant_value(node.value)
+            if node.kind:
+                out["kind"] = node.kind
+            return out
+        for field, value in ast.iter_fields(node):
+            if field in self.SKIP_FIELDS:
+                continue
+            if isinstance(value, list):
+                out[field] = [self.field_value(v) for v in value]
+            else:
+                out[field] = self.field_value(value)
+        return out
+
+    def field_value(self, value):
+        if isinstance(value, ast.AST):
+            if isinstance(value, (ast.operator, ast.boolop, ast.unaryop, ast.cmpop)):
+                return type(value).__name__
+            return self.node(value)
+        return value
+
+    def interpolation_values(self, values):
+        out = []
+        for v in values:
+            if isinstance(v, ast.Constant):
+                if v.value == "":
+                    continue
+                if out and out[-1]["_"] == "Constant":
+                    out[-1]["value"]["str"] += v.value
+                    continue
+                out.append({"_": "Constant", "value": {"str": v.value}})
+            else:
+                out.append(self.node(v, True))
+        return out
+
+
+def normalize_dump(tree):
+    """Our dump with number literals replaced by the repr of their value."""
+    if isinstance(tree, list):
+        return [normalize_dump(t) for t in tree]
+    if not isinstance(tree, dict):
+        return tree
+    if tree.get("_") == "Constant" and isinstance(tree.get("value"), dict) and "num" in tree["value"]:
+        tree = dict(tree)
+        tree["value"] = {"num": repr(ast.literal_eval(tree["value"]["num"]))}
+        return tree
+    return {k: normalize_dump(v) for k, v in tree.items()}
+
+
+def cpython_tree(source):
+    """(normalized tree, None) or (None, SyntaxError) for eval-mode parsing."""
+    try:
+        parsed = ast.parse(source, mode="eval")
+    except (SyntaxError, ValueError) as e:
+        return None, e
+    return Normalizer(source).node(parsed.body), None
+
+
+def reparse_dump(source):
+    """CPython's dump of generated source (wrapped, since a top-level
+    assignment expression is printed without parentheses)."""
+    return ast.dump(ast.parse("(\n" + source + "\n)", mode="eval"))
+
+
+def is_nonname_walrus_refusal(error):
+    return "cannot use assignment expressions with" in str(error.msg)
