@@ -60,8 +60,10 @@ class Offsets:
         return self.starts[line - 1] + col
 
 
-def _number(text_or_value):
-    return repr(text_or_value)
+def _str_value(value):
+    if any(0xD800 <= ord(c) <= 0xDFFF for c in value):
+        return {"str_cp": [ord(c) for c in value]}
+    return {"str": value}
 
 
 def _constant_value(value):
@@ -70,7 +72,7 @@ def _constant_value(value):
     if value is Ellipsis:
         return {"ellipsis": ""}
     if isinstance(value, str):
-        return {"str": value}
+        return _str_value(value)
     if isinstance(value, bytes):
         return {"bytes": value.hex()}
     return {"num": repr(value)}
@@ -135,13 +137,13 @@ class Normalizer:
             if isinstance(v, ast.Constant):
                 if v.value == "":
                     continue
-                if out and out[-1]["_"] == "Constant":
-                    out[-1]["value"]["str"] += v.value
+                if out and isinstance(out[-1], str):
+                    out[-1] += v.value
                     continue
-                out.append({"_": "Constant", "value": {"str": v.value}})
+                out.append(v.value)
             else:
                 out.append(self.node(v, True))
-        return out
+        return [{"_": "Constant", "value": _str_value(v)} if isinstance(v, str) else v for v in out]
 
 
 def normalize_dump(tree):
@@ -174,3 +176,33 @@ def reparse_dump(source):
 
 def is_nonname_walrus_refusal(error):
     return "cannot use assignment expressions with" in str(error.msg)
+
+
+def stdlib_expressions(file_stride=1):
+    """The source text of every expression (sub-expressions included) in the
+    running Python's standard library, without repeats, as CPython's node
+    ranges cut them out; with `file_stride` n, only every n-th file."""
+    import sysconfig
+
+    root = pathlib.Path(sysconfig.get_paths()["stdlib"])
+    files = [p for p in sorted(root.rglob("*.py")) if "site-packages" not in p.parts]
+    seen = set()
+    out = []
+    for path in files[::file_stride]:
+        try:
+            source = path.read_text(encoding="utf-8")
+            tree = ast.parse(source)
+        except (SyntaxError, UnicodeDecodeError, ValueError):
+            continue
+        data = source.encode("utf-8")
+        offset = Offsets(source)
+        for node in ast.walk(tree):
+            if not isinstance(node, ast.expr):
+                continue
+            start = offset(node.lineno, node.col_offset)
+            end = offset(node.end_lineno, node.end_col_offset)
+            segment = data[start:end].decode("utf-8")
+            if segment not in seen:
+                seen.add(segment)
+                out.append(segment)
+    return out

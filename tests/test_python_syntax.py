@@ -1,8 +1,7 @@
 """Differential tests of the Python expression parser and source generator
 against CPython's own `ast` module."""
 
-import ast
-import sys
+import os
 
 import pytest
 
@@ -13,6 +12,7 @@ from python_syntax_support import (
     normalize_dump,
     reparse_dump,
     run_dump,
+    stdlib_expressions,
 )
 
 TOOL = find_dump_tool()
@@ -121,6 +121,37 @@ REFUSED = [
 ]
 
 
+# Every expression of every fifth standard-library file by default; all
+# files with DRAVO_FULL_STDLIB_CORPUS=1 (about half a million expressions).
+CORPUS_STRIDE = 1 if os.environ.get("DRAVO_FULL_STDLIB_CORPUS") else 5
+
+
+@pytest.fixture(scope="module")
+def stdlib_corpus():
+    import warnings
+
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        return stdlib_expressions(CORPUS_STRIDE)
+
+
+def check_in_chunks(sources, size=20000):
+    problems = []
+    for i in range(0, len(sources), size):
+        problems += check_agreement(sources[i : i + size])
+    return problems
+
+
+def test_stdlib_expressions_agree_with_cpython(stdlib_corpus):
+    assert len(stdlib_corpus) > 10000
+    assert check_in_chunks(stdlib_corpus)[:20] == []
+
+
+def test_stdlib_expressions_wrapped_agree_with_cpython(stdlib_corpus):
+    # As the sandbox wraps them: multi-line fragments become valid here.
+    assert check_in_chunks(["(\n" + s + "\n)" for s in stdlib_corpus])[:20] == []
+
+
 def test_accepted_expressions_agree_with_cpython():
     assert check_agreement(ACCEPTED) == []
 
@@ -188,6 +219,9 @@ def test_generator_style():
         "f(a=1, *b)": "f(a=1, *b)",
         "f'{x = }'": "f'{x = }'",
         "(x := 1)": "x := 1",
+        "(*a, b)": "(*a, b)",
+        "(yield *a, b)": "yield *a, b",
+        "(yield (yield))": "yield (yield)",
         "2 ** -1": "2 ** -1",
         "(-2) ** 2": "(-2) ** 2",
         "not (a == b)": "not a == b",

@@ -317,6 +317,10 @@ ExprPtr make_expr(TextRange range, T node) {
 // "Attribute", ...); the literal kinds have their own names.
 const char* expr_kind_name(ExprKind kind);
 
+// A one-line debug rendering naming the kind, the range and the fields, e.g.
+// `Attribute { range: 0..3, attr: "b", operands: [Name { range: 0..1, id: "a" }] }`.
+std::string debug_string(const Expr& expr);
+
 // Calls `f(child)` for every direct child expression, in source order
 // (`Expr&` or `const Expr&` following the argument).
 template <typename E, typename F>

@@ -311,7 +311,9 @@ class Generator {
     out_ += "yield";
     if (n.value) {
       out_ += ' ';
-      expr(*n.value, kTuple);
+      // A bare tuple may follow "yield", another yield may not.
+      const ExprKind k = n.value->kind();
+      expr(*n.value, k == ExprKind::kYield || k == ExprKind::kYieldFrom ? kYield + 1 : kTuple);
     }
   }
 
@@ -459,7 +461,12 @@ class Generator {
   }
 
   void node(const Expr&, const Tuple& n, int prec) {
-    Parens p(*this, n.elements.empty() || prec > kTuple);
+    // At the top, eval mode takes no starred element in a bare tuple; after
+    // "yield" and as a "for" target (both at `kTuple`) it may stand.
+    const bool starred = std::any_of(n.elements.begin(), n.elements.end(), [](const Expr& e) {
+      return e.kind() == ExprKind::kStarred;
+    });
+    Parens p(*this, n.elements.empty() || prec > kTuple || (starred && prec < kTuple));
     elements(n.elements, kTest);
     if (n.elements.size() == 1) out_ += ',';
   }

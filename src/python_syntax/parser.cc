@@ -89,7 +89,9 @@ class Parser {
   Parser(std::string_view source, const std::vector<Token>& all) : src_(source) {
     toks_.reserve(all.size());
     for (const Token& t : all) {
-      if (t.kind != TokenKind::kComment && t.kind != TokenKind::kNonLogicalNewline) {
+      if (t.kind == TokenKind::kComment) {
+        comments_.push_back(t.range);
+      } else if (t.kind != TokenKind::kNonLogicalNewline) {
         toks_.push_back(t);
       }
     }
@@ -1034,6 +1036,20 @@ class Parser {
 
   // ---- strings -----------------------------------------------------------
 
+  // The source between two offsets with its comments left out (the text of
+  // a self-documenting field, which keeps its line breaks but not comments).
+  std::string text_without_comments(uint32_t start, uint32_t end) const {
+    std::string out;
+    uint32_t pos = start;
+    for (const TextRange& c : comments_) {
+      if (c.start < pos || c.end > end) continue;
+      out.append(src_.substr(pos, c.start - pos));
+      pos = c.end;
+    }
+    out.append(src_.substr(pos, end - pos));
+    return out;
+  }
+
   ExprPtr strings() {
     const size_t start = pos_;
     std::vector<StringPart> parts;
@@ -1145,8 +1161,7 @@ class Parser {
     if (!el.expression) return false;
     if (is_op(Op::kEqual)) {
       advance();
-      el.debug_text = std::string(
-          src_.substr(lbrace.range.end, cur().range.start - lbrace.range.end));
+      el.debug_text = text_without_comments(lbrace.range.end, cur().range.start);
     }
     if (is_op(Op::kExclamation)) {
       const Token bang = cur();
@@ -1198,6 +1213,7 @@ class Parser {
 
   std::string_view src_;
   std::vector<Token> toks_;
+  std::vector<TextRange> comments_;
   size_t pos_ = 0;
   size_t depth_ = 0;
   std::optional<SyntaxError> error_;

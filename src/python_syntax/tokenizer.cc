@@ -87,6 +87,15 @@ class Tokenizer {
     if (size_t nul = src_.find('\0'); nul != std::string_view::npos) {
       return fail("source code string cannot contain null bytes", nul, nul + 1);
     }
+    for (size_t i = 0; i < src_.size();) {
+      if (static_cast<unsigned char>(src_[i]) < 0x80) {
+        ++i;
+        continue;
+      }
+      size_t len = 1;
+      if (decode_utf8(src_, i, &len) < 0) return fail("invalid UTF-8 in source", i, i + 1);
+      i += len;
+    }
     while (!failed_ && step()) {
     }
     if (failed_) return std::unexpected(error_);

@@ -46,6 +46,33 @@ class Json {
     out_ += '"';
   }
 
+  // A string value as {"str": text}, or, when it holds lone surrogates
+  // (which JSON text cannot tell from pairs), as {"str_cp": [code points]}.
+  void str_value(std::string_view s) {
+    bool surrogates = false;
+    for (size_t i = 0; i < s.size();) {
+      size_t len = 1;
+      const int32_t cp = ps::decode_wtf8(s, i, &len);
+      surrogates |= cp >= 0xD800 && cp <= 0xDFFF;
+      i += len;
+    }
+    if (!surrogates) {
+      out_ += "{\"str\":";
+      str(s);
+      out_ += '}';
+      return;
+    }
+    out_ += "{\"str_cp\":[";
+    for (size_t i = 0; i < s.size();) {
+      size_t len = 1;
+      const int32_t cp = ps::decode_wtf8(s, i, &len);
+      if (i) out_ += ',';
+      out_ += std::to_string(cp);
+      i += len;
+    }
+    out_ += "]}";
+  }
+
   void key(std::string_view k) {
     out_ += ',';
     str(k);
@@ -333,9 +360,9 @@ class Dumper {
     if (pending_.empty()) return;
     if (!first_) o_ += ',';
     first_ = false;
-    o_ += "{\"_\":\"Constant\",\"value\":{\"str\":";
-    j_.str(pending_);
-    o_ += "}}";
+    o_ += "{\"_\":\"Constant\",\"value\":";
+    j_.str_value(pending_);
+    o_ += '}';
     pending_.clear();
   }
   void elements(const std::vector<ps::InterpolatedElement>& els, bool t) {
@@ -376,24 +403,24 @@ class Dumper {
   void node(const ps::Expr& e, const ps::FString& n) { interpolated(e, n.parts, false); }
   void node(const ps::Expr& e, const ps::TString& n) { interpolated(e, n.parts, true); }
 
-  void constant(const ps::Expr& e, const char* kind, std::string_view value,
-                const char* str_kind = nullptr) {
+  void constant(const ps::Expr& e, const char* kind, std::string_view value) {
     open("Constant", &e);
     j_.key("value");
     o_ += "{";
     j_.str(kind);
     o_ += ':';
     j_.str(value);
-    o_ += '}';
-    if (str_kind) {
-      j_.key("kind");
-      j_.str(str_kind);
-    }
-    o_ += '}';
+    o_ += "}}";
   }
   void node(const ps::Expr& e, const ps::StringLiteral& n) {
-    const bool u = !n.parts.empty() && n.parts.front().flags.unicode;
-    constant(e, "str", n.value, u ? "u" : nullptr);
+    open("Constant", &e);
+    j_.key("value");
+    j_.str_value(n.value);
+    if (!n.parts.empty() && n.parts.front().flags.unicode) {
+      j_.key("kind");
+      j_.str("u");
+    }
+    o_ += '}';
   }
   void node(const ps::Expr& e, const ps::BytesLiteral& n) {
     std::string hex;
