@@ -59,9 +59,10 @@ def test_empty_value_on_directive_is_an_empty_expression():
     a = first_attr("<div title=''></div>")
     assert tok(a.value) == ("''", 11, 13, 1, 12)
     assert tok(a.inner_value) == ("", 12, 12, 1, 13)
-    message, start, end = failure("<div d-x=''></div>")
-    assert message.startswith("Failed to parse expression: Parse error: ")
-    assert (start, end) == (10, 10)
+    for value in ["", "  ", "# only a comment"]:
+        a = first_attr(f"<div d-x='{value}'></div>")
+        assert (a.kind, a.used_variables) == (Kind.Expression, [])
+    assert [tok(c.token) for c in a.comments] == [("# only a comment", 10, 26, 1, 11)]
 
 
 @pytest.mark.parametrize("source,message,start,end", [

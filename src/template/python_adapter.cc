@@ -6,6 +6,7 @@
 
 #include "grammar/text_position.h"
 #include "python_syntax/ast.h"
+#include "python_syntax/token.h"
 #include "sandbox/parse.h"
 #include "sandbox/transform.h"
 
@@ -38,6 +39,10 @@ std::vector<Token> to_tokens(const std::vector<sandbox::NameRecord>& records,
 std::string_view slice(std::string_view text, ps::TextRange range) {
   if (range.start > range.end || range.end > text.size()) return {};
   return text.substr(range.start, range.end - range.start);
+}
+
+std::size_t unwrap_sandbox(std::size_t offset) {
+  return offset > sandbox::kWrapperPrefixLength ? offset - sandbox::kWrapperPrefixLength : 0;
 }
 
 std::size_t unwrap(std::size_t offset) {
@@ -91,12 +96,49 @@ std::expected<void, std::string> collect_reads(const PythonLanguage& python,
   return {};
 }
 
+// A token of `text` (offsets relative to it) with its LF-only position.
+Token text_token(std::string_view text, std::size_t start, std::size_t end,
+                 const grammar::LineIndex& lines) {
+  grammar::LineColumn at = lines.at(start);
+  return Token{std::string(text.substr(start, end - start)), start, end, {at.line, at.column}};
+}
+
+// A text without an expression (empty, blank, or only comments) is an empty
+// expression to templates: it reads nothing, and the checks of the tree
+// report an empty attribute value in their own words. The sandbox refuses it,
+// so it is recognised here: the wrapped text parses to the wrapper's empty
+// tuple alone.
+std::optional<ExpressionAnalysis> analyse_empty(std::string_view text) {
+  std::string wrapped = "(\n" + std::string(text) + "\n)";
+  auto parsed = sandbox::parse_python_expression(wrapped, text, sandbox::kWrapperPrefixLength);
+  if (!parsed) return std::nullopt;
+  const ps::Tuple* tuple = parsed->expression.as<ps::Tuple>();
+  if (!tuple || !tuple->elements.empty() || parsed->expression.range.start != 0 ||
+      parsed->expression.range.end != wrapped.size()) {
+    return std::nullopt;
+  }
+  grammar::LineIndex lines(text);
+  ExpressionAnalysis analysis;
+  for (const ps::Token& token : parsed->tokens) {
+    if (token.kind != ps::TokenKind::kComment) continue;
+    std::size_t start = unwrap_sandbox(token.range.start);
+    std::size_t end = std::min<std::size_t>(unwrap_sandbox(token.range.end), text.size());
+    if (start >= end) continue;
+    analysis.comments.push_back(
+        Comment{text_token(text, start, end, lines), text_token(text, start + 1, end, lines)});
+  }
+  return analysis;
+}
+
 }  // namespace
 
 std::expected<ExpressionAnalysis, std::string> PythonLanguage::parse_expression(
     std::string_view text) const {
   auto out = sandbox::transform_expression(text);
-  if (!out) return std::unexpected(std::move(out).error());
+  if (!out) {
+    if (std::optional<ExpressionAnalysis> empty = analyse_empty(text)) return std::move(*empty);
+    return std::unexpected(std::move(out).error());
+  }
   grammar::LineIndex lines(text);
   ExpressionAnalysis analysis;
   analysis.variable_references = to_tokens(out->variable_references, lines);
