@@ -125,7 +125,12 @@ ParseStatus check_elements(const std::vector<syntax_tree::TemplateElement>& elem
 
 }  // namespace
 
-std::string variable_key(std::string_view name) { return python_syntax::nfkc(name); }
+std::string variable_key(std::string_view name) {
+  // ASCII text is its own normal form; most names are ASCII.
+  bool ascii = std::all_of(name.begin(), name.end(),
+                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return ascii ? std::string(name) : python_syntax::nfkc(name);
+}
 
 std::vector<Token> remove_introduced_variables(std::vector<Token> used,
                                                const std::vector<Token>& introduced) {
