@@ -206,3 +206,28 @@ def stdlib_expressions(file_stride=1):
                 seen.add(segment)
                 out.append(segment)
     return out
+
+
+def cpython_tokens(source):
+    """`tokenize`'s tokens as (kind name, start byte, end byte), f-string
+    middles left out (CPython places them differently around doubled
+    braces). Only for sources without carriage returns."""
+    import io
+    import tokenize
+
+    lines = source.splitlines(keepends=True) if "\f" not in source else None
+    assert "\r" not in source and lines is not None
+    starts = Offsets(source).starts
+    data_length = len(source.encode("utf-8"))
+
+    def offset(pos):
+        line, col = pos
+        if line - 1 >= len(lines):
+            return data_length
+        return starts[line - 1] + len(lines[line - 1][:col].encode("utf-8"))
+
+    return [
+        (tokenize.tok_name[t.type], offset(t.start), offset(t.end))
+        for t in tokenize.generate_tokens(io.StringIO(source).readline)
+        if tokenize.tok_name[t.type] != "FSTRING_MIDDLE"
+    ]

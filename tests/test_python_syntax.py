@@ -6,6 +6,7 @@ import os
 import pytest
 
 from python_syntax_support import (
+    cpython_tokens,
     cpython_tree,
     find_dump_tool,
     is_nonname_walrus_refusal,
@@ -244,3 +245,24 @@ def test_tokens_cover_comments_and_line_breaks():
         ("OP", "("), ("NAME", "a"), ("OP", "+"), ("COMMENT", "# total"), ("NL", "\n"),
         ("NAME", "b"), ("OP", ")"), ("NEWLINE", "\n"), ("ENDMARKER", ""),
     ]
+
+
+def token_disagreements(sources):
+    problems = []
+    for source, result in zip(sources, run_dump(TOOL, sources)):
+        if not result["ok"]:
+            continue
+        ours = [tuple(t) for t in result["tokens"] if t[0] != "FSTRING_MIDDLE"]
+        theirs = cpython_tokens(source)
+        if ours != theirs:
+            problems.append(f"{source!r}:\n ours:    {ours}\n cpython: {theirs}")
+    return problems
+
+
+def test_tokens_agree_with_cpython_tokenize(stdlib_corpus):
+    plain = [s for s in ACCEPTED + stdlib_corpus[::4] if "\r" not in s and "\f" not in s]
+    sources = plain + ["(\n" + s + "\n)" for s in plain]
+    problems = []
+    for i in range(0, len(sources), 20000):
+        problems += token_disagreements(sources[i : i + 20000])
+    assert problems[:10] == []

@@ -61,6 +61,9 @@ REWRITES = [
     # Unchanged nodes are written from the tree in canonical style.
     ("a  if(b)else-c", f"{v(0, 1, 'a')} if {v(6, 7, 'b')} else -{v(13, 14, 'c')}"),
     ("1,2", "1, 2"),
+    # ... except a tuple with a starred element, which needs them to be an
+    # expression at all.
+    (" c, *y", f"({v(1, 2, 'c')}, *{v(5, 6, 'y')})"),
     ("'it\\'s'", "\"it's\""),
     ("{**a, 'k': 1} == [*b]", f"{{**{v(3, 4, 'a')}, 'k': 1}} == [*{v(19, 20, 'b')}]"),
     ("not a or b and c < d <= 1",

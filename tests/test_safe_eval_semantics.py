@@ -105,13 +105,14 @@ SIDE_EFFECT_FREE = [
     "f'\\x7b0.__class__\\x7d{x}'", "'{0}' f'{x}'", "rb'a\\x00' + b'c'", "1j * 2.5e3 + 0o17",
     "... is Ellipsis", "None is None", "True + False", "'a' 'b' \"c\"",
     "s[x] if len(s) > x else None", "[*range(3), *'ab']", "{**d, 'a': 0}",
-    "str(x).zfill(4)", "xs[y]", "(y := 5)",
+    "str(x).zfill(4)", "xs[y]", "(y := 5)", "x, *xs", "x) + (y",
 ]
 
 
 @pytest.mark.parametrize("source", SIDE_EFFECT_FREE)
 def test_plain_helpers_give_the_value_of_eval(source):
-    expected = eval(source, dict(NAMESPACE, __builtins__=__builtins__))
+    # The sandbox reads its source inside parentheses; so does the reference.
+    expected = eval(f"(\n{source}\n)", dict(NAMESPACE, __builtins__=__builtins__))
     assert PlainHelpers(NAMESPACE).evaluate(source) == expected
 
 

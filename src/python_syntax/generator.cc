@@ -114,6 +114,8 @@ char choose_quote(std::string_view value, char preferred) {
 
 class Generator {
  public:
+  explicit Generator(bool comparable = false) : comparable_(comparable) {}
+
   std::string take() { return std::move(out_); }
 
   void expr(const Expr& e, int prec) {
@@ -363,8 +365,14 @@ class Generator {
     out_ += ')';
   }
 
+  // The quote a literal is written with: its own first one, or always the
+  // single quote in the comparable form.
+  char quote_of(const std::vector<StringPart>& parts) const {
+    return comparable_ || parts.empty() ? '\'' : parts.front().flags.quote;
+  }
+
   void interpolated(const std::vector<StringPart>& parts, char prefix) {
-    const char quote = parts.empty() ? '\'' : parts.front().flags.quote;
+    const char quote = quote_of(parts);
     out_ += prefix;
     out_ += quote;
     for (const StringPart& part : parts) {
@@ -388,7 +396,7 @@ class Generator {
       if (el.debug_text) {
         out_ += *el.debug_text;
       } else {
-        Generator inner;
+        Generator inner(comparable_);
         inner.expr(*el.expression, kTest + 1);
         std::string text = inner.take();
         if (!text.empty() && text.front() == '{') out_ += ' ';
@@ -410,15 +418,23 @@ class Generator {
   void node(const Expr&, const TString& n, int) { interpolated(n.parts, 't'); }
 
   void node(const Expr&, const StringLiteral& n, int) {
-    if (!n.parts.empty() && n.parts.front().flags.unicode) out_ += 'u';
-    out_ += quote_string(n.value, n.parts.empty() ? '\'' : n.parts.front().flags.quote, false);
+    if (!comparable_ && !n.parts.empty() && n.parts.front().flags.unicode) out_ += 'u';
+    out_ += quote_string(n.value, quote_of(n.parts), false);
   }
 
   void node(const Expr&, const BytesLiteral& n, int) {
-    out_ += quote_string(n.value, n.parts.empty() ? '\'' : n.parts.front().flags.quote, true);
+    out_ += quote_string(n.value, quote_of(n.parts), true);
   }
 
-  void node(const Expr&, const NumberLiteral& n, int) { out_ += n.text; }
+  void node(const Expr&, const NumberLiteral& n, int) {
+    if (!comparable_) {
+      out_ += n.text;
+      return;
+    }
+    for (char c : n.text) {
+      if (c != '_') out_ += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    }
+  }
   void node(const Expr&, const BooleanLiteral& n, int) { out_ += n.value ? "True" : "False"; }
   void node(const Expr&, const NoneLiteral&, int) { out_ += "None"; }
   void node(const Expr&, const EllipsisLiteral&, int) { out_ += "..."; }
@@ -483,6 +499,7 @@ class Generator {
 
   void node(const Expr&, const IpyEscapeCommand& n, int) { out_ += n.value; }
 
+  bool comparable_;
   std::string out_;
 };
 
@@ -501,6 +518,12 @@ std::string quote_string(std::string_view value, char preferred_quote, bool byte
 
 std::string generate_source(const Expr& expr) {
   Generator g;
+  g.expr(expr, kNamedExpr);
+  return g.take();
+}
+
+std::string comparable_form(const Expr& expr) {
+  Generator g(true);
   g.expr(expr, kNamedExpr);
   return g.take();
 }

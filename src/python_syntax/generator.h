@@ -20,6 +20,13 @@ namespace dravo::python_syntax {
 
 std::string generate_source(const Expr& expr);
 
+// A formatting-insensitive comparable form: two expressions have equal forms
+// when their trees are the same apart from layout, redundant parentheses,
+// quote characters and prefixes of string literals, the split of implicitly
+// concatenated strings, and the spelling of numbers (letter case,
+// underscores). Not meant to be parsed.
+std::string comparable_form(const Expr& expr);
+
 // A Python string literal for `value` (WTF-8): quoted with `preferred_quote`
 // unless the value contains it and not the other quote, with the escapes of
 // Python's `repr`. With `bytes`, `value` holds raw bytes and the result is a

@@ -436,6 +436,8 @@ class Parser {
       base = primary();
     }
     if (!base || !is_op(Op::kDoubleStar)) return base;
+    Nest nest(*this);  // "**" binds to the right: each one recurses
+    if (!nest.ok()) return nullptr;
     advance();
     ExprPtr exponent = factor();
     if (!exponent) return nullptr;

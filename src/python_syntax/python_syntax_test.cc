@@ -158,6 +158,9 @@ TEST(ErrorTest, DeepNestingIsAnErrorNotACrash) {
   std::string sum = "a";
   for (int i = 0; i < 100000; ++i) sum += "+a";
   EXPECT_NE(parse_error(sum).find("nested"), std::string::npos);
+  std::string powers = "a";
+  for (int i = 0; i < 100000; ++i) powers += "**a";
+  EXPECT_NE(parse_error(powers).find("nested"), std::string::npos);
   std::string lambdas;
   for (int i = 0; i < 100000; ++i) lambdas += "lambda:";
   EXPECT_NE(parse_error(lambdas + "0").find("nested"), std::string::npos);
@@ -218,6 +221,18 @@ TEST(GeneratorTest, BuiltNodesRender) {
             make_expr(TextRange{9, 10}, NumberLiteral{"1", NumberKind::kInteger})};
   EXPECT_EQ(generate_source(Expr(TextRange{0, 10}, std::move(sum))),
             "variable(context, source, (0, 6), 'my_var') + 1");
+}
+
+TEST(GeneratorTest, ComparableFormIgnoresLayoutOnly) {
+  auto form = [](std::string_view source) { return comparable_form(parse_ok(source)); };
+  EXPECT_EQ(form("(a +\n  b)  # c"), form("a+b"));
+  EXPECT_EQ(form("\"x\" 'y'"), form("u'xy'"));
+  EXPECT_EQ(form("f\"{a!r}\" 'b'"), form("f'{a!r}b'"));
+  EXPECT_EQ(form("0XFF + 1_000E1J"), form("0xff + 1000e1j"));
+  EXPECT_NE(form("a + b"), form("b + a"));
+  EXPECT_NE(form("(a + b) * c"), form("a + b * c"));
+  EXPECT_NE(form("'a'"), form("b'a'"));
+  EXPECT_NE(form("f'{x=}'"), form("f'{x = }'"));
 }
 
 TEST(DebugStringTest, NamesKindRangeAndFields) {
