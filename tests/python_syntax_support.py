@@ -174,8 +174,54 @@ def reparse_dump(source):
     return ast.dump(ast.parse("(\n" + source + "\n)", mode="eval"))
 
 
-def is_nonname_walrus_refusal(error):
-    return "cannot use assignment expressions with" in str(error.msg)
+def has_template_string(tree):
+    """Whether our dump holds a t-string, which CPython before 3.14 cannot
+    read."""
+    if isinstance(tree, list):
+        return any(has_template_string(t) for t in tree)
+    if not isinstance(tree, dict):
+        return False
+    return tree.get("_") == "TemplateStr" or any(has_template_string(v) for v in tree.values())
+
+
+def mutations(sources, count, seed):
+    """`count` distinct near-valid variants of `sources`: one or two random
+    insertions, deletions or copies of a few characters each."""
+    import random
+
+    pieces = ["a", "1", ".5", "'s'", "f'{a}'", "(", ")", "[", "]", "{", "}", ",", ":", ".",
+              "+", "-", "*", "**", "/", "=", ":=", "lambda", "if", "else", "for", "in", "not",
+              "is", "await", "yield", "from", "async", "None", "...", "\n", " ", "!", "#",
+              "\\", '"', "'", "{{", "}}", "=}", "!r}", ":>{", "0x", "e", "j", "_", "é", "\t"]
+    rng = random.Random(seed)
+    out = set()
+    while len(out) < count:
+        s = rng.choice(sources)
+        for _ in range(rng.randint(1, 2)):
+            i = rng.randint(0, len(s))
+            op = rng.random()
+            if op < 0.4:
+                s = s[:i] + rng.choice(pieces) + s[i:]
+            elif op < 0.8:
+                s = s[:i] + s[i + rng.randint(1, 3) :]
+            else:
+                j = rng.randint(0, len(s))
+                s = s[:i] + s[j : j + 3] + s[i:]
+        if "\x00" not in s:
+            out.add(s)
+    return sorted(out)
+
+
+def has_nonname_walrus(tree):
+    """Whether our dump holds an assignment expression whose target is not a
+    name: accepted on purpose (callers refuse it with their own message)."""
+    if isinstance(tree, list):
+        return any(has_nonname_walrus(t) for t in tree)
+    if not isinstance(tree, dict):
+        return False
+    if tree.get("_") == "NamedExpr" and tree["target"]["_"] != "Name":
+        return True
+    return any(has_nonname_walrus(v) for v in tree.values())
 
 
 def stdlib_expressions(file_stride=1):

@@ -2,6 +2,7 @@
 against CPython's own `ast` module."""
 
 import os
+import sys
 
 import pytest
 
@@ -9,7 +10,9 @@ from python_syntax_support import (
     cpython_tokens,
     cpython_tree,
     find_dump_tool,
-    is_nonname_walrus_refusal,
+    has_nonname_walrus,
+    has_template_string,
+    mutations,
     normalize_dump,
     reparse_dump,
     run_dump,
@@ -29,8 +32,10 @@ def check_agreement(sources):
     for source, result in zip(sources, run_dump(TOOL, sources)):
         expected, error = cpython_tree(source)
         if error is not None:
-            if result["ok"] and not is_nonname_walrus_refusal(error):
-                problems.append(f"{source!r}: accepted, CPython refuses: {error.msg}")
+            if result["ok"] and has_template_string(result["ast"]) and sys.version_info < (3, 14):
+                continue
+            if result["ok"] and not has_nonname_walrus(result["ast"]):
+                problems.append(f"{source!r}: accepted, CPython refuses: {error}")
             continue
         if not result["ok"]:
             problems.append(f"{source!r}: refused ({result['error']}), CPython accepts")
@@ -118,7 +123,7 @@ REFUSED = [
     "f'{'", "f'}'", "f'{}'", "f'{ }'", "f'{x!}'", "f'{x!z}'", "f'{x! r}'", "f'{x:{y:{z:{w}}}}'",
     "f'{a'", "f'{lambda x: 1}'", "f'{x!r=}'", "f'a\nb'", "f'{x}", "f'''{x}''", "f'{yield}'" if False else "f'{import}'",
     "\\", "a \\ b", "(a\n\n", "\x00", "a\n b", "1\n2", "if", "(a, *)", "{1: *a}",
-    "{a := 1: 2}", "{*a: 1}", "a[b := 1:2]", "(a) = 1",
+    "{a := 1: 2}", "{*a: 1}", "a[b := 1:2]", "(a) = 1", "b\n  ", "\n  ", "b\n \n\t",
 ]
 
 
@@ -151,6 +156,14 @@ def test_stdlib_expressions_agree_with_cpython(stdlib_corpus):
 def test_stdlib_expressions_wrapped_agree_with_cpython(stdlib_corpus):
     # As the sandbox wraps them: multi-line fragments become valid here.
     assert check_in_chunks(["(\n" + s + "\n)" for s in stdlib_corpus])[:20] == []
+
+
+def test_near_valid_variants_agree_with_cpython(stdlib_corpus):
+    # Small random edits of real expressions probe the border between what
+    # the language accepts and what it refuses.
+    short = [s for s in stdlib_corpus if len(s) < 200]
+    variants = mutations(short, 30000, seed=5)
+    assert check_in_chunks(variants + ["(\n" + s + "\n)" for s in variants])[:20] == []
 
 
 def test_accepted_expressions_agree_with_cpython():

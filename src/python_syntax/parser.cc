@@ -103,6 +103,23 @@ class Parser {
     return std::move(*e);
   }
 
+  std::expected<std::vector<Expr>, SyntaxError> parse_statements() {
+    std::vector<Expr> out;
+    while (true) {
+      while (cur().kind == TokenKind::kNewline) advance();
+      if (cur().kind == TokenKind::kEndOfFile) return out;
+      ExprPtr e = is_kw("yield") ? yield_expression() : tuple_of(true);
+      if (!e) return std::unexpected(*error_);
+      if (is_op(Op::kSemicolon)) {
+        advance();
+      } else if (cur().kind != TokenKind::kNewline && cur().kind != TokenKind::kEndOfFile) {
+        unexpected();
+        return std::unexpected(*error_);
+      }
+      out.push_back(std::move(*e));
+    }
+  }
+
  private:
   // ---- token access ------------------------------------------------------
 
@@ -1229,6 +1246,15 @@ std::expected<ParsedExpression, SyntaxError> parse_expression(std::string_view s
   auto expr = Parser(source, *tokens).parse();
   if (!expr) return std::unexpected(std::move(expr.error()));
   return ParsedExpression{std::move(*expr), std::move(*tokens)};
+}
+
+std::expected<ParsedStatements, SyntaxError> parse_expression_statements(
+    std::string_view source) {
+  auto tokens = tokenize(source);
+  if (!tokens) return std::unexpected(std::move(tokens.error()));
+  auto statements = Parser(source, *tokens).parse_statements();
+  if (!statements) return std::unexpected(std::move(statements.error()));
+  return ParsedStatements{std::move(*statements), std::move(*tokens)};
 }
 
 std::string SyntaxError::render() const {

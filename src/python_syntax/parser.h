@@ -31,6 +31,18 @@ struct ParsedExpression {
 // check it themselves).
 std::expected<ParsedExpression, SyntaxError> parse_expression(std::string_view source);
 
+struct ParsedStatements {
+  std::vector<Expr> statements;  // one per expression statement, in order
+  std::vector<Token> tokens;     // as in `ParsedExpression`
+};
+
+// Parses `source` as a module made of expression statements only (such as
+// "x((\n  a + b\n))\n"), separated by line breaks or semicolons: the module
+// mode needed to read code that wraps one expression. Statements of any
+// other kind are refused as syntax errors.
+std::expected<ParsedStatements, SyntaxError> parse_expression_statements(
+    std::string_view source);
+
 }  // namespace dravo::python_syntax
 
 #endif  // DRAVO_PYTHON_SYNTAX_PARSER_H_

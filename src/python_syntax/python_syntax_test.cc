@@ -140,6 +140,20 @@ TEST(TemplateStringTest, Regenerates) {
   EXPECT_EQ(regenerate("t'{ {1: 2} }{{'"), "t'{ {1: 2}}{{'");
 }
 
+TEST(StatementsTest, ReadsExpressionStatementsOnly) {
+  auto parsed = parse_expression_statements("x((\n  a +  # c\n  b\n))\n*a, b; (yield)\n");
+  ASSERT_TRUE(parsed.has_value()) << parsed.error().render();
+  ASSERT_EQ(parsed->statements.size(), 3u);
+  EXPECT_EQ(generate_source(parsed->statements[0]), "x(a + b)");
+  EXPECT_EQ(parsed->statements[0].as<Call>()->args[0].paren_count, 1);
+  EXPECT_EQ(parsed->statements[1].kind(), ExprKind::kTuple);
+  EXPECT_EQ(parsed->statements[2].kind(), ExprKind::kYield);
+  EXPECT_TRUE(parse_expression_statements("").has_value());
+  for (const char* bad : {"x = 1", " x", "x y", "x\n  y", "import x"}) {
+    EXPECT_FALSE(parse_expression_statements(bad).has_value()) << bad;
+  }
+}
+
 TEST(ErrorTest, RendersDescriptionAndByteRange) {
   EXPECT_EQ(parse_error("1 +"), "invalid syntax at byte range 3..3");
   EXPECT_EQ(parse_error("(a"), "'(' was never closed at byte range 0..1");

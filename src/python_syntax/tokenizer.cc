@@ -207,9 +207,11 @@ class Tokenizer {
       }
     }
     const char c = at(p);
-    if (p >= src_.size() || c == '\n' || c == '\r' || c == '#' ||
+    // Blank lines do not change the indentation; trailing blanks at the very
+    // end of the input do (as in CPython, where they are an unexpected indent).
+    if ((p >= src_.size() && col == 0) || c == '\n' || c == '\r' || c == '#' ||
         (c == '\\' && (at(p + 1) == '\n' || at(p + 1) == '\r'))) {
-      return true;  // blank lines do not change the indentation
+      return true;
     }
     if (col > indents_.back()) {
       indents_.push_back(col);
