@@ -2,7 +2,7 @@
 // markup, loops, conditions, expressions with filters and comments, a script
 // container, components with fill data and template-valued attributes.
 //
-//   template_bench [--emit-page] [--sections N] [file]
+//   template_bench [--emit-page] [--sections N] [--rounds N] [file]
 //
 // With a file it parses that file instead; --emit-page prints the generated
 // template (template_bench.py compares it with jinja2 in Python).
@@ -59,11 +59,14 @@ std::string page(int sections) {
 int main(int argc, char** argv) {
   bool emit = false;
   int sections = 200;
+  int fixed_rounds = 0;  // 0: as many as fit in a second
   std::string file;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--emit-page") {
       emit = true;
+    } else if (arg == "--rounds" && i + 1 < argc) {
+      fixed_rounds = std::atoi(argv[++i]);
     } else if (arg == "--sections" && i + 1 < argc) {
       sections = std::atoi(argv[++i]);
     } else {
@@ -100,7 +103,7 @@ int main(int argc, char** argv) {
     if (!tree) return 1;
     ++rounds;
     elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-  } while (elapsed < 1.0);
+  } while (fixed_rounds > 0 ? rounds < fixed_rounds : elapsed < 1.0);
   std::printf("parse_template (core): %zu bytes, %.2f ms/parse, %.1f MB/s\n", text.size(),
               elapsed * 1000 / rounds, text.size() * rounds / elapsed / 1e6);
   return 0;

@@ -1,6 +1,33 @@
 #include "template/parser_context.h"
 
+#include <algorithm>
+
 namespace dravo::template_parser {
+
+grammar::LineColumn LineCursor::at(std::size_t offset) {
+  offset = std::min(offset, text_.size());
+  if (offset < offset_ || offset - offset_ > kMaxScan) {
+    offset_ = offset;
+    position_ = index_.at(offset);
+    return position_;
+  }
+  std::size_t at = offset_;
+  grammar::LineColumn position = position_;
+  while (at < offset) {
+    const auto byte = static_cast<unsigned char>(text_[at]);
+    if (byte == '\n') {
+      ++position.line;
+      position.column = 1;
+    } else {
+      ++position.column;
+    }
+    const std::size_t length = byte < 0x80 ? 1 : grammar::char_length_at(text_, at);
+    at += length > 0 ? length : 1;
+  }
+  offset_ = offset;
+  position_ = at == offset ? position : index_.at(offset);
+  return position_;
+}
 
 ParserContext ParserContext::nested_at(const syntax_tree::Token& value) const {
   ParserContext nested{rules, language, source_text, attribute_definitions};

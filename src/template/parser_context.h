@@ -24,6 +24,23 @@
 
 namespace dravo::template_parser {
 
+// Lines and columns of the text the grammar ran over, for pair tokens. They
+// are asked for mostly in increasing order, so a lookup resumes from the
+// previous one when it lies a little further on, and asks the index
+// otherwise.
+class LineCursor {
+ public:
+  explicit LineCursor(std::string_view text) : text_(text), index_(text) {}
+  grammar::LineColumn at(std::size_t offset);
+
+ private:
+  static constexpr std::size_t kMaxScan = 256;
+  std::string_view text_;
+  grammar::LineIndex index_;
+  std::size_t offset_ = 0;
+  grammar::LineColumn position_;
+};
+
 // The caller's tag rules, keyed by tag name as written.
 using TagRulesMap = std::map<std::string, syntax_tree::TagRules, std::less<>>;
 
@@ -43,7 +60,7 @@ struct ParserContext {
 
   // Lines of the text the grammar ran over; set by build_template for the
   // duration of its walk.
-  const grammar::LineIndex* grammar_lines = nullptr;
+  LineCursor* grammar_lines = nullptr;
 
   std::string_view source() const { return *source_text; }
 

@@ -427,7 +427,7 @@ ParseResult<Template> build_template(std::string_view text, ParserContext ctx) {
   if (tree->empty()) {
     return parse_failure(span_error(ctx, "Template is empty", 0, ctx.source().size()));
   }
-  grammar::LineIndex lines(text);
+  LineCursor lines(text);
   ctx.grammar_lines = &lines;
 
   RuleSpan root = tree->root();
