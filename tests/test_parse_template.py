@@ -32,6 +32,17 @@ def test_argument_checks_run_before_the_language():
         parse_template(b"x")
     with pytest.raises(TypeError, match="lang"):
         parse_template("x", 3)
+    for args in [("\ud800",), ("x", "\ud800"), ("x", None, {"\ud800": tp.TagRules(None, [], None, [], {})})]:
+        with pytest.raises(UnicodeEncodeError):
+            parse_template(*args)
+
+    class Str(str):
+        pass
+
+    class Dict(dict):
+        pass
+
+    assert parse_template(Str("<p></p>"), Str("python"), Dict()) == parse_template("<p></p>")
     assert parse_template("<p></p>", user_rules={}) == parse_template("<p></p>")
     rules = {"d-card": tp.TagRules(None, [], None, [], {})}
     assert parse_template("<d-card></d-card>", user_rules=rules).elements
