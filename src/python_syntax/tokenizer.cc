@@ -1,5 +1,6 @@
 #include "python_syntax/tokenizer.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -503,10 +504,16 @@ class Tokenizer {
           break;
         }
         if (!flags.raw && n == 'N' && at(pos_ + 2) == '{') {
-          size_t close = src_.find('}', pos_ + 3);
-          size_t stop = src_.find_first_of(std::string_view("\n\r\"'", 4), pos_ + 3);
-          if (close != std::string_view::npos && close < stop) {
-            pos_ = close + 1;
+          // "\N{NAME}" is one escape, not a replacement field. Names hold
+          // letters, digits, blanks and hyphens only, which keeps this scan
+          // from running over the rest of the input again and again.
+          size_t p = pos_ + 3;
+          while (p < src_.size() && (std::isalnum(static_cast<unsigned char>(src_[p])) ||
+                                     src_[p] == ' ' || src_[p] == '-')) {
+            ++p;
+          }
+          if (at(p) == '}') {
+            pos_ = p + 1;
             continue;
           }
         }
