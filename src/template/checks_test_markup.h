@@ -1,0 +1,190 @@
+// Test support: builds syntax trees from a small markup subset and places
+// every completed node through the tag checks, the way the tree builder
+// does, so that check tests can be written as (markup, message) tables.
+//
+// Understood: start, end and self-closing tags with bare, quoted or unquoted
+// attributes, void elements, "{{ ... }}" expressions, "<!-- -->" comments
+// (kept as text, as the tree builder does) and text. Keys "#d-key" and
+// "#d-ignore" get the kind Meta, other keys beginning "d-" Expression, the
+// rest Static. Nothing else of the template language is modelled.
+#ifndef DRAVO_TEMPLATE_CHECKS_TEST_MARKUP_H_
+#define DRAVO_TEMPLATE_CHECKS_TEST_MARKUP_H_
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "syntax_tree/template.h"
+#include "template/checks_placement.h"
+#include "template/tag_rules_builtin.h"
+
+namespace dravo::template_parser::testing {
+
+class MarkupTree {
+ public:
+  explicit MarkupTree(std::string_view text, const TagRulesMap& rules = {})
+      : text_(text), rules_(rules) {}
+
+  // Places nodes without running the checks, for tests of single checks.
+  MarkupTree& unchecked() {
+    checked_ = false;
+    return *this;
+  }
+
+  // The root with every node placed, or the first check failure.
+  std::expected<syntax_tree::Template, CheckFailure> build() {
+    while (pos_ < text_.size()) {
+      if (auto ok = step(); !ok) return std::unexpected(std::move(ok).error());
+    }
+    return std::move(root_);
+  }
+
+  syntax_tree::Token token(std::size_t start, std::size_t end) const {
+    std::size_t line = 1, column = 1;
+    for (std::size_t i = 0; i < start; ++i) {
+      if (text_[i] == '\n') {
+        ++line;
+        column = 1;
+      } else if ((static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80) {
+        ++column;
+      }
+    }
+    return {std::string(text_.substr(start, end - start)), start, end, {line, column}};
+  }
+
+ private:
+  struct Frame {
+    syntax_tree::HtmlStartTag start_tag;
+    syntax_tree::Template body;
+  };
+
+  syntax_tree::Template& target() { return stack_.empty() ? root_ : stack_.back().body; }
+
+  CheckResult place(syntax_tree::Node node) {
+    if (!checked_) {
+      target().elements.push_back({std::move(node)});
+      return {};
+    }
+    NodePlacement placement{fill_host_name(node, stack_), &target()};
+    auto checked = check_component_structure(node, placement, rules_);
+    if (!checked) return std::unexpected(std::move(checked).error());
+    attach_node(std::move(node), {}, *checked, target());
+    return {};
+  }
+
+  CheckResult step() {
+    std::string_view rest = text_.substr(pos_);
+    if (rest.starts_with("{{")) return add_expr();
+    if (rest.starts_with("<!--")) return add_text(text_.find("-->", pos_) + 3);
+    if (rest.starts_with("</")) return end_tag();
+    if (rest.starts_with("<")) return start_tag();
+    return add_text(std::min(text_.find('<', pos_), text_.find("{{", pos_)));
+  }
+
+  CheckResult add_text(std::size_t end) {
+    end = std::min(end, text_.size());
+    target().elements.push_back({syntax_tree::Text{token(pos_, end)}});
+    pos_ = end;
+    return {};
+  }
+
+  CheckResult add_expr() {
+    std::size_t end = text_.find("}}", pos_) + 2;
+    syntax_tree::Expr expr{token(pos_, end), token(pos_ + 2, end - 2), {}, {}};
+    target().elements.push_back({std::move(expr)});
+    pos_ = end;
+    return {};
+  }
+
+  static bool is_space(char c) { return c == ' ' || c == '\n' || c == '\t'; }
+
+  std::size_t scan_name(std::size_t i) const {
+    while (i < text_.size() && !is_space(text_[i]) && text_[i] != '>' && text_[i] != '=' &&
+           !text_.substr(i).starts_with("/>")) {
+      ++i;
+    }
+    return i;
+  }
+
+  syntax_tree::HtmlAttr attribute(std::size_t& i) {
+    syntax_tree::HtmlAttr attr;
+    std::size_t start = i;
+    i = scan_name(i);
+    attr.key = token(start, i);
+    std::string_view key = attr.key.content;
+    attr.kind = key == "#d-key" || key == "#d-ignore" ? syntax_tree::HtmlAttrKind::Meta
+                : key.starts_with("d-")               ? syntax_tree::HtmlAttrKind::Expression
+                                                      : syntax_tree::HtmlAttrKind::Static;
+    if (i < text_.size() && text_[i] == '=') {
+      std::size_t value_start = ++i;
+      char quote = text_[i];
+      if (quote == '"' || quote == '\'') {
+        i = text_.find(quote, i + 1) + 1;
+        attr.inner_value = token(value_start + 1, i - 1);
+        attr.quote_char = static_cast<char32_t>(quote);
+      } else {
+        i = scan_name(i);
+        attr.inner_value = token(value_start, i);
+      }
+      attr.value = token(value_start, i);
+    }
+    attr.token = token(start, i);
+    return attr;
+  }
+
+  CheckResult start_tag() {
+    syntax_tree::HtmlStartTag tag;
+    std::size_t start = pos_, i = scan_name(pos_ + 1);
+    tag.name = token(pos_ + 1, i);
+    while (true) {
+      while (is_space(text_[i])) ++i;
+      if (text_[i] == '>' || text_.substr(i).starts_with("/>")) break;
+      tag.attrs.push_back(attribute(i));
+    }
+    tag.is_self_closing = text_[i] == '/';
+    pos_ = i + (tag.is_self_closing ? 2 : 1);
+    tag.token = token(start, pos_);
+    if (tag.is_self_closing || is_void_element(tag.name.content)) {
+      return place(syntax_tree::Node{syntax_tree::Node::SelfClosing{std::move(tag), {}, {}, {}, false}});
+    }
+    stack_.push_back({std::move(tag), {}});
+    return {};
+  }
+
+  CheckResult end_tag() {
+    std::size_t start = pos_, name_end = text_.find('>', pos_);
+    syntax_tree::HtmlEndTag tag{token(start, name_end + 1), token(start + 2, name_end), {}};
+    pos_ = name_end + 1;
+    Frame frame = std::move(stack_.back());
+    stack_.pop_back();
+    syntax_tree::Node::WithBody node{std::move(frame.start_tag), std::move(tag),
+                                     std::move(frame.body), {}, {}, {}, false};
+    return place(syntax_tree::Node{std::move(node)});
+  }
+
+  std::string_view text_;
+  const TagRulesMap& rules_;
+  bool checked_ = true;
+  std::size_t pos_ = 0;
+  syntax_tree::Template root_;
+  std::vector<Frame> stack_;
+};
+
+// The last top-level element of `markup`, a node, built without checks.
+inline syntax_tree::Node unchecked_node(std::string_view markup) {
+  auto built = MarkupTree(markup).unchecked().build();
+  return std::get<syntax_tree::Node>(built->elements.back().variant);
+}
+
+// The message of the first failure of `markup`, or "" when it passes.
+inline std::string first_failure(std::string_view markup, const TagRulesMap& rules = {}) {
+  auto built = MarkupTree(markup, rules).build();
+  return built ? "" : built.error().message;
+}
+
+}  // namespace dravo::template_parser::testing
+
+#endif  // DRAVO_TEMPLATE_CHECKS_TEST_MARKUP_H_
