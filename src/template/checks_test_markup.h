@@ -4,18 +4,22 @@
 //
 // Understood: start, end and self-closing tags with bare, quoted or unquoted
 // attributes, void elements, "{{ ... }}" expressions, "<!-- -->" comments
-// (kept as text, as the tree builder does) and text. Keys "#d-key" and
+// (kept as text, as the tree builder does), "{# #}" comments (dropped) and
+// text. Keys "#d-key" and
 // "#d-ignore" get the kind Meta, other keys beginning "d-" Expression, the
 // rest Static. Nothing else of the template language is modelled.
 #ifndef DRAVO_TEMPLATE_CHECKS_TEST_MARKUP_H_
 #define DRAVO_TEMPLATE_CHECKS_TEST_MARKUP_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "syntax_tree/template.h"
 #include "template/checks_placement.h"
@@ -78,10 +82,14 @@ class MarkupTree {
   CheckResult step() {
     std::string_view rest = text_.substr(pos_);
     if (rest.starts_with("{{")) return add_expr();
+    if (rest.starts_with("{#")) {  // a template comment is no element
+      pos_ = text_.find("#}", pos_) + 2;
+      return {};
+    }
     if (rest.starts_with("<!--")) return add_text(text_.find("-->", pos_) + 3);
     if (rest.starts_with("</")) return end_tag();
     if (rest.starts_with("<")) return start_tag();
-    return add_text(std::min(text_.find('<', pos_), text_.find("{{", pos_)));
+    return add_text(std::min({text_.find('<', pos_), text_.find("{{", pos_), text_.find("{#", pos_)}));
   }
 
   CheckResult add_text(std::size_t end) {
@@ -132,7 +140,43 @@ class MarkupTree {
       attr.value = token(value_start, i);
     }
     attr.token = token(start, i);
+    if (key == "data" && attr.inner_value) attr.fill_data_pattern = data_pattern(*attr.inner_value);
     return attr;
+  }
+
+  // A "data" binding: "{a, b as c, **rest}" destructures, anything else
+  // binds the whole record.
+  syntax_tree::FillDataPattern data_pattern(const syntax_tree::Token& value) const {
+    syntax_tree::FillDataPattern pattern{value, std::nullopt, {}, std::nullopt};
+    std::string_view text = value.content;
+    if (!text.starts_with("{")) {
+      pattern.whole = value;
+      return pattern;
+    }
+    std::size_t i = 1;
+    auto word = [&]() {
+      while (i < text.size() && (is_space(text[i]) || text[i] == ',')) ++i;
+      std::size_t begin = i;
+      while (i < text.size() && !is_space(text[i]) && text[i] != ',' && text[i] != '}') ++i;
+      return token(value.start_index + begin, value.start_index + i);
+    };
+    while (true) {
+      syntax_tree::Token source = word();
+      if (source.content.empty()) break;
+      if (source.content.starts_with("**")) {
+        pattern.rest = source;
+        continue;
+      }
+      syntax_tree::Token target = source;
+      std::size_t after = i;
+      if (word().content == "as") {
+        target = word();
+      } else {
+        i = after;
+      }
+      pattern.fields.push_back({source, target});
+    }
+    return pattern;
   }
 
   CheckResult start_tag() {
@@ -183,6 +227,16 @@ inline syntax_tree::Node unchecked_node(std::string_view markup) {
 inline std::string first_failure(std::string_view markup, const TagRulesMap& rules = {}) {
   auto built = MarkupTree(markup, rules).build();
   return built ? "" : built.error().message;
+}
+
+// One row of a message table.
+struct MessageCase {
+  std::string_view markup;
+  std::string_view message;  // empty: the markup passes every check
+};
+
+inline void expect_messages(std::span<const MessageCase> cases, const TagRulesMap& rules = {}) {
+  for (const MessageCase& c : cases) EXPECT_EQ(first_failure(c.markup, rules), c.message) << c.markup;
 }
 
 }  // namespace dravo::template_parser::testing

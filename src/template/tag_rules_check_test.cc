@@ -7,22 +7,13 @@
 namespace dravo::template_parser {
 namespace {
 
+using testing::expect_messages;
 using testing::first_failure;
+using testing::MessageCase;
 using testing::MarkupTree;
 
-struct Case {
-  std::string_view markup;
-  std::string_view message;  // empty: passes
-};
-
-void expect_cases(std::span<const Case> cases, const TagRulesMap& rules = {}) {
-  for (const Case& c : cases) {
-    EXPECT_EQ(first_failure(c.markup, rules), c.message) << c.markup;
-  }
-}
-
 TEST(TagRulesCheck, BuiltinTags) {
-  const Case cases[] = {
+  const MessageCase cases[] = {
       {"<d-if cond='a'><d-else foo></d-else></d-if>",
        "Tag '<d-else>' can only have the following attributes: ''. Found invalid attributes: foo."},
       {"<d-card><d-fill name='a' fallback data='x' extra></d-fill></d-card>",
@@ -48,7 +39,7 @@ TEST(TagRulesCheck, BuiltinTags) {
        "Tag '<d-if>' can only have the following attributes: 'cond'. Found invalid attributes: "
        "@click."},
   };
-  expect_cases(cases);
+  expect_messages(cases);
 }
 
 TEST(TagRulesCheck, MetaPropsAndBindNeverCountAsInvalid) {
@@ -91,7 +82,7 @@ TEST(TagRulesCheck, CallerRules) {
   rules["div"].required_attrs = {{"id"}};
   rules["d-Item"].required_attrs = {{"never"}};
   rules["d-list"].required_attrs = {{}};
-  const Case cases[] = {
+  const MessageCase cases[] = {
       {"<d-card title='a'></d-card>", ""},
       {"<d-Card d-title='a'></d-Card>", ""},
       {"<d-card></d-card>",
@@ -111,7 +102,7 @@ TEST(TagRulesCheck, CallerRules) {
       {"<d-list></d-list>", "Tag '<d-list>' must have one of the following attributes: ''."},
       {"<d-list d-bind='all'></d-list>", ""},
   };
-  expect_cases(cases, rules);
+  expect_messages(cases, rules);
 }
 
 TEST(TagRulesCheck, CallerRulesNeverReplaceBuiltinOnes) {
