@@ -95,7 +95,17 @@ bool holds_non_fill_content(const Node& node) {
          !contains_only_fills(body->elements);
 }
 
-CheckResult check_fill_grouping(const Node& node, const Template& target) {
+// Whether the target's elements hold a d-fill node, resuming `search`.
+bool has_fill_element(const Template& target, FillSearch& search) {
+  const auto& elements = target.elements;
+  for (; !search.found && search.searched < elements.size(); ++search.searched) {
+    const Node* node = node_of(elements[search.searched]);
+    search.found = node != nullptr && name_of(*node) == "d-fill";
+  }
+  return search.found;
+}
+
+CheckResult check_fill_grouping(const Node& node, const Template& target, FillSearch* search) {
   const auto& siblings = target.elements;
   auto prev_it = std::find_if(siblings.rbegin(), siblings.rend(),
                               [](const TemplateElement& e) { return node_of(e) != nullptr; });
@@ -104,11 +114,8 @@ CheckResult check_fill_grouping(const Node& node, const Template& target) {
   bool node_grouped = is_fill_or_control_flow_tag(name_of(node));
   bool prev_grouped = is_fill_or_control_flow_tag(name_of(prev));
   if (!node_grouped && !prev_grouped) return {};
-  bool applies = name_of(node) == "d-fill" ||
-                 std::any_of(prev_it, siblings.rend(), [](const TemplateElement& e) {
-                   const Node* sibling = node_of(e);
-                   return sibling != nullptr && name_of(*sibling) == "d-fill";
-                 });
+  FillSearch fresh;
+  bool applies = name_of(node) == "d-fill" || has_fill_element(target, search ? *search : fresh);
   if (!applies) return {};
   if (node_grouped != prev_grouped) {
     return fail_at(node.start_tag().token,
@@ -218,7 +225,7 @@ std::expected<bool, CheckFailure> check_component_structure(const Node& node,
     if (auto ok = check_attribute_values(tag); !ok) return ok;
     if (auto ok = check_slot_data_shapes(node, fills, caller_rules); !ok) return ok;
     if (auto ok = check_follow_up(node, *placement.target); !ok) return ok;
-    return check_fill_grouping(node, *placement.target);
+    return check_fill_grouping(node, *placement.target, placement.fill_search);
   };
   if (auto ok = run(); !ok) return std::unexpected(std::move(ok).error());
   return !fills.empty();

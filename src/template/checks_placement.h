@@ -31,6 +31,16 @@
 
 namespace dravo::template_parser {
 
+// How far the elements of a template under construction have been searched
+// for a d-fill node. Elements are only ever appended, so a search can resume
+// where the last one stopped; the tree builder keeps one per open tag and one
+// for the root, which keeps long bodies from being searched again for every
+// node.
+struct FillSearch {
+  std::size_t searched = 0;
+  bool found = false;
+};
+
 // Where a completed node stands.
 struct NodePlacement {
   // Only read for a d-fill: the name of the innermost open tag around it
@@ -39,6 +49,9 @@ struct NodePlacement {
   // The template that receives the node; its elements so far are the node's
   // preceding siblings.
   const syntax_tree::Template* target = nullptr;
+  // Optional: the search state of `target`; without it every search starts
+  // at the first element.
+  FillSearch* fill_search = nullptr;
 };
 
 // The fill host of `node` among the open tags around it (outermost first;

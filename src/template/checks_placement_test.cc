@@ -291,3 +291,28 @@ TEST(CheckComponentStructure, ReportsWhetherTheBodyHoldsFills) {
 
 }  // namespace
 }  // namespace dravo::template_parser
+
+namespace dravo::template_parser {
+namespace {
+
+TEST(FillGrouping, SearchForFillsResumesWhereItStopped) {
+  syntax_tree::Template target =
+      testing::MarkupTree("<div></div><d-if cond='a'></d-if><p></p>").unchecked().build().value();
+  FillSearch search;
+  syntax_tree::Node node = testing::unchecked_node("<d-if cond='b'>x</d-if>");
+  NodePlacement placement{std::nullopt, &target, &search};
+  ASSERT_TRUE(check_component_structure(node, placement, {}));
+  EXPECT_EQ(search.searched, 3u);
+  EXPECT_FALSE(search.found);
+  // A d-fill placed later is found from where the search stopped.
+  target.elements.push_back({testing::unchecked_node("<d-fill name='a'/>")});
+  auto checked = check_component_structure(testing::unchecked_node("<p></p>"), placement, {});
+  ASSERT_FALSE(checked);
+  EXPECT_TRUE(search.found);
+  EXPECT_EQ(checked.error().message,
+            "Tag '<p>' cannot follow '<d-fill>' here. '<d-fill>' (and control flow) tags must be "
+            "grouped together, not mixed with other tags.");
+}
+
+}  // namespace
+}  // namespace dravo::template_parser

@@ -47,15 +47,9 @@ class MarkupTree {
   }
 
   syntax_tree::Token token(std::size_t start, std::size_t end) const {
-    std::size_t line = 1, column = 1;
-    for (std::size_t i = 0; i < start; ++i) {
-      if (text_[i] == '\n') {
-        ++line;
-        column = 1;
-      } else if ((static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80) {
-        ++column;
-      }
-    }
+    if (line_of_.empty()) index_lines();
+    std::size_t line = line_of_[start];
+    std::size_t column = chars_before_[start] - chars_before_[line_start_[line - 1]] + 1;
     return {std::string(text_.substr(start, end - start)), start, end, {line, column}};
   }
 
@@ -63,6 +57,7 @@ class MarkupTree {
   struct Frame {
     syntax_tree::HtmlStartTag start_tag;
     syntax_tree::Template body;
+    FillSearch fill_search;
   };
 
   syntax_tree::Template& target() { return stack_.empty() ? root_ : stack_.back().body; }
@@ -72,7 +67,8 @@ class MarkupTree {
       target().elements.push_back({std::move(node)});
       return {};
     }
-    NodePlacement placement{fill_host_name(node, stack_), &target()};
+    FillSearch& search = stack_.empty() ? root_search_ : stack_.back().fill_search;
+    NodePlacement placement{fill_host_name(node, stack_), &target(), &search};
     auto checked = check_component_structure(node, placement, rules_);
     if (!checked) return std::unexpected(std::move(checked).error());
     attach_node(std::move(node), {}, *checked, target());
@@ -89,7 +85,12 @@ class MarkupTree {
     if (rest.starts_with("<!--")) return add_text(text_.find("-->", pos_) + 3);
     if (rest.starts_with("</")) return end_tag();
     if (rest.starts_with("<")) return start_tag();
-    return add_text(std::min({text_.find('<', pos_), text_.find("{{", pos_), text_.find("{#", pos_)}));
+    std::size_t end = pos_ + 1;
+    while (end < text_.size() && text_[end] != '<' && !text_.substr(end).starts_with("{{") &&
+           !text_.substr(end).starts_with("{#")) {
+      ++end;
+    }
+    return add_text(end);
   }
 
   CheckResult add_text(std::size_t end) {
@@ -211,9 +212,28 @@ class MarkupTree {
 
   std::string_view text_;
   const TagRulesMap& rules_;
+  // Per byte offset: its line, and the characters before it; per line: its
+  // first byte.
+  void index_lines() const {
+    std::size_t line = 1, chars = 0;
+    line_start_.push_back(0);
+    for (std::size_t i = 0; i <= text_.size(); ++i) {
+      line_of_.push_back(line);
+      chars_before_.push_back(chars);
+      if (i == text_.size()) break;
+      if ((static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80) ++chars;
+      if (text_[i] == '\n') {
+        ++line;
+        line_start_.push_back(i + 1);
+      }
+    }
+  }
+
+  mutable std::vector<std::size_t> line_of_, chars_before_, line_start_;
   bool checked_ = true;
   std::size_t pos_ = 0;
   syntax_tree::Template root_;
+  FillSearch root_search_;
   std::vector<Frame> stack_;
 };
 
