@@ -1,0 +1,21 @@
+// A frame of the tree builder's stack of open tags: a start tag whose end tag
+// has not been seen yet, and the body collected since.
+#ifndef DRAVO_TEMPLATE_OPEN_TAG_H_
+#define DRAVO_TEMPLATE_OPEN_TAG_H_
+
+#include <vector>
+
+#include "syntax_tree/template.h"
+
+namespace dravo::template_parser {
+
+struct OpenTag {
+  syntax_tree::HtmlStartTag start_tag;
+  syntax_tree::Template body;
+  std::vector<syntax_tree::Token> introduced_variables;
+  std::vector<syntax_tree::StaticNamedSlot> slots;  // from template-valued attributes
+};
+
+}  // namespace dravo::template_parser
+
+#endif  // DRAVO_TEMPLATE_OPEN_TAG_H_
