@@ -22,7 +22,7 @@ import warnings
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT / "tests"))
 
-from python_syntax_support import stdlib_expressions  # noqa: E402
+from test_python_syntax_support import stdlib_expressions  # noqa: E402
 
 
 def cpython(corpus, rounds):

@@ -1,7 +1,7 @@
 """parse_template: the entry, languages, diagnostics and the tree builder."""
 import pytest
 
-from parse_template_helpers import failure, first_node, inner, names, parse_error, tok, tp
+from test_parse_template_helpers import failure, first_node, inner, names, parse_error, tok, tp
 
 parse_template = tp.parse_template
 

@@ -1,7 +1,7 @@
 """parse_template: attribute kinds and values, nested attribute templates."""
 import pytest
 
-from parse_template_helpers import failure, first_attr, first_node, inner, names, tok, tp
+from test_parse_template_helpers import failure, first_attr, first_node, inner, names, tok, tp
 
 Kind = tp.HtmlAttrKind
 parse_template = tp.parse_template

@@ -10,7 +10,7 @@ import ast
 
 import pytest
 
-from parse_template_helpers import first_node
+from test_parse_template_helpers import first_node
 
 PREFIX = "(None for "
 

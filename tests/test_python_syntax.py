@@ -6,7 +6,7 @@ import sys
 
 import pytest
 
-from python_syntax_support import (
+from test_python_syntax_support import (
     cpython_tokens,
     cpython_tree,
     find_dump_tool,
@@ -22,6 +22,7 @@ from python_syntax_support import (
 TOOL = find_dump_tool()
 pytestmark = [
     pytest.mark.skipif(TOOL is None, reason="python_syntax_dump is not built"),
+    pytest.mark.skipif(sys.version_info < (3, 12), reason="the reference needs 3.12 f-strings"),
     pytest.mark.filterwarnings("ignore::SyntaxWarning"),
 ]
 
@@ -101,7 +102,11 @@ ACCEPTED = [
     "f'{x:{y:{z}}}'", "f'{x\n}'", "f'{x # note\n}'", "f'''{\nx\n}'''", "f'''a\nb{x}'''",
     "f'\\{x}'", "rf'\\{x}'", "f'\\N{BULLET} {x}'", "f'\\x41{x}'", "'a' f'{x}' 'b'",
     "f'{x}' f'{y}'", "F'{x}'", "fr'{x}\\n'", "Rf'{x}'", "f'{x:a\\nb}'", "f'{(yield)}'",
-    "f'{x!r:{y!r}}'", "f'{3.14:.2f}'", "f'{a[\"b\"]:>{w}}'",
+    "f'{x!r:{y!r}}'", "f'{3.14:.2f}'", "f'{a[\"b\"]:>{w}}'", "rf'{x:\\n}'", "f'{x:{{}}}'",
+    "f'{x=!s}'", "f'{x=:{y}}'", "f'{ x = !r:^20}'", "1if 1else 1", "[0x1for x in y]", "1_0j",
+    "09.5", "09j", "0_0.0_0", "a\u0300", "\u212b\u00c5", "x\u00b7", "℘", "(a .\nb)",
+    # t-strings (checked against CPython from 3.14 on)
+    "t''", "t'a{b}c'", "t'{x!r:>{w}}'", "t'{x=}'", "t'a' t'{b}'", "rt'\\{x}'", "t'{t'{x}'}'",
     # line breaks and continuations
     "a\n", "a\n\n", "(a\n+ b)", "[a,\n b]", "\\\na", "a + \\\n b", "(a # c\n)",
     "(\na\n)", "a\r\n", "(a\r\n+ b)", "(a\r+ b)",
@@ -122,7 +127,7 @@ REFUSED = [
     "b'é'", "'\\x4'", "'\\u12'", "'\\N{NO SUCH NAME}'", "'\\N'", "b'\\u1234'" if False else "'\\U00110000'",
     "f'{'", "f'}'", "f'{}'", "f'{ }'", "f'{x!}'", "f'{x!z}'", "f'{x! r}'", "f'{x:{y:{z:{w}}}}'",
     "f'{a'", "f'{lambda x: 1}'", "f'{x!r=}'", "f'a\nb'", "f'{x}", "f'''{x}''", "f'{yield}'" if False else "f'{import}'",
-    "\\", "a \\ b", "(a\n\n", "\x00", "a\n b", "1\n2", "if", "(a, *)", "{1: *a}",
+    "t'a' 'b'", "t'a' f'b'", "t'{}'", "\\", "a \\ b", "(a\n\n", "\x00", "a\n b", "1\n2", "if", "(a, *)", "{1: *a}",
     "{a := 1: 2}", "{*a: 1}", "a[b := 1:2]", "(a) = 1", "b\n  ", "\n  ", "b\n \n\t",
 ]
 
@@ -264,6 +269,8 @@ def token_disagreements(sources):
     problems = []
     for source, result in zip(sources, run_dump(TOOL, sources)):
         if not result["ok"]:
+            continue
+        if has_template_string(result["ast"]) and sys.version_info < (3, 14):
             continue
         ours = [tuple(t) for t in result["tokens"] if t[0] != "FSTRING_MIDDLE"]
         theirs = cpython_tokens(source)

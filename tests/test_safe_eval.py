@@ -124,10 +124,10 @@ VALIDATION_ERRORS = [
      "Validation Error: Async comprehensions are not allowed for security reasons"),
     ("[a for [a, b] in c]",
      "Validation Error: Unsupported target type in comprehension: List { range: 9..15, "
-     "operands: [Name { range: 10..11, id: 'a' }, Name { range: 13..14, id: 'b' }] }"),
+     'operands: [Name { range: 10..11, id: "a" }, Name { range: 13..14, id: "b" }] }'),
     ("[a for a, *b in c]",
      "Validation Error: Unsupported target type in comprehension: Starred { range: 12..14, "
-     "operands: [Name { range: 13..14, id: 'b' }] }"),
+     'operands: [Name { range: 13..14, id: "b" }] }'),
     ("[a for a.b in c]", "Validation Error: Unsupported target type in comprehension: Attribute"),
     ("await a", "Validation Error: Unsupported expression: Await { range: 2..9"),
     ("(yield)", "Validation Error: Unsupported expression: Yield { range: 3..8 }"),

@@ -49,7 +49,8 @@ class PlainHelpers:
         self.log.append(("slice", None))
         return slice(lower, upper, step)
 
-    def call(self, context, source, span, function, *args, **kwargs):
+    # Positional-only, so that the call's own keywords may use any name.
+    def call(self, context, source, span, function, /, *args, **kwargs):
         self.log.append(("call", getattr(function, "__name__", None)))
         if self.refuse_private and function in (getattr, vars, eval, exec, __import__):
             raise Refused(function.__name__)
@@ -106,6 +107,7 @@ SIDE_EFFECT_FREE = [
     "... is Ellipsis", "None is None", "True + False", "'a' 'b' \"c\"",
     "s[x] if len(s) > x else None", "[*range(3), *'ab']", "{**d, 'a': 0}",
     "str(x).zfill(4)", "xs[y]", "(y := 5)", "x, *xs", "x) + (y",
+    "f(context=1, source=2, span=3, function=4)",
 ]
 
 
@@ -196,8 +198,8 @@ def assert_mediated(rewritten):
                 assert is_plain_format_call(node), rewritten
                 format_methods.add(id(node.func))
         elif isinstance(node, ast.Attribute):
-            assert id(node) in format_methods or any(
-                isinstance(p, ast.Call) and p.func is node for p in ast.walk(tree)), rewritten
+            # ast.walk reaches a call before its callee.
+            assert id(node) in format_methods, rewritten
         elif isinstance(node, (ast.Subscript, ast.NamedExpr, ast.JoinedStr, ast.Await,
                                ast.Yield, ast.YieldFrom)):
             pytest.fail(f"unmediated {type(node).__name__} in {rewritten}")

@@ -36,7 +36,6 @@ PythonError raise_parse_error(const template_parser::TemplateParseError& error) 
   PythonError exception = error.is_grammar_error() ? lazy_syntax_error(diagnostic.message)
                                                    : lazy_value_error(diagnostic.message);
   PyObject* instance = exception.materialise();
-  if (!instance) return PythonError::fetch();
   auto wrapped = wrap_parse_diagnostic(std::move(diagnostic));
   if (!wrapped) return std::move(wrapped).error();
   if (Status set = set_diagnostic_attr(instance, std::move(*wrapped)); !set) {

@@ -66,6 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{"\u00e9", "fill_data_identifier\"\u00e9\""},
         Accepted{"\u540d\u524d", "fill_data_identifier\"\u540d\u524d\""},
         Accepted{"_x1", "fill_data_identifier\"_x1\""},
+        // A letter new since Unicode 16 (U+1C89 CYRILLIC CAPITAL LETTER TJE).
+        Accepted{"\u1c89", "fill_data_identifier\"\u1c89\""},
         // Combining marks and connector punctuation continue a name.
         Accepted{"a\u0301\u203f", "fill_data_identifier\"a\u0301\u203f\""}));
 

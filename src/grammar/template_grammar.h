@@ -32,9 +32,10 @@ inline constexpr std::size_t kMaxBraceNesting = 256;
 inline constexpr std::string_view kNestingTooDeepMessage =
     "braces nested too deeply in an expression (more than 256 levels)";
 
-// A parse that would record more spans than this stops with a GrammarError
-// at the offset it reached (about 2 GiB of spans; a template needs about one
-// per character of its expressions, far fewer elsewhere).
+// A parse that would hold more spans than this at once stops with a
+// GrammarError at the start of the span that did not fit (the limit is about
+// 2 GiB of spans; a template needs about one span per character of its
+// expressions and far fewer elsewhere).
 inline constexpr std::size_t kMaxSpans = std::size_t{1} << 26;
 
 inline constexpr std::string_view kTooManySpansMessage = "template too large to parse";

@@ -1,17 +1,15 @@
 #include "grammar/xid.h"
 
-#include <unicode/uchar.h>
+#include "common/unicode17.h"
 
 namespace dravo::grammar {
 
-// ICU's character data stands in until the project's own Unicode tables are
-// available; only these two functions need to change then.
 bool is_xid_start(int code_point) {
-  return code_point >= 0 && u_hasBinaryProperty(code_point, UCHAR_XID_START);
+  return code_point >= 0 && unicode17::is_xid_start(static_cast<char32_t>(code_point));
 }
 
 bool is_xid_continue(int code_point) {
-  return code_point >= 0 && u_hasBinaryProperty(code_point, UCHAR_XID_CONTINUE);
+  return code_point >= 0 && unicode17::is_xid_continue(static_cast<char32_t>(code_point));
 }
 
 }  // namespace dravo::grammar

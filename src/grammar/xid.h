@@ -1,4 +1,4 @@
-// Unicode identifier character classes used by fill-data names.
+// Unicode identifier character classes (Unicode 17.0) used by fill-data names.
 
 #ifndef DRAVO_GRAMMAR_XID_H_
 #define DRAVO_GRAMMAR_XID_H_

@@ -21,6 +21,8 @@ constexpr std::string_view kKeywords[] = {
 };
 
 bool is_keyword(std::string_view text) {
+  // Keywords are 2 to 8 ASCII letters; most names are ruled out at once.
+  if (text.size() < 2 || text.size() > 8) return false;
   return std::find(std::begin(kKeywords), std::end(kKeywords), text) != std::end(kKeywords);
 }
 
@@ -1060,10 +1062,11 @@ class Parser {
   std::string text_without_comments(uint32_t start, uint32_t end) const {
     std::string out;
     uint32_t pos = start;
-    for (const TextRange& c : comments_) {
-      if (c.start < pos || c.end > end) continue;
-      out.append(src_.substr(pos, c.start - pos));
-      pos = c.end;
+    auto it = std::lower_bound(comments_.begin(), comments_.end(), start,
+                               [](const TextRange& c, uint32_t at) { return c.start < at; });
+    for (; it != comments_.end() && it->end <= end; ++it) {
+      out.append(src_.substr(pos, it->start - pos));
+      pos = it->end;
     }
     out.append(src_.substr(pos, end - pos));
     return out;
@@ -1211,7 +1214,10 @@ class Parser {
           flags.fstring ? TokenKind::kFStringMiddle : TokenKind::kTStringMiddle;
       while (!is_op(Op::kRBrace)) {
         if (cur().kind == middle) {
-          if (!literal_element(flags, false, el.format_spec)) return false;
+          // CPython decodes escapes in format specs even of raw strings.
+          StringFlags spec_flags = flags;
+          spec_flags.raw = false;
+          if (!literal_element(spec_flags, false, el.format_spec)) return false;
         } else if (is_op(Op::kLBrace)) {
           if (!replacement_field(flags, el.format_spec)) return false;
         } else {

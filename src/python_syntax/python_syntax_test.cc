@@ -180,6 +180,16 @@ TEST(ErrorTest, DeepNestingIsAnErrorNotACrash) {
   EXPECT_NE(parse_error(lambdas + "0").find("nested"), std::string::npos);
 }
 
+TEST(ErrorTest, LargeInputsTakeLinearTime) {
+  // Each of these took quadratic time in an earlier version.
+  std::string names = "f'";
+  for (int i = 0; i < 200000; ++i) names += "\\N{";
+  EXPECT_FALSE(parse_expression(names + "'").has_value());
+  std::string debug = "f\"\"\"";
+  for (int i = 0; i < 50000; ++i) debug += "{x # c\n=}";
+  EXPECT_TRUE(parse_expression(debug + "\"\"\"").has_value());
+}
+
 TEST(ErrorTest, InvalidUtf8IsRefused) {
   EXPECT_NE(parse_error("a + \xff").find("invalid UTF-8"), std::string::npos);
   EXPECT_EQ(parse_error("'\xc3'"), "invalid UTF-8 in source at byte range 1..2");

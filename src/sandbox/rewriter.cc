@@ -5,7 +5,6 @@
 #include <type_traits>
 #include <utility>
 
-#include "sandbox/debug_form.h"
 #include "sandbox/helper_names.h"
 
 namespace dravo::sandbox {
@@ -22,6 +21,9 @@ constexpr std::string_view kAsyncComprehension =
     "Validation Error: Async comprehensions are not allowed for security reasons";
 constexpr std::string_view kNamedExprTarget =
     "Validation Error: Named expression target must be a simple variable name";
+
+template <typename T, typename... Kinds>
+constexpr bool is_one_of = (std::is_same_v<T, Kinds> || ...);
 
 std::string reserved_binding_message(std::string_view name) {
   return "Validation Error: Cannot bind the sandbox name '" + std::string(name) + "'";
@@ -99,29 +101,35 @@ std::string with_doubled_braces(std::string_view text) {
   return out;
 }
 
-bool binds_reserved_name(const ps::Parameters& parameters, std::string* name) {
-  auto check = [&](const ps::Parameter& p) {
-    if (!is_reserved_name(p.name)) return false;
-    *name = p.name;
-    return true;
-  };
+// Calls f(parameter) in declaration order: positional-only, positional or
+// keyword, keyword-only, then *args and **kwargs.
+template <typename F>
+void for_each_parameter(const ps::Parameters& parameters, F&& f) {
   for (const auto* list : {&parameters.posonly, &parameters.args, &parameters.kwonly}) {
-    for (const ps::Parameter& p : *list) {
-      if (check(p)) return true;
-    }
+    for (const ps::Parameter& p : *list) f(p);
   }
-  return (parameters.vararg && check(*parameters.vararg)) ||
-         (parameters.kwarg && check(*parameters.kwarg));
+  if (parameters.vararg) f(*parameters.vararg);
+  if (parameters.kwarg) f(*parameters.kwarg);
+}
+
+// The first parameter named like a sandbox name, if any.
+std::optional<std::string> reserved_parameter(const ps::Parameters& parameters) {
+  std::optional<std::string> found;
+  for_each_parameter(parameters, [&](const ps::Parameter& p) {
+    if (!found && is_reserved_name(p.name)) found = p.name;
+  });
+  return found;
 }
 
 NameSet parameter_names(const ps::Parameters& parameters) {
   NameSet names;
-  for (const ps::Parameter& p : parameters.posonly) names.insert(p.name);
-  for (const ps::Parameter& p : parameters.args) names.insert(p.name);
-  for (const ps::Parameter& p : parameters.kwonly) names.insert(p.name);
-  if (parameters.vararg) names.insert(parameters.vararg->name);
-  if (parameters.kwarg) names.insert(parameters.kwarg->name);
+  for_each_parameter(parameters, [&](const ps::Parameter& p) { names.insert(p.name); });
   return names;
+}
+
+bool in_any(const std::vector<const NameSet*>& scopes, const std::string& name) {
+  return std::any_of(scopes.begin(), scopes.end(),
+                     [&](const NameSet* names) { return names->contains(name); });
 }
 
 }  // namespace
@@ -138,13 +146,6 @@ SandboxTransformer SandboxTransformer::child_scope(const NameSet& comprehension_
   if (!lambda_names.empty()) child.lambda_scopes_.push_back(&lambda_names);
   return child;
 }
-
-namespace {
-bool in_any(const std::vector<const NameSet*>& scopes, const std::string& name) {
-  return std::any_of(scopes.begin(), scopes.end(),
-                     [&](const NameSet* names) { return names->contains(name); });
-}
-}  // namespace
 
 bool SandboxTransformer::is_comprehension_variable(const std::string& name) const {
   return in_any(comprehension_scopes_, name);
@@ -212,9 +213,17 @@ void SandboxTransformer::visit_in_scope(Expr& expr, const NameSet& comprehension
 
 // ---- one rewrite per node kind -----------------------------------------------------
 
-// Kinds with nothing to visit or rewrite: the literals.
+// The kinds without a rewrite of their own: displays visit their elements,
+// the refused kinds leave a message, the literals have nothing to visit.
 template <typename Node>
-void SandboxTransformer::rewrite(Expr&, Node&) {}
+void SandboxTransformer::rewrite(Expr& e, Node& n) {
+  if constexpr (is_one_of<Node, ps::Set, ps::List, ps::Tuple>) {
+    visit_all(n.elements);
+  } else if constexpr (is_one_of<Node, ps::Await, ps::Yield, ps::YieldFrom,
+                                 ps::IpyEscapeCommand>) {
+    set_error(std::string(kUnsupportedExpression) + ps::debug_string(e));
+  }
+}
 
 template <>
 void SandboxTransformer::rewrite(Expr& e, ps::Name& n) {
@@ -297,8 +306,8 @@ void SandboxTransformer::rewrite(Expr&, ps::Lambda& n) {
   }
   // A parameter named like a helper would hand the body's helper calls a
   // value of the caller's choosing.
-  if (std::string name; binds_reserved_name(parameters, &name)) {
-    return set_error(reserved_binding_message(name));
+  if (auto name = reserved_parameter(parameters)) {
+    return set_error(reserved_binding_message(*name));
   }
   const NameSet names = parameter_names(parameters);
   visit_in_scope(*n.body, {}, names);
@@ -321,7 +330,7 @@ bool SandboxTransformer::collect_comprehension_targets(const Expr& target, NameS
     }
     return true;
   }
-  set_error(std::string(kUnsupportedTarget) + debug_form(target));
+  set_error(std::string(kUnsupportedTarget) + ps::debug_string(target));
   return false;
 }
 
@@ -376,22 +385,6 @@ void SandboxTransformer::rewrite(Expr&, ps::DictComp& n) {
   visit_in_scope(*n.value, names, {});
 }
 
-template <>
-void SandboxTransformer::rewrite(Expr& e, ps::Await&) {
-  set_error(std::string(kUnsupportedExpression) + debug_form(e));
-}
-template <>
-void SandboxTransformer::rewrite(Expr& e, ps::Yield&) {
-  set_error(std::string(kUnsupportedExpression) + debug_form(e));
-}
-template <>
-void SandboxTransformer::rewrite(Expr& e, ps::YieldFrom&) {
-  set_error(std::string(kUnsupportedExpression) + debug_form(e));
-}
-template <>
-void SandboxTransformer::rewrite(Expr& e, ps::IpyEscapeCommand&) {
-  set_error(std::string(kUnsupportedExpression) + debug_form(e));
-}
 
 template <>
 void SandboxTransformer::rewrite(Expr&, ps::BoolOp& n) {
@@ -423,18 +416,6 @@ void SandboxTransformer::rewrite(Expr&, ps::Dict& n) {
     visit_if(item.key);
     visit_expr(*item.value);
   }
-}
-template <>
-void SandboxTransformer::rewrite(Expr&, ps::Set& n) {
-  visit_all(n.elements);
-}
-template <>
-void SandboxTransformer::rewrite(Expr&, ps::List& n) {
-  visit_all(n.elements);
-}
-template <>
-void SandboxTransformer::rewrite(Expr&, ps::Tuple& n) {
-  visit_all(n.elements);
 }
 template <>
 void SandboxTransformer::rewrite(Expr&, ps::Starred& n) {

@@ -83,14 +83,6 @@ bool is_wrapper_only(const ps::Expr& expr, std::string_view wrapped) {
          expr.range.end == wrapped.size();
 }
 
-// A top-level tuple is written without parentheses, except one with a
-// starred element: "a, *b" is no expression on its own, "(a, *b)" is.
-bool needs_parentheses(const ps::Expr& expr) {
-  const ps::Tuple* tuple = expr.as<ps::Tuple>();
-  return tuple && std::any_of(tuple->elements.begin(), tuple->elements.end(),
-                              [](const ps::Expr& e) { return e.as<ps::Starred>() != nullptr; });
-}
-
 }  // namespace
 
 std::expected<TransformOutput, std::string> transform_expression(std::string_view source) {
@@ -121,9 +113,7 @@ std::expected<TransformOutput, std::string> transform_expression(std::string_vie
 std::expected<std::string, std::string> sandbox_source(std::string_view source) {
   auto out = transform_expression(source);
   if (!out) return std::unexpected(std::move(out).error());
-  std::string text = ps::generate_source(out->expression);
-  if (needs_parentheses(out->expression)) text = "(" + text + ")";
-  return text;
+  return ps::generate_source(out->expression);
 }
 
 }  // namespace dravo::sandbox

@@ -49,6 +49,9 @@ TEST(TransformExpression, CommentsComeFromTheTokenizer) {
       {"'it\\'s#' + c #1", {"1"}},
       {"'''a\n#b''' # c\r\n+ d #e", {" c", "e"}},
       {"f'{\"#\"}' + f\"{'#'}\"  # x", {" x"}},
+      // Nested quotes of the same kind: a scan for quotes alone would end
+      // the string at the inner quote and take "#'}'..." for a comment.
+      {"f'{'#'}' + x  # real", {" real"}},
       {"f'{a  # inside\n}'", {" inside"}},
       {"# first\nx\n# last", {" first", " last"}},
   };

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "grammar/text_position.h"
 #include "template/attributes.h"
+#include "template/parser_context.h"
 #include "template/parser.h"
 #include "template/python_adapter.h"
 
@@ -83,6 +86,24 @@ TEST(PythonLanguage, LoopClauses) {
   EXPECT_EQ(analysis->variable_references[2], (Token{"d", 12, 13, {2, 2}}));
   ASSERT_EQ(analysis->comments.size(), 1u);
   EXPECT_EQ(analysis->comments[0].value, (Token{" c", 8, 10, {1, 9}}));
+}
+
+TEST(LineCursor, AgreesWithTheGrammarsLineColumn) {
+  std::string text = "ab\r\n\xC3\xA9\xFF\n\n";
+  for (int i = 0; i < 40; ++i) text += i % 7 == 0 ? "\xE2\x82\xAC\n" : "x{{ y }}";
+  LineCursor cursor(text);
+  std::vector<std::size_t> offsets;
+  for (std::size_t at = 0; at <= text.size(); ++at) {
+    if (is_char_boundary(text, at)) offsets.push_back(at);
+  }
+  auto check = [&](std::size_t at) {
+    grammar::LineColumn want = grammar::line_column(text, at);
+    grammar::LineColumn got = cursor.at(at);
+    EXPECT_EQ(got, want) << "offset " << at;
+  };
+  for (std::size_t at : offsets) check(at);                                  // forwards
+  for (auto it = offsets.rbegin(); it != offsets.rend(); ++it) check(*it);   // backwards
+  for (std::size_t i = 0; i < offsets.size(); ++i) check(offsets[(i * 37) % offsets.size()]);
 }
 
 TEST(ParseTemplate, MalformedTextNeverCrashes) {

@@ -51,20 +51,20 @@ std::size_t unwrap(std::size_t offset) {
 
 // Appends the names bound by one `for` target, left to right.
 std::expected<void, std::string> collect_targets(const ps::Expr& target, std::string_view wrapped,
-                                                 std::string_view each,
+                                                 const grammar::LineIndex& each_lines,
                                                  std::vector<Token>& names) {
   const ps::Expr* node = &target;
   while (const ps::Starred* starred = node->as<ps::Starred>()) node = starred->value.get();
   if (node->as<ps::Name>()) {
     std::size_t start = unwrap(node->range.start);
-    grammar::LineColumn at = line_column_at(each, start);
+    grammar::LineColumn at = each_lines.at(start);
     names.push_back(Token{std::string(slice(wrapped, node->range)), start,
                           unwrap(node->range.end), {at.line, at.column}});
     return {};
   }
   if (const ps::Tuple* tuple = node->as<ps::Tuple>()) {
     for (const ps::Expr& element : tuple->elements) {
-      auto collected = collect_targets(element, wrapped, each, names);
+      auto collected = collect_targets(element, wrapped, each_lines, names);
       if (!collected) return collected;
     }
     return {};
@@ -79,7 +79,7 @@ std::expected<void, std::string> collect_targets(const ps::Expr& target, std::st
 // that no enclosing clause binds, positioned in `each`.
 std::expected<void, std::string> collect_reads(const PythonLanguage& python,
                                                std::string_view wrapped, ps::TextRange range,
-                                               std::string_view each,
+                                               const grammar::LineIndex& each_lines,
                                                const std::set<std::string, std::less<>>& bound,
                                                std::vector<Token>& used) {
   auto analysis = python.parse_expression(slice(wrapped, range));
@@ -89,7 +89,7 @@ std::expected<void, std::string> collect_reads(const PythonLanguage& python,
     if (bound.contains(read.content)) continue;
     read.start_index += base;
     read.end_index += base;
-    grammar::LineColumn at = line_column_at(each, read.start_index);
+    grammar::LineColumn at = each_lines.at(read.start_index);
     read.line_col = {at.line, at.column};
     used.push_back(std::move(read));
   }
@@ -167,11 +167,13 @@ std::expected<LoopAnalysis, std::string> PythonLanguage::extract_loop_variables(
         "iterable' or 'x in range(3) for y in range(2) if x > y').");
   }
 
+  // Positions in `each` are looked up once per name: one index, not a scan.
+  const grammar::LineIndex each_lines(each);
   LoopAnalysis result;
   std::vector<std::vector<std::string>> clause_names;
   for (const ps::Comprehension& clause : generator->generators) {
     std::vector<Token> names;
-    auto collected = collect_targets(*clause.target, wrapped, each, names);
+    auto collected = collect_targets(*clause.target, wrapped, each_lines, names);
     if (!collected) return std::unexpected(std::move(collected).error());
     if (names.empty()) {
       return std::unexpected(
@@ -188,12 +190,12 @@ std::expected<LoopAnalysis, std::string> PythonLanguage::extract_loop_variables(
   std::set<std::string, std::less<>> bound;
   for (std::size_t i = 0; i < generator->generators.size(); ++i) {
     const ps::Comprehension& clause = generator->generators[i];
-    auto iterable = collect_reads(*this, wrapped, clause.iter->range, each, bound,
+    auto iterable = collect_reads(*this, wrapped, clause.iter->range, each_lines, bound,
                                   result.used_variables);
     if (!iterable) return std::unexpected(std::move(iterable).error());
     bound.insert(clause_names[i].begin(), clause_names[i].end());
     for (const ps::Expr& condition : clause.ifs) {
-      auto read = collect_reads(*this, wrapped, condition.range, each, bound,
+      auto read = collect_reads(*this, wrapped, condition.range, each_lines, bound,
                                 result.used_variables);
       if (!read) return std::unexpected(std::move(read).error());
     }

@@ -76,8 +76,9 @@ ParseResult<std::vector<Token>> bind_generic(std::string_view tag_name,
 }
 
 // A name of a fill-data binding, made absolute from its place in the value.
-Token binding_token(const RuleSpan& identifier, const Token& value) {
-  grammar::LineColumn at = identifier.start_position();
+Token binding_token(const RuleSpan& identifier, const Token& value,
+                    const grammar::LineIndex& value_lines) {
+  grammar::LineColumn at = value_lines.at(identifier.start());
   Token token{std::string(identifier.text()), identifier.start(), identifier.end(),
               {at.line, at.column}};
   shift_into(token, value);
@@ -102,6 +103,7 @@ TemplateParseError invariant_error(const ParserContext& ctx, const Token& value)
 }
 
 ParseResult<FillBinding> parse_destructure(const RuleSpan& destructure, const Token& value,
+                                           const grammar::LineIndex& value_lines,
                                            const ParserContext& ctx) {
   FillBinding binding;
   binding.pattern.token = value;
@@ -118,7 +120,7 @@ ParseResult<FillBinding> parse_destructure(const RuleSpan& destructure, const To
     std::vector<Token> names;
     for (RuleSpan identifier : item.children()) {
       if (identifier.rule() == Rule::fill_data_identifier) {
-        names.push_back(binding_token(identifier, value));
+        names.push_back(binding_token(identifier, value, value_lines));
       }
     }
     if (names.empty()) return parse_failure(invariant_error(ctx, value));
@@ -171,13 +173,14 @@ ParseResult<FillBinding> parse_fill_binding(const Token& value, const ParserCont
                                      "as inner_table_attrs, **rest }'.",
                                      value));
   }
+  const grammar::LineIndex value_lines(value.content);
   RuleSpan pattern = tree->root();
   if (auto destructure = first_of(pattern, Rule::fill_data_destructure)) {
-    return parse_destructure(*destructure, value, ctx);
+    return parse_destructure(*destructure, value, value_lines, ctx);
   }
   std::optional<RuleSpan> identifier = first_of(pattern, Rule::fill_data_identifier);
   if (!identifier) return parse_failure(invariant_error(ctx, value));
-  Token whole = binding_token(*identifier, value);
+  Token whole = binding_token(*identifier, value, value_lines);
   if (auto ok = check_fill_data_identifiers(whole, ctx); !ok) return parse_failure(std::move(ok).error());
   FillBinding binding;
   binding.pattern.token = value;

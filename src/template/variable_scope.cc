@@ -1,6 +1,7 @@
 #include "template/variable_scope.h"
 
 #include <algorithm>
+#include <set>
 #include <unordered_set>
 #include <utility>
 
@@ -15,6 +16,12 @@ using syntax_tree::Template;
 using syntax_tree::Token;
 
 using NameSet = std::unordered_set<std::string>;
+
+// ASCII text is its own normal form; most names are ASCII.
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
 
 bool is_control_flow_attribute(std::string_view key) {
   return key == "d-if" || key == "d-for" || key == "d-elif" || key == "d-else" || key == "d-empty";
@@ -126,18 +133,18 @@ ParseStatus check_elements(const std::vector<syntax_tree::TemplateElement>& elem
 }  // namespace
 
 std::string variable_key(std::string_view name) {
-  // ASCII text is its own normal form; most names are ASCII.
-  bool ascii = std::all_of(name.begin(), name.end(),
-                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  return ascii ? std::string(name) : python_syntax::nfkc(name);
+  return is_ascii(name) ? std::string(name) : python_syntax::nfkc(name);
 }
 
 std::vector<Token> remove_introduced_variables(std::vector<Token> used,
                                                const std::vector<Token>& introduced) {
   if (introduced.empty()) return used;
-  NameSet names;
+  std::set<std::string, std::less<>> names;
   for (const Token& variable : introduced) names.insert(variable_key(variable.content));
-  std::erase_if(used, [&](const Token& token) { return names.contains(variable_key(token.content)); });
+  std::erase_if(used, [&](const Token& token) {
+    return is_ascii(token.content) ? names.contains(std::string_view(token.content))
+                                   : names.contains(variable_key(token.content));
+  });
   return used;
 }
 

@@ -371,7 +371,7 @@ class Dumper {
         pending_ += el.value;
         continue;
       }
-      if (el.debug_text && !t) pending_ += *el.debug_text;
+      if (el.debug_text) pending_ += *el.debug_text;
       flush();
       if (!first_) o_ += ',';
       first_ = false;
