@@ -1,7 +1,7 @@
 """The tag checks of parse_template: names, attributes, placement, control flow, fills."""
 import pytest
 
-from parse_template_helpers import failure, inner, parse_error, tp
+from test_parse_template_helpers import failure, inner, parse_error, tp
 
 FILL_HOST = "It must be inside a component tag (e.g., '<d-component>' or '<d-MyComp>')."
 GROUPED = ("'<d-fill>' (and control flow) tags must be grouped together, not mixed with other "

@@ -1,7 +1,7 @@
 """Caller tag rules through parse_template, and the published template constants."""
 import pytest
 
-from parse_template_helpers import failure, tp
+from test_parse_template_helpers import failure, tp
 
 TagRules = tp.TagRules
 
