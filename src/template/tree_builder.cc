@@ -279,7 +279,8 @@ class TreeBuilder {
           start->start_tag.token));
     }
     stack_.push_back(OpenTag{std::move(start->start_tag), Template(),
-                             std::move(start->introduced_variables), std::move(start->slots), FillSearch{}});
+                             std::move(start->introduced_variables), std::move(start->slots),
+                             FillSearch{}});
     return {};
   }
 
