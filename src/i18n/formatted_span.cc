@@ -1,0 +1,60 @@
+#include "i18n/formatted_span.h"
+
+#include <unicode/unum.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace dravo::i18n {
+namespace {
+
+std::string utf8(const icu::UnicodeString& text) {
+  std::string out;
+  text.toUTF8String(out);
+  return out;
+}
+
+bool is_number_body_field(int32_t field) {
+  return field == UNUM_INTEGER_FIELD || field == UNUM_FRACTION_FIELD ||
+         field == UNUM_DECIMAL_SEPARATOR_FIELD || field == UNUM_GROUPING_SEPARATOR_FIELD;
+}
+
+}  // namespace
+
+icu::Locale to_icu_locale(const LocaleId& locale, std::string_view numbering_system) {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale out = icu::Locale::forLanguageTag(to_string(locale), status);
+  if (U_FAILURE(status)) {
+    status = U_ZERO_ERROR;
+    out = icu::Locale::forLanguageTag(to_string(locale.id), status);
+    if (const auto nu = unicode_keyword(locale, "nu"); nu && U_SUCCESS(status)) {
+      out.setUnicodeKeywordValue("nu", std::string(*nu), status);
+    }
+  }
+  if (!numbering_system.empty()) {
+    status = U_ZERO_ERROR;
+    out.setUnicodeKeywordValue("nu", std::string(numbering_system), status);
+  }
+  return out;
+}
+
+std::optional<NumberAffixes> number_affixes(const icu::FormattedValue& value) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::UnicodeString text = value.toString(status);
+  icu::ConstrainedFieldPosition position;
+  position.constrainCategory(UFIELD_CATEGORY_NUMBER);
+  int32_t start = INT32_MAX;
+  int32_t limit = -1;
+  while (value.nextPosition(position, status) && U_SUCCESS(status)) {
+    if (!is_number_body_field(position.getField())) continue;
+    start = std::min(start, position.getStart());
+    limit = std::max(limit, position.getLimit());
+  }
+  if (U_FAILURE(status) || limit < 0) return std::nullopt;
+  return NumberAffixes{utf8(text.tempSubStringBetween(0, start)),
+                       utf8(text.tempSubStringBetween(limit))};
+}
+
+std::string icu_error_text(UErrorCode status) { return u_errorName(status); }
+
+}  // namespace dravo::i18n
