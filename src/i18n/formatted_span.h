@@ -28,7 +28,9 @@ struct NumberAffixes {
 
 // The ICU locale of a parsed locale. ICU refuses some long but well-formed
 // "-u-" extensions; then the language identifier and the "nu" keyword stand
-// for the locale. With `numbering_system` non-empty, "nu" is set to it.
+// for the locale. With `numbering_system` non-empty, "nu" is set to it. A
+// locale that has no data anywhere on its chain becomes the root locale (with
+// its keywords), never the process's default locale.
 icu::Locale to_icu_locale(const LocaleId& locale, std::string_view numbering_system = {});
 
 // The text around the digits, separators and fraction of the formatted
