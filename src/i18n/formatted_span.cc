@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "i18n/number_format.h"
+
 #include <algorithm>
 #include <climits>
 
@@ -79,6 +81,15 @@ std::optional<NumberAffixes> number_affixes(const icu::FormattedValue& value) {
   if (U_FAILURE(status) || limit < 0) return std::nullopt;
   return NumberAffixes{utf8(text.tempSubStringBetween(0, start)),
                        utf8(text.tempSubStringBetween(limit))};
+}
+
+std::string format_magnitude(const NumberSymbols& symbols, const ExactDecimal& value) {
+  NumberSymbols unsigned_symbols = symbols;
+  unsigned_symbols.minus_prefix.clear();
+  unsigned_symbols.minus_suffix.clear();
+  unsigned_symbols.plus_prefix.clear();
+  unsigned_symbols.plus_suffix.clear();
+  return format_exact_decimal(unsigned_symbols, value);
 }
 
 std::string icu_error_text(UErrorCode status) { return u_errorName(status); }

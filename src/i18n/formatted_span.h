@@ -16,7 +16,9 @@
 #include <string>
 #include <string_view>
 
+#include "i18n/exact_decimal.h"
 #include "i18n/locale_id.h"
+#include "i18n/number_symbols.h"
 
 namespace dravo::i18n {
 
@@ -37,6 +39,10 @@ icu::Locale to_icu_locale(const LocaleId& locale, std::string_view numbering_sys
 // number in `value` (signs stay in the affixes), or nothing when the value
 // has no number field or cannot be read.
 std::optional<NumberAffixes> number_affixes(const icu::FormattedValue& value);
+
+// The decimal written as format_exact_decimal writes it but without sign
+// affixes, for patterns that carry the sign or direction themselves.
+std::string format_magnitude(const NumberSymbols& symbols, const ExactDecimal& value);
 
 // The ICU error name of a status, for data error messages.
 std::string icu_error_text(UErrorCode status);

@@ -58,13 +58,8 @@ std::string write_percent(const PercentFormatter& formatter, const ExactDecimal&
     return with_affixes(formatter.standard, format_exact_decimal(formatter.symbols, number));
   }
   // The signed pattern carries the sign; the number goes in without one.
-  NumberSymbols unsigned_symbols = formatter.symbols;
-  unsigned_symbols.minus_prefix.clear();
-  unsigned_symbols.minus_suffix.clear();
-  unsigned_symbols.plus_prefix.clear();
-  unsigned_symbols.plus_suffix.clear();
   return with_affixes(minus ? formatter.minus : formatter.plus,
-                      format_exact_decimal(unsigned_symbols, number));
+                      format_magnitude(formatter.symbols, number));
 }
 
 std::string apply_arabic_percent_sign(std::string_view text, std::string_view numbering_system) {

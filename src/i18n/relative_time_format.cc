@@ -68,11 +68,7 @@ I18nResult<std::string> format_relative_time_with_profile(
   auto affixes = day_affixes(*locale_id, profile, make_plural_probe(*decimal), past);
   if (!affixes) return std::unexpected(std::move(affixes.error()));
   // The direction is in the phrase; the magnitude goes in without sign.
-  symbols->minus_prefix.clear();
-  symbols->minus_suffix.clear();
-  symbols->plus_prefix.clear();
-  symbols->plus_suffix.clear();
-  return affixes->prefix + format_exact_decimal(*symbols, *decimal) + affixes->suffix;
+  return affixes->prefix + format_magnitude(*symbols, *decimal) + affixes->suffix;
 }
 
 }  // namespace dravo::i18n
