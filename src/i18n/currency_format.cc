@@ -8,6 +8,7 @@
 
 #include "common/quote_text.h"
 #include "i18n/format_data_error.h"
+#include "i18n/icu_locale.h"
 #include "i18n/formatted_span.h"
 #include "i18n/locale_id.h"
 #include "i18n/number_format.h"

@@ -10,14 +10,11 @@
 #define DRAVO_I18N_FORMATTED_SPAN_H_
 
 #include <unicode/formattedvalue.h>
-#include <unicode/locid.h>
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "i18n/exact_decimal.h"
-#include "i18n/locale_id.h"
 #include "i18n/number_symbols.h"
 
 namespace dravo::i18n {
@@ -27,13 +24,6 @@ struct NumberAffixes {
   std::string prefix;
   std::string suffix;
 };
-
-// The ICU locale of a parsed locale. ICU refuses some long but well-formed
-// "-u-" extensions; then the language identifier and the "nu" keyword stand
-// for the locale. With `numbering_system` non-empty, "nu" is set to it. A
-// locale that has no data anywhere on its chain becomes the root locale (with
-// its keywords), never the process's default locale.
-icu::Locale to_icu_locale(const LocaleId& locale, std::string_view numbering_system = {});
 
 // The text around the digits, separators and fraction of the formatted
 // number in `value` (signs stay in the affixes), or nothing when the value

@@ -3,6 +3,7 @@
 #include <unicode/numberformatter.h>
 
 #include "i18n/format_data_error.h"
+#include "i18n/icu_locale.h"
 #include "i18n/number_format.h"
 #include "i18n/number_parse.h"
 
