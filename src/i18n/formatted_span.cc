@@ -30,12 +30,16 @@ std::optional<NumberAffixes> number_affixes(const icu::FormattedValue& value) {
   position.constrainCategory(UFIELD_CATEGORY_NUMBER);
   int32_t start = INT32_MAX;
   int32_t limit = -1;
+  int integers = 0;
   while (value.nextPosition(position, status) && U_SUCCESS(status)) {
     if (!is_number_body_field(position.getField())) continue;
+    integers += position.getField() == UNUM_INTEGER_FIELD;
     start = std::min(start, position.getStart());
     limit = std::max(limit, position.getLimit());
   }
-  if (U_FAILURE(status) || limit < 0) return std::nullopt;
+  // Two numbers (a mixed unit such as "1 foot, 6 inches") have no single
+  // place for the number.
+  if (U_FAILURE(status) || limit < 0 || integers != 1) return std::nullopt;
   return NumberAffixes{utf8(text.tempSubStringBetween(0, start)),
                        utf8(text.tempSubStringBetween(limit))};
 }

@@ -27,7 +27,7 @@ struct NumberAffixes {
 
 // The text around the digits, separators and fraction of the formatted
 // number in `value` (signs stay in the affixes), or nothing when the value
-// has no number field or cannot be read.
+// has no number field, more than one number, or cannot be read.
 std::optional<NumberAffixes> number_affixes(const icu::FormattedValue& value);
 
 // The decimal written as format_exact_decimal writes it but without sign

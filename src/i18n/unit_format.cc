@@ -41,6 +41,9 @@ I18nResult<NumberAffixes> unit_affixes(const LocaleId& locale, const UnitProfile
                                        const ExactDecimal& value) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::MeasureUnit measure = icu::MeasureUnit::forIdentifier(std::string(unit), status);
+  if (U_SUCCESS(status) && measure.getComplexity(status) == icu::UMEASURE_UNIT_MIXED) {
+    return std::unexpected(format_data_error("unit", profile, "mixed units are not supported"));
+  }
   const PluralProbe probe = make_plural_probe(value);
   const icu::number::FormattedNumber formatted =
       icu::number::NumberFormatter::withLocale(to_icu_locale(locale))

@@ -11,7 +11,8 @@
 //   en short  "-2"  kilometer-per-hour -> "-2 km/h"
 //
 // A unit identifier is lowercase ASCII letters, digits and "-"; whether it
-// names a unit is the unit data's decision.
+// names a unit is the unit data's decision. Mixed units ("foot-and-inch"),
+// which would split the value over several numbers, are refused.
 //
 // Errors, in this order: I18N_FORMAT_PROFILE_UNKNOWN (kind "unit"),
 // I18N_UNIT_ID "unit ID {quoted} must use lowercase ASCII letters, digits,

@@ -34,6 +34,8 @@ TEST(UnitFormatTest, Formats) {
       {"en", "long", "+3", "meter", "+3 meters"},
       {"en", "long", "1234.50", "kilogram", "1,234.50 kilograms"},
       {"en", "short", "5", "kilometer-per-hour", "5 km/h"},
+      {"en", "long", "1.5", "liter-per-100-kilometer", "1.5 liters per 100 kilometers"},
+      {"en", "long", "2", "square-meter", "2 square meters"},
       {"en", "narrow", "5", "kilometer", "5km"},
       {"en", "long", "0001", "meter", "0,001 meter"},
       {"de", "long", "1.5", "meter", "1,5 Meter"},
@@ -59,9 +61,11 @@ TEST(UnitFormatTest, ErrorsInOrder) {
             "I18N_FORMAT_LOCALE: invalid format locale \"en_US\": The given language subtag is invalid");
   EXPECT_EQ(format("en", "long", "1.", "meter"),
             "I18N_FORMAT_NUMBER_VALUE: invalid exact decimal \"1.\": Failed to parse the input string");
-  const std::string missing = format("en", "long", "1", "no-such-unit");
-  EXPECT_TRUE(missing.starts_with("I18N_FORMAT_DATA: could not construct unit profile \"long\": "))
-      << missing;
+  for (std::string_view unit : {"no-such-unit", "foot-and-inch", "-", "1"}) {
+    const std::string missing = format("en", "long", "1.5", unit);
+    EXPECT_TRUE(missing.starts_with("I18N_FORMAT_DATA: could not construct unit profile \"long\": "))
+        << unit << ": " << missing;
+  }
 }
 
 }  // namespace
