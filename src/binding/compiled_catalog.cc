@@ -74,7 +74,6 @@ constexpr auto str_arg = to_str_view;
 constexpr auto optional_str_arg = to_optional_str_view;
 constexpr auto i32_arg = to_i32;
 constexpr auto u8_arg = to_u8;
-constexpr auto str_list_arg = to_string_vector;
 
 #define DRAVO_SIG(var, name, required, ...) \
   constexpr auto var = signature("CompiledCatalog." name "()", required, __VA_ARGS__)
