@@ -408,13 +408,13 @@ class ScopeBuilder {
         assign(n->argument(), true);
         return;
       case NodeType::ImportDeclaration:
-        for (const Node* spec : n->specifiers()) declare(current_, spec->local()->name(), DeclarationKind::Import, spec->local());
+        for (const Node* specifier : n->specifiers()) declare(current_, specifier->local()->name(), DeclarationKind::Import, specifier->local());
         return;
       case NodeType::ExportNamedDeclaration:
         if (n->declaration()) {
           declaration(n->declaration());
         } else if (!n->source()) {
-          for (const Node* spec : n->specifiers()) reference(spec->local(), true, false);
+          for (const Node* specifier : n->specifiers()) reference(specifier->local(), true, false);
         }
         return;
       case NodeType::ExportDefaultDeclaration:
