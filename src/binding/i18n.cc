@@ -4,6 +4,7 @@
 #include "binding/class_object.h"
 #include "binding/class_objects.h"
 #include "binding/module_builder.h"
+#include "i18n/locale_functions.h"
 
 namespace dravo::binding {
 namespace {
@@ -33,8 +34,20 @@ PyResult<const CompiledCatalogRecord*> borrow_compiled_catalog(PyObject* object)
 constexpr auto kCanonicalizeLocale = signature("canonicalize_locale()", 1, "value");
 constexpr auto kLocaleDirection = signature("locale_direction()", 1, "value");
 
-constexpr auto canonicalize_locale = pending_body<kCanonicalizeLocale, to_str_view>;
-constexpr auto locale_direction = pending_body<kLocaleDirection, to_str_view>;
+PyResult<Ref> canonicalize_locale(PyObject* /*module*/, const BoundArgs<1>& args) {
+  DRAVO_ASSIGN_OR_RETURN(std::string_view value, args.get(0, to_str_view));
+  auto locale = i18n::canonicalize_locale(value);
+  if (!locale) return fail(lazy_value_error(std::move(locale.error())));
+  return py_str(*locale);
+}
+
+PyResult<Ref> locale_direction(PyObject* /*module*/, const BoundArgs<1>& args) {
+  DRAVO_ASSIGN_OR_RETURN(std::string_view value, args.get(0, to_str_view));
+  auto direction = i18n::locale_direction(value);
+  if (!direction) return fail(lazy_value_error(std::move(direction.error())));
+  if (!*direction) return py_none();
+  return py_str(i18n::to_text(**direction));
+}
 
 PyMethodDef canonicalize_locale_def = fastcall_method<kCanonicalizeLocale, canonicalize_locale>(
     "canonicalize_locale",
