@@ -1,9 +1,9 @@
 """Differential tests of the JavaScript front end against reference tools.
 
-acorn decides acceptance and gives node ranges, eslint-scope gives the
-unresolved references of the root scope and the declaration that every other
-reference resolves to; tests/node/reference.mjs runs both
-and converts their UTF-16 offsets to UTF-8 byte offsets. Our side is the
+acorn decides acceptance and gives node ranges and literal values,
+eslint-scope gives the unresolved references of the root scope and the
+declaration that every other reference resolves to; tests/node/reference.mjs
+runs both and converts their UTF-16 offsets to UTF-8 byte offsets. Our side is the
 javascript_dump tool built with the C++ tests. Both print one JSON line per
 file. The corpus is the real-world modules of the npm packages in tests/node.
 """
@@ -826,7 +826,8 @@ def tools():
 
 def run_json_lines(command, cwd=None):
     done = subprocess.run(command, cwd=cwd, capture_output=True, text=True, check=True)
-    return [json.loads(line) for line in done.stdout.splitlines()]
+    # Split on line feeds only: the JSON may hold raw U+2028 characters.
+    return [json.loads(line) for line in done.stdout.split("\n") if line]
 
 
 def describe_all(dump, paths):
@@ -841,6 +842,13 @@ def describe_all(dump, paths):
 
 def node_ranges(result):
     return collections.Counter(tuple(n) for n in result["nodes"] if n[0] != "Program")
+
+
+def literal_values(result):
+    # Numbers compare as doubles (ours print 17 digits, JavaScript the
+    # shortest form); strings and cooked template texts exactly.
+    return set((start, kind, float(value) if kind == "number" else value)
+               for start, kind, value in result["values"])
 
 
 def unresolved(result):
@@ -860,6 +868,10 @@ def disagreements(label, ours, ref, compare_scopes=True):
     if mine != theirs:
         found.append(f"{label}: nodes only ours {list((mine - theirs).elements())[:5]}, "
                      f"only reference {list((theirs - mine).elements())[:5]}")
+    mine, theirs = literal_values(ours), literal_values(ref)
+    if mine != theirs:
+        found.append(f"{label}: values only ours {sorted(mine - theirs)[:5]}, "
+                     f"only reference {sorted(theirs - mine)[:5]}")
     if compare_scopes and unresolved(ours) != unresolved(ref):
         a, b = set(unresolved(ours)), set(unresolved(ref))
         found.append(f"{label}: unresolved only ours {sorted(a - b)[:5]}, only reference {sorted(b - a)[:5]}")
