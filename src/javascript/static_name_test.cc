@@ -16,6 +16,10 @@ TEST(StaticName, NumbersInShortestDecimal) {
   EXPECT_EQ(number_to_decimal(1.5e-7), "0.00000015");
   EXPECT_EQ(number_to_decimal(0.1 + 0.2), "0.30000000000000004");
   EXPECT_EQ(number_to_decimal(-0.0), "0");
+  EXPECT_EQ(number_to_decimal(1e23), "100000000000000000000000");
+  EXPECT_EQ(number_to_decimal(123.456), "123.456");
+  EXPECT_EQ(number_to_decimal(5e-324), "0." + std::string(323, '0') + "5");
+  EXPECT_EQ(number_to_decimal(1.7976931348623157e308), "17976931348623157" + std::string(292, '0'));
   EXPECT_EQ(number_to_decimal(std::numeric_limits<double>::infinity()), "Infinity");
 }
 
