@@ -88,7 +88,7 @@ std::optional<std::string> static_key_name(const Node& owner) {
         case LiteralKind::Null:
           return "null";
         case LiteralKind::Boolean:
-          return key->boolean_value() ? "true" : "false";
+          return std::nullopt;  // "[true]": a computed key without a static name
         case LiteralKind::RegExp: {
           std::string text = "/";
           text.append(key->regex_pattern()).append("/").append(key->regex_flags());

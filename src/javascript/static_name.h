@@ -22,10 +22,11 @@ std::string bigint_to_decimal(std::string_view digits);
 // The static name of the key of a Property, MethodDefinition or
 // PropertyDefinition: an identifier's name (unless computed); for a literal
 // key, plain or in brackets, a string's value, a number in decimal
-// (number_to_decimal), a BigInt's decimal value, "null", "true"/"false",
-// a regular expression as "/pattern/flags"; for a template literal without
+// (number_to_decimal), a BigInt's decimal value, "null", a regular
+// expression as "/pattern/flags"; for a template literal without
 // substitutions in brackets, its cooked text. Other keys (private names,
-// computed expressions) have none.
+// booleans and other computed expressions) have none. ("{ true: 1 }" has
+// the identifier key "true".)
 std::optional<std::string> static_key_name(const Node& owner);
 
 }  // namespace dravo::javascript

@@ -35,14 +35,14 @@ TEST(StaticName, BigIntDigits) {
 TEST(StaticName, PropertyKeys) {
   auto parsed = parse_module(
       "({ a: 0, 'b c': 0, 1.50: 0, 0x10: 0, 10n: 0, [null]: 0, [/x/g]: 0, [`t\\n`]: 0, [`${u}`]: 0, [v]: 0,"
-      " 1e21: 0, [\"w\"]() {}, get x() {} })");
+      " 1e21: 0, [\"w\"]() {}, get x() {}, [true]: 0, true: 0 })");
   ASSERT_TRUE(parsed.has_value());
   const Node* object = parsed->program().body_list()[0]->expression()->expression();
   std::vector<std::optional<std::string>> names;
   for (const Node* p : object->properties()) names.push_back(static_key_name(*p));
   std::vector<std::optional<std::string>> expected = {
       "a", "b c", "1.5", "16", "10", "null", "/x/g", "t\n", std::nullopt, std::nullopt,
-      "1000000000000000000000", "w", "x"};
+      "1000000000000000000000", "w", "x", std::nullopt, "true"};
   EXPECT_EQ(names, expected);
   auto cls = parse_module("class A { #p = 1; [k] = 2; 'q' = 3 }");
   ASSERT_TRUE(cls.has_value());
