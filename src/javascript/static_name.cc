@@ -39,7 +39,7 @@ std::string number_to_decimal(double value) {
   return out;
 }
 
-std::string bigint_to_decimal(std::string_view digits) {
+std::optional<std::string> bigint_to_decimal(std::string_view digits) {
   int radix = 10;
   if (digits.size() > 2 && digits[0] == '0') {
     char p = static_cast<char>(digits[1] | 0x20);
@@ -50,6 +50,7 @@ std::string bigint_to_decimal(std::string_view digits) {
     size_t first = digits.find_first_not_of('0');
     return first == std::string_view::npos ? "0" : std::string(digits.substr(first));
   }
+  if (digits.size() > kMaxRadixBigIntDigits) return std::nullopt;
   // Little-endian limbs of 10^9.
   std::vector<uint32_t> limbs{0};
   for (char c : digits) {

@@ -30,6 +30,8 @@ TEST(StaticName, BigIntDigits) {
   EXPECT_EQ(bigint_to_decimal("0b101"), "5");
   EXPECT_EQ(bigint_to_decimal("0xFFFFFFFFFFFFFFFFFFFF"), "1208925819614629174706175");
   EXPECT_EQ(bigint_to_decimal("0"), "0");
+  EXPECT_EQ(bigint_to_decimal("0x" + std::string(kMaxRadixBigIntDigits + 1, 'f')), std::nullopt);
+  EXPECT_EQ(bigint_to_decimal(std::string(1000000, '7'))->size(), 1000000u);
 }
 
 TEST(StaticName, PropertyKeys) {
