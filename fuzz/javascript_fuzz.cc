@@ -1,6 +1,6 @@
 // Parses arbitrary bytes as a JavaScript module and, when that succeeds,
-// analyses its scopes, walks the tree and names the property keys. Any input must give a result or an
-// error: no crash, no hang, no stack overflow.
+// analyses its scopes, walks the tree and names the property keys. Any input
+// must give a result or an error: no crash, no hang, no stack overflow.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
