@@ -795,6 +795,15 @@ CASES = [
     'var \\u2118 = 1',
     'var \\u309B = 1',
     'ℰ = 1',
+    '/(?<n>a)|(?<n>b)(?<n>c)/',
+    '/((?<n>a)|b)(?<n>c)/',
+    '/(?:(?<n>a)|b)|(?<n>c)/',
+    '/(?<n>a)|((?<n>b)|(?<n>c))/',
+    '/((?<n>a)|(?<n>b))|(?<n>c)/',
+    '/(?<n>(?<n>a)|b)/',
+    '/x(?<n>a)|y(?<n>b)|(?<m>c)(?<n>d)/',
+    '/(?<n>a)|(?<n>b)\\k<n>/',
+    '/(?<a>.)(?<b>.)|(?<b>.)(?<a>.)/',
 ]
 
 # Where the reference tools are known to be wrong, their scope answers are not

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace dravo::javascript {
 namespace {
 
@@ -23,6 +25,9 @@ TEST(RegExp, PatternsAndFlags) {
       {"(?i:a)", "", true}, {"(?i-m:a)", "", true}, {"(?-:a)", "", false}, {"(?ii:a)", "", false},
       // Named groups and back references.
       {"(?<n>a)\\k<n>", "", true}, {"(?<n>a)(?<n>b)", "", false}, {"(?<n>a)|(?<n>b)", "", true},
+      {"(?<n>a)|(?<n>b)(?<n>c)", "", false}, {"((?<n>a)|b)(?<n>c)", "", false}, {"(?:(?<n>a)|b)|(?<n>c)", "", true},
+      {"(?<n>a)|((?<n>b)|(?<n>c))", "", true}, {"((?<n>a)|(?<n>b))|(?<n>c)", "", true},
+      {"(?<n>(?<n>a)|b)", "", false}, {"x(?<n>a)|y(?<n>b)|(?<m>c)(?<n>d)", "", true},
       {"\\k<n>", "", true}, {"\\k<n>", "u", false}, {"(?<n>a)\\k<m>", "", false}, {"\\2(a)", "", true},
       {"\\2(a)", "u", false}, {"(?<\\u{1d49c}>x)", "", true},
       // Escapes.
@@ -43,6 +48,16 @@ TEST(RegExp, PatternsAndFlags) {
     auto error = validate_regexp(c.pattern, c.flags);
     EXPECT_EQ(!error.has_value(), c.valid) << "/" << c.pattern << "/" << c.flags << ": " << error.value_or("valid");
   }
+}
+
+TEST(RegExp, ManyNamedGroupsAreCheckedInLinearTime) {
+  std::string alternatives, distinct;
+  for (int i = 0; i < 100000; ++i) {
+    alternatives += "(?<a>x)|";
+    distinct += "(?<a" + std::to_string(i) + ">x)\\k<a" + std::to_string(i) + ">";
+  }
+  EXPECT_FALSE(validate_regexp(alternatives + "y", "").has_value());
+  EXPECT_FALSE(validate_regexp(distinct, "u").has_value());
 }
 
 TEST(RegExp, AstralCharactersCountAsOneWithUnicodeFlags) {
