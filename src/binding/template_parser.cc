@@ -10,23 +10,42 @@
 #include "template/browser_source.h"
 #include "template/compiler.h"
 #include "template/compiler_languages.h"
+#include "template/parser.h"
 
 namespace dravo::binding {
 namespace {
 
 // --- functions ---------------------------------------------------------------
 
-// user_rules: None, or a dict (or subclass) from str to TagRules.
-Status check_user_rules(PyObject* value) {
-  if (value == Py_None) return {};
+// user_rules: None, or a dict (or subclass) from str to TagRules, copied.
+PyResult<std::shared_ptr<const template_parser::TagRulesMap>> to_user_rules(PyObject* value) {
+  if (value == Py_None) return nullptr;
   if (!PyDict_Check(value)) return fail(cast_error(value, "dict"));
-  PyObject *key = nullptr, *rules = nullptr;
+  auto rules = std::make_shared<template_parser::TagRulesMap>();
+  PyObject *key = nullptr, *record = nullptr;
   Py_ssize_t pos = 0;
-  while (PyDict_Next(value, &pos, &key, &rules)) {
-    DRAVO_TRY(to_str_view(key));
-    DRAVO_TRY(downcast(rules, tag_rules_type_object(), "TagRules"));
+  while (PyDict_Next(value, &pos, &key, &record)) {
+    DRAVO_ASSIGN_OR_RETURN(std::string_view name, to_str_view(key));
+    DRAVO_TRY(downcast(record, tag_rules_type_object(), "TagRules"));
+    DRAVO_ASSIGN_OR_RETURN(syntax_tree::TagRules copy, copy_tag_rules_record(record));
+    rules->insert_or_assign(std::string(name), std::move(copy));
   }
-  return {};
+  return std::shared_ptr<const template_parser::TagRulesMap>(std::move(rules));
+}
+
+// SyntaxError for a located failure, ValueError for one without position;
+// either carries the diagnostic as `diagnostic`.
+PythonError raise_parse_error(const template_parser::TemplateParseError& error) {
+  syntax_tree::ParseDiagnostic diagnostic = template_parser::parse_diagnostic_from_error(error);
+  PythonError exception = error.is_grammar_error() ? lazy_syntax_error(diagnostic.message)
+                                                   : lazy_value_error(diagnostic.message);
+  PyObject* instance = exception.materialise();
+  auto wrapped = wrap_parse_diagnostic(std::move(diagnostic));
+  if (!wrapped) return std::move(wrapped).error();
+  if (Status set = set_diagnostic_attr(instance, std::move(*wrapped)); !set) {
+    return std::move(set).error();
+  }
+  return exception;
 }
 
 constexpr auto kParseTemplate =
@@ -38,8 +57,17 @@ constexpr auto kAnalyzeComponentScopeWrites =
     signature("analyze_component_scope_writes()", 1, "input");
 constexpr auto kAnalyzeComponentSource = signature("analyze_component_source()", 1, "input");
 
-constexpr auto parse_template =
-    pending_body<kParseTemplate, to_str_view, to_optional_str_view, check_user_rules>;
+PyResult<Ref> parse_template(PyObject* /*module*/, const BoundArgs<3>& args) {
+  DRAVO_ASSIGN_OR_RETURN(std::string_view input, args.get(0, to_str_view));
+  DRAVO_ASSIGN_OR_RETURN(std::optional<std::string_view> lang,
+                         args.get_or(1, to_optional_str_view, std::nullopt));
+  DRAVO_ASSIGN_OR_RETURN(auto rules, args.get_or(2, to_user_rules, nullptr));
+  auto language = template_parser::parse_language_name(lang);
+  if (!language) return fail(lazy_value_error(std::move(language).error()));
+  auto tree = template_parser::parse_template(input, *language, std::move(rules));
+  if (!tree) return fail(raise_parse_error(tree.error()));
+  return wrap_template(std::move(*tree));
+}
 // The tree is copied out of its object first, so the compile works on a
 // private record; the language is checked before anything is compiled.
 PyResult<Ref> compile_template(PyObject* /*module*/, const BoundArgs<2>& args) {

@@ -21,6 +21,8 @@ constexpr std::string_view kKeywords[] = {
 };
 
 bool is_keyword(std::string_view text) {
+  // Keywords are 2 to 8 ASCII letters; most names are ruled out at once.
+  if (text.size() < 2 || text.size() > 8) return false;
   return std::find(std::begin(kKeywords), std::end(kKeywords), text) != std::end(kKeywords);
 }
 
