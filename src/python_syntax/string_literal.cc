@@ -142,6 +142,53 @@ class Decoder {
 
 }  // namespace
 
+bool parse_string_prefix(std::string_view prefix, StringFlags* flags) {
+  if (prefix.size() > 2) return false;
+  StringFlags f;
+  for (char c : prefix) {
+    switch (c | 0x20) {
+      case 'r':
+        if (f.raw) return false;
+        f.raw = true;
+        break;
+      case 'u':
+        if (f.unicode) return false;
+        f.unicode = true;
+        break;
+      case 'b':
+        if (f.bytes) return false;
+        f.bytes = true;
+        break;
+      case 'f':
+        if (f.fstring) return false;
+        f.fstring = true;
+        break;
+      case 't':
+        if (f.tstring) return false;
+        f.tstring = true;
+        break;
+      default:
+        return false;
+    }
+  }
+  // "u" stands alone; b, f and t exclude each other; r combines with them.
+  const int kinds = f.bytes + f.fstring + f.tstring;
+  if (f.unicode && prefix.size() != 1) return false;
+  if (kinds > 1) return false;
+  *flags = f;
+  return true;
+}
+
+StringFlags opening_flags(std::string_view opening, size_t* length) {
+  const size_t q = opening.find_first_of("'\"");
+  StringFlags f;
+  parse_string_prefix(opening.substr(0, q), &f);
+  f.quote = opening[q];
+  f.triple = opening.size() >= q + 3 && opening[q + 1] == f.quote && opening[q + 2] == f.quote;
+  *length = q + (f.triple ? 3 : 1);
+  return f;
+}
+
 std::expected<std::string, SyntaxError> decode_string_body(std::string_view body,
                                                            uint32_t offset,
                                                            const StringFlags& flags,
