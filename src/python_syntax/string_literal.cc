@@ -146,35 +146,21 @@ bool parse_string_prefix(std::string_view prefix, StringFlags* flags) {
   if (prefix.size() > 2) return false;
   StringFlags f;
   for (char c : prefix) {
+    bool* flag = nullptr;
     switch (c | 0x20) {
-      case 'r':
-        if (f.raw) return false;
-        f.raw = true;
-        break;
-      case 'u':
-        if (f.unicode) return false;
-        f.unicode = true;
-        break;
-      case 'b':
-        if (f.bytes) return false;
-        f.bytes = true;
-        break;
-      case 'f':
-        if (f.fstring) return false;
-        f.fstring = true;
-        break;
-      case 't':
-        if (f.tstring) return false;
-        f.tstring = true;
-        break;
-      default:
-        return false;
+      case 'r': flag = &f.raw; break;
+      case 'u': flag = &f.unicode; break;
+      case 'b': flag = &f.bytes; break;
+      case 'f': flag = &f.fstring; break;
+      case 't': flag = &f.tstring; break;
+      default: return false;
     }
+    if (*flag) return false;  // a letter twice
+    *flag = true;
   }
   // "u" stands alone; b, f and t exclude each other; r combines with them.
-  const int kinds = f.bytes + f.fstring + f.tstring;
   if (f.unicode && prefix.size() != 1) return false;
-  if (kinds > 1) return false;
+  if (f.bytes + f.fstring + f.tstring > 1) return false;
   *flags = f;
   return true;
 }
