@@ -9,6 +9,8 @@ DEB_PACKAGES := cmake ninja-build g++ libicu-dev libssl-dev libgtest-dev googlet
 JOBS ?= $(shell nproc)
 
 .PHONY: demo test deps venv install ctest pytest fuzz bench clean
+FUZZ_BUILD := build/fuzz
+BENCH_BUILD := build/bench
 
 deps:
 	@missing=""; for p in $(DEB_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
@@ -36,6 +38,20 @@ demo: install
 	$(VPY) examples/quickstart.py
 
 test: ctest pytest
+
+# libFuzzer targets, built with clang and run over their seed corpus only.
+fuzz: deps
+	@command -v clang++-19 >/dev/null || (apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang-19 libclang-rt-19-dev)
+	CC=clang-19 CXX=clang++-19 cmake -S . -B $(FUZZ_BUILD) -G Ninja -DDRAVO_BUILD_FUZZ=ON -DDRAVO_BUILD_MODULE=OFF >/dev/null
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@set -e; for t in $(FUZZ_BUILD)/fuzz/*_fuzz; do [ -x "$$t" ] || continue; \
+	  name=$$(basename $$t _fuzz); mkdir -p fuzz/corpus/$$name; \
+	  echo "fuzz seeds: $$name"; $$t -runs=0 fuzz/corpus/$$name 2>&1 | tail -1; done
+
+# Benchmarks are built here; run them by hand (see bench/).
+bench: deps
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DDRAVO_BUILD_BENCH=ON -DDRAVO_BUILD_MODULE=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
 
 clean:
 	rm -rf build $(VENV)

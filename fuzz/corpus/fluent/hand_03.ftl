@@ -1,0 +1,5 @@
+key =
+    Multi
+      line
+
+    value

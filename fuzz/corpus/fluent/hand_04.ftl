@@ -1,0 +1,1 @@
+key = { $var } and { -term } and { msg.attr } and { "str" } { 42 }

@@ -1,0 +1,2 @@
+-term = Term
+    .gender = masculine

@@ -1,0 +1,2 @@
+key =
+    .title = Only an attribute

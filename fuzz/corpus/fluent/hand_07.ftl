@@ -1,0 +1,5 @@
+key = { $n ->
+    [one] One
+    [-1.5] Odd
+   *[other] { $n } many
+}

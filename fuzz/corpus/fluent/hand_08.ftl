@@ -1,0 +1,1 @@
+key = { NUMBER($n, minimumFractionDigits: 2) } { -t(case: "gen") }

@@ -1,0 +1,1 @@
+key = { FUN(1, "a", msg, -term, $v, OTHER(), { 1 }) }

@@ -1,0 +1,3 @@
+key = { -term.attr ->
+   *[a] A
+}

@@ -1,0 +1,8 @@
+# Comment
+key = attached
+
+# Standalone
+
+## Group
+
+### Resource

@@ -1,0 +1,4 @@
+# one
+#
+# three
+-term = T

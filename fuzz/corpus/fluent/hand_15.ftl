@@ -1,0 +1,4 @@
+key = Value
+    continued
+
+    .attr = A

@@ -1,0 +1,2 @@
+ünïcödé = junk
+key = after junk

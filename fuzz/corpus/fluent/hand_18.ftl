@@ -1,0 +1,5 @@
+key = { $x ->
+ *[a] A
+ *[b] B
+}
+next = ok

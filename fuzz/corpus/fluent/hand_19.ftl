@@ -1,0 +1,6 @@
+key = { msg() }
+key = { Fun() }
+key = { -t.a }
+key = { msg -> 
+ *[a] A
+}

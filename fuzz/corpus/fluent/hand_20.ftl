@@ -1,0 +1,3 @@
+key = { FUN(a: 1, a: 2) }
+key = { FUN(a: 1, 2) }
+key = { FUN(1,,) }

@@ -1,0 +1,3 @@
+key = {"unterminated}
+key = {"\q"}
+key = }

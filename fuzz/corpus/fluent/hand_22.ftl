@@ -1,0 +1,4 @@
+  indented = no
+	key = tab
+key	= tab
+#nospace

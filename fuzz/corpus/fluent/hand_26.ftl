@@ -1,0 +1,5 @@
+key = Value
+    .a = A
+    .b = { $b }
+
+.dangling = x

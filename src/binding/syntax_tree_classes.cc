@@ -1,0 +1,1167 @@
+// The syntax tree classes of `template_parser`.
+//
+// Each class holds one record of syntax_tree/ (Instance<Record>). Constructors
+// convert their arguments in parameter order and copy nested records; every
+// attribute read converts a fresh copy of its field; the value classes compare
+// records with their operator==; repr() is the record's call form. The tagged
+// unions Node and TemplateElement are a base class holding the union record
+// plus one subclass per variant, whose instances always hold that variant.
+#include "binding/syntax_tree_classes.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "binding/binder.h"
+#include "binding/class_object.h"
+#include "binding/class_objects.h"
+#include "syntax_tree/text_form.h"
+
+namespace dravo::binding {
+namespace st = dravo::syntax_tree;
+namespace {
+
+// --- the class of each record --------------------------------------------------
+
+struct ClassInfo {
+  const char* name;
+  PyTypeObject* (*type)();
+};
+
+constexpr ClassInfo class_info(const st::Token*) { return {"Token", token_type_object}; }
+constexpr ClassInfo class_info(const st::Comment*) { return {"Comment", comment_type_object}; }
+constexpr ClassInfo class_info(const st::Expr*) { return {"Expr", expr_type_object}; }
+constexpr ClassInfo class_info(const st::Text*) { return {"Text", text_type_object}; }
+constexpr ClassInfo class_info(const st::HtmlAttrKind*) {
+  return {"HtmlAttrKind", html_attr_kind_type_object};
+}
+constexpr ClassInfo class_info(const st::FillDataField*) {
+  return {"FillDataField", fill_data_field_type_object};
+}
+constexpr ClassInfo class_info(const st::FillDataPattern*) {
+  return {"FillDataPattern", fill_data_pattern_type_object};
+}
+constexpr ClassInfo class_info(const st::HtmlAttr*) { return {"HtmlAttr", html_attr_type_object}; }
+constexpr ClassInfo class_info(const st::HtmlStartTag*) {
+  return {"HtmlStartTag", html_start_tag_type_object};
+}
+constexpr ClassInfo class_info(const st::HtmlEndTag*) {
+  return {"HtmlEndTag", html_end_tag_type_object};
+}
+constexpr ClassInfo class_info(const st::StaticNamedSlot*) {
+  return {"StaticNamedSlot", static_named_slot_type_object};
+}
+constexpr ClassInfo class_info(const st::Template*) { return {"Template", template_type_object}; }
+constexpr ClassInfo class_info(const st::Node*) { return {"Node", node_type_object}; }
+constexpr ClassInfo class_info(const st::TemplateElement*) {
+  return {"TemplateElement", template_element_type_object};
+}
+constexpr ClassInfo class_info(const st::ParseDiagnostic*) {
+  return {"ParseDiagnostic", parse_diagnostic_type_object};
+}
+constexpr ClassInfo class_info(const st::TagRules*) { return {"TagRules", tag_rules_type_object}; }
+
+template <class R>
+concept Record = requires { class_info(static_cast<const R*>(nullptr)); };
+
+template <Record R>
+constexpr ClassInfo kClass = class_info(static_cast<const R*>(nullptr));
+
+// --- Python objects to records ---------------------------------------------------
+
+// A copy of the record of an instance of R's class (or of a subclass).
+template <Record R>
+PyResult<R> to_record(PyObject* object) {
+  DRAVO_ASSIGN_OR_RETURN(const R* record, borrow<R>(object, kClass<R>.type(), kClass<R>.name));
+  return R(*record);
+}
+
+template <Record R>
+PyResult<std::vector<R>> to_record_list(PyObject* object) {
+  return to_vector(object, to_record<R>);
+}
+
+// A list parameter for which None stands for the empty list.
+template <Record R>
+PyResult<std::vector<R>> to_record_list_or_none(PyObject* object) {
+  if (object == Py_None) return std::vector<R>();
+  return to_record_list<R>(object);
+}
+
+PyResult<std::vector<st::AliasGroup>> to_alias_groups(PyObject* object) {
+  return to_vector(object, to_string_vector);
+}
+
+// One Unicode scalar value: like text, a lone surrogate cannot be encoded.
+PyResult<char32_t> to_scalar(PyObject* object) {
+  if (PyUnicode_Check(object) && PyUnicode_AsUTF8AndSize(object, nullptr) == nullptr) {
+    return fetch_error();
+  }
+  return to_char(object);
+}
+
+PythonError runtime_error(std::string message) {
+  return PythonError([] { return PyExc_RuntimeError; }, std::move(message));
+}
+
+// A dict (or subclass) from str to a sequence of str, read entry by entry in
+// the dict's own order. Converting a value may run Python code that changes
+// the dict; that fails as iterating a changed dict fails in Python.
+PyResult<std::map<std::string, std::vector<std::string>>> to_slot_data_fields(PyObject* object) {
+  if (!PyDict_Check(object)) return fail(cast_error(object, "dict"));
+  std::map<std::string, std::vector<std::string>> fields;
+  const Py_ssize_t size = PyDict_Size(object);
+  Py_ssize_t position = 0;
+  Py_ssize_t seen = 0;
+  while (true) {
+    if (PyDict_Size(object) != size) {
+      return fail(runtime_error("dictionary changed size during iteration"));
+    }
+    PyObject* key = nullptr;
+    PyObject* value = nullptr;
+    if (!PyDict_Next(object, &position, &key, &value)) break;
+    if (++seen > size) return fail(runtime_error("dictionary keys changed during iteration"));
+    // Own both: the conversions below may drop the dict's references.
+    Ref key_ref = Ref::borrow(key);
+    Ref value_ref = Ref::borrow(value);
+    DRAVO_ASSIGN_OR_RETURN(std::string name, to_string(key_ref.get()));
+    DRAVO_ASSIGN_OR_RETURN(std::vector<std::string> names, to_string_vector(value_ref.get()));
+    fields.insert_or_assign(std::move(name), std::move(names));
+  }
+  return fields;
+}
+
+// --- records to Python objects ---------------------------------------------------
+
+PyResult<Ref> to_py(const std::string& v);
+PyResult<Ref> to_py(std::size_t v);
+PyResult<Ref> to_py(bool v);
+PyResult<Ref> to_py(char32_t v);
+PyResult<Ref> to_py(const st::LineCol& v);
+PyResult<Ref> to_py(const st::Node& v);
+PyResult<Ref> to_py(const st::TemplateElement& v);
+template <Record R>
+PyResult<Ref> to_py(const R& v);
+template <class T>
+PyResult<Ref> to_py(const std::optional<T>& v);
+template <class T>
+PyResult<Ref> to_py(const std::vector<T>& v);
+template <class T>
+PyResult<Ref> to_py(const std::map<std::string, T>& v);
+
+PyResult<Ref> to_py(const std::string& v) { return py_str(v); }
+PyResult<Ref> to_py(std::size_t v) { return py_uint(v); }
+PyResult<Ref> to_py(bool v) { return py_bool(v); }
+PyResult<Ref> to_py(char32_t v) { return py_char(v); }
+
+PyResult<Ref> to_py(const st::LineCol& v) {
+  DRAVO_ASSIGN_OR_RETURN(Ref line, py_uint(v.first));
+  DRAVO_ASSIGN_OR_RETURN(Ref column, py_uint(v.second));
+  return py_tuple_of(std::move(line), std::move(column));
+}
+
+// Records are copied, then moved into the new object.
+template <Record R>
+PyResult<Ref> to_py(const R& v) {
+  return wrap(kClass<R>.type(), R(v));
+}
+
+PyResult<Ref> to_py(const st::Node& v) { return wrap_node(v); }
+PyResult<Ref> to_py(const st::TemplateElement& v) { return wrap_template_element(v); }
+
+template <class T>
+PyResult<Ref> to_py(const std::optional<T>& v) {
+  if (!v) return py_none();
+  return to_py(*v);
+}
+
+template <class T>
+PyResult<Ref> to_py(const std::vector<T>& v) {
+  return py_list(v, [](const T& item) { return to_py(item); });
+}
+
+template <class T>
+PyResult<Ref> to_py(const std::map<std::string, T>& v) {
+  Ref dict = Ref::steal(PyDict_New());
+  if (!dict) return fetch_error();
+  for (const auto& [key, value] : v) {
+    DRAVO_ASSIGN_OR_RETURN(Ref py_key, py_str(key));
+    DRAVO_ASSIGN_OR_RETURN(Ref py_value, to_py(value));
+    DRAVO_TRY(checked_status(PyDict_SetItem(dict.get(), py_key.get(), py_value.get())));
+  }
+  return dict;
+}
+
+// --- attributes, repr, comparison --------------------------------------------------
+
+// Reads `Member` of the record of `self`.
+template <Record R, auto Member>
+PyResult<Ref> get_field(PyObject* self) {
+  return to_py(record_of<R>(self).*Member);
+}
+
+// Reads `Member` of the variant that a Node_* object always holds.
+template <class Variant, auto Member>
+PyResult<Ref> get_node_field(PyObject* self) {
+  return to_py(std::get<Variant>(record_of<st::Node>(self).variant).*Member);
+}
+
+template <Record R, auto Member>
+PyGetSetDef field(const char* name, const char* doc) {
+  return getter<&get_field<R, Member>>(name, doc);
+}
+
+template <class Variant, auto Member>
+PyGetSetDef node_field(const char* name) {
+  return getter<&get_node_field<Variant, Member>>(name, "");
+}
+
+template <Record R>
+PyResult<Ref> call_form_of(PyObject* self) {
+  return py_str(st::call_form(record_of<R>(self)));
+}
+
+// `==` compares records of the same class, `!=` negates Python's own `==`,
+// everything else is NotImplemented.
+template <Record R>
+PyResult<Ref> compare_records(PyObject* self, PyObject* other, int op) {
+  if (op == Py_NE) {
+    DRAVO_ASSIGN_OR_RETURN(Ref equal, checked(PyObject_RichCompare(self, other, Py_EQ)));
+    const int truth = PyObject_IsTrue(equal.get());
+    if (truth < 0) return fetch_error();
+    return py_bool(truth == 0);
+  }
+  if (op != Py_EQ || !PyObject_TypeCheck(other, kClass<R>.type())) {
+    return Ref::borrow(Py_NotImplemented);
+  }
+  return py_bool(record_of<R>(self) == record_of<R>(other));
+}
+
+template <const auto& Sig, auto Body>
+void* new_slot() {
+  return reinterpret_cast<void*>(&new_entry<Sig, Body>);
+}
+
+template <auto Body>
+void* unary_slot() {
+  return reinterpret_cast<void*>(&unary_entry<Body>);
+}
+
+template <Record R>
+void* repr_fn() {
+  return unary_slot<call_form_of<R>>();
+}
+
+template <Record R>
+void* richcompare_fn() {
+  return reinterpret_cast<void*>(&richcompare_entry<compare_records<R>>);
+}
+
+constexpr PyGetSetDef kEnd = {nullptr, nullptr, nullptr, nullptr, nullptr};
+
+// The slots of a class with a constructor and value equality. One array per
+// instantiation, filled on its first call.
+template <const auto& Sig, auto New, Record R>
+PyType_Slot* value_class_slots(PyGetSetDef* getset) {
+  static PyType_Slot slots[] = {
+      {Py_tp_new, new_slot<Sig, New>()},
+      {Py_tp_getset, getset},
+      {Py_tp_repr, repr_fn<R>()},
+      {Py_tp_richcompare, richcompare_fn<R>()},
+      {0, nullptr},
+  };
+  return slots;
+}
+
+// --- ParseDiagnostic -------------------------------------------------------------
+
+using st::ParseDiagnostic;
+
+PyGetSetDef parse_diagnostic_getset[] = {
+    field<ParseDiagnostic, &ParseDiagnostic::code>(
+        "code", "Stable identifier for the broad failure category."),
+    field<ParseDiagnostic, &ParseDiagnostic::message>(
+        "message", "The same rendered text carried by the Python exception."),
+    field<ParseDiagnostic, &ParseDiagnostic::start_index>(
+        "start_index", "Inclusive UTF-8 byte offset, when the parser has a source position."),
+    field<ParseDiagnostic, &ParseDiagnostic::end_index>(
+        "end_index", "Exclusive UTF-8 byte offset, when the parser has a source position."),
+    field<ParseDiagnostic, &ParseDiagnostic::start_line>(
+        "start_line", "1-based start line, when the parser has a source position."),
+    field<ParseDiagnostic, &ParseDiagnostic::start_column>(
+        "start_column", "1-based start column, when the parser has a source position."),
+    field<ParseDiagnostic, &ParseDiagnostic::end_line>(
+        "end_line", "1-based end line, when the parser has a source position."),
+    field<ParseDiagnostic, &ParseDiagnostic::end_column>(
+        "end_column", "1-based end column, when the parser has a source position."),
+    kEnd,
+};
+
+PyType_Slot parse_diagnostic_slots[] = {
+    {Py_tp_getset, parse_diagnostic_getset},
+    {Py_tp_repr, repr_fn<ParseDiagnostic>()},
+    {0, nullptr},
+};
+
+// --- Token, Comment, Expr, Text ----------------------------------------------------
+
+using st::Comment;
+using st::Expr;
+using st::Text;
+using st::Token;
+
+constexpr auto kTokenNew =
+    signature("Token.__new__()", 4, "content", "start_index", "end_index", "line_col");
+
+PyResult<Ref> token_new(PyTypeObject* cls, const BoundArgs<4>& args) {
+  Token token;
+  DRAVO_ASSIGN_OR_RETURN(token.content, args.get(0, to_string));
+  DRAVO_ASSIGN_OR_RETURN(token.start_index, args.get(1, to_usize));
+  DRAVO_ASSIGN_OR_RETURN(token.end_index, args.get(2, to_usize));
+  DRAVO_ASSIGN_OR_RETURN(token.line_col, args.get(3, to_usize_pair));
+  return wrap(cls, std::move(token));
+}
+
+PyGetSetDef token_getset[] = {
+    field<Token, &Token::content>("content", "String content of the token"),
+    field<Token, &Token::start_index>("start_index", "Start index in the original input string"),
+    field<Token, &Token::end_index>("end_index", "End index in the original input string"),
+    field<Token, &Token::line_col>("line_col", "Line and column number"),
+    kEnd,
+};
+
+
+constexpr auto kCommentNew = signature("Comment.__new__()", 2, "token", "value");
+
+PyResult<Ref> comment_new(PyTypeObject* cls, const BoundArgs<2>& args) {
+  Comment comment;
+  DRAVO_ASSIGN_OR_RETURN(comment.token, args.get(0, to_record<Token>));
+  DRAVO_ASSIGN_OR_RETURN(comment.value, args.get(1, to_record<Token>));
+  return wrap(cls, std::move(comment));
+}
+
+PyGetSetDef comment_getset[] = {
+    field<Comment, &Comment::token>(
+        "token",
+        "Token containing the entire comment span including `{# #}` or `<!-- ... -->` "
+        "delimiters"),
+    field<Comment, &Comment::value>("value",
+                                    "Token for the comment text (without the delimiters)"),
+    kEnd,
+};
+
+
+constexpr auto kExprNew =
+    signature("Expr.__new__()", 4, "token", "value", "used_variables", "comments");
+
+PyResult<Ref> expr_new(PyTypeObject* cls, const BoundArgs<4>& args) {
+  Expr expr;
+  DRAVO_ASSIGN_OR_RETURN(expr.token, args.get(0, to_record<Token>));
+  DRAVO_ASSIGN_OR_RETURN(expr.value, args.get(1, to_record<Token>));
+  DRAVO_ASSIGN_OR_RETURN(expr.used_variables, args.get(2, to_record_list<Token>));
+  DRAVO_ASSIGN_OR_RETURN(expr.comments, args.get(3, to_record_list<Comment>));
+  return wrap(cls, std::move(expr));
+}
+
+PyGetSetDef expr_getset[] = {
+    field<Expr, &Expr::token>(
+        "token", "Token containing the entire expression span including `{{ }}` delimiters"),
+    field<Expr, &Expr::value>("value",
+                              "A single value inside the expression with optional filters"),
+    field<Expr, &Expr::used_variables>("used_variables",
+                                       "Variables that are used from the outside context"),
+    field<Expr, &Expr::comments>("comments", "Comments found in the original source"),
+    kEnd,
+};
+
+
+constexpr auto kTextNew = signature("Text.__new__()", 1, "token");
+
+PyResult<Ref> text_new(PyTypeObject* cls, const BoundArgs<1>& args) {
+  Text text;
+  DRAVO_ASSIGN_OR_RETURN(text.token, args.get(0, to_record<Token>));
+  return wrap(cls, std::move(text));
+}
+
+PyGetSetDef text_getset[] = {
+    field<Text, &Text::token>("token",
+                              "Token containing the text content and position information"),
+    kEnd,
+};
+
+
+// --- HtmlAttrKind ------------------------------------------------------------------
+
+using st::HtmlAttrKind;
+
+PyResult<Ref> html_attr_kind_text(PyObject* self) {
+  return py_str(st::html_attr_kind_text(record_of<HtmlAttrKind>(self)));
+}
+
+PyResult<Ref> html_attr_kind_value(PyObject* self) {
+  return py_uint(static_cast<std::uint8_t>(record_of<HtmlAttrKind>(self)));
+}
+
+PyType_Slot html_attr_kind_slots[] = {
+    {Py_tp_repr, unary_slot<html_attr_kind_text>()},
+    {Py_nb_int, unary_slot<html_attr_kind_value>()},
+    {Py_tp_richcompare, richcompare_fn<HtmlAttrKind>()},
+    {0, nullptr},
+};
+
+Status init_html_attr_kind_attributes(PyTypeObject* cls) {
+  for (HtmlAttrKind kind : {HtmlAttrKind::Static, HtmlAttrKind::Expression, HtmlAttrKind::Template,
+                            HtmlAttrKind::Meta}) {
+    DRAVO_TRY(set_class_attribute(cls, st::html_attr_kind_name(kind), wrap(cls, kind)));
+  }
+  return {};
+}
+
+// --- FillDataField, FillDataPattern, HtmlAttr --------------------------------------
+
+using st::FillDataField;
+using st::FillDataPattern;
+using st::HtmlAttr;
+
+constexpr auto kFillDataFieldNew = signature("FillDataField.__new__()", 2, "source", "target");
+
+PyResult<Ref> fill_data_field_new(PyTypeObject* cls, const BoundArgs<2>& args) {
+  FillDataField item;
+  DRAVO_ASSIGN_OR_RETURN(item.source, args.get(0, to_record<Token>));
+  DRAVO_ASSIGN_OR_RETURN(item.target, args.get(1, to_record<Token>));
+  return wrap(cls, std::move(item));
+}
+
+PyGetSetDef fill_data_field_getset[] = {
+    field<FillDataField, &FillDataField::source>("source", "Slot-data key read by this field."),
+    field<FillDataField, &FillDataField::target>(
+        "target", "Template variable introduced for the field value."),
+    kEnd,
+};
+
+
+constexpr auto kFillDataPatternNew =
+    signature("FillDataPattern.__new__()", 4, "token", "whole", "fields", "rest");
+
+PyResult<Ref> fill_data_pattern_new(PyTypeObject* cls, const BoundArgs<4>& args) {
+  FillDataPattern pattern;
+  DRAVO_ASSIGN_OR_RETURN(pattern.token, args.get(0, to_record<Token>));
+  DRAVO_ASSIGN_OR_RETURN(pattern.whole, args.get(1, or_none(to_record<Token>)));
+  DRAVO_ASSIGN_OR_RETURN(pattern.fields, args.get(2, to_record_list<FillDataField>));
+  DRAVO_ASSIGN_OR_RETURN(pattern.rest, args.get(3, or_none(to_record<Token>)));
+  return wrap(cls, std::move(pattern));
+}
+
+PyGetSetDef fill_data_pattern_getset[] = {
+    field<FillDataPattern, &FillDataPattern::token>(
+        "token", "Token containing the complete binding expression."),
+    field<FillDataPattern, &FillDataPattern::whole>(
+        "whole", "Variable receiving the whole slot-data record, for `data=\"data\"`."),
+    field<FillDataPattern, &FillDataPattern::fields>(
+        "fields", "Selected fields, empty for a whole-record binding."),
+    field<FillDataPattern, &FillDataPattern::rest>(
+        "rest", "Variable receiving unselected fields after `**`, when present."),
+    kEnd,
+};
+
+
+constexpr auto kHtmlAttrNew =
+    signature("HtmlAttr.__new__()", 8, "token", "key", "value", "inner_value", "quote_char",
+              "kind", "comments", "used_variables", "fill_data_pattern");
+
+PyResult<Ref> html_attr_new(PyTypeObject* cls, const BoundArgs<9>& args) {
+  HtmlAttr attr;
+  DRAVO_ASSIGN_OR_RETURN(attr.token, args.get(0, to_record<Token>));
+  DRAVO_ASSIGN_OR_RETURN(attr.key, args.get(1, to_record<Token>));
+  DRAVO_ASSIGN_OR_RETURN(attr.value, args.get(2, or_none(to_record<Token>)));
+  DRAVO_ASSIGN_OR_RETURN(attr.inner_value, args.get(3, or_none(to_record<Token>)));
+  DRAVO_ASSIGN_OR_RETURN(attr.quote_char, args.get(4, or_none(to_scalar)));
+  DRAVO_ASSIGN_OR_RETURN(attr.kind, args.get(5, to_record<HtmlAttrKind>));
+  DRAVO_ASSIGN_OR_RETURN(attr.comments, args.get(6, to_record_list<Comment>));
+  DRAVO_ASSIGN_OR_RETURN(attr.used_variables, args.get(7, to_record_list<Token>));
+  DRAVO_ASSIGN_OR_RETURN(attr.fill_data_pattern,
+                         args.get_or(8, or_none(to_record<FillDataPattern>), std::nullopt));
+  return wrap(cls, std::move(attr));
+}
+
+PyGetSetDef html_attr_getset[] = {
+    field<HtmlAttr, &HtmlAttr::token>("token", "Token containing the entire attribute span"),
+    field<HtmlAttr, &HtmlAttr::key>("key", "The attribute key/name"),
+    field<HtmlAttr, &HtmlAttr::value>(
+        "value", "The attribute value with quotes (None for boolean attributes)"),
+    field<HtmlAttr, &HtmlAttr::inner_value>(
+        "inner_value", "The attribute value without quotes (None for boolean attributes)"),
+    field<HtmlAttr, &HtmlAttr::quote_char>(
+        "quote_char", "Whether the value is quoted, e.g. `key=\"value\"` or `key='value'`"),
+    field<HtmlAttr, &HtmlAttr::kind>(
+        "kind", "The kind of attribute, determining how it should be processed"),
+    field<HtmlAttr, &HtmlAttr::comments>("comments", "All comments found in the attribute"),
+    field<HtmlAttr, &HtmlAttr::used_variables>("used_variables",
+                                               "All variables used in the attribute"),
+    field<HtmlAttr, &HtmlAttr::fill_data_pattern>(
+        "fill_data_pattern", "Parsed binding for a direct `<d-fill data=\"...\">` attribute."),
+    kEnd,
+};
+
+
+// --- HtmlStartTag, HtmlEndTag ------------------------------------------------------
+
+using st::HtmlEndTag;
+using st::HtmlStartTag;
+
+constexpr const char* kTagTokenDoc =
+    "Token containing the entire tag span including `<`, `>`, and `/` delimiters";
+
+constexpr auto kHtmlStartTagNew = signature("HtmlStartTag.__new__()", 5, "token", "name", "attrs",
+                                            "is_self_closing", "comments");
+
+PyResult<Ref> html_start_tag_new(PyTypeObject* cls, const BoundArgs<5>& args) {
+  HtmlStartTag tag;
+  DRAVO_ASSIGN_OR_RETURN(tag.token, args.get(0, to_record<Token>));
+  DRAVO_ASSIGN_OR_RETURN(tag.name, args.get(1, to_record<Token>));
+  DRAVO_ASSIGN_OR_RETURN(tag.attrs, args.get(2, to_record_list<HtmlAttr>));
+  DRAVO_ASSIGN_OR_RETURN(tag.is_self_closing, args.get(3, to_bool));
+  DRAVO_ASSIGN_OR_RETURN(tag.comments, args.get(4, to_record_list<Comment>));
+  return wrap(cls, std::move(tag));
+}
+
+PyGetSetDef html_start_tag_getset[] = {
+    field<HtmlStartTag, &HtmlStartTag::token>("token", kTagTokenDoc),
+    field<HtmlStartTag, &HtmlStartTag::name>("name", "The name of the tag"),
+    field<HtmlStartTag, &HtmlStartTag::attrs>("attrs", "The attributes of the tag"),
+    field<HtmlStartTag, &HtmlStartTag::is_self_closing>("is_self_closing",
+                                                        "Whether the tag is self-closing"),
+    field<HtmlStartTag, &HtmlStartTag::comments>("comments", "All comments found in the tag"),
+    kEnd,
+};
+
+
+constexpr auto kHtmlEndTagNew = signature("HtmlEndTag.__new__()", 3, "token", "name", "comments");
+
+PyResult<Ref> html_end_tag_new(PyTypeObject* cls, const BoundArgs<3>& args) {
+  HtmlEndTag tag;
+  DRAVO_ASSIGN_OR_RETURN(tag.token, args.get(0, to_record<Token>));
+  DRAVO_ASSIGN_OR_RETURN(tag.name, args.get(1, to_record<Token>));
+  DRAVO_ASSIGN_OR_RETURN(tag.comments, args.get(2, to_record_list<Comment>));
+  return wrap(cls, std::move(tag));
+}
+
+PyGetSetDef html_end_tag_getset[] = {
+    field<HtmlEndTag, &HtmlEndTag::token>("token", kTagTokenDoc),
+    field<HtmlEndTag, &HtmlEndTag::name>("name", "The name of the tag"),
+    field<HtmlEndTag, &HtmlEndTag::comments>("comments", "All comments found in the tag"),
+    kEnd,
+};
+
+
+// --- Node and its variants ------------------------------------------------------------
+
+using st::Node;
+using WithBody = st::Node::WithBody;
+using SelfClosing = st::Node::SelfClosing;
+
+PyResult<Ref> node_name(PyObject* self) {
+  return py_str(record_of<Node>(self).start_tag().name.content);
+}
+
+PyGetSetDef node_getset[] = {
+    getter<&node_name>("name", "Get the name of the node"),
+    kEnd,
+};
+
+PyType_Slot node_slots[] = {
+    {Py_tp_getset, node_getset},
+    {Py_tp_repr, repr_fn<Node>()},
+    {0, nullptr},
+};
+
+constexpr auto kNodeWithBodyNew =
+    signature("Node_WithBody.__new__()", 7, "start_tag", "end_tag", "body", "used_variables",
+              "introduced_variables", "comments", "contains_fills");
+
+PyResult<Ref> node_with_body_new(PyTypeObject* cls, const BoundArgs<7>& args) {
+  WithBody node;
+  DRAVO_ASSIGN_OR_RETURN(node.start_tag, args.get(0, to_record<HtmlStartTag>));
+  DRAVO_ASSIGN_OR_RETURN(node.end_tag, args.get(1, to_record<HtmlEndTag>));
+  DRAVO_ASSIGN_OR_RETURN(node.body, args.get(2, to_record<st::Template>));
+  DRAVO_ASSIGN_OR_RETURN(node.used_variables, args.get(3, to_record_list<Token>));
+  DRAVO_ASSIGN_OR_RETURN(node.introduced_variables, args.get(4, to_record_list<Token>));
+  DRAVO_ASSIGN_OR_RETURN(node.comments, args.get(5, to_record_list<Comment>));
+  DRAVO_ASSIGN_OR_RETURN(node.contains_fills, args.get(6, to_bool));
+  return wrap(cls, Node{std::move(node)});
+}
+
+PyGetSetDef node_with_body_getset[] = {
+    node_field<WithBody, &WithBody::start_tag>("start_tag"),
+    node_field<WithBody, &WithBody::end_tag>("end_tag"),
+    node_field<WithBody, &WithBody::body>("body"),
+    node_field<WithBody, &WithBody::used_variables>("used_variables"),
+    node_field<WithBody, &WithBody::introduced_variables>("introduced_variables"),
+    node_field<WithBody, &WithBody::comments>("comments"),
+    node_field<WithBody, &WithBody::contains_fills>("contains_fills"),
+    kEnd,
+};
+
+PyType_Slot node_with_body_slots[] = {
+    {Py_tp_new, new_slot<kNodeWithBodyNew, node_with_body_new>()},
+    {Py_tp_getset, node_with_body_getset},
+    {0, nullptr},
+};
+
+constexpr auto kNodeSelfClosingNew =
+    signature("Node_SelfClosing.__new__()", 5, "start_tag", "used_variables",
+              "introduced_variables", "comments", "contains_fills");
+
+PyResult<Ref> node_self_closing_new(PyTypeObject* cls, const BoundArgs<5>& args) {
+  SelfClosing node;
+  DRAVO_ASSIGN_OR_RETURN(node.start_tag, args.get(0, to_record<HtmlStartTag>));
+  DRAVO_ASSIGN_OR_RETURN(node.used_variables, args.get(1, to_record_list<Token>));
+  DRAVO_ASSIGN_OR_RETURN(node.introduced_variables, args.get(2, to_record_list<Token>));
+  DRAVO_ASSIGN_OR_RETURN(node.comments, args.get(3, to_record_list<Comment>));
+  DRAVO_ASSIGN_OR_RETURN(node.contains_fills, args.get(4, to_bool));
+  return wrap(cls, Node{std::move(node)});
+}
+
+PyGetSetDef node_self_closing_getset[] = {
+    node_field<SelfClosing, &SelfClosing::start_tag>("start_tag"),
+    node_field<SelfClosing, &SelfClosing::used_variables>("used_variables"),
+    node_field<SelfClosing, &SelfClosing::introduced_variables>("introduced_variables"),
+    node_field<SelfClosing, &SelfClosing::comments>("comments"),
+    node_field<SelfClosing, &SelfClosing::contains_fills>("contains_fills"),
+    kEnd,
+};
+
+PyType_Slot node_self_closing_slots[] = {
+    {Py_tp_new, new_slot<kNodeSelfClosingNew, node_self_closing_new>()},
+    {Py_tp_getset, node_self_closing_getset},
+    {0, nullptr},
+};
+
+// --- TemplateElement and its variants -------------------------------------------------
+
+using st::TemplateElement;
+
+PyType_Slot template_element_slots[] = {
+    {Py_tp_repr, repr_fn<TemplateElement>()},
+    {0, nullptr},
+};
+
+PyResult<Ref> element_payload(PyObject* self) {
+  return std::visit([](const auto& payload) { return to_py(payload); },
+                    record_of<TemplateElement>(self).variant);
+}
+
+Py_ssize_t element_length(PyObject* /*self*/) { return 1; }
+
+// e[idx]: only 0, the payload; negative indices are not counted from the end.
+PyObject* element_subscript(PyObject* self, PyObject* key) {
+  return guard([&]() -> PyResult<Ref> {
+    PyResult<std::size_t> index = to_usize(key);
+    if (!index) return fail(argument_error("idx", std::move(index).error()));
+    if (*index != 0) {
+      return fail(PythonError([] { return PyExc_IndexError; }, "tuple index out of range"));
+    }
+    return element_payload(self);
+  });
+}
+
+template <Record Payload>
+PyResult<Ref> element_new(PyTypeObject* cls, const BoundArgs<1>& args) {
+  DRAVO_ASSIGN_OR_RETURN(Payload payload, args.get(0, to_record<Payload>));
+  return wrap(cls, TemplateElement{std::move(payload)});
+}
+
+PyGetSetDef element_getset[] = {
+    getter<&element_payload>("_0"),
+    kEnd,
+};
+
+constexpr auto kTemplateElementNodeNew = signature("TemplateElement_Node.__new__()", 1, "_0");
+constexpr auto kTemplateElementExprNew = signature("TemplateElement_Expr.__new__()", 1, "_0");
+constexpr auto kTemplateElementTextNew = signature("TemplateElement_Text.__new__()", 1, "_0");
+
+template <const auto& Sig, Record Payload>
+PyType_Slot* element_variant_slots() {
+  static PyType_Slot slots[] = {
+      {Py_tp_new, new_slot<Sig, element_new<Payload>>()},
+      {Py_tp_getset, element_getset},
+      {Py_mp_length, reinterpret_cast<void*>(&element_length)},
+      {Py_mp_subscript, reinterpret_cast<void*>(&element_subscript)},
+      {0, nullptr},
+  };
+  return slots;
+}
+
+// --- StaticNamedSlot and Template -------------------------------------------------
+
+using st::StaticNamedSlot;
+
+constexpr auto kStaticNamedSlotNew = signature("StaticNamedSlot.__new__()", 2, "token", "required");
+
+PyResult<Ref> static_named_slot_new(PyTypeObject* cls, const BoundArgs<2>& args) {
+  StaticNamedSlot slot;
+  DRAVO_ASSIGN_OR_RETURN(slot.token, args.get(0, to_record<Token>));
+  DRAVO_ASSIGN_OR_RETURN(slot.required, args.get(1, or_none(to_bool)));
+  return wrap(cls, std::move(slot));
+}
+
+PyGetSetDef static_named_slot_getset[] = {
+    field<StaticNamedSlot, &StaticNamedSlot::token>(
+        "token", "Token containing the slot name (from the `name` attribute's inner value)"),
+    field<StaticNamedSlot, &StaticNamedSlot::required>(
+        "required",
+        "Whether this slot is required\n"
+        "- `None`: unknown (no explicit `required` attribute, but has `d-bind` or `d-required`)\n"
+        "- `Some(true)`: required (has `required` attribute)\n"
+        "- `Some(false)`: not required (no `required` attribute, nor `d-bind`, nor "
+        "`d-required`)"),
+    kEnd,
+};
+
+
+using st::Template;
+
+constexpr auto kTemplateNew =
+    signature("Template.__new__()", 4, "elements", "comments", "used_variables", "slots");
+
+PyResult<Ref> template_new(PyTypeObject* cls, const BoundArgs<4>& args) {
+  Template t;
+  DRAVO_ASSIGN_OR_RETURN(t.elements, args.get(0, to_record_list<TemplateElement>));
+  DRAVO_ASSIGN_OR_RETURN(t.comments, args.get(1, to_record_list_or_none<Comment>));
+  DRAVO_ASSIGN_OR_RETURN(t.used_variables, args.get(2, to_record_list<Token>));
+  DRAVO_ASSIGN_OR_RETURN(t.slots, args.get(3, to_record_list_or_none<StaticNamedSlot>));
+  return wrap(cls, std::move(t));
+}
+
+PyGetSetDef template_getset[] = {
+    field<Template, &Template::elements>("elements", "The elements in the template"),
+    field<Template, &Template::comments>(
+        "comments", "All comments found in the template at any nesting level."),
+    field<Template, &Template::used_variables>(
+        "used_variables",
+        "Context variables that this Template needs (used variables from all tags and "
+        "expressions)"),
+    field<Template, &Template::slots>(
+        "slots",
+        "All slots defined by `<d-slot>` tags (with static names) found in the template (at any "
+        "nesting level)"),
+    kEnd,
+};
+
+
+// --- TagRules -------------------------------------------------------------------------
+
+using st::TagRules;
+
+constexpr auto kTagRulesNew =
+    signature("TagRules.__new__()", 0, "allowed_attrs", "required_attrs", "allowed_slots",
+              "required_slots", "slot_data_fields");
+
+PyResult<Ref> tag_rules_new(PyTypeObject* cls, const BoundArgs<5>& args) {
+  TagRules rules;
+  DRAVO_ASSIGN_OR_RETURN(rules.allowed_attrs,
+                         args.get_or(0, or_none(to_alias_groups), std::nullopt));
+  DRAVO_ASSIGN_OR_RETURN(rules.required_attrs,
+                         args.get_or(1, to_alias_groups, std::vector<st::AliasGroup>()));
+  DRAVO_ASSIGN_OR_RETURN(rules.allowed_slots,
+                         args.get_or(2, or_none(to_string_vector), std::nullopt));
+  DRAVO_ASSIGN_OR_RETURN(rules.required_slots,
+                         args.get_or(3, to_string_vector, std::vector<std::string>()));
+  DRAVO_ASSIGN_OR_RETURN(
+      rules.slot_data_fields,
+      args.get_or(4, to_slot_data_fields, std::map<std::string, std::vector<std::string>>()));
+  return wrap(cls, std::move(rules));
+}
+
+PyGetSetDef tag_rules_getset[] = {
+    field<TagRules, &TagRules::allowed_attrs>(
+        "allowed_attrs",
+        "Allowed attributes. List of lists where inner lists mean \"one of\" (mutually "
+        "exclusive).\n"
+        "- If `None`, any attributes allowed.\n"
+        "- If `Some([])`, no attributes allowed.\n"
+        "- If `Some([[\"d-name\", \"name\"]])`, the tag can have either \"d-name\" OR \"name\", "
+        "but not both.\n"
+        "- If `Some([[\"d-name\", \"name\"], [\"data\"]])`, the tag can have either \"d-name\" OR "
+        "\"name\", but not both,\n"
+        "  and can have \"data\" as well."),
+    field<TagRules, &TagRules::required_attrs>(
+        "required_attrs",
+        "Required attributes. List of lists where inner lists mean \"one of\"\n"
+        "(at least one from each inner list must be present).\n"
+        "- If `[]`, no attributes required.\n"
+        "- If `[[\"id\", \"d-id\"]]`, at least one of \"id\" or \"d-id\" must be present.\n"
+        "- If `[[\"id\", \"d-id\"], [\"data\"]]`, one of \"id\" or \"d-id\" and also \"data\" "
+        "must be present."),
+    field<TagRules, &TagRules::allowed_slots>(
+        "allowed_slots",
+        "Allowed slot names (for `<d-fill>` tags).\n"
+        "- If `None`, any slot names allowed.\n"
+        "- If `Some([])`, no slots allowed (the component cannot have fills).\n"
+        "- If `Some([\"default\", \"footer\"])`, only the \"default\" and \"footer\" slots are "
+        "allowed."),
+    field<TagRules, &TagRules::required_slots>(
+        "required_slots",
+        "Required slot names.\n"
+        "- If `[]`, no slots required.\n"
+        "- If `[\"default\"]`, the \"default\" slot must be filled, either by an explicit "
+        "`<d-fill name=\"default\">` or by body content.\n"
+        "- If `[\"default\", \"footer\"]`, both slots must be filled."),
+    field<TagRules, &TagRules::slot_data_fields>(
+        "slot_data_fields",
+        "Statically known slot-data fields, keyed by slot name.\n"
+        "- A missing slot key means its data shape is unknown and is not checked.\n"
+        "- A present key with an empty list means the slot has a known empty shape.\n"
+        "- Explicit fields in a direct `<d-fill data=\"{ ... }\">` binding must\n"
+        "  belong to the effective statically named slot's list."),
+    kEnd,
+};
+
+PyType_Slot tag_rules_slots[] = {
+    {Py_tp_new, new_slot<kTagRulesNew, tag_rules_new>()},
+    {Py_tp_getset, tag_rules_getset},
+    {Py_tp_repr, repr_fn<TagRules>()},
+    {0, nullptr},
+};
+
+// --- class specifications ---------------------------------------------------------
+
+template <Record R>
+ClassSpec record_class(const char* name, const char* doc, PyType_Slot* slots,
+                       bool has_constructor) {
+  return {.name = name,
+          .doc = doc,
+          .basicsize = sizeof(Instance<R>),
+          .dealloc = &dealloc_instance<R>,
+          .slots = slots,
+          .has_constructor = has_constructor};
+}
+
+PyResult<Ref> names_tuple(std::initializer_list<const char*> names) {
+  std::vector<Ref> items;
+  for (const char* name : names) {
+    DRAVO_ASSIGN_OR_RETURN(Ref item, py_str(name));
+    items.push_back(std::move(item));
+  }
+  return py_tuple(items);
+}
+
+PyResult<Ref> class_ref(PyTypeObject* cls) { return Ref::borrow(reinterpret_cast<PyObject*>(cls)); }
+
+const ClassSpec kParseDiagnostic = record_class<ParseDiagnostic>(
+    "ParseDiagnostic",
+    "Machine-readable details for one template parse failure.\n\n"
+    "Indices are half-open UTF-8 byte offsets in the complete template source.\n"
+    "Errors that the grammar reports at a single position have an empty range.\n"
+    "Line and column values are 1-based, as in the grammar's rendered diagnostics.",
+    parse_diagnostic_slots, false);
+
+const ClassSpec kToken = record_class<Token>(
+    "Token",
+    "Token(content, start_index, end_index, line_col)\n--\n\n"
+    "Represents a section in the template string.\n\n"
+    "The section may represent anything from variable references, Python expressions,\n"
+    "entire components or tags, plain text, or even comments.",
+    value_class_slots<kTokenNew, token_new, Token>(token_getset), true);
+
+const ClassSpec kComment = record_class<Comment>(
+    "Comment",
+    "Comment(token, value)\n--\n\n"
+    "Represents a template comment like `{# ... #}` or `<!-- ... -->`\n\n"
+    "- `{# ... #}` comments are NOT included in the output.\n"
+    "- `<!-- ... -->` comments ARE included in the output, and treated as text.",
+    value_class_slots<kCommentNew, comment_new, Comment>(comment_getset), true);
+
+ClassSpec html_attr_kind_spec() {
+  ClassSpec spec = record_class<HtmlAttrKind>(
+      "HtmlAttrKind", "The kind of HTML attribute, determining how it should be processed",
+      html_attr_kind_slots, false);
+  spec.init_class_attributes = init_html_attr_kind_attributes;
+  return spec;
+}
+const ClassSpec kHtmlAttrKind = html_attr_kind_spec();
+
+const ClassSpec kFillDataField = record_class<FillDataField>(
+    "FillDataField",
+    "FillDataField(source, target)\n--\n\n"
+    "One source-to-target field in a `<d-fill data=\"{ ... }\">` binding.",
+    value_class_slots<kFillDataFieldNew, fill_data_field_new, FillDataField>(
+        fill_data_field_getset),
+    true);
+
+const ClassSpec kFillDataPattern = record_class<FillDataPattern>(
+    "FillDataPattern",
+    "FillDataPattern(token, whole, fields, rest)\n--\n\n"
+    "Parsed binding form for a `<d-fill>` `data` attribute.",
+    value_class_slots<kFillDataPatternNew, fill_data_pattern_new, FillDataPattern>(
+        fill_data_pattern_getset),
+    true);
+
+const ClassSpec kHtmlAttr = record_class<HtmlAttr>(
+    "HtmlAttr",
+    "HtmlAttr(token, key, value, inner_value, quote_char, kind, comments, used_variables, "
+    "fill_data_pattern=None)\n--\n\n"
+    "Represents an HTML attribute\n\n"
+    "Attributes can be:\n"
+    "- Key-value pairs: `key=\"value\"`, `key='value'`, `key=value`\n"
+    "- Boolean attributes: `disabled` (no value)",
+    value_class_slots<kHtmlAttrNew, html_attr_new, HtmlAttr>(html_attr_getset), true);
+
+const ClassSpec kHtmlStartTag = record_class<HtmlStartTag>(
+    "HtmlStartTag",
+    "HtmlStartTag(token, name, attrs, is_self_closing, comments)\n--\n\n"
+    "Represents an HTML tag (start tag, or self-closing tag)",
+    value_class_slots<kHtmlStartTagNew, html_start_tag_new, HtmlStartTag>(
+        html_start_tag_getset),
+    true);
+
+const ClassSpec kHtmlEndTag = record_class<HtmlEndTag>(
+    "HtmlEndTag",
+    "HtmlEndTag(token, name, comments)\n--\n\n"
+    "Represents an HTML end tag",
+    value_class_slots<kHtmlEndTagNew, html_end_tag_new, HtmlEndTag>(
+        html_end_tag_getset),
+    true);
+
+const ClassSpec kExpr = record_class<Expr>(
+    "Expr",
+    "Expr(token, value, used_variables, comments)\n--\n\n"
+    "Represents a template expression `{{ ... }}`",
+    value_class_slots<kExprNew, expr_new, Expr>(
+        expr_getset),
+    true);
+
+const ClassSpec kText = record_class<Text>(
+    "Text",
+    "Text(token)\n--\n\n"
+    "Represents plain text in a template",
+    value_class_slots<kTextNew, text_new, Text>(
+        text_getset),
+    true);
+
+// A tagged union: a base class that holds the union and accepts subclasses,
+// whose class attributes are the variant classes.
+ClassSpec union_spec(ClassSpec spec, Status (*init)(PyTypeObject*)) {
+  spec.subclassable = true;
+  spec.init_class_attributes = init;
+  return spec;
+}
+
+// A variant class: a final subclass of its union's base, same storage.
+template <Record Union>
+ClassSpec variant_spec(const char* name, const char* doc, PyType_Slot* slots,
+                       PyTypeObject* (*base)(), Status (*init)(PyTypeObject*)) {
+  ClassSpec spec = record_class<Union>(name, doc, slots, true);
+  spec.base = base;
+  spec.init_class_attributes = init;
+  return spec;
+}
+
+Status init_node_attributes(PyTypeObject* cls) {
+  DRAVO_TRY(set_class_attribute(cls, "WithBody", class_ref(node_with_body_type_object())));
+  return set_class_attribute(cls, "SelfClosing", class_ref(node_self_closing_type_object()));
+}
+
+const ClassSpec kNode = union_spec(
+    record_class<Node>("Node",
+                       "Represents a node in the template tree (AST version)\n\n"
+                       "A node can be:\n"
+                       "- An HTML element: `<div>...</div>`, `<img/>`\n"
+                       "- A component: `<d-MyComp>...</d-MyComp>`, `<d-img/>`",
+                       node_slots, false),
+    init_node_attributes);
+
+Status init_node_with_body_attributes(PyTypeObject* cls) {
+  return set_class_attribute(cls, "__match_args__",
+                             names_tuple({"start_tag", "end_tag", "body", "used_variables",
+                                          "introduced_variables", "comments", "contains_fills"}));
+}
+Status init_node_self_closing_attributes(PyTypeObject* cls) {
+  return set_class_attribute(cls, "__match_args__",
+                             names_tuple({"start_tag", "used_variables", "introduced_variables",
+                                          "comments", "contains_fills"}));
+}
+Status init_payload_variant_attributes(PyTypeObject* cls) {
+  return set_class_attribute(cls, "__match_args__", names_tuple({"_0"}));
+}
+
+const ClassSpec kNodeWithBody = variant_spec<Node>(
+    "Node_WithBody",
+    "Node_WithBody(start_tag, end_tag, body, used_variables, introduced_variables, comments, "
+    "contains_fills)\n--\n\n",
+    node_with_body_slots, node_type_object, init_node_with_body_attributes);
+const ClassSpec kNodeSelfClosing = variant_spec<Node>(
+    "Node_SelfClosing",
+    "Node_SelfClosing(start_tag, used_variables, introduced_variables, comments, "
+    "contains_fills)\n--\n\n",
+    node_self_closing_slots, node_type_object, init_node_self_closing_attributes);
+
+Status init_template_element_attributes(PyTypeObject* cls) {
+  DRAVO_TRY(set_class_attribute(cls, "Node", class_ref(template_element_node_type_object())));
+  DRAVO_TRY(set_class_attribute(cls, "Expr", class_ref(template_element_expr_type_object())));
+  return set_class_attribute(cls, "Text", class_ref(template_element_text_type_object()));
+}
+
+const ClassSpec kTemplateElement =
+    union_spec(record_class<TemplateElement>("TemplateElement",
+                                             "Represents a single element in a template",
+                                             template_element_slots, false),
+               init_template_element_attributes);
+
+const ClassSpec kTemplateElementNode = variant_spec<TemplateElement>(
+    "TemplateElement_Node", "TemplateElement_Node(_0)\n--\n\n",
+    element_variant_slots<kTemplateElementNodeNew, Node>(), template_element_type_object,
+    init_payload_variant_attributes);
+const ClassSpec kTemplateElementExpr = variant_spec<TemplateElement>(
+    "TemplateElement_Expr", "TemplateElement_Expr(_0)\n--\n\n",
+    element_variant_slots<kTemplateElementExprNew, Expr>(), template_element_type_object,
+    init_payload_variant_attributes);
+const ClassSpec kTemplateElementText = variant_spec<TemplateElement>(
+    "TemplateElement_Text", "TemplateElement_Text(_0)\n--\n\n",
+    element_variant_slots<kTemplateElementTextNew, Text>(), template_element_type_object,
+    init_payload_variant_attributes);
+
+const ClassSpec kStaticNamedSlot = record_class<StaticNamedSlot>(
+    "StaticNamedSlot",
+    "StaticNamedSlot(token, required)\n--\n\n"
+    "Represents a slot WITH KNOWN NAME, defined by a `<d-slot>` tag\n\n"
+    "At runtime, this will be used to validate whether the slots defined in the template\n"
+    "match the slots defined on the component.\n\n"
+    "E.g. if we had Python component:\n"
+    "```py\n"
+    "class Table(Component):\n"
+    "    class Slots:\n"
+    "        foo: str\n"
+    "        bar: str\n"
+    "```\n\n"
+    "And the template contained:\n\n"
+    "```html\n"
+    "<d-table>\n"
+    "    <d-slot name=\"foo\">\n"
+    "        ...\n"
+    "    </d-slot>\n"
+    "    <d-slot name=\"fee\">\n"
+    "        ...\n"
+    "    </d-slot>\n"
+    "</d-table>\n"
+    "```\n\n"
+    "Then we can infer and raise as error that the component declared \"bar\",\n"
+    "but \"bar\" is missing, and instead there's \"fee\".",
+    value_class_slots<kStaticNamedSlotNew, static_named_slot_new, StaticNamedSlot>(
+        static_named_slot_getset),
+    true);
+
+const ClassSpec kTemplate = record_class<Template>(
+    "Template",
+    "Template(elements, comments, used_variables, slots)\n--\n\n"
+    "Represents a complete parsed template",
+    value_class_slots<kTemplateNew, template_new, Template>(template_getset), true);
+
+const ClassSpec kTagRules = record_class<TagRules>(
+    "TagRules",
+    "TagRules(allowed_attrs=None, required_attrs=..., allowed_slots=None, required_slots=..., "
+    "slot_data_fields=...)\n--\n\n"
+    "Attribute validation rules for special tags\n\n"
+    "Used to define custom attribute validation rules for user-defined tags.\n\n"
+    "# Examples\n\n"
+    "```python\n"
+    "from dravo_core._native import template_parser\n"
+    "\n"
+    "rules = {\n"
+    "    \"my-tag\": template_parser.TagRules(\n"
+    "        allowed_attrs=[[\"id\", \"d-id\"]],\n"
+    "        required_attrs=[[\"id\", \"d-id\"]],\n"
+    "        allowed_slots=[\"default\"],\n"
+    "        required_slots=[\"default\"],\n"
+    "        slot_data_fields={},\n"
+    "    ),\n"
+    "}\n"
+    "template_parser.parse_template('<my-tag id=\"test\"></my-tag>', user_rules=rules)\n"
+    "```",
+    tag_rules_slots, true);
+
+ClassCell parse_diagnostic_cell, token_cell, comment_cell, html_attr_kind_cell,
+    fill_data_field_cell, fill_data_pattern_cell, html_attr_cell, html_start_tag_cell,
+    html_end_tag_cell, expr_cell, text_cell, node_cell, node_with_body_cell,
+    node_self_closing_cell, template_element_cell, template_element_node_cell,
+    template_element_expr_cell, template_element_text_cell, static_named_slot_cell,
+    template_cell, tag_rules_cell;
+
+}  // namespace
+
+PyTypeObject* parse_diagnostic_type_object() { return parse_diagnostic_cell.get(kParseDiagnostic); }
+PyTypeObject* token_type_object() { return token_cell.get(kToken); }
+PyTypeObject* comment_type_object() { return comment_cell.get(kComment); }
+PyTypeObject* html_attr_kind_type_object() { return html_attr_kind_cell.get(kHtmlAttrKind); }
+PyTypeObject* fill_data_field_type_object() { return fill_data_field_cell.get(kFillDataField); }
+PyTypeObject* fill_data_pattern_type_object() {
+  return fill_data_pattern_cell.get(kFillDataPattern);
+}
+PyTypeObject* html_attr_type_object() { return html_attr_cell.get(kHtmlAttr); }
+PyTypeObject* html_start_tag_type_object() { return html_start_tag_cell.get(kHtmlStartTag); }
+PyTypeObject* html_end_tag_type_object() { return html_end_tag_cell.get(kHtmlEndTag); }
+PyTypeObject* expr_type_object() { return expr_cell.get(kExpr); }
+PyTypeObject* text_type_object() { return text_cell.get(kText); }
+PyTypeObject* node_type_object() { return node_cell.get(kNode); }
+// A variant class is created with its base: creating the base sets the
+// variant classes as its class attributes, so the base comes first.
+PyTypeObject* node_with_body_type_object() {
+  node_type_object();
+  return node_with_body_cell.get(kNodeWithBody);
+}
+PyTypeObject* node_self_closing_type_object() {
+  node_type_object();
+  return node_self_closing_cell.get(kNodeSelfClosing);
+}
+PyTypeObject* template_element_type_object() { return template_element_cell.get(kTemplateElement); }
+PyTypeObject* template_element_node_type_object() {
+  template_element_type_object();
+  return template_element_node_cell.get(kTemplateElementNode);
+}
+PyTypeObject* template_element_expr_type_object() {
+  template_element_type_object();
+  return template_element_expr_cell.get(kTemplateElementExpr);
+}
+PyTypeObject* template_element_text_type_object() {
+  template_element_type_object();
+  return template_element_text_cell.get(kTemplateElementText);
+}
+PyTypeObject* static_named_slot_type_object() {
+  return static_named_slot_cell.get(kStaticNamedSlot);
+}
+PyTypeObject* template_type_object() { return template_cell.get(kTemplate); }
+PyTypeObject* tag_rules_type_object() { return tag_rules_cell.get(kTagRules); }
+
+PyResult<Ref> wrap_template(st::Template record) {
+  return wrap(template_type_object(), std::move(record));
+}
+
+PyResult<Ref> wrap_parse_diagnostic(st::ParseDiagnostic record) {
+  return wrap(parse_diagnostic_type_object(), std::move(record));
+}
+
+PyResult<Ref> wrap_node(st::Node record) {
+  PyTypeObject* cls = std::holds_alternative<st::Node::WithBody>(record.variant)
+                          ? node_with_body_type_object()
+                          : node_self_closing_type_object();
+  return wrap(cls, std::move(record));
+}
+
+PyResult<Ref> wrap_template_element(st::TemplateElement record) {
+  static PyTypeObject* (*const kClasses[])() = {template_element_node_type_object,
+                                                template_element_expr_type_object,
+                                                template_element_text_type_object};
+  return wrap(kClasses[record.variant.index()](), std::move(record));
+}
+
+PyResult<st::Template> copy_template_record(PyObject* object) {
+  return to_record<st::Template>(object);
+}
+
+PyResult<st::TagRules> copy_tag_rules_record(PyObject* object) {
+  return to_record<st::TagRules>(object);
+}
+
+}  // namespace dravo::binding

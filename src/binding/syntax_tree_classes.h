@@ -1,0 +1,33 @@
+// The Python side of the template syntax tree records.
+//
+// Every syntax tree object holds one record of syntax_tree/ by value and never
+// changes it. Native code hands records to Python with the wrappers below,
+// which move the record into a new object, and reads records of objects given
+// as arguments with the copy functions, which check the class and copy.
+#ifndef DRAVO_BINDING_SYNTAX_TREE_CLASSES_H_
+#define DRAVO_BINDING_SYNTAX_TREE_CLASSES_H_
+
+#include "binding/errors.h"
+#include "syntax_tree/parse_diagnostic.h"
+#include "syntax_tree/tag_rules.h"
+#include "syntax_tree/template.h"
+
+namespace dravo::binding {
+
+// A new `Template` that takes over `record` without copying it.
+PyResult<Ref> wrap_template(syntax_tree::Template record);
+// A new `ParseDiagnostic`.
+PyResult<Ref> wrap_parse_diagnostic(syntax_tree::ParseDiagnostic record);
+// A new `Node_WithBody` or `Node_SelfClosing`, after the record's variant.
+PyResult<Ref> wrap_node(syntax_tree::Node record);
+// A new `TemplateElement_Node`, `_Expr` or `_Text`, after the record's variant.
+PyResult<Ref> wrap_template_element(syntax_tree::TemplateElement record);
+
+// A copy of the record of a `Template` (or `TagRules`) object; any other
+// object fails with TypeError "'{}' object cannot be cast as 'Template'".
+PyResult<syntax_tree::Template> copy_template_record(PyObject* object);
+PyResult<syntax_tree::TagRules> copy_tag_rules_record(PyObject* object);
+
+}  // namespace dravo::binding
+
+#endif  // DRAVO_BINDING_SYNTAX_TREE_CLASSES_H_

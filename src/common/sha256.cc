@@ -1,0 +1,31 @@
+#include "common/sha256.h"
+
+#include <openssl/evp.h>
+
+#include <new>
+
+namespace dravo {
+
+std::array<uint8_t, 32> sha256(std::string_view bytes) {
+  std::array<uint8_t, 32> digest{};
+  unsigned int length = 0;
+  // EVP_Digest fails only when its context cannot be allocated, which is the
+  // same condition as any other allocation failure.
+  if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1) {
+    throw std::bad_alloc();
+  }
+  return digest;
+}
+
+std::string sha256_hex(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(64);
+  for (uint8_t b : sha256(bytes)) {
+    hex.push_back(kHex[b >> 4]);
+    hex.push_back(kHex[b & 0xF]);
+  }
+  return hex;
+}
+
+}  // namespace dravo

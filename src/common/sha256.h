@@ -1,0 +1,21 @@
+// SHA-256 content digests.
+#ifndef DRAVO_COMMON_SHA256_H_
+#define DRAVO_COMMON_SHA256_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace dravo {
+
+// The 32-byte SHA-256 digest of `bytes`.
+std::array<uint8_t, 32> sha256(std::string_view bytes);
+
+// The digest written as 64 lowercase hexadecimal digits, two per byte, most
+// significant nibble first: the form of every revision and content address.
+std::string sha256_hex(std::string_view bytes);
+
+}  // namespace dravo
+
+#endif  // DRAVO_COMMON_SHA256_H_

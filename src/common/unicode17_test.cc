@@ -1,0 +1,93 @@
+#include "common/unicode17.h"
+
+#include <gtest/gtest.h>
+#include <unicode/uchar.h>
+
+#include "common/unicode17_tables.h"
+
+namespace dravo::unicode17 {
+namespace {
+
+TEST(Unicode17, KnownCharacters) {
+  struct Case {
+    char32_t c;
+    bool printable;
+    bool grapheme_extend;
+  };
+  const Case cases[] = {
+      {U' ', true, false},       {U'a', true, false},       {0x00, false, false},
+      {0x1B, false, false},      {0x7F, false, false},      {0xA0, false, false},
+      {0xAD, false, false},      {0xE9, true, false},       {0x0301, true, true},
+      {0x200B, false, false},    {0x200C, false, true},     {0x2028, false, false},
+      {0x2029, false, false},    {0x3000, false, false},    {0x4E2D, true, false},
+      {0xD800, false, false},    {0xE000, false, false},    {0xFE0F, true, true},
+      {0xFEFF, false, false},    {0x1F600, true, false},    {0xE0001, false, false},
+      {0xE0100, true, true},     {0x10FFFD, false, false},  {0x110000, false, false},
+      {0xFFFFFFFF, false, false},
+      // Changed after Unicode 15: U+0CC0 became Grapheme_Extend, U+088F
+      // was assigned in 17.0, U+0890 is a format character.
+      {0x0CC0, true, true},      {0x088F, true, false},     {0x0890, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_printable(c.c), c.printable) << std::hex << static_cast<unsigned>(c.c);
+    EXPECT_EQ(is_grapheme_extend(c.c), c.grapheme_extend) << std::hex << static_cast<unsigned>(c.c);
+  }
+}
+
+TEST(Unicode17, Identifiers) {
+  EXPECT_TRUE(is_xid_start(U'a'));
+  EXPECT_TRUE(is_xid_start(U'Z'));
+  EXPECT_FALSE(is_xid_start(U'_'));
+  EXPECT_FALSE(is_xid_start(U'1'));
+  EXPECT_TRUE(is_xid_continue(U'_'));
+  EXPECT_TRUE(is_xid_continue(U'1'));
+  EXPECT_TRUE(is_xid_start(0x00E9));
+  EXPECT_TRUE(is_xid_continue(0x0301));
+  EXPECT_FALSE(is_xid_start(0x0301));
+  EXPECT_FALSE(is_xid_continue(U'-'));
+  EXPECT_FALSE(is_xid_continue(0x110000));
+}
+
+TEST(Unicode17, TablesAreSortedAndDisjoint) {
+  for (auto table : {tables::kNotPrintable, tables::kGraphemeExtend, tables::kXidStart,
+                     tables::kXidContinue}) {
+    ASSERT_FALSE(table.empty());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      EXPECT_LE(table[i].first, table[i].last);
+      EXPECT_LE(table[i].last, 0x10FFFFu);
+      if (i > 0) {
+        EXPECT_GT(table[i].first, table[i - 1].last + 1);
+      }
+    }
+  }
+}
+
+// ICU carries an older Unicode version. Between the two, characters get
+// assigned and a few properties change; everything ICU already knew must
+// agree except a small set of property changes.
+TEST(Unicode17, AgreesWithIcuWhereIcuKnowsTheCharacter) {
+  int changed = 0;
+  for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
+    const int8_t category = u_charType(c);
+    if (category == U_UNASSIGNED) {
+      continue;  // Possibly assigned since; nothing to compare.
+    }
+    const bool icu_printable = c == 0x20 || !(category == U_CONTROL_CHAR ||
+                                               category == U_FORMAT_CHAR ||
+                                               category == U_SURROGATE ||
+                                               category == U_PRIVATE_USE_CHAR ||
+                                               category == U_LINE_SEPARATOR ||
+                                               category == U_PARAGRAPH_SEPARATOR ||
+                                               category == U_SPACE_SEPARATOR);
+    const bool icu_extend = u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND);
+    if (icu_printable != is_printable(c) || icu_extend != is_grapheme_extend(c) ||
+        static_cast<bool>(u_hasBinaryProperty(c, UCHAR_XID_START)) != is_xid_start(c) ||
+        static_cast<bool>(u_hasBinaryProperty(c, UCHAR_XID_CONTINUE)) != is_xid_continue(c)) {
+      ++changed;
+    }
+  }
+  EXPECT_LT(changed, 100);
+}
+
+}  // namespace
+}  // namespace dravo::unicode17

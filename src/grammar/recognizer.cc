@@ -1,0 +1,118 @@
+#include "grammar/recognizer.h"
+
+#include <algorithm>
+#include <string>
+
+#include "grammar/template_grammar.h"
+#include "grammar/text_position.h"
+
+namespace dravo::grammar::internal {
+
+Recognizer::Recognizer(std::string_view text, RecognizerOptions options)
+    : text_(text), options_(options), max_spans_(options.max_spans) {
+  // Markup records about one span per few bytes; growing from nothing would
+  // copy the list many times over.
+  spans_.reserve(std::min(text.size() / 8 + 16, max_spans_));
+}
+
+std::expected<ParseTree, GrammarError> Recognizer::parse(Rule start) {
+  bool matched = run_rule(start);
+  if (aborted_) {
+    return std::unexpected(
+        grammar_error_at_position(std::string(abort_message_), text_, abort_pos_));
+  }
+  if (!matched) {
+    for (auto* list : {&expected_, &unexpected_}) {
+      std::sort(list->begin(), list->end());
+      list->erase(std::unique(list->begin(), list->end()), list->end());
+    }
+    return std::unexpected(grammar_error_with_rules(std::move(expected_), std::move(unexpected_),
+                                                    text_, attempt_pos_));
+  }
+  return ParseTree(text_, std::move(spans_));
+}
+
+void Recognizer::note_attempt(Rule r, std::size_t s, std::size_t entry_expected,
+                              std::size_t entry_unexpected) {
+  const std::size_t k = entry_expected + entry_unexpected;
+  const std::size_t m = s == attempt_pos_ ? expected_.size() + unexpected_.size() : 0;
+  // Exactly one rule was noted at s while r ran: that rule stands for r.
+  if (m == k + 1) return;
+  if (s == attempt_pos_) {
+    expected_.resize(std::min(expected_.size(), entry_expected));
+    unexpected_.resize(std::min(unexpected_.size(), entry_unexpected));
+  } else if (s > attempt_pos_) {
+    expected_.clear();
+    unexpected_.clear();
+    attempt_pos_ = s;
+  }
+  if (s == attempt_pos_) {
+    (lookahead_ == Lookahead::kNegative ? unexpected_ : expected_).push_back(r);
+  }
+}
+
+bool Recognizer::literal_ascii_case(std::string_view s) {
+  if (text_.size() - pos_ < s.size()) return false;
+  auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (fold(text_[pos_ + i]) != fold(s[i])) return false;
+  }
+  pos_ += s.size();
+  return true;
+}
+
+bool Recognizer::any() {
+  if (at_end()) return false;
+  pos_ += char_length_at(text_, pos_);
+  return true;
+}
+
+void Recognizer::search(Search slot, std::string_view needle) {
+  SearchMemo& memo = search_memo_[slot];
+  // No occurrence begins in [from, hit), so from any offset in that range the
+  // first one is at hit (the end of the text when there is none).
+  if (options_.memoize && memo.from <= pos_ && pos_ <= memo.hit) {
+    pos_ = memo.hit;
+    return;
+  }
+  std::size_t hit = text_.find(needle, pos_);
+  if (hit == std::string_view::npos) hit = text_.size();
+  memo = {pos_, hit};
+  pos_ = hit;
+}
+
+void Recognizer::abort_at(std::size_t offset, std::string_view message) {
+  if (aborted_) return;
+  aborted_ = true;
+  abort_pos_ = offset;
+  abort_message_ = message;
+}
+
+bool Recognizer::run_rule(Rule r) {
+  switch (r) {
+#define DRAVO_GRAMMAR_DISPATCH(id, name, kind) \
+  case Rule::id:                               \
+    return id();
+    DRAVO_GRAMMAR_RULES(DRAVO_GRAMMAR_DISPATCH)
+#undef DRAVO_GRAMMAR_DISPATCH
+  }
+  return false;
+}
+
+bool Recognizer::EOI() {
+  return rule(Rule::EOI, [&] { return at_end(); });
+}
+
+bool Recognizer::WHITESPACE() {
+  return rule(Rule::WHITESPACE, [&] { return whitespace_char(); });
+}
+
+}  // namespace dravo::grammar::internal
+
+namespace dravo::grammar {
+
+std::expected<ParseTree, GrammarError> TemplateGrammar::parse(Rule start, std::string_view text) {
+  return internal::Recognizer(text, {.memoize = true, .max_spans = kMaxSpans}).parse(start);
+}
+
+}  // namespace dravo::grammar

@@ -1,0 +1,384 @@
+// The recursive-descent recogniser behind TemplateGrammar (internal).
+//
+// One member function per rule, over a small PEG runtime: rule invocation
+// with atomicity, lookahead, span recording and attempt tracking; sequences
+// with implicit-whitespace skip points; repetition; lookahead.
+//
+// A few memos keep hostile input linear without changing any result: failed
+// stop-literal searches, unclosed one-quote strings, and the bodies of text
+// containers and raw elements whose end tag never comes, are not scanned
+// again from a later position. `memoize = false` turns them off so that tests
+// can compare both ways.
+
+#ifndef DRAVO_GRAMMAR_RECOGNIZER_H_
+#define DRAVO_GRAMMAR_RECOGNIZER_H_
+
+#include <array>
+#include <cstdint>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "grammar/grammar_error.h"
+#include "grammar/parse_tree.h"
+#include "grammar/rule.h"
+#include "grammar/template_grammar.h"
+
+namespace dravo::grammar::internal {
+
+struct RecognizerOptions {
+  bool memoize = true;
+  std::size_t max_spans = SIZE_MAX;
+};
+
+class Recognizer {
+ public:
+  Recognizer(std::string_view text, RecognizerOptions options);
+
+  std::expected<ParseTree, GrammarError> parse(Rule start);
+
+ private:
+  enum class Atomicity : std::uint8_t { kNonAtomic, kCompoundAtomic, kAtomic };
+  enum class Lookahead : std::uint8_t { kNone, kPositive, kNegative };
+
+  // The four text container families share one shape.
+  struct Family {
+    int index;
+    Rule element, start_tag, end_tag, content, text, tag_name;
+    std::string_view name;
+  };
+  static const Family kScript, kStyle, kTextarea, kTitle;
+
+  // Stop-literal searches that are memoised.
+  enum Search : int {
+    kSearchCommentEnd,    // "-->"
+    kSearchGreater,       // ">"
+    kSearchHashBrace,     // "#}"
+    kSearchDoubleQuote,   // "\""
+    kSearchSingleQuote,   // "'"
+    kSearchTripleDouble,  // "\"\"\""
+    kSearchTripleSingle,  // "'''"
+    kSearchCount
+  };
+
+  // ---- runtime ----------------------------------------------------------
+
+  // Runs `body` as rule `r`: spans, atomicity and attempt tracking by kind.
+  template <class Body>
+  bool rule(Rule r, Body&& body);
+
+  // Notes a failed (or, under negative lookahead, matched) rule that was
+  // entered at `s` when the lists had the given lengths (0 and 0 unless s was
+  // the furthest attempt offset then).
+  void note_attempt(Rule r, std::size_t s, std::size_t entry_expected,
+                    std::size_t entry_unexpected);
+
+  // The effect of invoking rule `r` when its first test fails at once, before
+  // it calls anything: only its own note. Cheaper than the invocation.
+  bool fails_at_entry(Rule r);
+
+  // Runs `f`; on failure restores the offset and drops its spans.
+  template <class F>
+  bool sequence(F&& f) {
+    std::size_t pos = pos_, spans = spans_.size();
+    if (f()) return true;
+    pos_ = pos;
+    spans_.resize(spans);
+    return false;
+  }
+
+  // &f (positive) or !f: consumes nothing and records nothing.
+  template <class F>
+  bool lookahead(bool positive, F&& f) {
+    Lookahead saved = lookahead_;
+    std::size_t pos = pos_, spans = spans_.size();
+    if (positive) {
+      lookahead_ = saved == Lookahead::kNegative ? Lookahead::kNegative : Lookahead::kPositive;
+    } else {
+      lookahead_ = saved == Lookahead::kNegative ? Lookahead::kPositive : Lookahead::kNegative;
+    }
+    bool matched = f();
+    lookahead_ = saved;
+    pos_ = pos;
+    spans_.resize(spans);
+    return positive ? matched : !matched;
+  }
+
+  // e*, with a skip point between repetitions.
+  template <class F>
+  void zero_or_more(F&& e) {
+    if (!e()) return;
+    for (;;) {
+      std::size_t before = pos_;
+      if (!sequence([&] {
+            skip();
+            return e();
+          })) {
+        return;
+      }
+      if (pos_ == before) return;  // an empty match would repeat forever
+    }
+  }
+
+  // e+.
+  template <class F>
+  bool one_or_more(F&& e) {
+    if (!e()) return false;
+    zero_or_more(e);
+    return true;
+  }
+
+  // Implicit whitespace: consumed only while the atomicity is non-atomic.
+  void skip() {
+    if (atomicity_ != Atomicity::kNonAtomic) return;
+    while (pos_ < text_.size() && is_whitespace(text_[pos_])) ++pos_;
+  }
+
+  static bool is_whitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+  static bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+  bool at_end() const { return pos_ >= text_.size(); }
+  bool at(std::string_view s) const { return text_.substr(pos_).starts_with(s); }
+  bool at_char(char c) const { return pos_ < text_.size() && text_[pos_] == c; }
+  bool literal(std::string_view s) {
+    if (!at(s)) return false;
+    pos_ += s.size();
+    return true;
+  }
+  bool literal_ascii_case(std::string_view s);
+  bool any();
+  bool whitespace_char() {
+    if (pos_ >= text_.size() || !is_whitespace(text_[pos_])) return false;
+    ++pos_;
+    return true;
+  }
+  // Moves to the first occurrence of `needle` at or after the offset, or to
+  // the end: the effect of (!needle ANY)*.
+  void search(Search slot, std::string_view needle);
+
+  // Stops the whole parse with a custom error at `offset`.
+  void abort_at(std::size_t offset, std::string_view message);
+
+  // ---- shared shapes ----------------------------------------------------
+
+  // open name (spacing_with_whitespace html_attribute)* spacing* close...
+  template <class Name>
+  bool tag_shape(std::string_view open, Name&& name, std::string_view close,
+                 std::string_view close2 = {});
+  bool container_element(const Family& f);
+  bool container_start_tag(const Family& f);
+  bool container_end_tag(const Family& f);
+  bool container_content(const Family& f);
+  bool container_text(const Family& f);
+  bool container_tag_name(const Family& f);
+  bool container_known_to_fail(const Family& f, std::size_t content_start) const;
+  // A one-quote Python string: the quote, escapes, the closing quote.
+  bool python_one_quote_string(char quote, std::size_t& unclosed_from);
+
+  // ---- rules ------------------------------------------------------------
+  bool run_rule(Rule r);
+
+  bool EOI();
+  bool template_();
+  bool template_element();
+  bool html_comment();
+  bool html_comment_content();
+  bool html_directive();
+  bool directive_content();
+  bool html_processing_instruction();
+  bool processing_instruction_content();
+  bool html_raw();
+  bool html_raw_start_tag();
+  bool html_raw_end_tag();
+  bool html_raw_content();
+  bool html_raw_tag_name();
+  bool html_text_container();
+  bool html_script() { return container_element(kScript); }
+  bool html_script_start_tag() { return container_start_tag(kScript); }
+  bool html_script_end_tag() { return container_end_tag(kScript); }
+  bool html_script_content() { return container_content(kScript); }
+  bool html_script_text() { return container_text(kScript); }
+  bool html_script_tag_name() { return container_tag_name(kScript); }
+  bool html_style() { return container_element(kStyle); }
+  bool html_style_start_tag() { return container_start_tag(kStyle); }
+  bool html_style_end_tag() { return container_end_tag(kStyle); }
+  bool html_style_content() { return container_content(kStyle); }
+  bool html_style_text() { return container_text(kStyle); }
+  bool html_style_tag_name() { return container_tag_name(kStyle); }
+  bool html_textarea() { return container_element(kTextarea); }
+  bool html_textarea_start_tag() { return container_start_tag(kTextarea); }
+  bool html_textarea_end_tag() { return container_end_tag(kTextarea); }
+  bool html_textarea_content() { return container_content(kTextarea); }
+  bool html_textarea_text() { return container_text(kTextarea); }
+  bool html_textarea_tag_name() { return container_tag_name(kTextarea); }
+  bool html_title() { return container_element(kTitle); }
+  bool html_title_start_tag() { return container_start_tag(kTitle); }
+  bool html_title_end_tag() { return container_end_tag(kTitle); }
+  bool html_title_content() { return container_content(kTitle); }
+  bool html_title_text() { return container_text(kTitle); }
+  bool html_title_tag_name() { return container_tag_name(kTitle); }
+  bool html_tag();
+  bool html_start_tag();
+  bool html_end_tag();
+  bool html_self_closing_tag();
+  bool html_tag_name();
+  bool html_attribute();
+  bool html_meta_attribute_name();
+  bool html_attribute_name();
+  bool html_attribute_value();
+  bool double_quoted_value();
+  bool single_quoted_value();
+  bool unquoted_value();
+  bool template_expression();
+  bool template_comment();
+  bool template_comment_content();
+  bool text();
+  bool python_expr();
+  bool python_comment();
+  bool python_str_triple_double();
+  bool python_str_triple_single();
+  bool python_str_double();
+  bool python_str_single();
+  bool python_esc();
+  bool python_nested_curly();
+  bool python_other_char();
+  bool fill_data_pattern();
+  bool fill_data_destructure();
+  bool fill_data_item();
+  bool fill_data_rest();
+  bool fill_data_field();
+  bool fill_data_identifier();
+  bool fill_data_ws();
+  bool fill_data_ws_required();
+  bool spacing();
+  bool spacing_with_whitespace();
+  bool WHITESPACE();
+
+  // ---- state ------------------------------------------------------------
+  std::string_view text_;
+  RecognizerOptions options_;
+  std::size_t pos_ = 0;
+  Atomicity atomicity_ = Atomicity::kNonAtomic;
+  Lookahead lookahead_ = Lookahead::kNone;
+  std::vector<SpanNode> spans_;
+
+  // Attempt tracking: furthest offset, expected and unexpected rules there.
+  std::size_t attempt_pos_ = 0;
+  std::vector<Rule> expected_;
+  std::vector<Rule> unexpected_;
+
+  std::size_t brace_depth_ = 0;
+  bool aborted_ = false;
+  std::size_t abort_pos_ = 0;
+  std::string_view abort_message_;
+  std::size_t max_spans_;
+
+  // Memos (see the file comment).
+  struct SearchMemo {
+    std::size_t from = 1;  // empty range until first used
+    std::size_t hit = 0;
+  };
+  std::array<SearchMemo, kSearchCount> search_memo_{};
+  std::size_t double_string_unclosed_from_ = SIZE_MAX;
+  std::size_t single_string_unclosed_from_ = SIZE_MAX;
+  std::size_t raw_unclosed_from_ = SIZE_MAX;
+  struct ContainerMemo {
+    bool valid = false;
+    std::size_t from = 0;  // where the failed body began
+    std::size_t to = 0;    // where it stopped without an end tag
+    std::vector<std::pair<std::size_t, std::size_t>> items;  // expressions, comments
+  };
+  std::array<ContainerMemo, 4> container_memo_{};
+  std::vector<std::pair<std::size_t, std::size_t>> content_items_;
+};
+
+template <class Body>
+bool Recognizer::rule(Rule r, Body&& body) {
+  if (aborted_) return false;
+  const RuleKind kind = rule_kind(r);
+  const bool tracked = kind != RuleKind::kSilent;
+  const std::size_t s = pos_;
+  const bool at_furthest = tracked && s == attempt_pos_;
+  const std::size_t entry_expected = at_furthest ? expected_.size() : 0;
+  const std::size_t entry_unexpected = at_furthest ? unexpected_.size() : 0;
+
+  const Atomicity caller = atomicity_;
+  // A compound-atomic rule decides on its span after taking its atomicity;
+  // every other kind before its body runs.
+  if (kind == RuleKind::kCompoundAtomic) atomicity_ = Atomicity::kCompoundAtomic;
+  const bool record =
+      tracked && lookahead_ == Lookahead::kNone && atomicity_ != Atomicity::kAtomic;
+  const std::size_t index = spans_.size();
+  if (record) {
+    if (spans_.size() >= max_spans_) {
+      abort_at(s, kTooManySpansMessage);
+      return false;
+    }
+    spans_.push_back({r, s, s, 0});
+  }
+  if (kind == RuleKind::kAtomic || r == Rule::WHITESPACE) atomicity_ = Atomicity::kAtomic;
+
+  const bool matched = body();
+  atomicity_ = caller;
+  if (matched) {
+    if (record) {
+      spans_[index].end = pos_;
+      spans_[index].after = spans_.size();
+    }
+  } else {
+    pos_ = s;
+    spans_.resize(index);
+  }
+
+  if (tracked && matched == (lookahead_ == Lookahead::kNegative)) {
+    // Rules run atomic are not noted; a compound-atomic rule never is atomic.
+    bool atomic = kind != RuleKind::kCompoundAtomic && caller == Atomicity::kAtomic;
+    if (!atomic) note_attempt(r, s, entry_expected, entry_unexpected);
+  }
+  return matched;
+}
+
+inline bool Recognizer::fails_at_entry(Rule r) {
+  const RuleKind kind = rule_kind(r);
+  if (aborted_ || kind == RuleKind::kSilent || lookahead_ == Lookahead::kNegative) return false;
+  if (kind != RuleKind::kCompoundAtomic && atomicity_ == Atomicity::kAtomic) return false;
+  // As note_attempt with nothing noted inside: a new furthest offset starts
+  // the lists afresh, the same offset appends, an earlier one changes nothing.
+  if (pos_ > attempt_pos_) {
+    expected_.clear();
+    unexpected_.clear();
+    attempt_pos_ = pos_;
+  }
+  if (pos_ == attempt_pos_) expected_.push_back(r);
+  return false;
+}
+
+template <class Name>
+bool Recognizer::tag_shape(std::string_view open, Name&& name, std::string_view close,
+                           std::string_view close2) {
+  if (!literal(open)) return false;
+  skip();
+  if (!name()) return false;
+  skip();
+  zero_or_more([&] {
+    return sequence([&] {
+      if (!spacing_with_whitespace()) return false;
+      skip();
+      return html_attribute();
+    });
+  });
+  skip();
+  zero_or_more([&] { return spacing(); });
+  skip();
+  if (!literal(close)) return false;
+  if (close2.empty()) return true;
+  skip();
+  return literal(close2);
+}
+
+}  // namespace dravo::grammar::internal
+
+#endif  // DRAVO_GRAMMAR_RECOGNIZER_H_

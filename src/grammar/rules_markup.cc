@@ -1,0 +1,385 @@
+// Document structure, raw elements, text containers, tags, attributes and the
+// spacing inside tags.
+
+#include <algorithm>
+
+#include "grammar/recognizer.h"
+#include "grammar/text_position.h"
+
+namespace dravo::grammar::internal {
+namespace {
+
+bool ends_attribute_name(std::string_view text, std::size_t pos) {
+  switch (text[pos]) {
+    case ' ': case '\t': case '\n': case '\r': case '=': case '/': case '>': case '<':
+      return true;
+    case '{':
+      return pos + 1 < text.size() && text[pos + 1] == '#';
+    default:
+      return false;
+  }
+}
+
+bool ends_unquoted_value(std::string_view text, std::size_t pos) {
+  switch (text[pos]) {
+    case ' ': case '\t': case '\n': case '\r': case '"': case '\'': case '=': case '<': case '>':
+      return true;
+    case '{':
+      return pos + 1 < text.size() && text[pos + 1] == '#';
+    default:
+      return false;
+  }
+}
+
+bool ends_tag_name(std::string_view text, std::size_t pos) {
+  switch (text[pos]) {
+    case ' ': case '\t': case '\n': case '\r': case '/': case '>':
+      return true;
+    case '{':
+      return pos + 1 < text.size() && text[pos + 1] == '#';
+    default:
+      return false;
+  }
+}
+
+// Every stop is ASCII, so stepping byte by byte stops where stepping by
+// characters would.
+std::size_t run_end(std::string_view text, std::size_t pos,
+                    bool (*stops)(std::string_view, std::size_t)) {
+  while (pos < text.size() && !stops(text, pos)) ++pos;
+  return pos;
+}
+
+}  // namespace
+
+const Recognizer::Family Recognizer::kScript = {
+    0, Rule::html_script, Rule::html_script_start_tag, Rule::html_script_end_tag,
+    Rule::html_script_content, Rule::html_script_text, Rule::html_script_tag_name, "script"};
+const Recognizer::Family Recognizer::kStyle = {
+    1, Rule::html_style, Rule::html_style_start_tag, Rule::html_style_end_tag,
+    Rule::html_style_content, Rule::html_style_text, Rule::html_style_tag_name, "style"};
+const Recognizer::Family Recognizer::kTextarea = {
+    2, Rule::html_textarea, Rule::html_textarea_start_tag, Rule::html_textarea_end_tag,
+    Rule::html_textarea_content, Rule::html_textarea_text, Rule::html_textarea_tag_name,
+    "textarea"};
+const Recognizer::Family Recognizer::kTitle = {
+    3, Rule::html_title, Rule::html_title_start_tag, Rule::html_title_end_tag,
+    Rule::html_title_content, Rule::html_title_text, Rule::html_title_tag_name, "title"};
+
+// ---- document structure ----------------------------------------------------
+
+bool Recognizer::template_() {
+  return rule(Rule::template_, [&] {
+    zero_or_more([&] { return template_element(); });
+    skip();
+    return EOI();
+  });
+}
+
+bool Recognizer::template_element() {
+  return rule(Rule::template_element, [&] {
+    return html_comment() || html_directive() || html_processing_instruction() || html_raw() ||
+           html_text_container() || html_tag() || template_expression() || template_comment() ||
+           text();
+  });
+}
+
+bool Recognizer::html_comment() {
+  return rule(Rule::html_comment, [&] {
+    if (!literal("<!--")) return false;
+    skip();
+    if (!html_comment_content()) return false;
+    skip();
+    return literal("-->");
+  });
+}
+
+bool Recognizer::html_comment_content() {
+  return rule(Rule::html_comment_content, [&] {
+    search(kSearchCommentEnd, "-->");
+    return true;
+  });
+}
+
+bool Recognizer::html_directive() {
+  return rule(Rule::html_directive,
+              [&] { return literal("<!") && directive_content() && literal(">"); });
+}
+
+bool Recognizer::directive_content() {
+  return rule(Rule::directive_content, [&] {
+    search(kSearchGreater, ">");
+    return true;
+  });
+}
+
+bool Recognizer::html_processing_instruction() {
+  return rule(Rule::html_processing_instruction,
+              [&] { return literal("<?") && processing_instruction_content() && literal(">"); });
+}
+
+bool Recognizer::processing_instruction_content() {
+  return rule(Rule::processing_instruction_content, [&] {
+    search(kSearchGreater, ">");
+    return true;
+  });
+}
+
+// ---- raw element -----------------------------------------------------------
+
+bool Recognizer::html_raw() {
+  return rule(Rule::html_raw, [&] {
+    if (!html_raw_start_tag()) return false;
+    skip();
+    if (!html_raw_content()) return false;
+    skip();
+    return html_raw_end_tag();
+  });
+}
+
+bool Recognizer::html_raw_start_tag() {
+  return rule(Rule::html_raw_start_tag,
+              [&] { return tag_shape("<", [&] { return html_raw_tag_name(); }, ">"); });
+}
+
+bool Recognizer::html_raw_end_tag() {
+  return rule(Rule::html_raw_end_tag,
+              [&] { return tag_shape("</", [&] { return html_raw_tag_name(); }, ">"); });
+}
+
+bool Recognizer::html_raw_content() {
+  return rule(Rule::html_raw_content, [&] {
+    const std::size_t from = pos_;
+    // A body already seen to run to the end without an end tag does so from
+    // any later offset too. (The end-tag attempts it would repeat all lie
+    // before the furthest attempt, so they change no error either.)
+    if (options_.memoize && from >= raw_unclosed_from_ && attempt_pos_ == text_.size()) {
+      pos_ = text_.size();
+      return true;
+    }
+    // (!html_raw_end_tag ANY)*: an end tag can only begin at "</".
+    for (;;) {
+      std::size_t lt = text_.find("</", pos_);
+      if (lt == std::string_view::npos) {
+        pos_ = text_.size();
+        raw_unclosed_from_ = std::min(raw_unclosed_from_, from);
+        return true;
+      }
+      pos_ = lt;
+      if (!lookahead(false, [&] { return html_raw_end_tag(); })) return true;
+      pos_ = lt + 1;
+    }
+  });
+}
+
+bool Recognizer::html_raw_tag_name() {
+  return rule(Rule::html_raw_tag_name, [&] { return literal("d-raw"); });
+}
+
+// ---- text containers -------------------------------------------------------
+
+bool Recognizer::html_text_container() {
+  return rule(Rule::html_text_container,
+              [&] { return html_script() || html_style() || html_textarea() || html_title(); });
+}
+
+bool Recognizer::container_element(const Family& f) {
+  return rule(f.element, [&] {
+    if (!container_start_tag(f)) return false;
+    skip();
+    const std::size_t from = pos_;
+    if (container_known_to_fail(f, from)) return false;
+    content_items_.clear();
+    if (!container_content(f)) return false;
+    const std::size_t to = pos_;
+    skip();
+    if (container_end_tag(f)) return true;
+    if (options_.memoize && !aborted_) {
+      container_memo_[f.index] = {true, from, to, std::move(content_items_)};
+      content_items_ = {};
+    }
+    return false;
+  });
+}
+
+// A body that began at `from` and stopped at `to` without its end tag stops
+// there again from any later offset up to `to`, unless that offset lies
+// inside one of its expressions or comments, where the reading may differ.
+// The attempts it would repeat lie at or before the furthest attempt and
+// change no error.
+bool Recognizer::container_known_to_fail(const Family& f, std::size_t content_start) const {
+  const ContainerMemo& memo = container_memo_[f.index];
+  if (!options_.memoize || !memo.valid || lookahead_ != Lookahead::kNone) return false;
+  if (content_start < memo.from || content_start > memo.to || attempt_pos_ < memo.to) {
+    return false;
+  }
+  auto after = std::upper_bound(
+      memo.items.begin(), memo.items.end(), content_start,
+      [](std::size_t offset, const auto& item) { return offset < item.first; });
+  if (after != memo.items.begin()) {
+    const auto& item = *(after - 1);
+    if (item.first < content_start && content_start < item.second) return false;
+  }
+  return true;
+}
+
+bool Recognizer::container_start_tag(const Family& f) {
+  return rule(f.start_tag,
+              [&] { return tag_shape("<", [&] { return container_tag_name(f); }, ">"); });
+}
+
+bool Recognizer::container_end_tag(const Family& f) {
+  return rule(f.end_tag,
+              [&] { return tag_shape("</", [&] { return container_tag_name(f); }, ">"); });
+}
+
+bool Recognizer::container_content(const Family& f) {
+  return rule(f.content, [&] {
+    zero_or_more([&] {
+      const std::size_t start = pos_;
+      if (template_expression() || template_comment()) {
+        content_items_.emplace_back(start, pos_);
+        return true;
+      }
+      return container_text(f);
+    });
+    return true;
+  });
+}
+
+bool Recognizer::container_text(const Family& f) {
+  return rule(f.text, [&] {
+    // (!(end_tag / "{{" / "{#") ANY)+; every stop begins with an ASCII byte.
+    const std::size_t from = pos_;
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_];
+      if (c == '<') {
+        if (at("</") && !lookahead(false, [&] { return container_end_tag(f); })) break;
+      } else if (c == '{') {
+        if (at("{{") || at("{#")) break;
+      }
+      ++pos_;
+    }
+    return pos_ > from;
+  });
+}
+
+bool Recognizer::container_tag_name(const Family& f) {
+  return rule(f.tag_name, [&] { return literal_ascii_case(f.name); });
+}
+
+// ---- tags and attributes ---------------------------------------------------
+
+bool Recognizer::html_tag() {
+  return rule(Rule::html_tag,
+              [&] { return html_start_tag() || html_end_tag() || html_self_closing_tag(); });
+}
+
+bool Recognizer::html_start_tag() {
+  return rule(Rule::html_start_tag,
+              [&] { return tag_shape("<", [&] { return html_tag_name(); }, ">"); });
+}
+
+bool Recognizer::html_end_tag() {
+  return rule(Rule::html_end_tag,
+              [&] { return tag_shape("</", [&] { return html_tag_name(); }, ">"); });
+}
+
+bool Recognizer::html_self_closing_tag() {
+  return rule(Rule::html_self_closing_tag,
+              [&] { return tag_shape("<", [&] { return html_tag_name(); }, "/", ">"); });
+}
+
+bool Recognizer::html_tag_name() {
+  return rule(Rule::html_tag_name, [&] {
+    if (at_end() || !is_ascii_letter(text_[pos_])) return false;
+    pos_ = run_end(text_, pos_ + 1, ends_tag_name);
+    return true;
+  });
+}
+
+bool Recognizer::html_attribute() {
+  return rule(Rule::html_attribute, [&] {
+    if (!html_meta_attribute_name() && !html_attribute_name()) return false;
+    skip();
+    html_attribute_value();
+    return true;
+  });
+}
+
+bool Recognizer::html_meta_attribute_name() {
+  return rule(Rule::html_meta_attribute_name, [&] {
+    if (!literal("#d-")) return false;
+    pos_ = run_end(text_, pos_, ends_attribute_name);
+    return true;
+  });
+}
+
+bool Recognizer::html_attribute_name() {
+  return rule(Rule::html_attribute_name, [&] {
+    const std::size_t from = pos_;
+    pos_ = run_end(text_, pos_, ends_attribute_name);
+    return pos_ > from;
+  });
+}
+
+bool Recognizer::html_attribute_value() {
+  return rule(Rule::html_attribute_value, [&] {
+    while (whitespace_char()) {
+    }
+    skip();
+    if (!literal("=")) return false;
+    skip();
+    while (whitespace_char()) {
+    }
+    skip();
+    return double_quoted_value() || single_quoted_value() || unquoted_value();
+  });
+}
+
+bool Recognizer::double_quoted_value() {
+  return rule(Rule::double_quoted_value, [&] {
+    if (!literal("\"")) return false;
+    search(kSearchDoubleQuote, "\"");
+    return literal("\"");
+  });
+}
+
+bool Recognizer::single_quoted_value() {
+  return rule(Rule::single_quoted_value, [&] {
+    if (!literal("'")) return false;
+    search(kSearchSingleQuote, "'");
+    return literal("'");
+  });
+}
+
+bool Recognizer::unquoted_value() {
+  return rule(Rule::unquoted_value, [&] {
+    const std::size_t from = pos_;
+    pos_ = run_end(text_, pos_, ends_unquoted_value);
+    return pos_ > from;
+  });
+}
+
+// ---- spacing inside tags ---------------------------------------------------
+
+bool Recognizer::spacing() {
+  return rule(Rule::spacing, [&] { return whitespace_char() || template_comment(); });
+}
+
+bool Recognizer::spacing_with_whitespace() {
+  return rule(Rule::spacing_with_whitespace, [&] {
+    return one_or_more([&] {
+      return sequence([&] {
+        zero_or_more([&] { return template_comment(); });
+        skip();
+        if (!whitespace_char()) return false;
+        skip();
+        zero_or_more([&] { return template_comment(); });
+        return true;
+      });
+    });
+  });
+}
+
+}  // namespace dravo::grammar::internal

@@ -1,0 +1,180 @@
+// Template expressions with their embedded Python, template comments and
+// text.
+
+#include <algorithm>
+
+#include "grammar/recognizer.h"
+#include "grammar/template_grammar.h"
+#include "grammar/text_position.h"
+
+namespace dravo::grammar::internal {
+
+bool Recognizer::template_expression() {
+  return rule(Rule::template_expression, [&] {
+    if (!literal("{{")) return false;
+    while (whitespace_char()) {
+    }
+    if (!python_expr()) return false;
+    while (whitespace_char()) {
+    }
+    return literal("}}");
+  });
+}
+
+bool Recognizer::template_comment() {
+  return rule(Rule::template_comment,
+              [&] { return literal("{#") && template_comment_content() && literal("#}"); });
+}
+
+bool Recognizer::template_comment_content() {
+  return rule(Rule::template_comment_content, [&] {
+    search(kSearchHashBrace, "#}");
+    return true;
+  });
+}
+
+bool Recognizer::text() {
+  return rule(Rule::text, [&] {
+    // Stops before "<" and an ASCII letter, "/", "!" or "?"; before "{{" and
+    // "{#". All stops begin with an ASCII byte, so bytes serve as characters.
+    const std::size_t from = pos_;
+    const std::size_t size = text_.size();
+    while (pos_ < size) {
+      const char c = text_[pos_];
+      if (c == '<' && pos_ + 1 < size) {
+        const char next = text_[pos_ + 1];
+        if (is_ascii_letter(next) || next == '/' || next == '!' || next == '?') break;
+      } else if (c == '{' && pos_ + 1 < size) {
+        const char next = text_[pos_ + 1];
+        if (next == '{' || next == '#') break;
+      }
+      ++pos_;
+    }
+    return pos_ > from;
+  });
+}
+
+bool Recognizer::python_expr() {
+  return rule(Rule::python_expr, [&] {
+    // Each alternative that cannot match the next byte is only noted.
+    zero_or_more([&] {
+      const char c = at_end() ? '\0' : text_[pos_];
+      const bool double_quote = c == '"', single_quote = c == '\'';
+      return (c == '#' ? python_comment() : fails_at_entry(Rule::python_comment)) ||
+             (double_quote ? python_str_triple_double()
+                           : fails_at_entry(Rule::python_str_triple_double)) ||
+             (single_quote ? python_str_triple_single()
+                           : fails_at_entry(Rule::python_str_triple_single)) ||
+             (double_quote ? python_str_double() : fails_at_entry(Rule::python_str_double)) ||
+             (single_quote ? python_str_single() : fails_at_entry(Rule::python_str_single)) ||
+             (c == '{' && python_nested_curly()) || python_other_char();
+    });
+    return true;
+  });
+}
+
+bool Recognizer::python_comment() {
+  return rule(Rule::python_comment, [&] {
+    if (!literal("#")) return false;
+    // Up to the first CR, LF or "}}" (all ASCII), or the end.
+    const std::size_t size = text_.size();
+    while (pos_ < size) {
+      const char c = text_[pos_];
+      if (c == '\r' || c == '\n') break;
+      if (c == '}' && pos_ + 1 < size && text_[pos_ + 1] == '}') break;
+      ++pos_;
+    }
+    return true;
+  });
+}
+
+bool Recognizer::python_str_triple_double() {
+  return rule(Rule::python_str_triple_double, [&] {
+    if (!literal("\"\"\"")) return false;
+    search(kSearchTripleDouble, "\"\"\"");
+    return literal("\"\"\"");
+  });
+}
+
+bool Recognizer::python_str_triple_single() {
+  return rule(Rule::python_str_triple_single, [&] {
+    if (!literal("'''")) return false;
+    search(kSearchTripleSingle, "'''");
+    return literal("'''");
+  });
+}
+
+bool Recognizer::python_str_double() {
+  return rule(Rule::python_str_double,
+              [&] { return python_one_quote_string('"', double_string_unclosed_from_); });
+}
+
+bool Recognizer::python_str_single() {
+  return rule(Rule::python_str_single,
+              [&] { return python_one_quote_string('\'', single_string_unclosed_from_); });
+}
+
+// quote (python_esc / !quote ANY)* quote. Once a string that opens at q never
+// closes, neither does one that opens at a later quote: that quote was read
+// as escaped by the first string, which then read on from just after it
+// exactly as the later one would.
+bool Recognizer::python_one_quote_string(char quote, std::size_t& unclosed_from) {
+  const std::size_t open = pos_;
+  if (!at_char(quote)) return false;
+  if (options_.memoize && open >= unclosed_from) return false;
+  ++pos_;
+  const std::size_t size = text_.size();
+  while (pos_ < size) {
+    const char c = text_[pos_];
+    if (c == quote) {
+      ++pos_;
+      return true;
+    }
+    if (c == '\\' && pos_ + 1 < size) {
+      pos_ += 1 + char_length_at(text_, pos_ + 1);  // python_esc
+    } else {
+      ++pos_;  // quotes and backslashes are ASCII: bytes serve as characters
+    }
+  }
+  unclosed_from = std::min(unclosed_from, open);
+  return false;
+}
+
+bool Recognizer::python_esc() {
+  return rule(Rule::python_esc, [&] {
+    if (!literal("\\")) return false;
+    skip();
+    return any();
+  });
+}
+
+bool Recognizer::python_nested_curly() {
+  return rule(Rule::python_nested_curly, [&] {
+    if (!literal("{")) return false;
+    if (brace_depth_ >= kMaxBraceNesting) {
+      abort_at(pos_ - 1, kNestingTooDeepMessage);
+      return false;
+    }
+    ++brace_depth_;
+    skip();
+    bool matched = python_expr();
+    if (matched) {
+      skip();
+      matched = literal("}");
+    }
+    --brace_depth_;
+    return matched;
+  });
+}
+
+bool Recognizer::python_other_char() {
+  return rule(Rule::python_other_char, [&] {
+    if (!lookahead(false, [&] { return literal("}"); })) return false;
+    skip();
+    if (!lookahead(false, [&] { return literal("{"); })) return false;
+    skip();
+    return any();
+  });
+}
+
+}  // namespace dravo::grammar::internal

@@ -1,0 +1,92 @@
+#include "html/transform_html.h"
+
+#include <cstddef>
+
+#include "common/template_tables.h"
+#include "html/markup_reader.h"
+#include "html/markup_writer.h"
+#include "html/tag_attributes.h"
+
+namespace dravo::html {
+namespace {
+
+void append_empty_attributes(std::string& out, std::span<const std::string> names) {
+  for (const std::string& name : names) {
+    out += ' ';
+    out += name;
+    out += "=\"\"";
+  }
+}
+
+// Writes "<" + tag text + the added attributes + `close`, and records the
+// element when it carries the tracked attribute. The tag text is copied once,
+// straight into the output; the attributes are read only when tracking.
+void add_transform_attributes(const TransformSettings& settings, std::string_view tag,
+                              bool is_root, std::string_view close, std::string& out,
+                              std::vector<TrackedElement>& tracking) {
+  out += '<';
+  std::size_t tag_start = out.size();
+  out += tag;
+  if (is_root) append_empty_attributes(out, settings.root_attributes);
+  append_empty_attributes(out, settings.all_attributes);
+  if (settings.tracked_attribute) {
+    std::string_view written = std::string_view(out).substr(tag_start);
+    if (auto value = find_xml_attribute(written, *settings.tracked_attribute)) {
+      tracking.push_back({std::string(*value), is_root});
+    }
+  }
+  out += close;
+}
+
+}  // namespace
+
+std::vector<std::string> added_attribute_names(const TransformSettings& settings,
+                                               bool root_level) {
+  std::vector<std::string> names;
+  if (root_level) {
+    names.assign(settings.root_attributes.begin(), settings.root_attributes.end());
+  }
+  names.insert(names.end(), settings.all_attributes.begin(), settings.all_attributes.end());
+  return names;
+}
+
+std::expected<TransformedHtml, std::string> transform_html(std::string_view html,
+                                                           const TransformSettings& settings) {
+  TransformedHtml result;
+  // Room for the input and a share of appended names; growth stays amortised.
+  result.html.reserve(html.size() + html.size() / 4);
+  MarkupReader reader(html, settings.check_end_names);
+  // Open non-void elements written so far; a tag is root-level at depth 0.
+  std::size_t depth = 0;
+  while (true) {
+    auto event = reader.next();
+    if (!event) return std::unexpected(std::move(event.error()));
+    switch (event->kind) {
+      case MarkupEventKind::kStartTag: {
+        bool is_void = is_html_void_element(event->name);
+        add_transform_attributes(settings, event->text, depth == 0, is_void ? "/>" : ">",
+                                 result.html, result.tracked);
+        if (!is_void) ++depth;
+        break;
+      }
+      case MarkupEventKind::kEmptyTag:
+        add_transform_attributes(settings, event->text, depth == 0, "/>", result.html,
+                                 result.tracked);
+        break;
+      case MarkupEventKind::kEndTag:
+        if (is_html_void_element(event->name)) break;  // `</br>` disappears
+        write_markup_event(result.html, *event);
+        // Clamped: the reader accepts `<br></div>` without check_end_names,
+        // and a wrapped counter would make every later tag non-root.
+        if (depth > 0) --depth;
+        break;
+      case MarkupEventKind::kEndOfInput:
+        return result;
+      default:
+        write_markup_event(result.html, *event);
+        break;
+    }
+  }
+}
+
+}  // namespace dravo::html

@@ -1,0 +1,108 @@
+#include "html/transform_html.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace dravo::html {
+namespace {
+
+const std::vector<std::string> kRoot = {"r"};
+const std::vector<std::string> kAll = {"a"};
+
+std::string transformed(std::string_view html, bool check_end_names = false) {
+  TransformSettings settings{kRoot, kAll, std::nullopt, check_end_names};
+  auto result = transform_html(html, settings);
+  return result ? result->html : "error: " + result.error();
+}
+
+TEST(TransformHtmlTest, AddsAttributes) {
+  struct Case {
+    std::string input, output;
+  };
+  std::vector<Case> cases = {
+      {"", ""},
+      {"<div><p>x</p></div>", "<div r=\"\" a=\"\"><p a=\"\">x</p></div>"},
+      {"<p>1</p><p>2</p>", "<p r=\"\" a=\"\">1</p><p r=\"\" a=\"\">2</p>"},
+      {"<br>", "<br r=\"\" a=\"\"/>"},
+      {"<BR>x</br>", "<BR r=\"\" a=\"\"/>x"},
+      {"<br><p>x</p>", "<br r=\"\" a=\"\"/><p r=\"\" a=\"\">x</p>"},
+      {"<img src=\"x\" />", "<img src=\"x\"  r=\"\" a=\"\"/>"},
+      {"<div><x-y/></div>", "<div r=\"\" a=\"\"><x-y a=\"\"/></div>"},
+      {"<div  >x</div  >", "<div   r=\"\" a=\"\">x</div>"},
+      {"<!doctype html><html></html>", "<!DOCTYPE html><html r=\"\" a=\"\"></html>"},
+      {"\xEF\xBB\xBF<p></p>", "<p r=\"\" a=\"\"></p>"},
+      {"a & b &amp; <!-- <p> --><![CDATA[<p>]]><?pi?>",
+       "a & b &amp; <!-- <p> --><![CDATA[<p>]]><?pi?>"},
+      {"<div></span><p></p>", "<div r=\"\" a=\"\"></span><p r=\"\" a=\"\"></p>"},
+      {"<script>a<b>c</b></script>", "<script r=\"\" a=\"\">a<b a=\"\">c</b></script>"},
+      {"<div title=\"a>b\"></div>", "<div title=\"a>b\" r=\"\" a=\"\"></div>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(transformed(c.input), c.output) << c.input;
+}
+
+TEST(TransformHtmlTest, ReaderErrorsReachTheCaller) {
+  EXPECT_EQ(transformed("<div><br></div>", true),
+            "error: ill-formed document: expected `</br>`, but `</div>` was found");
+  EXPECT_EQ(transformed("<div><br/></div>", true), "<div r=\"\" a=\"\"><br a=\"\"/></div>");
+  EXPECT_EQ(transformed("<div><br></br></div>", true), "<div r=\"\" a=\"\"><br a=\"\"/></div>");
+  EXPECT_EQ(transformed("</div>"),
+            "error: ill-formed document: close tag `</div>` does not match any open tag");
+  EXPECT_EQ(transformed("a < b"),
+            "error: syntax error: tag not closed: `>` not found before end of input");
+}
+
+TEST(TransformHtmlTest, StrayEndTagDoesNotWrapTheDepth) {
+  // The reader closes the void <br> here, but depth never counted it; the
+  // counter stays at 0 so that the next element is still root-level.
+  EXPECT_EQ(transformed("<br></div><p>x</p>"), "<br r=\"\" a=\"\"/></div><p r=\"\" a=\"\">x</p>");
+}
+
+TEST(TransformHtmlTest, NamesAreAppendedAsGiven) {
+  std::vector<std::string> both = {"x", "x"};
+  TransformSettings settings{both, both, std::nullopt, false};
+  EXPECT_EQ(transform_html("<p x=\"1\">", settings)->html, "<p x=\"1\" x=\"\" x=\"\" x=\"\" x=\"\">");
+}
+
+struct Tracked {
+  std::string value;
+  bool root_level;
+  bool operator==(const Tracked&) const = default;
+};
+
+std::vector<Tracked> tracked(std::string_view html, std::span<const std::string> root,
+                             std::span<const std::string> all) {
+  TransformSettings settings{root, all, "data-id", false};
+  auto result = transform_html(html, settings);
+  EXPECT_TRUE(result.has_value()) << html;
+  std::vector<Tracked> out;
+  for (const TrackedElement& element : result->tracked) {
+    out.push_back({element.value, element.root_level});
+  }
+  return out;
+}
+
+TEST(TransformHtmlTest, TracksElementsCarryingTheAttribute) {
+  using V = std::vector<Tracked>;
+  const std::vector<std::string> none;
+  const std::vector<std::string> tracked_name = {"data-id"};
+  EXPECT_EQ(tracked("<div data-id=\"1\"><p data-id=\"2\">x</p></div>", kRoot, kAll),
+            (V{{"1", true}, {"2", false}}));
+  EXPECT_EQ(tracked("<p data-id='1'></p>", none, none), (V{{"1", true}}));
+  EXPECT_EQ(tracked("<p data-id=\"a&amp;b\"/>", kRoot, kAll), (V{{"a&amp;b", true}}));
+  EXPECT_EQ(tracked("<p data-id=5></p><p data-id></p><p DATA-ID=\"x\"></p>", kRoot, kAll), V{});
+  EXPECT_EQ(tracked("<p x data-id = \"1\"></p>", kRoot, kAll), (V{{"1", true}}));
+  EXPECT_EQ(tracked("<p data-id=\"1\" data-id=\"2\"></p>", kRoot, kAll), (V{{"1", true}}));
+  // The appended attribute counts when the element has none of its own.
+  EXPECT_EQ(tracked("<p></p><p data-id=\"7\"></p>", kRoot, tracked_name),
+            (V{{"", true}, {"7", true}}));
+  // An element's own malformed attribute hides the appended one of the same name.
+  EXPECT_EQ(tracked("<p data-id=5></p>", kRoot, tracked_name), V{});
+  TransformSettings settings{kRoot, kAll, "data-id", false};
+  EXPECT_EQ(added_attribute_names(settings, true), (std::vector<std::string>{"r", "a"}));
+  EXPECT_EQ(added_attribute_names(settings, false), (std::vector<std::string>{"a"}));
+}
+
+}  // namespace
+}  // namespace dravo::html

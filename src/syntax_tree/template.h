@@ -1,0 +1,93 @@
+#ifndef DRAVO_SYNTAX_TREE_TEMPLATE_H_
+#define DRAVO_SYNTAX_TREE_TEMPLATE_H_
+
+// The recursive part of the syntax tree: a Template is a list of elements,
+// an element may be a Node, and a Node with a body holds a Template.
+//
+// Trees can be as deep as the input nests, so copying, comparing and
+// releasing a Template never recurse per level: Template's copy constructor,
+// destructor and operator== walk the tree with an explicit work list. Every
+// other record that holds a Template (Node, TemplateElement) inherits that
+// through its defaulted members.
+
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "syntax_tree/expr.h"
+#include "syntax_tree/html_tag.h"
+#include "syntax_tree/token.h"
+
+namespace dravo::syntax_tree {
+
+struct TemplateElement;
+
+// A `<d-slot>` whose name is known statically.
+struct StaticNamedSlot {
+  Token token;  // The slot name, from the `name` attribute's inner value.
+  // absent: unknown (`d-bind` or `d-required`); true: `required`; false: none.
+  std::optional<bool> required;
+
+  bool operator==(const StaticNamedSlot&) const = default;
+};
+
+struct Template {
+  std::vector<TemplateElement> elements;
+  std::vector<Comment> comments;       // At any depth.
+  std::vector<Token> used_variables;   // Context variables the template needs.
+  std::vector<StaticNamedSlot> slots;  // At any depth.
+
+  Template();
+  Template(std::vector<TemplateElement> elements, std::vector<Comment> comments,
+           std::vector<Token> used_variables, std::vector<StaticNamedSlot> slots);
+  Template(const Template& other);  // Deep, iterative.
+  Template(Template&& other) noexcept;
+  Template& operator=(const Template& other);
+  Template& operator=(Template&& other) noexcept;
+  ~Template();  // Iterative.
+
+  friend bool operator==(const Template& a, const Template& b);  // Deep, iterative.
+};
+
+// A tagged element: an HTML element, a component or a built-in tag.
+struct Node {
+  // An opening tag, its body and its closing tag.
+  struct WithBody {
+    HtmlStartTag start_tag;
+    HtmlEndTag end_tag;
+    Template body;
+    std::vector<Token> used_variables;
+    std::vector<Token> introduced_variables;
+    std::vector<Comment> comments;
+    bool contains_fills = false;
+
+    bool operator==(const WithBody&) const = default;
+  };
+
+  // An element without a body.
+  struct SelfClosing {
+    HtmlStartTag start_tag;
+    std::vector<Token> used_variables;
+    std::vector<Token> introduced_variables;
+    std::vector<Comment> comments;
+    bool contains_fills = false;
+
+    bool operator==(const SelfClosing&) const = default;
+  };
+
+  std::variant<WithBody, SelfClosing> variant;
+
+  const HtmlStartTag& start_tag() const;
+
+  bool operator==(const Node&) const = default;
+};
+
+struct TemplateElement {
+  std::variant<Node, Expr, Text> variant;
+
+  bool operator==(const TemplateElement&) const = default;
+};
+
+}  // namespace dravo::syntax_tree
+
+#endif  // DRAVO_SYNTAX_TREE_TEMPLATE_H_
