@@ -6,6 +6,7 @@
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>
 #include <unicode/numfmt.h>
+#include <unicode/numsys.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <unicode/tzfmt.h>
@@ -24,21 +25,37 @@ std::string icu_error_text(std::string_view what, UErrorCode status) {
   return std::string(what) + ": " + u_errorName(status);
 }
 
+// Whether "nu" names a decimal numbering system that the data knows; the
+// number parser ignores any other, and so must the formatter, whose digits
+// the parser reads.
+bool is_decimal_numbering_system(std::string_view name) {
+  if (name.empty() || name.size() > 32) return false;
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::NumberingSystem> system(
+      icu::NumberingSystem::createInstanceByName(std::string(name).c_str(), status));
+  return U_SUCCESS(status) && !system->isAlgorithmic() && system->getRadix() == 10;
+}
+
 // The locale for ICU. ICU refuses some long but well-formed "-u-"
 // extensions (many attributes); then the language identifier with the
 // keywords that bear on dates stands for the locale.
 icu::Locale icu_locale(const LocaleId& locale, UErrorCode& status) {
-  icu::Locale full = icu::Locale::forLanguageTag(to_string(locale), status);
-  if (U_SUCCESS(status)) return full;
-  status = U_ZERO_ERROR;
-  icu::Locale base = icu::Locale::forLanguageTag(to_string(locale.id), status);
-  for (const char* key : {"ca", "nu", "hc", "rg"}) {
-    if (const auto value = unicode_keyword(locale, key); value && U_SUCCESS(status)) {
-      UErrorCode keyword_status = U_ZERO_ERROR;
-      base.setUnicodeKeywordValue(key, std::string(*value), keyword_status);
+  icu::Locale out = icu::Locale::forLanguageTag(to_string(locale), status);
+  if (U_FAILURE(status)) {
+    status = U_ZERO_ERROR;
+    out = icu::Locale::forLanguageTag(to_string(locale.id), status);
+    for (const char* key : {"ca", "nu", "hc", "rg"}) {
+      if (const auto value = unicode_keyword(locale, key); value && U_SUCCESS(status)) {
+        UErrorCode keyword_status = U_ZERO_ERROR;
+        out.setUnicodeKeywordValue(key, std::string(*value), keyword_status);
+      }
     }
   }
-  return base;
+  if (const auto nu = unicode_keyword(locale, "nu"); nu && !is_decimal_numbering_system(*nu)) {
+    UErrorCode keyword_status = U_ZERO_ERROR;
+    out.setUnicodeKeywordValue("nu", nullptr, keyword_status);
+  }
+  return out;
 }
 
 // The name of an ICU date-format field as a "datetime" part.

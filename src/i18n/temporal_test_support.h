@@ -3,6 +3,9 @@
 #define DRAVO_I18N_TEMPORAL_TEST_SUPPORT_H_
 
 #include <string>
+#include <string_view>
+
+#include "i18n/i18n_error.h"
 
 #include "i18n/temporal_template.h"
 
@@ -23,6 +26,19 @@ inline std::string field_map_text(const TemporalParse<TemporalFieldMap>& parsed)
   }
   return out;
 }
+
+// The text of a result, or "CODE: message".
+inline std::string result_text(const I18nResult<std::string>& result) {
+  return result ? *result : std::string(result.error().code) + ": " + result.error().message;
+}
+
+// The result JSON of a failed parse.
+inline std::string failure_json(std::string_view state, std::string_view token) {
+  return R"({"state":")" + std::string(state) + R"(","value":null,"error":")" + std::string(token) +
+         R"("})";
+}
+inline std::string incomplete(std::string_view token) { return failure_json("incomplete", token); }
+inline std::string invalid(std::string_view token) { return failure_json("invalid", token); }
 
 }  // namespace dravo::i18n::testing
 
