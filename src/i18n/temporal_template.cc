@@ -151,7 +151,8 @@ I18nResult<TemporalTemplate> inspect_temporal_parts(const FormattedProbe& probe,
     kept.push_back({*field, part.start, part.end});
   }
   if (kept.empty()) return std::unexpected(unsupported(profile, "resolved no editable fields"));
-  std::stable_sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
+  // Equal starts would overlap, which the walk below refuses.
+  std::sort(kept.begin(), kept.end(), [](const Kept& a, const Kept& b) {
     return a.start != b.start ? a.start < b.start : a.end < b.end;
   });
   const std::string_view text = probe->text;
