@@ -196,26 +196,67 @@ std::expected<icu::UnicodeString, std::string> date_pattern(const icu::Locale& l
   return pattern;
 }
 
+// The locale's pattern joining a date and a time of the length's date
+// style, "{1}, {0}" or "{1} 'at' {0}". ICU joins its own date and time
+// style patterns with it, so it is recovered from their join; only when
+// that fails is a pattern generator (several times dearer) asked.
+std::expected<icu::UnicodeString, std::string> date_time_glue(const icu::Locale& locale,
+                                                              TemporalLength length,
+                                                              const icu::UnicodeString& date) {
+  const auto style = static_cast<icu::DateFormat::EStyle>(date_style(length));
+  std::unique_ptr<icu::DateFormat> joined(
+      icu::DateFormat::createDateTimeInstance(style, icu::DateFormat::kShort, locale));
+  std::unique_ptr<icu::DateFormat> time(
+      icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale));
+  auto* joined_simple = dynamic_cast<icu::SimpleDateFormat*>(joined.get());
+  auto* time_simple = dynamic_cast<icu::SimpleDateFormat*>(time.get());
+  if (joined_simple != nullptr && time_simple != nullptr) {
+    icu::UnicodeString glue, time_pattern;
+    joined_simple->toPattern(glue);
+    time_simple->toPattern(time_pattern);
+    const int32_t date_at = glue.indexOf(date);
+    if (date_at >= 0) {
+      glue.replace(date_at, date.length(), u"{1}");
+      const int32_t time_at = glue.indexOf(time_pattern);
+      if (time_at >= 0 && glue.indexOf(u"{1}") >= 0) {
+        glue.replace(time_at, time_pattern.length(), u"{0}");
+        if (glue.indexOf(u"{1}") >= 0) return glue;
+      }
+    }
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::DateTimePatternGenerator> generator(
+      icu::DateTimePatternGenerator::createInstance(locale, status));
+  if (U_FAILURE(status)) return std::unexpected(icu_error_text("date-time patterns", status));
+  icu::UnicodeString glue = generator->getDateTimeFormat(date_style(length), status);
+  if (U_FAILURE(status)) return std::unexpected(icu_error_text("date-time glue", status));
+  return glue;
+}
+
 std::expected<icu::UnicodeString, std::string> pattern_for(const icu::Locale& locale,
                                                            TemporalKind kind,
                                                            TemporalLength length,
                                                            TimeZoneNameStyle zone_style) {
   if (kind == TemporalKind::kDate) return date_pattern(locale, length);
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::DateTimePatternGenerator> generator(
-      icu::DateTimePatternGenerator::createInstance(locale, status));
-  if (U_FAILURE(status)) return std::unexpected(icu_error_text("date-time patterns", status));
-  const icu::UnicodeString time =
-      generator->getBestPattern(time_skeleton(length, zone_style), status);
-  if (U_FAILURE(status)) return std::unexpected(icu_error_text("time pattern", status));
+  // The skeleton formatter goes through ICU's cache of best patterns; a
+  // pattern generator of its own costs several times a whole format call.
+  std::unique_ptr<icu::DateFormat> time_format(
+      icu::DateFormat::createInstanceForSkeleton(time_skeleton(length, zone_style), locale, status));
+  auto* simple_time = dynamic_cast<icu::SimpleDateFormat*>(time_format.get());
+  if (U_FAILURE(status) || simple_time == nullptr) {
+    return std::unexpected(icu_error_text("time pattern", U_FAILURE(status) ? status : U_INTERNAL_PROGRAM_ERROR));
+  }
+  icu::UnicodeString time;
+  simple_time->toPattern(time);
   if (kind == TemporalKind::kTime) return time;
   auto date = date_pattern(locale, length);
   if (!date) return date;
-  icu::UnicodeString glue = generator->getDateTimeFormat(date_style(length), status);
-  if (U_FAILURE(status)) return std::unexpected(icu_error_text("date-time glue", status));
-  glue.findAndReplace(u"{1}", *date);
-  glue.findAndReplace(u"{0}", time);
-  return glue;
+  auto glue = date_time_glue(locale, length, *date);
+  if (!glue) return glue;
+  glue->findAndReplace(u"{1}", *date);
+  glue->findAndReplace(u"{0}", time);
+  return *glue;
 }
 
 // The zone's name at the instant when the offset is the zone's own offset
