@@ -75,7 +75,7 @@ TEST(DateFormatTest, DateRanges) {
   EXPECT_EQ(date("en", "medium", 2024, 4, 31),
             value + "The day = 31 argument is out of range 1..=30");
   EXPECT_EQ(date("en", "medium", 9999, 12, 31), "Dec 31, 9999");
-  EXPECT_NE(date("en", "medium", -9999, 1, 1).find("Jan 1"), std::string::npos);
+  EXPECT_EQ(date("en", "medium", -9999, 1, 1), "Jan 1, 10000 BC");
   EXPECT_EQ(date("en", "medium", 10000, 1, 1),
             value + "The year = 10000 argument is out of range -9999..=9999");
   EXPECT_EQ(date("en", "medium", 10000, 0, 1),
@@ -85,6 +85,12 @@ TEST(DateFormatTest, DateRanges) {
   EXPECT_EQ(date("en", "medium", 2024, 13, 0),
             value + "The month = 13 argument is out of range 1..=12");
   EXPECT_EQ(date("en", "medium", 2024, 1, 0), value + "The day = 0 argument is out of range 1..=31");
+  // Years before the era show the era: year 0 is 1 BC, never "1".
+  EXPECT_EQ(date("en", "medium", 0, 1, 1), "Jan 1, 1 BC");
+  EXPECT_EQ(date("en", "short", -1, 1, 1), "1/1/2 BC");
+  EXPECT_EQ(date("en", "medium", 1, 1, 1), "Jan 1, 1");
+  EXPECT_EQ(date("ja", "medium", 0, 1, 1), "紀元前1/01/01");
+  EXPECT_EQ(datetime("plain", {0, 1, 1}, {13, 47, 59, 0}, {}), "Jan 1, 1 BC, 1:47:59\u202fPM");
   // Leap years before year 1 follow the same rule.
   EXPECT_EQ(date("en", "medium", 0, 2, 29).substr(0, 4), "Feb ");
   EXPECT_EQ(date("en", "medium", -100, 2, 29),

@@ -366,6 +366,7 @@ std::expected<TemporalFormatter, std::string> TemporalFormatter::create(
     return std::unexpected(icu_error_text("locale", U_FAILURE(status) ? status : U_ILLEGAL_ARGUMENT_ERROR));
   }
   if (kind != TemporalKind::kDateTime) zone_style = TimeZoneNameStyle::kNone;
+  out.kind_ = kind;
   out.zone_style_ = zone_style;
   auto pattern = pattern_for(*out.locale_, kind, length, zone_style);
   if (!pattern) return std::unexpected(std::move(pattern.error()));
@@ -414,10 +415,11 @@ std::expected<FormattedParts, std::string> TemporalFormatter::format(const IsoDa
   TimeOfDay shown = time;
   if (shown.second > 59) shown.second = 59;
   set_iso(date, shown);
+  const icu::SimpleDateFormat& writer = writer_for_current_date();
   UErrorCode status = U_ZERO_ERROR;
   icu::UnicodeString text;
   icu::FieldPositionIterator positions;
-  format_->format(*calendar_, text, &positions, status);
+  writer.format(*calendar_, text, &positions, status);
   if (U_FAILURE(status)) return std::unexpected(icu_error_text("format", status));
   std::vector<Utf16Part> parts;
   icu::FieldPosition position;
@@ -426,7 +428,7 @@ std::expected<FormattedParts, std::string> TemporalFormatter::format(const IsoDa
                      position.getEndIndex()});
   }
   if (time.second > 59) {
-    if (const icu::NumberFormat* numbers = format_->getNumberFormatForField(u's')) {
+    if (const icu::NumberFormat* numbers = writer.getNumberFormatForField(u's')) {
       icu::UnicodeString second;
       numbers->format(static_cast<int32_t>(time.second), second);
       splice_part(text, parts, "second", second);
@@ -449,6 +451,33 @@ std::expected<FormattedParts, std::string> TemporalFormatter::format(const IsoDa
                          offsets[static_cast<size_t>(part.end)]});
   }
   return out;
+}
+
+// A year before the current era written without its era would read as a
+// year of the current era (1 BC as 1), so such dates show the era, as the
+// CLDR's automatic year style does.
+const icu::SimpleDateFormat& TemporalFormatter::writer_for_current_date() {
+  UErrorCode status = U_ZERO_ERROR;
+  if (kind_ == TemporalKind::kTime || calendar_->get(UCAL_ERA, status) == current_era_ ||
+      U_FAILURE(status)) {
+    return *format_;
+  }
+  if (era_format_ == nullptr) {
+    icu::UnicodeString pattern;
+    format_->toPattern(pattern);
+    icu::UnicodeString skeleton = icu::DateTimePatternGenerator::staticGetSkeleton(pattern, status);
+    if (U_FAILURE(status) || skeleton.indexOf(u'G') >= 0) return *format_;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(*locale_, status));
+    if (U_FAILURE(status)) return *format_;
+    // The whole year: a two-digit year says nothing of another era.
+    skeleton.findAndReplace(u"yy", u"y");
+    const icu::UnicodeString with_era = generator->getBestPattern(skeleton + u"G", status);
+    auto era_format = std::make_unique<icu::SimpleDateFormat>(with_era, *locale_, status);
+    if (U_FAILURE(status)) return *format_;
+    era_format_ = std::move(era_format);
+  }
+  return *era_format_;
 }
 
 uint8_t TemporalFormatter::calendar_month(const IsoDate& date) {

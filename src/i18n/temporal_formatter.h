@@ -127,9 +127,14 @@ class TemporalFormatter {
  private:
   TemporalFormatter();
   void set_iso(const IsoDate& date, const TimeOfDay& time);
+  const U_ICU_NAMESPACE::SimpleDateFormat& writer_for_current_date();
 
   std::unique_ptr<U_ICU_NAMESPACE::Locale> locale_;
   std::unique_ptr<U_ICU_NAMESPACE::SimpleDateFormat> format_;
+  // The same fields with the era, for dates before the current era; built
+  // when first needed.
+  std::unique_ptr<U_ICU_NAMESPACE::SimpleDateFormat> era_format_;
+  TemporalKind kind_ = TemporalKind::kDate;
   std::unique_ptr<U_ICU_NAMESPACE::Calendar> calendar_;  // GMT, lenient, proleptic
   std::string calendar_type_;
   int32_t current_era_ = 0;
