@@ -75,6 +75,9 @@ TEST(TimeParseTest, TwelveHourClock) {
   EXPECT_EQ(parse("en", "medium", en("1:47:60", kPm)), invalid("time_field_out_of_range"));
   EXPECT_EQ(parse("en", "medium", en("1:47", kPm)), invalid("wrong_date_separator"));
   EXPECT_EQ(parse("en", "long", en("1:47:59", kPm)), valid(13, 47, 59));
+  // A clock that writes hours 0 through 11 still reads hours 1 through 12.
+  EXPECT_EQ(parse("en-u-hc-h11", "short", en("0:30", kPm)), invalid("hour_out_of_range"));
+  EXPECT_EQ(parse("en-u-hc-h11", "short", en("12:30", kPm)), valid(12, 30, 0));
 }
 
 TEST(TimeParseTest, TwentyFourHourClock) {
