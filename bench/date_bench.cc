@@ -69,47 +69,66 @@ int main() {
       datetime_texts.push_back(*format_datetime_with_profile(datetimes, tag, "p", d, t, {}));
     }
     const size_t n = std::size(kDates);
-    const double format_date = best_per_call([&] {
-      for (const IsoDate& d : kDates) {
-        sink += format_date_with_profile(dates, tag, "p", d.year, d.month, d.day)->size();
-      }
-    }, n);
-    const double format_time = best_per_call([&] {
-      for (const TimeOfDay& t : kTimes) {
-        sink += format_time_with_profile(times, tag, "p", t.hour, t.minute, t.second, 0)->size();
-      }
-    }, n);
-    const double format_datetime = best_per_call([&] {
-      for (size_t i = 0; i < n; ++i) {
-        sink += format_datetime_with_profile(datetimes, tag, "p", kDates[i], kTimes[i], {})->size();
-      }
-    }, n);
-    const double parse_date = best_per_call([&] {
-      for (const std::string& text : date_texts) sink += parse_date_json(dates, tag, "p", text)->size();
-    }, n);
-    const double parse_time = best_per_call([&] {
-      for (const std::string& text : time_texts) sink += parse_time_json(times, tag, "p", text)->size();
-    }, n);
-    const double parse_datetime = best_per_call([&] {
-      for (const std::string& text : datetime_texts) {
-        sink += parse_datetime_json(datetimes, tag, "p", text)->size();
-      }
-    }, n);
+    const double format_date = best_per_call(
+        [&] {
+          for (const IsoDate& d : kDates) {
+            sink += format_date_with_profile(dates, tag, "p", d.year, d.month, d.day)->size();
+          }
+        },
+        n);
+    const double format_time = best_per_call(
+        [&] {
+          for (const TimeOfDay& t : kTimes) {
+            sink +=
+                format_time_with_profile(times, tag, "p", t.hour, t.minute, t.second, 0)->size();
+          }
+        },
+        n);
+    const double format_datetime = best_per_call(
+        [&] {
+          for (size_t i = 0; i < n; ++i) {
+            sink +=
+                format_datetime_with_profile(datetimes, tag, "p", kDates[i], kTimes[i], {})->size();
+          }
+        },
+        n);
+    const double parse_date = best_per_call(
+        [&] {
+          for (const std::string& text : date_texts)
+            sink += parse_date_json(dates, tag, "p", text)->size();
+        },
+        n);
+    const double parse_time = best_per_call(
+        [&] {
+          for (const std::string& text : time_texts)
+            sink += parse_time_json(times, tag, "p", text)->size();
+        },
+        n);
+    const double parse_datetime = best_per_call(
+        [&] {
+          for (const std::string& text : datetime_texts) {
+            sink += parse_datetime_json(datetimes, tag, "p", text)->size();
+          }
+        },
+        n);
 
     const LocaleId locale = *parse_locale_id(tag);
     const LocaleDigits digits = *temporal_locale_digits(locale, "p");
     TemporalFormatter formatter =
         *TemporalFormatter::create(locale, TemporalKind::kDate, TemporalLength::kMedium);
-    TemporalTemplate pattern = *inspect_temporal_parts(formatter.format(kProbeDate, {}), digits, "p");
+    TemporalTemplate pattern =
+        *inspect_temporal_parts(formatter.format(kProbeDate, {}), digits, "p");
     if (!pattern.month_is_numeric) pattern.month_names = *learn_month_names(formatter, {});
-    const double match = best_per_call([&] {
-      for (int repeat = 0; repeat < 100; ++repeat) {
-        for (const std::string& text : date_texts) {
-          auto fields = parse_temporal_text(pattern, text, digits);
-          sink += validate_date_fields(*fields, std::nullopt, formatter)->day;
-        }
-      }
-    }, n * 100);
+    const double match = best_per_call(
+        [&] {
+          for (int repeat = 0; repeat < 100; ++repeat) {
+            for (const std::string& text : date_texts) {
+              auto fields = parse_temporal_text(pattern, text, digits);
+              sink += validate_date_fields(*fields, std::nullopt, formatter)->day;
+            }
+          }
+        },
+        n * 100);
     std::printf("%-6s %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.2f\n", tag, format_date, format_time,
                 format_datetime, parse_date, parse_time, parse_datetime, match);
   }

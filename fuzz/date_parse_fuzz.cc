@@ -35,9 +35,20 @@ void check(bool condition) {
   if (!condition) std::abort();
 }
 
-constexpr std::string_view kLocales[] = {"en",    "de", "ja", "ar-EG", "fa", "th",
-                                         "en-u-ca-buddhist", "en-u-ca-coptic", "ko", "hi",
-                                         "en-u-ca-islamic-umalqura", "am", "ru", "en-u-hc-h23"};
+constexpr std::string_view kLocales[] = {"en",
+                                         "de",
+                                         "ja",
+                                         "ar-EG",
+                                         "fa",
+                                         "th",
+                                         "en-u-ca-buddhist",
+                                         "en-u-ca-coptic",
+                                         "ko",
+                                         "hi",
+                                         "en-u-ca-islamic-umalqura",
+                                         "am",
+                                         "ru",
+                                         "en-u-hc-h23"};
 constexpr TemporalKind kKinds[] = {TemporalKind::kDate, TemporalKind::kTime,
                                    TemporalKind::kDateTime};
 constexpr TemporalLength kLengths[] = {TemporalLength::kShort, TemporalLength::kMedium,
@@ -64,11 +75,13 @@ Learned* learned_for(std::string_view tag, TemporalKind kind, TemporalLength len
   check(digits.has_value() && formatter.has_value());
   const bool dated = kind != TemporalKind::kTime;
   auto pattern = inspect_temporal_parts(
-      formatter->format(dated ? kProbeDate : kDayPeriodProbeDate, kind == TemporalKind::kDate ? TimeOfDay{} : kProbeTime),
+      formatter->format(dated ? kProbeDate : kDayPeriodProbeDate,
+                        kind == TemporalKind::kDate ? TimeOfDay{} : kProbeTime),
       *digits, "fuzz");
   if (!pattern) return nullptr;
   if (!pattern->month_is_numeric) {
-    pattern->month_names = *learn_month_names(*formatter, dated && kind != TemporalKind::kDate ? kProbeTime : TimeOfDay{});
+    pattern->month_names = *learn_month_names(
+        *formatter, dated && kind != TemporalKind::kDate ? kProbeTime : TimeOfDay{});
   }
   if (pattern->has(TemporalField::kDayPeriod)) {
     pattern->day_periods = *learn_day_period_names(*formatter, kDayPeriodProbeDate);
@@ -113,10 +126,12 @@ void validate(Learned& learned, TemporalKind kind, const TemporalParse<TemporalF
     check_time(*t);
     time = *t;
   }
-  if (date && time) check(write_datetime_parse_result_json(ParsedDateTime{*date, *time}).has_value());
+  if (date && time)
+    check(write_datetime_parse_result_json(ParsedDateTime{*date, *time}).has_value());
   if (!text_mode) return;
   // Write the value and read it back.
-  auto written = learned.formatter.format(date.value_or(kDayPeriodProbeDate), time.value_or(TimeOfDay{}));
+  auto written =
+      learned.formatter.format(date.value_or(kDayPeriodProbeDate), time.value_or(TimeOfDay{}));
   check(written.has_value());
   auto back = parse_temporal_text(learned.pattern, written->text, learned.digits);
   if (!back) return;
@@ -136,7 +151,8 @@ std::vector<std::string_view> split_segments(std::string_view text) {
   size_t start = 0;
   while (out.size() < 7) {
     const size_t cut = text.find('\x1f', start);
-    out.push_back(text.substr(start, cut == std::string_view::npos ? std::string_view::npos : cut - start));
+    out.push_back(
+        text.substr(start, cut == std::string_view::npos ? std::string_view::npos : cut - start));
     if (cut == std::string_view::npos) break;
     start = cut + 1;
   }
@@ -151,7 +167,8 @@ void run_public(std::string_view tag, TemporalKind kind, TemporalLength length,
   ProfileMap<TimeProfile> times;
   times["p"] = {length, TimeInputProfile{InputMode::kStrictText}};
   ProfileMap<DateTimeProfile> datetimes;
-  datetimes["p"] = {length, TimeZoneNameStyle::kNone, DateTimeInputProfile{InputMode::kStrictText, std::nullopt}};
+  datetimes["p"] = {length, TimeZoneNameStyle::kNone,
+                    DateTimeInputProfile{InputMode::kStrictText, std::nullopt}};
   I18nResult<std::string> result;
   switch (kind) {
     case TemporalKind::kDate:
@@ -183,17 +200,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (learned == nullptr) return 0;
   if (mode & 0x80) {
     const auto segments = split_segments(text);
-    const auto at = [&](size_t i) { return i < segments.size() ? segments[i] : std::string_view(); };
+    const auto at = [&](size_t i) {
+      return i < segments.size() ? segments[i] : std::string_view();
+    };
     const auto optional_at = [&](size_t i) {
       return i < segments.size() ? std::optional(segments[i]) : std::nullopt;
     };
     TemporalParse<TemporalFieldMap> fields;
     if (kind == TemporalKind::kTime) {
-      fields = collect_time_segments(learned->pattern, learned->digits, at(0), at(1), optional_at(2), optional_at(3));
+      fields = collect_time_segments(learned->pattern, learned->digits, at(0), at(1),
+                                     optional_at(2), optional_at(3));
     } else {
       fields = collect_date_segments(learned->pattern, learned->digits, at(0), at(1), at(2));
       if (fields && kind == TemporalKind::kDateTime) {
-        auto time = collect_time_segments(learned->pattern, learned->digits, at(3), at(4), optional_at(5), optional_at(6));
+        auto time = collect_time_segments(learned->pattern, learned->digits, at(3), at(4),
+                                          optional_at(5), optional_at(6));
         if (time) {
           merge_segment_fields(*fields, std::move(*time));
         } else {

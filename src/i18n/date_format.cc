@@ -21,15 +21,16 @@ I18nResult<void> check_range(std::string_view code, std::string_view name, int64
 
 // Builds the formatter and writes the value; a failure of either is the
 // data error of `kind`.
-I18nResult<std::string> write_with(const LocaleId& locale, TemporalKind kind,
-                                   TemporalLength length, TimeZoneNameStyle zone_style,
-                                   std::string_view kind_word, std::string_view profile,
-                                   const IsoDate& date, const TimeOfDay& time,
-                                   const ZoneValue* zone) {
+I18nResult<std::string> write_with(const LocaleId& locale, TemporalKind kind, TemporalLength length,
+                                   TimeZoneNameStyle zone_style, std::string_view kind_word,
+                                   std::string_view profile, const IsoDate& date,
+                                   const TimeOfDay& time, const ZoneValue* zone) {
   auto formatter = TemporalFormatter::create(locale, kind, length, zone_style);
-  if (!formatter) return std::unexpected(temporal_format_data_error(kind_word, profile, formatter.error()));
+  if (!formatter)
+    return std::unexpected(temporal_format_data_error(kind_word, profile, formatter.error()));
   auto written = formatter->format(date, time, zone);
-  if (!written) return std::unexpected(temporal_format_data_error(kind_word, profile, written.error()));
+  if (!written)
+    return std::unexpected(temporal_format_data_error(kind_word, profile, written.error()));
   return std::move(written->text);
 }
 
@@ -103,10 +104,10 @@ I18nResult<std::string> format_datetime_with_profile(const ProfileMap<DateTimePr
   }
   auto zone_id = resolve_time_zone(zone.time_zone);
   if (!zone_id) {
-    return std::unexpected(i18n_error("I18N_TIME_ZONE_DATA",
-                                      std::string(kLocaleDataLibrary) +
-                                          " does not recognize IANA time-zone ID " +
-                                          quote_text(zone.time_zone)));
+    return std::unexpected(
+        i18n_error("I18N_TIME_ZONE_DATA", std::string(kLocaleDataLibrary) +
+                                              " does not recognize IANA time-zone ID " +
+                                              quote_text(zone.time_zone)));
   }
   if (zone.offset_seconds < -kMaxOffsetSeconds || zone.offset_seconds > kMaxOffsetSeconds) {
     return std::unexpected(time_zone_offset_error());

@@ -39,13 +39,14 @@ std::string date(std::string_view locale, std::string_view profile, int32_t year
 
 std::string time(std::string_view locale, std::string_view profile, uint8_t hour, uint8_t minute,
                  uint8_t second, uint32_t nanosecond = 0) {
-  return result_text(format_time_with_profile(time_profiles(), locale, profile, hour, minute, second,
-                                       nanosecond));
+  return result_text(
+      format_time_with_profile(time_profiles(), locale, profile, hour, minute, second, nanosecond));
 }
 
 std::string datetime(std::string_view profile, const IsoDate& d, const TimeOfDay& t,
                      const ZoneArguments& zone, std::string_view locale = "en") {
-  return result_text(format_datetime_with_profile(datetime_profiles(), locale, profile, d, t, zone));
+  return result_text(
+      format_datetime_with_profile(datetime_profiles(), locale, profile, d, t, zone));
 }
 
 TEST(DateFormatTest, LengthsAndLocales) {
@@ -84,7 +85,8 @@ TEST(DateFormatTest, DateRanges) {
             value + "The month = 0 argument is out of range 1..=12");
   EXPECT_EQ(date("en", "medium", 2024, 13, 0),
             value + "The month = 13 argument is out of range 1..=12");
-  EXPECT_EQ(date("en", "medium", 2024, 1, 0), value + "The day = 0 argument is out of range 1..=31");
+  EXPECT_EQ(date("en", "medium", 2024, 1, 0),
+            value + "The day = 0 argument is out of range 1..=31");
   // Years before the era show the era: year 0 is 1 BC, never "1".
   EXPECT_EQ(date("en", "medium", 0, 1, 1), "Jan 1, 1 BC");
   EXPECT_EQ(date("en", "short", -1, 1, 1), "1/1/2 BC");
@@ -115,7 +117,8 @@ TEST(DateFormatTest, ProfileAndLocaleErrors) {
   // Keywords that the data does not know are ignored, as numbers ignore them.
   EXPECT_EQ(datetime("plain", {}, {}, {}, "en-u-nu"), datetime("plain", {}, {}, {}, "en"));
   EXPECT_EQ(datetime("plain", {}, {}, {}, "en-u-nu-hebr"), datetime("plain", {}, {}, {}, "en"));
-  EXPECT_EQ(datetime("plain", {}, {}, {}, "en-u-ca-xyz-hc-xx"), datetime("plain", {}, {}, {}, "en"));
+  EXPECT_EQ(datetime("plain", {}, {}, {}, "en-u-ca-xyz-hc-xx"),
+            datetime("plain", {}, {}, {}, "en"));
   EXPECT_EQ(date("en-u-nu-arab", "short", 1987, 1, 2), "١/٢/٨٧");
 }
 
@@ -129,8 +132,10 @@ TEST(DateFormatTest, Times) {
   EXPECT_EQ(time("de", "medium", 23, 59, 59, 999999999), "23:59:59");
   const std::string value = "I18N_TIME_VALUE: ";
   EXPECT_EQ(time("en", "short", 24, 0, 0), value + "The Hour = 24 argument is out of range 0..=23");
-  EXPECT_EQ(time("en", "short", 0, 60, 0), value + "The Minute = 60 argument is out of range 0..=59");
-  EXPECT_EQ(time("en", "short", 0, 0, 61), value + "The Second = 61 argument is out of range 0..=60");
+  EXPECT_EQ(time("en", "short", 0, 60, 0),
+            value + "The Minute = 60 argument is out of range 0..=59");
+  EXPECT_EQ(time("en", "short", 0, 0, 61),
+            value + "The Second = 61 argument is out of range 0..=60");
   EXPECT_EQ(time("en", "short", 0, 0, 0, 1000000000),
             value + "The Nanosecond = 1000000000 argument is out of range 0..=999999999");
   EXPECT_EQ(time("en", "short", 0, 0, 0, 4294967295),

@@ -59,7 +59,8 @@ I18nResult<std::string> finish_date_parse(DateInput& input,
                                     input.setup.formatter)
              : std::unexpected(fields.error());
   auto json = write_date_parse_result_json(outcome);
-  if (!json) return std::unexpected(temporal_parse_json_error("I18N_DATE_PARSE_JSON", json.error()));
+  if (!json)
+    return std::unexpected(temporal_parse_json_error("I18N_DATE_PARSE_JSON", json.error()));
   return std::move(*json);
 }
 
@@ -136,7 +137,8 @@ I18nResult<std::string> parse_date_segments_json(const ProfileMap<DateProfile>& 
   auto prepared = prepare_date_input(profiles, locale, profile, InputMode::kSegments);
   if (!prepared) return std::unexpected(std::move(prepared.error()));
   return finish_date_parse(
-      *prepared, collect_date_segments(prepared->pattern, prepared->setup.digits, year, month, day));
+      *prepared,
+      collect_date_segments(prepared->pattern, prepared->setup.digits, year, month, day));
 }
 
 }  // namespace dravo::i18n

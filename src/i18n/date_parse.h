@@ -5,8 +5,10 @@
 // is accepted (temporal_template.h learns it from a probe; the segment
 // readers are segment_input.h). The answer is compact JSON:
 //
-//   en medium "Nov 23, 1987" -> {"state":"valid","value":{"year":1987,"month":11,"day":23},"error":null}
-//   en medium "Nov 23"       -> {"state":"incomplete","value":null,"error":"unfinished_date_separator"}
+//   en medium "Nov 23, 1987"
+//     -> {"state":"valid","value":{"year":1987,"month":11,"day":23},"error":null}
+//   en medium "Nov 23"
+//     -> {"state":"incomplete","value":null,"error":"unfinished_date_separator"}
 //
 // The value is always the ISO date, whatever calendar the locale writes.
 // Problems with the text are results; problems with the profile, the locale
@@ -36,7 +38,6 @@ namespace dravo::i18n {
 I18nResult<const DateProfile*> select_date_input_profile(const ProfileMap<DateProfile>& profiles,
                                                          std::string_view profile,
                                                          InputMode required);
-
 
 // Checks the fields of the formatter's calendar and converts them to an ISO
 // date: "missing_temporal_field", "year_requires_four_digits" (1 or 3

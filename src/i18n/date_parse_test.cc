@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "i18n/temporal_test_support.h"
-
 #include "i18n/date_format.h"
+#include "i18n/temporal_test_support.h"
 
 namespace dravo::i18n {
 namespace {
@@ -37,9 +36,8 @@ std::string segments(std::string_view locale, std::string_view profile, std::str
 }
 
 std::string valid(int32_t year, int month, int day) {
-  return R"({"state":"valid","value":{"year":)" + std::to_string(year) +
-         R"(,"month":)" + std::to_string(month) + R"(,"day":)" + std::to_string(day) +
-         R"(},"error":null})";
+  return R"({"state":"valid","value":{"year":)" + std::to_string(year) + R"(,"month":)" +
+         std::to_string(month) + R"(,"day":)" + std::to_string(day) + R"(},"error":null})";
 }
 
 struct Case {
@@ -148,8 +146,10 @@ TEST(DateParseTest, Segments) {
 }
 
 TEST(DateParseTest, ProfileLocaleAndCalendarErrors) {
-  EXPECT_EQ(parse("en", "nope", ""), "I18N_FORMAT_PROFILE_UNKNOWN: unknown date format profile \"nope\"");
-  EXPECT_EQ(parse("en_US", "nope", ""), "I18N_FORMAT_PROFILE_UNKNOWN: unknown date format profile \"nope\"");
+  EXPECT_EQ(parse("en", "nope", ""),
+            "I18N_FORMAT_PROFILE_UNKNOWN: unknown date format profile \"nope\"");
+  EXPECT_EQ(parse("en_US", "nope", ""),
+            "I18N_FORMAT_PROFILE_UNKNOWN: unknown date format profile \"nope\"");
   EXPECT_EQ(parse("en", "display", ""),
             "I18N_DATE_INPUT_MODE: date format profile \"display\" does not declare an input mode");
   EXPECT_EQ(segments("en", "display", "", "", ""),
@@ -163,9 +163,12 @@ TEST(DateParseTest, ProfileLocaleAndCalendarErrors) {
             "I18N_FORMAT_LOCALE: invalid format locale \"en_US\": The given language subtag is "
             "invalid");
   const std::pair<std::string_view, std::string_view> refused[] = {
-      {"en-u-ca-japanese", "Japanese"}, {"ja-JP-u-ca-japanese", "Japanese"},
-      {"en-u-ca-hebrew", "Hebrew"},     {"en-u-ca-chinese", "Chinese"},
-      {"en-u-ca-dangi", "Dangi"},       {"en-u-ca-roc", "Roc"},
+      {"en-u-ca-japanese", "Japanese"},
+      {"ja-JP-u-ca-japanese", "Japanese"},
+      {"en-u-ca-hebrew", "Hebrew"},
+      {"en-u-ca-chinese", "Chinese"},
+      {"en-u-ca-dangi", "Dangi"},
+      {"en-u-ca-roc", "Roc"},
       {"en-u-ca-islamic", "HijriSimulatedMecca"},
   };
   for (const auto& [locale, calendar] : refused) {
@@ -184,20 +187,23 @@ TEST(DateParseTest, ProfileLocaleAndCalendarErrors) {
 
 // Whatever the locale's formatter writes parses back to the date.
 TEST(DateParseTest, FormattedTextParsesBack) {
-  const std::string_view locales[] = {"en", "de", "fr", "es", "it", "ja", "ko", "ru", "pl",
+  const std::string_view locales[] = {"en", "de",    "fr", "es", "it", "ja", "ko", "ru", "pl",
                                       "ar", "ar-EG", "fa", "hi", "bn", "th", "tr", "nl", "pt",
-                                      "sv", "fi", "uk", "cs", "el", "vi", "id", "mr", "ne"};
+                                      "sv", "fi",    "uk", "cs", "el", "vi", "id", "mr", "ne"};
   const IsoDate dates[] = {{1987, 11, 23}, {2024, 2, 29}, {2000, 1, 1}, {1999, 12, 31}};
   size_t parsed = 0;
   for (const std::string_view locale : locales) {
     for (const std::string_view profile : {"medium", "long"}) {
       for (const IsoDate& d : dates) {
-        auto formatted = format_date_with_profile(profiles(), locale, profile, d.year, d.month, d.day);
+        auto formatted =
+            format_date_with_profile(profiles(), locale, profile, d.year, d.month, d.day);
         ASSERT_TRUE(formatted) << locale;
         auto result = parse_date_json(profiles(), locale, profile, *formatted);
-        if (!result && result.error().code == std::string_view("I18N_TEMPORAL_INPUT_UNSUPPORTED")) continue;
+        if (!result && result.error().code == std::string_view("I18N_TEMPORAL_INPUT_UNSUPPORTED"))
+          continue;
         ASSERT_TRUE(result) << locale << " " << result.error().message;
-        EXPECT_EQ(*result, valid(d.year, d.month, d.day)) << locale << " " << profile << " " << *formatted;
+        EXPECT_EQ(*result, valid(d.year, d.month, d.day))
+            << locale << " " << profile << " " << *formatted;
         ++parsed;
       }
     }

@@ -20,8 +20,8 @@ struct DateTimeInput {
 };
 
 I18nResult<DateTimeInput> prepare_datetime_input(const ProfileMap<DateTimeProfile>& profiles,
-                                                 std::string_view locale,
-                                                 std::string_view profile, InputMode mode) {
+                                                 std::string_view locale, std::string_view profile,
+                                                 InputMode mode) {
   auto setup = prepare_temporal_input(profiles, kDateTimeInputModeErrors, locale, profile, mode,
                                       TemporalKind::kDateTime, "datetime parser");
   if (!setup) return std::unexpected(std::move(setup.error()));
@@ -50,9 +50,8 @@ I18nResult<DateTimeInput> prepare_datetime_input(const ProfileMap<DateTimeProfil
 // Both halves are checked; the date half's failure wins.
 TemporalParse<ParsedDateTime> validate_datetime_fields(DateTimeInput& input,
                                                        const TemporalFieldMap& fields) {
-  const auto date =
-      validate_date_fields(fields, input.setup.profile->input->two_digit_year_start,
-                           input.setup.formatter);
+  const auto date = validate_date_fields(fields, input.setup.profile->input->two_digit_year_start,
+                                         input.setup.formatter);
   const auto time = validate_time_fields(fields);
   if (!date) return std::unexpected(date.error());
   if (!time) return std::unexpected(time.error());
@@ -94,8 +93,8 @@ I18nResult<std::string> parse_datetime_json(const ProfileMap<DateTimeProfile>& p
                                             std::string_view input) {
   auto prepared = prepare_datetime_input(profiles, locale, profile, InputMode::kStrictText);
   if (!prepared) return std::unexpected(std::move(prepared.error()));
-  return finish_datetime_parse(*prepared,
-                               parse_temporal_text(prepared->pattern, input, prepared->setup.digits));
+  return finish_datetime_parse(
+      *prepared, parse_temporal_text(prepared->pattern, input, prepared->setup.digits));
 }
 
 I18nResult<std::string> parse_datetime_segments_json(const ProfileMap<DateTimeProfile>& profiles,

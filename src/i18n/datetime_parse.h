@@ -41,7 +41,6 @@ struct ParsedDateTime {
 I18nResult<const DateTimeProfile*> select_datetime_input_profile(
     const ProfileMap<DateTimeProfile>& profiles, std::string_view profile, InputMode required);
 
-
 json::Result<std::string> write_datetime_parse_result_json(
     const TemporalParse<ParsedDateTime>& outcome);
 

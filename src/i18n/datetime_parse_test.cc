@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "i18n/temporal_test_support.h"
-
 #include "i18n/date_format.h"
+#include "i18n/temporal_test_support.h"
 
 namespace dravo::i18n {
 namespace {
@@ -86,13 +85,14 @@ TEST(DateTimeParseTest, Segments) {
             failure_json("invalid", "unexpected_second"));
   EXPECT_EQ(segments("en", "segments", {"1987", "2", "30", "1", "60", std::nullopt, "PM"}),
             failure_json("invalid", "invalid_date"));
-  EXPECT_EQ(segments("en", "segments_seconds",
-                     {"1987", "Nov", "23", "1", "47", std::nullopt, "PM"}),
-            failure_json("incomplete", "missing_second"));
+  EXPECT_EQ(
+      segments("en", "segments_seconds", {"1987", "Nov", "23", "1", "47", std::nullopt, "PM"}),
+      failure_json("incomplete", "missing_second"));
   EXPECT_EQ(segments("en", "segments_seconds", {"1987", "Nov", "23", "1", "47", "59", "PM"}),
             valid(1987, 11, 23, 13, 47, 59));
-  EXPECT_EQ(segments("de", "segments", {"1987", "11", "23", "13", "47", std::nullopt, std::nullopt}),
-            valid(1987, 11, 23, 13, 47, 0));
+  EXPECT_EQ(
+      segments("de", "segments", {"1987", "11", "23", "13", "47", std::nullopt, std::nullopt}),
+      valid(1987, 11, 23, 13, 47, 0));
 }
 
 TEST(DateTimeParseTest, Errors) {
@@ -109,8 +109,9 @@ TEST(DateTimeParseTest, Errors) {
   EXPECT_EQ(segments("en", "medium", {}),
             "I18N_TEMPORAL_INPUT_MODE: datetime format profile \"medium\" does not declare "
             "segments input");
-  EXPECT_EQ(parse("e", "medium", ""),
-            "I18N_FORMAT_LOCALE: invalid format locale \"e\": The given language subtag is invalid");
+  EXPECT_EQ(
+      parse("e", "medium", ""),
+      "I18N_FORMAT_LOCALE: invalid format locale \"e\": The given language subtag is invalid");
   for (const std::string_view locale : {"ja-u-ca-japanese", "he-u-ca-hebrew"}) {
     EXPECT_EQ(parse(locale, "medium", "x").substr(0, 25), "I18N_DATE_INPUT_CALENDAR:");
     EXPECT_EQ(segments(locale, "segments", {}).substr(0, 25), "I18N_DATE_INPUT_CALENDAR:");
@@ -122,8 +123,9 @@ TEST(DateTimeParseTest, Errors) {
 
 // Whatever the locale's formatter writes parses back.
 TEST(DateTimeParseTest, FormattedTextParsesBack) {
-  const std::string_view locales[] = {"en", "de", "fr", "ja", "ko", "ar-EG", "fa", "hi", "th",
-                                      "ru", "pl", "es", "tr", "uk", "vi", "en-u-ca-buddhist"};
+  const std::string_view locales[] = {
+      "en", "de", "fr", "ja", "ko", "ar-EG", "fa", "hi",
+      "th", "ru", "pl", "es", "tr", "uk",    "vi", "en-u-ca-buddhist"};
   const std::pair<IsoDate, TimeOfDay> values[] = {{{1987, 11, 23}, {13, 47, 59, 0}},
                                                   {{2024, 2, 29}, {0, 0, 0, 0}},
                                                   {{2001, 7, 4}, {12, 5, 9, 0}}};
@@ -133,7 +135,8 @@ TEST(DateTimeParseTest, FormattedTextParsesBack) {
       auto formatted = format_datetime_with_profile(profiles(), locale, "medium", d, t, {});
       ASSERT_TRUE(formatted);
       auto result = parse_datetime_json(profiles(), locale, "medium", *formatted);
-      if (!result && result.error().code == std::string_view("I18N_TEMPORAL_INPUT_UNSUPPORTED")) continue;
+      if (!result && result.error().code == std::string_view("I18N_TEMPORAL_INPUT_UNSUPPORTED"))
+        continue;
       ASSERT_TRUE(result) << locale << " " << result.error().message;
       EXPECT_EQ(*result, valid(d.year, d.month, d.day, t.hour, t.minute, t.second))
           << locale << " " << *formatted;

@@ -33,8 +33,7 @@ TemporalParse<std::string> read_numeric_segment(std::string_view segment,
 
 TemporalParse<TemporalFieldMap> collect_date_segments(const TemporalTemplate& pattern,
                                                       const LocaleDigits& digits,
-                                                      std::string_view year,
-                                                      std::string_view month,
+                                                      std::string_view year, std::string_view month,
                                                       std::string_view day) {
   TemporalFieldMap fields;
   auto year_value = read_numeric_segment(year, digits, 5);
@@ -44,8 +43,8 @@ TemporalParse<TemporalFieldMap> collect_date_segments(const TemporalTemplate& pa
   // writes names accepts those names as well.
   auto month_value = read_numeric_segment(month, digits, 2);
   if (!month_value && !pattern.month_is_numeric) {
-    month_value = read_name_segment(pattern.month_names, month, match_month_name,
-                                    "trailing_month_input");
+    month_value =
+        read_name_segment(pattern.month_names, month, match_month_name, "trailing_month_input");
   }
   if (!month_value) return std::unexpected(month_value.error());
   fields[TemporalField::kMonth] = std::move(*month_value);

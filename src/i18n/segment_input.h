@@ -31,8 +31,7 @@ TemporalParse<std::string> read_numeric_segment(std::string_view segment,
 // that order is returned.
 TemporalParse<TemporalFieldMap> collect_date_segments(const TemporalTemplate& pattern,
                                                       const LocaleDigits& digits,
-                                                      std::string_view year,
-                                                      std::string_view month,
+                                                      std::string_view year, std::string_view month,
                                                       std::string_view day);
 
 // Hour and minute (up to 2 digits each), then the second and the day period

@@ -11,7 +11,6 @@ using F = TemporalField;
 using testing::field_map_text;
 constexpr const LocaleDigits& kAscii = testing::kAsciiDigits;
 
-
 TemporalTemplate date_template(bool month_is_numeric) {
   TemporalTemplate t;
   t.fields = {F::kMonth, F::kDay, F::kYear};
@@ -58,7 +57,8 @@ TEST(SegmentInputTest, DateSegments) {
       {true, "1987", "11", "", "incomplete missing_date_field"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(field_map_text(collect_date_segments(date_template(c.numeric), kAscii, c.year, c.month, c.day)),
+    EXPECT_EQ(field_map_text(
+                  collect_date_segments(date_template(c.numeric), kAscii, c.year, c.month, c.day)),
               c.expected)
         << c.year << "|" << c.month << "|" << c.day;
   }
@@ -94,8 +94,8 @@ TEST(SegmentInputTest, TimeSegments) {
       {true, true, "1", "2", std::nullopt, O("x"), "incomplete missing_second"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(field_map_text(collect_time_segments(time_template(c.seconds, c.day_period), kAscii, c.hour,
-                                            c.minute, c.second, c.period)),
+    EXPECT_EQ(field_map_text(collect_time_segments(time_template(c.seconds, c.day_period), kAscii,
+                                                   c.hour, c.minute, c.second, c.period)),
               c.expected)
         << c.hour << "|" << c.minute;
   }

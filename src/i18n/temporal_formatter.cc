@@ -185,14 +185,22 @@ icu::UnicodeString time_skeleton(TemporalLength length, TimeZoneNameStyle zone_s
   return skeleton;
 }
 
-std::expected<icu::UnicodeString, std::string> date_pattern(const icu::Locale& locale,
-                                                            TemporalLength length) {
+std::expected<std::unique_ptr<icu::SimpleDateFormat>, std::string> date_format(
+    const icu::Locale& locale, TemporalLength length) {
   std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateInstance(
       static_cast<icu::DateFormat::EStyle>(date_style(length)), locale));
   auto* simple = dynamic_cast<icu::SimpleDateFormat*>(format.get());
-  if (simple == nullptr) return std::unexpected("no date pattern for the locale");
+  if (simple == nullptr) return std::unexpected("no date formatter for the locale");
+  format.release();
+  return std::unique_ptr<icu::SimpleDateFormat>(simple);
+}
+
+std::expected<icu::UnicodeString, std::string> date_pattern(const icu::Locale& locale,
+                                                            TemporalLength length) {
+  auto format = date_format(locale, length);
+  if (!format) return std::unexpected(std::move(format.error()));
   icu::UnicodeString pattern;
-  simple->toPattern(pattern);
+  (*format)->toPattern(pattern);
   return pattern;
 }
 
@@ -233,19 +241,21 @@ std::expected<icu::UnicodeString, std::string> date_time_glue(const icu::Locale&
   return glue;
 }
 
-std::expected<icu::UnicodeString, std::string> pattern_for(const icu::Locale& locale,
-                                                           TemporalKind kind,
-                                                           TemporalLength length,
-                                                           TimeZoneNameStyle zone_style) {
-  if (kind == TemporalKind::kDate) return date_pattern(locale, length);
+// The pattern of a time or date-time formatter: the time from its skeleton,
+// joined to the date style's pattern for a date-time.
+std::expected<icu::UnicodeString, std::string> time_pattern_for(const icu::Locale& locale,
+                                                                TemporalKind kind,
+                                                                TemporalLength length,
+                                                                TimeZoneNameStyle zone_style) {
   UErrorCode status = U_ZERO_ERROR;
   // The skeleton formatter goes through ICU's cache of best patterns; a
   // pattern generator of its own costs several times a whole format call.
-  std::unique_ptr<icu::DateFormat> time_format(
-      icu::DateFormat::createInstanceForSkeleton(time_skeleton(length, zone_style), locale, status));
+  std::unique_ptr<icu::DateFormat> time_format(icu::DateFormat::createInstanceForSkeleton(
+      time_skeleton(length, zone_style), locale, status));
   auto* simple_time = dynamic_cast<icu::SimpleDateFormat*>(time_format.get());
   if (U_FAILURE(status) || simple_time == nullptr) {
-    return std::unexpected(icu_error_text("time pattern", U_FAILURE(status) ? status : U_INTERNAL_PROGRAM_ERROR));
+    return std::unexpected(
+        icu_error_text("time pattern", U_FAILURE(status) ? status : U_INTERNAL_PROGRAM_ERROR));
   }
   icu::UnicodeString time;
   simple_time->toPattern(time);
@@ -329,7 +339,8 @@ IsoDateWide epoch_days_to_iso(int64_t days) {
   const int64_t day_of_era = days - era * 146097;
   const int64_t year_of_era =
       (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-  const int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const int64_t day_of_year =
+      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
   const int64_t mp = (5 * day_of_year + 2) / 153;
   const auto day = static_cast<uint8_t>(day_of_year - (153 * mp + 2) / 5 + 1);
   const auto month = static_cast<uint8_t>(mp < 10 ? mp + 3 : mp - 9);
@@ -363,21 +374,21 @@ std::expected<TemporalFormatter, std::string> TemporalFormatter::create(
   TemporalFormatter out;
   out.locale_ = std::make_unique<icu::Locale>(icu_locale(locale, status));
   if (U_FAILURE(status) || out.locale_->isBogus()) {
-    return std::unexpected(icu_error_text("locale", U_FAILURE(status) ? status : U_ILLEGAL_ARGUMENT_ERROR));
+    return std::unexpected(
+        icu_error_text("locale", U_FAILURE(status) ? status : U_ILLEGAL_ARGUMENT_ERROR));
   }
   if (kind != TemporalKind::kDateTime) zone_style = TimeZoneNameStyle::kNone;
   out.kind_ = kind;
   out.zone_style_ = zone_style;
-  auto pattern = pattern_for(*out.locale_, kind, length, zone_style);
-  if (!pattern) return std::unexpected(std::move(pattern.error()));
   if (kind == TemporalKind::kDate) {
-    std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateInstance(
-        static_cast<icu::DateFormat::EStyle>(date_style(length)), *out.locale_));
-    auto* simple = dynamic_cast<icu::SimpleDateFormat*>(format.get());
-    if (simple == nullptr) return std::unexpected("no date formatter for the locale");
-    format.release();
-    out.format_.reset(simple);
+    // The locale's own date formatter keeps the numbering overrides that
+    // some date patterns carry.
+    auto format = date_format(*out.locale_, length);
+    if (!format) return std::unexpected(std::move(format.error()));
+    out.format_ = std::move(*format);
   } else {
+    auto pattern = time_pattern_for(*out.locale_, kind, length, zone_style);
+    if (!pattern) return std::unexpected(std::move(pattern.error()));
     out.format_ = std::make_unique<icu::SimpleDateFormat>(*pattern, *out.locale_, status);
     if (U_FAILURE(status)) return std::unexpected(icu_error_text("date-time formatter", status));
   }
@@ -424,8 +435,8 @@ std::expected<FormattedParts, std::string> TemporalFormatter::format(const IsoDa
   std::vector<Utf16Part> parts;
   icu::FieldPosition position;
   while (positions.next(position)) {
-    parts.push_back({part_field_name(position.getField()), position.getBeginIndex(),
-                     position.getEndIndex()});
+    parts.push_back(
+        {part_field_name(position.getField()), position.getBeginIndex(), position.getEndIndex()});
   }
   if (time.second > 59) {
     if (const icu::NumberFormat* numbers = writer.getNumberFormatForField(u's')) {

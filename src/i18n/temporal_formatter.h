@@ -18,6 +18,8 @@
 #ifndef DRAVO_I18N_TEMPORAL_FORMATTER_H_
 #define DRAVO_I18N_TEMPORAL_FORMATTER_H_
 
+#include <unicode/uversion.h>
+
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -28,8 +30,6 @@
 
 #include "i18n/format_registry.h"
 #include "i18n/locale_id.h"
-
-#include <unicode/uversion.h>
 
 U_NAMESPACE_BEGIN
 class Calendar;

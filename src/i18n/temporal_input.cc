@@ -25,9 +25,9 @@ I18nResult<TemporalFormatter> build_parser_formatter(const LocaleId& locale, Tem
 
 I18nResult<void> check_input_calendar(const std::string& calendar_type, std::string_view profile) {
   static constexpr std::string_view kTypable[] = {
-      "buddhist",      "coptic",       "ethiopic",         "ethiopic-amete-alem",
-      "gregorian",     "islamic-civil", "islamic-tbla",    "islamic-umalqura",
-      "indian",        "iso8601",       "persian"};
+      "buddhist",  "coptic",        "ethiopic",     "ethiopic-amete-alem",
+      "gregorian", "islamic-civil", "islamic-tbla", "islamic-umalqura",
+      "indian",    "iso8601",       "persian"};
   static constexpr std::pair<std::string_view, std::string_view> kRefused[] = {
       {"chinese", "Chinese"},
       {"dangi", "Dangi"},

@@ -12,10 +12,10 @@
 
 #include "common/json_error.h"
 #include "common/json_writer.h"
+#include "common/quote_text.h"
 #include "i18n/format_registry.h"
 #include "i18n/i18n_error.h"
 #include "i18n/locale_id.h"
-#include "common/quote_text.h"
 #include "i18n/temporal_template.h"
 
 namespace dravo::i18n {
@@ -129,9 +129,9 @@ I18nResult<void> check_input_mode(const std::optional<InputProfile>& input,
         i18n_error(errors.no_input_code, head + " does not declare an input mode"));
   }
   if (input->mode != required) {
-    return std::unexpected(i18n_error(errors.wrong_mode_code, head + " does not declare " +
-                                                                  std::string(to_text(required)) +
-                                                                  " input"));
+    return std::unexpected(
+        i18n_error(errors.wrong_mode_code,
+                   head + " does not declare " + std::string(to_text(required)) + " input"));
   }
   return {};
 }

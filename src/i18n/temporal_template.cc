@@ -166,7 +166,8 @@ I18nResult<TemporalTemplate> inspect_temporal_parts(const FormattedProbe& probe,
     }
     out.separators.push_back(strip_bidi_marks(text.substr(cursor, part.start - cursor)));
     if (part.field == TemporalField::kMonth) {
-      out.month_is_numeric = all_locale_digits(text.substr(part.start, part.end - part.start), digits);
+      out.month_is_numeric =
+          all_locale_digits(text.substr(part.start, part.end - part.start), digits);
     }
     out.fields.push_back(part.field);
     cursor = part.end;
@@ -229,7 +230,7 @@ I18nResult<std::vector<MonthNameEntry>> learn_month_names(TemporalFormatter& for
 }
 
 I18nResult<std::vector<DayPeriodEntry>> learn_day_period_names(TemporalFormatter& formatter,
-                                                              const IsoDate& date) {
+                                                               const IsoDate& date) {
   std::vector<DayPeriodEntry> out;
   for (const TimeOfDay& time : {kAmProbeTime, kPmProbeTime}) {
     auto text = collect_temporal_parts(formatter.format(date, time), "datetime", "dayPeriod");
@@ -275,8 +276,7 @@ TemporalParse<TemporalFieldMap> parse_temporal_text(const TemporalTemplate& patt
 }
 
 TemporalParse<ScannedField> scan_numeric_date_field(std::string_view text,
-                                                    const LocaleDigits& digits,
-                                                    size_t max_digits) {
+                                                    const LocaleDigits& digits, size_t max_digits) {
   if (text.empty()) return std::unexpected(incomplete("missing_date_field"));
   ScannedField out;
   while (auto digit = leading_digit(text, digits)) {

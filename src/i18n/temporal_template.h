@@ -136,7 +136,7 @@ I18nResult<std::vector<MonthNameEntry>> learn_month_names(TemporalFormatter& for
 // kPmProbeTime on `date`: the morning name first; the afternoon name only
 // when it differs.
 I18nResult<std::vector<DayPeriodEntry>> learn_day_period_names(TemporalFormatter& formatter,
-                                                              const IsoDate& date);
+                                                               const IsoDate& date);
 
 // Matches the whole text against the template: separators byte for byte,
 // numeric fields in locale digits (year up to 5, others up to 2), months and
@@ -147,8 +147,7 @@ TemporalParse<TemporalFieldMap> parse_temporal_text(const TemporalTemplate& patt
 
 // 1 to max_digits locale digits (max_digits 2 through 5) from the front.
 TemporalParse<ScannedField> scan_numeric_date_field(std::string_view text,
-                                                    const LocaleDigits& digits,
-                                                    size_t max_digits);
+                                                    const LocaleDigits& digits, size_t max_digits);
 
 // The longest learned name that starts the text (ties: list order).
 TemporalParse<ScannedField> match_month_name(std::span<const MonthNameEntry> names,

@@ -52,12 +52,14 @@ TEST(TemporalTemplateTest, MatchesNumericTemplate) {
       {"11/23/\xff", "invalid foreign_or_invalid_digit"},
   };
   for (const auto& [input, expected] : cases) {
-    EXPECT_EQ(field_map_text(parse_temporal_text(slash_template(), input, kAscii)), expected) << input;
+    EXPECT_EQ(field_map_text(parse_temporal_text(slash_template(), input, kAscii)), expected)
+        << input;
   }
 }
 
 TEST(TemporalTemplateTest, LocaleDigitsOnly) {
-  EXPECT_EQ(field_map_text(parse_temporal_text(slash_template(), "\u0661\u0661/\u0662/\u0661\u0669\u0668\u0667", kArabic)),
+  EXPECT_EQ(field_map_text(parse_temporal_text(
+                slash_template(), "\u0661\u0661/\u0662/\u0661\u0669\u0668\u0667", kArabic)),
             "year=1987 month=11 day=2");
   EXPECT_EQ(field_map_text(parse_temporal_text(slash_template(), "11/2/1987", kArabic)),
             "invalid foreign_or_invalid_digit");
@@ -75,7 +77,8 @@ TEST(TemporalTemplateTest, MonthNames) {
       {"Twin 1, 2024", "ambiguous ambiguous_month_name"},
   };
   for (const auto& [input, expected] : cases) {
-    EXPECT_EQ(field_map_text(parse_temporal_text(name_template(), input, kAscii)), expected) << input;
+    EXPECT_EQ(field_map_text(parse_temporal_text(name_template(), input, kAscii)), expected)
+        << input;
   }
 }
 
@@ -84,11 +87,16 @@ TEST(TemporalTemplateTest, DayPeriods) {
   t.fields = {F::kHour, F::kMinute, F::kDayPeriod};
   t.separators = {"", ":", " ", ""};
   t.day_periods = {{"AM", false}, {"PM", true}};
-  EXPECT_EQ(field_map_text(parse_temporal_text(t, "1:47 PM", kAscii)), "hour=1 minute=47 dayPeriod=pm");
-  EXPECT_EQ(field_map_text(parse_temporal_text(t, "1:47 AM", kAscii)), "hour=1 minute=47 dayPeriod=am");
-  EXPECT_EQ(field_map_text(parse_temporal_text(t, "1:47 ", kAscii)), "incomplete missing_day_period");
-  EXPECT_EQ(field_map_text(parse_temporal_text(t, "1:47 pm", kAscii)), "invalid unknown_day_period");
-  EXPECT_EQ(field_map_text(parse_temporal_text(t, "1:47 PMX", kAscii)), "invalid trailing_temporal_input");
+  EXPECT_EQ(field_map_text(parse_temporal_text(t, "1:47 PM", kAscii)),
+            "hour=1 minute=47 dayPeriod=pm");
+  EXPECT_EQ(field_map_text(parse_temporal_text(t, "1:47 AM", kAscii)),
+            "hour=1 minute=47 dayPeriod=am");
+  EXPECT_EQ(field_map_text(parse_temporal_text(t, "1:47 ", kAscii)),
+            "incomplete missing_day_period");
+  EXPECT_EQ(field_map_text(parse_temporal_text(t, "1:47 pm", kAscii)),
+            "invalid unknown_day_period");
+  EXPECT_EQ(field_map_text(parse_temporal_text(t, "1:47 PMX", kAscii)),
+            "invalid trailing_temporal_input");
 }
 
 TEST(TemporalTemplateTest, ScanNumericField) {
@@ -129,32 +137,34 @@ std::string inspected(const FormattedProbe& probe) {
 
 TEST(TemporalTemplateTest, InspectParts) {
   // "Nov 23, 1987 AD" written out of order, with an era and a literal part.
-  EXPECT_EQ(inspected(parts_of("Nov 23, 1987 AD",
-                               {{"datetime", "year", 8, 12},
-                                {"literal", "x", 3, 4},
-                                {"datetime", "month", 0, 3},
-                                {"datetime", "era", 13, 15},
-                                {"datetime", "day", 4, 6}})),
+  EXPECT_EQ(inspected(parts_of("Nov 23, 1987 AD", {{"datetime", "year", 8, 12},
+                                                   {"literal", "x", 3, 4},
+                                                   {"datetime", "month", 0, 3},
+                                                   {"datetime", "era", 13, 15},
+                                                   {"datetime", "day", 4, 6}})),
             "[]month[ ]day[, ]year[ AD] named");
-  EXPECT_EQ(inspected(parts_of("\u200f23/11", {{"datetime", "day", 3, 5}, {"datetime", "month", 6, 8}})),
-            "[]day[/]month[]");
+  EXPECT_EQ(
+      inspected(parts_of("\u200f23/11", {{"datetime", "day", 3, 5}, {"datetime", "month", 6, 8}})),
+      "[]day[/]month[]");
   EXPECT_EQ(inspected(std::unexpected(std::string("broken"))),
             "I18N_TEMPORAL_INPUT_DATA: could not inspect temporal parts");
-  EXPECT_EQ(inspected(parts_of("Mon 23", {{"datetime", "weekday", 0, 3}, {"datetime", "day", 4, 6}})),
-            "I18N_TEMPORAL_INPUT_UNSUPPORTED: temporal profile \"short\" needs the unsupported field "
-            "\"weekday\"");
-  EXPECT_EQ(inspected(parts_of("AD", {{"datetime", "era", 0, 2}})),
-            "I18N_TEMPORAL_INPUT_UNSUPPORTED: temporal profile \"short\" resolved no editable fields");
+  EXPECT_EQ(
+      inspected(parts_of("Mon 23", {{"datetime", "weekday", 0, 3}, {"datetime", "day", 4, 6}})),
+      "I18N_TEMPORAL_INPUT_UNSUPPORTED: temporal profile \"short\" needs the unsupported field "
+      "\"weekday\"");
+  EXPECT_EQ(
+      inspected(parts_of("AD", {{"datetime", "era", 0, 2}})),
+      "I18N_TEMPORAL_INPUT_UNSUPPORTED: temporal profile \"short\" resolved no editable fields");
   const std::string overlapping =
       "I18N_TEMPORAL_INPUT_DATA: temporal profile \"short\" returned overlapping or invalid parts";
   EXPECT_EQ(inspected(parts_of("1234", {{"datetime", "day", 0, 3}, {"datetime", "month", 2, 4}})),
             overlapping);
   EXPECT_EQ(inspected(parts_of("1234", {{"datetime", "day", 2, 2}})), overlapping);
   EXPECT_EQ(inspected(parts_of("1234", {{"datetime", "day", 2, 5}})), overlapping);
-  EXPECT_EQ(inspected(parts_of("12\u200f34",
-                               {{"datetime", "day", 0, 2}, {"datetime", "month", 5, 7}})),
-            "I18N_TEMPORAL_INPUT_UNSUPPORTED: temporal profile \"short\" has no visible separator "
-            "between fields");
+  EXPECT_EQ(
+      inspected(parts_of("12\u200f34", {{"datetime", "day", 0, 2}, {"datetime", "month", 5, 7}})),
+      "I18N_TEMPORAL_INPUT_UNSUPPORTED: temporal profile \"short\" has no visible separator "
+      "between fields");
 }
 
 TEST(TemporalTemplateTest, RequireAndCollect) {
@@ -167,10 +177,9 @@ TEST(TemporalTemplateTest, RequireAndCollect) {
       parts_of("a\u200eb c", {{"datetime", "month", 0, 5}, {"datetime", "month", 6, 7}});
   EXPECT_EQ(**collect_temporal_parts(probe, "datetime", "month"), "ab");
   EXPECT_FALSE(*collect_temporal_parts(probe, "datetime", "dayPeriod"));
-  EXPECT_EQ(collect_temporal_parts(std::unexpected(std::string("x")), "datetime", "month")
-                .error()
-                .code,
-            "I18N_TEMPORAL_INPUT_DATA");
+  EXPECT_EQ(
+      collect_temporal_parts(std::unexpected(std::string("x")), "datetime", "month").error().code,
+      "I18N_TEMPORAL_INPUT_DATA");
 }
 
 TEST(TemporalTemplateTest, JsonEntries) {

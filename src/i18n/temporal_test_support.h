@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "i18n/i18n_error.h"
-
 #include "i18n/temporal_template.h"
 
 namespace dravo::i18n::testing {

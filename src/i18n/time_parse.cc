@@ -57,7 +57,8 @@ I18nResult<std::string> finish_time_parse(TemporalParse<TemporalFieldMap> fields
   const TemporalParse<TimeOfDay> outcome =
       fields ? validate_time_fields(*fields) : std::unexpected(fields.error());
   auto json = write_time_parse_result_json(outcome);
-  if (!json) return std::unexpected(temporal_parse_json_error("I18N_TIME_PARSE_JSON", json.error()));
+  if (!json)
+    return std::unexpected(temporal_parse_json_error("I18N_TIME_PARSE_JSON", json.error()));
   return std::move(*json);
 }
 
@@ -124,8 +125,8 @@ I18nResult<std::string> parse_time_segments_json(const ProfileMap<TimeProfile>& 
                                                  std::optional<std::string_view> day_period) {
   auto prepared = prepare_time_input(profiles, locale, profile, InputMode::kSegments);
   if (!prepared) return std::unexpected(std::move(prepared.error()));
-  return finish_time_parse(collect_time_segments(prepared->pattern, prepared->digits, hour,
-                                                 minute, second, day_period));
+  return finish_time_parse(
+      collect_time_segments(prepared->pattern, prepared->digits, hour, minute, second, day_period));
 }
 
 }  // namespace dravo::i18n

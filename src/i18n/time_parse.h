@@ -6,8 +6,10 @@
 // the hour is read on a 12-hour clock and only the two day-period names the
 // formatter writes for 01:05:09 and 13:05:09 are accepted.
 //
-//   en short "1:47 PM" -> {"state":"valid","value":{"hour":13,"minute":47,"second":0,"nanosecond":0},"error":null}
-//   en short "13:47 PM" -> {"state":"invalid","value":null,"error":"hour_out_of_range"}
+//   en short "1:47 PM" (U+202F before PM)
+//     -> {"state":"valid","value":{"hour":13,"minute":47,"second":0,"nanosecond":0},"error":null}
+//   en short "13:47 PM"
+//     -> {"state":"invalid","value":null,"error":"hour_out_of_range"}
 //
 // Errors, in the order checked: I18N_FORMAT_PROFILE_UNKNOWN,
 // I18N_TIME_INPUT_MODE / I18N_TEMPORAL_INPUT_MODE, I18N_FORMAT_LOCALE, the
@@ -33,7 +35,6 @@ namespace dravo::i18n {
 I18nResult<const TimeProfile*> select_time_input_profile(const ProfileMap<TimeProfile>& profiles,
                                                          std::string_view profile,
                                                          InputMode required);
-
 
 // "missing_temporal_field" (no hour or minute), "time_field_out_of_range",
 // "hour_out_of_range" (12-hour clock: not 1..12). No second reads as 0;

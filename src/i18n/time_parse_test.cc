@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "i18n/temporal_test_support.h"
-
 #include "i18n/date_format.h"
+#include "i18n/temporal_test_support.h"
 
 namespace dravo::i18n {
 namespace {
@@ -101,7 +100,8 @@ TEST(TimeParseTest, Segments) {
             incomplete("missing_day_period"));
   EXPECT_EQ(segments("en", "segments", "1", "47", std::nullopt, "PM "),
             invalid("trailing_day_period_input"));
-  EXPECT_EQ(segments("en", "segments", "13", "47", std::nullopt, "PM"), invalid("hour_out_of_range"));
+  EXPECT_EQ(segments("en", "segments", "13", "47", std::nullopt, "PM"),
+            invalid("hour_out_of_range"));
   EXPECT_EQ(segments("en", "segments_seconds", "1", "47", std::nullopt, "PM"),
             incomplete("missing_second"));
   EXPECT_EQ(segments("en", "segments_seconds", "1", "47", "59", "PM"), valid(13, 47, 59));
@@ -114,8 +114,10 @@ TEST(TimeParseTest, Segments) {
 }
 
 TEST(TimeParseTest, Errors) {
-  EXPECT_EQ(parse("en", "nope", ""), "I18N_FORMAT_PROFILE_UNKNOWN: unknown time format profile \"nope\"");
-  EXPECT_EQ(parse("en_US", "nope", ""), "I18N_FORMAT_PROFILE_UNKNOWN: unknown time format profile \"nope\"");
+  EXPECT_EQ(parse("en", "nope", ""),
+            "I18N_FORMAT_PROFILE_UNKNOWN: unknown time format profile \"nope\"");
+  EXPECT_EQ(parse("en_US", "nope", ""),
+            "I18N_FORMAT_PROFILE_UNKNOWN: unknown time format profile \"nope\"");
   const std::string no_input =
       "I18N_TIME_INPUT_MODE: time format profile \"display\" does not declare an input mode";
   EXPECT_EQ(parse("en", "display", ""), no_input);
@@ -126,7 +128,8 @@ TEST(TimeParseTest, Errors) {
   EXPECT_EQ(segments("en", "short", "", "", std::nullopt, std::nullopt),
             "I18N_TEMPORAL_INPUT_MODE: time format profile \"short\" does not declare segments "
             "input");
-  EXPECT_EQ(parse("en-", "short", ""), "I18N_FORMAT_LOCALE: invalid format locale \"en-\": Invalid subtag");
+  EXPECT_EQ(parse("en-", "short", ""),
+            "I18N_FORMAT_LOCALE: invalid format locale \"en-\": Invalid subtag");
   // A day period written right against the hour leaves no separator to match.
   EXPECT_EQ(parse("zh-TW", "short", "下午1:47"),
             "I18N_TEMPORAL_INPUT_UNSUPPORTED: temporal profile \"short\" has no visible separator "
@@ -138,17 +141,18 @@ TEST(TimeParseTest, Errors) {
 // Whatever the locale's formatter writes parses back to the time.
 TEST(TimeParseTest, FormattedTextParsesBack) {
   const std::string_view locales[] = {"en", "de", "fr", "ja", "ko", "ar", "ar-EG", "fa", "hi",
-                                      "bn", "th", "ru", "el", "vi", "am", "sw", "my", "es-US"};
-  const TimeOfDay times[] = {{0, 0, 0, 0}, {1, 5, 9, 0}, {12, 30, 15, 0}, {13, 47, 59, 0},
-                             {23, 59, 59, 0}};
+                                      "bn", "th", "ru", "el", "vi", "am", "sw",    "my", "es-US"};
+  const TimeOfDay times[] = {
+      {0, 0, 0, 0}, {1, 5, 9, 0}, {12, 30, 15, 0}, {13, 47, 59, 0}, {23, 59, 59, 0}};
   size_t parsed = 0;
   for (const std::string_view locale : locales) {
     for (const TimeOfDay& t : times) {
-      auto formatted = format_time_with_profile(profiles(), locale, "medium", t.hour, t.minute,
-                                                t.second, 0);
+      auto formatted =
+          format_time_with_profile(profiles(), locale, "medium", t.hour, t.minute, t.second, 0);
       ASSERT_TRUE(formatted);
       auto result = parse_time_json(profiles(), locale, "medium", *formatted);
-      if (!result && result.error().code == std::string_view("I18N_TEMPORAL_INPUT_UNSUPPORTED")) continue;
+      if (!result && result.error().code == std::string_view("I18N_TEMPORAL_INPUT_UNSUPPORTED"))
+        continue;
       ASSERT_TRUE(result) << locale << " " << result.error().message;
       // Only the two learned day-period names are known; other periods of
       // the day that a locale names differently are refused, never misread.
