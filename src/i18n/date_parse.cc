@@ -94,7 +94,12 @@ TemporalParse<IsoDate> validate_date_fields(const TemporalFieldMap& fields,
                                             TemporalFormatter& calendar) {
   const auto year_text = fields.find(TemporalField::kYear);
   if (year_text == fields.end()) return std::unexpected(kMissingField);
-  const auto year = resolve_year_digits(year_text->second, two_digit_year_start);
+  // The window starts in an ISO year; the typed digits are a year of the
+  // calendar, so the window is moved into the calendar's count (1950 is
+  // 2493 in the Buddhist calendar, where "30" then reads as 2530, ISO 1987).
+  std::optional<int32_t> window;
+  if (two_digit_year_start) window = calendar.calendar_year({*two_digit_year_start, 1, 1});
+  const auto year = resolve_year_digits(year_text->second, window);
   if (!year) return std::unexpected(year.error());
   const auto month_text = fields.find(TemporalField::kMonth);
   if (month_text == fields.end()) return std::unexpected(kMissingField);

@@ -41,7 +41,9 @@ I18nResult<const DateProfile*> select_date_input_profile(const ProfileMap<DatePr
 
 // Checks the fields of the formatter's calendar and converts them to an ISO
 // date: "missing_temporal_field", "year_requires_four_digits" (1 or 3
-// digits, or 2 without a window), "date_field_out_of_range", "invalid_date",
+// digits, or 2 without a window; the window's first year is an ISO year,
+// which a calendar of another count translates, e.g. 1950 to the Buddhist
+// 2493), "date_field_out_of_range", "invalid_date",
 // "date_out_of_range" (ISO year outside 1..9999).
 TemporalParse<IsoDate> validate_date_fields(const TemporalFieldMap& fields,
                                             std::optional<int32_t> two_digit_year_start,
@@ -58,8 +60,8 @@ I18nResult<std::string> parse_date_segments_json(const ProfileMap<DateProfile>& 
                                                  std::string_view year, std::string_view month,
                                                  std::string_view day);
 
-// The year of a field map: two digits placed in the window that starts at
-// `two_digit_year_start`; shared with the date-time parser.
+// The year of typed digits: two digits placed in the 100-year window that
+// starts at `two_digit_year_start` (a year of the same count).
 TemporalParse<int32_t> resolve_year_digits(std::string_view digits,
                                            std::optional<int32_t> two_digit_year_start);
 

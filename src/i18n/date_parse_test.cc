@@ -1,6 +1,8 @@
 #include "i18n/date_parse.h"
 
 #include <gtest/gtest.h>
+#include <unicode/bytestream.h>
+#include <unicode/locid.h>
 
 #include "i18n/date_format.h"
 #include "i18n/temporal_test_support.h"
@@ -185,22 +187,25 @@ TEST(DateParseTest, ProfileLocaleAndCalendarErrors) {
   }
 }
 
-// Whatever the locale's formatter writes parses back to the date.
-TEST(DateParseTest, FormattedTextParsesBack) {
-  const std::string_view locales[] = {"en", "de",    "fr", "es", "it", "ja", "ko", "ru", "pl",
-                                      "ar", "ar-EG", "fa", "hi", "bn", "th", "tr", "nl", "pt",
-                                      "sv", "fi",    "uk", "cs", "el", "vi", "id", "mr", "ne"};
-  const IsoDate dates[] = {{1987, 11, 23}, {2024, 2, 29}, {2000, 1, 1}, {1999, 12, 31}};
+// Whatever the locale's formatter writes parses back to the date, in every
+// locale the data ships (two-digit years through the window).
+TEST(DateParseTest, FormattedTextParsesBackInEveryLocale) {
+  int32_t count = 0;
+  const icu::Locale* available = icu::Locale::getAvailableLocales(count);
+  const IsoDate dates[] = {{1987, 11, 23}, {2024, 2, 29}};
   size_t parsed = 0;
-  for (const std::string_view locale : locales) {
-    for (const std::string_view profile : {"medium", "long"}) {
+  for (int32_t i = 0; i < count; ++i) {
+    std::string locale;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::StringByteSink<std::string> sink(&locale);
+    available[i].toLanguageTag(sink, status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    for (const std::string_view profile : {"short_1950", "medium", "long"}) {
       for (const IsoDate& d : dates) {
         auto formatted =
             format_date_with_profile(profiles(), locale, profile, d.year, d.month, d.day);
         ASSERT_TRUE(formatted) << locale;
         auto result = parse_date_json(profiles(), locale, profile, *formatted);
-        if (!result && result.error().code == std::string_view("I18N_TEMPORAL_INPUT_UNSUPPORTED"))
-          continue;
         ASSERT_TRUE(result) << locale << " " << result.error().message;
         EXPECT_EQ(*result, valid(d.year, d.month, d.day))
             << locale << " " << profile << " " << *formatted;
@@ -208,7 +213,17 @@ TEST(DateParseTest, FormattedTextParsesBack) {
       }
     }
   }
-  EXPECT_GT(parsed, std::size(locales) * 6);
+  EXPECT_GT(parsed, 4000u);
+}
+
+TEST(DateParseTest, TwoDigitYearWindowInTheLocalesCalendar) {
+  // Thai short dates write two digits of the Buddhist year: 30 is 2530 BE,
+  // ISO 1987, inside the window that starts in ISO 1950 (2493 BE).
+  EXPECT_EQ(format_date_with_profile(profiles(), "th", "short_1950", 1987, 11, 23), "23/11/30");
+  EXPECT_EQ(parse("th", "short_1950", "23/11/30"), valid(1987, 11, 23));
+  EXPECT_EQ(parse("th", "short_1950", "1/1/92"), valid(2049, 1, 1));
+  EXPECT_EQ(parse("th", "short_1950", "1/1/93"), valid(1950, 1, 1));
+  EXPECT_EQ(parse("th", "short", "23/11/30"), incomplete("year_requires_four_digits"));
 }
 
 }  // namespace

@@ -67,6 +67,8 @@ TEST(DateTimeParseTest, StrictText) {
   EXPECT_EQ(parse("en", "short", "11/23/49, 1:47\u202fAM"),
             failure_json("incomplete", "year_requires_four_digits"));
   EXPECT_EQ(parse("de", "medium", "23.11.1987, 13:47:59"), valid(1987, 11, 23, 13, 47, 59));
+  // Two Buddhist digits through the window that starts in ISO 1950.
+  EXPECT_EQ(parse("th", "short_1950", "23/11/30 13:47"), valid(1987, 11, 23, 13, 47, 0));
   EXPECT_EQ(parse("th", "medium", "23 พ.ย. 2530 13:47:59"), valid(1987, 11, 23, 13, 47, 59));
   EXPECT_EQ(parse("fa", "medium", "۲ آذر ۱۳۶۶، ۱۳:۴۷:۵۹"), valid(1987, 11, 23, 13, 47, 59));
 }

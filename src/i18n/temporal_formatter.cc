@@ -405,6 +405,8 @@ std::expected<TemporalFormatter, std::string> TemporalFormatter::create(
   out.calendar_type_ = out.calendar_->getType();
   out.set_iso({1987, 11, 23}, {});
   out.current_era_ = out.calendar_->get(UCAL_ERA, status);
+  out.era_year_offset_ =
+      out.calendar_->get(UCAL_EXTENDED_YEAR, status) - out.calendar_->get(UCAL_YEAR, status);
   if (U_FAILURE(status)) return std::unexpected(icu_error_text("calendar era", status));
   return out;
 }
@@ -495,6 +497,12 @@ uint8_t TemporalFormatter::calendar_month(const IsoDate& date) {
   set_iso(date, {});
   UErrorCode status = U_ZERO_ERROR;
   return static_cast<uint8_t>(calendar_->get(UCAL_MONTH, status) + 1);
+}
+
+int32_t TemporalFormatter::calendar_year(const IsoDate& date) {
+  set_iso(date, {});
+  UErrorCode status = U_ZERO_ERROR;
+  return calendar_->get(UCAL_EXTENDED_YEAR, status) - era_year_offset_;
 }
 
 std::optional<IsoDateWide> TemporalFormatter::calendar_to_iso(int32_t year, uint32_t month,

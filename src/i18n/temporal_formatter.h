@@ -119,6 +119,10 @@ class TemporalFormatter {
   // formatter's calendar.
   uint8_t calendar_month(const IsoDate& date);
 
+  // The year in which the ISO date falls, counted as the calendar counts
+  // the current era (the count calendar_to_iso takes).
+  int32_t calendar_year(const IsoDate& date);
+
   // The ISO date of year/month/day of the formatter's calendar (the year
   // counted as the calendar counts the current era, the month as an
   // ordinal), or nothing when the calendar has no such month and day.
@@ -138,6 +142,8 @@ class TemporalFormatter {
   std::unique_ptr<U_ICU_NAMESPACE::Calendar> calendar_;  // GMT, lenient, proleptic
   std::string calendar_type_;
   int32_t current_era_ = 0;
+  // The extended year less the year of the current era.
+  int32_t era_year_offset_ = 0;
   TimeZoneNameStyle zone_style_ = TimeZoneNameStyle::kNone;
 };
 

@@ -1,6 +1,8 @@
 #include "i18n/time_parse.h"
 
 #include <gtest/gtest.h>
+#include <unicode/bytestream.h>
+#include <unicode/locid.h>
 
 #include "i18n/date_format.h"
 #include "i18n/temporal_test_support.h"
@@ -138,30 +140,40 @@ TEST(TimeParseTest, Errors) {
   EXPECT_EQ(parse("ja-u-ca-japanese", "short", "13:47"), valid(13, 47, 0));
 }
 
-// Whatever the locale's formatter writes parses back to the time.
-TEST(TimeParseTest, FormattedTextParsesBack) {
-  const std::string_view locales[] = {"en", "de", "fr", "ja", "ko", "ar", "ar-EG", "fa", "hi",
-                                      "bn", "th", "ru", "el", "vi", "am", "sw",    "my", "es-US"};
-  const TimeOfDay times[] = {
-      {0, 0, 0, 0}, {1, 5, 9, 0}, {12, 30, 15, 0}, {13, 47, 59, 0}, {23, 59, 59, 0}};
+// Whatever the locale's formatter writes parses back to the time, in every
+// locale the data ships whose formatter makes a template (a day period
+// written right against the hour leaves no separator).
+TEST(TimeParseTest, FormattedTextParsesBackInEveryLocale) {
+  int32_t count = 0;
+  const icu::Locale* available = icu::Locale::getAvailableLocales(count);
+  const TimeOfDay times[] = {{0, 0, 0, 0},    {1, 5, 9, 0},    {11, 59, 0, 0},
+                             {12, 30, 15, 0}, {13, 47, 59, 0}, {23, 59, 59, 0}};
   size_t parsed = 0;
-  for (const std::string_view locale : locales) {
-    for (const TimeOfDay& t : times) {
-      auto formatted =
-          format_time_with_profile(profiles(), locale, "medium", t.hour, t.minute, t.second, 0);
-      ASSERT_TRUE(formatted);
-      auto result = parse_time_json(profiles(), locale, "medium", *formatted);
-      if (!result && result.error().code == std::string_view("I18N_TEMPORAL_INPUT_UNSUPPORTED"))
-        continue;
-      ASSERT_TRUE(result) << locale << " " << result.error().message;
-      // Only the two learned day-period names are known; other periods of
-      // the day that a locale names differently are refused, never misread.
-      if (result->find("unknown_day_period") != std::string::npos) continue;
-      EXPECT_EQ(*result, valid(t.hour, t.minute, t.second)) << locale << " " << *formatted;
-      ++parsed;
+  for (int32_t i = 0; i < count; ++i) {
+    std::string locale;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::StringByteSink<std::string> sink(&locale);
+    available[i].toLanguageTag(sink, status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    for (const std::string_view profile : {"short", "medium"}) {
+      for (const TimeOfDay& t : times) {
+        auto formatted =
+            format_time_with_profile(profiles(), locale, profile, t.hour, t.minute, t.second, 0);
+        ASSERT_TRUE(formatted);
+        auto result = parse_time_json(profiles(), locale, profile, *formatted);
+        if (!result) {
+          EXPECT_EQ(result.error().message, "temporal profile \"" + std::string(profile) +
+                                                "\" has no visible separator between fields")
+              << locale;
+          break;
+        }
+        EXPECT_EQ(*result, valid(t.hour, t.minute, profile == "short" ? 0 : t.second))
+            << locale << " " << *formatted;
+        ++parsed;
+      }
     }
   }
-  EXPECT_GT(parsed, std::size(locales) * 3);
+  EXPECT_GT(parsed, 8000u);
 }
 
 }  // namespace
