@@ -1,8 +1,6 @@
 #include "i18n/date_parse.h"
 
 #include <gtest/gtest.h>
-#include <unicode/bytestream.h>
-#include <unicode/locid.h>
 
 #include "i18n/date_format.h"
 #include "i18n/temporal_test_support.h"
@@ -190,16 +188,9 @@ TEST(DateParseTest, ProfileLocaleAndCalendarErrors) {
 // Whatever the locale's formatter writes parses back to the date, in every
 // locale the data ships (two-digit years through the window).
 TEST(DateParseTest, FormattedTextParsesBackInEveryLocale) {
-  int32_t count = 0;
-  const icu::Locale* available = icu::Locale::getAvailableLocales(count);
   const IsoDate dates[] = {{1987, 11, 23}, {2024, 2, 29}};
   size_t parsed = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    std::string locale;
-    UErrorCode status = U_ZERO_ERROR;
-    icu::StringByteSink<std::string> sink(&locale);
-    available[i].toLanguageTag(sink, status);
-    ASSERT_TRUE(U_SUCCESS(status));
+  for (const std::string& locale : shipped_locale_tags()) {
     for (const std::string_view profile : {"short_1950", "medium", "long"}) {
       for (const IsoDate& d : dates) {
         auto formatted =

@@ -2,8 +2,12 @@
 #ifndef DRAVO_I18N_TEMPORAL_TEST_SUPPORT_H_
 #define DRAVO_I18N_TEMPORAL_TEST_SUPPORT_H_
 
+#include <unicode/bytestream.h>
+#include <unicode/locid.h>
+
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "i18n/i18n_error.h"
 #include "i18n/temporal_template.h"
@@ -38,6 +42,21 @@ inline std::string failure_json(std::string_view state, std::string_view token) 
 }
 inline std::string incomplete(std::string_view token) { return failure_json("incomplete", token); }
 inline std::string invalid(std::string_view token) { return failure_json("invalid", token); }
+
+// The BCP 47 tags of every locale the data ships.
+inline std::vector<std::string> shipped_locale_tags() {
+  int32_t count = 0;
+  const icu::Locale* available = icu::Locale::getAvailableLocales(count);
+  std::vector<std::string> tags;
+  for (int32_t i = 0; i < count; ++i) {
+    std::string tag;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::StringByteSink<std::string> sink(&tag);
+    available[i].toLanguageTag(sink, status);
+    if (U_SUCCESS(status)) tags.push_back(std::move(tag));
+  }
+  return tags;
+}
 
 }  // namespace dravo::i18n::testing
 

@@ -1,8 +1,6 @@
 #include "i18n/time_parse.h"
 
 #include <gtest/gtest.h>
-#include <unicode/bytestream.h>
-#include <unicode/locid.h>
 
 #include "i18n/date_format.h"
 #include "i18n/temporal_test_support.h"
@@ -144,17 +142,10 @@ TEST(TimeParseTest, Errors) {
 // locale the data ships whose formatter makes a template (a day period
 // written right against the hour leaves no separator).
 TEST(TimeParseTest, FormattedTextParsesBackInEveryLocale) {
-  int32_t count = 0;
-  const icu::Locale* available = icu::Locale::getAvailableLocales(count);
   const TimeOfDay times[] = {{0, 0, 0, 0},    {1, 5, 9, 0},    {11, 59, 0, 0},
                              {12, 30, 15, 0}, {13, 47, 59, 0}, {23, 59, 59, 0}};
   size_t parsed = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    std::string locale;
-    UErrorCode status = U_ZERO_ERROR;
-    icu::StringByteSink<std::string> sink(&locale);
-    available[i].toLanguageTag(sink, status);
-    ASSERT_TRUE(U_SUCCESS(status));
+  for (const std::string& locale : shipped_locale_tags()) {
     for (const std::string_view profile : {"short", "medium"}) {
       for (const TimeOfDay& t : times) {
         auto formatted =
