@@ -10,7 +10,9 @@
 //   - a failure carries a token, and "ambiguous" only for month names;
 //   - what the formatter writes for a valid result parses back to it
 //     whenever it parses (write and read agree);
-//   - the result JSON is written.
+//   - the result JSON is written;
+//   - the whole calls, also with any locale text, answer or fail with the
+//     profile and locale errors only.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -181,8 +183,11 @@ void run_public(std::string_view tag, TemporalKind kind, TemporalLength length,
       result = parse_datetime_json(datetimes, tag, "p", text);
       break;
   }
-  check(result.has_value() || result.error().code.starts_with("I18N_TEMPORAL_INPUT") ||
-        result.error().code == "I18N_TIME_INPUT_UNSUPPORTED");
+  if (!result) {
+    const std::string_view code = result.error().code;
+    check(code.starts_with("I18N_TEMPORAL_INPUT") || code == "I18N_TIME_INPUT_UNSUPPORTED" ||
+          code == "I18N_FORMAT_LOCALE" || code == "I18N_DATE_INPUT_CALENDAR");
+  }
   if (result) check(result->starts_with("{\"state\":\"") && result->ends_with("}"));
 }
 
@@ -227,5 +232,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     validate(*learned, kind, parse_temporal_text(learned->pattern, text, learned->digits), true);
   }
   if (mode % 64 == 63) run_public(tag, kind, length, text);
+  // Any locale text: what precedes the first 0x1f names the locale.
+  if (mode % 64 == 62) {
+    const size_t cut = text.find('\x1f');
+    if (cut != std::string_view::npos) {
+      run_public(text.substr(0, cut), kind, length, text.substr(cut + 1));
+    }
+  }
   return 0;
 }

@@ -119,6 +119,9 @@ TEST(DateFormatTest, ProfileAndLocaleErrors) {
   EXPECT_EQ(datetime("plain", {}, {}, {}, "en-u-nu-hebr"), datetime("plain", {}, {}, {}, "en"));
   EXPECT_EQ(datetime("plain", {}, {}, {}, "en-u-ca-xyz-hc-xx"),
             datetime("plain", {}, {}, {}, "en"));
+  EXPECT_EQ(datetime("plain", {}, {}, {}, "en-u-hc-h23tn-hcz-h23-rg-abcdefgh-abcdefgh"),
+            datetime("plain", {}, {}, {}, "en"));
+  EXPECT_EQ(time("en-u-hc-h23tn-hcz-h23", "short", 13, 47, 0), "1:47\u202fPM");
   EXPECT_EQ(date("en-u-nu-arab", "short", 1987, 1, 2), "١/٢/٨٧");
 }
 

@@ -51,10 +51,19 @@ icu::Locale icu_locale(const LocaleId& locale, UErrorCode& status) {
       }
     }
   }
-  if (const auto nu = unicode_keyword(locale, "nu"); nu && !is_decimal_numbering_system(*nu)) {
+  // Values the data cannot use are dropped, as the data ignores an unknown
+  // calendar: ICU fails outright on some (a long "hc" or "rg" value).
+  const auto drop_unless = [&](const char* key, auto usable) {
+    const auto value = unicode_keyword(locale, key);
+    if (!value || usable(*value)) return;
     UErrorCode keyword_status = U_ZERO_ERROR;
-    out.setUnicodeKeywordValue("nu", nullptr, keyword_status);
-  }
+    out.setUnicodeKeywordValue(key, nullptr, keyword_status);
+  };
+  drop_unless("nu", is_decimal_numbering_system);
+  drop_unless("hc", [](std::string_view hc) {
+    return hc == "h11" || hc == "h12" || hc == "h23" || hc == "h24";
+  });
+  drop_unless("rg", [](std::string_view rg) { return rg.find('-') == std::string_view::npos; });
   return out;
 }
 
