@@ -1,6 +1,7 @@
 // The `safe_eval` submodule: the expression sandbox.
 #include "binding/binder.h"
 #include "binding/module_builder.h"
+#include "sandbox/transform.h"
 
 namespace dravo::binding {
 namespace {
@@ -8,9 +9,10 @@ namespace {
 constexpr auto kSafeEval = signature("safe_eval()", 1, "source");
 
 PyResult<Ref> safe_eval(PyObject* /*module*/, const BoundArgs<1>& args) {
-  DRAVO_ASSIGN_OR_RETURN(std::string source, args.get(0, to_string));
-  (void)source;
-  return not_built_yet("safe_eval");
+  DRAVO_ASSIGN_OR_RETURN(std::string_view source, args.get(0, to_str_view));
+  auto result = sandbox::sandbox_source(source);
+  if (!result) return fail(lazy_syntax_error(std::move(result).error()));
+  return py_str(*result);
 }
 
 constexpr const char* kSafeEvalDoc =

@@ -4,28 +4,48 @@
 #include "binding/class_object.h"
 #include "binding/class_objects.h"
 #include "binding/module_builder.h"
+#include "binding/syntax_tree_classes.h"
 #include "common/template_tables.h"
+#include "template/browser_component.h"
+#include "template/browser_source.h"
+#include "template/compiler.h"
+#include "template/compiler_languages.h"
+#include "template/parser.h"
 
 namespace dravo::binding {
 namespace {
 
 // --- functions ---------------------------------------------------------------
 
-// user_rules: None, or a dict (or subclass) from str to TagRules.
-Status check_user_rules(PyObject* value) {
-  if (value == Py_None) return {};
+// user_rules: None, or a dict (or subclass) from str to TagRules, copied.
+PyResult<std::shared_ptr<const template_parser::TagRulesMap>> to_user_rules(PyObject* value) {
+  if (value == Py_None) return nullptr;
   if (!PyDict_Check(value)) return fail(cast_error(value, "dict"));
-  PyObject *key = nullptr, *rules = nullptr;
+  auto rules = std::make_shared<template_parser::TagRulesMap>();
+  PyObject *key = nullptr, *record = nullptr;
   Py_ssize_t pos = 0;
-  while (PyDict_Next(value, &pos, &key, &rules)) {
-    DRAVO_TRY(to_str_view(key));
-    DRAVO_TRY(downcast(rules, tag_rules_type_object(), "TagRules"));
+  while (PyDict_Next(value, &pos, &key, &record)) {
+    DRAVO_ASSIGN_OR_RETURN(std::string_view name, to_str_view(key));
+    DRAVO_TRY(downcast(record, tag_rules_type_object(), "TagRules"));
+    DRAVO_ASSIGN_OR_RETURN(syntax_tree::TagRules copy, copy_tag_rules_record(record));
+    rules->insert_or_assign(std::string(name), std::move(copy));
   }
-  return {};
+  return std::shared_ptr<const template_parser::TagRulesMap>(std::move(rules));
 }
 
-PyResult<PyObject*> template_arg(PyObject* value) {
-  return downcast(value, template_type_object(), "Template");
+// SyntaxError for a located failure, ValueError for one without position;
+// either carries the diagnostic as `diagnostic`.
+PythonError raise_parse_error(const template_parser::TemplateParseError& error) {
+  syntax_tree::ParseDiagnostic diagnostic = template_parser::parse_diagnostic_from_error(error);
+  PythonError exception = error.is_grammar_error() ? lazy_syntax_error(diagnostic.message)
+                                                   : lazy_value_error(diagnostic.message);
+  PyObject* instance = exception.materialise();
+  auto wrapped = wrap_parse_diagnostic(std::move(diagnostic));
+  if (!wrapped) return std::move(wrapped).error();
+  if (Status set = set_diagnostic_attr(instance, std::move(*wrapped)); !set) {
+    return std::move(set).error();
+  }
+  return exception;
 }
 
 constexpr auto kParseTemplate =
@@ -37,15 +57,115 @@ constexpr auto kAnalyzeComponentScopeWrites =
     signature("analyze_component_scope_writes()", 1, "input");
 constexpr auto kAnalyzeComponentSource = signature("analyze_component_source()", 1, "input");
 
-constexpr auto parse_template =
-    pending_body<kParseTemplate, to_str_view, to_optional_str_view, check_user_rules>;
-constexpr auto compile_template =
-    pending_body<kCompileTemplate, template_arg, to_optional_str_view>;
-constexpr auto analyze_browser_source =
-    pending_body<kAnalyzeBrowserSource, to_str_view, to_str_view>;
-constexpr auto analyze_component_scope_writes =
-    pending_body<kAnalyzeComponentScopeWrites, to_str_view>;
-constexpr auto analyze_component_source = pending_body<kAnalyzeComponentSource, to_str_view>;
+PyResult<Ref> parse_template(PyObject* /*module*/, const BoundArgs<3>& args) {
+  DRAVO_ASSIGN_OR_RETURN(std::string_view input, args.get(0, to_str_view));
+  DRAVO_ASSIGN_OR_RETURN(std::optional<std::string_view> lang,
+                         args.get_or(1, to_optional_str_view, std::nullopt));
+  DRAVO_ASSIGN_OR_RETURN(auto rules, args.get_or(2, to_user_rules, nullptr));
+  auto language = template_parser::parse_language_name(lang);
+  if (!language) return fail(lazy_value_error(std::move(language).error()));
+  auto tree = template_parser::parse_template(input, *language, std::move(rules));
+  if (!tree) return fail(raise_parse_error(tree.error()));
+  return wrap_template(std::move(*tree));
+}
+// The tree is copied out of its object first, so the compile works on a
+// private record; the language is checked before anything is compiled.
+PyResult<Ref> compile_template(PyObject* /*module*/, const BoundArgs<2>& args) {
+  using namespace template_compiler;
+  DRAVO_ASSIGN_OR_RETURN(syntax_tree::Template tree, args.get(0, copy_template_record));
+  DRAVO_ASSIGN_OR_RETURN(std::optional<std::string_view> lang,
+                         args.get_or(1, to_optional_str_view, std::nullopt));
+  CodeLanguage language = CodeLanguage::Python;
+  if (lang) {
+    std::optional<CodeLanguage> named = code_language_from_name(*lang);
+    if (!named) return fail(lazy_value_error(unknown_language_message(*lang)));
+    language = *named;
+  }
+  CompileResult<CompiledValues> values = compile_template_nodes(std::move(tree));
+  if (!values) {
+    std::string message = "Compile error: " + values.error().message;
+    return fail(values.error().kind == CompileError::Kind::Syntax
+                    ? lazy_syntax_error(std::move(message))
+                    : lazy_value_error(std::move(message)));
+  }
+  std::expected<std::string, std::string> source = generate_code(language, std::move(*values));
+  if (!source) return fail(lazy_value_error("Compile error: " + source.error()));
+  return py_str(*source);
+}
+// --- browser analyses --------------------------------------------------------
+
+// Text taken from JavaScript source: string values may hold lone surrogates
+// (from escapes such as "\uD800"), which the front end keeps as their
+// three-byte encodings; Python strings can hold them too.
+PyResult<Ref> py_js_text(std::string_view text) {
+  return checked(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()),
+                                      "surrogatepass"));
+}
+
+// (name, start, end)
+PyResult<Ref> py_name_range(const browser::NameRange& item) {
+  DRAVO_ASSIGN_OR_RETURN(Ref name, py_js_text(item.name));
+  DRAVO_ASSIGN_OR_RETURN(Ref start, py_uint(item.start));
+  DRAVO_ASSIGN_OR_RETURN(Ref end, py_uint(item.end));
+  return py_tuple_of(std::move(name), std::move(start), std::move(end));
+}
+
+// (start, end)
+PyResult<Ref> py_byte_range(const browser::ByteRange& range) {
+  DRAVO_ASSIGN_OR_RETURN(Ref start, py_uint(range.start));
+  DRAVO_ASSIGN_OR_RETURN(Ref end, py_uint(range.end));
+  return py_tuple_of(std::move(start), std::move(end));
+}
+
+// (key, name, start, end, [(start, end), ...])
+PyResult<Ref> py_initializer_binding(const browser::InitializerBinding& item) {
+  DRAVO_ASSIGN_OR_RETURN(Ref key, py_js_text(item.key));
+  DRAVO_ASSIGN_OR_RETURN(Ref name, py_js_text(item.name));
+  DRAVO_ASSIGN_OR_RETURN(Ref start, py_uint(item.start));
+  DRAVO_ASSIGN_OR_RETURN(Ref end, py_uint(item.end));
+  DRAVO_ASSIGN_OR_RETURN(Ref references, py_list(item.references, py_byte_range));
+  return py_tuple_of(std::move(key), std::move(name), std::move(start), std::move(end),
+                     std::move(references));
+}
+
+// (key, key_start, key_end, value_start, value_end)
+PyResult<Ref> py_scope_write(const browser::ScopeWrite& item) {
+  DRAVO_ASSIGN_OR_RETURN(Ref key, py_js_text(item.key));
+  DRAVO_ASSIGN_OR_RETURN(Ref key_start, py_uint(item.key_range.start));
+  DRAVO_ASSIGN_OR_RETURN(Ref key_end, py_uint(item.key_range.end));
+  DRAVO_ASSIGN_OR_RETURN(Ref value_start, py_uint(item.value.start));
+  DRAVO_ASSIGN_OR_RETURN(Ref value_end, py_uint(item.value.end));
+  return py_tuple_of(std::move(key), std::move(key_start), std::move(key_end),
+                     std::move(value_start), std::move(value_end));
+}
+
+PyResult<Ref> analyze_browser_source(PyObject* /*module*/, const BoundArgs<2>& args) {
+  DRAVO_ASSIGN_OR_RETURN(std::string_view input, args.get(0, to_str_view));
+  DRAVO_ASSIGN_OR_RETURN(std::string_view mode_text, args.get(1, to_str_view));
+  auto mode = browser::parse_browser_mode(mode_text);
+  if (!mode) return fail(lazy_value_error(std::move(mode).error()));
+  browser::BrowserSourceAnalysis result = browser::analyze_browser_source(input, *mode);
+  DRAVO_ASSIGN_OR_RETURN(Ref ok, py_bool(result.ok));
+  DRAVO_ASSIGN_OR_RETURN(Ref references, py_list(result.references, py_name_range));
+  return py_tuple_of(std::move(ok), std::move(references));
+}
+
+PyResult<Ref> analyze_component_source(PyObject* /*module*/, const BoundArgs<1>& args) {
+  DRAVO_ASSIGN_OR_RETURN(std::string_view input, args.get(0, to_str_view));
+  browser::ComponentSourceFacts facts = browser::analyze_component_script(input);
+  DRAVO_ASSIGN_OR_RETURN(Ref ok, py_bool(facts.ok));
+  DRAVO_ASSIGN_OR_RETURN(Ref free_identifiers, py_list(facts.free_identifiers, py_name_range));
+  DRAVO_ASSIGN_OR_RETURN(Ref bindings,
+                         py_list(facts.initializer_bindings, py_initializer_binding));
+  DRAVO_ASSIGN_OR_RETURN(Ref writes, py_list(facts.scope_writes, py_scope_write));
+  return py_tuple_of(std::move(ok), std::move(free_identifiers), std::move(bindings),
+                     std::move(writes));
+}
+
+PyResult<Ref> analyze_component_scope_writes(PyObject* /*module*/, const BoundArgs<1>& args) {
+  DRAVO_ASSIGN_OR_RETURN(std::string_view input, args.get(0, to_str_view));
+  return py_list(browser::analyze_component_script(input).scope_writes, py_scope_write);
+}
 
 PyMethodDef parse_template_def = fastcall_method<kParseTemplate, parse_template>(
     "parse_template",

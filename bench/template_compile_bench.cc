@@ -1,0 +1,132 @@
+// Compiles a large generated template tree to Python source.
+//
+//   template_compile_bench [rows]
+//
+// The template is a list of `rows` items (default 500), each
+//   <li class='row' d-if='show'>{{ item.name }} <d-badge d-count='item.n'/></li>
+// built directly as a syntax tree (with true offsets into that text), since
+// the benchmark measures the compiler alone. Prints the template size and,
+// for copy + compile + Python generation, the best time of several rounds
+// and the throughput in template bytes. bench/template_compile_bench.py runs
+// this beside jinja2's compiler on the equivalent Jinja template.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "syntax_tree/template.h"
+#include "template/compiler.h"
+#include "template/compiler_languages.h"
+
+namespace {
+
+using namespace dravo::syntax_tree;
+
+// Appends template text and hands out tokens at their offsets.
+class TextBuilder {
+ public:
+  std::size_t size() const { return text_.size(); }
+  const std::string& text() const { return text_; }
+
+  Token write(const std::string& content) {
+    Token token = at(text_.size(), content);
+    text_ += content;
+    return token;
+  }
+  static Token at(std::size_t start, const std::string& content) {
+    return Token{content, start, start + content.size(), {1, start + 1}};
+  }
+
+ private:
+  std::string text_;
+};
+
+HtmlAttr attribute(std::size_t start, const std::string& key, const std::string& value,
+                   HtmlAttrKind kind, std::vector<Token> used) {
+  HtmlAttr attr;
+  attr.token = TextBuilder::at(start, key + "='" + value + "'");
+  attr.key = TextBuilder::at(start, key);
+  attr.value = TextBuilder::at(start + key.size() + 1, "'" + value + "'");
+  attr.inner_value = TextBuilder::at(start + key.size() + 2, value);
+  attr.quote_char = U'\'';
+  attr.kind = kind;
+  attr.used_variables = std::move(used);
+  return attr;
+}
+
+TemplateElement row(TextBuilder& out) {
+  const std::size_t start = out.size();
+  Node::WithBody li;
+  li.start_tag.attrs.push_back(attribute(start + 4, "class", "row", HtmlAttrKind::Static, {}));
+  li.start_tag.attrs.push_back(attribute(start + 16, "d-if", "show", HtmlAttrKind::Expression,
+                                         {TextBuilder::at(start + 22, "show")}));
+  li.start_tag.name = TextBuilder::at(start + 1, "li");
+  li.start_tag.token = out.write("<li class='row' d-if='show'>");
+
+  const std::size_t expr_start = out.size();
+  Expr expr{out.write("{{ item.name }}"), TextBuilder::at(expr_start + 3, "item.name "),
+            {TextBuilder::at(expr_start + 3, "item")}, {}};
+  li.body.elements.push_back({std::move(expr)});
+  li.body.elements.push_back({Text{out.write(" ")}});
+
+  const std::size_t badge_start = out.size();
+  Node::SelfClosing badge;
+  badge.start_tag.name = TextBuilder::at(badge_start + 1, "d-badge");
+  badge.start_tag.attrs.push_back(attribute(badge_start + 9, "d-count", "item.n",
+                                            HtmlAttrKind::Expression,
+                                            {TextBuilder::at(badge_start + 18, "item")}));
+  badge.start_tag.is_self_closing = true;
+  badge.start_tag.token = out.write("<d-badge d-count='item.n'/>");
+  badge.used_variables = badge.start_tag.attrs.back().used_variables;
+  li.body.elements.push_back({Node{std::move(badge)}});
+
+  li.end_tag.name = TextBuilder::at(out.size() + 2, "li");
+  li.end_tag.token = out.write("</li>");
+  li.used_variables = {TextBuilder::at(expr_start + 3, "item"),
+                       TextBuilder::at(badge_start + 18, "item"),
+                       TextBuilder::at(start + 22, "show")};
+  return {Node{std::move(li)}};
+}
+
+Template page(std::size_t rows, std::string& text) {
+  TextBuilder out;
+  Template tree;
+  tree.elements.push_back({Text{out.write("<ul>\n")}});
+  for (std::size_t i = 0; i < rows; ++i) {
+    tree.elements.push_back(row(out));
+    tree.elements.push_back({Text{out.write("\n")}});
+  }
+  tree.elements.push_back({Text{out.write("</ul>\n")}});
+  text = out.text();
+  return tree;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::size_t rows = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 500;
+  std::string text;
+  const Template tree = page(rows, text);
+
+  double best = 1e9;
+  std::size_t source_size = 0;
+  for (int round = 0; round < 20; ++round) {
+    const auto start = std::chrono::steady_clock::now();
+    auto values = dravo::template_compiler::compile_template_nodes(tree);
+    if (!values) {
+      std::fprintf(stderr, "compile failed: %s\n", values.error().message.c_str());
+      return 1;
+    }
+    std::string source = dravo::template_compiler::generate_python_code(std::move(*values));
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    best = std::min(best, elapsed.count());
+    source_size = source.size();
+  }
+  std::printf("template     %9zu bytes, %zu rows, %zu bytes of Python\n", text.size(), rows,
+              source_size);
+  std::printf("%-12s %9.3f ms %9.1f MB/s\n", "compile", best * 1e3, text.size() / best / 1e6);
+  return 0;
+}

@@ -1,0 +1,1 @@
+class A { get #x() {} static set #x(v) {} }

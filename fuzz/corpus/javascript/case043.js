@@ -1,0 +1,1 @@
+class A { #x; static m(o) { return o?.#x } }

@@ -1,0 +1,1 @@
+function f() { function a() {} function a() {} }

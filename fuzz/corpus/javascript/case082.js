@@ -1,0 +1,1 @@
+if (a) class A {}

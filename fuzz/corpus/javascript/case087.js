@@ -1,0 +1,1 @@
+export * as 'x y' from 'm'

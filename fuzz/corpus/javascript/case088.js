@@ -1,0 +1,1 @@
+export let a = 1, {b, c: [d]} = e

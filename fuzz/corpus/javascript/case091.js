@@ -1,0 +1,1 @@
+export { a as if } from 'm'

@@ -1,0 +1,1 @@
+/\p{Script=Foo}/u

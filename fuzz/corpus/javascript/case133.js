@@ -1,0 +1,1 @@
+({ get a() {}, set a(v) {}, async b() {}, *c() {}, async *d() {}, get() {}, set() {}, async() {}, await: 1, [x]: 1, 1: 2, 'x': 3, 1n: 4 })

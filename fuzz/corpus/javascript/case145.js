@@ -1,0 +1,1 @@
+for await (async of x);

@@ -1,0 +1,1 @@
+for (var i, j of x);

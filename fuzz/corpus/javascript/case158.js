@@ -1,0 +1,2 @@
+var async = 1; async
+function f() {}

@@ -1,0 +1,1 @@
+new.target = 1

@@ -1,0 +1,1 @@
+class K { static m() { return K } } K

@@ -1,0 +1,1 @@
+[x for x in x if (y := x)]

@@ -1,0 +1,1 @@
+lambda a, /, b=c, *d, e=f, **g: a + h

@@ -1,0 +1,1 @@
+await a if await b else c

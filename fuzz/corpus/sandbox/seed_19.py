@@ -1,0 +1,1 @@
+[e for eval in [eval] for e in [eval]][0]('1')

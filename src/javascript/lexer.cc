@@ -1,0 +1,709 @@
+#include "javascript/lexer.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <vector>
+
+#include "javascript/regexp.h"
+#include "javascript/unicode.h"
+
+namespace dravo::javascript {
+namespace {
+
+bool is_digit(uint32_t c) { return c >= '0' && c <= '9'; }
+
+int digit_value(uint32_t c) {
+  if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
+  if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
+  return 99;
+}
+
+bool is_ascii_name_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '$' ||
+         c == '_';
+}
+
+// Combines a low surrogate with a high surrogate that an escape wrote just
+// before it, so "\uD83D\uDE00" becomes one character. Source text is
+// well-formed UTF-8, so an encoded surrogate in `out` always came from an
+// escape.
+void append_code_point(std::string& out, uint32_t cp) {
+  size_t n = out.size();
+  if (cp >= 0xDC00 && cp <= 0xDFFF && n >= 3 && static_cast<uint8_t>(out[n - 3]) == 0xED &&
+      (static_cast<uint8_t>(out[n - 2]) & 0xF0) == 0xA0) {
+    uint32_t high = 0xD000 | ((static_cast<uint8_t>(out[n - 2]) & 0x3F) << 6) |
+                    (static_cast<uint8_t>(out[n - 1]) & 0x3F);
+    out.resize(n - 3);
+    append_utf8(out, 0x10000 + ((high - 0xD800) << 10) + (cp - 0xDC00));
+    return;
+  }
+  append_utf8(out, cp);
+}
+
+}  // namespace
+
+void raise_syntax_error(std::string message, uint32_t start, uint32_t end) {
+  throw SyntaxError{std::move(message), start, end};
+}
+
+Keyword lookup_keyword(std::string_view name) {
+  struct Entry {
+    std::string_view name;
+    Keyword keyword;
+  };
+  static constexpr Entry kEntries[] = {
+      {"await", Keyword::Await}, {"break", Keyword::Break}, {"case", Keyword::Case},
+      {"catch", Keyword::Catch}, {"class", Keyword::Class}, {"const", Keyword::Const},
+      {"continue", Keyword::Continue}, {"debugger", Keyword::Debugger},
+      {"default", Keyword::Default}, {"delete", Keyword::Delete}, {"do", Keyword::Do},
+      {"else", Keyword::Else}, {"enum", Keyword::Enum}, {"export", Keyword::Export},
+      {"extends", Keyword::Extends}, {"false", Keyword::False}, {"finally", Keyword::Finally},
+      {"for", Keyword::For}, {"function", Keyword::Function}, {"if", Keyword::If},
+      {"import", Keyword::Import}, {"in", Keyword::In}, {"instanceof", Keyword::Instanceof},
+      {"new", Keyword::New}, {"null", Keyword::Null}, {"return", Keyword::Return},
+      {"super", Keyword::Super}, {"switch", Keyword::Switch}, {"this", Keyword::This},
+      {"throw", Keyword::Throw}, {"true", Keyword::True}, {"try", Keyword::Try},
+      {"typeof", Keyword::Typeof}, {"var", Keyword::Var}, {"void", Keyword::Void},
+      {"while", Keyword::While}, {"with", Keyword::With}, {"yield", Keyword::Yield},
+      {"let", Keyword::Let}, {"static", Keyword::Static}, {"implements", Keyword::Implements},
+      {"interface", Keyword::Interface}, {"package", Keyword::Package},
+      {"private", Keyword::Private}, {"protected", Keyword::Protected},
+      {"public", Keyword::Public}, {"async", Keyword::Async}, {"of", Keyword::Of},
+      {"get", Keyword::Get}, {"set", Keyword::Set}, {"as", Keyword::As},
+      {"from", Keyword::From}, {"target", Keyword::Target}, {"meta", Keyword::Meta},
+      {"arguments", Keyword::Arguments}, {"eval", Keyword::Eval},
+      {"constructor", Keyword::Constructor}};
+  // Every name is looked up, so the table is bucketed by first letter.
+  struct Buckets {
+    std::vector<Entry> by_letter[26];
+    Buckets() {
+      for (const Entry& e : kEntries) by_letter[e.name[0] - 'a'].push_back(e);
+    }
+  };
+  static const Buckets* buckets = new Buckets();
+  if (name.size() < 2 || name.size() > 11 || name[0] < 'a' || name[0] > 'z') return Keyword::None;
+  for (const Entry& e : buckets->by_letter[name[0] - 'a']) {
+    if (e.name == name) return e.keyword;
+  }
+  return Keyword::None;
+}
+
+Lexer::Lexer(std::string_view source, Arena& arena) : src_(source), arena_(arena) {
+  if (src_.size() >= 2 && src_[0] == '#' && src_[1] == '!') {
+    pos_ = 2;
+    while (pos_ < src_.size()) {
+      size_t length;
+      uint32_t c = code_point_at(pos_, length);
+      if (is_line_terminator(c)) break;
+      pos_ += static_cast<uint32_t>(length);
+    }
+  }
+}
+
+void Lexer::fail(std::string message, uint32_t start, uint32_t end) const {
+  raise_syntax_error(std::move(message), start, end);
+}
+
+void Lexer::fail_here(std::string message) const {
+  uint32_t end = pos_ < src_.size() ? pos_ + 1 : pos_;
+  fail(std::move(message), pos_, end);
+}
+
+uint32_t Lexer::code_point_at(uint32_t pos, size_t& length) const {
+  uint32_t c = decode_utf8(src_, pos, length);
+  if (c == UINT32_MAX) fail("Invalid UTF-8 in source", pos, pos + 1);
+  return c;
+}
+
+bool Lexer::skip_space_and_comments() {
+  bool newline = false;
+  while (pos_ < src_.size()) {
+    char c = src_[pos_];
+    if (c == ' ' || c == '\t') {
+      ++pos_;
+    } else if (c == '\n' || c == '\r') {
+      ++pos_;
+      newline = true;
+    } else if (c == '/' && pos_ + 1 < src_.size() && src_[pos_ + 1] == '/') {
+      pos_ += 2;
+      while (pos_ < src_.size()) {
+        size_t length;
+        uint32_t cp = code_point_at(pos_, length);
+        if (is_line_terminator(cp)) break;
+        pos_ += static_cast<uint32_t>(length);
+      }
+    } else if (c == '/' && pos_ + 1 < src_.size() && src_[pos_ + 1] == '*') {
+      uint32_t start = pos_;
+      pos_ += 2;
+      for (;;) {
+        if (pos_ >= src_.size()) fail("Unterminated comment", start, start + 2);
+        if (src_[pos_] == '*' && pos_ + 1 < src_.size() && src_[pos_ + 1] == '/') {
+          pos_ += 2;
+          break;
+        }
+        size_t length;
+        uint32_t cp = code_point_at(pos_, length);
+        if (is_line_terminator(cp)) newline = true;
+        pos_ += static_cast<uint32_t>(length);
+      }
+    } else if (static_cast<uint8_t>(c) < 0x80) {
+      if (c == 0x0B || c == 0x0C) {
+        ++pos_;
+      } else {
+        break;
+      }
+    } else {
+      size_t length;
+      uint32_t cp = code_point_at(pos_, length);
+      if (is_line_terminator(cp)) {
+        newline = true;
+      } else if (!is_whitespace(cp)) {
+        break;
+      }
+      pos_ += static_cast<uint32_t>(length);
+    }
+  }
+  return newline;
+}
+
+Token Lexer::next() {
+  Token t;
+  t.newline_before = skip_space_and_comments();
+  t.start = pos_;
+  if (pos_ >= src_.size()) {
+    t.type = TokenType::Eof;
+    t.end = pos_;
+    return t;
+  }
+  char c = src_[pos_];
+  if (is_ascii_name_char(c) && !is_digit(static_cast<uint8_t>(c))) {
+    scan_name(t, false);
+  } else if (c == '\\') {
+    scan_name(t, false);
+  } else if (is_digit(static_cast<uint8_t>(c)) ||
+             (c == '.' && pos_ + 1 < src_.size() && is_digit(static_cast<uint8_t>(src_[pos_ + 1])))) {
+    scan_number(t);
+  } else if (c == '"' || c == '\'') {
+    scan_string(t, c);
+  } else if (c == '`') {
+    ++pos_;
+    scan_template_part(t);
+  } else if (c == '#') {
+    ++pos_;
+    if (pos_ >= src_.size()) fail("Unexpected character '#'", t.start, t.start + 1);
+    size_t length;
+    uint32_t cp = code_point_at(pos_, length);
+    if (!(cp == '\\' || is_identifier_start(cp))) fail("Unexpected character '#'", t.start, t.start + 1);
+    scan_name(t, true);
+  } else if (static_cast<uint8_t>(c) >= 0x80) {
+    size_t length;
+    uint32_t cp = code_point_at(pos_, length);
+    if (!is_identifier_start(cp)) fail("Unexpected character", pos_, pos_ + static_cast<uint32_t>(length));
+    scan_name(t, false);
+  } else {
+    scan_punctuator(t);
+  }
+  t.end = pos_;
+  return t;
+}
+
+uint32_t Lexer::scan_name_escape() {
+  // At "\u": a name may contain \uXXXX or \u{X...} only.
+  uint32_t start = pos_;
+  if (pos_ + 1 >= src_.size() || src_[pos_ + 1] != 'u') {
+    fail("Expecting Unicode escape sequence \\uXXXX", start, start + 1);
+  }
+  pos_ += 2;
+  uint32_t bad = 0;
+  uint32_t cp;
+  if (pos_ < src_.size() && src_[pos_] == '{') {
+    ++pos_;
+    cp = 0;
+    uint32_t digits = 0;
+    while (pos_ < src_.size() && digit_value(static_cast<uint8_t>(src_[pos_])) < 16) {
+      cp = cp * 16 + digit_value(static_cast<uint8_t>(src_[pos_]));
+      if (cp > 0x10FFFF) fail("Code point out of bounds", start, pos_ + 1);
+      ++pos_;
+      ++digits;
+    }
+    if (digits == 0 || pos_ >= src_.size() || src_[pos_] != '}') {
+      fail("Bad character escape sequence", start, pos_);
+    }
+    ++pos_;
+  } else {
+    cp = scan_hex_digits(4, bad);
+    if (bad) fail("Bad character escape sequence", start, pos_);
+  }
+  return cp;
+}
+
+void Lexer::scan_name(Token& t, bool private_name) {
+  uint32_t name_start = pos_;
+  while (pos_ < src_.size() && is_ascii_name_char(src_[pos_])) ++pos_;
+  bool slow = pos_ < src_.size() && (src_[pos_] == '\\' || static_cast<uint8_t>(src_[pos_]) >= 0x80);
+  if (slow) {
+    std::string out(src_.substr(name_start, pos_ - name_start));
+    scan_name_slow(t, out, pos_ > name_start);
+    t.value = arena_.copy_string(out);
+  } else {
+    t.value = src_.substr(name_start, pos_ - name_start);
+  }
+  t.type = private_name ? TokenType::PrivateName : TokenType::Name;
+  if (!private_name) t.keyword = lookup_keyword(t.value);
+}
+
+void Lexer::scan_name_slow(Token& t, std::string& out, bool first_seen) {
+  while (pos_ < src_.size()) {
+    uint32_t at = pos_;
+    uint32_t cp;
+    bool escape = src_[pos_] == '\\';
+    if (escape) {
+      cp = scan_name_escape();
+      t.escaped = true;
+    } else {
+      size_t length;
+      cp = code_point_at(pos_, length);
+      bool ok = first_seen ? is_identifier_part(cp) : is_identifier_start(cp);
+      if (!ok) break;
+      pos_ += static_cast<uint32_t>(length);
+    }
+    bool ok = first_seen ? is_identifier_part(cp) : is_identifier_start(cp);
+    if (escape && !ok) fail("Invalid Unicode escape", at, pos_);
+    append_utf8(out, cp);
+    first_seen = true;
+  }
+}
+
+uint32_t Lexer::scan_hex_digits(uint32_t count, uint32_t& bad_pos) {
+  uint32_t value = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    int d = pos_ < src_.size() ? digit_value(static_cast<uint8_t>(src_[pos_])) : 99;
+    if (d >= 16) {
+      bad_pos = pos_ == 0 ? 1 : pos_;
+      return 0;
+    }
+    value = value * 16 + static_cast<uint32_t>(d);
+    ++pos_;
+  }
+  return value;
+}
+
+namespace {
+
+// Scans a run of digits of `radix` with numeric separators; returns the
+// number of digits. A separator must stand between two digits.
+uint32_t scan_digit_run(std::string_view src, uint32_t& pos, int radix) {
+  uint32_t digits = 0;
+  bool last_was_separator = false;
+  while (pos < src.size()) {
+    char c = src[pos];
+    if (c == '_') {
+      if (digits == 0 || last_was_separator) {
+        raise_syntax_error("Numeric separator is not allowed here", pos, pos + 1);
+      }
+      last_was_separator = true;
+      ++pos;
+      continue;
+    }
+    if (digit_value(static_cast<uint8_t>(c)) >= radix) break;
+    last_was_separator = false;
+    ++digits;
+    ++pos;
+  }
+  if (last_was_separator) raise_syntax_error("Numeric separator is not allowed here", pos - 1, pos);
+  return digits;
+}
+
+std::string without_separators(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c != '_') out.push_back(c);
+  }
+  return out;
+}
+
+}  // namespace
+
+void Lexer::scan_number(Token& t) {
+  uint32_t start = pos_;
+  t.type = TokenType::Number;
+  char c0 = src_[pos_];
+  char c1 = pos_ + 1 < src_.size() ? src_[pos_ + 1] : '\0';
+  int radix = 10;
+  if (c0 == '0' && (c1 == 'x' || c1 == 'X')) radix = 16;
+  if (c0 == '0' && (c1 == 'o' || c1 == 'O')) radix = 8;
+  if (c0 == '0' && (c1 == 'b' || c1 == 'B')) radix = 2;
+  if (radix != 10) {
+    pos_ += 2;
+    uint32_t digits_start = pos_;
+    if (scan_digit_run(src_, pos_, radix) == 0) fail("Expected number in radix", start, pos_);
+    std::string digits = without_separators(src_.substr(digits_start, pos_ - digits_start));
+    if (pos_ < src_.size() && src_[pos_] == 'n') {
+      ++pos_;
+      t.type = TokenType::BigInt;
+      t.value = arena_.copy_string(std::string(src_.substr(start, 2)) + digits);
+    } else if (radix == 16) {
+      t.number = std::strtod(("0x" + digits).c_str(), nullptr);
+    } else {
+      double value = 0;
+      for (char d : digits) value = value * radix + digit_value(static_cast<uint8_t>(d));
+      t.number = value;
+    }
+  } else if (c0 == '0' && is_digit(static_cast<uint8_t>(c1))) {
+    fail("Octal literal in strict mode", start, start + 2);
+  } else {
+    bool is_integer = true;
+    if (c0 == '0') {
+      ++pos_;
+      if (pos_ < src_.size() && src_[pos_] == '_') fail("Numeric separator is not allowed here", pos_, pos_ + 1);
+    } else if (c0 != '.') {
+      scan_digit_run(src_, pos_, 10);
+    }
+    if (pos_ < src_.size() && src_[pos_] == '.') {
+      is_integer = false;
+      ++pos_;
+      if (pos_ < src_.size() && src_[pos_] == '_') fail("Numeric separator is not allowed here", pos_, pos_ + 1);
+      scan_digit_run(src_, pos_, 10);
+    }
+    if (pos_ < src_.size() && (src_[pos_] == 'e' || src_[pos_] == 'E')) {
+      is_integer = false;
+      ++pos_;
+      if (pos_ < src_.size() && (src_[pos_] == '+' || src_[pos_] == '-')) ++pos_;
+      if (pos_ < src_.size() && src_[pos_] == '_') fail("Numeric separator is not allowed here", pos_, pos_ + 1);
+      if (scan_digit_run(src_, pos_, 10) == 0) fail("Invalid number", start, pos_);
+    }
+    std::string text = without_separators(src_.substr(start, pos_ - start));
+    if (is_integer && pos_ < src_.size() && src_[pos_] == 'n') {
+      ++pos_;
+      t.type = TokenType::BigInt;
+      t.value = arena_.copy_string(text);
+    } else {
+      double value = 0;
+      std::from_chars(text.data(), text.data() + text.size(), value);
+      t.number = value;
+    }
+  }
+  if (pos_ < src_.size()) {
+    size_t length;
+    uint32_t cp = code_point_at(pos_, length);
+    if (cp == '\\' || is_identifier_start(cp) || is_digit(cp)) {
+      fail("Identifier directly after number", pos_, pos_ + static_cast<uint32_t>(length));
+    }
+  }
+}
+
+bool Lexer::scan_escape(std::string& out, bool in_template, uint32_t& bad) {
+  // `pos_` is at the character after the backslash.
+  uint32_t escape_start = pos_ - 1;
+  if (pos_ >= src_.size()) fail("Unterminated string constant", escape_start, pos_);
+  size_t length;
+  uint32_t c = code_point_at(pos_, length);
+  pos_ += static_cast<uint32_t>(length);
+  switch (c) {
+    case 'n': out.push_back('\n'); return true;
+    case 't': out.push_back('\t'); return true;
+    case 'r': out.push_back('\r'); return true;
+    case 'b': out.push_back('\b'); return true;
+    case 'f': out.push_back('\f'); return true;
+    case 'v': out.push_back('\v'); return true;
+    case '\r':
+      if (pos_ < src_.size() && src_[pos_] == '\n') ++pos_;
+      return true;
+    case '\n':
+    case 0x2028:
+    case 0x2029:
+      return true;
+    case 'x': {
+      uint32_t bad_pos = 0;
+      uint32_t v = scan_hex_digits(2, bad_pos);
+      if (bad_pos) {
+        bad = escape_start;
+        if (!in_template) fail("Bad character escape sequence", escape_start, pos_);
+        return false;
+      }
+      append_code_point(out, v);
+      return true;
+    }
+    case 'u': {
+      uint32_t v = 0;
+      if (pos_ < src_.size() && src_[pos_] == '{') {
+        ++pos_;
+        uint32_t digits = 0;
+        bool too_big = false;
+        while (pos_ < src_.size() && digit_value(static_cast<uint8_t>(src_[pos_])) < 16) {
+          v = v * 16 + digit_value(static_cast<uint8_t>(src_[pos_]));
+          if (v > 0x10FFFF) too_big = true, v = 0x110000;
+          ++pos_;
+          ++digits;
+        }
+        if (digits == 0 || too_big || pos_ >= src_.size() || src_[pos_] != '}') {
+          bad = escape_start;
+          if (!in_template) fail(too_big ? "Code point out of bounds" : "Bad character escape sequence", escape_start, pos_);
+          return false;
+        }
+        ++pos_;
+      } else {
+        uint32_t bad_pos = 0;
+        v = scan_hex_digits(4, bad_pos);
+        if (bad_pos) {
+          bad = escape_start;
+          if (!in_template) fail("Bad character escape sequence", escape_start, pos_);
+          return false;
+        }
+      }
+      append_code_point(out, v);
+      return true;
+    }
+    default:
+      break;
+  }
+  if (c >= '0' && c <= '9') {
+    bool next_is_digit = pos_ < src_.size() && is_digit(static_cast<uint8_t>(src_[pos_]));
+    if (c == '0' && !next_is_digit) {
+      out.push_back('\0');
+      return true;
+    }
+    bad = escape_start;
+    if (!in_template) fail("Octal literal in strict mode", escape_start, pos_);
+    return false;
+  }
+  append_utf8(out, c);
+  return true;
+}
+
+void Lexer::scan_string(Token& t, char quote) {
+  uint32_t start = pos_;
+  ++pos_;
+  uint32_t chunk = pos_;
+  std::string out;
+  bool escaped = false;
+  for (;;) {
+    if (pos_ >= src_.size()) fail("Unterminated string constant", start, pos_);
+    char c = src_[pos_];
+    if (c == quote) break;
+    if (c == '\\') {
+      out.append(src_.substr(chunk, pos_ - chunk));
+      ++pos_;
+      uint32_t bad = 0;
+      scan_escape(out, false, bad);
+      escaped = true;
+      chunk = pos_;
+    } else if (c == '\n' || c == '\r') {
+      fail("Unterminated string constant", start, pos_);
+    } else if (static_cast<uint8_t>(c) >= 0x80) {
+      size_t length;
+      code_point_at(pos_, length);
+      pos_ += static_cast<uint32_t>(length);
+    } else {
+      ++pos_;
+    }
+  }
+  if (escaped) {
+    out.append(src_.substr(chunk, pos_ - chunk));
+    t.value = arena_.copy_string(out);
+  } else {
+    t.value = src_.substr(start + 1, pos_ - start - 1);
+  }
+  ++pos_;
+  t.type = TokenType::String;
+}
+
+void Lexer::scan_template_part(Token& t) {
+  // `pos_` is just after the opening '`' or the closing '}'.
+  t.type = TokenType::Template;
+  uint32_t raw_start = pos_;
+  std::string cooked;
+  std::string raw;
+  bool raw_normalised = false;
+  uint32_t chunk = pos_;
+  uint32_t bad = 0;
+  for (;;) {
+    if (pos_ >= src_.size()) fail("Unterminated template", t.start, pos_);
+    char c = src_[pos_];
+    if (c == '`') {
+      t.template_tail = true;
+      break;
+    }
+    if (c == '$' && pos_ + 1 < src_.size() && src_[pos_ + 1] == '{') break;
+    if (c == '\\') {
+      cooked.append(src_.substr(chunk, pos_ - chunk));
+      ++pos_;
+      if (!scan_escape(cooked, true, bad)) t.cooked_valid = false;
+      chunk = pos_;
+    } else if (c == '\r') {
+      // CR and CRLF read as LF in both the cooked and the raw text.
+      cooked.append(src_.substr(chunk, pos_ - chunk));
+      cooked.push_back('\n');
+      ++pos_;
+      if (pos_ < src_.size() && src_[pos_] == '\n') ++pos_;
+      chunk = pos_;
+      raw_normalised = true;
+    } else if (static_cast<uint8_t>(c) >= 0x80) {
+      size_t length;
+      code_point_at(pos_, length);
+      pos_ += static_cast<uint32_t>(length);
+    } else {
+      ++pos_;
+    }
+  }
+  cooked.append(src_.substr(chunk, pos_ - chunk));
+  std::string_view raw_text = src_.substr(raw_start, pos_ - raw_start);
+  if (raw_normalised) {
+    for (size_t i = 0; i < raw_text.size(); ++i) {
+      if (raw_text[i] == '\r') {
+        raw.push_back('\n');
+        if (i + 1 < raw_text.size() && raw_text[i + 1] == '\n') ++i;
+      } else {
+        raw.push_back(raw_text[i]);
+      }
+    }
+    t.extra = arena_.copy_string(raw);
+  } else {
+    t.extra = raw_text;
+  }
+  if (t.cooked_valid) {
+    t.value = cooked == raw_text ? raw_text : arena_.copy_string(cooked);
+  } else {
+    t.invalid_escape = bad;
+  }
+  pos_ += t.template_tail ? 1 : 2;
+}
+
+Token Lexer::rescan_template(const Token& brace) {
+  Token t;
+  t.start = brace.start;
+  t.newline_before = brace.newline_before;
+  pos_ = brace.start + 1;
+  scan_template_part(t);
+  t.end = pos_;
+  return t;
+}
+
+Token Lexer::rescan_regexp(const Token& slash) {
+  Token t;
+  t.type = TokenType::RegExp;
+  t.start = slash.start;
+  t.newline_before = slash.newline_before;
+  pos_ = slash.start + 1;
+  bool in_class = false;
+  for (;;) {
+    if (pos_ >= src_.size()) fail("Unterminated regular expression", t.start, pos_);
+    size_t length;
+    uint32_t c = code_point_at(pos_, length);
+    if (is_line_terminator(c)) fail("Unterminated regular expression", t.start, pos_);
+    if (c == '\\') {
+      pos_ += 1;
+      if (pos_ >= src_.size()) fail("Unterminated regular expression", t.start, pos_);
+      uint32_t escaped = code_point_at(pos_, length);
+      if (is_line_terminator(escaped)) fail("Unterminated regular expression", t.start, pos_);
+    } else if (c == '[') {
+      in_class = true;
+    } else if (c == ']') {
+      in_class = false;
+    } else if (c == '/' && !in_class) {
+      break;
+    }
+    pos_ += static_cast<uint32_t>(length);
+  }
+  t.value = src_.substr(t.start + 1, pos_ - t.start - 1);
+  ++pos_;
+  uint32_t flags_start = pos_;
+  while (pos_ < src_.size()) {
+    size_t length;
+    uint32_t c = code_point_at(pos_, length);
+    if (c == '\\') fail("Invalid regular expression flags", pos_, pos_ + 1);
+    if (!is_identifier_part(c)) break;
+    pos_ += static_cast<uint32_t>(length);
+  }
+  t.extra = src_.substr(flags_start, pos_ - flags_start);
+  t.end = pos_;
+  if (auto error = validate_regexp(t.value, t.extra)) {
+    fail("Invalid regular expression: /" + std::string(t.value) + "/" + std::string(t.extra) + ": " + *error,
+         t.start, t.end);
+  }
+  return t;
+}
+
+void Lexer::scan_punctuator(Token& t) {
+  auto at = [&](uint32_t offset) -> char {
+    return pos_ + offset < src_.size() ? src_[pos_ + offset] : '\0';
+  };
+  auto take = [&](TokenType type, uint32_t length) {
+    t.type = type;
+    pos_ += length;
+  };
+  char c = at(0);
+  switch (c) {
+    case '{': return take(TokenType::LBrace, 1);
+    case '}': return take(TokenType::RBrace, 1);
+    case '(': return take(TokenType::LParen, 1);
+    case ')': return take(TokenType::RParen, 1);
+    case '[': return take(TokenType::LBracket, 1);
+    case ']': return take(TokenType::RBracket, 1);
+    case ';': return take(TokenType::Semicolon, 1);
+    case ',': return take(TokenType::Comma, 1);
+    case ':': return take(TokenType::Colon, 1);
+    case '~': return take(TokenType::BitNot, 1);
+    case '.':
+      if (at(1) == '.' && at(2) == '.') return take(TokenType::Ellipsis, 3);
+      return take(TokenType::Dot, 1);
+    case '?':
+      if (at(1) == '?') return at(2) == '=' ? take(TokenType::NullishAssign, 3) : take(TokenType::Nullish, 2);
+      if (at(1) == '.' && !is_digit(static_cast<uint8_t>(at(2)))) return take(TokenType::QuestionDot, 2);
+      return take(TokenType::Question, 1);
+    case '=':
+      if (at(1) == '=') return at(2) == '=' ? take(TokenType::StrictEq, 3) : take(TokenType::Eq, 2);
+      if (at(1) == '>') return take(TokenType::Arrow, 2);
+      return take(TokenType::Assign, 1);
+    case '!':
+      if (at(1) == '=') return at(2) == '=' ? take(TokenType::StrictNe, 3) : take(TokenType::Ne, 2);
+      return take(TokenType::Not, 1);
+    case '+':
+      if (at(1) == '+') return take(TokenType::Inc, 2);
+      if (at(1) == '=') return take(TokenType::AddAssign, 2);
+      return take(TokenType::Add, 1);
+    case '-':
+      if (at(1) == '-') return take(TokenType::Dec, 2);
+      if (at(1) == '=') return take(TokenType::SubAssign, 2);
+      return take(TokenType::Sub, 1);
+    case '*':
+      if (at(1) == '*') return at(2) == '=' ? take(TokenType::ExpAssign, 3) : take(TokenType::Exp, 2);
+      if (at(1) == '=') return take(TokenType::MulAssign, 2);
+      return take(TokenType::Mul, 1);
+    case '/':
+      if (at(1) == '=') return take(TokenType::DivAssign, 2);
+      return take(TokenType::Div, 1);
+    case '%':
+      if (at(1) == '=') return take(TokenType::ModAssign, 2);
+      return take(TokenType::Mod, 1);
+    case '<':
+      if (at(1) == '<') return at(2) == '=' ? take(TokenType::ShlAssign, 3) : take(TokenType::Shl, 2);
+      if (at(1) == '=') return take(TokenType::Le, 2);
+      return take(TokenType::Lt, 1);
+    case '>':
+      if (at(1) == '>') {
+        if (at(2) == '>') return at(3) == '=' ? take(TokenType::UshrAssign, 4) : take(TokenType::Ushr, 3);
+        return at(2) == '=' ? take(TokenType::ShrAssign, 3) : take(TokenType::Shr, 2);
+      }
+      if (at(1) == '=') return take(TokenType::Ge, 2);
+      return take(TokenType::Gt, 1);
+    case '&':
+      if (at(1) == '&') return at(2) == '=' ? take(TokenType::AndAssign, 3) : take(TokenType::And, 2);
+      if (at(1) == '=') return take(TokenType::BitAndAssign, 2);
+      return take(TokenType::BitAnd, 1);
+    case '|':
+      if (at(1) == '|') return at(2) == '=' ? take(TokenType::OrAssign, 3) : take(TokenType::Or, 2);
+      if (at(1) == '=') return take(TokenType::BitOrAssign, 2);
+      return take(TokenType::BitOr, 1);
+    case '^':
+      if (at(1) == '=') return take(TokenType::BitXorAssign, 2);
+      return take(TokenType::BitXor, 1);
+    default:
+      break;
+  }
+  fail_here(std::string("Unexpected character '") + (c >= 0x20 && c < 0x7F ? std::string(1, c) : "?") + "'");
+}
+
+}  // namespace dravo::javascript

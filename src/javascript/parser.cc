@@ -1,0 +1,131 @@
+#include "javascript/parser.h"
+
+#include "javascript/parser_internal.h"
+
+namespace dravo::javascript {
+namespace internal {
+
+// ---------------------------------------------------------------------------
+// Scopes and declarations
+
+void Parser::check_binding_identifier(const Node* id) {
+  Keyword k = lookup_keyword(id->name());
+  if (is_reserved_word(k)) fail_at("Unexpected reserved word '" + std::string(id->name()) + "'", id);
+  if (k == Keyword::Eval || k == Keyword::Arguments) {
+    fail_at("Binding " + std::string(id->name()) + " in strict mode", id);
+  }
+}
+
+void Parser::check_reference_identifier(const Token& t) {
+  if (is_reserved_word(t.keyword)) {
+    if (t.keyword == Keyword::Await) fail("Cannot use keyword 'await' outside an async function", t.start, t.end);
+    fail(t.escaped ? "Escape sequence in keyword " + std::string(t.value)
+                   : "Unexpected reserved word '" + std::string(t.value) + "'",
+         t.start, t.end);
+  }
+  if (t.keyword == Keyword::Arguments && !fn().allow_arguments) {
+    fail("'arguments' is not allowed in class field initializer or static initialization block", t.start, t.end);
+  }
+}
+
+void Parser::declare(const Node* id, Binding kind) {
+  std::string_view name = id->name();
+  bool clash = false;
+  DeclScope& scope = scopes_.back();
+  ++declarations_;
+  switch (kind) {
+    case Binding::Lexical:
+      clash = scope.lexicals.count(name) || scope.functions.count(name) || scope.vars.count(name);
+      scope.lexicals.emplace(name, id);
+      break;
+    case Binding::SimpleCatch:
+      scope.lexicals.emplace(name, id);
+      scope.simple_catch = true;
+      scope.catch_name = name;
+      break;
+    case Binding::Function:
+      if (functions_are_vars(scope)) {
+        clash = scope.lexicals.count(name) > 0;
+        scope.vars.insert(name);
+      } else {
+        clash = scope.lexicals.count(name) || scope.functions.count(name) || scope.vars.count(name);
+        scope.functions.insert(name);
+      }
+      break;
+    case Binding::Var: {
+      DeclScope& target = scopes_[scope.function_index];
+      clash = target.lexicals.count(name) || (!functions_are_vars(target) && target.functions.count(name));
+      target.vars.insert(name);
+      target.last_var[name] = {declarations_, id};
+      break;
+    }
+  }
+  if (clash) fail_at("Identifier '" + std::string(name) + "' has already been declared", id);
+}
+
+void Parser::pop_scope() {
+  DeclScope& scope = scopes_.back();
+  const DeclScope& target = scopes_[scope.function_index];
+  auto check = [&](std::string_view name) {
+    if (scope.simple_catch && name == scope.catch_name) return;
+    auto it = target.last_var.find(name);
+    if (it != target.last_var.end() && it->second.first > scope.opened_at) {
+      fail_at("Identifier '" + std::string(name) + "' has already been declared", it->second.second);
+    }
+  };
+  if (!target.last_var.empty()) {
+    for (const auto& [name, node] : scope.lexicals) check(name);
+    if (!functions_are_vars(scope)) {
+      for (std::string_view name : scope.functions) check(name);
+    }
+  }
+  scopes_.pop_back();
+}
+
+void Parser::collect_bound_names(const Node* p, std::vector<const Node*>& out) {
+  if (!p) return;
+  switch (p->type) {
+    case NodeType::Identifier:
+      out.push_back(p);
+      break;
+    case NodeType::ObjectPattern:
+      for (const Node* prop : p->properties()) {
+        collect_bound_names(prop->type == NodeType::Property ? prop->value() : prop, out);
+      }
+      break;
+    case NodeType::ArrayPattern:
+      for (const Node* e : p->elements()) collect_bound_names(e, out);
+      break;
+    case NodeType::RestElement:
+      collect_bound_names(p->argument(), out);
+      break;
+    case NodeType::AssignmentPattern:
+      collect_bound_names(p->left(), out);
+      break;
+    default:
+      break;
+  }
+}
+
+void Parser::declare_pattern(const Node* pattern, Binding kind) {
+  std::vector<const Node*> names;
+  collect_bound_names(pattern, names);
+  for (const Node* id : names) declare(id, kind);
+}
+
+}  // namespace internal
+
+std::expected<Module, SyntaxError> parse_module(std::string_view source, const ParseOptions& options) {
+  auto arena = std::make_unique<Arena>();
+  if (source.size() >= UINT32_MAX) return std::unexpected(SyntaxError{"Source is too large", 0, 0});
+  std::string_view text = arena->copy_string(source);
+  try {
+    internal::Parser parser(text, *arena, options);
+    Node* program = parser.parse_program();
+    return Module(std::move(arena), text, program);
+  } catch (const SyntaxError& error) {
+    return std::unexpected(error);
+  }
+}
+
+}  // namespace dravo::javascript

@@ -1,0 +1,51 @@
+// The JavaScript parser: module source text to a syntax tree.
+//
+// parse_module() reads ECMAScript module code (always strict; no TypeScript,
+// no JSX) and returns the tree or the first syntax error, including the early
+// errors of the language (reserved words, redeclarations, invalid assignment
+// targets, misplaced return/break/continue/await/yield/super/new.target,
+// duplicate or undeclared exports, undeclared private names, duplicate
+// __proto__, class constructor rules, invalid regular expressions, ...).
+//
+// Nesting deeper than `max_depth` is reported as an error instead of
+// exhausting the stack, and the running time is linear in the input.
+#ifndef DRAVO_JAVASCRIPT_PARSER_H_
+#define DRAVO_JAVASCRIPT_PARSER_H_
+
+#include <expected>
+#include <memory>
+#include <string_view>
+
+#include "javascript/arena.h"
+#include "javascript/ast.h"
+#include "javascript/syntax_error.h"
+
+namespace dravo::javascript {
+
+struct ParseOptions {
+  // The deepest nesting of statements, expressions and patterns accepted.
+  int max_depth = 1000;
+};
+
+// A parsed module: the tree and the copy of the source that it points into.
+class Module {
+ public:
+  const Node& program() const { return *program_; }
+  std::string_view source() const { return source_; }
+
+ private:
+  friend std::expected<Module, SyntaxError> parse_module(std::string_view, const ParseOptions&);
+  Module(std::unique_ptr<Arena> arena, std::string_view source, Node* program)
+      : arena_(std::move(arena)), source_(source), program_(program) {}
+
+  std::unique_ptr<Arena> arena_;
+  std::string_view source_;
+  Node* program_;
+};
+
+std::expected<Module, SyntaxError> parse_module(std::string_view source,
+                                                const ParseOptions& options = {});
+
+}  // namespace dravo::javascript
+
+#endif  // DRAVO_JAVASCRIPT_PARSER_H_

@@ -1,0 +1,251 @@
+#include "javascript/parser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "javascript/walk.h"
+
+namespace dravo::javascript {
+namespace {
+
+const Node& first_expression(const Module& m) {
+  const Node* stmt = m.program().body_list()[0];
+  EXPECT_EQ(stmt->type, NodeType::ExpressionStatement);
+  return *stmt->expression();
+}
+
+Module parse_ok(std::string_view source) {
+  auto parsed = parse_module(source);
+  EXPECT_TRUE(parsed.has_value()) << source << ": " << (parsed ? "" : parsed.error().message);
+  if (!parsed) return *parse_module("0");
+  return std::move(*parsed);
+}
+
+std::string text_of(const Module& m, const Node& n) {
+  return std::string(m.source().substr(n.start, n.end - n.start));
+}
+
+TEST(Parser, KeepsParenthesesAndRanges) {
+  Module m = parse_ok("(a + b) * c;");
+  const Node& mul = first_expression(m);
+  EXPECT_EQ(mul.type, NodeType::BinaryExpression);
+  EXPECT_EQ(operator_text(mul.op), "*");
+  EXPECT_EQ(mul.left()->type, NodeType::ParenthesizedExpression);
+  EXPECT_EQ(text_of(m, *mul.left()), "(a + b)");
+  EXPECT_EQ(text_of(m, *mul.left()->expression()), "a + b");
+  EXPECT_EQ(text_of(m, *m.program().body_list()[0]), "(a + b) * c;");
+}
+
+TEST(Parser, OptionalChainsAndCalls) {
+  Module m = parse_ok("Object?.assign(scope, { a: 1 })");
+  const Node& chain = first_expression(m);
+  ASSERT_EQ(chain.type, NodeType::ChainExpression);
+  const Node* call = chain.expression();
+  ASSERT_EQ(call->type, NodeType::CallExpression);
+  EXPECT_FALSE(call->optional);
+  ASSERT_EQ(call->callee()->type, NodeType::MemberExpression);
+  EXPECT_TRUE(call->callee()->optional);
+  EXPECT_EQ(call->callee()->property()->name(), "assign");
+  ASSERT_EQ(call->arguments().size(), 2u);
+  EXPECT_EQ(call->arguments()[1]->type, NodeType::ObjectExpression);
+}
+
+TEST(Parser, LiteralValues) {
+  struct Case {
+    const char* source;
+    LiteralKind kind;
+    std::string text;
+    double number;
+  };
+  const Case cases[] = {
+      {"'a\\u0062\\x63\\n'", LiteralKind::String, "abc\n", 0},
+      {"'\\uD83D\\uDE00'", LiteralKind::String, "\xF0\x9F\x98\x80", 0},
+      {"'\\u{1F600}\\\r\n'", LiteralKind::String, "\xF0\x9F\x98\x80", 0},
+      {"\"\\0\"", LiteralKind::String, std::string(1, '\0'), 0},
+      {"1_000.5", LiteralKind::Number, "", 1000.5},
+      {"0x1F", LiteralKind::Number, "", 31},
+      {"0o17", LiteralKind::Number, "", 15},
+      {"0b101", LiteralKind::Number, "", 5},
+      {".5e1", LiteralKind::Number, "", 5},
+      {"0xFFFFFFFFFFFFFFFFF", LiteralKind::Number, "", 295147905179352825856.0},
+      {"12_3n", LiteralKind::BigInt, "123", 0},
+      {"0x1Fn", LiteralKind::BigInt, "0x1F", 0},
+      {"/a[/]b/giu", LiteralKind::RegExp, "a[/]b", 0},
+  };
+  for (const Case& c : cases) {
+    Module m = parse_ok(std::string("x = ") + c.source);
+    const Node* lit = first_expression(m).right();
+    ASSERT_EQ(lit->type, NodeType::Literal) << c.source;
+    EXPECT_EQ(lit->literal_kind(), c.kind) << c.source;
+    if (c.kind == LiteralKind::Number) {
+      EXPECT_EQ(lit->number, c.number) << c.source;
+    } else {
+      EXPECT_EQ(lit->text, c.text) << c.source;
+    }
+  }
+  Module re = parse_ok("/x/gu");
+  EXPECT_EQ(first_expression(re).regex_flags(), "gu");
+}
+
+TEST(Parser, TemplateCookedAndRawText) {
+  Module m = parse_ok("tag`a\\n${x}\\unicode\r\nz`; `k`");
+  const Node& tagged = first_expression(m);
+  ASSERT_EQ(tagged.type, NodeType::TaggedTemplateExpression);
+  NodeList quasis = tagged.quasi()->quasis();
+  ASSERT_EQ(quasis.size(), 2u);
+  EXPECT_EQ(quasis[0]->cooked(), "a\n");
+  EXPECT_EQ(quasis[0]->raw(), "a\\n");
+  EXPECT_FALSE(quasis[1]->has_cooked);  // \unicode is no escape
+  EXPECT_EQ(quasis[1]->raw(), "\\unicode\nz");
+  EXPECT_TRUE(quasis[1]->tail);
+  EXPECT_EQ(text_of(m, *quasis[0]), "a\\n");
+  const Node* plain = m.program().body_list()[1]->expression();
+  EXPECT_EQ(plain->quasis()[0]->cooked(), "k");
+  EXPECT_EQ(plain->expressions().size(), 0u);
+}
+
+TEST(Parser, PatternsAndArrows) {
+  Module m = parse_ok("$component(({ props, emit: send = 1, ...rest }) => props)");
+  const Node& call = first_expression(m);
+  const Node* arrow = call.arguments()[0];
+  ASSERT_EQ(arrow->type, NodeType::ArrowFunctionExpression);
+  EXPECT_TRUE(arrow->is_expression);
+  const Node* pattern = arrow->params()[0];
+  ASSERT_EQ(pattern->type, NodeType::ObjectPattern);
+  ASSERT_EQ(pattern->properties().size(), 3u);
+  const Node* props = pattern->properties()[0];
+  EXPECT_TRUE(props->shorthand);
+  EXPECT_NE(props->key(), props->value());
+  EXPECT_EQ(props->value()->type, NodeType::Identifier);
+  const Node* emit = pattern->properties()[1];
+  EXPECT_EQ(emit->key()->name(), "emit");
+  ASSERT_EQ(emit->value()->type, NodeType::AssignmentPattern);
+  EXPECT_EQ(emit->value()->left()->name(), "send");
+  EXPECT_EQ(pattern->properties()[2]->type, NodeType::RestElement);
+}
+
+TEST(Parser, ClassesAndMethods) {
+  Module m = parse_ok("class A extends B { static #x = 1; constructor() { super(); } get y() { return this.#x } static { } init({ scope }) {} }");
+  const Node* cls = m.program().body_list()[0];
+  ASSERT_EQ(cls->type, NodeType::ClassDeclaration);
+  NodeList members = cls->body()->body_list();
+  ASSERT_EQ(members.size(), 5u);
+  EXPECT_EQ(members[0]->type, NodeType::PropertyDefinition);
+  EXPECT_TRUE(members[0]->is_static);
+  EXPECT_EQ(members[0]->key()->type, NodeType::PrivateIdentifier);
+  EXPECT_EQ(members[1]->method_kind(), MethodKind::Constructor);
+  EXPECT_EQ(members[2]->method_kind(), MethodKind::Get);
+  EXPECT_EQ(members[3]->type, NodeType::StaticBlock);
+  EXPECT_EQ(members[4]->value()->type, NodeType::FunctionExpression);
+}
+
+TEST(Parser, DirectivesAndAutomaticSemicolons) {
+  Module m = parse_ok("'use strict'\nlet a = 1\nlet b = a\n++b\nreturn_ = a\n(b)");
+  NodeList body = m.program().body_list();
+  ASSERT_EQ(body.size(), 5u);
+  EXPECT_TRUE(body[0]->is_directive);
+  EXPECT_EQ(body[3]->expression()->type, NodeType::UpdateExpression);
+  EXPECT_EQ(body[4]->expression()->right()->type, NodeType::CallExpression);
+}
+
+TEST(Parser, ReportsEarlyErrors) {
+  struct Case {
+    const char* source;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"let a; let a;", "has already been declared"},
+      {"let a; { var a; }", "has already been declared"},
+      {"function f(a, a) {}", "Argument name clash"},
+      {"delete x", "Deleting local variable"},
+      {"var eval", "Binding eval"},
+      {"arguments = 1", "Assigning to arguments"},
+      {"010", "Octal literal"},
+      {"'\\01'", "Octal literal"},
+      {"return 1", "'return' outside of function"},
+      {"break", "Unsyntactic break"},
+      {"a: { continue a }", "Unsyntactic continue"},
+      {"function f() { await x }", "Cannot use keyword 'await'"},
+      {"function* g(a = yield) {}", "Yield expression cannot be a default value"},
+      {"class A { m() { super() } }", "super() call outside constructor"},
+      {"new.target", "'new.target' can only be used"},
+      {"export { missing }", "Export 'missing' is not defined"},
+      {"export default 1; export default 2", "Duplicate export 'default'"},
+      {"class A { m() { this.#x } }", "Private field '#x' must be declared"},
+      {"({__proto__: 1, __proto__: 2})", "Redefinition of __proto__"},
+      {"class A { constructor() {} constructor() {} }", "Duplicate constructor"},
+      {"1 = 2", "Invalid left-hand side"},
+      {"({a = 1})", "Shorthand property assignments"},
+      {"a ?? b || c", "cannot be mixed"},
+      {"-a ** 2", "Unary operator used immediately before exponentiation"},
+      {"with (a) {}", "'with' in strict mode"},
+      {"`\\01`", "Bad escape sequence in untagged template"},
+      {"/a{2,1}/", "numbers out of order"},
+      {"/(?<n>a)(?<n>b)/", "Duplicate capture group name"},
+      {"/\\p{Foo}/u", "Invalid property name"},
+      {"x = 'unterminated", "Unterminated string constant"},
+      {"if (a) function f() {}", "not allowed in this position"},
+      {"{ import a from 'm' }", "may only appear at the top level"},
+  };
+  for (const Case& c : cases) {
+    auto parsed = parse_module(c.source);
+    ASSERT_FALSE(parsed.has_value()) << c.source;
+    EXPECT_NE(parsed.error().message.find(c.message), std::string::npos)
+        << c.source << " gave: " << parsed.error().message;
+    EXPECT_LE(parsed.error().start, parsed.error().end);
+    EXPECT_LE(parsed.error().end, std::string_view(c.source).size());
+  }
+}
+
+TEST(Parser, RejectsMalformedUtf8) {
+  for (std::string source : {std::string("x = '\xC3'"), std::string("/* \xFF */"), std::string("\xED\xA0\x80")}) {
+    EXPECT_FALSE(parse_module(source).has_value());
+  }
+}
+
+TEST(Parser, DeepNestingIsAnErrorNotACrash) {
+  const std::pair<std::string, std::string> shapes[] = {
+      {"(", ")"}, {"[", "]"}, {"{a:", "}"}, {"!", ""}, {"a=", "0"}, {"`${", "}`"},
+      {"function f(){", "}"}, {"{", "}"}, {"x=>", "0"}, {"class A extends (", "){}"},
+      {"if(1)", ";"}, {"-", "1"}, {"new ", "X"}, {"a?b:", "c"}, {"[...", "]"},
+  };
+  for (const auto& [open, close] : shapes) {
+    std::string source;
+    for (int i = 0; i < 100000; ++i) source += open;
+    source += "x";
+    for (int i = 0; i < 100000; ++i) source += close;
+    auto parsed = parse_module(source);
+    ASSERT_FALSE(parsed.has_value()) << open;
+  }
+  // Long left-deep chains make deep trees too.
+  for (const char* link : {".b", "+1", "()", "[0]", "`t`", "?.b", " in o"}) {
+    std::string source = "a";
+    for (int i = 0; i < 100000; ++i) source += link;
+    EXPECT_FALSE(parse_module(source).has_value()) << link;
+  }
+  auto regexp = parse_module("/" + std::string(100000, '(') + std::string(100000, ')') + "/");
+  EXPECT_FALSE(regexp.has_value());
+  // Moderate nesting is fine.
+  EXPECT_TRUE(parse_module(std::string(200, '(') + "x" + std::string(200, ')')).has_value());
+}
+
+class CallCounter : public Visitor {
+ public:
+  void visit_call(const Node& call) override { calls.push_back(call.callee()->type); }
+  void visit_assignment(const Node& a) override { operators.push_back(std::string(operator_text(a.op))); }
+  std::vector<NodeType> calls;
+  std::vector<std::string> operators;
+};
+
+TEST(Walk, HooksAtCallsAndAssignments) {
+  Module m = parse_ok("f(a = 1); o?.m(); class C { x = () => g(b += 2) }");
+  CallCounter counter;
+  walk(m.program(), counter);
+  EXPECT_EQ(counter.calls.size(), 3u);
+  EXPECT_EQ(counter.operators, (std::vector<std::string>{"=", "+="}));
+}
+
+}  // namespace
+}  // namespace dravo::javascript

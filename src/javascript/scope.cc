@@ -1,0 +1,442 @@
+#include "javascript/scope.h"
+
+#include <algorithm>
+
+#include "javascript/walk.h"
+
+namespace dravo::javascript {
+
+const Variable* Scope::find(std::string_view name) const { return find_mutable(name); }
+
+Variable* Scope::find_mutable(std::string_view name) const {
+  if (variables.size() < kIndexFrom) {
+    for (const Variable* v : variables) {
+      if (v->name == name) return const_cast<Variable*>(v);
+    }
+    return nullptr;
+  }
+  auto it = index_.find(name);
+  return it == index_.end() ? nullptr : it->second;
+}
+
+const Reference* ScopeAnalysis::reference_of(const Node* identifier) const {
+  return reference_by_node_.get(identifier);
+}
+
+const Variable* ScopeAnalysis::variable_of(const Node* binding_identifier) const {
+  return variable_by_node_.get(binding_identifier);
+}
+
+const Scope* ScopeAnalysis::scope_of(const Node* block) const { return scope_by_node_.get(block); }
+
+// Builds the analysis in one walk: scopes and declarations as they come,
+// references recorded with their scope; resolution runs after the walk, when
+// every hoisted declaration is known.
+class ScopeBuilder {
+ public:
+  explicit ScopeBuilder(ScopeAnalysis& out) : out_(out) {}
+
+  void run(const Node& program) {
+    Scope* root = open(ScopeKind::Global, &program);
+    Scope* module = open(ScopeKind::Module, &program);
+    out_.scope_by_node_.set(&program, module);
+    statements(program.list);
+    close(module);
+    close(root);
+    resolve();
+  }
+
+ private:
+  Scope* open(ScopeKind kind, const Node* block) {
+    Scope& s = out_.scopes_.emplace_back();
+    s.kind = kind;
+    s.block = block;
+    s.upper = current_;
+    s.entered_ = ++clock_;
+    bool var_scope = kind == ScopeKind::Function || kind == ScopeKind::Module || kind == ScopeKind::Global ||
+                     kind == ScopeKind::ClassFieldInitializer || kind == ScopeKind::ClassStaticBlock;
+    s.variable_scope = var_scope ? &s : current_->variable_scope;
+    if (current_) current_->children.push_back(&s);
+    if (kind != ScopeKind::Global) out_.scope_by_node_.set(block, &s);
+    current_ = &s;
+    return &s;
+  }
+
+  void close(Scope* s) {
+    s->left_ = ++clock_;
+    current_ = const_cast<Scope*>(s->upper);
+  }
+
+  Variable* declare(Scope* scope, std::string_view name, DeclarationKind kind, const Node* id) {
+    Variable* v = scope->find_mutable(name);
+    if (!v) {
+      v = &out_.variables_.emplace_back();
+      v->name = name;
+      v->kind = kind;
+      v->scope = scope;
+      scope->variables.push_back(v);
+      if (scope->variables.size() == Scope::kIndexFrom) {
+        for (const Variable* each : scope->variables) scope->index_[each->name] = const_cast<Variable*>(each);
+      } else if (scope->variables.size() > Scope::kIndexFrom) {
+        scope->index_[name] = v;
+      }
+    }
+    if (id) {
+      v->identifiers.push_back(id);
+      out_.variable_by_node_.set(id, v);
+    }
+    return v;
+  }
+
+  void reference(const Node* id, bool read, bool write) {
+    Reference& r = out_.references_.emplace_back();
+    reference_times_.push_back(++clock_);
+    r.identifier = id;
+    r.from = current_;
+    r.read = read;
+    r.write = write;
+    current_->references.push_back(&r);
+    out_.reference_by_node_.set(id, &r);
+  }
+
+  // Resolves every reference to the nearest enclosing declaration of its
+  // name. Per name, the declaring scopes (in the order the walk entered
+  // them) and the references (in walk order) are swept together with a
+  // stack of the declaring scopes open at each reference: linear time,
+  // however deep the scopes nest.
+  void resolve() {
+    std::unordered_map<std::string_view, std::vector<Variable*>> declared;
+    for (Scope& s : out_.scopes_) {
+      for (const Variable* v : s.variables) declared[v->name].push_back(const_cast<Variable*>(v));
+    }
+    std::unordered_map<std::string_view, std::vector<size_t>> used;
+    for (size_t i = 0; i < out_.references_.size(); ++i) {
+      used[out_.references_[i].identifier->name()].push_back(i);
+    }
+    std::vector<Variable*> open;
+    for (auto& [name, references] : used) {
+      auto found = declared.find(name);
+      std::vector<Variable*> none;
+      const std::vector<Variable*>& candidates = found == declared.end() ? none : found->second;
+      size_t next = 0;
+      open.clear();
+      for (size_t index : references) {
+        Reference& r = out_.references_[index];
+        uint32_t now = reference_times_[index];
+        for (; next < candidates.size() && candidates[next]->scope->entered_ < now; ++next) {
+          uint32_t entered = candidates[next]->scope->entered_;
+          while (!open.empty() && open.back()->scope->left_ < entered) open.pop_back();
+          open.push_back(candidates[next]);
+        }
+        while (!open.empty() && open.back()->scope->left_ < now) open.pop_back();
+        for (size_t k = open.size(); k-- > 0;) {
+          if (visible_from_parameters(r, *open[k])) {
+            r.resolved = open[k];
+            open[k]->references.push_back(&r);
+            break;
+          }
+        }
+        if (!r.resolved) out_.unresolved_.push_back(&r);
+      }
+    }
+    auto by_position = [](const Reference* a, const Reference* b) {
+      return a->identifier->start < b->identifier->start;
+    };
+    // References are recorded nearly in source order, so sorting is rare.
+    auto sort = [&](std::vector<const Reference*>& list) {
+      if (!std::is_sorted(list.begin(), list.end(), by_position)) std::stable_sort(list.begin(), list.end(), by_position);
+    };
+    sort(out_.unresolved_);
+    for (Variable& v : out_.variables_) sort(v.references);
+  }
+
+  // Parameter default values cannot see the variables that the function
+  // body declares: "function f(a = b) { var b }" reads an outer b.
+  static bool visible_from_parameters(const Reference& r, const Variable& v) {
+    const Scope* s = v.scope;
+    if (s->kind != ScopeKind::Function || v.identifiers.empty()) return true;
+    const Node* body = s->block->body();
+    if (r.identifier->start >= body->start) return true;
+    for (const Node* id : v.identifiers) {
+      if (id->start < body->start) return true;
+    }
+    return false;
+  }
+
+  void statements(NodeList list) {
+    for (const Node* n : list) visit(n);
+  }
+
+  // Declares the identifiers of a binding pattern in `scope`; default values
+  // and computed keys are expressions of the current scope.
+  void bind(const Node* p, Scope* scope, DeclarationKind kind) {
+    if (!p) return;
+    switch (p->type) {
+      case NodeType::Identifier:
+        declare(scope, p->name(), kind, p);
+        break;
+      case NodeType::ObjectPattern:
+        for (const Node* prop : p->list) {
+          if (prop->type == NodeType::Property) {
+            if (prop->computed) visit(prop->key());
+            bind(prop->value(), scope, kind);
+          } else {
+            bind(prop, scope, kind);
+          }
+        }
+        break;
+      case NodeType::ArrayPattern:
+        for (const Node* e : p->list) bind(e, scope, kind);
+        break;
+      case NodeType::RestElement:
+        bind(p->argument(), scope, kind);
+        break;
+      case NodeType::AssignmentPattern:
+        bind(p->left(), scope, kind);
+        visit(p->right());
+        break;
+      default:
+        break;
+    }
+  }
+
+  // An assignment target: identifiers are written (and read as well for
+  // compound operators), everything else is evaluated.
+  void assign(const Node* p, bool also_read) {
+    if (!p) return;
+    switch (p->type) {
+      case NodeType::Identifier:
+        reference(p, also_read, true);
+        break;
+      case NodeType::ParenthesizedExpression:
+        assign(p->expression(), also_read);
+        break;
+      case NodeType::ObjectPattern:
+        for (const Node* prop : p->list) {
+          if (prop->type == NodeType::Property) {
+            if (prop->computed) visit(prop->key());
+            assign(prop->value(), false);
+          } else {
+            assign(prop, false);
+          }
+        }
+        break;
+      case NodeType::ArrayPattern:
+        for (const Node* e : p->list) assign(e, false);
+        break;
+      case NodeType::RestElement:
+        assign(p->argument(), false);
+        break;
+      case NodeType::AssignmentPattern:
+        assign(p->left(), false);
+        visit(p->right());
+        break;
+      default:
+        visit(p);
+        break;
+    }
+  }
+
+  void function(const Node* f) {
+    Scope* name_scope = nullptr;
+    if (f->type == NodeType::FunctionExpression && f->id()) {
+      name_scope = open(ScopeKind::FunctionExpressionName, f->id());
+      declare(name_scope, f->id()->name(), DeclarationKind::FunctionExpressionName, f->id());
+    }
+    Scope* scope = open(ScopeKind::Function, f);
+    if (f->type != NodeType::ArrowFunctionExpression) declare(scope, "arguments", DeclarationKind::ImplicitArguments, nullptr);
+    for (const Node* p : f->params()) bind(p, scope, DeclarationKind::Parameter);
+    const Node* body = f->body();
+    if (body->type == NodeType::BlockStatement) {
+      statements(body->list);
+    } else {
+      visit(body);
+    }
+    close(scope);
+    if (name_scope) close(name_scope);
+  }
+
+  void class_definition(const Node* c) {
+    if (c->type == NodeType::ClassDeclaration && c->id()) declare(current_, c->id()->name(), DeclarationKind::Class, c->id());
+    Scope* scope = open(ScopeKind::Class, c);
+    if (c->id()) {
+      // A class declaration's name is bound twice, outside and inside the
+      // class; the identifier stays the outer binding's.
+      Variable* inner = declare(scope, c->id()->name(), DeclarationKind::Class,
+                                c->type == NodeType::ClassExpression ? c->id() : nullptr);
+      if (c->type == NodeType::ClassDeclaration) inner->identifiers.push_back(c->id());
+    }
+    visit(c->super_class());
+    for (const Node* member : c->body()->list) {
+      if (member->type == NodeType::StaticBlock) {
+        Scope* block = open(ScopeKind::ClassStaticBlock, member);
+        statements(member->list);
+        close(block);
+        continue;
+      }
+      if (member->computed) visit(member->key());
+      if (member->type == NodeType::MethodDefinition) {
+        function(member->value());
+      } else if (member->value()) {
+        Scope* init = open(ScopeKind::ClassFieldInitializer, member->value());
+        visit(member->value());
+        close(init);
+      }
+    }
+    close(scope);
+  }
+
+  void declaration(const Node* d) {
+    if (d->type == NodeType::VariableDeclaration) {
+      variables(d);
+    } else if (d->type == NodeType::FunctionDeclaration) {
+      if (d->id()) declare(current_, d->id()->name(), DeclarationKind::Function, d->id());
+      function(d);
+    } else if (d->type == NodeType::ClassDeclaration) {
+      class_definition(d);
+    } else {
+      visit(d);
+    }
+  }
+
+  void variables(const Node* d) {
+    DeclarationKind kind = d->variable_kind() == VariableKind::Var   ? DeclarationKind::Var
+                           : d->variable_kind() == VariableKind::Let ? DeclarationKind::Let
+                                                                     : DeclarationKind::Const;
+    Scope* target = kind == DeclarationKind::Var ? const_cast<Scope*>(current_->variable_scope) : current_;
+    for (const Node* declarator : d->list) {
+      bind(declarator->id(), target, kind);
+      visit(declarator->init());
+    }
+  }
+
+  bool is_lexical(const Node* n) {
+    return n && n->type == NodeType::VariableDeclaration && n->variable_kind() != VariableKind::Var;
+  }
+
+  void visit(const Node* n) {
+    if (!n) return;
+    switch (n->type) {
+      case NodeType::Identifier:
+        reference(n, true, false);
+        return;
+      case NodeType::Literal:
+      case NodeType::ThisExpression:
+      case NodeType::Super:
+      case NodeType::MetaProperty:
+      case NodeType::PrivateIdentifier:
+      case NodeType::TemplateElement:
+      case NodeType::EmptyStatement:
+      case NodeType::DebuggerStatement:
+      case NodeType::BreakStatement:
+      case NodeType::ContinueStatement:
+      case NodeType::ExportAllDeclaration:
+        return;
+      case NodeType::VariableDeclaration:
+      case NodeType::FunctionDeclaration:
+      case NodeType::ClassDeclaration:
+        declaration(n);
+        return;
+      case NodeType::FunctionExpression:
+      case NodeType::ArrowFunctionExpression:
+        function(n);
+        return;
+      case NodeType::ClassExpression:
+        class_definition(n);
+        return;
+      case NodeType::BlockStatement: {
+        Scope* s = open(ScopeKind::Block, n);
+        statements(n->list);
+        close(s);
+        return;
+      }
+      case NodeType::ForStatement: {
+        Scope* s = is_lexical(n->init()) ? open(ScopeKind::For, n) : nullptr;
+        visit(n->init());
+        visit(n->test());
+        visit(n->update());
+        visit(n->body());
+        if (s) close(s);
+        return;
+      }
+      case NodeType::ForInStatement:
+      case NodeType::ForOfStatement: {
+        Scope* s = is_lexical(n->left()) ? open(ScopeKind::For, n) : nullptr;
+        if (n->left()->type == NodeType::VariableDeclaration) {
+          variables(n->left());
+        } else {
+          assign(n->left(), false);
+        }
+        visit(n->right());
+        visit(n->body());
+        if (s) close(s);
+        return;
+      }
+      case NodeType::CatchClause: {
+        Scope* s = open(ScopeKind::Catch, n);
+        bind(n->param(), s, DeclarationKind::CatchParameter);
+        visit(n->body());
+        close(s);
+        return;
+      }
+      case NodeType::SwitchStatement: {
+        visit(n->discriminant());
+        Scope* s = open(ScopeKind::Switch, n);
+        for (const Node* c : n->cases()) {
+          visit(c->test());
+          statements(c->list);
+        }
+        close(s);
+        return;
+      }
+      case NodeType::LabeledStatement:
+        visit(n->body());
+        return;
+      case NodeType::MemberExpression:
+        visit(n->object());
+        if (n->computed) visit(n->property());
+        return;
+      case NodeType::Property:
+        if (n->computed) visit(n->key());
+        visit(n->value());
+        return;
+      case NodeType::AssignmentExpression:
+        assign(n->left(), n->op != Operator::Assign);
+        visit(n->right());
+        return;
+      case NodeType::UpdateExpression:
+        assign(n->argument(), true);
+        return;
+      case NodeType::ImportDeclaration:
+        for (const Node* spec : n->specifiers()) declare(current_, spec->local()->name(), DeclarationKind::Import, spec->local());
+        return;
+      case NodeType::ExportNamedDeclaration:
+        if (n->declaration()) {
+          declaration(n->declaration());
+        } else if (!n->source()) {
+          for (const Node* spec : n->specifiers()) reference(spec->local(), true, false);
+        }
+        return;
+      case NodeType::ExportDefaultDeclaration:
+        declaration(n->declaration());
+        return;
+      default:
+        for_each_child(*n, [&](const Node& child) { visit(&child); });
+        return;
+    }
+  }
+
+  ScopeAnalysis& out_;
+  Scope* current_ = nullptr;
+  uint32_t clock_ = 0;
+  std::vector<uint32_t> reference_times_;  // by reference index
+};
+
+std::expected<ScopeAnalysis, SyntaxError> analyze_scopes(const Node& program) {
+  if (program.type != NodeType::Program) return std::unexpected(SyntaxError{"Not a program", program.start, program.end});
+  ScopeAnalysis analysis;
+  ScopeBuilder(analysis).run(program);
+  return analysis;
+}
+
+}  // namespace dravo::javascript

@@ -1,0 +1,130 @@
+// Scope analysis of a parsed module.
+//
+// analyze_scopes() builds the scope tree of a module (the root scope, the
+// module scope, and function, named-function-expression, class, class field
+// initialiser, static block, block, for, switch and catch scopes), declares
+// every binding in the scope it belongs to (var and function hoisting
+// included), records every identifier reference with its read and write
+// flags, and resolves each reference to its declaration. References that
+// resolve nowhere are the root scope's unresolved references.
+//
+// A reference is an identifier used as a value or as an assignment target;
+// declaring identifiers (bindings) are not references. Non-arrow functions
+// declare an implicit `arguments`. A reference in a parameter's default
+// value does not see variables that only the function body declares.
+//
+//   auto module = parse_module(source);          // parser.h
+//   if (!module) return report(module.error());
+//   auto scopes = analyze_scopes(module->program());
+//   for (const Reference* r : scopes->unresolved_references())
+//     use(r->identifier->name(), r->identifier->start, r->identifier->end);
+#ifndef DRAVO_JAVASCRIPT_SCOPE_H_
+#define DRAVO_JAVASCRIPT_SCOPE_H_
+
+#include <deque>
+#include <expected>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "javascript/ast.h"
+#include "javascript/node_map.h"
+#include "javascript/syntax_error.h"
+
+namespace dravo::javascript {
+
+enum class ScopeKind : uint8_t {
+  Global, Module, Function, FunctionExpressionName, Class, ClassFieldInitializer,
+  ClassStaticBlock, Block, For, Switch, Catch,
+};
+
+enum class DeclarationKind : uint8_t {
+  Var, Let, Const, Function, Class, Parameter, CatchParameter, Import,
+  FunctionExpressionName, ImplicitArguments,
+};
+
+struct Scope;
+struct Variable;
+
+struct Reference {
+  const Node* identifier;  // the Identifier node as written
+  const Scope* from;       // the scope the reference occurs in
+  const Variable* resolved = nullptr;
+  bool read = false;
+  bool write = false;
+};
+
+struct Variable {
+  std::string_view name;
+  DeclarationKind kind;
+  const Scope* scope;
+  // The declaring identifiers (several for e.g. "var x; var x;").
+  std::vector<const Node*> identifiers;
+  // Every reference resolved to this variable, in source order.
+  std::vector<const Reference*> references;
+};
+
+struct Scope {
+  ScopeKind kind;
+  const Node* block;  // the node that opens the scope
+  const Scope* upper;
+  // The nearest enclosing scope (this one included) that var declarations
+  // go to: a function, the module, a class field initialiser or static block.
+  const Scope* variable_scope;
+  std::vector<const Scope*> children;
+  std::vector<const Variable*> variables;  // in declaration order
+  std::vector<const Reference*> references;  // those that occur directly here
+
+  // The variable of this scope named `name`, or null.
+  const Variable* find(std::string_view name) const;
+
+ private:
+  friend class ScopeBuilder;
+  Variable* find_mutable(std::string_view name) const;
+  // When the walk entered and left the scope, on the clock of the builder.
+  uint32_t entered_ = 0;
+  uint32_t left_ = 0;
+  // Most scopes declare a few names and are searched linearly; larger ones
+  // get an index.
+  static constexpr size_t kIndexFrom = 8;
+  std::unordered_map<std::string_view, Variable*> index_;
+};
+
+class ScopeAnalysis {
+ public:
+  ScopeAnalysis() = default;
+  ScopeAnalysis(ScopeAnalysis&&) = default;
+  ScopeAnalysis& operator=(ScopeAnalysis&&) = default;
+
+  const Scope& root() const { return scopes_.front(); }
+  // References that resolve to no declaration, in source order.
+  const std::vector<const Reference*>& unresolved_references() const { return unresolved_; }
+  // The reference made by an Identifier node, or null when the node is no
+  // reference (a binding, a property name, a label, ...).
+  const Reference* reference_of(const Node* identifier) const;
+  // The variable that a declaring Identifier node declares, or null.
+  const Variable* variable_of(const Node* binding_identifier) const;
+  // The scope opened by a node (a function, a class, a block...), or null.
+  const Scope* scope_of(const Node* block) const;
+
+ private:
+  friend class ScopeBuilder;
+  std::deque<Scope> scopes_;
+  std::deque<Variable> variables_;
+  std::deque<Reference> references_;
+  std::vector<const Reference*> unresolved_;
+  NodeMap<const Reference*> reference_by_node_;
+  NodeMap<const Variable*> variable_by_node_;
+  NodeMap<const Scope*> scope_by_node_;
+};
+
+// Analyses the scopes of a Program produced by parse_module(). The analysis
+// points into the tree, so the Module must outlive it. The parser has
+// already reported every early error; an error here means that `program`
+// is not a Program.
+std::expected<ScopeAnalysis, SyntaxError> analyze_scopes(const Node& program);
+
+}  // namespace dravo::javascript
+
+#endif  // DRAVO_JAVASCRIPT_SCOPE_H_

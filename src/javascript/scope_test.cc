@@ -1,0 +1,134 @@
+#include "javascript/scope.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "javascript/parser.h"
+#include "javascript/walk.h"
+
+namespace dravo::javascript {
+namespace {
+
+using Occurrence = std::tuple<std::string, uint32_t, uint32_t>;
+
+std::vector<Occurrence> unresolved(std::string_view source) {
+  auto parsed = parse_module(source);
+  EXPECT_TRUE(parsed.has_value()) << source << ": " << (parsed ? "" : parsed.error().message);
+  if (!parsed) return {};
+  auto scopes = analyze_scopes(parsed->program());
+  EXPECT_TRUE(scopes.has_value());
+  std::vector<Occurrence> out;
+  for (const Reference* r : scopes->unresolved_references()) {
+    out.emplace_back(std::string(r->identifier->name()), r->identifier->start, r->identifier->end);
+  }
+  return out;
+}
+
+TEST(Scope, UnresolvedReferencesOfWrappedSnippets) {
+  const std::string prefix = "async function __dravo_browser_expression__() { return (\n";
+  const std::string suffix = "\n); }";
+  auto free_names = [&](std::string input) {
+    std::vector<Occurrence> out;
+    for (auto [name, s, e] : unresolved(prefix + input + suffix)) {
+      out.emplace_back(name, s - prefix.size(), e - prefix.size());
+    }
+    return out;
+  };
+  EXPECT_EQ(free_names("user.name + count"), (std::vector<Occurrence>{{"user", 0, 4}, {"count", 12, 17}}));
+  EXPECT_EQ(free_names("x => x + y"), (std::vector<Occurrence>{{"y", 9, 10}}));
+  EXPECT_EQ(free_names("await load(id)"), (std::vector<Occurrence>{{"load", 6, 10}, {"id", 11, 13}}));
+  EXPECT_EQ(free_names("__dravo_browser_expression__"), std::vector<Occurrence>{});
+  EXPECT_EQ(free_names("x + x"), (std::vector<Occurrence>{{"x", 0, 1}, {"x", 4, 5}}));
+  EXPECT_EQ(free_names("'\xC3\xA9' + v"), (std::vector<Occurrence>{{"v", 7, 8}}));
+  EXPECT_FALSE(parse_module(prefix + "a; b" + suffix).has_value());
+}
+
+TEST(Scope, DeclarationsBindAndHoist) {
+  EXPECT_EQ(unresolved("f(); function f() {} x; var x; { let y } y; try {} catch (e) {} e"),
+            (std::vector<Occurrence>{{"y", 41, 42}, {"e", 64, 65}}));
+  EXPECT_EQ(unresolved("(function self() { self; arguments })(); self; arguments"),
+            (std::vector<Occurrence>{{"self", 41, 45}, {"arguments", 47, 56}}));
+  EXPECT_EQ(unresolved("import { a } from 'm'; class C { m() { C; a; b } }"),
+            (std::vector<Occurrence>{{"b", 45, 46}}));
+  EXPECT_EQ(unresolved("function f(a = b) { var b; } ({ [k]: v, w } = o); label: q"),
+            (std::vector<Occurrence>{{"b", 15, 16}, {"k", 33, 34}, {"v", 37, 38}, {"w", 40, 41}, {"o", 46, 47}, {"q", 57, 58}}));
+}
+
+// The facts that the analysis of component scripts needs: which declaration
+// a reference resolves to and every reference of a declaration.
+TEST(Scope, ReferencesOfParameterBindings) {
+  std::string source =
+      "$component(({ props, emit: send, scope }) => {\n  scope.count = props.start;\n"
+      "  Object.assign(scope, { label: title, send });\n  scope = {};\n  scope.late = 1;\n});\n";
+  auto parsed = parse_module(source);
+  ASSERT_TRUE(parsed.has_value());
+  auto scopes = analyze_scopes(parsed->program());
+  ASSERT_TRUE(scopes.has_value());
+  const Node* call = parsed->program().body_list()[0]->expression();
+  const Reference* callee = scopes->reference_of(call->callee());
+  ASSERT_NE(callee, nullptr);
+  EXPECT_EQ(callee->resolved, nullptr);
+  NodeList props = call->arguments()[0]->params()[0]->properties();
+  auto ranges = [&](const Node* binding) {
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    const Variable* v = scopes->variable_of(binding);
+    EXPECT_NE(v, nullptr);
+    for (const Reference* r : v->references) out.emplace_back(r->identifier->start, r->identifier->end);
+    return out;
+  };
+  using Ranges = std::vector<std::pair<uint32_t, uint32_t>>;
+  EXPECT_EQ(ranges(props[0]->value()), (Ranges{{63, 68}}));
+  EXPECT_EQ(ranges(props[1]->value()), (Ranges{{115, 119}}));
+  EXPECT_EQ(ranges(props[2]->value()), (Ranges{{49, 54}, {92, 97}, {126, 131}, {140, 145}}));
+  const Variable* scope_var = scopes->variable_of(props[2]->value());
+  EXPECT_TRUE(scope_var->references[2]->write);
+  EXPECT_FALSE(scope_var->references[2]->read);
+  EXPECT_TRUE(scope_var->references[0]->read);
+  EXPECT_EQ(unresolved(source),
+            (std::vector<Occurrence>{{"$component", 0, 10}, {"Object", 78, 84}, {"title", 108, 113}}));
+}
+
+TEST(Scope, ReadAndWriteFlags) {
+  auto parsed = parse_module("let a, b, c, d; a = 1; b += 1; c++; [d] = [a]; d ?\?= b;");
+  ASSERT_TRUE(parsed.has_value());
+  auto scopes = analyze_scopes(parsed->program());
+  ASSERT_TRUE(scopes.has_value());
+  std::string flags;
+  for (const Variable* v : scopes->root().children[0]->variables) {
+    for (const Reference* r : v->references) {
+      flags += std::string(v->name) + (r->read ? "r" : "") + (r->write ? "w" : "") + " ";
+    }
+  }
+  EXPECT_EQ(flags, "aw ar brw br crw dw drw ");
+}
+
+TEST(Scope, ScopeTree) {
+  auto parsed = parse_module("function f(p) { { let x } for (let i of p) {} } class C { x = 1; static {} }");
+  ASSERT_TRUE(parsed.has_value());
+  auto scopes = analyze_scopes(parsed->program());
+  ASSERT_TRUE(scopes.has_value());
+  const Scope& root = scopes->root();
+  EXPECT_EQ(root.kind, ScopeKind::Global);
+  ASSERT_EQ(root.children.size(), 1u);
+  const Scope* module = root.children[0];
+  EXPECT_EQ(module->kind, ScopeKind::Module);
+  ASSERT_EQ(module->children.size(), 2u);
+  const Scope* fn = module->children[0];
+  EXPECT_EQ(fn->kind, ScopeKind::Function);
+  EXPECT_NE(fn->find("p"), nullptr);
+  EXPECT_NE(fn->find("arguments"), nullptr);
+  ASSERT_EQ(fn->children.size(), 2u);
+  EXPECT_EQ(fn->children[0]->kind, ScopeKind::Block);
+  EXPECT_EQ(fn->children[1]->kind, ScopeKind::For);
+  const Scope* cls = module->children[1];
+  EXPECT_EQ(cls->kind, ScopeKind::Class);
+  ASSERT_EQ(cls->children.size(), 2u);
+  EXPECT_EQ(cls->children[0]->kind, ScopeKind::ClassFieldInitializer);
+  EXPECT_EQ(cls->children[1]->kind, ScopeKind::ClassStaticBlock);
+}
+
+}  // namespace
+}  // namespace dravo::javascript

@@ -1,0 +1,1271 @@
+#include "python_syntax/parser.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "python_syntax/string_literal.h"
+#include "python_syntax/tokenizer.h"
+#include "python_syntax/unicode.h"
+
+namespace dravo::python_syntax {
+namespace {
+
+constexpr std::string_view kKeywords[] = {
+    "False", "None",   "True",    "and",      "as",       "assert", "async",
+    "await", "break",  "class",   "continue", "def",      "del",    "elif",
+    "else",  "except", "finally", "for",      "from",     "global", "if",
+    "import", "in",    "is",      "lambda",   "nonlocal", "not",    "or",
+    "pass",  "raise",  "return",  "try",      "while",    "with",   "yield",
+};
+
+bool is_keyword(std::string_view text) {
+  // Keywords are 2 to 8 ASCII letters; most names are ruled out at once.
+  if (text.size() < 2 || text.size() > 8) return false;
+  return std::find(std::begin(kKeywords), std::end(kKeywords), text) != std::end(kKeywords);
+}
+
+// What CPython calls a node in "cannot assign to ..." messages.
+std::string expr_description(const Expr& e) {
+  switch (e.kind()) {
+    case ExprKind::kAttribute: return "attribute";
+    case ExprKind::kSubscript: return "subscript";
+    case ExprKind::kStarred: return "starred";
+    case ExprKind::kName: return "name";
+    case ExprKind::kList: return "list";
+    case ExprKind::kTuple: return "tuple";
+    case ExprKind::kLambda: return "lambda";
+    case ExprKind::kCall: return "function call";
+    case ExprKind::kBoolOp:
+    case ExprKind::kBinOp:
+    case ExprKind::kUnaryOp: return "expression";
+    case ExprKind::kGeneratorExp: return "generator expression";
+    case ExprKind::kYield:
+    case ExprKind::kYieldFrom: return "yield expression";
+    case ExprKind::kAwait: return "await expression";
+    case ExprKind::kListComp: return "list comprehension";
+    case ExprKind::kSetComp: return "set comprehension";
+    case ExprKind::kDictComp: return "dict comprehension";
+    case ExprKind::kDict: return "dict literal";
+    case ExprKind::kSet: return "set display";
+    case ExprKind::kFString: return "f-string expression";
+    case ExprKind::kTString: return "t-string expression";
+    case ExprKind::kNoneLiteral: return "None";
+    case ExprKind::kBooleanLiteral: return e.as<BooleanLiteral>()->value ? "True" : "False";
+    case ExprKind::kEllipsisLiteral: return "ellipsis";
+    case ExprKind::kCompare: return "comparison";
+    case ExprKind::kIfExp: return "conditional expression";
+    case ExprKind::kNamedExpr: return "named expression";
+    default: return "literal";
+  }
+}
+
+StringFlags flags_of_prefix(std::string_view prefix) {
+  StringFlags f;
+  for (char c : prefix) {
+    switch (c | 0x20) {
+      case 'r': f.raw = true; break;
+      case 'u': f.unicode = true; break;
+      case 'b': f.bytes = true; break;
+      case 'f': f.fstring = true; break;
+      case 't': f.tstring = true; break;
+      default: break;
+    }
+  }
+  return f;
+}
+
+// Flags of a literal from its opening text (prefix and quotes).
+StringFlags string_flags(std::string_view text, size_t* opening_length) {
+  const size_t q = text.find_first_of("'\"");
+  StringFlags f = flags_of_prefix(text.substr(0, q));
+  f.quote = text[q];
+  f.triple = text.size() >= q + 3 && text[q + 1] == f.quote && text[q + 2] == f.quote;
+  *opening_length = q + (f.triple ? 3 : 1);
+  return f;
+}
+
+class Parser {
+ public:
+  Parser(std::string_view source, const std::vector<Token>& all) : src_(source) {
+    toks_.reserve(all.size());
+    for (const Token& t : all) {
+      if (t.kind == TokenKind::kComment) {
+        comments_.push_back(t.range);
+      } else if (t.kind != TokenKind::kNonLogicalNewline) {
+        toks_.push_back(t);
+      }
+    }
+  }
+
+  std::expected<Expr, SyntaxError> parse() {
+    ExprPtr e = parse_eval();
+    if (!e) return std::unexpected(*error_);
+    return std::move(*e);
+  }
+
+  std::expected<std::vector<Expr>, SyntaxError> parse_statements() {
+    std::vector<Expr> out;
+    while (true) {
+      while (cur().kind == TokenKind::kNewline) advance();
+      if (cur().kind == TokenKind::kEndOfFile) return out;
+      ExprPtr e = is_kw("yield") ? yield_expression() : tuple_of(true);
+      if (!e) return std::unexpected(*error_);
+      if (is_op(Op::kSemicolon)) {
+        advance();
+      } else if (cur().kind != TokenKind::kNewline && cur().kind != TokenKind::kEndOfFile) {
+        unexpected();
+        return std::unexpected(*error_);
+      }
+      out.push_back(std::move(*e));
+    }
+  }
+
+ private:
+  // ---- token access ------------------------------------------------------
+
+  const Token& cur() const { return toks_[pos_]; }
+  const Token& look(size_t k) const { return toks_[std::min(pos_ + k, toks_.size() - 1)]; }
+  void advance() {
+    if (pos_ + 1 < toks_.size()) ++pos_;
+  }
+  std::string_view text(const Token& t) const { return t.text(src_); }
+  bool is_op(Op op) const { return cur().kind == TokenKind::kOperator && cur().op == op; }
+  bool is_kw(std::string_view kw) const {
+    return cur().kind == TokenKind::kName && text(cur()) == kw;
+  }
+  uint32_t prev_end() const { return pos_ > 0 ? toks_[pos_ - 1].range.end : 0; }
+  TextRange from(size_t start_tok) const { return {toks_[start_tok].range.start, prev_end()}; }
+
+  std::nullptr_t fail(std::string description, TextRange range) {
+    if (!error_) error_ = SyntaxError{std::move(description), range};
+    return nullptr;
+  }
+
+  std::nullptr_t unexpected() {
+    if (cur().kind == TokenKind::kIndent) return fail("unexpected indent", cur().range);
+    return fail("invalid syntax", cur().range);
+  }
+
+  bool expect(Op op) {
+    if (!is_op(op)) {
+      unexpected();
+      return false;
+    }
+    advance();
+    return true;
+  }
+
+  // Finishes a node: computes its height and refuses overly deep trees.
+  template <typename T>
+  ExprPtr make(TextRange range, T payload) {
+    ExprPtr e = make_expr(range, std::move(payload));
+    uint16_t height = 0;
+    for_each_child(static_cast<const Expr&>(*e),
+                   [&](const Expr& c) { height = std::max(height, c.height); });
+    e->height = static_cast<uint16_t>(height + 1);
+    if (e->height > kMaxTreeHeight) return fail("expression is too deeply nested", range);
+    return e;
+  }
+
+  // Counts recursion into nested sub-expressions.
+  class Nest {
+   public:
+    explicit Nest(Parser& p) : p_(p) { ++p_.depth_; }
+    ~Nest() { --p_.depth_; }
+    bool ok() {
+      if (p_.depth_ <= kMaxNesting) return true;
+      p_.fail("expression is too deeply nested", p_.cur().range);
+      return false;
+    }
+
+   private:
+    Parser& p_;
+  };
+
+  // Whether the current token ends a comma-separated sequence.
+  bool at_sequence_end() const {
+    const Token& t = cur();
+    if (t.kind == TokenKind::kNewline || t.kind == TokenKind::kEndOfFile) return true;
+    if (t.kind == TokenKind::kName) return text(t) == "in";
+    if (t.kind != TokenKind::kOperator) return false;
+    switch (t.op) {
+      case Op::kRParen: case Op::kRSquare: case Op::kRBrace: case Op::kColon:
+      case Op::kEqual: case Op::kExclamation:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  bool at_comp_for() const {
+    return is_kw("for") || (is_kw("async") && look(1).kind == TokenKind::kName &&
+                            text(look(1)) == "for");
+  }
+
+  static bool is_unparenthesized(const ExprPtr& e, ExprKind kind) {
+    return e->kind() == kind && e->paren_count == 0;
+  }
+
+  static void add_parens(Expr& e, TextRange outer) {
+    e.outer_range = outer;
+    ++e.paren_count;
+  }
+
+  std::string identifier(const Token& t) const {
+    std::string_view s = text(t);
+    for (char c : s) {
+      if (static_cast<unsigned char>(c) >= 0x80) return nfkc(s);
+    }
+    return std::string(s);
+  }
+
+  bool at_name() const { return cur().kind == TokenKind::kName && !is_keyword(text(cur())); }
+
+  // ---- entry -------------------------------------------------------------
+
+  ExprPtr parse_eval() {
+    if (cur().kind == TokenKind::kIndent) return unexpected();
+    ExprPtr e = tuple_of(false);
+    if (!e) return nullptr;
+    while (cur().kind == TokenKind::kNewline) advance();
+    if (cur().kind != TokenKind::kEndOfFile) return unexpected();
+    return e;
+  }
+
+  // expression (',' expression)* [','] -- with `star`, elements may be
+  // starred. Several elements or a trailing comma make a tuple.
+  ExprPtr tuple_of(bool star) {
+    const size_t start = pos_;
+    ExprPtr first = star ? star_expression() : expression();
+    if (!first) return nullptr;
+    if (!is_op(Op::kComma)) return first;
+    Tuple tuple;
+    tuple.elements.push_back(std::move(*first));
+    while (is_op(Op::kComma)) {
+      advance();
+      if (at_sequence_end()) {
+        tuple.trailing_comma = true;
+        break;
+      }
+      ExprPtr e = star ? star_expression() : expression();
+      if (!e) return nullptr;
+      tuple.elements.push_back(std::move(*e));
+    }
+    return make(from(start), std::move(tuple));
+  }
+
+  ExprPtr star_expression() {
+    if (!is_op(Op::kStar)) return expression();
+    const size_t start = pos_;
+    advance();
+    ExprPtr value = bitwise_or();
+    if (!value) return nullptr;
+    return make(from(start), Starred{std::move(value)});
+  }
+
+  ExprPtr star_named_expression() {
+    if (!is_op(Op::kStar)) return named_expression();
+    const size_t start = pos_;
+    advance();
+    ExprPtr value = bitwise_or();
+    if (!value) return nullptr;
+    return make(from(start), Starred{std::move(value)});
+  }
+
+  ExprPtr named_expression() {
+    const size_t start = pos_;
+    ExprPtr e = expression();
+    if (!e || !is_op(Op::kColonEqual)) return e;
+    advance();
+    ExprPtr value = expression();
+    if (!value) return nullptr;
+    return make(from(start), NamedExpr{std::move(e), std::move(value)});
+  }
+
+  ExprPtr expression() {
+    Nest nest(*this);
+    if (!nest.ok()) return nullptr;
+    if (is_kw("lambda")) return lambda();
+    const size_t start = pos_;
+    ExprPtr body = disjunction();
+    if (!body || !is_kw("if")) return body;
+    advance();
+    ExprPtr test = disjunction();
+    if (!test) return nullptr;
+    if (!is_kw("else")) return fail("expected 'else' after 'if' expression", cur().range);
+    advance();
+    ExprPtr orelse = expression();
+    if (!orelse) return nullptr;
+    return make(from(start), IfExp{std::move(test), std::move(body), std::move(orelse)});
+  }
+
+  ExprPtr bool_chain(bool is_or) {
+    const size_t start = pos_;
+    ExprPtr first = is_or ? bool_chain(false) : inversion();
+    if (!first || !is_kw(is_or ? "or" : "and")) return first;
+    BoolOp op{is_or ? BoolOperator::kOr : BoolOperator::kAnd, {}};
+    op.values.push_back(std::move(*first));
+    while (is_kw(is_or ? "or" : "and")) {
+      advance();
+      ExprPtr next = is_or ? bool_chain(false) : inversion();
+      if (!next) return nullptr;
+      op.values.push_back(std::move(*next));
+    }
+    return make(from(start), std::move(op));
+  }
+
+  ExprPtr disjunction() { return bool_chain(true); }
+
+  ExprPtr inversion() {
+    if (!is_kw("not")) return comparison();
+    Nest nest(*this);
+    if (!nest.ok()) return nullptr;
+    const size_t start = pos_;
+    advance();
+    ExprPtr operand = inversion();
+    if (!operand) return nullptr;
+    return make(from(start), UnaryOp{UnaryOperator::kNot, std::move(operand)});
+  }
+
+  // Reads a comparison operator at the current token, consuming it.
+  std::optional<CompareOperator> compare_operator() {
+    const Token& t = cur();
+    if (t.kind == TokenKind::kOperator) {
+      std::optional<CompareOperator> op;
+      switch (t.op) {
+        case Op::kEqEqual: op = CompareOperator::kEq; break;
+        case Op::kNotEqual: op = CompareOperator::kNotEq; break;
+        case Op::kLess: op = CompareOperator::kLt; break;
+        case Op::kLessEqual: op = CompareOperator::kLtE; break;
+        case Op::kGreater: op = CompareOperator::kGt; break;
+        case Op::kGreaterEqual: op = CompareOperator::kGtE; break;
+        default: break;
+      }
+      if (op) advance();
+      return op;
+    }
+    if (is_kw("in")) {
+      advance();
+      return CompareOperator::kIn;
+    }
+    if (is_kw("not") && look(1).kind == TokenKind::kName && text(look(1)) == "in") {
+      advance();
+      advance();
+      return CompareOperator::kNotIn;
+    }
+    if (is_kw("is")) {
+      advance();
+      if (is_kw("not")) {
+        advance();
+        return CompareOperator::kIsNot;
+      }
+      return CompareOperator::kIs;
+    }
+    return std::nullopt;
+  }
+
+  ExprPtr comparison() {
+    const size_t start = pos_;
+    ExprPtr left = bitwise_or();
+    if (!left) return nullptr;
+    Compare cmp;
+    while (auto op = compare_operator()) {
+      ExprPtr right = bitwise_or();
+      if (!right) return nullptr;
+      cmp.ops.push_back(*op);
+      cmp.comparators.push_back(std::move(*right));
+    }
+    if (cmp.ops.empty()) return left;
+    cmp.left = std::move(left);
+    return make(from(start), std::move(cmp));
+  }
+
+  // The binary operator of precedence `level` (0 = "|" ... 5 = "*") at the
+  // current token, if any.
+  std::optional<BinaryOperator> binary_operator(int level) const {
+    if (cur().kind != TokenKind::kOperator) return std::nullopt;
+    const Op op = cur().op;
+    switch (level) {
+      case 0: if (op == Op::kVBar) return BinaryOperator::kBitOr; break;
+      case 1: if (op == Op::kCircumflex) return BinaryOperator::kBitXor; break;
+      case 2: if (op == Op::kAmper) return BinaryOperator::kBitAnd; break;
+      case 3:
+        if (op == Op::kLeftShift) return BinaryOperator::kLShift;
+        if (op == Op::kRightShift) return BinaryOperator::kRShift;
+        break;
+      case 4:
+        if (op == Op::kPlus) return BinaryOperator::kAdd;
+        if (op == Op::kMinus) return BinaryOperator::kSub;
+        break;
+      case 5:
+        if (op == Op::kStar) return BinaryOperator::kMult;
+        if (op == Op::kSlash) return BinaryOperator::kDiv;
+        if (op == Op::kDoubleSlash) return BinaryOperator::kFloorDiv;
+        if (op == Op::kPercent) return BinaryOperator::kMod;
+        if (op == Op::kAt) return BinaryOperator::kMatMult;
+        break;
+      default: break;
+    }
+    return std::nullopt;
+  }
+
+  ExprPtr binary(int level) {
+    if (level == 6) return factor();
+    const size_t start = pos_;
+    ExprPtr left = binary(level + 1);
+    if (!left) return nullptr;
+    while (auto op = binary_operator(level)) {
+      advance();
+      ExprPtr right = binary(level + 1);
+      if (!right) return nullptr;
+      left = make(from(start), BinOp{std::move(left), *op, std::move(right)});
+      if (!left) return nullptr;
+    }
+    return left;
+  }
+
+  ExprPtr bitwise_or() { return binary(0); }
+
+  ExprPtr factor() {
+    std::optional<UnaryOperator> op;
+    if (is_op(Op::kPlus)) op = UnaryOperator::kUAdd;
+    if (is_op(Op::kMinus)) op = UnaryOperator::kUSub;
+    if (is_op(Op::kTilde)) op = UnaryOperator::kInvert;
+    if (!op) return power();
+    Nest nest(*this);
+    if (!nest.ok()) return nullptr;
+    const size_t start = pos_;
+    advance();
+    ExprPtr operand = factor();
+    if (!operand) return nullptr;
+    return make(from(start), UnaryOp{*op, std::move(operand)});
+  }
+
+  ExprPtr power() {
+    const size_t start = pos_;
+    ExprPtr base;
+    if (is_kw("await")) {
+      advance();
+      ExprPtr value = primary();
+      if (!value) return nullptr;
+      base = make(from(start), Await{std::move(value)});
+    } else {
+      base = primary();
+    }
+    if (!base || !is_op(Op::kDoubleStar)) return base;
+    Nest nest(*this);  // "**" binds to the right: each one recurses
+    if (!nest.ok()) return nullptr;
+    advance();
+    ExprPtr exponent = factor();
+    if (!exponent) return nullptr;
+    return make(from(start), BinOp{std::move(base), BinaryOperator::kPow, std::move(exponent)});
+  }
+
+  // ---- primaries ---------------------------------------------------------
+
+  ExprPtr primary() {
+    const size_t start = pos_;
+    ExprPtr e = atom();
+    while (e) {
+      if (is_op(Op::kDot)) {
+        advance();
+        if (!at_name()) return unexpected();
+        const Token name = cur();
+        advance();
+        e = make(from(start), Attribute{std::move(e), identifier(name), name.range});
+      } else if (is_op(Op::kLParen)) {
+        e = call(start, std::move(e));
+      } else if (is_op(Op::kLSquare)) {
+        e = subscript(start, std::move(e));
+      } else {
+        break;
+      }
+    }
+    return e;
+  }
+
+  ExprPtr call(size_t start, ExprPtr func) {
+    const size_t lparen = pos_;
+    advance();
+    Call c;
+    c.func = std::move(func);
+    bool seen_keyword = false;
+    bool seen_double_star = false;
+    while (!is_op(Op::kRParen)) {
+      const size_t arg_start = pos_;
+      if (is_op(Op::kStar)) {
+        advance();
+        ExprPtr value = expression();
+        if (!value) return nullptr;
+        if (seen_double_star) {
+          return fail("iterable argument unpacking follows keyword argument unpacking",
+                      from(arg_start));
+        }
+        ExprPtr starred = make(from(arg_start), Starred{std::move(value)});
+        if (!starred) return nullptr;
+        c.args.push_back(std::move(*starred));
+      } else if (is_op(Op::kDoubleStar)) {
+        advance();
+        ExprPtr value = expression();
+        if (!value) return nullptr;
+        c.keywords.push_back(Keyword{from(arg_start), std::nullopt, {}, std::move(value)});
+        seen_double_star = true;
+      } else if (cur().kind == TokenKind::kName && look(1).kind == TokenKind::kOperator &&
+                 look(1).op == Op::kEqual) {
+        const Token name = cur();
+        const std::string_view n = text(name);
+        if (n == "True" || n == "False" || n == "None") {
+          return fail("cannot assign to " + std::string(n), name.range);
+        }
+        if (is_keyword(n)) return unexpected();
+        advance();
+        advance();
+        ExprPtr value = expression();
+        if (!value) return nullptr;
+        c.keywords.push_back(Keyword{from(arg_start), identifier(name), name.range,
+                                     std::move(value)});
+        seen_keyword = true;
+      } else {
+        ExprPtr e = named_expression();
+        if (!e) return nullptr;
+        if (at_comp_for()) {
+          if (!c.args.empty() || !c.keywords.empty()) {
+            return fail("Generator expression must be parenthesized", from(arg_start));
+          }
+          GeneratorExp gen{std::move(e), {}};
+          if (!comprehension_clauses(gen.generators)) return nullptr;
+          if (!is_op(Op::kRParen)) {
+            return fail("Generator expression must be parenthesized", from(arg_start));
+          }
+          ExprPtr g = make(TextRange{toks_[lparen].range.start, cur().range.end}, std::move(gen));
+          if (!g) return nullptr;
+          c.args.push_back(std::move(*g));
+          break;
+        }
+        if (is_op(Op::kEqual)) {
+          return fail("expression cannot contain assignment, perhaps you meant \"==\"?",
+                      TextRange{toks_[arg_start].range.start, cur().range.end});
+        }
+        if (seen_double_star) {
+          return fail("positional argument follows keyword argument unpacking", from(arg_start));
+        }
+        if (seen_keyword) {
+          return fail("positional argument follows keyword argument", from(arg_start));
+        }
+        c.args.push_back(std::move(*e));
+      }
+      if (is_op(Op::kComma)) {
+        advance();
+        if (is_op(Op::kRParen)) c.trailing_comma = true;
+      } else if (!is_op(Op::kRParen)) {
+        return unexpected();
+      }
+    }
+    advance();
+    c.arguments_range = from(lparen);
+    return make(from(start), std::move(c));
+  }
+
+  ExprPtr subscript(size_t start, ExprPtr value) {
+    advance();
+    const size_t slice_start = pos_;
+    ExprPtr first = slice_item();
+    if (!first) return nullptr;
+    ExprPtr slice;
+    if (is_op(Op::kComma)) {
+      Tuple tuple;
+      tuple.elements.push_back(std::move(*first));
+      while (is_op(Op::kComma)) {
+        advance();
+        if (is_op(Op::kRSquare)) {
+          tuple.trailing_comma = true;
+          break;
+        }
+        ExprPtr e = slice_item();
+        if (!e) return nullptr;
+        tuple.elements.push_back(std::move(*e));
+      }
+      slice = make(from(slice_start), std::move(tuple));
+    } else if (is_unparenthesized(first, ExprKind::kStarred)) {
+      const TextRange r = first->range;
+      Tuple tuple;
+      tuple.elements.push_back(std::move(*first));
+      slice = make(r, std::move(tuple));
+    } else {
+      slice = std::move(first);
+    }
+    if (!slice || !expect(Op::kRSquare)) return nullptr;
+    return make(from(start), Subscript{std::move(value), std::move(slice)});
+  }
+
+  bool at_slice_part_end() const {
+    return is_op(Op::kColon) || is_op(Op::kComma) || is_op(Op::kRSquare);
+  }
+
+  ExprPtr slice_item() {
+    const size_t start = pos_;
+    if (is_op(Op::kStar)) {
+      advance();
+      ExprPtr value = expression();
+      if (!value) return nullptr;
+      return make(from(start), Starred{std::move(value)});
+    }
+    ExprPtr lower;
+    if (!is_op(Op::kColon)) {
+      lower = named_expression();
+      if (!lower || !is_op(Op::kColon)) return lower;
+      if (is_unparenthesized(lower, ExprKind::kNamedExpr)) return unexpected();
+    }
+    advance();
+    Slice s{std::move(lower), nullptr, nullptr};
+    if (!at_slice_part_end()) {
+      s.upper = expression();
+      if (!s.upper) return nullptr;
+    }
+    if (is_op(Op::kColon)) {
+      advance();
+      if (!is_op(Op::kComma) && !is_op(Op::kRSquare)) {
+        s.step = expression();
+        if (!s.step) return nullptr;
+      }
+    }
+    return make(from(start), std::move(s));
+  }
+
+  ExprPtr atom() {
+    const Token t = cur();
+    const size_t start = pos_;
+    switch (t.kind) {
+      case TokenKind::kName: {
+        const std::string_view s = text(t);
+        if (s == "True" || s == "False") {
+          advance();
+          return make(t.range, BooleanLiteral{s == "True"});
+        }
+        if (s == "None") {
+          advance();
+          return make(t.range, NoneLiteral{});
+        }
+        if (is_keyword(s)) return unexpected();
+        advance();
+        return make(t.range, Name{identifier(t)});
+      }
+      case TokenKind::kNumber:
+        advance();
+        return make(t.range, number(text(t)));
+      case TokenKind::kString:
+      case TokenKind::kFStringStart:
+      case TokenKind::kTStringStart:
+        return strings();
+      case TokenKind::kOperator:
+        switch (t.op) {
+          case Op::kLParen: return paren_atom(start);
+          case Op::kLSquare: return list_atom(start);
+          case Op::kLBrace: return brace_atom(start);
+          case Op::kEllipsis:
+            advance();
+            return make(t.range, EllipsisLiteral{});
+          default: break;
+        }
+        break;
+      default:
+        break;
+    }
+    return unexpected();
+  }
+
+  static NumberLiteral number(std::string_view s) {
+    NumberLiteral n{std::string(s), NumberKind::kInteger};
+    const char last = s.back() | 0x20;
+    const bool based = s.size() > 1 && s[0] == '0' &&
+                       ((s[1] | 0x20) == 'x' || (s[1] | 0x20) == 'o' || (s[1] | 0x20) == 'b');
+    if (last == 'j') {
+      n.kind = NumberKind::kImaginary;
+    } else if (!based && s.find_first_of(".eE") != std::string_view::npos) {
+      n.kind = NumberKind::kFloat;
+    }
+    return n;
+  }
+
+  // Rejects a starred element where only a plain expression may stand.
+  bool refuse_starred(const ExprPtr& e, const char* message) {
+    if (is_unparenthesized(e, ExprKind::kStarred)) {
+      fail(message, e->range);
+      return false;
+    }
+    return true;
+  }
+
+  // After the first element of a display: the remaining comma-separated
+  // elements up to `closer` (not consumed).
+  bool sequence_rest(std::vector<Expr>& elements, Op closer, bool* trailing) {
+    while (is_op(Op::kComma)) {
+      advance();
+      if (is_op(closer)) {
+        *trailing = true;
+        break;
+      }
+      ExprPtr e = star_named_expression();
+      if (!e) return false;
+      elements.push_back(std::move(*e));
+    }
+    return true;
+  }
+
+  ExprPtr paren_atom(size_t start) {
+    advance();
+    if (is_op(Op::kRParen)) {
+      advance();
+      return make(from(start), Tuple{{}, true, false});
+    }
+    if (is_kw("yield")) {
+      ExprPtr y = yield_expression();
+      if (!y || !expect(Op::kRParen)) return nullptr;
+      add_parens(*y, from(start));
+      return y;
+    }
+    ExprPtr first = star_named_expression();
+    if (!first) return nullptr;
+    if (at_comp_for()) {
+      if (!refuse_starred(first, "iterable unpacking cannot be used in comprehension")) {
+        return nullptr;
+      }
+      GeneratorExp gen{std::move(first), {}};
+      if (!comprehension_clauses(gen.generators) || !expect(Op::kRParen)) return nullptr;
+      return make(from(start), std::move(gen));
+    }
+    if (is_op(Op::kComma)) {
+      Tuple tuple{{}, true, false};
+      tuple.elements.push_back(std::move(*first));
+      if (!sequence_rest(tuple.elements, Op::kRParen, &tuple.trailing_comma) ||
+          !expect(Op::kRParen)) {
+        return nullptr;
+      }
+      return make(from(start), std::move(tuple));
+    }
+    if (!expect(Op::kRParen)) return nullptr;
+    if (!refuse_starred(first, "cannot use starred expression here")) return nullptr;
+    add_parens(*first, from(start));
+    return first;
+  }
+
+  ExprPtr list_atom(size_t start) {
+    advance();
+    if (is_op(Op::kRSquare)) {
+      advance();
+      return make(from(start), List{});
+    }
+    ExprPtr first = star_named_expression();
+    if (!first) return nullptr;
+    if (at_comp_for()) {
+      if (!refuse_starred(first, "iterable unpacking cannot be used in comprehension")) {
+        return nullptr;
+      }
+      ListComp comp{std::move(first), {}};
+      if (!comprehension_clauses(comp.generators) || !expect(Op::kRSquare)) return nullptr;
+      return make(from(start), std::move(comp));
+    }
+    List list;
+    list.elements.push_back(std::move(*first));
+    if (!sequence_rest(list.elements, Op::kRSquare, &list.trailing_comma) ||
+        !expect(Op::kRSquare)) {
+      return nullptr;
+    }
+    return make(from(start), std::move(list));
+  }
+
+  ExprPtr brace_atom(size_t start) {
+    advance();
+    if (is_op(Op::kRBrace)) {
+      advance();
+      return make(from(start), Dict{});
+    }
+    Dict dict;
+    if (is_op(Op::kDoubleStar)) {
+      advance();
+      ExprPtr value = bitwise_or();
+      if (!value) return nullptr;
+      if (at_comp_for()) {
+        return fail("dict unpacking cannot be used in dict comprehension", value->range);
+      }
+      dict.items.push_back(DictItem{nullptr, std::move(value)});
+      return dict_rest(start, std::move(dict));
+    }
+    ExprPtr first = star_named_expression();
+    if (!first) return nullptr;
+    if (is_op(Op::kColon)) {
+      if (is_unparenthesized(first, ExprKind::kStarred) ||
+          is_unparenthesized(first, ExprKind::kNamedExpr)) {
+        return fail("invalid syntax", first->range);
+      }
+      advance();
+      ExprPtr value = expression();
+      if (!value) return nullptr;
+      if (at_comp_for()) {
+        DictComp comp{std::move(first), std::move(value), {}};
+        if (!comprehension_clauses(comp.generators) || !expect(Op::kRBrace)) return nullptr;
+        return make(from(start), std::move(comp));
+      }
+      dict.items.push_back(DictItem{std::move(first), std::move(value)});
+      return dict_rest(start, std::move(dict));
+    }
+    if (at_comp_for()) {
+      if (!refuse_starred(first, "iterable unpacking cannot be used in comprehension")) {
+        return nullptr;
+      }
+      SetComp comp{std::move(first), {}};
+      if (!comprehension_clauses(comp.generators) || !expect(Op::kRBrace)) return nullptr;
+      return make(from(start), std::move(comp));
+    }
+    Set set;
+    set.elements.push_back(std::move(*first));
+    if (!sequence_rest(set.elements, Op::kRBrace, &set.trailing_comma) ||
+        !expect(Op::kRBrace)) {
+      return nullptr;
+    }
+    return make(from(start), std::move(set));
+  }
+
+  ExprPtr dict_rest(size_t start, Dict dict) {
+    while (is_op(Op::kComma)) {
+      advance();
+      if (is_op(Op::kRBrace)) {
+        dict.trailing_comma = true;
+        break;
+      }
+      if (is_op(Op::kDoubleStar)) {
+        advance();
+        ExprPtr value = bitwise_or();
+        if (!value) return nullptr;
+        dict.items.push_back(DictItem{nullptr, std::move(value)});
+        continue;
+      }
+      ExprPtr key = expression();
+      if (!key || !expect(Op::kColon)) return nullptr;
+      ExprPtr value = expression();
+      if (!value) return nullptr;
+      dict.items.push_back(DictItem{std::move(key), std::move(value)});
+    }
+    if (!expect(Op::kRBrace)) return nullptr;
+    return make(from(start), std::move(dict));
+  }
+
+  // ---- comprehensions ----------------------------------------------------
+
+  bool comprehension_clauses(std::vector<Comprehension>& out) {
+    while (at_comp_for()) {
+      const size_t start = pos_;
+      Comprehension c;
+      if (is_kw("async")) {
+        c.is_async = true;
+        advance();
+      }
+      advance();
+      c.target = star_targets();
+      if (!c.target) return false;
+      if (!is_kw("in")) {
+        unexpected();
+        return false;
+      }
+      advance();
+      c.iter = disjunction();
+      if (!c.iter) return false;
+      while (is_kw("if")) {
+        advance();
+        ExprPtr cond = disjunction();
+        if (!cond) return false;
+        c.ifs.push_back(std::move(*cond));
+      }
+      c.range = from(start);
+      out.push_back(std::move(c));
+    }
+    return true;
+  }
+
+  ExprPtr star_targets() {
+    const size_t start = pos_;
+    ExprPtr first = star_target();
+    if (!first || !is_op(Op::kComma)) return first;
+    Tuple tuple;
+    tuple.elements.push_back(std::move(*first));
+    while (is_op(Op::kComma)) {
+      advance();
+      if (is_kw("in")) {
+        tuple.trailing_comma = true;
+        break;
+      }
+      ExprPtr e = star_target();
+      if (!e) return nullptr;
+      tuple.elements.push_back(std::move(*e));
+    }
+    return make(from(start), std::move(tuple));
+  }
+
+  ExprPtr star_target() {
+    const size_t start = pos_;
+    ExprPtr e = star_named_expression_no_walrus();
+    if (!e || !check_target(*e)) return nullptr;
+    (void)start;
+    return e;
+  }
+
+  ExprPtr star_named_expression_no_walrus() {
+    if (!is_op(Op::kStar)) return bitwise_or();
+    const size_t start = pos_;
+    advance();
+    if (is_op(Op::kStar)) return unexpected();
+    ExprPtr value = bitwise_or();
+    if (!value) return nullptr;
+    return make(from(start), Starred{std::move(value)});
+  }
+
+  bool check_target(const Expr& e) {
+    switch (e.kind()) {
+      case ExprKind::kName:
+      case ExprKind::kAttribute:
+      case ExprKind::kSubscript:
+        return true;
+      case ExprKind::kStarred:
+        return check_target(*e.as<Starred>()->value);
+      case ExprKind::kTuple:
+        for (const Expr& el : e.as<Tuple>()->elements) {
+          if (!check_target(el)) return false;
+        }
+        return true;
+      case ExprKind::kList:
+        for (const Expr& el : e.as<List>()->elements) {
+          if (!check_target(el)) return false;
+        }
+        return true;
+      default:
+        fail("cannot assign to " + expr_description(e), e.range);
+        return false;
+    }
+  }
+
+  // ---- lambda and yield --------------------------------------------------
+
+  ExprPtr lambda() {
+    const size_t start = pos_;
+    advance();
+    Lambda l;
+    if (!is_op(Op::kColon) && !parameters(l.parameters)) return nullptr;
+    if (!expect(Op::kColon)) return nullptr;
+    l.body = expression();
+    if (!l.body) return nullptr;
+    return make(from(start), std::move(l));
+  }
+
+  bool parameters(Parameters& p) {
+    bool seen_default = false;
+    bool seen_slash = false;
+    bool seen_star = false;
+    bool bare_star = false;
+    while (true) {
+      if (is_op(Op::kSlash)) {
+        if (seen_slash || seen_star || p.args.empty()) {
+          unexpected();
+          return false;
+        }
+        p.posonly = std::move(p.args);
+        p.args.clear();
+        seen_slash = true;
+        advance();
+      } else if (is_op(Op::kStar)) {
+        if (seen_star) {
+          fail("* argument may appear only once", cur().range);
+          return false;
+        }
+        seen_star = true;
+        advance();
+        if (at_name()) {
+          p.vararg = Parameter{identifier(cur()), cur().range, nullptr};
+          advance();
+        } else {
+          bare_star = true;
+        }
+      } else if (is_op(Op::kDoubleStar)) {
+        advance();
+        if (!at_name()) {
+          unexpected();
+          return false;
+        }
+        p.kwarg = Parameter{identifier(cur()), cur().range, nullptr};
+        advance();
+        if (is_op(Op::kComma)) {
+          advance();
+          p.trailing_comma = true;
+        }
+        if (!is_op(Op::kColon)) {
+          fail("arguments cannot follow var-keyword argument", cur().range);
+          return false;
+        }
+        break;
+      } else if (at_name()) {
+        Parameter param{identifier(cur()), cur().range, nullptr};
+        advance();
+        if (is_op(Op::kEqual)) {
+          advance();
+          param.default_value = expression();
+          if (!param.default_value) return false;
+          if (!seen_star) seen_default = true;
+        } else if (seen_default && !seen_star) {
+          fail("parameter without a default follows parameter with a default", param.range);
+          return false;
+        }
+        (seen_star ? p.kwonly : p.args).push_back(std::move(param));
+      } else {
+        unexpected();
+        return false;
+      }
+      if (is_op(Op::kComma)) {
+        advance();
+        if (is_op(Op::kColon)) {
+          p.trailing_comma = true;
+          break;
+        }
+      } else if (is_op(Op::kColon)) {
+        break;
+      } else {
+        unexpected();
+        return false;
+      }
+    }
+    if (bare_star && p.kwonly.empty()) {
+      fail("named arguments must follow bare *", cur().range);
+      return false;
+    }
+    return true;
+  }
+
+  ExprPtr yield_expression() {
+    const size_t start = pos_;
+    advance();
+    if (is_kw("from")) {
+      advance();
+      ExprPtr value = expression();
+      if (!value) return nullptr;
+      return make(from(start), YieldFrom{std::move(value)});
+    }
+    if (at_sequence_end() && !is_kw("in")) return make(from(start), Yield{});
+    ExprPtr value = tuple_of(true);
+    if (!value) return nullptr;
+    return make(from(start), Yield{std::move(value)});
+  }
+
+  // ---- strings -----------------------------------------------------------
+
+  // The source between two offsets with its comments left out (the text of
+  // a self-documenting field, which keeps its line breaks but not comments).
+  std::string text_without_comments(uint32_t start, uint32_t end) const {
+    std::string out;
+    uint32_t pos = start;
+    auto it = std::lower_bound(comments_.begin(), comments_.end(), start,
+                               [](const TextRange& c, uint32_t at) { return c.start < at; });
+    for (; it != comments_.end() && it->end <= end; ++it) {
+      out.append(src_.substr(pos, it->start - pos));
+      pos = it->end;
+    }
+    out.append(src_.substr(pos, end - pos));
+    return out;
+  }
+
+  ExprPtr strings() {
+    const size_t start = pos_;
+    std::vector<StringPart> parts;
+    while (true) {
+      const TokenKind k = cur().kind;
+      if (k == TokenKind::kString) {
+        if (!plain_part(parts)) return nullptr;
+      } else if (k == TokenKind::kFStringStart || k == TokenKind::kTStringStart) {
+        if (!interpolated_part(parts)) return nullptr;
+      } else {
+        break;
+      }
+    }
+    const TextRange range = from(start);
+    bool any_bytes = false, any_plain = false, any_f = false, any_t = false;
+    for (const StringPart& p : parts) {
+      any_bytes |= p.flags.bytes;
+      any_f |= p.flags.fstring;
+      any_t |= p.flags.tstring;
+      any_plain |= !p.flags.bytes && !p.flags.fstring && !p.flags.tstring;
+    }
+    if (any_bytes && (any_plain || any_f || any_t)) {
+      return fail("cannot mix bytes and nonbytes literals", range);
+    }
+    if (any_t && (any_plain || any_f)) {
+      return fail("cannot mix t-string literals with string or bytes literals", range);
+    }
+    if (any_t) return make(range, TString{std::move(parts)});
+    if (any_f) return make(range, FString{std::move(parts)});
+    std::string value;
+    for (const StringPart& p : parts) value += p.value;
+    if (any_bytes) return make(range, BytesLiteral{std::move(value), std::move(parts)});
+    return make(range, StringLiteral{std::move(value), std::move(parts)});
+  }
+
+  bool plain_part(std::vector<StringPart>& parts) {
+    const Token t = cur();
+    advance();
+    const std::string_view s = text(t);
+    size_t open = 0;
+    StringPart part;
+    part.range = t.range;
+    part.flags = string_flags(s, &open);
+    const size_t close = part.flags.triple ? 3 : 1;
+    auto value = decode_string_body(s.substr(open, s.size() - open - close),
+                                    t.range.start + static_cast<uint32_t>(open), part.flags,
+                                    false);
+    if (!value) {
+      fail(value.error().description, value.error().range);
+      return false;
+    }
+    part.value = std::move(*value);
+    parts.push_back(std::move(part));
+    return true;
+  }
+
+  bool interpolated_part(std::vector<StringPart>& parts) {
+    const Token start = cur();
+    advance();
+    size_t open = 0;
+    StringPart part;
+    part.flags = string_flags(text(start), &open);
+    const TokenKind middle = part.flags.fstring ? TokenKind::kFStringMiddle
+                                                : TokenKind::kTStringMiddle;
+    const TokenKind end = part.flags.fstring ? TokenKind::kFStringEnd : TokenKind::kTStringEnd;
+    while (cur().kind != end) {
+      if (cur().kind == middle) {
+        if (!literal_element(part.flags, true, part.elements)) return false;
+      } else if (is_op(Op::kLBrace)) {
+        if (!replacement_field(part.flags, part.elements)) return false;
+      } else {
+        unexpected();
+        return false;
+      }
+    }
+    part.range = TextRange{start.range.start, cur().range.end};
+    advance();
+    parts.push_back(std::move(part));
+    return true;
+  }
+
+  bool literal_element(const StringFlags& flags, bool doubled_braces,
+                       std::vector<InterpolatedElement>& out) {
+    const Token t = cur();
+    advance();
+    auto value = decode_string_body(text(t), t.range.start, flags, doubled_braces);
+    if (!value) {
+      fail(value.error().description, value.error().range);
+      return false;
+    }
+    InterpolatedElement el;
+    el.range = t.range;
+    el.value = std::move(*value);
+    out.push_back(std::move(el));
+    return true;
+  }
+
+  bool replacement_field(const StringFlags& flags, std::vector<InterpolatedElement>& out) {
+    const std::string kind = flags.fstring ? "f-string" : "t-string";
+    const Token lbrace = cur();
+    advance();
+    if (is_op(Op::kRBrace)) {
+      fail(kind + ": valid expression required before '}'", cur().range);
+      return false;
+    }
+    InterpolatedElement el;
+    el.is_literal = false;
+    el.expression = is_kw("yield") ? yield_expression() : tuple_of(true);
+    if (!el.expression) return false;
+    if (is_op(Op::kEqual)) {
+      advance();
+      el.debug_text = text_without_comments(lbrace.range.end, cur().range.start);
+    }
+    if (is_op(Op::kExclamation)) {
+      const Token bang = cur();
+      advance();
+      if (cur().kind != TokenKind::kName) {
+        fail(kind + ": missing conversion character", cur().range);
+        return false;
+      }
+      if (cur().range.start != bang.range.end) {
+        fail(kind + ": conversion type must come right after the exclamation mark",
+             TextRange{bang.range.start, cur().range.end});
+        return false;
+      }
+      const std::string_view c = text(cur());
+      if (c != "s" && c != "r" && c != "a") {
+        fail(kind + ": invalid conversion character '" + std::string(c) +
+                 "': expected 's', 'r', or 'a'",
+             cur().range);
+        return false;
+      }
+      el.conversion = c[0];
+      advance();
+    }
+    if (is_op(Op::kColon)) {
+      advance();
+      el.has_format_spec = true;
+      const TokenKind middle =
+          flags.fstring ? TokenKind::kFStringMiddle : TokenKind::kTStringMiddle;
+      while (!is_op(Op::kRBrace)) {
+        if (cur().kind == middle) {
+          // CPython decodes escapes in format specs even of raw strings.
+          StringFlags spec_flags = flags;
+          spec_flags.raw = false;
+          if (!literal_element(spec_flags, false, el.format_spec)) return false;
+        } else if (is_op(Op::kLBrace)) {
+          if (!replacement_field(flags, el.format_spec)) return false;
+        } else {
+          unexpected();
+          return false;
+        }
+      }
+    }
+    if (!is_op(Op::kRBrace)) {
+      fail(kind + ": expecting '}'", cur().range);
+      return false;
+    }
+    el.range = TextRange{lbrace.range.start, cur().range.end};
+    advance();
+    out.push_back(std::move(el));
+    return true;
+  }
+
+  std::string_view src_;
+  std::vector<Token> toks_;
+  std::vector<TextRange> comments_;
+  size_t pos_ = 0;
+  size_t depth_ = 0;
+  std::optional<SyntaxError> error_;
+};
+
+}  // namespace
+
+std::expected<ParsedExpression, SyntaxError> parse_expression(std::string_view source) {
+  auto tokens = tokenize(source);
+  if (!tokens) return std::unexpected(std::move(tokens.error()));
+  auto expr = Parser(source, *tokens).parse();
+  if (!expr) return std::unexpected(std::move(expr.error()));
+  return ParsedExpression{std::move(*expr), std::move(*tokens)};
+}
+
+std::expected<ParsedStatements, SyntaxError> parse_expression_statements(
+    std::string_view source) {
+  auto tokens = tokenize(source);
+  if (!tokens) return std::unexpected(std::move(tokens.error()));
+  auto statements = Parser(source, *tokens).parse_statements();
+  if (!statements) return std::unexpected(std::move(statements.error()));
+  return ParsedStatements{std::move(*statements), std::move(*tokens)};
+}
+
+std::string SyntaxError::render() const {
+  return description + " at byte range " + std::to_string(range.start) + ".." +
+         std::to_string(range.end);
+}
+
+}  // namespace dravo::python_syntax

@@ -1,0 +1,60 @@
+// Tokens of Python source, as the tokenizer produces them.
+#ifndef DRAVO_PYTHON_SYNTAX_TOKEN_H_
+#define DRAVO_PYTHON_SYNTAX_TOKEN_H_
+
+#include <cstdint>
+#include <string_view>
+
+#include "python_syntax/text_range.h"
+
+namespace dravo::python_syntax {
+
+enum class TokenKind : uint8_t {
+  kName,               // identifiers, keywords and soft keywords
+  kNumber,
+  kString,             // a whole plain string or bytes literal, prefix included
+  kFStringStart,       // f-string prefix and opening quote
+  kFStringMiddle,      // literal text of an f-string (also of a format spec)
+  kFStringEnd,         // closing quote of an f-string
+  kTStringStart,       // the same three for template strings
+  kTStringMiddle,
+  kTStringEnd,
+  kOperator,           // punctuation; see `Token::op`
+  kComment,            // "#" to the end of the line
+  kNewline,            // end of a logical line
+  kNonLogicalNewline,  // a line break inside brackets or on a blank line
+  kIndent,
+  kDedent,
+  kEndOfFile,
+};
+
+// The operators and delimiters of the language.
+enum class Op : uint8_t {
+  kNone,
+  kLParen, kRParen, kLSquare, kRSquare, kLBrace, kRBrace,
+  kColon, kComma, kSemicolon, kDot, kEllipsis, kArrow,
+  kPlus, kMinus, kStar, kSlash, kDoubleSlash, kPercent, kAt, kDoubleStar,
+  kVBar, kAmper, kCircumflex, kTilde, kLeftShift, kRightShift,
+  kLess, kGreater, kEqEqual, kNotEqual, kLessEqual, kGreaterEqual,
+  kEqual, kColonEqual, kExclamation,
+  // Augmented assignments: never valid in an expression, but tokens.
+  kAugAssign,
+};
+
+struct Token {
+  TokenKind kind = TokenKind::kEndOfFile;
+  Op op = Op::kNone;
+  TextRange range;
+
+  std::string_view text(std::string_view source) const {
+    return source.substr(range.start, range.length());
+  }
+};
+
+// A fixed name for each token kind ("NAME", "OP", "COMMENT", ...), for
+// describing tokens in messages and comparisons.
+std::string_view token_kind_name(TokenKind kind);
+
+}  // namespace dravo::python_syntax
+
+#endif  // DRAVO_PYTHON_SYNTAX_TOKEN_H_

@@ -1,0 +1,543 @@
+#include "sandbox/rewriter.h"
+
+#include <algorithm>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+#include "sandbox/helper_names.h"
+
+namespace dravo::sandbox {
+namespace {
+
+namespace ps = python_syntax;
+using ps::Expr;
+using ps::TextRange;
+
+constexpr std::string_view kUnsupportedExpression = "Validation Error: Unsupported expression: ";
+constexpr std::string_view kUnsupportedTarget =
+    "Validation Error: Unsupported target type in comprehension: ";
+constexpr std::string_view kAsyncComprehension =
+    "Validation Error: Async comprehensions are not allowed for security reasons";
+constexpr std::string_view kNamedExprTarget =
+    "Validation Error: Named expression target must be a simple variable name";
+
+template <typename T, typename... Kinds>
+constexpr bool is_one_of = (std::is_same_v<T, Kinds> || ...);
+
+std::string reserved_binding_message(std::string_view name) {
+  return "Validation Error: Cannot bind the sandbox name '" + std::string(name) + "'";
+}
+
+// ---- node builders ---------------------------------------------------------
+// Nodes made by the rewriter carry the range of the node they replace.
+
+Expr finished(TextRange range, ps::ExprNode node) {
+  Expr e(range, std::move(node));
+  uint16_t height = 0;
+  ps::for_each_child(e, [&](const Expr& child) { height = std::max(height, child.height); });
+  e.height = height == UINT16_MAX ? height : static_cast<uint16_t>(height + 1);
+  return e;
+}
+
+ps::ExprPtr boxed(Expr e) { return std::make_unique<Expr>(std::move(e)); }
+
+Expr name_node(std::string_view id, TextRange range) {
+  return finished(range, ps::Name{std::string(id)});
+}
+
+// A plain string literal without prefix; the generator prefers single quotes.
+Expr make_string_literal(std::string text, TextRange range) {
+  return finished(range, ps::StringLiteral{std::move(text), {}});
+}
+
+Expr int_node(uint32_t value, TextRange range) {
+  return finished(range, ps::NumberLiteral{std::to_string(value), ps::NumberKind::kInteger});
+}
+
+Expr none_node(TextRange range) { return finished(range, ps::NoneLiteral{}); }
+
+Expr tuple_node(std::vector<Expr> elements, TextRange range) {
+  ps::Tuple tuple;
+  tuple.elements = std::move(elements);
+  tuple.parenthesized = true;
+  return finished(range, std::move(tuple));
+}
+
+Expr make_call_expr(Expr callee, std::vector<Expr> arguments, std::vector<ps::Keyword> keywords,
+                    TextRange range) {
+  ps::Call call;
+  call.func = boxed(std::move(callee));
+  call.args = std::move(arguments);
+  call.keywords = std::move(keywords);
+  call.arguments_range = range;
+  return finished(range, std::move(call));
+}
+
+// The generator writes a call's positional and keyword arguments in the order
+// of their start positions. Operands the rewriter made carry the start of the
+// whole construct, which can lie before the operand written ahead of them
+// ('attr' after the value of `a.attr`); raising such starts to the previous
+// argument's keeps every argument where the helper's shape puts it.
+void keep_argument_order(std::vector<Expr>& arguments) {
+  uint32_t floor = 0;
+  for (Expr& argument : arguments) {
+    TextRange& outer = argument.outer_range;
+    if (outer.start < floor) {
+      outer.start = floor;
+      outer.end = std::max(outer.end, floor);
+    }
+    floor = outer.start;
+  }
+}
+
+std::string with_doubled_braces(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    out += c;
+    if (c == '{' || c == '}') out += c;
+  }
+  return out;
+}
+
+// Calls f(parameter) in declaration order: positional-only, positional or
+// keyword, keyword-only, then *args and **kwargs.
+template <typename F>
+void for_each_parameter(const ps::Parameters& parameters, F&& f) {
+  for (const auto* list : {&parameters.posonly, &parameters.args, &parameters.kwonly}) {
+    for (const ps::Parameter& p : *list) f(p);
+  }
+  if (parameters.vararg) f(*parameters.vararg);
+  if (parameters.kwarg) f(*parameters.kwarg);
+}
+
+// The first parameter named like a sandbox name, if any.
+std::optional<std::string> reserved_parameter(const ps::Parameters& parameters) {
+  std::optional<std::string> found;
+  for_each_parameter(parameters, [&](const ps::Parameter& p) {
+    if (!found && is_reserved_name(p.name)) found = p.name;
+  });
+  return found;
+}
+
+NameSet parameter_names(const ps::Parameters& parameters) {
+  NameSet names;
+  for_each_parameter(parameters, [&](const ps::Parameter& p) { names.insert(p.name); });
+  return names;
+}
+
+bool in_any(const std::vector<const NameSet*>& scopes, const std::string& name) {
+  return std::any_of(scopes.begin(), scopes.end(),
+                     [&](const NameSet* names) { return names->contains(name); });
+}
+
+}  // namespace
+
+// ---- state -------------------------------------------------------------------
+
+SandboxTransformer SandboxTransformer::child_scope(const NameSet& comprehension_names,
+                                                   const NameSet& lambda_names) const {
+  SandboxTransformer child(offset_);
+  child.error_ = error_;
+  child.comprehension_scopes_ = comprehension_scopes_;
+  if (!comprehension_names.empty()) child.comprehension_scopes_.push_back(&comprehension_names);
+  child.lambda_scopes_ = lambda_scopes_;
+  if (!lambda_names.empty()) child.lambda_scopes_.push_back(&lambda_names);
+  return child;
+}
+
+bool SandboxTransformer::is_comprehension_variable(const std::string& name) const {
+  return in_any(comprehension_scopes_, name);
+}
+
+bool SandboxTransformer::is_lambda_parameter(const std::string& name) const {
+  return in_any(lambda_scopes_, name);
+}
+
+void SandboxTransformer::merge_child(SandboxTransformer&& child) {
+  auto append = [](std::vector<RecordedName>& to, std::vector<RecordedName>& from) {
+    to.insert(to.end(), std::make_move_iterator(from.begin()),
+              std::make_move_iterator(from.end()));
+  };
+  append(assigned_names_, child.assigned_names_);
+  append(variable_references_, child.variable_references_);
+  if (child.error_) error_ = std::move(child.error_);
+}
+
+void SandboxTransformer::set_error(std::string message) { error_ = std::move(message); }
+
+Expr SandboxTransformer::make_sandbox_call(const char* helper, std::vector<Expr> operands,
+                                           std::vector<ps::Keyword> keywords,
+                                           TextRange range) const {
+  auto shifted = [&](uint32_t offset) { return offset > offset_ ? offset - offset_ : 0; };
+  std::vector<Expr> arguments;
+  arguments.reserve(operands.size() + 3);
+  arguments.push_back(name_node(kContextName, range));
+  arguments.push_back(name_node(kSourceName, range));
+  std::vector<Expr> bounds;
+  bounds.push_back(int_node(shifted(range.start), range));
+  bounds.push_back(int_node(shifted(range.end), range));
+  arguments.push_back(tuple_node(std::move(bounds), range));
+  for (Expr& operand : operands) arguments.push_back(std::move(operand));
+  keep_argument_order(arguments);
+  return make_call_expr(name_node(helper, range), std::move(arguments), std::move(keywords),
+                        range);
+}
+
+void SandboxTransformer::replace_with_call(Expr& e, const char* helper,
+                                           std::vector<Expr> operands,
+                                           std::vector<ps::Keyword> keywords) const {
+  Expr call = make_sandbox_call(helper, std::move(operands), std::move(keywords), e.range);
+  call.outer_range = e.outer_range;
+  call.paren_count = e.paren_count;
+  e = std::move(call);
+}
+
+// ---- traversal helpers ---------------------------------------------------------
+
+void SandboxTransformer::visit_all(std::vector<Expr>& exprs) {
+  for (Expr& e : exprs) visit_expr(e);
+}
+
+void SandboxTransformer::visit_if(ps::ExprPtr& expr) {
+  if (expr) visit_expr(*expr);
+}
+
+void SandboxTransformer::visit_in_scope(Expr& expr, const NameSet& comprehension_names,
+                                        const NameSet& lambda_names) {
+  SandboxTransformer child = child_scope(comprehension_names, lambda_names);
+  child.visit_expr(expr);
+  merge_child(std::move(child));
+}
+
+// ---- one rewrite per node kind -----------------------------------------------------
+
+// The kinds without a rewrite of their own: displays visit their elements,
+// the refused kinds leave a message, the literals have nothing to visit.
+template <typename Node>
+void SandboxTransformer::rewrite(Expr& e, Node& n) {
+  if constexpr (is_one_of<Node, ps::Set, ps::List, ps::Tuple>) {
+    visit_all(n.elements);
+  } else if constexpr (is_one_of<Node, ps::Await, ps::Yield, ps::YieldFrom,
+                                 ps::IpyEscapeCommand>) {
+    set_error(std::string(kUnsupportedExpression) + ps::debug_string(e));
+  }
+}
+
+template <>
+void SandboxTransformer::rewrite(Expr& e, ps::Name& n) {
+  if (is_comprehension_variable(n.id) || is_lambda_parameter(n.id)) return;
+  variable_references_.push_back({n.id, e.range.start, e.range.end});
+  std::vector<Expr> operands;
+  operands.push_back(make_string_literal(n.id, e.range));
+  replace_with_call(e, "variable", std::move(operands), {});
+}
+
+template <>
+void SandboxTransformer::rewrite(Expr& e, ps::Attribute& n) {
+  visit_expr(*n.value);
+  std::vector<Expr> operands;
+  operands.push_back(std::move(*n.value));
+  operands.push_back(make_string_literal(n.attr, e.range));
+  replace_with_call(e, "attribute", std::move(operands), {});
+}
+
+template <>
+void SandboxTransformer::rewrite(Expr& e, ps::Subscript& n) {
+  visit_expr(*n.value);
+  visit_expr(*n.slice);
+  std::vector<Expr> operands;
+  operands.push_back(std::move(*n.value));
+  operands.push_back(std::move(*n.slice));
+  replace_with_call(e, "subscript", std::move(operands), {});
+}
+
+template <>
+void SandboxTransformer::rewrite(Expr& e, ps::Slice& n) {
+  std::vector<Expr> operands;
+  for (ps::ExprPtr* part : {&n.lower, &n.upper, &n.step}) {
+    visit_if(*part);
+  }
+  for (ps::ExprPtr* part : {&n.lower, &n.upper, &n.step}) {
+    operands.push_back(*part ? std::move(**part) : none_node(e.range));
+  }
+  replace_with_call(e, "slice", std::move(operands), {});
+}
+
+template <>
+void SandboxTransformer::rewrite(Expr& e, ps::Call& n) {
+  visit_expr(*n.func);
+  visit_all(n.args);
+  for (ps::Keyword& keyword : n.keywords) visit_expr(*keyword.value);
+  std::vector<Expr> operands;
+  operands.reserve(n.args.size() + 1);
+  operands.push_back(std::move(*n.func));
+  for (Expr& argument : n.args) operands.push_back(std::move(argument));
+  replace_with_call(e, "call", std::move(operands), std::move(n.keywords));
+}
+
+template <>
+void SandboxTransformer::rewrite(Expr& e, ps::NamedExpr& n) {
+  visit_expr(*n.value);
+  const ps::Name* target = n.target->as<ps::Name>();
+  if (!target) return set_error(std::string(kNamedExprTarget));
+  if (is_comprehension_variable(target->id)) {
+    return set_error(
+        "SyntaxError: assignment expression cannot rebind comprehension iteration variable '" +
+        target->id + "'");
+  }
+  if (is_lambda_parameter(target->id)) {
+    return set_error("SyntaxError: assignment expression cannot rebind lambda parameter '" +
+                     target->id + "'");
+  }
+  assigned_names_.push_back({target->id, n.target->range.start, n.target->range.end});
+  std::vector<Expr> operands;
+  operands.push_back(make_string_literal(target->id, e.range));
+  operands.push_back(std::move(*n.value));
+  replace_with_call(e, "assign", std::move(operands), {});
+}
+
+template <>
+void SandboxTransformer::rewrite(Expr&, ps::Lambda& n) {
+  ps::Parameters& parameters = n.parameters;
+  for (auto* list : {&parameters.posonly, &parameters.args, &parameters.kwonly}) {
+    for (ps::Parameter& p : *list) visit_if(p.default_value);
+  }
+  // A parameter named like a helper would hand the body's helper calls a
+  // value of the caller's choosing.
+  if (auto name = reserved_parameter(parameters)) {
+    return set_error(reserved_binding_message(*name));
+  }
+  const NameSet names = parameter_names(parameters);
+  visit_in_scope(*n.body, {}, names);
+}
+
+bool SandboxTransformer::collect_comprehension_targets(const Expr& target, NameSet& names) {
+  if (const auto* name = target.as<ps::Name>()) {
+    // A target named like a helper would rebind it for the element and
+    // conditions.
+    if (is_reserved_name(name->id)) {
+      set_error(reserved_binding_message(name->id));
+      return false;
+    }
+    names.insert(name->id);
+    return true;
+  }
+  if (const auto* tuple = target.as<ps::Tuple>()) {
+    for (const Expr& element : tuple->elements) {
+      if (!collect_comprehension_targets(element, names)) return false;
+    }
+    return true;
+  }
+  set_error(std::string(kUnsupportedTarget) + ps::debug_string(target));
+  return false;
+}
+
+// The first clause's iterable is evaluated in the enclosing scope, where the
+// comprehension's own names are not bound yet: "[x for x in x]" reads the
+// outer x. Leaving it unrewritten there would let any free name (a builtin,
+// a global of the evaluator) be read past the variable helper.
+void SandboxTransformer::visit_comprehension_generator(ps::Comprehension& clause,
+                                                       const NameSet& names, bool first) {
+  if (first) visit_expr(*clause.iter);
+  SandboxTransformer child = child_scope(names, {});
+  if (!first) child.visit_expr(*clause.iter);
+  child.visit_all(clause.ifs);
+  merge_child(std::move(child));
+}
+
+// Checks and visits the for clauses; on success `names` holds the names they
+// bind. On failure the whole comprehension stays unvisited.
+bool SandboxTransformer::enter_comprehension(std::vector<ps::Comprehension>& generators,
+                                             NameSet& names) {
+  if (std::any_of(generators.begin(), generators.end(),
+                  [](const ps::Comprehension& c) { return c.is_async; })) {
+    set_error(std::string(kAsyncComprehension));
+    return false;
+  }
+  for (const ps::Comprehension& clause : generators) {
+    if (!collect_comprehension_targets(*clause.target, names)) return false;
+  }
+  for (ps::Comprehension& clause : generators) {
+    visit_comprehension_generator(clause, names, &clause == &generators.front());
+  }
+  return true;
+}
+
+#define DRAVO_SANDBOX_ELEMENT_COMPREHENSION(Kind)                      \
+  template <>                                                          \
+  void SandboxTransformer::rewrite(Expr&, ps::Kind& n) {               \
+    NameSet names;                                                     \
+    if (!enter_comprehension(n.generators, names)) return;   \
+    visit_in_scope(*n.element, names, {});                             \
+  }
+DRAVO_SANDBOX_ELEMENT_COMPREHENSION(ListComp)
+DRAVO_SANDBOX_ELEMENT_COMPREHENSION(SetComp)
+DRAVO_SANDBOX_ELEMENT_COMPREHENSION(GeneratorExp)
+#undef DRAVO_SANDBOX_ELEMENT_COMPREHENSION
+
+template <>
+void SandboxTransformer::rewrite(Expr&, ps::DictComp& n) {
+  NameSet names;
+  if (!enter_comprehension(n.generators, names)) return;
+  if (n.key) visit_in_scope(*n.key, names, {});
+  visit_in_scope(*n.value, names, {});
+}
+
+
+template <>
+void SandboxTransformer::rewrite(Expr&, ps::BoolOp& n) {
+  visit_all(n.values);
+}
+template <>
+void SandboxTransformer::rewrite(Expr&, ps::BinOp& n) {
+  visit_expr(*n.left);
+  visit_expr(*n.right);
+}
+template <>
+void SandboxTransformer::rewrite(Expr&, ps::UnaryOp& n) {
+  visit_expr(*n.operand);
+}
+template <>
+void SandboxTransformer::rewrite(Expr&, ps::IfExp& n) {
+  visit_expr(*n.test);
+  visit_expr(*n.body);
+  visit_expr(*n.orelse);
+}
+template <>
+void SandboxTransformer::rewrite(Expr&, ps::Compare& n) {
+  visit_expr(*n.left);
+  visit_all(n.comparators);
+}
+template <>
+void SandboxTransformer::rewrite(Expr&, ps::Dict& n) {
+  for (ps::DictItem& item : n.items) {
+    visit_if(item.key);
+    visit_expr(*item.value);
+  }
+}
+template <>
+void SandboxTransformer::rewrite(Expr&, ps::Starred& n) {
+  visit_expr(*n.value);
+}
+
+// ---- f-strings and t-strings -----------------------------------------------------
+
+// The self-documenting form "{x=}" converts with repr unless it names a
+// conversion or a format spec of its own, as the language does.
+Expr SandboxTransformer::conversion_literal(const ps::InterpolatedElement& field) {
+  char conversion = field.conversion;
+  if (!conversion && field.debug_text && !field.has_format_spec) conversion = 'r';
+  if (!conversion) return none_node(field.range);
+  return make_string_literal(std::string(1, conversion), field.range);
+}
+
+// The format spec of a replacement field: '' without one, the spec's text
+// without nested fields, else the text with "{}" per nested field together
+// with the nested expressions, as a tuple ('text', a, ...) or, `as_call`,
+// as 'text'.format(a, ...). With nested fields the text is a format
+// template, so the spec's own braces (written as escapes) are doubled.
+Expr SandboxTransformer::format_spec(ps::InterpolatedElement& field, bool as_call) {
+  if (!field.has_format_spec) return make_string_literal("", field.range);
+  std::vector<Expr> nested;
+  for (ps::InterpolatedElement& part : field.format_spec) {
+    if (part.is_literal) continue;
+    visit_expr(*part.expression);
+    nested.push_back(std::move(*part.expression));
+  }
+  std::string text;
+  for (const ps::InterpolatedElement& part : field.format_spec) {
+    if (!part.is_literal) {
+      text += "{}";
+    } else {
+      text += nested.empty() ? part.value : with_doubled_braces(part.value);
+    }
+  }
+  Expr literal = make_string_literal(std::move(text), field.range);
+  if (nested.empty()) return literal;
+  if (as_call) {
+    Expr method = finished(field.range, ps::Attribute{boxed(std::move(literal)), "format", {}});
+    return make_call_expr(std::move(method), std::move(nested), {}, field.range);
+  }
+  nested.insert(nested.begin(), std::move(literal));
+  return tuple_node(std::move(nested), field.range);
+}
+
+Expr SandboxTransformer::interpolation_tuple(ps::InterpolatedElement& field) {
+  visit_expr(*field.expression);
+  std::vector<Expr> parts;
+  parts.push_back(std::move(*field.expression));
+  parts.push_back(conversion_literal(field));
+  parts.push_back(format_spec(field, /*as_call=*/false));
+  return tuple_node(std::move(parts), field.range);
+}
+
+Expr SandboxTransformer::interpolation_call(ps::InterpolatedElement& field) {
+  visit_expr(*field.expression);
+  const TextRange range = field.range;
+  std::vector<Expr> operands;
+  operands.push_back(std::move(*field.expression));
+  operands.push_back(make_string_literal("", range));
+  operands.push_back(conversion_literal(field));
+  operands.push_back(format_spec(field, /*as_call=*/true));
+  return make_sandbox_call("interpolation", std::move(operands), {}, range);
+}
+
+// The template text is a str.format template: "{}" marks each replacement
+// field and the literal text has its braces doubled, so that literal braces
+// can neither be taken for a field nor name an attribute ("{0.__class__}").
+template <>
+void SandboxTransformer::rewrite(Expr& e, ps::FString& n) {
+  std::string text;
+  std::vector<Expr> operands;
+  operands.push_back(Expr());  // the template text, filled in below
+  for (ps::StringPart& part : n.parts) {
+    if (!part.flags.fstring) {
+      text += with_doubled_braces(part.value);
+      continue;
+    }
+    for (ps::InterpolatedElement& element : part.elements) {
+      if (element.is_literal) {
+        text += with_doubled_braces(element.value);
+      } else {
+        // "{x=}" shows its own text before the value.
+        if (element.debug_text) text += with_doubled_braces(*element.debug_text);
+        text += "{}";
+        operands.push_back(interpolation_tuple(element));
+      }
+    }
+  }
+  operands.front() = make_string_literal(std::move(text), e.range);
+  replace_with_call(e, "format", std::move(operands), {});
+}
+
+template <>
+void SandboxTransformer::rewrite(Expr& e, ps::TString& n) {
+  std::vector<Expr> operands;
+  for (ps::StringPart& part : n.parts) {
+    if (!part.flags.tstring) {
+      operands.push_back(make_string_literal(part.value, part.range));
+      continue;
+    }
+    for (ps::InterpolatedElement& element : part.elements) {
+      if (element.is_literal) {
+        operands.push_back(make_string_literal(element.value, element.range));
+        continue;
+      }
+      if (element.debug_text) {
+        operands.push_back(make_string_literal(*element.debug_text, element.range));
+      }
+      operands.push_back(interpolation_call(element));
+    }
+  }
+  replace_with_call(e, "template", std::move(operands), {});
+}
+
+// ---- entry -------------------------------------------------------------------
+
+void SandboxTransformer::visit_expr(Expr& expr) {
+  std::visit([&](auto& node) { rewrite(expr, node); }, expr.node);
+}
+
+}  // namespace dravo::sandbox

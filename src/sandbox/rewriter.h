@@ -1,0 +1,105 @@
+// The sandbox rewriter: rewrites an expression tree in place so that every
+// operation that can reach outside the expression calls a named helper.
+//
+//   name             variable(context, source, (s, e), 'name')
+//   value.attr       attribute(context, source, (s, e), value, 'attr')
+//   value[index]     subscript(context, source, (s, e), value, index)
+//   lower:upper:step slice(context, source, (s, e), lower, upper, step)
+//   f(a, *b, k=c)    call(context, source, (s, e), f, a, *b, k=c)
+//   (x := value)     assign(context, source, (s, e), 'x', value)
+//   f'...'           format(context, source, (s, e), 'text {}', (value, conversion, spec), ...)
+//   t'...'           template(context, source, (s, e), 'text',
+//                        interpolation(context, source, (s, e), value, '', conversion, spec), ...)
+//
+// (s, e) is the byte range of the replaced construct in the caller's text.
+// Names bound by an enclosing lambda or comprehension are left as they are;
+// constructs the sandbox refuses (await, yield, async comprehensions,
+// unsupported targets, bindings of the helper names) leave a validation
+// message, and the last one written is the failure of the whole rewrite.
+#ifndef DRAVO_SANDBOX_REWRITER_H_
+#define DRAVO_SANDBOX_REWRITER_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "python_syntax/ast.h"
+
+namespace dravo::sandbox {
+
+using NameSet = std::unordered_set<std::string>;
+
+// A name and its byte range in the parsed (wrapped) text.
+struct RecordedName {
+  std::string name;
+  uint32_t start = 0;
+  uint32_t end = 0;
+};
+
+class SandboxTransformer {
+ public:
+  // `offset`: how many bytes of the parsed text precede the caller's text.
+  explicit SandboxTransformer(uint32_t offset) : offset_(offset) {}
+
+  // Rewrites `expr` and its descendants in place. Failures go to `error()`.
+  void visit_expr(python_syntax::Expr& expr);
+
+  const std::optional<std::string>& error() const { return error_; }
+  // In visiting order; ranges in the parsed text.
+  const std::vector<RecordedName>& assigned_names() const { return assigned_names_; }
+  const std::vector<RecordedName>& variable_references() const { return variable_references_; }
+
+ private:
+  // A state for the parts of the tree inside a comprehension or lambda that
+  // binds these names (which must outlive it). It starts with this state's
+  // error and empty lists; merge_child hands its findings back.
+  SandboxTransformer child_scope(const NameSet& comprehension_names,
+                                 const NameSet& lambda_names) const;
+  bool is_comprehension_variable(const std::string& name) const;
+  bool is_lambda_parameter(const std::string& name) const;
+  void merge_child(SandboxTransformer&& child);
+  void set_error(std::string message);
+
+  // One visitor per node kind; each may replace `e`.
+  template <typename Node>
+  void rewrite(python_syntax::Expr& e, Node& node);
+  void visit_all(std::vector<python_syntax::Expr>& exprs);
+  void visit_if(python_syntax::ExprPtr& expr);
+  void visit_in_scope(python_syntax::Expr& expr, const NameSet& comprehension_names,
+                      const NameSet& lambda_names);
+  bool collect_comprehension_targets(const python_syntax::Expr& target, NameSet& names);
+  void visit_comprehension_generator(python_syntax::Comprehension& clause,
+                                     const NameSet& names, bool first);
+  bool enter_comprehension(std::vector<python_syntax::Comprehension>& generators,
+                           NameSet& names);
+  python_syntax::Expr interpolation_tuple(python_syntax::InterpolatedElement& field);
+  python_syntax::Expr interpolation_call(python_syntax::InterpolatedElement& field);
+  python_syntax::Expr conversion_literal(const python_syntax::InterpolatedElement& field);
+  python_syntax::Expr format_spec(python_syntax::InterpolatedElement& field, bool as_call);
+  // helper(context, source, (start, end), operands..., keywords...) where
+  // start and end are `range` shifted into the caller's text.
+  python_syntax::Expr make_sandbox_call(const char* helper,
+                                        std::vector<python_syntax::Expr> operands,
+                                        std::vector<python_syntax::Keyword> keywords,
+                                        python_syntax::TextRange range) const;
+  // Replaces `e` by such a call over `e`'s own range.
+  void replace_with_call(python_syntax::Expr& e, const char* helper,
+                         std::vector<python_syntax::Expr> operands,
+                         std::vector<python_syntax::Keyword> keywords = {}) const;
+
+  std::optional<std::string> error_;
+  std::vector<RecordedName> assigned_names_;
+  std::vector<RecordedName> variable_references_;
+  // The name sets of the enclosing comprehensions and lambdas, innermost
+  // last. A child scope adds one set by reference instead of copying the
+  // union, so long chains of clauses stay linear.
+  std::vector<const NameSet*> comprehension_scopes_;
+  std::vector<const NameSet*> lambda_scopes_;
+  uint32_t offset_;
+};
+
+}  // namespace dravo::sandbox
+
+#endif  // DRAVO_SANDBOX_REWRITER_H_

@@ -1,0 +1,119 @@
+#include "sandbox/transform.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "python_syntax/generator.h"
+#include "sandbox/line_index.h"
+#include "sandbox/parse.h"
+#include "sandbox/rewriter.h"
+
+namespace dravo::sandbox {
+namespace {
+
+namespace ps = python_syntax;
+
+// Offsets are 32-bit; leave room for the wrapper.
+constexpr size_t kMaxSourceLength = std::numeric_limits<uint32_t>::max() - 16;
+
+std::string wrap(std::string_view source) {
+  std::string wrapped;
+  wrapped.reserve(source.size() + 4);
+  wrapped += "(\n";
+  wrapped += source;
+  wrapped += "\n)";
+  return wrapped;
+}
+
+uint32_t unwrap(uint32_t offset) {
+  return offset > kWrapperPrefixLength ? offset - kWrapperPrefixLength : 0;
+}
+
+// A record for the text from `start` to `end` of the wrapped text (or
+// `fallback` when that range is not a usable slice).
+NameRecord make_record(std::string_view wrapped, LineIndex& lines, uint32_t start,
+                       uint32_t end, std::string_view fallback) {
+  NameRecord record;
+  record.content = start < end && end <= wrapped.size()
+                       ? std::string(wrapped.substr(start, end - start))
+                       : std::string(fallback);
+  record.line_col = lines.locate(start);
+  record.line_col.line = std::max<uint32_t>(record.line_col.line - 1, 1);
+  record.start_index = unwrap(start);
+  record.end_index = unwrap(end);
+  return record;
+}
+
+// Sorted by start, equal starts in recording order.
+std::vector<NameRecord> make_records(std::string_view wrapped, LineIndex& lines,
+                                     std::vector<RecordedName> names) {
+  std::stable_sort(names.begin(), names.end(), [](const RecordedName& a, const RecordedName& b) {
+    return unwrap(a.start) < unwrap(b.start);
+  });
+  std::vector<NameRecord> records;
+  records.reserve(names.size());
+  for (const RecordedName& name : names) {
+    records.push_back(make_record(wrapped, lines, name.start, name.end, name.name));
+  }
+  return records;
+}
+
+// Comments come from the tokenizer, which knows where strings (nested
+// f-string quotes included) begin and end.
+std::vector<CommentRecord> make_comments(std::string_view wrapped, LineIndex& lines,
+                                         const std::vector<ps::Token>& tokens) {
+  std::vector<CommentRecord> comments;
+  for (const ps::Token& token : tokens) {
+    if (token.kind != ps::TokenKind::kComment) continue;
+    const uint32_t hash = token.range.start;
+    const uint32_t end = token.range.end;
+    CommentRecord comment;
+    comment.token = make_record(wrapped, lines, hash, end, "#");
+    comment.value = make_record(wrapped, lines, hash + 1, end, "");
+    comments.push_back(std::move(comment));
+  }
+  return comments;
+}
+
+// The wrapper alone is an empty tuple; a source with no expression in it
+// (empty, blank or only comments) must not pass for one.
+bool is_wrapper_only(const ps::Expr& expr, std::string_view wrapped) {
+  const ps::Tuple* tuple = expr.as<ps::Tuple>();
+  return tuple && tuple->elements.empty() && expr.range.start == 0 &&
+         expr.range.end == wrapped.size();
+}
+
+}  // namespace
+
+std::expected<TransformOutput, std::string> transform_expression(std::string_view source) {
+  if (source.size() > kMaxSourceLength) {
+    return std::unexpected("Parse error: expression too long at byte range 0..0");
+  }
+  const std::string wrapped = wrap(source);
+  auto parsed = parse_python_expression(wrapped, source, kWrapperPrefixLength);
+  if (!parsed) return std::unexpected(std::move(parsed).error());
+  if (is_wrapper_only(parsed->expression, wrapped)) {
+    const std::string end = std::to_string(source.size());
+    return std::unexpected("Parse error: expected an expression at byte range " + end + ".." +
+                           end);
+  }
+  SandboxTransformer transformer(kWrapperPrefixLength);
+  transformer.visit_expr(parsed->expression);
+  if (transformer.error()) return std::unexpected(*transformer.error());
+
+  LineIndex lines(wrapped);
+  TransformOutput out;
+  out.expression = std::move(parsed->expression);
+  out.variable_references = make_records(wrapped, lines, transformer.variable_references());
+  out.assigned_names = make_records(wrapped, lines, transformer.assigned_names());
+  out.comments = make_comments(wrapped, lines, parsed->tokens);
+  return out;
+}
+
+std::expected<std::string, std::string> sandbox_source(std::string_view source) {
+  auto out = transform_expression(source);
+  if (!out) return std::unexpected(std::move(out).error());
+  return ps::generate_source(out->expression);
+}
+
+}  // namespace dravo::sandbox

@@ -1,0 +1,86 @@
+#include "template/browser_source.h"
+
+#include <algorithm>
+#include <tuple>
+
+#include "common/quote_text.h"
+#include "javascript/parser.h"
+#include "javascript/scope.h"
+
+namespace dravo::browser {
+namespace {
+
+struct Wrapper {
+  std::string_view prefix;
+  std::string_view suffix;
+  size_t body_start;  // the offset of the function body's "{"
+};
+
+// The line feeds keep a trailing line comment in the input from swallowing
+// the closing text.
+constexpr Wrapper kExpressionWrapper{
+    "async function __dravo_browser_expression__() { return (\n", "\n); }", 46};
+constexpr Wrapper kStatementWrapper{"async function __dravo_browser_expression__() {\n", "\n}", 46};
+
+// True when the input stayed inside the wrapper: the program is the one
+// wrapper function and, in expression mode, its body is the one return of
+// the parenthesised input. Input such as "1) } function g() { (2" parses
+// once wrapped but is no expression; it must not pass for one.
+bool input_stays_inside(const javascript::Node& program, BrowserMode mode, const Wrapper& wrapper,
+                        size_t input_size) {
+  using javascript::NodeType;
+  if (program.body_list().size() != 1) return false;
+  const javascript::Node& function = *program.body_list()[0];
+  if (function.type != NodeType::FunctionDeclaration) return false;
+  const javascript::Node& body = *function.body();
+  if (body.start != wrapper.body_start || body.end != program.end) return false;
+  if (mode == BrowserMode::Statement) return true;
+  if (body.body_list().size() != 1) return false;
+  const javascript::Node& statement = *body.body_list()[0];
+  if (statement.type != NodeType::ReturnStatement || !statement.argument()) return false;
+  // The parentheses are the wrapper's: "(\n" before the input, "\n)" after.
+  const javascript::Node& argument = *statement.argument();
+  return argument.type == NodeType::ParenthesizedExpression &&
+         argument.start == wrapper.prefix.size() - 2 &&
+         argument.end == wrapper.prefix.size() + input_size + 2;
+}
+
+}  // namespace
+
+std::expected<BrowserMode, std::string> parse_browser_mode(std::string_view mode) {
+  if (mode == "expression") return BrowserMode::Expression;
+  if (mode == "statement") return BrowserMode::Statement;
+  return std::unexpected("unknown browser analysis mode: " + quote_text(mode));
+}
+
+bool position_order(const NameRange& a, const NameRange& b) {
+  return std::tie(a.start, a.end, a.name) < std::tie(b.start, b.end, b.name);
+}
+
+BrowserSourceAnalysis analyze_browser_source(std::string_view input, BrowserMode mode) {
+  const Wrapper& wrapper = mode == BrowserMode::Expression ? kExpressionWrapper : kStatementWrapper;
+  std::string program;
+  program.reserve(wrapper.prefix.size() + input.size() + wrapper.suffix.size());
+  program.append(wrapper.prefix).append(input).append(wrapper.suffix);
+
+  auto module = javascript::parse_module(program);
+  if (!module) return {};
+  if (!input_stays_inside(module->program(), mode, wrapper, input.size())) return {};
+  auto scopes = javascript::analyze_scopes(module->program());
+  if (!scopes) return {};
+
+  // The parser refuses texts whose offsets do not fit 32 bits, so these do.
+  const size_t first = wrapper.prefix.size();
+  const size_t last = first + input.size();
+  BrowserSourceAnalysis result{.ok = true, .references = {}};
+  for (const javascript::Reference* reference : scopes->unresolved_references()) {
+    const javascript::Node& id = *reference->identifier;
+    if (id.start < first || id.end > last || id.start >= id.end) continue;
+    result.references.push_back({std::string(id.name()), static_cast<uint32_t>(id.start - first),
+                                 static_cast<uint32_t>(id.end - first)});
+  }
+  std::sort(result.references.begin(), result.references.end(), position_order);
+  return result;
+}
+
+}  // namespace dravo::browser

@@ -1,0 +1,113 @@
+// The value tree between the template compiler and code generation.
+//
+// The compiler lowers a template into a flat list of CompiledValue (static
+// markup as text blocks, every dynamic construct as a call of a runtime node
+// constructor); a language's code generator then renders that list. The
+// values know nothing of any one language; render_python_value() below is
+// the Python rendering:
+//
+//   Code("source")        source
+//   TextBlock("a\"b")     """a\"b"""          (escaped, see below)
+//   Str("name")           "name"
+//   Int(6)                6
+//   Bool(false)           False
+//   Tuple{Int(0)}         (0,)                 empty: ()
+//   List{a, b}            [a, b,]              empty: []
+//   Call("f", {a, b})     f(a, b)              never a trailing comma
+//
+// Every text that reaches the generated source is escaped, so no content of a
+// template (or of a tree built by hand) can end a literal early or inject
+// code: backslash and double quote get a backslash, CR becomes \r, and the
+// other control characters that Python source cannot hold literally (NUL and
+// the rest of C0 except tab and line feed, and DEL) become \xNN. A TextBlock
+// keeps its line feeds as real line breaks; a Str is one line, so a line feed
+// in it becomes \n. Ordinary names and markup render unchanged.
+#ifndef DRAVO_TEMPLATE_COMPILED_VALUE_H_
+#define DRAVO_TEMPLATE_COMPILED_VALUE_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace dravo::template_compiler {
+
+struct CompiledValue;
+using CompiledValues = std::vector<CompiledValue>;
+
+struct CompiledValue {
+  struct Code {  // Written as is: a bare name.
+    std::string text;
+    bool operator==(const Code&) const = default;
+  };
+  struct TextBlock {  // Template text, expression source, keys and values.
+    std::string text;
+    bool operator==(const TextBlock&) const = default;
+  };
+  struct Str {  // Names and fixed words.
+    std::string text;
+    bool operator==(const Str&) const = default;
+  };
+  struct Int {  // Byte offsets.
+    std::size_t value;
+    bool operator==(const Int&) const = default;
+  };
+  struct Bool {
+    bool value;
+    bool operator==(const Bool&) const = default;
+  };
+  struct Tuple {
+    CompiledValues items;
+    bool operator==(const Tuple&) const = default;
+  };
+  struct List {
+    CompiledValues items;
+    bool operator==(const List&) const = default;
+  };
+  struct Call {
+    std::string name;
+    CompiledValues arguments;
+    bool operator==(const Call&) const = default;
+  };
+
+  std::variant<Code, TextBlock, Str, Int, Bool, Tuple, List, Call> variant;
+
+  bool operator==(const CompiledValue&) const = default;
+};
+
+// A list of values, each moved in. Prefer it to a braced list, whose items
+// would be copied, subtrees included.
+template <class... Values>
+CompiledValues values_of(Values... values) {
+  CompiledValues out;
+  out.reserve(sizeof...(Values));
+  (out.push_back(std::move(values)), ...);
+  return out;
+}
+
+// Shorthands for building values.
+CompiledValue code(std::string text);
+CompiledValue text_block(std::string text);
+CompiledValue str(std::string text);
+CompiledValue int_value(std::size_t value);
+CompiledValue bool_value(bool value);
+CompiledValue tuple(CompiledValues items);
+CompiledValue list(CompiledValues items);
+CompiledValue call(std::string name, CompiledValues arguments);
+
+// Appends the Python rendering of `value`. The recursion follows the value's
+// nesting, which the compiler bounds.
+void append_python_value(std::string& out, const CompiledValue& value);
+std::string render_python_value(const CompiledValue& value);
+
+// "[]" when empty, else "[" + the values joined by ", " + ",]".
+std::string render_python_list(const CompiledValues& values);
+
+// The body of a TextBlock literal (keep_line_feeds) or of a Str literal.
+void append_python_escaped(std::string& out, std::string_view text, bool keep_line_feeds);
+
+}  // namespace dravo::template_compiler
+
+#endif  // DRAVO_TEMPLATE_COMPILED_VALUE_H_

@@ -1,0 +1,80 @@
+#include "template/compiled_value.h"
+
+#include <gtest/gtest.h>
+
+#include "template/compiler_languages.h"
+
+namespace dravo::template_compiler {
+namespace {
+
+TEST(CompiledValueTest, PythonRendering) {
+  struct Case {
+    CompiledValue value;
+    std::string rendered;
+  };
+  const Case cases[] = {
+      {code("source"), "source"},
+      {text_block("<p>Hi "), R"("""<p>Hi """)"},
+      {text_block(""), R"("""""")"},
+      {str("name"), R"("name")"},
+      {int_value(0), "0"},
+      {int_value(18446744073709551615u), "18446744073709551615"},
+      {bool_value(false), "False"},
+      {bool_value(true), "True"},
+      {tuple(values_of()), "()"},
+      {tuple(values_of(int_value(0))), "(0,)"},
+      {tuple(values_of(int_value(1), int_value(2))), "(1, 2,)"},
+      {list({}), "[]"},
+      {list({str("x")}), R"(["x",])"},
+      {call("f", values_of()), "f()"},
+      {call("f", {code("a"), code("b")}), "f(a, b)"},
+      {call("ExprNode", {code("source"), tuple({int_value(6), int_value(16)}), text_block("name"),
+                         tuple({str("name")})}),
+       R"(ExprNode(source, (6, 16,), """name""", ("name",)))"},
+      {tuple(values_of(list({tuple({})}), call("g", {list({})}))), "([(),], g([]),)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(render_python_value(c.value), c.rendered);
+}
+
+TEST(CompiledValueTest, TextBlockEscaping) {
+  // Backslashes are doubled before quotes get theirs.
+  EXPECT_EQ(render_python_value(text_block("\\\"")), R"("""\\\"""")");
+  // CR is written as \r; the LF stays a real line break.
+  EXPECT_EQ(render_python_value(text_block("a\r\nb")), "\"\"\"a\\r\nb\"\"\"");
+  EXPECT_EQ(render_python_value(text_block("\t\xC3\xA9")), "\"\"\"\t\xC3\xA9\"\"\"");
+  // Characters Python source cannot hold literally.
+  EXPECT_EQ(render_python_value(text_block(std::string("a\0b\x1b\x7f", 5))),
+            R"("""a\x00b\x1b\x7f""")");
+}
+
+TEST(CompiledValueTest, StrIsEscapedToo) {
+  EXPECT_EQ(render_python_value(str("x\", y, \"")), R"("x\", y, \"")");
+  EXPECT_EQ(render_python_value(str("a\nb\\")), R"("a\nb\\")");
+}
+
+TEST(CompiledValueTest, PythonFunction) {
+  EXPECT_EQ(generate_python_code({}), "def generate_template():\n    body = []\n    return body\n");
+  CompiledValues values;
+  values.push_back(text_block("<p>Hi "));
+  values.push_back(call("ExprNode", values_of(code("source"), tuple({int_value(6), int_value(16)}),
+                                     text_block("name"), tuple({str("name")}))));
+  values.push_back(text_block("</p>"));
+  EXPECT_EQ(generate_python_code(std::move(values)),
+            "def generate_template():\n"
+            R"(    body = ["""<p>Hi """, ExprNode(source, (6, 16,), """name""", ("name",)), )"
+            R"("""</p>""",])"
+            "\n    return body\n");
+}
+
+TEST(CompiledValueTest, Languages) {
+  EXPECT_EQ(code_language_from_name("javascript"), CodeLanguage::JavaScript);
+  EXPECT_EQ(code_language_from_name("js"), CodeLanguage::JavaScript);
+  EXPECT_EQ(code_language_from_name("Python"), std::nullopt);
+  EXPECT_EQ(generate_code(CodeLanguage::Rust, {}).error(),
+            "Rust code generation is not yet implemented");
+  EXPECT_EQ(unknown_language_message(" go"),
+            "Unknown language: ' go'. Supported: python, js, php, go, rust");
+}
+
+}  // namespace
+}  // namespace dravo::template_compiler

@@ -1,0 +1,43 @@
+// The template compiler: a syntax tree to a flat list of CompiledValue.
+//
+//   CompileResult<CompiledValues> values = compile_template_nodes(std::move(tree));
+//   std::string source = generate_python_code(std::move(*values));
+//
+// Static markup becomes text blocks (adjacent ones merged, across element
+// boundaries too) and every dynamic construct a call of a runtime node
+// constructor whose first argument is the name `source`:
+//
+//   ExprNode(source, span, expression text, used names)
+//   IfNode / ForNode(source, branches, used names)
+//   ComponentNode(source, span, attribute calls, body, used names, name,
+//                 contains_fills[, metadata])
+//   SlotNode / FillNode(source, span, attribute calls, body, used names,
+//                       introduced names)
+//
+// and HTML elements with dynamic attributes an ElementAttrsNode call between
+// their "<name" and ">". Control-flow attributes (`<li d-for="x in xs">`)
+// are rewritten into the equivalent control-flow tag first.
+//
+// Only `elements` of the tree is read; comments, the summaries and end tag
+// details are dropped. Nothing is evaluated or parsed. Bodies are compiled by
+// recursion; a tree nested deeper than kMaxCompileDepth levels (counting the
+// tags that control-flow attributes stand for) fails with a Value error
+// instead of exhausting the stack.
+#ifndef DRAVO_TEMPLATE_COMPILER_H_
+#define DRAVO_TEMPLATE_COMPILER_H_
+
+#include <cstddef>
+
+#include "syntax_tree/template.h"
+#include "template/compile_error.h"
+#include "template/compiled_value.h"
+
+namespace dravo::template_compiler {
+
+inline constexpr std::size_t kMaxCompileDepth = 512;
+
+CompileResult<CompiledValues> compile_template_nodes(syntax_tree::Template tree);
+
+}  // namespace dravo::template_compiler
+
+#endif  // DRAVO_TEMPLATE_COMPILER_H_

@@ -1,0 +1,43 @@
+// Attribute compilation: attribute calls, the attributes of an HTML element,
+// and the two meta attributes "#d-key" and "#d-ignore".
+//
+// An attribute call is
+//   StaticHtmlAttr|ExprHtmlAttr|TemplateHtmlAttr(source, span, key, value, names)
+// where the value is True for a bare (or empty) value, the text of a
+// template value (the inside of a "<>...</>" fragment), the NFKC name of a
+// whole-record fill binding, FillDataBinding(((source, target,), ...), rest)
+// for a destructuring one, and the inner value's text otherwise.
+#ifndef DRAVO_TEMPLATE_COMPILER_ATTRIBUTES_H_
+#define DRAVO_TEMPLATE_COMPILER_ATTRIBUTES_H_
+
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "syntax_tree/html_tag.h"
+#include "template/compile_error.h"
+#include "template/compiled_value.h"
+
+namespace dravo::template_compiler {
+
+// One attribute call under `call_name`. Cannot fail.
+CompiledValue compile_attribute(const syntax_tree::HtmlAttr& attr, std::string_view call_name);
+
+// The calls of `attrs` in order, each under its kind's call name. A meta
+// attribute among them fails.
+CompileResult<CompiledValues> compile_attribute_calls(std::span<const syntax_tree::HtmlAttr> attrs);
+
+// What an HTML element writes between "<name" and its ">" or "/>": literal
+// text when every ordinary attribute is plainly static, else one
+// ElementAttrsNode call; then an ElementKeyNode call per "#d-key" and the
+// no-morph marker per "#d-ignore".
+CompileResult<CompiledValues> compile_element_attributes(const syntax_tree::HtmlStartTag& tag);
+
+// The metadata tuple of a component: (kind[, ("key", call)][, ("morph", "ignore")],).
+// `metas` are the component's meta attributes, in order, at least one.
+CompileResult<CompiledValue> compile_component_metadata(
+    std::span<const syntax_tree::HtmlAttr> metas, std::string_view kind);
+
+}  // namespace dravo::template_compiler
+
+#endif  // DRAVO_TEMPLATE_COMPILER_ATTRIBUTES_H_

@@ -1,0 +1,21 @@
+#include "template/parser.h"
+
+#include <string>
+#include <utility>
+
+#include "template/tree_builder.h"
+
+namespace dravo::template_parser {
+
+ParseResult<syntax_tree::Template> parse_template(std::string_view text, TemplateLanguage language,
+                                                  std::shared_ptr<const TagRulesMap> rules) {
+  if (language == TemplateLanguage::kAbsent) language = TemplateLanguage::kPython;
+  ParserContext ctx;
+  ctx.rules = rules ? std::move(rules) : std::make_shared<const TagRulesMap>();
+  ctx.language = create_expression_language(language);
+  ctx.source_text = std::make_shared<const std::string>(text);
+  ctx.attribute_definitions = std::make_shared<AttributeDefinitions>();
+  return build_template(text, std::move(ctx));
+}
+
+}  // namespace dravo::template_parser

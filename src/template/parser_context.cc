@@ -1,0 +1,65 @@
+#include "template/parser_context.h"
+
+#include <algorithm>
+
+namespace dravo::template_parser {
+
+grammar::LineColumn LineCursor::at(std::size_t offset) {
+  offset = std::min(offset, text_.size());
+  if (offset < offset_ || offset - offset_ > kMaxScan) {
+    offset_ = offset;
+    position_ = index_.at(offset);
+    return position_;
+  }
+  std::size_t at = offset_;
+  grammar::LineColumn position = position_;
+  while (at < offset) {
+    const auto byte = static_cast<unsigned char>(text_[at]);
+    if (byte == '\n') {
+      ++position.line;
+      position.column = 1;
+    } else {
+      ++position.column;
+    }
+    const std::size_t length = byte < 0x80 ? 1 : grammar::char_length_at(text_, at);
+    at += length > 0 ? length : 1;
+  }
+  offset_ = offset;
+  position_ = at == offset ? position : index_.at(offset);
+  return position_;
+}
+
+ParserContext ParserContext::nested_at(const syntax_tree::Token& value) const {
+  ParserContext nested{rules, language, source_text, attribute_definitions};
+  nested.byte_offset = value.start_index;
+  nested.line_offset = value.line_col.first > 0 ? value.line_col.first - 1 : 0;
+  nested.column_offset = value.line_col.second > 0 ? value.line_col.second - 1 : 0;
+  return nested;
+}
+
+TemplateParseError span_error(const ParserContext& ctx, std::string message, std::size_t start,
+                              std::size_t end) {
+  return span_error_in(ctx.source(), std::move(message), start, end);
+}
+
+TemplateParseError pair_error(const ParserContext& ctx, std::string message,
+                              const grammar::RuleSpan& pair) {
+  return span_error(ctx, std::move(message), saturating_add(pair.start(), ctx.byte_offset),
+                    saturating_add(pair.end(), ctx.byte_offset));
+}
+
+TemplateParseError token_error(const ParserContext& ctx, std::string message,
+                               const syntax_tree::Token& token) {
+  return span_error(ctx, std::move(message), token.start_index, token.end_index);
+}
+
+syntax_tree::Token pair_token(const grammar::RuleSpan& pair, const ParserContext& ctx) {
+  grammar::LineColumn at =
+      ctx.grammar_lines ? ctx.grammar_lines->at(pair.start()) : pair.start_position();
+  std::size_t column = at.line == 1 ? at.column + ctx.column_offset : at.column;
+  return syntax_tree::Token{std::string(pair.text()), pair.start() + ctx.byte_offset,
+                            pair.end() + ctx.byte_offset,
+                            {at.line + ctx.line_offset, column}};
+}
+
+}  // namespace dravo::template_parser

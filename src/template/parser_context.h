@@ -1,0 +1,91 @@
+// The state of one template parse, handed to every builder and check.
+//
+// The top-level context of parse_template has all offsets 0. A template
+// valued attribute is parsed with a nested context that shares the rules,
+// language, source text and attribute definitions of its parent and carries
+// the attribute value's position, so that every position the nested parse
+// produces is a position in the caller's complete string.
+#ifndef DRAVO_TEMPLATE_PARSER_CONTEXT_H_
+#define DRAVO_TEMPLATE_PARSER_CONTEXT_H_
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "grammar/parse_tree.h"
+#include "grammar/text_position.h"
+#include "syntax_tree/tag_rules.h"
+#include "syntax_tree/token.h"
+#include "template/expression_language.h"
+#include "template/parser_error.h"
+#include "template/tag_rules_builtin.h"  // TagRulesMap
+
+namespace dravo::template_parser {
+
+// Lines and columns of the text the grammar ran over, for pair tokens. They
+// are asked for mostly in increasing order, so a lookup resumes from the
+// previous one when it lies a little further on, and asks the index
+// otherwise.
+class LineCursor {
+ public:
+  explicit LineCursor(std::string_view text) : text_(text), index_(text) {}
+  grammar::LineColumn at(std::size_t offset);
+
+ private:
+  static constexpr std::size_t kMaxScan = 256;
+  std::string_view text_;
+  grammar::LineIndex index_;
+  std::size_t offset_ = 0;
+  grammar::LineColumn position_;
+};
+
+
+// Attribute token range (start_index, end_index) to the variables defined
+// inside that attribute's template value.
+using AttributeDefinitions =
+    std::map<std::pair<std::size_t, std::size_t>, std::vector<syntax_tree::Token>>;
+
+struct ParserContext {
+  std::shared_ptr<const TagRulesMap> rules;
+  std::shared_ptr<const ExpressionLanguage> language;
+  std::shared_ptr<const std::string> source_text;  // the complete template
+  std::shared_ptr<AttributeDefinitions> attribute_definitions;
+  std::size_t line_offset = 0;    // added to the line of every grammar pair
+  std::size_t column_offset = 0;  // added to the column of pairs on the first line
+  std::size_t byte_offset = 0;    // added to every byte offset of a pair
+
+  // Lines of the text the grammar ran over; set by build_template for the
+  // duration of its walk.
+  LineCursor* grammar_lines = nullptr;
+
+  std::string_view source() const { return *source_text; }
+
+  // The context of a template nested in an attribute value token.
+  ParserContext nested_at(const syntax_tree::Token& value) const;
+};
+
+// A failure located at [start, end) of the complete template string, or a
+// message error when that range does not fit it.
+TemplateParseError span_error(const ParserContext& ctx, std::string message, std::size_t start,
+                              std::size_t end);
+
+// The same at a pair's span (relative to the grammar's text), shifted by the
+// context's byte offset.
+TemplateParseError pair_error(const ParserContext& ctx, std::string message,
+                              const grammar::RuleSpan& pair);
+
+// The same at a token (already absolute).
+TemplateParseError token_error(const ParserContext& ctx, std::string message,
+                               const syntax_tree::Token& token);
+
+// The token of a pair with absolute positions: its text, its span plus the
+// byte offset, its line plus the line offset and, on the first line of the
+// grammar's text, its column plus the column offset.
+syntax_tree::Token pair_token(const grammar::RuleSpan& pair, const ParserContext& ctx);
+
+}  // namespace dravo::template_parser
+
+#endif  // DRAVO_TEMPLATE_PARSER_CONTEXT_H_

@@ -1,0 +1,119 @@
+// Core pieces of the template parser that the Python tests cannot reach:
+// failures that fall back to messages, token slicing, value classification,
+// the loop analysis of the Python language, and malformed input.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "grammar/text_position.h"
+#include "template/attributes.h"
+#include "template/parser_context.h"
+#include "template/parser.h"
+#include "template/python_adapter.h"
+
+namespace dravo::template_parser {
+namespace {
+
+using syntax_tree::Token;
+
+TEST(SpanError, LocatedOnlyOnCharacterBoundaries) {
+  const std::string source = "a\xC3\xA9z";  // "aéz"
+  TemplateParseError located = span_error_in(source, "boom", 1, 3);
+  ASSERT_TRUE(located.is_grammar_error());
+  syntax_tree::ParseDiagnostic d = parse_diagnostic_from_error(located);
+  EXPECT_EQ(d.code, "dravo.parse.syntax");
+  EXPECT_EQ(*d.start_index, 1u);
+  EXPECT_EQ(*d.end_index, 3u);
+  EXPECT_EQ(*d.end_column, 3u);
+
+  for (auto [start, end] : {std::pair<size_t, size_t>{2, 3}, {1, 2}, {3, 1}, {0, 99}}) {
+    TemplateParseError plain = span_error_in(source, "boom", start, end);
+    EXPECT_FALSE(plain.is_grammar_error()) << start << ".." << end;
+    syntax_tree::ParseDiagnostic value = parse_diagnostic_from_error(plain);
+    EXPECT_EQ(value.code, "dravo.parse.value");
+    EXPECT_EQ(value.message, "Parse error: boom");
+    EXPECT_FALSE(value.start_index || value.end_index || value.start_line || value.start_column ||
+                 value.end_line || value.end_column);
+  }
+  EXPECT_FALSE(position_error_in(source, "boom", 2).is_grammar_error());
+  EXPECT_TRUE(position_error_in(source, "boom", 4).is_grammar_error());
+}
+
+TEST(SliceToken, CutsAndAdvancesThePosition) {
+  Token token{"'a\nb\xC3\xA9'", 10, 17, {3, 5}};
+  Token inner = slice_token(token, 1, -1);
+  EXPECT_EQ(inner, (Token{"a\nb\xC3\xA9", 11, 16, {3, 6}}));
+  Token after_break = slice_token(token, 3, 0);
+  EXPECT_EQ(after_break, (Token{"b\xC3\xA9'", 13, 17, {4, 1}}));
+  // Reversed ranges and cuts inside a character leave the token unchanged.
+  EXPECT_EQ(slice_token(token, 5, -4), token);
+  EXPECT_EQ(slice_token(token, 5, 0), token);
+  EXPECT_EQ(slice_token(Token{"ab", 0, 2, {1, 1}}, 2, -1), (Token{"ab", 0, 2, {1, 1}}));
+}
+
+TEST(Values, FragmentsMarkupAndWhiteSpace) {
+  auto fragment = parse_fragment_value("\xE2\x80\x83 <>x</>\n");  // em space first
+  ASSERT_TRUE(fragment);
+  EXPECT_EQ(fragment->start, 6u);
+  EXPECT_EQ(fragment->end, 7u);
+  EXPECT_FALSE(parse_fragment_value("<></"));
+  EXPECT_FALSE(parse_fragment_value("<>x"));
+  EXPECT_TRUE(is_markup_value(" <d-raw>x</d-raw> "));
+  EXPECT_TRUE(is_markup_value("<textarea>x</textarea>"));
+  EXPECT_FALSE(is_markup_value("<b>{{ x }}"));
+  EXPECT_FALSE(is_markup_value("<b"));
+  std::size_t lead = 0;
+  EXPECT_EQ(trim_unicode_whitespace("\xC2\xA0 a b\t", &lead), "a b");
+  EXPECT_EQ(lead, 3u);
+}
+
+TEST(PythonLanguage, LoopClauses) {
+  PythonLanguage python;
+  auto loop = python.extract_loop_variables("(a, b) in pairs if a\r> b");
+  ASSERT_TRUE(loop);
+  ASSERT_EQ(loop->loop_variables.size(), 2u);
+  EXPECT_EQ(loop->loop_variables[1], (Token{"b", 4, 5, {1, 5}}));
+  ASSERT_EQ(loop->used_variables.size(), 1u);
+  EXPECT_EQ(loop->used_variables[0].content, "pairs");
+  EXPECT_FALSE(python.extract_loop_variables("x in a) + (b"));
+  EXPECT_FALSE(python.extract_loop_variables("x in y for"));
+
+  auto analysis = python.parse_expression("a\r+ b  # c\n+d");
+  ASSERT_TRUE(analysis);
+  ASSERT_EQ(analysis->variable_references.size(), 3u);
+  EXPECT_EQ(analysis->variable_references[1], (Token{"b", 4, 5, {1, 5}}));
+  EXPECT_EQ(analysis->variable_references[2], (Token{"d", 12, 13, {2, 2}}));
+  ASSERT_EQ(analysis->comments.size(), 1u);
+  EXPECT_EQ(analysis->comments[0].value, (Token{" c", 8, 10, {1, 9}}));
+}
+
+TEST(LineCursor, AgreesWithTheGrammarsLineColumn) {
+  std::string text = "ab\r\n\xC3\xA9\xFF\n\n";
+  for (int i = 0; i < 40; ++i) text += i % 7 == 0 ? "\xE2\x82\xAC\n" : "x{{ y }}";
+  LineCursor cursor(text);
+  std::vector<std::size_t> offsets;
+  for (std::size_t at = 0; at <= text.size(); ++at) {
+    if (is_char_boundary(text, at)) offsets.push_back(at);
+  }
+  auto check = [&](std::size_t at) {
+    grammar::LineColumn want = grammar::line_column(text, at);
+    grammar::LineColumn got = cursor.at(at);
+    EXPECT_EQ(got, want) << "offset " << at;
+  };
+  for (std::size_t at : offsets) check(at);                                  // forwards
+  for (auto it = offsets.rbegin(); it != offsets.rend(); ++it) check(*it);   // backwards
+  for (std::size_t i = 0; i < offsets.size(); ++i) check(offsets[(i * 37) % offsets.size()]);
+}
+
+TEST(ParseTemplate, MalformedTextNeverCrashes) {
+  for (std::string text : {std::string("\xFF<div>\xC3"), std::string("<a b='\xE2\x82'>"),
+                           std::string("{{ \xC3 }}"), std::string("<d-x d-y='<>\xF0</>'></d-x>"),
+                           std::string("\0<p>\0</p>", 9)}) {
+    auto tree = parse_template(text, TemplateLanguage::kAbsent, nullptr);
+    if (!tree) parse_diagnostic_from_error(tree.error());
+  }
+}
+
+}  // namespace
+}  // namespace dravo::template_parser

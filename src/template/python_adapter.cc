@@ -1,0 +1,206 @@
+#include "template/python_adapter.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include "grammar/text_position.h"
+#include "python_syntax/ast.h"
+#include "python_syntax/token.h"
+#include "sandbox/parse.h"
+#include "sandbox/transform.h"
+
+namespace dravo::template_parser {
+namespace {
+
+namespace ps = python_syntax;
+using syntax_tree::Comment;
+using syntax_tree::Token;
+
+// "(None for " before the loop clause.
+constexpr std::string_view kLoopPrefix = "(None for ";
+constexpr std::size_t kLoopPrefixLength = kLoopPrefix.size();
+
+// A sandbox record as a token. The sandbox counts a lone CR as a line break;
+// templates do not, so line and column are taken again from the offset.
+Token to_token(const sandbox::NameRecord& record, const grammar::LineIndex& lines) {
+  grammar::LineColumn at = lines.at(record.start_index);
+  return Token{record.content, record.start_index, record.end_index, {at.line, at.column}};
+}
+
+std::vector<Token> to_tokens(const std::vector<sandbox::NameRecord>& records,
+                             const grammar::LineIndex& lines) {
+  std::vector<Token> tokens;
+  tokens.reserve(records.size());
+  for (const sandbox::NameRecord& record : records) tokens.push_back(to_token(record, lines));
+  return tokens;
+}
+
+std::string_view slice(std::string_view text, ps::TextRange range) {
+  if (range.start > range.end || range.end > text.size()) return {};
+  return text.substr(range.start, range.end - range.start);
+}
+
+std::size_t unwrap_sandbox(std::size_t offset) {
+  return offset > sandbox::kWrapperPrefixLength ? offset - sandbox::kWrapperPrefixLength : 0;
+}
+
+std::size_t unwrap(std::size_t offset) {
+  return offset > kLoopPrefixLength ? offset - kLoopPrefixLength : 0;
+}
+
+// Appends the names bound by one `for` target, left to right.
+std::expected<void, std::string> collect_targets(const ps::Expr& target, std::string_view wrapped,
+                                                 const grammar::LineIndex& each_lines,
+                                                 std::vector<Token>& names) {
+  const ps::Expr* node = &target;
+  while (const ps::Starred* starred = node->as<ps::Starred>()) node = starred->value.get();
+  if (node->as<ps::Name>()) {
+    std::size_t start = unwrap(node->range.start);
+    grammar::LineColumn at = each_lines.at(start);
+    names.push_back(Token{std::string(slice(wrapped, node->range)), start,
+                          unwrap(node->range.end), {at.line, at.column}});
+    return {};
+  }
+  if (const ps::Tuple* tuple = node->as<ps::Tuple>()) {
+    for (const ps::Expr& element : tuple->elements) {
+      auto collected = collect_targets(element, wrapped, each_lines, names);
+      if (!collected) return collected;
+    }
+    return {};
+  }
+  return std::unexpected(
+      "Invalid expression type in loop variable: expected variable name, tuple, or starred "
+      "expression, but found: Discriminant(" +
+      std::to_string(static_cast<int>(node->kind())) + ")");
+}
+
+// The free names of an iterable or condition at `range` of the wrapped text
+// that no enclosing clause binds, positioned in `each`.
+std::expected<void, std::string> collect_reads(const PythonLanguage& python,
+                                               std::string_view wrapped, ps::TextRange range,
+                                               const grammar::LineIndex& each_lines,
+                                               const std::set<std::string, std::less<>>& bound,
+                                               std::vector<Token>& used) {
+  auto analysis = python.parse_expression(slice(wrapped, range));
+  if (!analysis) return std::unexpected(std::move(analysis).error());
+  const std::size_t base = unwrap(range.start);
+  for (Token& read : analysis->variable_references) {
+    if (bound.contains(read.content)) continue;
+    read.start_index += base;
+    read.end_index += base;
+    grammar::LineColumn at = each_lines.at(read.start_index);
+    read.line_col = {at.line, at.column};
+    used.push_back(std::move(read));
+  }
+  return {};
+}
+
+// A token of `text` (offsets relative to it) with its LF-only position.
+Token text_token(std::string_view text, std::size_t start, std::size_t end,
+                 const grammar::LineIndex& lines) {
+  grammar::LineColumn at = lines.at(start);
+  return Token{std::string(text.substr(start, end - start)), start, end, {at.line, at.column}};
+}
+
+// A text without an expression (empty, blank, or only comments) is an empty
+// expression to templates: it reads nothing, and the checks of the tree
+// report an empty attribute value in their own words. The sandbox refuses it,
+// so it is recognised here: the wrapped text parses to the wrapper's empty
+// tuple alone.
+std::optional<ExpressionAnalysis> analyse_empty(std::string_view text) {
+  std::string wrapped = "(\n" + std::string(text) + "\n)";
+  auto parsed = sandbox::parse_python_expression(wrapped, text, sandbox::kWrapperPrefixLength);
+  if (!parsed) return std::nullopt;
+  const ps::Tuple* tuple = parsed->expression.as<ps::Tuple>();
+  if (!tuple || !tuple->elements.empty() || parsed->expression.range.start != 0 ||
+      parsed->expression.range.end != wrapped.size()) {
+    return std::nullopt;
+  }
+  grammar::LineIndex lines(text);
+  ExpressionAnalysis analysis;
+  for (const ps::Token& token : parsed->tokens) {
+    if (token.kind != ps::TokenKind::kComment) continue;
+    std::size_t start = unwrap_sandbox(token.range.start);
+    std::size_t end = std::min<std::size_t>(unwrap_sandbox(token.range.end), text.size());
+    if (start >= end) continue;
+    analysis.comments.push_back(
+        Comment{text_token(text, start, end, lines), text_token(text, start + 1, end, lines)});
+  }
+  return analysis;
+}
+
+}  // namespace
+
+std::expected<ExpressionAnalysis, std::string> PythonLanguage::parse_expression(
+    std::string_view text) const {
+  auto out = sandbox::transform_expression(text);
+  if (!out) {
+    if (std::optional<ExpressionAnalysis> empty = analyse_empty(text)) return std::move(*empty);
+    return std::unexpected(std::move(out).error());
+  }
+  grammar::LineIndex lines(text);
+  ExpressionAnalysis analysis;
+  analysis.variable_references = to_tokens(out->variable_references, lines);
+  analysis.assigned_names = to_tokens(out->assigned_names, lines);
+  analysis.comments.reserve(out->comments.size());
+  for (const sandbox::CommentRecord& comment : out->comments) {
+    analysis.comments.push_back(Comment{to_token(comment.token, lines),
+                                        to_token(comment.value, lines)});
+  }
+  return analysis;
+}
+
+std::expected<LoopAnalysis, std::string> PythonLanguage::extract_loop_variables(
+    std::string_view each) const {
+  std::string wrapped;
+  wrapped.reserve(each.size() + kLoopPrefixLength + 2);
+  wrapped += kLoopPrefix;
+  wrapped += each;
+  wrapped += "\n)";
+  auto parsed = sandbox::parse_python_expression(wrapped, each, kLoopPrefixLength);
+  if (!parsed) return std::unexpected(std::move(parsed).error());
+  const ps::GeneratorExp* generator = parsed->expression.as<ps::GeneratorExp>();
+  if (!generator) {
+    return std::unexpected(
+        "Tag '<d-for>' 'each' attribute must be a comprehension expression (e.g., 'target in "
+        "iterable' or 'x in range(3) for y in range(2) if x > y').");
+  }
+
+  // Positions in `each` are looked up once per name: one index, not a scan.
+  const grammar::LineIndex each_lines(each);
+  LoopAnalysis result;
+  std::vector<std::vector<std::string>> clause_names;
+  for (const ps::Comprehension& clause : generator->generators) {
+    std::vector<Token> names;
+    auto collected = collect_targets(*clause.target, wrapped, each_lines, names);
+    if (!collected) return std::unexpected(std::move(collected).error());
+    if (names.empty()) {
+      return std::unexpected(
+          "Tag '<d-for>' 'each' attribute: each 'for ... in ...' clause must have at least one "
+          "loop variable.");
+    }
+    std::vector<std::string>& texts = clause_names.emplace_back();
+    for (Token& name : names) {
+      texts.push_back(name.content);
+      result.loop_variables.push_back(std::move(name));
+    }
+  }
+
+  std::set<std::string, std::less<>> bound;
+  for (std::size_t i = 0; i < generator->generators.size(); ++i) {
+    const ps::Comprehension& clause = generator->generators[i];
+    auto iterable = collect_reads(*this, wrapped, clause.iter->range, each_lines, bound,
+                                  result.used_variables);
+    if (!iterable) return std::unexpected(std::move(iterable).error());
+    bound.insert(clause_names[i].begin(), clause_names[i].end());
+    for (const ps::Expr& condition : clause.ifs) {
+      auto read = collect_reads(*this, wrapped, condition.range, each_lines, bound,
+                                result.used_variables);
+      if (!read) return std::unexpected(std::move(read).error());
+    }
+  }
+  return result;
+}
+
+}  // namespace dravo::template_parser

@@ -1,0 +1,285 @@
+#include "template/structural_bindings.h"
+
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <utility>
+
+#include "grammar/template_grammar.h"
+#include "template/attributes.h"
+#include "template/expression_analysis.h"
+#include "template/python_adapter.h"
+#include "template/variable_scope.h"
+
+namespace dravo::template_parser {
+namespace {
+
+using grammar::Rule;
+using grammar::RuleSpan;
+using syntax_tree::FillDataField;
+using syntax_tree::FillDataPattern;
+using syntax_tree::HtmlAttr;
+using syntax_tree::HtmlAttrKind;
+using syntax_tree::Token;
+
+bool refuses_spread(std::string_view tag) {
+  return tag == "d-if" || tag == "d-elif" || tag == "d-else" || tag == "d-for" ||
+         tag == "d-empty" || tag == "d-raw";
+}
+
+ParseResult<std::vector<Token>> bind_loop_tag(std::size_t tag_start, std::size_t tag_end,
+                                              std::vector<HtmlAttr>& attrs,
+                                              const ParserContext& ctx) {
+  for (HtmlAttr& attr : attrs) {
+    if (attr.key.content != "each") continue;
+    if (!attr.inner_value) {
+      return parse_failure(
+          token_error(ctx, "Tag '<d-for>' attribute 'each' must have a value.", attr.token));
+    }
+    auto loop = parse_for_each(*attr.inner_value, ctx);
+    if (!loop) return parse_failure(std::move(loop).error());
+    attr.kind = HtmlAttrKind::Expression;
+    attr.used_variables = std::move(loop->used_variables);
+    return std::move(loop->loop_variables);
+  }
+  return parse_failure(
+      span_error(ctx, "Tag '<d-for>' must have an 'each' attribute.", tag_start, tag_end));
+}
+
+ParseResult<std::vector<Token>> bind_generic(std::string_view tag_name,
+                                             std::vector<HtmlAttr>& attrs,
+                                             const ParserContext& ctx) {
+  std::vector<Token> introduced;
+  const bool has_condition = tag_name == "d-if" || tag_name == "d-elif";
+  for (HtmlAttr& attr : attrs) {
+    const bool loop = attr.key.content == "d-for";
+    const bool condition = has_condition && attr.key.content == "cond";
+    if (!loop && !condition) continue;
+    if (!attr.inner_value || trim_unicode_whitespace(attr.inner_value->content).empty()) continue;
+    if (loop) {
+      auto analysed = parse_for_each(*attr.inner_value, ctx);
+      if (!analysed) return parse_failure(std::move(analysed).error());
+      attr.used_variables = std::move(analysed->used_variables);
+      introduced = std::move(analysed->loop_variables);
+    } else {
+      auto facts = analyze_expression(*attr.inner_value, std::nullopt, ctx);
+      if (!facts) return parse_failure(std::move(facts).error());
+      attr.used_variables = std::move(facts->used_variables);
+      attr.comments.insert(attr.comments.end(), std::make_move_iterator(facts->comments.begin()),
+                           std::make_move_iterator(facts->comments.end()));
+    }
+    attr.kind = HtmlAttrKind::Expression;
+  }
+  return introduced;
+}
+
+// A name of a fill-data binding, made absolute from its place in the value.
+Token binding_token(const RuleSpan& identifier, const Token& value,
+                    const grammar::LineIndex& value_lines) {
+  grammar::LineColumn at = value_lines.at(identifier.start());
+  Token token{std::string(identifier.text()), identifier.start(), identifier.end(),
+              {at.line, at.column}};
+  shift_into(token, value);
+  return token;
+}
+
+std::optional<RuleSpan> first_of(const RuleSpan& pair, Rule rule) {
+  for (RuleSpan child : pair.children()) {
+    if (child.rule() == rule) return child;
+  }
+  return std::nullopt;
+}
+
+struct FillBinding {
+  FillDataPattern pattern;
+  std::vector<Token> names;
+};
+
+TemplateParseError invariant_error(const ParserContext& ctx, const Token& value) {
+  return token_error(ctx, "Invalid <d-fill> data binding: unexpected shape of the parsed pattern",
+                     value);
+}
+
+ParseResult<FillBinding> parse_destructure(const RuleSpan& destructure, const Token& value,
+                                           const grammar::LineIndex& value_lines,
+                                           const ParserContext& ctx) {
+  FillBinding binding;
+  binding.pattern.token = value;
+  std::set<std::string, std::less<>> sources;
+  std::unordered_set<std::string> defined;
+  std::vector<RuleSpan> items;
+  for (RuleSpan child : destructure.children()) {
+    if (child.rule() == Rule::fill_data_item) items.push_back(child);
+  }
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    auto inner = items[i].children();
+    if (inner.empty()) return parse_failure(invariant_error(ctx, value));
+    RuleSpan item = *inner.begin();
+    std::vector<Token> names;
+    for (RuleSpan identifier : item.children()) {
+      if (identifier.rule() == Rule::fill_data_identifier) {
+        names.push_back(binding_token(identifier, value, value_lines));
+      }
+    }
+    if (names.empty()) return parse_failure(invariant_error(ctx, value));
+
+    if (item.rule() == Rule::fill_data_rest) {
+      Token& rest = names.front();
+      if (auto ok = check_fill_data_identifiers(rest, ctx); !ok) return parse_failure(std::move(ok).error());
+      if (i + 1 < items.size()) {
+        return parse_failure(token_error(
+            ctx, "The '**rest' binding must be the last item in a <d-fill> data binding.", rest));
+      }
+      if (!defined.insert(variable_key(rest.content)).second) {
+        return parse_failure(token_error(ctx,
+                                         "Cannot define variable '" + rest.content +
+                                             "' more than once in a <d-fill> data binding.",
+                                         rest));
+      }
+      binding.pattern.rest = rest;
+      continue;
+    }
+    Token source = names.front();
+    Token target = names.size() > 1 ? names[1] : source;
+    if (auto ok = check_fill_data_identifiers(source, ctx); !ok) return parse_failure(std::move(ok).error());
+    if (auto ok = check_fill_data_identifiers(target, ctx); !ok) return parse_failure(std::move(ok).error());
+    if (!sources.insert(source.content).second) {
+      return parse_failure(token_error(ctx,
+                                       "Cannot read slot-data field '" + source.content +
+                                           "' more than once in a <d-fill> data binding.",
+                                       source));
+    }
+    if (!defined.insert(variable_key(target.content)).second) {
+      return parse_failure(token_error(ctx,
+                                       "Cannot define variable '" + target.content +
+                                           "' more than once in a <d-fill> data binding.",
+                                       target));
+    }
+    binding.pattern.fields.push_back(FillDataField{std::move(source), std::move(target)});
+  }
+  for (const FillDataField& field : binding.pattern.fields) binding.names.push_back(field.target);
+  if (binding.pattern.rest) binding.names.push_back(*binding.pattern.rest);
+  return binding;
+}
+
+ParseResult<FillBinding> parse_fill_binding(const Token& value, const ParserContext& ctx) {
+  auto tree = grammar::TemplateGrammar::parse(Rule::fill_data_pattern, value.content);
+  if (!tree || tree->empty()) {
+    return parse_failure(token_error(ctx,
+                                     "Invalid <d-fill> data binding. Use a variable name or "
+                                     "one-level destructuring such as '{ root_attrs, table_attrs "
+                                     "as inner_table_attrs, **rest }'.",
+                                     value));
+  }
+  const grammar::LineIndex value_lines(value.content);
+  RuleSpan pattern = tree->root();
+  if (auto destructure = first_of(pattern, Rule::fill_data_destructure)) {
+    return parse_destructure(*destructure, value, value_lines, ctx);
+  }
+  std::optional<RuleSpan> identifier = first_of(pattern, Rule::fill_data_identifier);
+  if (!identifier) return parse_failure(invariant_error(ctx, value));
+  Token whole = binding_token(*identifier, value, value_lines);
+  if (auto ok = check_fill_data_identifiers(whole, ctx); !ok) return parse_failure(std::move(ok).error());
+  FillBinding binding;
+  binding.pattern.token = value;
+  binding.pattern.whole = whole;
+  binding.names.push_back(std::move(whole));
+  return binding;
+}
+
+ParseResult<std::vector<Token>> bind_fill_tag(std::vector<HtmlAttr>& attrs,
+                                              const ParserContext& ctx) {
+  struct Binding {
+    std::size_t position;
+    std::vector<Token> names;
+  };
+  std::optional<Binding> data;
+  std::optional<Binding> fallback;
+  for (std::size_t i = 0; i < attrs.size(); ++i) {
+    HtmlAttr& attr = attrs[i];
+    const std::string& key = attr.key.content;
+    if (key == "data" && attr.inner_value) {
+      auto binding = parse_fill_binding(*attr.inner_value, ctx);
+      if (!binding) return parse_failure(std::move(binding).error());
+      attr.fill_data_pattern = std::move(binding->pattern);
+      data = Binding{i, std::move(binding->names)};
+    } else if (key == "fallback" && attr.inner_value) {
+      fallback = Binding{i, {*attr.inner_value}};
+    } else if (key == "d-bind") {
+      data.reset();
+      fallback.reset();
+    }
+  }
+  std::vector<const Binding*> present;
+  if (data) present.push_back(&*data);
+  if (fallback) present.push_back(&*fallback);
+  std::sort(present.begin(), present.end(),
+            [](const Binding* a, const Binding* b) { return a->position < b->position; });
+  std::vector<Token> introduced;
+  for (const Binding* binding : present) {
+    introduced.insert(introduced.end(), binding->names.begin(), binding->names.end());
+  }
+  return introduced;
+}
+
+}  // namespace
+
+ParseResult<std::vector<Token>> bind_structural_attributes(std::string_view tag_name,
+                                                           std::size_t tag_start,
+                                                           std::size_t tag_end,
+                                                           std::vector<HtmlAttr>& attrs,
+                                                           const ParserContext& ctx) {
+  if (refuses_spread(tag_name)) {
+    for (const HtmlAttr& attr : attrs) {
+      if (attr.key.content != "d-bind") continue;
+      return parse_failure(token_error(
+          ctx,
+          "'d-bind' is not supported directly on '<" + std::string(tag_name) +
+              ">'. Put the spread on an element or component inside it, or write control flow on "
+              "the spread host (for example, '<div d-if=\"...\" d-bind=\"...\">').",
+          attr.token));
+    }
+  }
+  if (tag_name == "d-for") return bind_loop_tag(tag_start, tag_end, attrs, ctx);
+  if (tag_name == "d-fill") return bind_fill_tag(attrs, ctx);
+  return bind_generic(tag_name, attrs, ctx);
+}
+
+ParseResult<ForEach> parse_for_each(const Token& each, const ParserContext& ctx) {
+  auto loop = ctx.language->extract_loop_variables(each.content);
+  if (!loop) {
+    return parse_failure(
+        token_error(ctx, "Failed to parse 'each' attribute: " + loop.error(), each));
+  }
+  ForEach result{std::move(loop->loop_variables), std::move(loop->used_variables)};
+  std::unordered_set<std::string> names;
+  for (Token& variable : result.loop_variables) {
+    shift_into(variable, each);
+    if (!names.insert(variable_key(variable.content)).second) {
+      return parse_failure(token_error(ctx,
+                                       "Cannot define variable '" + variable.content +
+                                           "' more than once in a '<d-for>' clause. Use a "
+                                           "distinct name for each loop target.",
+                                       variable));
+    }
+  }
+  for (Token& variable : result.used_variables) shift_into(variable, each);
+  return result;
+}
+
+ParseStatus check_fill_data_identifiers(const Token& name, const ParserContext& ctx) {
+  auto analysis = PythonLanguage().parse_expression(name.content);
+  const bool valid = analysis && analysis->assigned_names.empty() && analysis->comments.empty() &&
+                     analysis->variable_references.size() == 1 &&
+                     analysis->variable_references[0].content == name.content &&
+                     analysis->variable_references[0].start_index == 0 &&
+                     analysis->variable_references[0].end_index == name.content.size();
+  if (valid) return {};
+  return parse_failure(token_error(
+      ctx, "<d-fill> data bindings require valid Python identifiers, got \"" + name.content + "\".",
+      name));
+}
+
+}  // namespace dravo::template_parser

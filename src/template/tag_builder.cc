@@ -1,0 +1,146 @@
+#include "template/tag_builder.h"
+
+#include <span>
+#include <string>
+#include <utility>
+
+#include "template/attributes.h"
+#include "template/expression_analysis.h"
+#include "template/structural_bindings.h"
+#include "template/tree_builder.h"
+
+namespace dravo::template_parser {
+namespace {
+
+using grammar::Rule;
+using grammar::RuleSpan;
+using syntax_tree::Token;
+
+constexpr std::initializer_list<Rule> kTagNameRules = {
+    Rule::html_tag_name,        Rule::html_raw_tag_name,      Rule::html_script_tag_name,
+    Rule::html_style_tag_name,  Rule::html_textarea_tag_name, Rule::html_title_tag_name,
+};
+
+// "d-raw" is written only through the raw-block syntax; as an ordinary tag
+// name (e.g. a raw block whose end tag is missing) it is refused.
+ParseStatus check_reserved_name(const RuleSpan& name_pair, const Token& name,
+                                const ParserContext& ctx) {
+  if (name_pair.rule() == Rule::html_tag_name && name.content == "d-raw") {
+    return parse_failure(token_error(ctx,
+                                     "Tag name '" + name.content +
+                                         "' is reserved and cannot be used as a regular HTML "
+                                         "tag. Use the special syntax instead.",
+                                     name));
+  }
+  return {};
+}
+
+ParseResult<StartTagParts> build_any_start_tag(const RuleSpan& pair, const ParserContext& ctx,
+                                               bool self_closing) {
+  Token token = pair_token(pair, ctx);
+  auto split = split_children(pair, ctx);
+  if (!split) return parse_failure(std::move(split).error());
+  if (split->children.empty()) {
+    return parse_failure(token_error(ctx,
+                                     self_closing
+                                         ? "html_self_closing_tag should contain html_tag_name"
+                                         : "html_start_tag should contain html_tag_name",
+                                     token));
+  }
+  const RuleSpan& name_pair = split->children.front();
+  ParseStatus name_rule = self_closing ? expect_rule(name_pair, Rule::html_tag_name, ctx)
+                                       : expect_one_of_rules(name_pair, kTagNameRules, ctx);
+  if (!name_rule) return parse_failure(std::move(name_rule).error());
+  Token name = pair_token(name_pair, ctx);
+  if (auto ok = check_reserved_name(name_pair, name, ctx); !ok) {
+    return parse_failure(std::move(ok).error());
+  }
+  auto built = build_attribute(std::span(split->children).subspan(1), ctx);
+  if (!built) return parse_failure(std::move(built).error());
+  auto introduced =
+      bind_structural_attributes(name.content, token.start_index, token.end_index, built->attrs, ctx);
+  if (!introduced) return parse_failure(std::move(introduced).error());
+
+  StartTagParts parts;
+  parts.start_tag = syntax_tree::HtmlStartTag{std::move(token), std::move(name),
+                                              std::move(built->attrs), self_closing,
+                                              std::move(split->comments)};
+  parts.introduced_variables = std::move(*introduced);
+  parts.slots = std::move(built->slots);
+  return parts;
+}
+
+}  // namespace
+
+ParseResult<StartTagParts> build_start_tag(const RuleSpan& pair, const ParserContext& ctx) {
+  return build_any_start_tag(pair, ctx, /*self_closing=*/false);
+}
+
+ParseResult<StartTagParts> build_self_closing_tag(const RuleSpan& pair, const ParserContext& ctx) {
+  return build_any_start_tag(pair, ctx, /*self_closing=*/true);
+}
+
+ParseResult<syntax_tree::HtmlEndTag> build_end_tag(const RuleSpan& pair, const ParserContext& ctx) {
+  const std::string rule = std::string(grammar::fmt_rule(pair.rule()));
+  Token token = pair_token(pair, ctx);
+  auto split = split_children(pair, ctx);
+  if (!split) return parse_failure(std::move(split).error());
+  if (split->children.empty()) {
+    return parse_failure(token_error(ctx, rule + " should contain tag name", token));
+  }
+  const RuleSpan& name_pair = split->children.front();
+  if (auto ok = expect_one_of_rules(name_pair, kTagNameRules, ctx); !ok) {
+    return parse_failure(std::move(ok).error());
+  }
+  Token name = pair_token(name_pair, ctx);
+  if (auto ok = check_reserved_name(name_pair, name, ctx); !ok) {
+    return parse_failure(std::move(ok).error());
+  }
+  if (split->children.size() > 1) {
+    return parse_failure(
+        pair_error(ctx, rule + " must not contain any attributes", split->children[1]));
+  }
+  return syntax_tree::HtmlEndTag{std::move(token), std::move(name), std::move(split->comments)};
+}
+
+syntax_tree::Text build_text(const RuleSpan& pair, const ParserContext& ctx) {
+  return syntax_tree::Text{pair_token(pair, ctx)};
+}
+
+ParseResult<syntax_tree::Expr> build_expr(const RuleSpan& pair, const ParserContext& ctx) {
+  Token token = pair_token(pair, ctx);
+  auto split = split_children(pair, ctx);
+  if (!split) return parse_failure(std::move(split).error());
+  if (split->children.empty()) {
+    return parse_failure(pair_error(ctx, "python_expr should contain python_expr", pair));
+  }
+  const RuleSpan& source = split->children.front();
+  Token value = pair_token(source, ctx);
+  auto analysis = analyze_expression(value, ByteSpan{source.start(), source.end()}, ctx);
+  if (!analysis) return parse_failure(std::move(analysis).error());
+
+  syntax_tree::Expr expr;
+  expr.token = std::move(token);
+  expr.value = std::move(value);
+  expr.used_variables = std::move(analysis->used_variables);
+  expr.comments = std::move(split->comments);
+  expr.comments.insert(expr.comments.end(), std::make_move_iterator(analysis->comments.begin()),
+                       std::make_move_iterator(analysis->comments.end()));
+  return expr;
+}
+
+ParseResult<syntax_tree::Comment> build_comment(const RuleSpan& pair, const ParserContext& ctx) {
+  Token token = pair_token(pair, ctx);
+  auto children = pair.children();
+  if (!children.empty()) {
+    if (auto ok = expect_rule(*children.begin(), Rule::template_comment_content, ctx); !ok) {
+      return parse_failure(std::move(ok).error());
+    }
+    Token value = pair_token(*children.begin(), ctx);
+    return syntax_tree::Comment{std::move(token), std::move(value)};
+  }
+  Token value = slice_token(token, 2, -2);
+  return syntax_tree::Comment{std::move(token), std::move(value)};
+}
+
+}  // namespace dravo::template_parser

@@ -1,0 +1,39 @@
+// Builders of the records of one grammar pair: start and end tags, text,
+// `{{ }}` expressions and template comments. Every token they make is a pair
+// token (parser_context.h), absolute in the caller's complete string.
+#ifndef DRAVO_TEMPLATE_TAG_BUILDER_H_
+#define DRAVO_TEMPLATE_TAG_BUILDER_H_
+
+#include <vector>
+
+#include "grammar/parse_tree.h"
+#include "syntax_tree/template.h"
+#include "template/parser_context.h"
+
+namespace dravo::template_parser {
+
+struct StartTagParts {
+  syntax_tree::HtmlStartTag start_tag;
+  std::vector<syntax_tree::Token> introduced_variables;  // from the structural bindings
+  std::vector<syntax_tree::StaticNamedSlot> slots;       // from template-valued attributes
+};
+
+// An html_start_tag, an html_raw_start_tag or a text container's start tag.
+ParseResult<StartTagParts> build_start_tag(const grammar::RuleSpan& pair, const ParserContext& ctx);
+// An html_self_closing_tag: the same steps, with is_self_closing set.
+ParseResult<StartTagParts> build_self_closing_tag(const grammar::RuleSpan& pair,
+                                                  const ParserContext& ctx);
+// An html_end_tag, an html_raw_end_tag or a text container's end tag.
+ParseResult<syntax_tree::HtmlEndTag> build_end_tag(const grammar::RuleSpan& pair,
+                                                   const ParserContext& ctx);
+// Text, a directive, a processing instruction or a text container's text.
+syntax_tree::Text build_text(const grammar::RuleSpan& pair, const ParserContext& ctx);
+// A template_expression.
+ParseResult<syntax_tree::Expr> build_expr(const grammar::RuleSpan& pair, const ParserContext& ctx);
+// A template_comment inside a text container.
+ParseResult<syntax_tree::Comment> build_comment(const grammar::RuleSpan& pair,
+                                                const ParserContext& ctx);
+
+}  // namespace dravo::template_parser
+
+#endif  // DRAVO_TEMPLATE_TAG_BUILDER_H_

@@ -1,0 +1,455 @@
+#include "template/tree_builder.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "common/template_tables.h"
+#include "grammar/template_grammar.h"
+#include "template/attributes.h"
+#include "template/open_tag.h"
+#include "template/tag_builder.h"
+#include "template/tag_checks.h"
+#include "template/variable_scope.h"
+
+namespace dravo::template_parser {
+namespace {
+
+using grammar::Rule;
+using grammar::RuleSpan;
+using syntax_tree::Comment;
+using syntax_tree::HtmlEndTag;
+using syntax_tree::HtmlStartTag;
+using syntax_tree::Node;
+using syntax_tree::Template;
+using syntax_tree::TemplateElement;
+using syntax_tree::Token;
+
+std::string rule_name(Rule rule) { return std::string(grammar::fmt_rule(rule)); }
+
+// The first child of a pair, if it has one.
+std::optional<RuleSpan> first_child(const RuleSpan& pair) {
+  auto children = pair.children();
+  if (children.empty()) return std::nullopt;
+  return *children.begin();
+}
+
+// A grammar failure of the template's own text, moved to its place in the
+// complete source.
+TemplateParseError relocate(const grammar::GrammarError& error, const ParserContext& ctx) {
+  std::string message = "Failed to parse template: " + grammar::grammar_error_message(error);
+  std::size_t start = saturating_add(error.start, ctx.byte_offset);
+  if (error.end) {
+    return span_error(ctx, std::move(message), start, saturating_add(*error.end, ctx.byte_offset));
+  }
+  return position_error_in(ctx.source(), std::move(message), start);
+}
+
+// Names of an end tag and an open start tag match when they are equal after
+// folding ASCII letters; other bytes must be identical.
+bool names_match(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+// The rules of one kind of text container.
+struct ContainerRules {
+  Rule kind, start_tag, content, end_tag, text;
+};
+
+std::optional<ContainerRules> container_rules(Rule kind) {
+  switch (kind) {
+    case Rule::html_script:
+      return ContainerRules{kind, Rule::html_script_start_tag, Rule::html_script_content,
+                            Rule::html_script_end_tag, Rule::html_script_text};
+    case Rule::html_style:
+      return ContainerRules{kind, Rule::html_style_start_tag, Rule::html_style_content,
+                            Rule::html_style_end_tag, Rule::html_style_text};
+    case Rule::html_textarea:
+      return ContainerRules{kind, Rule::html_textarea_start_tag, Rule::html_textarea_content,
+                            Rule::html_textarea_end_tag, Rule::html_textarea_text};
+    case Rule::html_title:
+      return ContainerRules{kind, Rule::html_title_start_tag, Rule::html_title_content,
+                            Rule::html_title_end_tag, Rule::html_title_text};
+    default:
+      return std::nullopt;
+  }
+}
+
+// Appends an expression and the comments it carries to a template.
+void add_expr(Template& target, syntax_tree::Expr expr) {
+  target.comments.insert(target.comments.end(), expr.comments.begin(), expr.comments.end());
+  target.elements.push_back(TemplateElement{std::move(expr)});
+}
+
+class TreeBuilder {
+ public:
+  TreeBuilder(const ParserContext& ctx, std::vector<Comment> root_comments) : ctx_(ctx) {
+    root_.comments = std::move(root_comments);
+  }
+
+  ParseStatus add(const RuleSpan& pair) {
+    if (pair.rule() == Rule::EOI) return {};
+    if (auto ok = expect_rule(pair, Rule::template_element, ctx_); !ok) return ok;
+    std::optional<RuleSpan> element = first_child(pair);
+    if (!element) {
+      return parse_failure(pair_error(ctx_, "template_element should always have an inner rule", pair));
+    }
+    switch (element->rule()) {
+      case Rule::html_comment:
+        return add_html_comment(*element);
+      case Rule::html_directive:
+      case Rule::html_processing_instruction:
+      case Rule::text:
+        target().elements.push_back(TemplateElement{build_text(*element, ctx_)});
+        return {};
+      case Rule::html_raw:
+        return add_raw_block(*element);
+      case Rule::html_text_container:
+        return add_text_container(*element);
+      case Rule::html_tag:
+        return add_tag(*element);
+      case Rule::template_expression: {
+        auto expr = build_expr(*element, ctx_);
+        if (!expr) return parse_failure(std::move(expr).error());
+        add_expr(target(), std::move(*expr));
+        return {};
+      }
+      default:
+        return parse_failure(pair_error(
+            ctx_, "Unexpected template element rule: " + rule_name(element->rule()), *element));
+    }
+  }
+
+  ParseResult<Template> finish() && {
+    if (!stack_.empty()) {
+      const Token& name = stack_.back().start_tag.name;
+      return parse_failure(token_error(ctx_,
+                                       "Unclosed tag <" + name.content + ">: expected </" +
+                                           name.content + "> before end of template",
+                                       stack_.back().start_tag.token));
+    }
+    return std::move(root_);
+  }
+
+ private:
+  Template& target() { return stack_.empty() ? root_ : stack_.back().body; }
+
+  ParseStatus place(Node node, std::vector<syntax_tree::StaticNamedSlot> slots) {
+    FillSearch& search = stack_.empty() ? root_fill_search_ : stack_.back().fill_search;
+    return check_component_structure(std::move(node), std::move(slots), stack_, target(), search,
+                                     ctx_);
+  }
+
+  ParseStatus add_html_comment(const RuleSpan& element) {
+    Token token = pair_token(element, ctx_);
+    auto content = expect_single_child(element, Rule::html_comment_content, ctx_);
+    if (!content) return parse_failure(std::move(content).error());
+    Template& into = target();
+    into.comments.push_back(Comment{token, pair_token(*content, ctx_)});
+    into.elements.push_back(TemplateElement{syntax_tree::Text{std::move(token)}});
+    return {};
+  }
+
+  ParseStatus add_raw_block(const RuleSpan& element) {
+    auto children = element.children();
+    auto it = children.begin();
+    if (it == children.end()) {
+      return parse_failure(pair_error(ctx_, "html_raw should contain html_raw_start_tag", element));
+    }
+    if (auto ok = expect_rule(*it, Rule::html_raw_start_tag, ctx_); !ok) return ok;
+    auto start = build_start_tag(*it, ctx_);
+    if (!start) return parse_failure(std::move(start).error());
+    if (++it == children.end()) {
+      return parse_failure(pair_error(ctx_, "html_raw should contain html_raw_content", element));
+    }
+    if (auto ok = expect_rule(*it, Rule::html_raw_content, ctx_); !ok) return ok;
+    Template body;
+    body.elements.push_back(TemplateElement{syntax_tree::Text{pair_token(*it, ctx_)}});
+    if (++it == children.end()) {
+      return parse_failure(pair_error(ctx_, "html_raw should contain html_raw_end_tag", element));
+    }
+    if (auto ok = expect_rule(*it, Rule::html_raw_end_tag, ctx_); !ok) return ok;
+    auto end = build_end_tag(*it, ctx_);
+    if (!end) return parse_failure(std::move(end).error());
+
+    Node node = make_node(std::move(start->start_tag), std::move(*end), std::move(body), {});
+    if (auto ok = check_directive_case(node, ctx_); !ok) return ok;
+    if (auto ok = check_tag_rules(node, *ctx_.rules, ctx_); !ok) return ok;
+    if (auto ok = check_meta_attributes(node, ctx_); !ok) return ok;
+    target().elements.push_back(TemplateElement{std::move(node)});
+    return {};
+  }
+
+  ParseStatus add_text_container(const RuleSpan& element) {
+    std::optional<RuleSpan> kind = first_child(element);
+    if (!kind) {
+      return parse_failure(
+          pair_error(ctx_, "html_text_container should contain one tag-specific rule", element));
+    }
+    std::optional<ContainerRules> rules = container_rules(kind->rule());
+    if (!rules) {
+      return parse_failure(pair_error(
+          ctx_, "Unexpected HTML text-container rule: " + rule_name(kind->rule()), element));
+    }
+    auto children = kind->children();
+    auto it = children.begin();
+    if (it == children.end()) {
+      return parse_failure(
+          pair_error(ctx_, "HTML text container should contain a start tag", element));
+    }
+    if (auto ok = expect_rule(*it, rules->start_tag, ctx_); !ok) return ok;
+    auto start = build_start_tag(*it, ctx_);
+    if (!start) return parse_failure(std::move(start).error());
+    if (++it == children.end()) {
+      return parse_failure(pair_error(ctx_, "HTML text container should contain a body", element));
+    }
+    if (auto ok = expect_rule(*it, rules->content, ctx_); !ok) return ok;
+    auto body = build_container_body(*it, rules->text);
+    if (!body) return parse_failure(std::move(body).error());
+    if (++it == children.end()) {
+      return parse_failure(
+          pair_error(ctx_, "HTML text container should contain an end tag", element));
+    }
+    if (auto ok = expect_rule(*it, rules->end_tag, ctx_); !ok) return ok;
+    auto end = build_end_tag(*it, ctx_);
+    if (!end) return parse_failure(std::move(end).error());
+
+    Node node = make_node(std::move(start->start_tag), std::move(*end), std::move(*body),
+                          std::move(start->introduced_variables));
+    return place(std::move(node), std::move(start->slots));
+  }
+
+  ParseResult<Template> build_container_body(const RuleSpan& content, Rule text_rule) {
+    Template body;
+    for (RuleSpan child : content.children()) {
+      if (child.rule() == text_rule) {
+        body.elements.push_back(TemplateElement{build_text(child, ctx_)});
+      } else if (child.rule() == Rule::template_expression) {
+        auto expr = build_expr(child, ctx_);
+        if (!expr) return parse_failure(std::move(expr).error());
+        add_expr(body, std::move(*expr));
+      } else if (child.rule() == Rule::template_comment) {
+        auto comment = build_comment(child, ctx_);
+        if (!comment) return parse_failure(std::move(comment).error());
+        body.comments.push_back(std::move(*comment));
+      } else {
+        return parse_failure(pair_error(
+            ctx_, "Unexpected HTML text-container body rule: " + rule_name(child.rule()), child));
+      }
+    }
+    return body;
+  }
+
+  ParseStatus add_tag(const RuleSpan& element) {
+    std::optional<RuleSpan> tag = first_child(element);
+    if (!tag) {
+      return parse_failure(
+          pair_error(ctx_, "html_tag should contain a start, end, or self-closing tag", element));
+    }
+    switch (tag->rule()) {
+      case Rule::html_start_tag:
+        return add_start_tag(*tag);
+      case Rule::html_end_tag:
+        return add_end_tag(*tag, element);
+      case Rule::html_self_closing_tag: {
+        auto start = build_self_closing_tag(*tag, ctx_);
+        if (!start) return parse_failure(std::move(start).error());
+        return add_self_closing(std::move(*start), /*with_attribute_comments=*/true);
+      }
+      default:
+        return parse_failure(
+            pair_error(ctx_, "Unexpected HTML tag rule: " + rule_name(tag->rule()), element));
+    }
+  }
+
+  ParseStatus add_start_tag(const RuleSpan& tag) {
+    auto start = build_start_tag(tag, ctx_);
+    if (!start) return parse_failure(std::move(start).error());
+    if (is_html_void_element(start->start_tag.name.content)) {
+      return add_self_closing(std::move(*start), /*with_attribute_comments=*/false);
+    }
+    if (stack_.size() >= kMaxOpenTags) {
+      return parse_failure(token_error(
+          ctx_, "Tags nested too deeply: more than " + std::to_string(kMaxOpenTags) + " open tags",
+          start->start_tag.token));
+    }
+    stack_.push_back(OpenTag{std::move(start->start_tag), Template(),
+                             std::move(start->introduced_variables), std::move(start->slots),
+                             FillSearch{}});
+    return {};
+  }
+
+  // A void element keeps only the start tag's own comments; a self-closing
+  // tag also those of its attributes.
+  ParseStatus add_self_closing(StartTagParts start, bool with_attribute_comments) {
+    Node::SelfClosing node;
+    node.comments = start.start_tag.comments;
+    if (with_attribute_comments) {
+      for (const syntax_tree::HtmlAttr& attr : start.start_tag.attrs) {
+        node.comments.insert(node.comments.end(), attr.comments.begin(), attr.comments.end());
+      }
+    }
+    node.start_tag = std::move(start.start_tag);
+    node.introduced_variables = std::move(start.introduced_variables);
+    return place(Node{std::move(node)}, std::move(start.slots));
+  }
+
+  ParseStatus add_end_tag(const RuleSpan& tag, const RuleSpan& element) {
+    auto end = build_end_tag(tag, ctx_);
+    if (!end) return parse_failure(std::move(end).error());
+    const std::string& name = end->name.content;
+    if (stack_.empty()) {
+      return parse_failure(pair_error(
+          ctx_, "Unexpected closing tag '</" + name + ">': no matching opening tag", element));
+    }
+    const std::string& open = stack_.back().start_tag.name.content;
+    if (!names_match(open, name)) {
+      return parse_failure(pair_error(ctx_,
+                                      "Mismatched tags: expected closing tag '</" + open +
+                                          ">', found '</" + name + ">'",
+                                      element));
+    }
+    OpenTag frame = std::move(stack_.back());
+    stack_.pop_back();
+    Node node = make_node(std::move(frame.start_tag), std::move(*end), std::move(frame.body),
+                          std::move(frame.introduced_variables));
+    return place(std::move(node), std::move(frame.slots));
+  }
+
+  const ParserContext& ctx_;
+  Template root_;
+  FillSearch root_fill_search_;
+  std::vector<OpenTag> stack_;
+};
+
+// Visits the children of a spacing pair, collecting its template comments.
+ParseStatus collect_spacing_comments(const RuleSpan& spacing, const ParserContext& ctx,
+                                     std::vector<Comment>& comments);
+
+ParseResult<Comment> comment_of(const RuleSpan& pair, const ParserContext& ctx) {
+  Token token = pair_token(pair, ctx);
+  if (token.content.size() < 4) {
+    return parse_failure(pair_error(ctx, "Invalid comment: too short (" + token.content + ")", pair));
+  }
+  Token value = slice_token(token, 2, -2);
+  return Comment{std::move(token), std::move(value)};
+}
+
+ParseStatus collect_spacing_comments(const RuleSpan& spacing, const ParserContext& ctx,
+                                     std::vector<Comment>& comments) {
+  for (RuleSpan child : spacing.children()) {
+    if (child.rule() == Rule::template_comment) {
+      auto comment = comment_of(child, ctx);
+      if (!comment) return parse_failure(std::move(comment).error());
+      comments.push_back(std::move(*comment));
+    } else if (child.rule() == Rule::spacing) {
+      if (auto ok = collect_spacing_comments(child, ctx, comments); !ok) return ok;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+ParseStatus expect_rule(const RuleSpan& pair, Rule rule, const ParserContext& ctx) {
+  if (pair.rule() == rule) return {};
+  return parse_failure(
+      pair_error(ctx, "Expected " + rule_name(rule) + ", got " + rule_name(pair.rule()), pair));
+}
+
+ParseStatus expect_one_of_rules(const RuleSpan& pair, std::initializer_list<Rule> rules,
+                                const ParserContext& ctx) {
+  std::string names;
+  for (Rule rule : rules) {
+    if (pair.rule() == rule) return {};
+    names += names.empty() ? "" : ", ";
+    names += grammar::fmt_rule(rule);
+  }
+  return parse_failure(pair_error(
+      ctx, "Expected one of [" + names + "], got " + rule_name(pair.rule()), pair));
+}
+
+ParseResult<RuleSpan> expect_single_child(const RuleSpan& pair, Rule rule,
+                                          const ParserContext& ctx) {
+  std::optional<RuleSpan> child = first_child(pair);
+  if (!child) {
+    return parse_failure(pair_error(
+        ctx, "pair " + rule_name(pair.rule()) + " should contain a pair " + rule_name(rule), pair));
+  }
+  if (auto ok = expect_rule(*child, rule, ctx); !ok) return parse_failure(std::move(ok).error());
+  return *child;
+}
+
+ParseResult<SplitChildren> split_children(const RuleSpan& pair, const ParserContext& ctx) {
+  SplitChildren split;
+  for (RuleSpan child : pair.children()) {
+    if (child.rule() == Rule::spacing || child.rule() == Rule::spacing_with_whitespace) {
+      if (auto ok = collect_spacing_comments(child, ctx, split.comments); !ok) {
+        return parse_failure(std::move(ok).error());
+      }
+      continue;
+    }
+    if (child.rule() == Rule::template_element) {
+      std::optional<RuleSpan> inner = first_child(child);
+      if (inner && inner->rule() == Rule::template_comment) {
+        auto comment = comment_of(*inner, ctx);
+        if (!comment) return parse_failure(std::move(comment).error());
+        split.comments.push_back(std::move(*comment));
+        continue;
+      }
+    }
+    split.children.push_back(child);
+  }
+  return split;
+}
+
+Node make_node(HtmlStartTag start_tag, HtmlEndTag end_tag, Template body,
+               std::vector<Token> introduced_variables) {
+  Node::WithBody node;
+  node.comments = body.comments;
+  node.comments.insert(node.comments.end(), end_tag.comments.begin(), end_tag.comments.end());
+  for (const syntax_tree::HtmlAttr& attr : start_tag.attrs) {
+    node.comments.insert(node.comments.end(), attr.comments.begin(), attr.comments.end());
+  }
+  node.comments.insert(node.comments.end(), start_tag.comments.begin(), start_tag.comments.end());
+  node.start_tag = std::move(start_tag);
+  node.end_tag = std::move(end_tag);
+  node.body = std::move(body);
+  node.introduced_variables = std::move(introduced_variables);
+  return Node{std::move(node)};
+}
+
+ParseResult<Template> build_template(std::string_view text, ParserContext ctx) {
+  if (text.empty()) return Template();
+  auto tree = grammar::TemplateGrammar::parse(Rule::template_, text);
+  if (!tree) return parse_failure(relocate(tree.error(), ctx));
+  if (tree->empty()) {
+    return parse_failure(span_error(ctx, "Template is empty", 0, ctx.source().size()));
+  }
+  LineCursor lines(text);
+  ctx.grammar_lines = &lines;
+
+  RuleSpan root = tree->root();
+  if (auto ok = expect_rule(root, Rule::template_, ctx); !ok) return parse_failure(std::move(ok).error());
+  auto split = split_children(root, ctx);
+  if (!split) return parse_failure(std::move(split).error());
+
+  TreeBuilder builder(ctx, std::move(split->comments));
+  for (const RuleSpan& pair : split->children) {
+    if (auto ok = builder.add(pair); !ok) return parse_failure(std::move(ok).error());
+  }
+  auto result = std::move(builder).finish();
+  if (!result) return result;
+  compute_used_variables(*result);
+  if (auto ok = check_variable_definitions(*result, ctx); !ok) {
+    return parse_failure(std::move(ok).error());
+  }
+  return result;
+}
+
+}  // namespace dravo::template_parser

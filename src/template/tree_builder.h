@@ -1,0 +1,63 @@
+// The template tree builder.
+//
+// The grammar recognises a template as a flat run of elements (comments,
+// directives, raw blocks, text containers, start, end and self-closing tags,
+// expressions and text). build_template nests them with a stack of open
+// tags, pairs every end tag with its start tag (names compared ASCII case-
+// insensitively), completes void elements at once, hands every completed
+// node to the placement checks and finally computes the used variables and
+// checks the variable definitions of the whole template.
+//
+//   ParserContext ctx = ...;  // see parser.h
+//   auto tree = build_template(text, ctx);
+//   // "<div><p>text" -> "Unclosed tag <p>: expected </p> before end of template"
+#ifndef DRAVO_TEMPLATE_TREE_BUILDER_H_
+#define DRAVO_TEMPLATE_TREE_BUILDER_H_
+
+#include <cstddef>
+#include <initializer_list>
+#include <string_view>
+#include <vector>
+
+#include "grammar/parse_tree.h"
+#include "grammar/rule.h"
+#include "syntax_tree/template.h"
+#include "template/parser_context.h"
+
+namespace dravo::template_parser {
+
+// Open tags may nest this deep; a deeper start tag is a parse failure, which
+// keeps every later walk over the tree within a bounded depth.
+inline constexpr std::size_t kMaxOpenTags = 1024;
+
+// `text` is the whole template (top-level context) or the content of an
+// attribute value (nested context, whose offsets locate `text` in the source).
+ParseResult<syntax_tree::Template> build_template(std::string_view text, ParserContext ctx);
+
+// Consistency checks over the grammar's pairs; a text the grammar accepts
+// never fails them.
+ParseStatus expect_rule(const grammar::RuleSpan& pair, grammar::Rule rule,
+                        const ParserContext& ctx);
+ParseStatus expect_one_of_rules(const grammar::RuleSpan& pair,
+                                std::initializer_list<grammar::Rule> rules,
+                                const ParserContext& ctx);
+ParseResult<grammar::RuleSpan> expect_single_child(const grammar::RuleSpan& pair,
+                                                   grammar::Rule rule, const ParserContext& ctx);
+
+// A pair's children without the spacing between them, and the template
+// comments written there, both in source order.
+struct SplitChildren {
+  std::vector<grammar::RuleSpan> children;
+  std::vector<syntax_tree::Comment> comments;
+};
+ParseResult<SplitChildren> split_children(const grammar::RuleSpan& pair, const ParserContext& ctx);
+
+// A node with a body. Its comments are those of the body, the end tag, each
+// attribute and the start tag, in this order.
+syntax_tree::Node make_node(syntax_tree::HtmlStartTag start_tag, syntax_tree::HtmlEndTag end_tag,
+                            syntax_tree::Template body,
+                            std::vector<syntax_tree::Token> introduced_variables);
+
+}  // namespace dravo::template_parser
+
+#endif  // DRAVO_TEMPLATE_TREE_BUILDER_H_

@@ -1,0 +1,159 @@
+#include "template/variable_scope.h"
+
+#include <algorithm>
+#include <set>
+#include <unordered_set>
+#include <utility>
+
+#include "python_syntax/unicode.h"
+
+namespace dravo::template_parser {
+namespace {
+
+using syntax_tree::HtmlAttr;
+using syntax_tree::Node;
+using syntax_tree::Template;
+using syntax_tree::Token;
+
+using NameSet = std::unordered_set<std::string>;
+
+// ASCII text is its own normal form; most names are ASCII.
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool is_control_flow_attribute(std::string_view key) {
+  return key == "d-if" || key == "d-for" || key == "d-elif" || key == "d-else" || key == "d-empty";
+}
+
+const std::vector<Token>& introduced_of(const Node& node) {
+  return std::visit([](const auto& v) -> const std::vector<Token>& { return v.introduced_variables; },
+                    node.variant);
+}
+
+// A node that repeats itself over the loop of a `d-for` attribute: its other
+// attributes may read the loop variables.
+bool is_for_host(const Node& node) {
+  const syntax_tree::HtmlStartTag& tag = node.start_tag();
+  if (tag.name.content == "d-for" || tag.name.content == "d-fill") return false;
+  if (introduced_of(node).empty()) return false;
+  return std::any_of(tag.attrs.begin(), tag.attrs.end(),
+                     [](const HtmlAttr& attr) { return attr.key.content == "d-for"; });
+}
+
+void append(std::vector<Token>& to, const std::vector<Token>& from) {
+  to.insert(to.end(), from.begin(), from.end());
+}
+
+std::vector<Token> used_by_elements(Template& record) {
+  std::vector<Token> result;
+  for (syntax_tree::TemplateElement& element : record.elements) {
+    if (auto* expr = std::get_if<syntax_tree::Expr>(&element.variant)) {
+      append(result, expr->used_variables);
+      continue;
+    }
+    Node* node = std::get_if<Node>(&element.variant);
+    if (!node) continue;
+    const std::vector<Token>& introduced = introduced_of(*node);
+    std::vector<Token> collected;
+    if (auto* with_body = std::get_if<Node::WithBody>(&node->variant)) {
+      collected = remove_introduced_variables(used_by_elements(with_body->body), introduced);
+    }
+    const bool for_host = is_for_host(*node);
+    for (const HtmlAttr& attr : node->start_tag().attrs) {
+      if (for_host && !is_control_flow_attribute(attr.key.content)) {
+        append(collected, remove_introduced_variables(attr.used_variables, introduced));
+      } else {
+        append(collected, attr.used_variables);
+      }
+    }
+    std::visit([&](auto& v) { v.used_variables = collected; }, node->variant);
+    append(result, collected);
+  }
+  record.used_variables = result;
+  return result;
+}
+
+std::string taken_message(const Token& variable, const std::string& location) {
+  return "Cannot define variable '" + variable.content + "' in " + location +
+         " - variable name is already taken. Variable shadowing is not allowed, use a different "
+         "name.";
+}
+
+bool in_scope(const std::vector<std::string>& scope, const std::string& name) {
+  return std::find(scope.begin(), scope.end(), name) != scope.end();
+}
+
+ParseStatus check_elements(const std::vector<syntax_tree::TemplateElement>& elements,
+                           const NameSet& read, const std::vector<std::string>& scope,
+                           const ParserContext& ctx) {
+  for (const syntax_tree::TemplateElement& element : elements) {
+    const Node* node = std::get_if<Node>(&element.variant);
+    if (!node) continue;
+    const std::string location = "tag '<" + node->start_tag().name.content + ">'";
+    std::vector<std::string> inner = scope;
+    NameSet own;
+    for (const Token& variable : introduced_of(*node)) {
+      std::string name = variable_key(variable.content);
+      if (own.contains(name)) {
+        return parse_failure(token_error(ctx,
+                                         "Cannot define variable '" + variable.content +
+                                             "' more than once in " + location +
+                                             ". Use a distinct name for each binding.",
+                                         variable));
+      }
+      if (read.contains(name) || in_scope(scope, name)) {
+        return parse_failure(token_error(ctx, taken_message(variable, location), variable));
+      }
+      own.insert(name);
+      inner.push_back(std::move(name));
+    }
+    const bool for_host = is_for_host(*node);
+    for (const HtmlAttr& attr : node->start_tag().attrs) {
+      auto found = ctx.attribute_definitions->find({attr.token.start_index, attr.token.end_index});
+      if (found == ctx.attribute_definitions->end()) continue;
+      const std::vector<std::string>& visible =
+          for_host && !is_control_flow_attribute(attr.key.content) ? inner : scope;
+      for (const Token& variable : found->second) {
+        std::string name = variable_key(variable.content);
+        if (read.contains(name) || in_scope(visible, name)) {
+          return parse_failure(
+              token_error(ctx, taken_message(variable, "nested template attribute"), variable));
+        }
+      }
+    }
+    if (auto* with_body = std::get_if<Node::WithBody>(&node->variant)) {
+      if (auto ok = check_elements(with_body->body.elements, read, inner, ctx); !ok) return ok;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string variable_key(std::string_view name) {
+  return is_ascii(name) ? std::string(name) : python_syntax::nfkc(name);
+}
+
+std::vector<Token> remove_introduced_variables(std::vector<Token> used,
+                                               const std::vector<Token>& introduced) {
+  if (introduced.empty()) return used;
+  std::set<std::string, std::less<>> names;
+  for (const Token& variable : introduced) names.insert(variable_key(variable.content));
+  std::erase_if(used, [&](const Token& token) {
+    return is_ascii(token.content) ? names.contains(std::string_view(token.content))
+                                   : names.contains(variable_key(token.content));
+  });
+  return used;
+}
+
+std::vector<Token> compute_used_variables(Template& tree) { return used_by_elements(tree); }
+
+ParseStatus check_variable_definitions(const Template& tree, const ParserContext& ctx) {
+  NameSet read;
+  for (const Token& token : tree.used_variables) read.insert(variable_key(token.content));
+  return check_elements(tree.elements, read, {}, ctx);
+}
+
+}  // namespace dravo::template_parser

@@ -1,0 +1,232 @@
+"""parse_template: the entry, languages, diagnostics and the tree builder."""
+import pytest
+
+from test_parse_template_helpers import failure, first_node, inner, names, parse_error, tok, tp
+
+parse_template = tp.parse_template
+
+UNKNOWN = "Unknown language: '{}'. Supported: python, js, php, go, rust"
+
+
+# --- entry and languages ---------------------------------------------------------------
+
+@pytest.mark.parametrize("lang", ["Python", "", " python", "py"])
+def test_unknown_language(lang):
+    err = parse_error("<p></p>", exc=ValueError, lang=lang)
+    assert str(err) == UNKNOWN.format(lang)
+    assert not hasattr(err, "diagnostic")
+
+
+def test_language_aliases_and_default():
+    source = "<div d-if='a'>{{ b }}</div>"
+    assert parse_template(source) == parse_template(source, "python") == parse_template(source, lang=None)
+    assert parse_template("<p>x</p>", lang="js") == parse_template("<p>x</p>", lang="javascript")
+
+
+def test_argument_checks_run_before_the_language():
+    with pytest.raises(TypeError, match="user_rules"):
+        parse_template("x", "Python", {"a": 1})
+    with pytest.raises(TypeError, match="user_rules"):
+        parse_template("x", None, ["a"])
+    with pytest.raises(TypeError, match="input"):
+        parse_template(b"x")
+    with pytest.raises(TypeError, match="lang"):
+        parse_template("x", 3)
+    for args in [("\ud800",), ("x", "\ud800"), ("x", None, {"\ud800": tp.TagRules(None, [], None, [], {})})]:
+        with pytest.raises(UnicodeEncodeError):
+            parse_template(*args)
+
+    class Str(str):
+        pass
+
+    class Dict(dict):
+        pass
+
+    assert parse_template(Str("<p></p>"), Str("python"), Dict()) == parse_template("<p></p>")
+    assert parse_template("<p></p>", user_rules={}) == parse_template("<p></p>")
+    rules = {"d-card": tp.TagRules(None, [], None, [], {})}
+    assert parse_template("<d-card></d-card>", user_rules=rules).elements
+
+
+def test_empty_template():
+    t = parse_template("")
+    assert (t.elements, t.comments, t.used_variables, t.slots) == ([], [], [], [])
+
+
+LANGUAGE_FAILURES = [
+    ("php", "PHP expression parsing is not yet implemented",
+     "PHP foreach loop variable extraction is not yet implemented"),
+    ("js", "JavaScript/TypeScript expression parsing is not yet implemented",
+     "JavaScript for-loop variable extraction is not yet implemented"),
+    ("go", "Go expression parsing is not yet implemented. Expressions use Expr or CEL-Go syntax, "
+           "not raw Go code.",
+     "Go for-loop variable extraction is not yet implemented. Expressions use Expr or CEL-Go "
+     "syntax, not raw Go code."),
+    ("rust", "Rust expression parsing is not yet implemented. Expressions use CEL-Rust, fasteval, "
+             "or evalexpr syntax, not raw Rust code.",
+     "Rust for-loop variable extraction is not yet implemented. Expressions use CEL-Rust, "
+     "fasteval, or evalexpr syntax, not raw Rust code."),
+]
+
+
+@pytest.mark.parametrize("lang,expression,loop", LANGUAGE_FAILURES)
+def test_unimplemented_languages(lang, expression, loop):
+    plain = "<div class='a'><d-card title='t'>text</d-card></div>"
+    assert parse_template(plain, lang=lang) == parse_template(plain)
+    assert failure("<p>{{ x }}</p>", lang=lang) == (
+        "Failed to parse expression: " + expression, 6, 8)
+    assert failure("<d-for each='x in xs'></d-for>", lang=lang) == (
+        "Failed to parse 'each' attribute: " + loop, 13, 20)
+
+
+# --- diagnostics -----------------------------------------------------------------------
+
+def test_mismatched_tags_message_and_diagnostic():
+    err = parse_error("<div><span></div>")
+    assert str(err) == (
+        "Parse error:  --> 1:12\n"
+        "  |\n"
+        "1 | <div><span></div>\n"
+        "  |            ^----^\n"
+        "  |\n"
+        "  = Mismatched tags: expected closing tag '</span>', found '</div>'")
+    d = err.diagnostic
+    assert d.message == str(err)
+    assert d.code == "dravo.parse.syntax"
+    assert (d.start_index, d.end_index, d.start_line, d.start_column, d.end_line, d.end_column) == (
+        11, 17, 1, 12, 1, 18)
+
+
+def test_grammar_failure_at_a_position():
+    err = parse_error("<p>\n<div")
+    assert str(err) == (
+        "Parse error:  --> 2:5\n"
+        "  |\n"
+        "2 | <div\n"
+        "  |     ^---\n"
+        "  |\n"
+        "  = Failed to parse template: expected template_comment")
+    d = err.diagnostic
+    assert (d.start_index, d.end_index, d.start_line, d.start_column, d.end_line, d.end_column) == (
+        8, 8, 2, 5, 2, 5)
+
+
+@pytest.mark.parametrize("source,line,column", [
+    ("é</p>", 1, 2),                 # columns count characters
+    ("<div>\n</p>", 2, 1),
+    ("<div>\r\n</p>", 2, 1),         # CR LF numbers lines like LF
+    ("<div>\r</p>", 1, 7),           # a lone CR does not start a line
+    ("a\n\n{{ x }}\r</p>", 3, 9),
+])
+def test_lines_end_at_lf(source, line, column):
+    d = parse_error(source).diagnostic
+    assert (d.start_line, d.start_column) == (line, column)
+
+
+def test_lone_cr_inside_expression_is_not_a_line_break():
+    expr = inner(parse_template("{{ a +\rb }}").elements[0])
+    assert [tok(t)[3:] for t in expr.used_variables] == [(1, 4), (1, 8)]
+    expr = inner(parse_template("x\n{{ a +\nb }}").elements[1])
+    assert [tok(t)[3:] for t in expr.used_variables] == [(2, 4), (3, 1)]
+
+
+# --- tree building ---------------------------------------------------------------------
+
+@pytest.mark.parametrize("source,message,start,end", [
+    ("<div><p>text", "Unclosed tag <p>: expected </p> before end of template", 5, 8),
+    ("</p>", "Unexpected closing tag '</p>': no matching opening tag", 0, 4),
+    ("<br></br>", "Unexpected closing tag '</br>': no matching opening tag", 4, 9),
+    ("<div></br></div>", "Mismatched tags: expected closing tag '</div>', found '</br>'", 5, 10),
+    ("<aé></aÉ>", "Mismatched tags: expected closing tag '</aé>', found '</aÉ>'", 5, 11),
+    ("<div a=1></div b=2>", "html_end_tag must not contain any attributes", 15, 18),
+    ("<d-raw>text", "Tag name 'd-raw' is reserved and cannot be used as a regular HTML tag. "
+                    "Use the special syntax instead.", 1, 6),
+    ("<d-raw/>", "Tag name 'd-raw' is reserved and cannot be used as a regular HTML tag. "
+                 "Use the special syntax instead.", 1, 6),
+])
+def test_tree_failures(source, message, start, end):
+    assert failure(source) == (message, start, end)
+
+
+def test_names_match_ascii_case_insensitively():
+    node = first_node("<DIV><Span></sPAN></div>")
+    assert node.start_tag.name.content == "DIV" and node.end_tag.name.content == "div"
+    assert inner(node.body.elements[0]).end_tag.name.content == "sPAN"
+
+
+@pytest.mark.parametrize("source", ["<br>", "<BR>", "<img src=x>", "<input/>", "<d-card />"])
+def test_void_and_self_closing_nodes(source):
+    node = first_node(source)
+    assert isinstance(node, tp.Node.SelfClosing)
+    assert node.start_tag.is_self_closing == source.endswith("/>")
+
+
+def test_nesting_and_tokens():
+    t = parse_template("<ul>\n  <li>{{ a }}</li>\n</ul>")
+    ul = inner(t.elements[0])
+    assert tok(ul.start_tag.token) == ("<ul>", 0, 4, 1, 1)
+    assert tok(ul.end_tag.token) == ("</ul>", 24, 29, 3, 1)
+    text, li, tail = (inner(e) for e in ul.body.elements)
+    assert tok(text.token) == ("\n  ", 4, 7, 1, 5)
+    assert tok(li.start_tag.token) == ("<li>", 7, 11, 2, 3)
+    expr = inner(li.body.elements[0])
+    assert tok(expr.token) == ("{{ a }}", 11, 18, 2, 7)
+    assert tok(expr.value) == ("a ", 14, 16, 2, 10)
+    assert [tok(v) for v in expr.used_variables] == [("a", 14, 15, 2, 10)]
+    assert tok(tail.token) == ("\n", 23, 24, 2, 19)
+    assert names(t.used_variables) == ["a"]
+
+
+def test_comment_routing():
+    t = parse_template("{# top #}<div {# attr #} a=1>{# body #}<!-- html -->{{ x # py\n}}"
+                       "</div {# end #}>")
+    # Template comments between elements first, then those of the nodes.
+    assert [c.value.content for c in t.comments] == [
+        " top ", " body ", " html ", " py", " end ", " attr "]
+    div = inner(t.elements[0])
+    assert [c.value.content for c in div.start_tag.comments] == [" attr "]
+    assert [c.value.content for c in div.end_tag.comments] == [" end "]
+    # Node comments: body, end tag, attributes, start tag; template comments
+    # written between elements belong to the root only.
+    assert [c.value.content for c in div.comments] == [" html ", " py", " end ", " attr "]
+    html_comment = inner(div.body.elements[0])
+    assert isinstance(html_comment, tp.Text) and html_comment.token.content == "<!-- html -->"
+    body_comment = div.comments[0]
+    assert tok(body_comment.token) == ("<!-- html -->", 39, 52, 1, 40)
+    assert tok(body_comment.value) == (" html ", 43, 49, 1, 44)
+
+
+def test_template_comment_value():
+    c = parse_template("ab{##}").comments[0]
+    assert tok(c.token) == ("{##}", 2, 6, 1, 3)
+    assert tok(c.value) == ("", 4, 4, 1, 5)
+
+
+def test_raw_block_keeps_content_verbatim():
+    node = first_node("<d-raw>{{ x }}<b>{# c #}</d-raw>")
+    assert [tok(inner(e).token) for e in node.body.elements] == [("{{ x }}<b>{# c #}", 7, 24, 1, 8)]
+    t = parse_template("<d-raw>{{ x }}</d-raw>")
+    assert (t.comments, t.used_variables) == ([], [])
+
+
+def test_text_container_body():
+    t = parse_template("<script>var a = {{ b }};{# note #}</script>")
+    node = inner(t.elements[0])
+    parts = [type(inner(e)).__name__ for e in node.body.elements]
+    assert parts == ["Text", "Expr", "Text"]
+    assert [c.value.content for c in node.body.comments] == [" note "]
+    assert [c.value.content for c in node.comments] == [" note "]
+    assert [c.value.content for c in t.comments] == [" note "]
+    assert names(t.used_variables) == ["b"]
+
+
+def test_directive_and_processing_instruction_are_text():
+    t = parse_template("<!DOCTYPE html><?xml v?>")
+    assert [inner(e).token.content for e in t.elements] == ["<!DOCTYPE html>", "<?xml v?>"]
+
+
+def test_deep_nesting_is_refused():
+    depth = 2000
+    err = parse_error("<div>" * depth + "</div>" * depth)
+    assert "nested too deeply" in str(err)
+    assert parse_template("<div>" * 500 + "</div>" * 500).elements
