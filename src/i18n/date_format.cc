@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/quote_text.h"
+#include "i18n/format_data_error.h"
 #include "i18n/locale_id.h"
 #include "i18n/temporal_input.h"
 
@@ -26,11 +27,9 @@ I18nResult<std::string> write_with(const LocaleId& locale, TemporalKind kind, Te
                                    std::string_view profile, const IsoDate& date,
                                    const TimeOfDay& time, const ZoneValue* zone) {
   auto formatter = TemporalFormatter::create(locale, kind, length, zone_style);
-  if (!formatter)
-    return std::unexpected(temporal_format_data_error(kind_word, profile, formatter.error()));
+  if (!formatter) return std::unexpected(format_data_error(kind_word, profile, formatter.error()));
   auto written = formatter->format(date, time, zone);
-  if (!written)
-    return std::unexpected(temporal_format_data_error(kind_word, profile, written.error()));
+  if (!written) return std::unexpected(format_data_error(kind_word, profile, written.error()));
   return std::move(written->text);
 }
 

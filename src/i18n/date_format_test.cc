@@ -123,6 +123,11 @@ TEST(DateFormatTest, ProfileAndLocaleErrors) {
             datetime("plain", {}, {}, {}, "en"));
   EXPECT_EQ(time("en-u-hc-h23tn-hcz-h23", "short", 13, 47, 0), "1:47\u202fPM");
   EXPECT_EQ(date("en-u-nu-arab", "short", 1987, 1, 2), "١/٢/٨٧");
+  // A locale without data of its own is written as the root locale, whatever
+  // the process environment names.
+  EXPECT_EQ(date("zz", "medium", 1987, 11, 23), date("und", "medium", 1987, 11, 23));
+  EXPECT_EQ(datetime("plain", {1987, 11, 23}, {13, 47, 59, 0}, {}, "zz-u-ca-buddhist"),
+            datetime("plain", {1987, 11, 23}, {13, 47, 59, 0}, {}, "und-u-ca-buddhist"));
 }
 
 TEST(DateFormatTest, Times) {

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "i18n/icu_locale.h"
+
 namespace dravo::i18n {
 namespace {
 
@@ -36,20 +38,16 @@ bool is_decimal_numbering_system(std::string_view name) {
   return U_SUCCESS(status) && !system->isAlgorithmic() && system->getRadix() == 10;
 }
 
-// The locale for ICU. ICU refuses some long but well-formed "-u-"
-// extensions (many attributes); then the language identifier with the
-// keywords that bear on dates stands for the locale.
-icu::Locale icu_locale(const LocaleId& locale, UErrorCode& status) {
-  icu::Locale out = icu::Locale::forLanguageTag(to_string(locale), status);
-  if (U_FAILURE(status)) {
+// The locale for ICU (icu_locale.h), with the keywords that bear on dates
+// kept where ICU refused the whole tag.
+icu::Locale icu_locale(const LocaleId& locale) {
+  icu::Locale out = to_icu_locale(locale);
+  for (const char* key : {"ca", "hc", "rg"}) {
+    const auto value = unicode_keyword(locale, key);
+    UErrorCode status = U_ZERO_ERROR;
+    if (!value || !out.getUnicodeKeywordValue<std::string>(key, status).empty()) continue;
     status = U_ZERO_ERROR;
-    out = icu::Locale::forLanguageTag(to_string(locale.id), status);
-    for (const char* key : {"ca", "nu", "hc", "rg"}) {
-      if (const auto value = unicode_keyword(locale, key); value && U_SUCCESS(status)) {
-        UErrorCode keyword_status = U_ZERO_ERROR;
-        out.setUnicodeKeywordValue(key, std::string(*value), keyword_status);
-      }
-    }
+    out.setUnicodeKeywordValue(key, std::string(*value), status);
   }
   // Values the data cannot use are dropped, as the data ignores an unknown
   // calendar: ICU fails outright on some (a long "hc" or "rg" value).
@@ -381,11 +379,9 @@ std::expected<TemporalFormatter, std::string> TemporalFormatter::create(
     TimeZoneNameStyle zone_style) {
   UErrorCode status = U_ZERO_ERROR;
   TemporalFormatter out;
-  out.locale_ = std::make_unique<icu::Locale>(icu_locale(locale, status));
-  if (U_FAILURE(status) || out.locale_->isBogus()) {
-    return std::unexpected(
-        icu_error_text("locale", U_FAILURE(status) ? status : U_ILLEGAL_ARGUMENT_ERROR));
-  }
+  out.locale_ = std::make_unique<icu::Locale>(icu_locale(locale));
+  if (out.locale_->isBogus())
+    return std::unexpected(icu_error_text("locale", U_ILLEGAL_ARGUMENT_ERROR));
   if (kind != TemporalKind::kDateTime) zone_style = TimeZoneNameStyle::kNone;
   out.kind_ = kind;
   out.zone_style_ = zone_style;

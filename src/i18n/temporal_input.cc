@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "i18n/format_data_error.h"
 #include "i18n/number_parse.h"
 
 namespace dravo::i18n {
@@ -18,7 +19,7 @@ I18nResult<TemporalFormatter> build_parser_formatter(const LocaleId& locale, Tem
                                                      std::string_view profile) {
   auto formatter = TemporalFormatter::create(locale, kind, length);
   if (!formatter) {
-    return std::unexpected(temporal_format_data_error(kind_word, profile, formatter.error()));
+    return std::unexpected(format_data_error(kind_word, profile, formatter.error()));
   }
   return std::move(*formatter);
 }
@@ -48,12 +49,6 @@ I18nResult<void> check_input_calendar(const std::string& calendar_type, std::str
                                     "date profile " + quote_text(profile) +
                                         " needs explicit era or leap-month fields for calendar " +
                                         name));
-}
-
-I18nError temporal_format_data_error(std::string_view kind, std::string_view profile,
-                                     std::string_view detail) {
-  return i18n_error("I18N_FORMAT_DATA", "could not construct " + std::string(kind) + " profile " +
-                                            quote_text(profile) + ": " + std::string(detail));
 }
 
 json::Result<std::string> write_temporal_result_json(

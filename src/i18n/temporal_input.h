@@ -104,10 +104,6 @@ I18nResult<TemporalInputSetup<Profile>> prepare_temporal_input(
   return TemporalInputSetup<Profile>{*found, *digits, std::move(*formatter)};
 }
 
-// I18N_FORMAT_DATA "could not construct {kind} profile {quoted}: {detail}".
-I18nError temporal_format_data_error(std::string_view kind, std::string_view profile,
-                                     std::string_view detail);
-
 // {"state":...,"value":...,"error":...}; `write_value` writes the members
 // of the value object of a valid outcome (no failure).
 json::Result<std::string> write_temporal_result_json(
