@@ -59,6 +59,10 @@ TEST(DateFormatTest, LengthsAndLocales) {
   EXPECT_EQ(date("th", "medium", 1987, 11, 23), "23 พ.ย. 2530");
   EXPECT_EQ(date("fa", "long", 1987, 11, 23), "۲ آذر ۱۳۶۶");
   EXPECT_EQ(date("en-u-ca-buddhist", "medium", 1987, 11, 23), "Nov 23, 2530 BE");
+  // A tag whose "-u-" attributes ICU refuses keeps its calendar.
+  EXPECT_EQ(date("en-u-aaa-bbb-ccc-ddd-eee-fff-ggg-hhh-iii-jjj-kkk-lll-mmm-nnn-ooo-ppp-ca-buddhist",
+                 "medium", 1987, 11, 23),
+            "Nov 23, 2530 BE");
   EXPECT_EQ(date("ar-EG", "long", 1987, 11, 23), "٢٣ نوفمبر ١٩٨٧");
   // Proleptic Gregorian: no Julian calendar before 1582.
   EXPECT_EQ(date("en", "medium", 1000, 1, 1), "Jan 1, 1000");
