@@ -8,8 +8,8 @@
 //               them;
 //   parse date / time / datetime    the whole strict-parse calls on the
 //               formatted texts: every call learns its template again, and a
-//               date written with a month name formats the 366 days of the
-//               learning year;
+//               date written with a month name writes a day of each month
+//               of the learning year;
 //   match core  parse_temporal_text and validate_date_fields alone, with the
 //               date template learned once.
 #include <algorithm>

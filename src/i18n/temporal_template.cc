@@ -210,13 +210,20 @@ I18nResult<std::optional<std::string>> collect_temporal_parts(const FormattedPro
 I18nResult<std::vector<MonthNameEntry>> learn_month_names(TemporalFormatter& formatter,
                                                           const TimeOfDay& time) {
   std::map<std::string, std::vector<uint8_t>> names;
+  // A month's name does not change from one day of the month to the next in
+  // the calendars that typed dates allow (no leap months), so a date is
+  // written only where the calendar's month changes: the same names as
+  // writing all 366 days, at a twentieth of the cost.
+  std::optional<uint8_t> previous;
   for (uint8_t month = 1; month <= 12; ++month) {
     for (uint8_t day = 1; day <= iso_days_in_month(2024, month); ++day) {
       const IsoDate date{2024, month, day};
+      const uint8_t ordinal = formatter.calendar_month(date);
+      if (ordinal == previous) continue;
+      previous = ordinal;
       auto text = collect_temporal_parts(formatter.format(date, time), "datetime", "month");
       if (!text) return std::unexpected(std::move(text.error()));
       if (!*text) continue;
-      const uint8_t ordinal = formatter.calendar_month(date);
       std::vector<uint8_t>& months = names[std::move(**text)];
       if (std::find(months.begin(), months.end(), ordinal) == months.end()) {
         months.push_back(ordinal);

@@ -126,9 +126,10 @@ I18nResult<std::optional<std::string>> collect_temporal_parts(const FormattedPro
                                                               std::string_view category,
                                                               std::string_view field);
 
-// The month names the formatter writes: every day of the ISO year 2024
-// written at `time`, its month part recorded under the month's ordinal in
-// the formatter's calendar. Entries in byte order of the names.
+// The month names the formatter writes: the days of the ISO year 2024
+// written at `time` (one per month of the formatter's calendar), each month
+// part recorded under the month's ordinal in that calendar. Entries in byte
+// order of the names.
 I18nResult<std::vector<MonthNameEntry>> learn_month_names(TemporalFormatter& formatter,
                                                           const TimeOfDay& time);
 

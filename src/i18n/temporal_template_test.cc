@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "i18n/locale_id.h"
 #include "i18n/temporal_test_support.h"
 
 namespace dravo::i18n {
@@ -180,6 +181,32 @@ TEST(TemporalTemplateTest, RequireAndCollect) {
   EXPECT_EQ(
       collect_temporal_parts(std::unexpected(std::string("x")), "datetime", "month").error().code,
       "I18N_TEMPORAL_INPUT_DATA");
+}
+
+// The names a formatter writes, with the months (ordinals in its calendar)
+// they stand for.
+std::string learned_months(std::string_view locale) {
+  auto formatter = TemporalFormatter::create(*parse_locale_id(locale), TemporalKind::kDate,
+                                             TemporalLength::kMedium);
+  auto names = learn_month_names(*formatter, {});
+  std::string out;
+  for (const MonthNameEntry& entry : *names) {
+    out += entry.name + "=";
+    for (const uint8_t month : entry.months) out += std::to_string(month) + ",";
+    out.back() = ' ';
+  }
+  return out;
+}
+
+TEST(TemporalTemplateTest, LearnsMonthNamesOfTheCalendar) {
+  EXPECT_EQ(learned_months("en"),
+            "Apr=4 Aug=8 Dec=12 Feb=2 Jan=1 Jul=7 Jun=6 Mar=3 May=5 Nov=11 Oct=10 Sep=9 ");
+  EXPECT_EQ(learned_months("en-u-ca-coptic"),
+            "Amshir=6 Baba=2 Baramhat=7 Baramouda=8 Bashans=9 Epep=11 Hator=3 Kiahk=4 Mesra=12 "
+            "Nasie=13 Paona=10 Toba=5 Tout=1 ");
+  EXPECT_EQ(learned_months("en-u-ca-persian"),
+            "Aban=8 Azar=9 Bahman=11 Dey=10 Esfand=12 Farvardin=1 Khordad=3 Mehr=7 Mordad=5 "
+            "Ordibehesht=2 Shahrivar=6 Tir=4 ");
 }
 
 TEST(TemporalTemplateTest, JsonEntries) {
