@@ -185,8 +185,12 @@ void run_public(std::string_view tag, TemporalKind kind, TemporalLength length,
   }
   if (!result) {
     const std::string_view code = result.error().code;
+    // The number parser, which gives the locale's digits, may refuse some
+    // long locale names.
+    const bool number_data = code == "I18N_FORMAT_DATA" && result.error().message.starts_with(
+                                                               "could not construct number parser");
     check(code.starts_with("I18N_TEMPORAL_INPUT") || code == "I18N_TIME_INPUT_UNSUPPORTED" ||
-          code == "I18N_FORMAT_LOCALE" || code == "I18N_DATE_INPUT_CALENDAR");
+          code == "I18N_FORMAT_LOCALE" || code == "I18N_DATE_INPUT_CALENDAR" || number_data);
   }
   if (result) check(result->starts_with("{\"state\":\"") && result->ends_with("}"));
 }

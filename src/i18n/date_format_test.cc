@@ -127,6 +127,15 @@ TEST(DateFormatTest, ProfileAndLocaleErrors) {
             datetime("plain", {}, {}, {}, "en"));
   EXPECT_EQ(time("en-u-hc-h23tn-hcz-h23", "short", 13, 47, 0), "1:47\u202fPM");
   EXPECT_EQ(date("en-u-nu-arab", "short", 1987, 1, 2), "١/٢/٨٧");
+  // Extensions that do not bear on dates and many variants make ICU's
+  // locale names too long for it; they are left out.
+  const std::string long_extension =
+      "ar-RE-g-n95hhc-h3nu-nurg2atn-hcjnu-l1atn-hcj-n23n-hcj-n0cjnu-lg2atn-hcjnu-atn-hcj-n95hhc-"
+      "hnu-nurg1atn-hcjnu-l1atn-hcj-n23n-hcj-n03hhc-h23l1atn-hcj-n23n-hcj-n03hhc-h23";
+  EXPECT_EQ(date(long_extension, "long", 1987, 11, 23), date("ar-RE", "long", 1987, 11, 23));
+  std::string many_variants = "ar-RE";
+  for (char c = 'a'; c <= 'u'; ++c) many_variants += std::string("-abcdefg") + c;
+  EXPECT_EQ(time(many_variants + "-u-nu-latn", "medium", 13, 47, 59), "13:47:59");
   // A locale without data of its own is written as the root locale, whatever
   // the process environment names.
   EXPECT_EQ(date("zz", "medium", 1987, 11, 23), date("und", "medium", 1987, 11, 23));

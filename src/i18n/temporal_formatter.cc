@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "i18n/icu_locale.h"
 
@@ -38,10 +39,26 @@ bool is_decimal_numbering_system(std::string_view name) {
   return U_SUCCESS(status) && !system->isAlgorithmic() && system->getRadix() == 10;
 }
 
-// The locale for ICU (icu_locale.h), with the keywords that bear on dates
-// kept where ICU refused the whole tag.
+// The locale for ICU (icu_locale.h) of the language identifier and the
+// keywords that bear on dates. The other extensions and private-use subtags
+// change nothing here, and ICU fails on some long locale names (a long
+// "-g-" extension), so they are left out.
 icu::Locale icu_locale(const LocaleId& locale) {
-  icu::Locale out = to_icu_locale(locale);
+  LocaleId dated{locale.id, UnicodeExtension{}, std::nullopt, {}, {}};
+  for (const auto& [key, value] : locale.unicode
+                                      ? locale.unicode->keywords
+                                      : std::vector<std::pair<std::string, std::string>>{}) {
+    if (key == "ca" || key == "nu" || key == "hc" || key == "rg") {
+      dated.unicode->keywords.emplace_back(key, value);
+    }
+  }
+  icu::Locale out = to_icu_locale(dated);
+  // ICU's date services keep locale names in buffers of a fixed size;
+  // variants, which hardly any date data uses, give way.
+  if (std::strlen(out.getName()) >= ULOC_FULLNAME_CAPACITY) {
+    dated.id.variants.clear();
+    out = to_icu_locale(dated);
+  }
   for (const char* key : {"ca", "hc", "rg"}) {
     const auto value = unicode_keyword(locale, key);
     UErrorCode status = U_ZERO_ERROR;
