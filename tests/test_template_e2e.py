@@ -129,6 +129,11 @@ EXAMPLES = [
     ("element keyword with a bound name", "<d-element d-is='t' #d-ignore></d-element>",
      '[ComponentNode(source, (0, 42,), (ExprHtmlAttr(source, (11, 19,), """d-is""", """t""", '
      '("t",)),), [], ("t",), """element""", False, ("element", ("morph", "ignore",),)),]'),
+    ("element keyword with fills stays a component",
+     "<d-element is='div'><d-fill name='default'>x</d-fill></d-element>",
+     '[ComponentNode(source, (0, 65,), (StaticHtmlAttr(source, (11, 19,), """is""", """div""", '
+     '()),), [FillNode(source, (20, 53,), (StaticHtmlAttr(source, (28, 42,), """name""", '
+     '"""default""", ()),), ["""x""",], (), ()),], (), """element""", True),]'),
     ("component keyword with a static name", "<d-component is='Card'>b</d-component>",
      '[ComponentNode(source, (0, 38,), (), ["""b""",], (), """card""", False),]'),
     ("slot with a fallback body", "<d-slot name='a' d-user='u'>x</d-slot>",
