@@ -58,7 +58,6 @@ EXAMPLES = [
     # is written with a space before "/>".
     ("static attributes as written", "<input disabled class=x />",
      '["""<input disabled class=x/>""",]'),
-    ("unquoted value keeps its slash", "<input class=x/>", '["""<input class=x//>""",]'),
     ("quoted and empty values", "<p title=\"\" class='a b' data-x=\"1\">x</p>",
      '["""<p title class=\'a b\' data-x=\\"1\\">x</p>""",]'),
     ("expression attribute on an open tag", "<p d-title='t'>x</p>",

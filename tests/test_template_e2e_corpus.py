@@ -168,8 +168,8 @@ class Generator:
     sit directly in components, and chains are written in order."""
 
     TEXTS = ["Hello ", " ", "\n  ", "a & b", "é☃ ", '"q"', "'", "\\", "x\r\ny", "<!-- c -->",
-             "{# note #}", "\t", '"""']
-    FREE = ["a", "b", "user", "items", "title"]
+             "{# note #}", "\t", '"""', "\x00", "\x0b\x1b[0m", "\u2028\x85", "\u3000"]
+    FREE = ["a", "b", "user", "items", "title", "ｘ"]
 
     def __init__(self, seed):
         self.rng = random.Random(seed)
