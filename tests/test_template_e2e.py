@@ -55,9 +55,13 @@ EXAMPLES = [
     ("void in capitals", "<BR/>", '["""<BR/>""",]'),
     ("void start tag without end tag", "<hr>", '["""<hr/>""",]'),
     # The grammar reads "class=x/>" as the value "x/" on an open tag, so the self-closing form
-    # is written with a space before "/>".
+    # is written with a space before "/>"; the compiled tag keeps that space, since a browser
+    # would read "x/" as the value too.
     ("static attributes as written", "<input disabled class=x />",
-     '["""<input disabled class=x/>""",]'),
+     '["""<input disabled class=x />""",]'),
+    ("unquoted value before a void end", "<img src=a.png>", '["""<img src=a.png />""",]'),
+    ("quoted value before a void end", "<img src='a.png'>", '["""<img src=\'a.png\'/>""",]'),
+    ("bare attribute before a void end", "<input disabled>", '["""<input disabled/>""",]'),
     ("quoted and empty values", "<p title=\"\" class='a b' data-x=\"1\">x</p>",
      '["""<p title class=\'a b\' data-x=\\"1\\">x</p>""",]'),
     ("expression attribute on an open tag", "<p d-title='t'>x</p>",

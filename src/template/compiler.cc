@@ -528,13 +528,14 @@ class Compiler {
   }
 
   // The end tag, repeating the start tag's name as written; "/>" for a void
-  // element without a body.
+  // element without a body (" />" after an unquoted value, which would
+  // otherwise swallow the slash).
   [[gnu::noinline]] static void close_element(const Node& node, CompiledValues& out) {
     const std::string& name = name_of(node);
     if (std::holds_alternative<Node::WithBody>(node.variant)) {
       out.push_back(text_block("</" + name + ">"));
     } else if (is_html_void_element(name)) {
-      out.push_back(text_block("/>"));
+      out.push_back(text_block(ends_with_unquoted_value(node.start_tag()) ? " />" : "/>"));
     } else {
       out.push_back(text_block(">"));
       out.push_back(text_block("</" + name + ">"));

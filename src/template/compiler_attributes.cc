@@ -153,6 +153,17 @@ CompileResult<CompiledValues> compile_element_attributes(const syntax_tree::Html
   return out;
 }
 
+bool ends_with_unquoted_value(const syntax_tree::HtmlStartTag& tag) {
+  std::vector<const HtmlAttr*> ordinary;
+  for (const HtmlAttr& attr : tag.attrs) {
+    if (attr.kind == HtmlAttrKind::Meta) return false;  // A call is written last.
+    ordinary.push_back(&attr);
+  }
+  if (ordinary.empty() || !is_static_set(ordinary)) return false;
+  const HtmlAttr& last = *ordinary.back();
+  return has_value(last) && last.value && !last.quote_char;
+}
+
 CompileResult<CompiledValue> compile_component_metadata(std::span<const HtmlAttr> metas,
                                                         std::string_view kind) {
   const HtmlAttr* key = nullptr;
