@@ -21,6 +21,8 @@ constexpr std::string_view kKeywords[] = {
 };
 
 bool is_keyword(std::string_view text) {
+  // Keywords are 2 to 8 ASCII letters; most names are ruled out at once.
+  if (text.size() < 2 || text.size() > 8) return false;
   return std::find(std::begin(kKeywords), std::end(kKeywords), text) != std::end(kKeywords);
 }
 
@@ -1259,11 +1261,6 @@ std::expected<ParsedStatements, SyntaxError> parse_expression_statements(
   auto statements = Parser(source, *tokens).parse_statements();
   if (!statements) return std::unexpected(std::move(statements.error()));
   return ParsedStatements{std::move(*statements), std::move(*tokens)};
-}
-
-std::string SyntaxError::render() const {
-  return description + " at byte range " + std::to_string(range.start) + ".." +
-         std::to_string(range.end);
 }
 
 }  // namespace dravo::python_syntax

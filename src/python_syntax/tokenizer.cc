@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "python_syntax/ast.h"
 #include "python_syntax/unicode.h"
@@ -17,30 +18,55 @@ bool is_hex_digit(char c) {
 }
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
-struct OperatorSpelling {
-  std::string_view text;
-  Op op;
-};
-
-// Longest spellings first, so the first match is the longest one.
-constexpr OperatorSpelling kOperators[] = {
-    {"**=", Op::kAugAssign}, {"//=", Op::kAugAssign}, {">>=", Op::kAugAssign},
-    {"<<=", Op::kAugAssign}, {"...", Op::kEllipsis},  {"->", Op::kArrow},
-    {":=", Op::kColonEqual}, {"==", Op::kEqEqual},    {"!=", Op::kNotEqual},
-    {"<=", Op::kLessEqual},  {">=", Op::kGreaterEqual}, {"<<", Op::kLeftShift},
-    {">>", Op::kRightShift}, {"//", Op::kDoubleSlash}, {"**", Op::kDoubleStar},
-    {"+=", Op::kAugAssign},  {"-=", Op::kAugAssign},  {"*=", Op::kAugAssign},
-    {"/=", Op::kAugAssign},  {"%=", Op::kAugAssign},  {"@=", Op::kAugAssign},
-    {"&=", Op::kAugAssign},  {"|=", Op::kAugAssign},  {"^=", Op::kAugAssign},
-    {"(", Op::kLParen},      {")", Op::kRParen},      {"[", Op::kLSquare},
-    {"]", Op::kRSquare},     {"{", Op::kLBrace},      {"}", Op::kRBrace},
-    {":", Op::kColon},       {",", Op::kComma},       {";", Op::kSemicolon},
-    {".", Op::kDot},         {"+", Op::kPlus},        {"-", Op::kMinus},
-    {"*", Op::kStar},        {"/", Op::kSlash},       {"%", Op::kPercent},
-    {"@", Op::kAt},          {"|", Op::kVBar},        {"&", Op::kAmper},
-    {"^", Op::kCircumflex},  {"~", Op::kTilde},       {"<", Op::kLess},
-    {">", Op::kGreater},     {"=", Op::kEqual},       {"!", Op::kExclamation},
-};
+// The operator spelled at the start of `s` and its length, longest match
+// first; {kNone, 0} when there is none.
+std::pair<Op, size_t> match_operator(std::string_view s) {
+  const char c0 = s[0];
+  const char c1 = s.size() > 1 ? s[1] : '\0';
+  const char c2 = s.size() > 2 ? s[2] : '\0';
+  switch (c0) {
+    case ':': return c1 == '=' ? std::pair{Op::kColonEqual, 2} : std::pair{Op::kColon, 1};
+    case ',': return {Op::kComma, 1};
+    case ';': return {Op::kSemicolon, 1};
+    case '.':
+      return c1 == '.' && c2 == '.' ? std::pair{Op::kEllipsis, 3} : std::pair{Op::kDot, 1};
+    case '~': return {Op::kTilde, 1};
+    case '=': return c1 == '=' ? std::pair{Op::kEqEqual, 2} : std::pair{Op::kEqual, 1};
+    case '!': return c1 == '=' ? std::pair{Op::kNotEqual, 2} : std::pair{Op::kExclamation, 1};
+    case '-':
+      if (c1 == '>') return {Op::kArrow, 2};
+      return c1 == '=' ? std::pair{Op::kAugAssign, 2} : std::pair{Op::kMinus, 1};
+    case '+': case '%': case '@': case '&': case '|': case '^': {
+      if (c1 == '=') return {Op::kAugAssign, 2};
+      constexpr std::pair<char, Op> kSingle[] = {{'+', Op::kPlus}, {'%', Op::kPercent},
+                                                 {'@', Op::kAt},   {'&', Op::kAmper},
+                                                 {'|', Op::kVBar}, {'^', Op::kCircumflex}};
+      for (const auto& [ch, op] : kSingle) {
+        if (ch == c0) return {op, 1};
+      }
+      break;
+    }
+    case '*': case '/': {
+      // "*", "**", "*=", "**=" and "/", "//", "/=", "//=".
+      const bool doubled = c1 == c0;
+      if ((doubled ? c2 : c1) == '=') return {Op::kAugAssign, doubled ? 3 : 2};
+      if (c0 == '*') return doubled ? std::pair{Op::kDoubleStar, 2} : std::pair{Op::kStar, 1};
+      return doubled ? std::pair{Op::kDoubleSlash, 2} : std::pair{Op::kSlash, 1};
+    }
+    case '<': case '>': {
+      // "<", "<=", "<<", "<<=" and their mirror images.
+      const bool less = c0 == '<';
+      if (c1 == c0) {
+        if (c2 == '=') return {Op::kAugAssign, 3};
+        return {less ? Op::kLeftShift : Op::kRightShift, 2};
+      }
+      if (c1 == '=') return {less ? Op::kLessEqual : Op::kGreaterEqual, 2};
+      return {less ? Op::kLess : Op::kGreater, 1};
+    }
+    default: break;
+  }
+  return {Op::kNone, 0};
+}
 
 // Parses a string prefix ("rb", "F", ...) into flags; false if it is none.
 bool parse_prefix(std::string_view prefix, StringFlags* flags) {
@@ -85,6 +111,7 @@ class Tokenizer {
   explicit Tokenizer(std::string_view source) : src_(source) {}
 
   std::expected<std::vector<Token>, SyntaxError> run() {
+    if (src_.size() > UINT32_MAX) return fail("source is too long", 0, 0);
     if (size_t nul = src_.find('\0'); nul != std::string_view::npos) {
       return fail("source code string cannot contain null bytes", nul, nul + 1);
     }
@@ -646,14 +673,13 @@ class Tokenizer {
         return;
       }
     }
-    for (const OperatorSpelling& spelling : kOperators) {
-      if (src_.substr(pos_, spelling.text.size()) == spelling.text) {
-        emit(TokenKind::kOperator, pos_, pos_ + spelling.text.size(), spelling.op);
-        pos_ += spelling.text.size();
-        return;
-      }
+    const auto [op, length] = match_operator(src_.substr(pos_));
+    if (op == Op::kNone) {
+      fail("invalid syntax", pos_, pos_ + 1);
+      return;
     }
-    fail("invalid syntax", pos_, pos_ + 1);
+    emit(TokenKind::kOperator, pos_, pos_ + length, op);
+    pos_ += length;
   }
 
   std::string_view src_;
