@@ -161,3 +161,59 @@ HANDWRITTEN = [
 @pytest.mark.parametrize("budget", [0, 10, 100])
 def test_handwritten_expressions(budget):
     assert check(HANDWRITTEN, budget) == []
+
+
+COMMENTED = [
+    "f(a, b=1, *c, **d)",
+    "lambda x, y=2, *a, k=3, **kw: x + y",
+    "a if b else c",
+    "[x for x in y if x if z]",
+    "{k: v for k, v in d.items()}",
+    "a[1:2:3, ::4]",
+    "not a in b",
+    "a is not b",
+    "x.y.z(1)(2)[3]",
+    "(a, b)",
+    "{'a': 1, **b}",
+    "-a ** -b",
+    "a and b or c",
+    "f(x for x in y)",
+    "'a' 'b' f'{c}'",
+    "(yield x)",
+    "[*a, *b]",
+    "a < b <= c",
+]
+
+
+def with_a_comment_after_every_token(expression):
+    """The expression in parentheses with a comment inserted after each of
+    its tokens in turn, once ending the line and once on a line of its own."""
+    import io
+    import tokenize
+
+    source = "(\n" + expression + "\n)"
+    starts = [0]
+    for line in source.split("\n"):
+        starts.append(starts[-1] + len(line) + 1)
+    skipped = (tokenize.NEWLINE, tokenize.NL, tokenize.ENDMARKER, tokenize.COMMENT)
+    ends = sorted(
+        {
+            starts[t.end[0] - 1] + t.end[1]
+            for t in tokenize.generate_tokens(io.StringIO(source).readline)
+            if t.type not in skipped and t.string
+        }
+    )
+    out = []
+    for end in ends:
+        for comment in ("  # note\n", "\n# own line\n"):
+            variant = source[:end] + comment + source[end:]
+            if cpython_dump(variant) is not None:
+                out.append(variant)
+    return out
+
+
+@pytest.mark.parametrize("budget", [0, 30, 100])
+def test_comments_anywhere_stay_between_the_same_tokens(budget):
+    sources = [v for e in COMMENTED for v in with_a_comment_after_every_token(e)]
+    assert len(sources) > 200
+    assert check(sources, budget) == []
