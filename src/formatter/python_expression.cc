@@ -124,15 +124,16 @@ std::expected<std::string, FormatError> format_python_expression(std::string_vie
   wrapper += newline;
   wrapper += "))";
   wrapper += newline;
-  if (auto parsed = ps::parse_expression_statements(wrapper); !parsed) {
+  auto module = parse_statements_leniently(wrapper);
+  if (!module) {
     return std::unexpected(verification(
-        fill_message("Python expression wrapper failed to parse: {}", parsed.error().render())));
+        fill_message("Python expression wrapper failed to parse: {}", module.error().render())));
   }
   PythonFormatOptions options;
   options.line_width = budget + 2;
   options.indent_width = 2;
   options.line_ending = std::string(newline);
-  auto printed = format_python_module(wrapper, options);
+  auto printed = format_parsed_module(wrapper, *module, options);
   if (!printed) return std::unexpected(verification(fill_message("Python provider failed: {}", printed.error())));
 
   const std::string& out = *printed;
