@@ -167,6 +167,9 @@ TEST(CompiledCatalogBinding, FormatDatetimeZoneArguments) {
       {"format_datetime", "'en', 'dt', 1987, 11, 23, 13, 47, 59, 0, 'Not/AZone', 100000, 0",
        "Nov 23, 1987, 1:47:59\u202fPM"},
       {"format_datetime",
+       "'en', 'dt_zone', 2024, 1, 15, 13, 47, 59, 0, 'America/New_York', -18000, 1705344479",
+       "Jan 15, 2024, 1:47:59\u202fPM EST"},
+      {"format_datetime",
        "'en', 'dt_zone', 1987, 11, 23, 13, 47, 59, 0, 'Europe/Berlin', 64801, 564670079",
        "I18nCompileError: invalid UTC offset: The time zone offset was invalid. Must be within "
        "\u00b118:00:00. [I18N_TIME_ZONE_OFFSET]"},
