@@ -1263,9 +1263,4 @@ std::expected<ParsedStatements, SyntaxError> parse_expression_statements(
   return ParsedStatements{std::move(*statements), std::move(*tokens)};
 }
 
-std::string SyntaxError::render() const {
-  return description + " at byte range " + std::to_string(range.start) + ".." +
-         std::to_string(range.end);
-}
-
 }  // namespace dravo::python_syntax

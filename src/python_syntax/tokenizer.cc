@@ -111,6 +111,7 @@ class Tokenizer {
   explicit Tokenizer(std::string_view source) : src_(source) {}
 
   std::expected<std::vector<Token>, SyntaxError> run() {
+    if (src_.size() > UINT32_MAX) return fail("source is too long", 0, 0);
     if (size_t nul = src_.find('\0'); nul != std::string_view::npos) {
       return fail("source code string cannot contain null bytes", nul, nul + 1);
     }
