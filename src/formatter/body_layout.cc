@@ -129,15 +129,17 @@ Result BodyWalk::expression(const Expr& expr, bool at_body_start, const ParentIn
   if (has_python_suppression_comment(expr.value.content)) return {};
   uint32_t column = parent.column;
   if (!(at_body_start && parent.name)) {
-    auto measured = layout_column(ctx_.outer, span.start);
+    auto measured = ctx_.outer_index->column(span.start);
     if (!measured) return std::unexpected(std::move(measured).error());
     column = *measured;
   }
-  auto suffix = expression_suffix_width(ctx_.outer, span.end);
-  if (!suffix) return std::unexpected(std::move(suffix).error());
-  const size_t used = size_t{column} + *suffix + kExpressionDelimiters;
+  if (!is_char_boundary(ctx_.outer, span.end)) {
+    return std::unexpected(expression_suffix_width(ctx_.outer, span.end).error());
+  }
+  const size_t suffix = ctx_.outer_index->chars(span.end, ctx_.outer_index->line_end(span.end));
+  const size_t used = size_t{column} + suffix + kExpressionDelimiters;
   const size_t budget = used >= kLineWidth ? 0 : kLineWidth - used;
-  const std::string_view newline = document_newline(ctx_.outer);
+  const std::string_view newline = ctx_.newline;
   auto formatted = format_python_expression(expr.value.content, budget, newline);
   if (!formatted) return std::unexpected(std::move(formatted).error());
   model_.replacements.push_back(
@@ -211,7 +213,10 @@ Result BodyWalk::start_tag(const Node& node, const HtmlStartTag& tag, uint32_t c
     model_.sites.push_back({end_tag, std::move(items), whole.start, whole.end, name.start,
                             name.end, delimiter.start, delimiter.end, column});
   }
-  if (ctx_.python) {
+  // Only attribute values are rewritten; a tag without any needs no visit.
+  const bool has_values = std::any_of(tag.attrs.begin(), tag.attrs.end(),
+                                      [](const HtmlAttr& attr) { return attr.inner_value.has_value(); });
+  if (ctx_.python && has_values) {
     DRAVO_FORMAT_TRY(format_for_clause(ctx_.outer, base, tag, column, model_.protected_ranges,
                                        model_.replacements));
   }
@@ -374,25 +379,31 @@ std::expected<bool, FormatError> build_source_items(const BodyContext& ctx,
       all_block = false;
     }
   }
-  bool any_unprotected = true;
-  bool has_significant = false;
-  for (const BodyItem& item : items) {
-    if (item.lead == EdgeClass::Transparent) continue;
-    if (!has_significant) any_unprotected = false;
-    has_significant = true;
-    if (!contained(item.span, model.protected_ranges)) any_unprotected = true;
+  // Whether a significant item lies outside every single protected range
+  // (true without significant items). Scanned only when layout could apply.
+  const auto some_item_unprotected = [&] {
+    bool has_significant = false;
+    for (const BodyItem& item : items) {
+      if (item.lead == EdgeClass::Transparent) continue;
+      has_significant = true;
+      if (!contained(item.span, model.protected_ranges)) return true;
+    }
+    return !has_significant;
+  };
+  bool any_unprotected = false;
+  bool layout_active = false;
+  if (ctx.layout && all_block) {
+    any_unprotected = some_item_unprotected();
+    layout_active = any_unprotected || (!blocked(body_span.start, model.protected_ranges) &&
+                                        !blocked(body_span.end, model.protected_ranges));
   }
-  const bool boundaries_free =
-      any_unprotected || (!blocked(body_span.start, model.protected_ranges) &&
-                          !blocked(body_span.end, model.protected_ranges));
-  const bool layout_active = ctx.layout && all_block && boundaries_free;
   uint32_t child_indent = 0;
   if (parent.name) {
     child_indent = parent.column + kIndentStep;
   } else if (ctx.explicit_column) {
     child_indent = *ctx.explicit_column;
   } else if (!items.empty()) {
-    child_indent = layout_column(ctx.outer, items.front().span.start).value_or(0);
+    child_indent = ctx.outer_index->column(items.front().span.start).value_or(0);
   }
   const uint32_t closing_indent =
       parent.name ? parent.column : ctx.closing_column.value_or(child_indent);
@@ -436,7 +447,7 @@ std::expected<bool, FormatError> build_source_items(const BodyContext& ctx,
   // 8. Columns and nested layout.
   std::vector<uint32_t> columns(body.size());
   for (size_t i = 0; i < body.size(); ++i) {
-    columns[i] = layout_column(ctx.outer, element_span(body[i]).start + base).value_or(child_indent);
+    columns[i] = ctx.outer_index->column(element_span(body[i]).start + base).value_or(child_indent);
     if (!parent.name && ctx.explicit_column) columns[i] = child_indent;
   }
   for (size_t k = 0; k < items.size(); ++k) {

@@ -24,6 +24,7 @@
 
 #include "formatter/format_error.h"
 #include "formatter/source_model.h"
+#include "formatter/span_checks.h"
 #include "syntax_tree/template.h"
 
 namespace dravo::formatter {
@@ -33,6 +34,8 @@ struct BodyContext {
   std::optional<uint32_t> closing_column;   // indent of a fragment's "</>"
   std::string_view outer;                   // the whole document
   std::string_view nested;                  // the text the body's tree was parsed from
+  const TextIndex* outer_index = nullptr;   // columns of `outer`
+  std::string_view newline = "\n";          // the document newline of `outer`
   // The comments of the tree being walked, sorted by token start.
   const std::vector<const syntax_tree::Comment*>* comments = nullptr;
   uint32_t base = 0;    // nested offset + base = document offset

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "formatter/body_layout.h"
+#include "formatter/source_scan.h"
 #include "formatter/text_util.h"
 
 namespace dravo::formatter {
@@ -68,8 +69,11 @@ std::expected<SourceModel, FormatError> build_source_model(std::string_view text
     return std::unexpected(std::move(done).error());
   }
   const std::vector<const syntax_tree::Comment*> comments = sorted_comments(tree.comments);
+  const TextIndex index(text);
   BodyContext root;
   root.outer = text;
+  root.outer_index = &index;
+  root.newline = document_newline(text);
   root.nested = text;
   root.comments = &comments;
   auto walked = build_source_items(root, tree.elements, 0, static_cast<uint32_t>(text.size()),

@@ -28,6 +28,37 @@ std::expected<uint32_t, FormatError> layout_column(std::string_view text, size_t
   return static_cast<uint32_t>(count_chars(text.substr(from, position - from)));
 }
 
+TextIndex::TextIndex(std::string_view text) : text_(text) {
+  block_chars_.reserve(text.size() / kBlock + 1);
+  uint32_t count = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (i % kBlock == 0) block_chars_.push_back(count);
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte & 0xC0) != 0x80) ++count;
+    if (byte == '\n' || byte == '\r') breaks_.push_back(static_cast<uint32_t>(i));
+  }
+}
+
+size_t TextIndex::chars_before(size_t position) const {
+  const size_t block = position / kBlock;
+  if (block >= block_chars_.size()) return count_chars(text_);
+  return block_chars_[block] + count_chars(text_.substr(block * kBlock, position - block * kBlock));
+}
+
+size_t TextIndex::chars(size_t from, size_t to) const { return chars_before(to) - chars_before(from); }
+
+size_t TextIndex::line_end(size_t position) const {
+  auto next = std::lower_bound(breaks_.begin(), breaks_.end(), position);
+  return next == breaks_.end() ? text_.size() : *next;
+}
+
+std::expected<uint32_t, FormatError> TextIndex::column(size_t position) const {
+  if (!is_char_boundary(text_, position)) return layout_column(text_, position);
+  auto next = std::lower_bound(breaks_.begin(), breaks_.end(), position);
+  const size_t line_start = next == breaks_.begin() ? 0 : *std::prev(next) + 1;
+  return static_cast<uint32_t>(chars(line_start, position));
+}
+
 std::expected<void, FormatError> check_token_span(std::string_view outer, std::string_view nested,
                                                   const syntax_tree::Token& token, uint32_t base,
                                                   std::string_view name) {

@@ -20,6 +20,28 @@ namespace dravo::formatter {
 // CR before it) and the position.
 std::expected<uint32_t, FormatError> layout_column(std::string_view text, size_t position);
 
+// Columns and line widths of one text, answered without rescanning its
+// lines: the positions of its line breaks and the character counts of
+// fixed-size blocks are taken once.
+class TextIndex {
+ public:
+  explicit TextIndex(std::string_view text);
+  std::string_view text() const { return text_; }
+  // As layout_column.
+  std::expected<uint32_t, FormatError> column(size_t position) const;
+  // Characters of [from, to); both on character boundaries, from <= to.
+  size_t chars(size_t from, size_t to) const;
+  // The first LF or CR at or after `position`, or the text's length.
+  size_t line_end(size_t position) const;
+
+ private:
+  static constexpr size_t kBlock = 256;
+  size_t chars_before(size_t position) const;
+  std::string_view text_;
+  std::vector<uint32_t> breaks_;       // offsets of LF and CR bytes
+  std::vector<uint32_t> block_chars_;  // characters before each block
+};
+
 // The token's span in `nested` holds exactly its text, and so does the span
 // shifted by `base` in `outer`. `name` labels the failure:
 // "{name} span does not match its source content".

@@ -201,18 +201,21 @@ std::expected<void, FormatError> associate_body_comments(
   const Span scope = shifted(body, base);
   for (const Comment* comment : body_comments) {
     const Span span = token_span(comment->token);
-    const Span* trails = nullptr;
-    for (const Span& element : significant) {
-      if (element.end <= span.start) trails = &element;
+    // Significant spans do not overlap, so both their starts and their ends
+    // ascend.
+    auto after = std::upper_bound(significant.begin(), significant.end(), span.start,
+                                  [](uint32_t at, const Span& element) { return at < element.end; });
+    if (after != significant.begin()) {
+      const Span& trails = *std::prev(after);
+      if (!has_line_break_in(nested.substr(trails.end, span.start - trails.end))) {
+        auto done = associate_comment(model, *comment, base, CommentAssociation::TrailsElement,
+                                      scope, shifted(trails, base));
+        if (!done) return done;
+        continue;
+      }
     }
-    if (trails && !has_line_break_in(nested.substr(trails->end, span.start - trails->end))) {
-      auto done = associate_comment(model, *comment, base, CommentAssociation::TrailsElement,
-                                    scope, shifted(*trails, base));
-      if (!done) return done;
-      continue;
-    }
-    auto leads = std::find_if(significant.begin(), significant.end(),
-                              [&](const Span& element) { return element.start >= span.end; });
+    auto leads = std::lower_bound(significant.begin(), significant.end(), span.end,
+                                  [](const Span& element, uint32_t at) { return element.start < at; });
     if (leads != significant.end() && blank(nested.substr(span.end, leads->start - span.end))) {
       auto done = associate_comment(model, *comment, base, CommentAssociation::LeadsElement, scope,
                                     shifted(*leads, base));
