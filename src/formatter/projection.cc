@@ -72,18 +72,25 @@ void append_escaped(std::string& out, std::string_view text, char quote) {
 // A dump as a small tree, rendered one-line or multi-line.
 struct DumpValue {
   enum class Shape { kAtom, kRecord, kWrapped, kList } shape = Shape::kAtom;
-  std::string name;  // atom text, record or wrapper name
-  std::vector<std::pair<std::string, DumpValue>> fields;  // record fields
-  std::vector<DumpValue> elements;                        // wrapped payloads, list elements
+  std::string name;                      // atom text, record or wrapper name
+  std::vector<std::string> field_names;  // record fields, one per element
+  std::vector<DumpValue> elements;       // field values, wrapped payloads, list elements
 };
+
+using Fields = std::vector<std::pair<std::string, DumpValue>>;
 
 DumpValue atom(std::string text) { return {DumpValue::Shape::kAtom, std::move(text), {}, {}}; }
 DumpValue text_value(std::string_view text) { return atom(dump_quoted(text)); }
 DumpValue wrapped(std::string name, std::vector<DumpValue> payload) {
   return {DumpValue::Shape::kWrapped, std::move(name), {}, std::move(payload)};
 }
-DumpValue record(std::string name, std::vector<std::pair<std::string, DumpValue>> fields) {
-  return {DumpValue::Shape::kRecord, std::move(name), std::move(fields), {}};
+DumpValue record(std::string name, Fields fields) {
+  DumpValue v{DumpValue::Shape::kRecord, std::move(name), {}, {}};
+  for (auto& [field, value] : fields) {
+    v.field_names.push_back(field);
+    v.elements.push_back(std::move(value));
+  }
+  return v;
 }
 DumpValue list(std::vector<DumpValue> elements) {
   return {DumpValue::Shape::kList, "", {}, std::move(elements)};
@@ -105,12 +112,12 @@ void render(const DumpValue& v, bool multiline, size_t indent, std::string& out)
     case DumpValue::Shape::kRecord:
       out += v.name;
       out += multiline ? " {" : " { ";
-      for (size_t i = 0; i < v.fields.size(); ++i) {
+      for (size_t i = 0; i < v.elements.size(); ++i) {
         if (multiline) open_line();
         else if (i) out += ", ";
-        out += v.fields[i].first;
+        out += v.field_names[i];
         out += ": ";
-        render(v.fields[i].second, multiline, indent + 4, out);
+        render(v.elements[i], multiline, indent + 4, out);
         if (multiline) out += ',';
       }
       if (multiline) close_line();
