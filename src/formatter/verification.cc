@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "formatter/format_passes.h"
+#include "formatter/layout.h"
+#include "formatter/projection_builders.h"
 #include "formatter/source_model.h"
 #include "formatter/source_model_builder.h"
 #include "formatter/text_util.h"
@@ -19,22 +21,10 @@ CommentKind projection_kind(std::string_view token) {
   return CommentKind::Python;
 }
 
-bool span_in_text(std::string_view text, size_t start, size_t end) {
-  const auto edge = [&](size_t at) { return at == 0 || at == text.size() || is_char_boundary(text, at); };
-  return start <= end && end <= text.size() && edge(start) && edge(end);
-}
-
-std::expected<void, ProjectionError> check_projection_span(std::string_view text,
-                                                           const syntax_tree::Token& token,
-                                                           std::string_view label) {
-  const size_t start = token.start_index, end = token.end_index;
-  if (!span_in_text(text, start, end)) {
-    return std::unexpected(ProjectionError::invalid_span(label, start, end, text.size()));
-  }
-  if (end - start != token.content.size() || text.substr(start, end - start) != token.content) {
-    return std::unexpected(ProjectionError::span_mismatch(label, start, end));
-  }
-  return {};
+std::expected<void, ProjectionError> check_token(std::string_view text,
+                                                 const syntax_tree::Token& token,
+                                                 std::string_view label) {
+  return check_projection_span(text, label, token.start_index, token.end_index, token.content);
 }
 
 std::expected<std::vector<CommentProjection>, ProjectionError> project_comments(
@@ -42,10 +32,10 @@ std::expected<std::vector<CommentProjection>, ProjectionError> project_comments(
   std::vector<CommentProjection> projected;
   std::set<std::tuple<size_t, size_t, CommentKind, std::string_view>> seen;
   for (const syntax_tree::Comment& comment : comments) {
-    if (auto ok = check_projection_span(text, comment.token, "comment"); !ok) {
+    if (auto ok = check_token(text, comment.token, "comment"); !ok) {
       return std::unexpected(ok.error());
     }
-    if (auto ok = check_projection_span(text, comment.value, "comment value"); !ok) {
+    if (auto ok = check_token(text, comment.value, "comment value"); !ok) {
       return std::unexpected(ok.error());
     }
     const std::string_view token = comment.token.content;
@@ -64,13 +54,38 @@ std::expected<std::vector<CommentProjection>, ProjectionError> project_comments(
   return projected;
 }
 
-// Until the body projection is available the body contributes one free gap.
-std::expected<BodyProjection, ProjectionError> project_body(
-    std::string_view, const std::vector<syntax_tree::TemplateElement>&,
-    const std::vector<syntax_tree::Comment>&) {
-  BodyProjection body;
-  body.gaps.push_back(StructuralGap{});
-  return body;
+ProjectionEdge projection_edge(EdgeClass edge) {
+  switch (edge) {
+    case EdgeClass::Block: return ProjectionEdge::Block;
+    case EdgeClass::Inline: return ProjectionEdge::Inline;
+    case EdgeClass::Void: return ProjectionEdge::Control;
+    case EdgeClass::Transparent: return ProjectionEdge::None;
+  }
+  return ProjectionEdge::Inline;
+}
+
+// The layout analysis and the document projection itself, as the body
+// projection asks for them.
+const ProjectionServices& projection_services() {
+  static const ProjectionServices services{
+      [](const std::vector<syntax_tree::TemplateElement>& elements,
+         std::optional<std::string_view> parent) {
+        std::vector<ProjectionEdges> edges;
+        for (const LayoutRecord& record : analyze_layout(elements, parent)) {
+          edges.push_back({projection_edge(record.lead), projection_edge(record.trail)});
+        }
+        return edges;
+      },
+      [](std::string_view name) {
+        switch (tag_layout_class(name)) {
+          case TagLayoutClass::Verbatim: return ProjectionClass::Verbatim;
+          case TagLayoutClass::Inline: return ProjectionClass::Inline;
+          default: return ProjectionClass::Block;
+        }
+      },
+      [](std::string_view text) { return build_document_projection(text); },
+  };
+  return services;
 }
 
 FormatError contract_failure(const ProjectionError& error) {
@@ -84,7 +99,8 @@ std::expected<DocumentProjection, ProjectionError> build_document_projection(std
   auto tree = parse_for_formatting(text);
   if (!tree) return std::unexpected(ProjectionError::parse(tree.error().display_text()));
   DocumentProjection projection;
-  auto body = project_body(text, tree->elements, tree->comments);
+  auto body = project_body(projection_services(), text, tree->elements, 0, text.size(),
+                           std::nullopt, std::nullopt, tree->comments);
   if (!body) return std::unexpected(std::move(body).error());
   projection.body = std::move(*body);
   auto comments = project_comments(text, tree->comments);
