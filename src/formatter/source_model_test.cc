@@ -74,6 +74,39 @@ TEST(BuildSourceModel, EveryTemplateCommentIsAssociated) {
   EXPECT_EQ(associations, (std::vector<int>{6, 3, 4, 9}));
 }
 
+syntax_tree::Template parsed(const std::string& text) {
+  auto tree = template_parser::parse_template(text, template_parser::TemplateLanguage::kAbsent, nullptr);
+  EXPECT_TRUE(tree.has_value());
+  return std::move(*tree);
+}
+
+TEST(BuildSourceModel, TreesThatDisagreeWithTheirTextAreRefused) {
+  const std::string text = "<p>ab</p>";
+  syntax_tree::Template tree = parsed(text);
+  auto& node = std::get<syntax_tree::Node>(tree.elements[0].variant);
+  auto& body = std::get<syntax_tree::Node::WithBody>(node.variant).body;
+  std::get<syntax_tree::Text>(body.elements[0].variant).token.content = "xy";
+  auto model = build_source_model(text, tree);
+  ASSERT_FALSE(model.has_value());
+  EXPECT_EQ(model.error().kind, FormatErrorKind::Invariant);
+  EXPECT_EQ(model.error().message, "text span does not match its source content");
+  EXPECT_EQ(model.error().range, (ByteRange{3, 5}));
+}
+
+TEST(BuildSourceModel, UnclaimedTemplateCommentsAreCounted) {
+  // Comments that lie inside a text element belong to no scope.
+  const std::string text = "<p>{# a #} {# b #}</p>";
+  syntax_tree::Template tree = parsed(text);
+  auto& node = std::get<syntax_tree::Node>(tree.elements[0].variant);
+  auto& body = std::get<syntax_tree::Node::WithBody>(node.variant).body;
+  body.elements = {syntax_tree::TemplateElement{syntax_tree::Text{{"{# a #} {# b #}", 3, 18, {1, 4}}}}};
+  auto model = build_source_model(text, tree);
+  ASSERT_FALSE(model.has_value());
+  EXPECT_EQ(model.error().kind, FormatErrorKind::Verification);
+  EXPECT_EQ(model.error().message, "formatter could not associate 2 template comment(s)");
+  EXPECT_FALSE(model.error().range.has_value());
+}
+
 TEST(SpanChecks, LayoutColumn) {
   EXPECT_EQ(layout_column("abc", 0).value(), 0u);
   EXPECT_EQ(layout_column("x\r\n  y", 5).value(), 2u);
