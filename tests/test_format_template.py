@@ -254,3 +254,19 @@ def test_output_is_a_fixed_point(source):
     out = fmt(source)
     assert fmt(out) == out
     template_parser.parse_template(out)
+
+
+def test_inline_runs_on_long_lines_hit_the_work_bound():
+    # Each tag past the line width breaks with its attributes indented from
+    # its own column; on one long line of inline tags the output and the
+    # number of passes would grow quadratically.
+    source = "<p>" + '<span a="1">x</span>' * 500 + "</p>"
+    with pytest.raises(TemplateFormatError) as info:
+        fmt(source)
+    bound = 32 * len(source.encode()) + 8 * 1024 * 1024
+    assert info.value.code == "dravo.format.invariant"
+    assert info.value.message == f"formatter exceeded its bound of {bound} processed bytes"
+    assert info.value.range is None
+    # Short runs still settle.
+    short = "<p>" + '<span a="1">x</span>' * 20 + "</p>"
+    assert fmt(fmt(short)) == fmt(short)

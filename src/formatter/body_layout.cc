@@ -98,6 +98,17 @@ bool contained(Span span, const std::vector<ProtectedRange>& ranges) {
   });
 }
 
+// Whether the clause formatter could rewrite the attribute's value: loop
+// clauses, fill bindings, expression values and keys. Tags with none of
+// them need no visit.
+bool may_hold_python(const HtmlAttr& attr) {
+  if (!attr.inner_value) return false;
+  if (attr.kind == syntax_tree::HtmlAttrKind::Expression) return true;
+  const std::string_view key = attr.key.content;
+  return ascii_iequals(key, "d-for") || ascii_iequals(key, "#d-key") ||
+         ascii_iequals(key, "each") || ascii_iequals(key, "data");
+}
+
 // --- elements ----------------------------------------------------------------
 
 class BodyWalk {
@@ -142,6 +153,12 @@ Result BodyWalk::expression(const Expr& expr, bool at_body_start, const ParentIn
   const std::string_view newline = ctx_.newline;
   auto formatted = format_python_expression(expr.value.content, budget, newline);
   if (!formatted) return std::unexpected(std::move(formatted).error());
+  // Every line of the block form is indented from the column.
+  const size_t lines = static_cast<size_t>(std::count(formatted->begin(), formatted->end(), '\n')) + 2;
+  const size_t bound = work_bound(ctx_.outer.size());
+  if (formatted->size() + lines * (size_t{column} + 2 + newline.size()) > bound) {
+    return std::unexpected(work_bound_error(bound));
+  }
   model_.replacements.push_back(
       {render_template_expression(*formatted, column, newline, has_line_break(expr.token.content)),
        span.start, span.end});
@@ -213,10 +230,7 @@ Result BodyWalk::start_tag(const Node& node, const HtmlStartTag& tag, uint32_t c
     model_.sites.push_back({end_tag, std::move(items), whole.start, whole.end, name.start,
                             name.end, delimiter.start, delimiter.end, column});
   }
-  // Only attribute values are rewritten; a tag without any needs no visit.
-  const bool has_values = std::any_of(tag.attrs.begin(), tag.attrs.end(),
-                                      [](const HtmlAttr& attr) { return attr.inner_value.has_value(); });
-  if (ctx_.python && has_values) {
+  if (ctx_.python && std::any_of(tag.attrs.begin(), tag.attrs.end(), may_hold_python)) {
     DRAVO_FORMAT_TRY(format_for_clause(ctx_.outer, base, tag, column, model_.protected_ranges,
                                        model_.replacements));
   }

@@ -90,25 +90,48 @@ Result lay_out_start_tag(std::string_view text, const std::vector<ProtectedRange
   return push(previous, site.delimiter_start, closing_gap);
 }
 
+// Keeps the replacement bytes of one pass within `bound`.
+class EditBudget {
+ public:
+  // `allowed` of the run's `bound` are left for this pass.
+  EditBudget(size_t allowed, size_t bound) : allowed_(allowed), bound_(bound) {}
+  Result charge(const std::vector<SourceEdit>& edits) {
+    for (; counted_ < edits.size(); ++counted_) bytes_ += edits[counted_].text.size();
+    if (bytes_ > allowed_) return std::unexpected(work_bound_error(bound_));
+    return {};
+  }
+
+ private:
+  size_t allowed_;
+  size_t bound_;
+  size_t bytes_ = 0;
+  size_t counted_ = 0;
+};
+
 std::expected<std::vector<SourceEdit>, FormatError> collect_edits(std::string_view text,
-                                                                  const SourceModel& model) {
+                                                                  const SourceModel& model,
+                                                                  size_t allowed, size_t bound) {
   const std::string_view newline = document_newline(text);
   const std::vector<ProtectedRange>& protect = model.protected_ranges;
   std::vector<SourceEdit> edits;
+  EditBudget budget(allowed, bound);
   for (const LayoutPosition& position : model.layout_positions) {
     std::string replacement(newline);
     replacement.append(position.indent, ' ');
     auto done = push_source_edit(text, protect, edits, position.start, position.end, replacement);
     if (!done) return std::unexpected(std::move(done).error());
+    if (auto within = budget.charge(edits); !within) return std::unexpected(within.error());
   }
   for (const SourceEdit& replacement : model.replacements) {
     auto done = push_source_edit(text, protect, edits, replacement.start, replacement.end,
                                  replacement.text);
     if (!done) return std::unexpected(std::move(done).error());
+    if (auto within = budget.charge(edits); !within) return std::unexpected(within.error());
   }
   for (const StartTagSite& site : model.sites) {
     auto done = lay_out_start_tag(text, protect, newline, site, edits);
     if (!done) return std::unexpected(std::move(done).error());
+    if (auto within = budget.charge(edits); !within) return std::unexpected(within.error());
   }
   sort_source_edits(edits);
   return edits;
@@ -133,8 +156,13 @@ std::expected<FormatPassesResult, FormatError> run_format_passes(std::string_vie
       model->sites.size() + model->layout_positions.size() + model->replacements.size() + 2;
   FormatPassesResult result{std::string(text), *model};
   SourceModel current_model = std::move(*model);
+  // Every pass reads its whole text; the bound covers them all together.
+  const size_t bound = work_bound(text.size());
+  size_t processed = 0;
   for (size_t pass = 0;; ++pass) {
-    auto edits = collect_edits(result.text, current_model);
+    processed += result.text.size();
+    if (processed > bound) return std::unexpected(work_bound_error(bound));
+    auto edits = collect_edits(result.text, current_model, bound - processed, bound);
     if (!edits) return std::unexpected(std::move(edits).error());
     auto next = apply_source_edits(result.text, *edits, current_model.protected_ranges);
     if (!next) return std::unexpected(std::move(next).error());

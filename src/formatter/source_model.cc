@@ -51,6 +51,13 @@ FormatError verification_failure(std::string message) {
   return FormatError::make(FormatErrorKind::Verification, std::move(message));
 }
 
+size_t work_bound(size_t input_size) { return 32 * input_size + (size_t{8} << 20); }
+
+FormatError work_bound_error(size_t bound) {
+  return verification_failure("formatter exceeded its bound of " + std::to_string(bound) +
+                              " processed bytes");
+}
+
 FormatError second_pass_failure(FormatError inner) {
   return verification_failure("formatted template failed its second pass: " + inner.message);
 }

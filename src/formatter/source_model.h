@@ -125,6 +125,15 @@ std::expected<std::vector<std::string>, FormatError> collect_protected_bytes(
 
 // Kind Verification, no range.
 FormatError verification_failure(std::string message);
+
+// The most bytes that one formatting run may produce and read, counted over
+// all its passes, for an input of `input_size` bytes: 32 times the input
+// plus 8 MiB. Layout is indented from columns, and on long lines of inline
+// content columns grow with the line: without a bound such input makes the
+// output and the number of passes grow quadratically.
+size_t work_bound(size_t input_size);
+// "formatter exceeded its bound of {} processed bytes" (Verification).
+FormatError work_bound_error(size_t bound);
 // "formatted template failed its second pass: {}".
 FormatError second_pass_failure(FormatError inner);
 
