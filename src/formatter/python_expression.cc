@@ -44,6 +44,11 @@ bool has_python_suppression_comment(std::string_view text) {
 
 std::vector<PythonComment> collect_expression_comments(std::string_view text,
                                                        const std::vector<ps::Token>& tokens) {
+  // The nearest significant token after each position, found backwards once.
+  std::vector<const ps::Token*> next(tokens.size() + 1, nullptr);
+  for (size_t i = tokens.size(); i-- > 0;) {
+    next[i] = is_python_trivia(tokens[i].kind) ? next[i + 1] : &tokens[i];
+  }
   std::vector<PythonComment> comments;
   const ps::Token* previous = nullptr;
   for (size_t i = 0; i < tokens.size(); ++i) {
@@ -62,12 +67,7 @@ std::vector<PythonComment> collect_expression_comments(std::string_view text,
       c.same_line = from <= t.range.start &&
                     text.substr(from, t.range.start - from).find_first_of("\r\n") == std::string_view::npos;
     }
-    for (size_t j = i + 1; j < tokens.size(); ++j) {
-      if (!is_python_trivia(tokens[j].kind)) {
-        c.after = describe(text, tokens[j]);
-        break;
-      }
-    }
+    if (next[i + 1]) c.after = describe(text, *next[i + 1]);
     comments.push_back(std::move(c));
   }
   return comments;
@@ -124,15 +124,16 @@ std::expected<std::string, FormatError> format_python_expression(std::string_vie
   wrapper += newline;
   wrapper += "))";
   wrapper += newline;
-  if (auto parsed = ps::parse_expression_statements(wrapper); !parsed) {
+  auto module = parse_statements_leniently(wrapper);
+  if (!module) {
     return std::unexpected(verification(
-        fill_message("Python expression wrapper failed to parse: {}", parsed.error().render())));
+        fill_message("Python expression wrapper failed to parse: {}", module.error().render())));
   }
   PythonFormatOptions options;
   options.line_width = budget + 2;
   options.indent_width = 2;
   options.line_ending = std::string(newline);
-  auto printed = format_python_module(wrapper, options);
+  auto printed = format_parsed_module(wrapper, *module, options);
   if (!printed) return std::unexpected(verification(fill_message("Python provider failed: {}", printed.error())));
 
   const std::string& out = *printed;

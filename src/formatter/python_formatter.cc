@@ -706,10 +706,16 @@ std::expected<std::string, std::string> format_python_module(std::string_view so
                                                              const PythonFormatOptions& options) {
   auto parsed = parse_statements_leniently(source);
   if (!parsed) return std::unexpected(parsed.error().render());
+  return format_parsed_module(source, *parsed, options);
+}
+
+std::expected<std::string, std::string> format_parsed_module(std::string_view source,
+                                                             const python_syntax::ParsedStatements& parsed,
+                                                             const PythonFormatOptions& options) {
   DocArena arena;
-  Builder builder(source, parsed->tokens, arena);
+  Builder builder(source, parsed.tokens, arena);
   std::string out = arena.print(builder.leading_comments(), options.line_width, options.indent_width);
-  for (const Expr& statement : parsed->statements) {
+  for (const Expr& statement : parsed.statements) {
     const DocId doc = builder.statement(statement);
     if (builder.has_error()) return std::unexpected(builder.error());
     out += arena.print(doc, options.line_width, options.indent_width);

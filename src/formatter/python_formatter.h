@@ -35,6 +35,11 @@ struct PythonFormatOptions {
 std::expected<std::string, std::string> format_python_module(std::string_view source,
                                                              const PythonFormatOptions& options);
 
+// The same for a module already parsed from `source`.
+std::expected<std::string, std::string> format_parsed_module(std::string_view source,
+                                                             const python_syntax::ParsedStatements& parsed,
+                                                             const PythonFormatOptions& options);
+
 // Expression mode as the formatter reads it: like `parse_expression`, except
 // that indentation before the first line of code (after blank and comment
 // lines) is not an error. Template attribute values and block-form template

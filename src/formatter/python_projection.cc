@@ -21,36 +21,17 @@ std::string optional_description(std::string_view text, const ps::Token* token) 
 
 }  // namespace
 
-std::optional<std::string> describe_python_comment(std::string_view text, const std::vector<ps::Token>& tokens,
-                                                   ps::TextRange range) {
-  size_t index = tokens.size();
-  for (size_t i = 0; i < tokens.size(); ++i) {
-    if (tokens[i].kind == ps::TokenKind::kComment && tokens[i].range == range) {
-      index = i;
-      break;
-    }
-  }
-  if (index == tokens.size()) return std::nullopt;
-  const ps::Token* previous = nullptr;
-  for (size_t i = index; i-- > 0;) {
-    if (!is_python_trivia(tokens[i].kind)) {
-      previous = &tokens[i];
-      break;
-    }
-  }
-  const ps::Token* next = nullptr;
-  for (size_t i = index + 1; i < tokens.size(); ++i) {
-    if (!is_python_trivia(tokens[i].kind)) {
-      next = &tokens[i];
-      break;
-    }
-  }
+namespace {
+
+// The description of the comment token at `index`, given its neighbours.
+std::string describe_comment_at(std::string_view text, const ps::Token& comment, const ps::Token* previous,
+                                const ps::Token* next) {
   bool same_line = false;
-  if (previous && previous->range.end <= range.start) {
-    same_line = text.substr(previous->range.end, range.start - previous->range.end).find_first_of("\r\n") ==
-                std::string_view::npos;
+  if (previous && previous->range.end <= comment.range.start) {
+    same_line = text.substr(previous->range.end, comment.range.start - previous->range.end)
+                    .find_first_of("\r\n") == std::string_view::npos;
   }
-  std::string_view body = tokens[index].text(text);
+  std::string_view body = comment.text(text);
   if (!body.empty() && body[0] == '#') body.remove_prefix(1);
   std::string out(trim_white_space(body));
   out += '|';
@@ -60,16 +41,48 @@ std::optional<std::string> describe_python_comment(std::string_view text, const 
   return out;
 }
 
+const ps::Token* significant_before(const std::vector<ps::Token>& tokens, size_t index) {
+  for (size_t i = index; i-- > 0;) {
+    if (!is_python_trivia(tokens[i].kind)) return &tokens[i];
+  }
+  return nullptr;
+}
+
+const ps::Token* significant_after(const std::vector<ps::Token>& tokens, size_t index) {
+  for (size_t i = index + 1; i < tokens.size(); ++i) {
+    if (!is_python_trivia(tokens[i].kind)) return &tokens[i];
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> describe_python_comment(std::string_view text, const std::vector<ps::Token>& tokens,
+                                                   ps::TextRange range) {
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (tokens[i].kind == ps::TokenKind::kComment && tokens[i].range == range) {
+      return describe_comment_at(text, tokens[i], significant_before(tokens, i), significant_after(tokens, i));
+    }
+  }
+  return std::nullopt;
+}
+
 std::expected<AttrValueProjection, ProjectionError> project_python_expression(std::string_view text,
                                                                               std::string_view label) {
   auto parsed = parse_expression_leniently(text);
   if (!parsed) return std::unexpected(ProjectionError::python_projection(label, parsed.error().render()));
   PythonValue value;
   value.syntax = ps::comparable_form(parsed->expression);
-  for (const auto& token : parsed->tokens) {
-    if (token.kind != ps::TokenKind::kComment) continue;
-    if (auto description = describe_python_comment(text, parsed->tokens, token.range)) {
-      value.comments.push_back(std::move(*description));
+  // One pass in each direction finds every comment's neighbours.
+  const auto& tokens = parsed->tokens;
+  std::vector<const ps::Token*> next(tokens.size() + 1, nullptr);
+  for (size_t i = tokens.size(); i-- > 0;) next[i] = is_python_trivia(tokens[i].kind) ? next[i + 1] : &tokens[i];
+  const ps::Token* previous = nullptr;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (tokens[i].kind == ps::TokenKind::kComment) {
+      value.comments.push_back(describe_comment_at(text, tokens[i], previous, next[i + 1]));
+    } else if (!is_python_trivia(tokens[i].kind)) {
+      previous = &tokens[i];
     }
   }
   return value;
