@@ -270,3 +270,63 @@ def test_inline_runs_on_long_lines_hit_the_work_bound():
     # Short runs still settle.
     short = "<p>" + '<span a="1">x</span>' * 20 + "</p>"
     assert fmt(fmt(short)) == fmt(short)
+
+
+CATALOG_SECTION = """<section class="panel" id="s1">
+  {# section 1 #}
+  <h2 d-title="titles[1]">{{ headings[1].title() }}</h2>
+  <ul class="items">
+    <li d-for="item in sections[1].items" #d-key="item.id">
+      <a href="/items/{{ item.id }}" d-class="{'active': item.id == current}">{{ item.name }}</a>
+      <span d-if="item.count > 0">{{ item.count }} left</span>
+      <span d-else>sold out</span>
+    </li>
+  </ul>
+  <d-card d-header='<><h3>{{ card_title }}</h3></>' size="lg">
+    <d-fill name="body" data="{ rows, total as sum }">
+      <d-for each="row in rows if row.visible">
+        <p>{{ row.label }}: {{ format_price(row.price, currency=cur) }}</p>
+      </d-for>
+      <d-empty>No rows</d-empty>
+      <footer>Total {{ sum }}</footer>
+    </d-fill>
+  </d-card>
+  <img src="/img/1.png" alt=""><br>
+</section>
+"""
+
+REPORT_TABLE = """<table class="report" id="t0">
+  <thead><tr><th d-for="col in columns[0]" d-class="col.css">{{ col.title }}</th></tr></thead>
+  <tbody>
+    <d-for each="row, total in zip(rows[0], totals[0]) if row.visible">
+      <tr #d-key="row.id"><td d-for="cell in row.cells">{{ cell.value if cell else '' }}</td></tr>
+    </d-for>
+    <d-empty><tr><td colspan="99">{{ empty_text }}</td></tr></d-empty>
+  </tbody>
+</table>
+"""
+
+
+def test_realistic_templates():
+    catalog = fmt(CATALOG_SECTION)
+    # Mixed content is kept; only the fill binding is rewritten.
+    assert catalog == CATALOG_SECTION.replace("{ rows, total as sum }", "{rows, total as sum}")
+    table = fmt(REPORT_TABLE)
+    assert table == """<table class="report" id="t0">
+  <thead>
+    <tr><th d-for="col in columns[0]" d-class="col.css">{{ col.title }}</th></tr>
+  </thead>
+  <tbody>
+    <d-for each="row, total in zip(rows[0], totals[0]) if row.visible">
+      <tr #d-key="row.id"><td d-for="cell in row.cells">{{ cell.value if cell else '' }}</td></tr>
+    </d-for>
+    <d-empty>
+      <tr>
+        <td colspan="99">{{ empty_text }}</td>
+      </tr>
+    </d-empty>
+  </tbody>
+</table>
+"""
+    for out in (catalog, table):
+        assert fmt(out) == out
