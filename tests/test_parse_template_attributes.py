@@ -20,12 +20,13 @@ def test_static_double_quoted_value():
 
 @pytest.mark.parametrize("source,kind", [
     ("<div hidden></div>", Kind.Static),
-    ("<div d-if></div>", Kind.Expression),
-    ("<div d-else></div>", Kind.Expression),
+    ("<div d-empty></div>", Kind.Expression),
     ("<div #d-ignore></div>", Kind.Meta),
 ])
 def test_bare_attributes(source, kind):
-    a = first_attr(source)
+    # A bare d-empty must follow a d-for; the attribute read is the last node's.
+    t = tp.parse_template("<p d-for='x in xs'></p>" + source)
+    a = inner(t.elements[-1]).start_tag.attrs[0]
     assert (a.value, a.inner_value, a.quote_char, a.kind) == (None, None, None, kind)
     assert (a.used_variables, a.comments) == ([], [])
 
@@ -52,14 +53,16 @@ def test_expression_comments_are_shifted():
 
 
 def test_duplicate_keys_are_kept():
-    assert [a.key.content for a in first_node("<div a=1 a=2></div>").start_tag.attrs] == ["a", "a"]
+    # Only d-bind may repeat on one tag.
+    source = "<div d-bind=a d-bind=b></div>"
+    assert [a.key.content for a in first_node(source).start_tag.attrs] == ["d-bind", "d-bind"]
 
 
 def test_empty_value_on_directive_is_an_empty_expression():
     a = first_attr("<div title=''></div>")
     assert tok(a.value) == ("''", 11, 13, 1, 12)
     assert tok(a.inner_value) == ("", 12, 12, 1, 13)
-    for value in ["", "  ", "# only a comment"]:
+    for value in ["# only a comment"]:  # blank values are refused by the value rules
         a = first_attr(f"<div d-x='{value}'></div>")
         assert (a.kind, a.used_variables) == (Kind.Expression, [])
     assert [tok(c.token) for c in a.comments] == [("# only a comment", 10, 26, 1, 11)]

@@ -99,21 +99,18 @@ def test_generic_loop_and_condition_attributes():
     assert names(li.introduced_variables) == ["row"]
     assert names(li.start_tag.attrs[0].used_variables) == ["rows"]
     assert names(li.used_variables) == ["rows"]   # the for-host's own attribute reads row
-    blank = first_node("<li d-for='  '></li>")
-    assert blank.introduced_variables == [] and blank.start_tag.attrs[0].kind == Kind.Expression
     cond = first_attr("<d-if cond='user.active  # on'></d-if>")
     assert cond.kind == Kind.Expression and names(cond.used_variables) == ["user"]
     assert [c.value.content for c in cond.comments] == [" on"]
-    for source in ["<d-else cond='x'></d-else>", "<div cond='x'></div>"]:
-        assert first_attr(source).kind == Kind.Static
-    # d-for attributes on d-for and d-fill are not loop attributes there.
-    assert names(first_node("<d-for each='a in b' d-for='c in d'></d-for>").introduced_variables) == ["a"]
+    assert first_attr("<div cond='x'></div>").kind == Kind.Static
     for source in ["<d-card><d-fill d-bind='attrs'></d-fill></d-card>", "<div d-bind='attrs'></div>"]:
         parse_template(source)
 
 
 def fill(data_attrs):
-    node = inner(first_node(f"<d-card><d-fill {data_attrs}></d-fill></d-card>").body.elements[0])
+    # A fill needs a slot name; it goes last so that the attributes under test come first.
+    node = inner(first_node(f"<d-card><d-fill {data_attrs} name='s'></d-fill></d-card>")
+                 .body.elements[0])
     return node
 
 
@@ -123,7 +120,7 @@ def test_fill_data_plain_and_destructured():
     assert (p.token.content, p.whole.content, p.fields, p.rest) == ("row", "row", [], None)
     assert names(node.introduced_variables) == ["row"]
 
-    node = first_node("<d-fill data='{ a, b as c, **rest }'></d-fill>"
+    node = first_node("<d-fill data='{ a, b as c, **rest }' name='s'></d-fill>"
                       .join(["<d-card>", "</d-card>"]))
     node = inner(node.body.elements[0])
     p = node.start_tag.attrs[0].fill_data_pattern
@@ -197,7 +194,7 @@ def test_used_variables_of_a_loop():
     ("<d-for each='x in a'><d-for each='x in b'></d-for></d-for>", False),
     ("<p>{{ x }}</p><ul><li d-for='x in xs'></li></ul>", False),
     ("<li d-for='x in xs' d-if='x'></li>", False),    # a condition's read is the template's
-    ("<li d-for='x in xs' title='x' d-title='x'></li>", True),
+    ("<li d-for='x in xs' title='x' d-class='x'></li>", True),
     ("{{ ｘ }}<d-for each='x in xs'></d-for>", False),  # NFKC-equal names
 ])
 def test_definition_scopes(source, ok):
@@ -215,7 +212,7 @@ def test_shadowing_message_location():
 
 
 def test_repeated_definition_in_one_element():
-    source = "<d-card><d-fill data='{ a as x }' fallback='x'></d-fill></d-card>"
+    source = "<d-card><d-fill data='{ a as x }' fallback='x' name='s'></d-fill></d-card>"
     start = source.rindex("x")
     assert failure(source) == (
         "Cannot define variable 'x' more than once in tag '<d-fill>'. Use a distinct name for "

@@ -64,6 +64,13 @@ void ExactDecimal::trim_to_significant() {
   lower_ = new_lower;
 }
 
+void ExactDecimal::trim_leading_zeros() {
+  int32_t new_upper = upper_;
+  while (new_upper > 0 && digit_at(new_upper) == '0') --new_upper;
+  digits_.erase(0, static_cast<size_t>(upper_ - new_upper));
+  upper_ = new_upper;
+}
+
 std::expected<ExactDecimal, DecimalParseError> parse_exact_decimal(std::string_view text) {
   const auto syntax = std::unexpected(DecimalParseError::kSyntax);
   ExactDecimal value;

@@ -61,6 +61,10 @@ class ExactDecimal {
   // lie beyond position 0 (a no-op for zero).
   void trim_to_significant();
 
+  // Narrows the upper end of the range to the leading non-zero digit, or to
+  // position 0 when the integer part is all zeros ("007.50" -> "7.50").
+  void trim_leading_zeros();
+
  private:
   friend std::expected<ExactDecimal, DecimalParseError> parse_exact_decimal(std::string_view text);
   DecimalSign sign_ = DecimalSign::kNone;

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "common/quote_text.h"
+#include "i18n/icu_locale.h"
 
 namespace dravo::i18n {
 namespace {
@@ -66,20 +67,6 @@ uint32_t minimum_grouping_digits(const icu::Locale& locale) {
       elements.getWithFallback("minimumGroupingDigits", status).getString(status);
   if (U_FAILURE(status) || value.length() != 1 || value[0] < u'1' || value[0] > u'4') return 1;
   return static_cast<uint32_t>(value[0] - u'0');
-}
-
-// The locale for ICU. ICU refuses some long but well-formed "-u-"
-// extensions (many attributes); none of them bears on numbers, so then the
-// language identifier and "nu" stand for the locale.
-icu::Locale icu_locale(const LocaleId& locale, UErrorCode& status) {
-  icu::Locale full = icu::Locale::forLanguageTag(to_string(locale), status);
-  if (U_SUCCESS(status)) return full;
-  status = U_ZERO_ERROR;
-  icu::Locale base = icu::Locale::forLanguageTag(to_string(locale.id), status);
-  if (const auto nu = unicode_keyword(locale, "nu"); nu && U_SUCCESS(status)) {
-    base.setUnicodeKeywordValue("nu", std::string(*nu), status);
-  }
-  return base;
 }
 
 I18nError data_error(std::string_view kind, std::string_view profile, std::string_view detail) {
@@ -147,7 +134,7 @@ void copy_grouping(const icu::DecimalFormat& format, const icu::Locale& locale,
 I18nResult<NumberSymbols> load_number_symbols(const LocaleId& locale, std::string_view kind,
                                               std::string_view profile) {
   UErrorCode status = U_ZERO_ERROR;
-  icu::Locale symbols_locale = icu_locale(locale, status);
+  icu::Locale symbols_locale = to_icu_locale(locale);
   auto nu_digits = U_SUCCESS(status) ? resolve_numbering_system(locale, symbols_locale, status)
                                      : std::nullopt;
   std::unique_ptr<icu::NumberFormat> format(

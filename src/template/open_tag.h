@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "syntax_tree/template.h"
+#include "template/checks_placement.h"
 
 namespace dravo::template_parser {
 
@@ -14,6 +15,7 @@ struct OpenTag {
   syntax_tree::Template body;
   std::vector<syntax_tree::Token> introduced_variables;
   std::vector<syntax_tree::StaticNamedSlot> slots;  // from template-valued attributes
+  FillSearch fill_search;  // how far `body` has been searched for a d-fill
 };
 
 }  // namespace dravo::template_parser

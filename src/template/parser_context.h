@@ -21,6 +21,7 @@
 #include "syntax_tree/token.h"
 #include "template/expression_language.h"
 #include "template/parser_error.h"
+#include "template/tag_rules_builtin.h"  // TagRulesMap
 
 namespace dravo::template_parser {
 
@@ -41,8 +42,6 @@ class LineCursor {
   grammar::LineColumn position_;
 };
 
-// The caller's tag rules, keyed by tag name as written.
-using TagRulesMap = std::map<std::string, syntax_tree::TagRules, std::less<>>;
 
 // Attribute token range (start_index, end_index) to the variables defined
 // inside that attribute's template value.

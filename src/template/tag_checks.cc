@@ -2,46 +2,47 @@
 
 #include <utility>
 
+#include "template/checks_name_case.h"
+#include "template/tag_rules_check.h"
+
 namespace dravo::template_parser {
+namespace {
+
+// A check failure located in the complete template text.
+TemplateParseError located(const ParserContext& ctx, CheckFailure failure) {
+  return span_error(ctx, std::move(failure.message), failure.start, failure.end);
+}
+
+ParseStatus located(const ParserContext& ctx, CheckResult checked) {
+  if (checked) return {};
+  return parse_failure(located(ctx, std::move(checked).error()));
+}
+
+}  // namespace
 
 using syntax_tree::Node;
 
 ParseStatus check_component_structure(Node node, std::vector<syntax_tree::StaticNamedSlot> slots,
-                                      std::span<const OpenTag> /*open_tags*/,
-                                      syntax_tree::Template& target, const ParserContext& ctx) {
-  if (auto checked = check_directive_case(node, ctx); !checked) return checked;
-  if (auto checked = check_tag_rules(node, *ctx.rules, ctx); !checked) return checked;
-  if (auto checked = check_meta_attributes(node, ctx); !checked) return checked;
-
-  // Attach: the start tag's slots, then the body's; the node's comments;
-  // then the node itself.
-  target.slots.insert(target.slots.end(), std::make_move_iterator(slots.begin()),
-                      std::make_move_iterator(slots.end()));
-  const std::vector<syntax_tree::Comment>* comments = nullptr;
-  if (auto* with_body = std::get_if<Node::WithBody>(&node.variant)) {
-    target.slots.insert(target.slots.end(), with_body->body.slots.begin(),
-                        with_body->body.slots.end());
-    comments = &with_body->comments;
-  } else {
-    comments = &std::get<Node::SelfClosing>(node.variant).comments;
-  }
-  target.comments.insert(target.comments.end(), comments->begin(), comments->end());
-  target.elements.push_back(syntax_tree::TemplateElement{std::move(node)});
+                                      std::span<const OpenTag> open_tags,
+                                      syntax_tree::Template& target, FillSearch& fill_search,
+                                      const ParserContext& ctx) {
+  NodePlacement placement{fill_host_name(node, open_tags), &target, &fill_search};
+  auto contains_fills = check_component_structure(node, placement, *ctx.rules);
+  if (!contains_fills) return parse_failure(located(ctx, std::move(contains_fills).error()));
+  attach_node(std::move(node), std::move(slots), *contains_fills, target);
   return {};
 }
 
-// The tag-rule checks proper are not built yet: these accept every node.
-ParseStatus check_directive_case(const Node& /*node*/, const ParserContext& /*ctx*/) {
-  return {};
+ParseStatus check_directive_case(const Node& node, const ParserContext& ctx) {
+  return located(ctx, check_directive_case(node));
 }
 
-ParseStatus check_tag_rules(const Node& /*node*/, const TagRulesMap& /*rules*/,
-                            const ParserContext& /*ctx*/) {
-  return {};
+ParseStatus check_tag_rules(const Node& node, const TagRulesMap& rules, const ParserContext& ctx) {
+  return located(ctx, check_tag_rules(node, rules));
 }
 
-ParseStatus check_meta_attributes(const Node& /*node*/, const ParserContext& /*ctx*/) {
-  return {};
+ParseStatus check_meta_attributes(const Node& node, const ParserContext& ctx) {
+  return located(ctx, check_meta_attributes(node));
 }
 
 }  // namespace dravo::template_parser

@@ -140,7 +140,9 @@ class TreeBuilder {
   Template& target() { return stack_.empty() ? root_ : stack_.back().body; }
 
   ParseStatus place(Node node, std::vector<syntax_tree::StaticNamedSlot> slots) {
-    return check_component_structure(std::move(node), std::move(slots), stack_, target(), ctx_);
+    FillSearch& search = stack_.empty() ? root_fill_search_ : stack_.back().fill_search;
+    return check_component_structure(std::move(node), std::move(slots), stack_, target(), search,
+                                     ctx_);
   }
 
   ParseStatus add_html_comment(const RuleSpan& element) {
@@ -277,7 +279,8 @@ class TreeBuilder {
           start->start_tag.token));
     }
     stack_.push_back(OpenTag{std::move(start->start_tag), Template(),
-                             std::move(start->introduced_variables), std::move(start->slots)});
+                             std::move(start->introduced_variables), std::move(start->slots),
+                             FillSearch{}});
     return {};
   }
 
@@ -320,6 +323,7 @@ class TreeBuilder {
 
   const ParserContext& ctx_;
   Template root_;
+  FillSearch root_fill_search_;
   std::vector<OpenTag> stack_;
 };
 

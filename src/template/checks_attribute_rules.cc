@@ -1,0 +1,148 @@
+#include "template/checks_attribute_rules.h"
+
+#include <array>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "template/checks_text.h"
+#include "template/tag_rules_builtin.h"
+
+namespace dravo::template_parser {
+namespace {
+
+using syntax_tree::HtmlAttr;
+using syntax_tree::HtmlAttrKind;
+using syntax_tree::HtmlStartTag;
+
+bool is_html_like(std::string_view tag_name) {
+  return !tag_name.starts_with("d-") || is_element_tag(tag_name);
+}
+
+std::string_view without_prefix(std::string_view key) {
+  return key.starts_with("d-") ? key.substr(2) : key;
+}
+
+// The control-flow group of a control-flow attribute: 0 for the if group,
+// 1 for the for group.
+std::size_t group_of(std::string_view key) {
+  for (std::string_view name : kIfGroup) {
+    if (name == key) return 0;
+  }
+  return 1;
+}
+
+// The control-flow attribute of one group on a tag.
+struct ControlFlowRecord {
+  const HtmlAttr* attr = nullptr;
+  bool leader = false;
+};
+
+bool has_blank_value(const HtmlAttr& attr) {
+  return !attr.inner_value || is_blank(attr.inner_value->content);
+}
+
+std::string names_of_group(std::size_t group) { return join(kControlFlowGroups[group], ", "); }
+
+}  // namespace
+
+bool is_control_flow_attribute(std::string_view key) { return is_control_flow_tag(key); }
+
+CheckResult check_attribute_combinations(const HtmlStartTag& tag) {
+  std::string_view tag_name = tag.name.content;
+  bool html_like = is_html_like(tag_name);
+  bool component = is_component_tag(tag_name);
+  std::set<std::string> seen;
+  std::map<std::string, std::string_view> logical_names;  // logical name -> key
+  std::array<ControlFlowRecord, 2> groups;
+  for (const HtmlAttr& attr : tag.attrs) {
+    std::string_view key = attr.key.content;
+    if (key == "d-bind") continue;
+    if (!seen.insert(html_like ? ascii_lowered(key) : std::string(key)).second) {
+      return fail_at(attr.token, "Duplicate attribute '" + attr.key.content +
+                                     "' found. Each attribute name can only appear once (except "
+                                     "'d-bind').");
+    }
+    bool control_flow = is_control_flow_attribute(key);
+    if (!control_flow && attr.kind != HtmlAttrKind::Meta) {
+      std::string logical(without_prefix(key));
+      if (html_like) logical = ascii_lowered(logical);
+      if (!(html_like && (logical == "class" || logical == "style"))) {
+        auto [it, fresh] = logical_names.try_emplace(logical, key);
+        bool same = it->second == key ||
+                    (component && is_client_attribute_name(it->second) &&
+                     is_client_attribute_name(key));
+        if (!fresh && !same) {
+          return fail_at(attr.token, "Attributes '" + std::string(it->second) + "' and '" +
+                                         attr.key.content +
+                                         "' provide the same logical attribute '" + logical +
+                                         "'. Choose one explicit spelling; use 'd-bind' for "
+                                         "values supplied dynamically.");
+        }
+      }
+    }
+    if (control_flow) {
+      std::size_t group = group_of(key);
+      if (groups[group].attr != nullptr) {
+        return fail_at(attr.token, "Cannot have both '" + groups[group].attr->key.content +
+                                       "' and '" + attr.key.content +
+                                       "' attributes on the same tag. Only one control flow "
+                                       "attribute from the group [" +
+                                       names_of_group(group) + "] is allowed.");
+      }
+      groups[group] = {&attr, key == kControlFlowGroups[group][0]};
+    }
+  }
+  const auto& [if_record, for_record] = groups;
+  if (if_record.attr != nullptr && for_record.attr != nullptr && !for_record.leader) {
+    const std::string& if_key = if_record.attr->key.content;
+    const std::string& for_key = for_record.attr->key.content;
+    return fail_at(for_record.attr->token, "Cannot have '" + if_key + "' together with '" +
+                                               for_key + "'. '" + if_key +
+                                               "' has higher priority and will wrap the content "
+                                               "before '" + for_key + "'.");
+  }
+  return {};
+}
+
+CheckResult check_attribute_values(const HtmlStartTag& tag) {
+  const std::string& tag_name = tag.name.content;
+  for (const HtmlAttr& attr : tag.attrs) {
+    const std::string& key = attr.key.content;
+    if (is_is_attribute(tag_name, key) && has_blank_value(attr)) {
+      return fail_at(attr.token, "Tag '<" + tag_name + ">' static 'is' must have a non-empty value.");
+    }
+    if ((tag_name == "d-slot" || tag_name == "d-fill") && key == "name" && has_blank_value(attr)) {
+      return fail_at(attr.token,
+                     "Tag '<" + tag_name + ">' static 'name' must have a non-empty value.");
+    }
+    if (attr.kind == HtmlAttrKind::Static || attr.kind == HtmlAttrKind::Meta) continue;
+    if (attr.kind == HtmlAttrKind::Template) {
+      if (key == "d-bind") {
+        return fail_at(attr.token,
+                       "'d-bind' must be an expression that resolves to a mapping; template "
+                       "values are not allowed.");
+      }
+      bool expression_only = is_d_is_attribute(tag_name, key) ||
+                             (tag_name == "d-slot" && (key == "d-name" || key == "d-required")) ||
+                             (tag_name == "d-fill" && key == "d-name");
+      if (expression_only) {
+        return fail_at(attr.token, "'" + key + "' on '<" + tag_name +
+                                       ">' must be an expression; template values are not "
+                                       "allowed.");
+      }
+    }
+    if (key == "d-else" || key == "d-empty" || !has_blank_value(attr)) continue;
+    if (key == "d-bind" || key == "d-if" || key == "d-elif" || key == "d-for") {
+      return fail_at(attr.token, "'" + key + "' attribute must have a non-empty value.");
+    }
+    std::string bare(without_prefix(key));
+    return fail_at(attr.token, "Dynamic attribute '" + key + "' must have a non-empty value. Write '" +
+                                   bare + "' for a static boolean attribute, or give it an "
+                                   "expression: " + key + "=\"...\".");
+  }
+  return {};
+}
+
+}  // namespace dravo::template_parser

@@ -1,0 +1,28 @@
+// The template language's own names are lower case. These checks refuse a
+// capitalised "d-" prefix, capitalised reserved tags and a capitalised client
+// props directive with a message naming the right form, and keep the client
+// props directive on component tags and the meta attributes (#d-key,
+// #d-ignore) off the reserved structural tags.
+#ifndef DRAVO_TEMPLATE_CHECKS_NAME_CASE_H_
+#define DRAVO_TEMPLATE_CHECKS_NAME_CASE_H_
+
+#include "syntax_tree/template.h"
+#include "template/checks_failure.h"
+
+namespace dravo::template_parser {
+
+// The case, value and placement of "$d-props" / "d-$d-props"; fails at the
+// first offending attribute.
+CheckResult check_directive_case(const syntax_tree::Node& node);
+
+// "#d-key" and "#d-ignore" are refused on reserved tags; fails at the
+// attribute.
+CheckResult check_meta_attributes(const syntax_tree::Node& node);
+
+// The case of the "d-" prefix and of reserved tag names in a start or end
+// tag's name; fails at the name.
+CheckResult check_tag_case(const syntax_tree::Token& name, bool is_end_tag);
+
+}  // namespace dravo::template_parser
+
+#endif  // DRAVO_TEMPLATE_CHECKS_NAME_CASE_H_

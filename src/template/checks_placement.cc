@@ -1,0 +1,255 @@
+#include "template/checks_placement.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "template/checks_attribute_rules.h"
+#include "template/checks_name_case.h"
+#include "template/checks_slots.h"
+#include "template/checks_text.h"
+#include "template/tag_rules_check.h"
+
+namespace dravo::template_parser {
+namespace {
+
+using syntax_tree::HtmlAttr;
+using syntax_tree::Node;
+using syntax_tree::StaticNamedSlot;
+using syntax_tree::Template;
+using syntax_tree::TemplateElement;
+using syntax_tree::Text;
+using syntax_tree::Token;
+
+constexpr std::string_view kFillHostExample =
+    "It must be inside a component tag (e.g., '<d-component>' or '<d-MyComp>').";
+
+std::string_view name_of(const Node& node) { return node.start_tag().name.content; }
+
+const Template* body_of(const Node& node) {
+  const auto* with_body = std::get_if<Node::WithBody>(&node.variant);
+  return with_body == nullptr ? nullptr : &with_body->body;
+}
+
+const Node* node_of(const TemplateElement& element) { return std::get_if<Node>(&element.variant); }
+
+bool is_blank_text(const TemplateElement& element) {
+  const Text* text = std::get_if<Text>(&element.variant);
+  return text != nullptr && is_blank(text->token.content);
+}
+
+CheckResult check_tag_names(const Node& node) {
+  if (auto ok = check_tag_case(node.start_tag().name, false); !ok) return ok;
+  if (const auto* with_body = std::get_if<Node::WithBody>(&node.variant)) {
+    return check_tag_case(with_body->end_tag.name, true);
+  }
+  return {};
+}
+
+CheckResult check_fill_placement(const Node& node, std::optional<std::string_view> host) {
+  if (name_of(node) != "d-fill") return {};
+  const Token& token = node.start_tag().token;
+  if (!host) {
+    return fail_at(token, "Tag '<d-fill>' must be inside a component tag (e.g., '<d-component>' "
+                          "or '<d-MyComp>').");
+  }
+  if (is_reserved_tag_name(*host) || !host->starts_with("d-")) {
+    return fail_at(token, "Tag '<d-fill>' cannot be inside '<" + std::string(*host) + ">'. " +
+                              std::string(kFillHostExample));
+  }
+  return {};
+}
+
+CheckResult check_follow_up(const Node& node, const Template& target) {
+  std::string_view key = control_flow_key(node);
+  std::span<const std::string_view> predecessors = control_flow_predecessors(key);
+  if (predecessors.empty()) return {};
+  std::string head =
+      "Tag '<" + std::string(key) + ">' must follow one of: " + format_tag_list(predecessors) + ". ";
+  const Token& token = node.start_tag().token;
+  for (auto it = target.elements.rbegin(); it != target.elements.rend(); ++it) {
+    if (is_blank_text(*it)) continue;
+    const Node* previous = node_of(*it);
+    if (previous == nullptr) return fail_at(token, head + "Found other content in between.");
+    std::string_view previous_key = control_flow_key(*previous);
+    if (std::find(predecessors.begin(), predecessors.end(), previous_key) != predecessors.end()) {
+      return {};
+    }
+    return fail_at(token, head + "Found '<" + std::string(previous_key) + ">' instead.");
+  }
+  return fail_at(token, head + "No previous tag found.");
+}
+
+std::unexpected<CheckFailure> mixed_control_flow(const Node& control_flow) {
+  std::string name(name_of(control_flow));
+  return fail_at(control_flow.start_tag().token,
+                 "Control flow tag '<" + name +
+                     ">' is a sibling of '<d-fill>' but contains non-fill content. When mixed "
+                     "with '<d-fill>' tags, control flow tags must contain only '<d-fill>' or "
+                     "other control flow tags.");
+}
+
+// A control-flow tag with a body that holds more than fills.
+bool holds_non_fill_content(const Node& node) {
+  const Template* body = body_of(node);
+  return is_control_flow_tag(name_of(node)) && body != nullptr &&
+         !contains_only_fills(body->elements);
+}
+
+// Whether the target's elements hold a d-fill node, resuming `search`.
+bool has_fill_element(const Template& target, FillSearch& search) {
+  const auto& elements = target.elements;
+  for (; !search.found && search.searched < elements.size(); ++search.searched) {
+    const Node* node = node_of(elements[search.searched]);
+    search.found = node != nullptr && name_of(*node) == "d-fill";
+  }
+  return search.found;
+}
+
+CheckResult check_fill_grouping(const Node& node, const Template& target, FillSearch* search) {
+  const auto& siblings = target.elements;
+  auto prev_it = std::find_if(siblings.rbegin(), siblings.rend(),
+                              [](const TemplateElement& e) { return node_of(e) != nullptr; });
+  if (prev_it == siblings.rend()) return {};
+  const Node& prev = *node_of(*prev_it);
+  bool node_grouped = is_fill_or_control_flow_tag(name_of(node));
+  bool prev_grouped = is_fill_or_control_flow_tag(name_of(prev));
+  if (!node_grouped && !prev_grouped) return {};
+  FillSearch fresh;
+  bool applies = name_of(node) == "d-fill" || has_fill_element(target, search ? *search : fresh);
+  if (!applies) return {};
+  if (node_grouped != prev_grouped) {
+    return fail_at(node.start_tag().token,
+                   "Tag '<" + std::string(name_of(node)) + ">' cannot follow '<" +
+                       std::string(name_of(prev)) +
+                       ">' here. '<d-fill>' (and control flow) tags must be grouped together, "
+                       "not mixed with other tags.");
+  }
+  if (holds_non_fill_content(node)) return mixed_control_flow(node);
+  if (holds_non_fill_content(prev)) return mixed_control_flow(prev);
+  return {};
+}
+
+// The slot that a d-slot declares statically, if any: the last of "name",
+// "d-name" and "d-bind" decides the name, the last of "required",
+// "d-required" and "d-bind" whether it is required.
+std::optional<StaticNamedSlot> declared_slot(const Node& node) {
+  const auto& tag = node.start_tag();
+  std::optional<Token> name;
+  bool named = false;
+  for (auto it = tag.attrs.rbegin(); it != tag.attrs.rend() && !named; ++it) {
+    std::string_view key = it->key.content;
+    if (key == "d-name" || key == "d-bind") return std::nullopt;
+    if (key == "name") {
+      if (!it->inner_value) return std::nullopt;
+      name = *it->inner_value;
+      named = true;
+    }
+  }
+  if (!name) name = Token{"default", tag.token.start_index, tag.token.end_index, tag.token.line_col};
+  std::optional<bool> required = false;
+  for (auto it = tag.attrs.rbegin(); it != tag.attrs.rend(); ++it) {
+    std::string_view key = it->key.content;
+    if (key == "d-bind" || key == "d-required") {
+      required = std::nullopt;
+      break;
+    }
+    if (key == "required") {
+      required = true;
+      break;
+    }
+  }
+  return StaticNamedSlot{std::move(*name), required};
+}
+
+template <class T>
+void append_copies(std::vector<T>& to, const std::vector<T>& from) {
+  to.insert(to.end(), from.begin(), from.end());
+}
+
+}  // namespace
+
+std::string_view control_flow_key(const Node& node) {
+  std::string_view name = name_of(node);
+  if (is_control_flow_tag(name)) return name;
+  for (std::span<const std::string_view> group : kControlFlowGroups) {
+    for (std::string_view key : group) {
+      for (const HtmlAttr& attr : node.start_tag().attrs) {
+        if (attr.key.content == key) return key;
+      }
+    }
+  }
+  return name;
+}
+
+std::string format_tag_list(std::span<const std::string_view> names) {
+  std::string out;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += "<" + std::string(names[i]) + ">";
+  }
+  return out;
+}
+
+bool contains_only_fills(std::span<const TemplateElement> elements) {
+  std::vector<std::span<const TemplateElement>> pending{elements};
+  while (!pending.empty()) {
+    std::span<const TemplateElement> list = pending.back();
+    pending.pop_back();
+    for (const TemplateElement& element : list) {
+      if (is_blank_text(element)) continue;
+      const Node* node = node_of(element);
+      if (node == nullptr) return false;
+      std::string_view name = name_of(*node);
+      if (name == "d-fill") continue;
+      if (!is_control_flow_tag(name)) return false;
+      if (const Template* body = body_of(*node)) pending.push_back(body->elements);
+    }
+  }
+  return true;
+}
+
+std::expected<bool, CheckFailure> check_component_structure(const Node& node,
+                                                            const NodePlacement& placement,
+                                                            const TagRulesMap& caller_rules) {
+  const Template* body = body_of(node);
+  std::vector<FillEntry> fills;
+  if (body != nullptr) fills = collect_fills(body->elements);
+  const auto& tag = node.start_tag();
+  auto run = [&]() -> CheckResult {
+    if (auto ok = check_tag_names(node); !ok) return ok;
+    if (auto ok = check_fill_placement(node, placement.fill_host); !ok) return ok;
+    if (auto ok = check_directive_case(node); !ok) return ok;
+    if (auto ok = check_tag_rules(node, caller_rules); !ok) return ok;
+    if (auto ok = check_meta_attributes(node); !ok) return ok;
+    if (auto ok = check_attribute_combinations(tag); !ok) return ok;
+    if (auto ok = check_attribute_values(tag); !ok) return ok;
+    if (auto ok = check_slot_data_shapes(node, fills, caller_rules); !ok) return ok;
+    if (auto ok = check_follow_up(node, *placement.target); !ok) return ok;
+    return check_fill_grouping(node, *placement.target, placement.fill_search);
+  };
+  if (auto ok = run(); !ok) return std::unexpected(std::move(ok).error());
+  return !fills.empty();
+}
+
+void attach_node(Node node, std::vector<StaticNamedSlot> start_tag_slots, bool contains_fills,
+                 Template& target) {
+  if (auto* with_body = std::get_if<Node::WithBody>(&node.variant)) {
+    with_body->contains_fills = contains_fills;
+  }
+  if (name_of(node) == "d-slot") {
+    if (auto slot = declared_slot(node)) target.slots.push_back(std::move(*slot));
+  }
+  for (StaticNamedSlot& slot : start_tag_slots) target.slots.push_back(std::move(slot));
+  std::visit(
+      [&](const auto& variant) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(variant)>, Node::WithBody>) {
+          append_copies(target.slots, variant.body.slots);
+        }
+        append_copies(target.comments, variant.comments);
+        append_copies(target.used_variables, variant.used_variables);
+      },
+      node.variant);
+  target.elements.push_back(TemplateElement{std::move(node)});
+}
+
+}  // namespace dravo::template_parser

@@ -1,0 +1,96 @@
+// The checks that a completed node passes before it joins the tree, and its
+// attachment to the template under construction.
+//
+// The tree builder completes a node at its end tag (at once for void and
+// self-closing elements), so children are checked before their parent and a
+// node is checked against the siblings that precede it, never against those
+// that follow. In order, the first failure winning:
+//   1. the case of the start and end tag names;
+//   2. a d-fill stands inside a component tag (control-flow tags between
+//      them are transparent);
+//   3. the client props directive, the tag's rules, the meta attributes;
+//   4. attribute combinations: duplicates, two spellings of one logical
+//      attribute, two control-flow attributes of one group, "d-empty"
+//      beside an if-group attribute;
+//   5. attribute values that must not be empty or must be expressions;
+//   6. the slot rules of component hosts;
+//   7. a follow-up control-flow tag directly follows its predecessor;
+//   8. d-fill tags and control flow are grouped, not mixed with other tags.
+#ifndef DRAVO_TEMPLATE_CHECKS_PLACEMENT_H_
+#define DRAVO_TEMPLATE_CHECKS_PLACEMENT_H_
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "syntax_tree/template.h"
+#include "template/checks_failure.h"
+#include "template/tag_rules_builtin.h"
+
+namespace dravo::template_parser {
+
+// How far the elements of a template under construction have been searched
+// for a d-fill node. Elements are only ever appended, so a search can resume
+// where the last one stopped; the tree builder keeps one per open tag and one
+// for the root, which keeps long bodies from being searched again for every
+// node.
+struct FillSearch {
+  std::size_t searched = 0;
+  bool found = false;
+};
+
+// Where a completed node stands.
+struct NodePlacement {
+  // Only read for a d-fill: the name of the innermost open tag around it
+  // that is not a control-flow tag; absent when there is none.
+  std::optional<std::string_view> fill_host;
+  // The template that receives the node; its elements so far are the node's
+  // preceding siblings.
+  const syntax_tree::Template* target = nullptr;
+  // Optional: the search state of `target`; without it every search starts
+  // at the first element.
+  FillSearch* fill_search = nullptr;
+};
+
+// The fill host of `node` among the open tags around it (outermost first;
+// each frame has a `start_tag`). Walks only for a d-fill.
+template <class OpenTags>
+std::optional<std::string_view> fill_host_name(const syntax_tree::Node& node,
+                                               const OpenTags& open_tags) {
+  if (node.start_tag().name.content != "d-fill") return std::nullopt;
+  for (auto it = std::rbegin(open_tags); it != std::rend(open_tags); ++it) {
+    std::string_view name = it->start_tag.name.content;
+    if (!is_control_flow_tag(name)) return name;
+  }
+  return std::nullopt;
+}
+
+// Runs every check on `node`. On success returns whether the node's body
+// holds fills (for attach_node).
+std::expected<bool, CheckFailure> check_component_structure(const syntax_tree::Node& node,
+                                                            const NodePlacement& placement,
+                                                            const TagRulesMap& caller_rules);
+
+// Appends the checked node to `target`: sets contains_fills of a node with a
+// body, declares the slot of a d-slot, then appends the start tag's slots,
+// the body's slots, the node's comments and used variables, and the node.
+void attach_node(syntax_tree::Node node, std::vector<syntax_tree::StaticNamedSlot> start_tag_slots,
+                 bool contains_fills, syntax_tree::Template& target);
+
+// The node's start-tag name when it is a control-flow tag; else the first of
+// "d-if", "d-elif", "d-else", "d-for", "d-empty" among its attribute keys;
+// else its start-tag name.
+std::string_view control_flow_key(const syntax_tree::Node& node);
+
+// Each name as "<name>", joined by ", ", in the order given.
+std::string format_tag_list(std::span<const std::string_view> names);
+
+// True when every element is a d-fill, blank text, or a control-flow tag
+// whose body (if any) again contains only fills.
+bool contains_only_fills(std::span<const syntax_tree::TemplateElement> elements);
+
+}  // namespace dravo::template_parser
+
+#endif  // DRAVO_TEMPLATE_CHECKS_PLACEMENT_H_

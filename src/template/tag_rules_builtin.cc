@@ -1,0 +1,194 @@
+#include "template/tag_rules_builtin.h"
+
+#include <optional>
+#include <vector>
+
+#include "common/template_tables.h"
+#include "template/checks_text.h"
+
+namespace dravo::template_parser {
+namespace {
+
+using syntax_tree::AliasGroup;
+using syntax_tree::TagRules;
+using Names = std::span<const std::string_view>;
+
+// One row of the attribute table: the tag, its allowed alias groups (absent:
+// any attribute) and its required alias groups.
+struct AttributeRow {
+  std::string_view tag;
+  std::optional<std::span<const Names>> allowed;
+  std::span<const Names> required;
+};
+
+// One row of the slot table.
+struct SlotRow {
+  std::string_view tag;
+  std::optional<Names> allowed;
+  Names required;
+};
+
+constexpr std::array<std::string_view, 1> kCond = {"cond"};
+constexpr std::array<std::string_view, 1> kEach = {"each"};
+constexpr std::array<std::string_view, 2> kName = {"name", "d-name"};
+constexpr std::array<std::string_view, 1> kData = {"data"};
+constexpr std::array<std::string_view, 1> kFallback = {"fallback"};
+constexpr std::array<std::string_view, 3> kFillName = {"name", "d-name", "d-bind"};
+constexpr std::array<std::string_view, 3> kIs = {"is", "d-is", "d-bind"};
+constexpr std::array<std::string_view, 1> kDefault = {"default"};
+
+constexpr std::array<Names, 1> kCondGroups = {kCond};
+constexpr std::array<Names, 1> kEachGroups = {kEach};
+constexpr std::array<Names, 3> kFillAllowed = {kName, kData, kFallback};
+constexpr std::array<Names, 1> kFillRequired = {kFillName};
+constexpr std::array<Names, 1> kIsRequired = {kIs};
+constexpr std::span<const Names> kNoGroups;
+
+constexpr std::array<AttributeRow, 10> kAttributeRows = {{
+    {"d-if", kCondGroups, kCondGroups},
+    {"d-elif", kCondGroups, kCondGroups},
+    {"d-else", kNoGroups, {}},
+    {"d-for", kEachGroups, kEachGroups},
+    {"d-empty", kNoGroups, {}},
+    {"d-raw", kNoGroups, {}},
+    {"d-fill", kFillAllowed, kFillRequired},
+    {"d-slot", std::nullopt, {}},
+    {"d-component", std::nullopt, kIsRequired},
+    {"d-element", std::nullopt, kIsRequired},
+}};
+
+constexpr std::array<SlotRow, 2> kSlotRows = {{
+    {"d-component", std::nullopt, {}},
+    {"d-element", kDefault, {}},
+}};
+
+// Predecessors in table order, so that every list made from them is
+// deterministic.
+constexpr std::array<std::string_view, 2> kAfterIf = {"d-if", "d-elif"};
+constexpr std::array<std::string_view, 1> kAfterFor = {"d-for"};
+struct PredecessorRow {
+  std::string_view tag;
+  Names predecessors;
+};
+constexpr std::array<PredecessorRow, 3> kPredecessorRows = {{
+    {"d-elif", kAfterIf},
+    {"d-else", kAfterIf},
+    {"d-empty", kAfterFor},
+}};
+
+std::vector<std::string> owned(Names names) { return {names.begin(), names.end()}; }
+
+std::vector<AliasGroup> owned_groups(std::span<const Names> groups) {
+  std::vector<AliasGroup> out;
+  for (Names group : groups) out.push_back(owned(group));
+  return out;
+}
+
+std::map<std::string_view, TagRules> build_builtin_rules() {
+  std::map<std::string_view, TagRules> rules;
+  for (const AttributeRow& row : kAttributeRows) {
+    TagRules record;
+    if (row.allowed) record.allowed_attrs = owned_groups(*row.allowed);
+    record.required_attrs = owned_groups(row.required);
+    for (const SlotRow& slots : kSlotRows) {
+      if (slots.tag != row.tag) continue;
+      if (slots.allowed) record.allowed_slots = owned(*slots.allowed);
+      record.required_slots = owned(slots.required);
+    }
+    rules.insert_or_assign(row.tag, std::move(record));
+  }
+  return rules;
+}
+
+bool has_exact_prefix(std::string_view name) { return name.starts_with("d-"); }
+
+bool is_prefixed_folded(std::string_view name, std::string_view suffix) {
+  return has_exact_prefix(name) && equals_ascii_folded(name.substr(2), suffix);
+}
+
+bool is_component_keyword_tag(std::string_view name) {
+  return is_prefixed_folded(name, "component");
+}
+
+}  // namespace
+
+std::span<const std::string_view> control_flow_predecessors(std::string_view tag) {
+  for (const PredecessorRow& row : kPredecessorRows) {
+    if (row.tag == tag) return row.predecessors;
+  }
+  return {};
+}
+
+const TagRules* builtin_tag_rules(std::string_view key) {
+  static const std::map<std::string_view, TagRules> rules = build_builtin_rules();
+  auto it = rules.find(key);
+  return it == rules.end() ? nullptr : &it->second;
+}
+
+std::string_view builtin_rules_key(std::string_view tag_name) {
+  if (is_component_keyword_tag(tag_name)) return "d-component";
+  if (is_element_tag(tag_name)) return "d-element";
+  return tag_name;
+}
+
+const TagRules* find_tag_rules(std::string_view tag_name, const TagRulesMap& caller_rules) {
+  if (const TagRules* builtin = builtin_tag_rules(builtin_rules_key(tag_name))) return builtin;
+  auto it = caller_rules.find(ascii_lowered(tag_name));
+  return it == caller_rules.end() ? nullptr : &it->second;
+}
+
+bool is_void_element(std::string_view tag_name) { return is_html_void_element(tag_name); }
+
+bool is_reserved_tag_name(std::string_view tag_name) {
+  if (!has_exact_prefix(tag_name)) return false;
+  for (std::string_view reserved : kReservedTagNames) {
+    if (equals_ascii_folded(tag_name, reserved)) return true;
+  }
+  return false;
+}
+
+bool is_element_tag(std::string_view tag_name) { return is_prefixed_folded(tag_name, "element"); }
+
+bool is_component_tag(std::string_view tag_name) {
+  return has_exact_prefix(tag_name) && !is_element_tag(tag_name) &&
+         !is_reserved_tag_name(tag_name);
+}
+
+bool is_control_flow_tag(std::string_view tag_name) {
+  for (Names group : kControlFlowGroups) {
+    for (std::string_view name : group) {
+      if (name == tag_name) return true;
+    }
+  }
+  return false;
+}
+
+bool is_fill_or_control_flow_tag(std::string_view tag_name) {
+  return tag_name == "d-fill" || is_control_flow_tag(tag_name);
+}
+
+bool is_event_listener_name(std::string_view attribute_name) {
+  if (attribute_name.starts_with("d-")) attribute_name.remove_prefix(2);
+  return attribute_name.starts_with("@") || attribute_name.starts_with("x-on:");
+}
+
+bool is_client_attribute_name(std::string_view attribute_name) {
+  return attribute_name == "$d-props" || attribute_name == "d-$d-props" ||
+         is_event_listener_name(attribute_name);
+}
+
+bool is_is_attribute(std::string_view tag_name, std::string_view attribute_name) {
+  if (is_element_tag(tag_name)) return equals_ascii_folded(attribute_name, "is");
+  if (is_component_keyword_tag(tag_name)) return attribute_name == "is";
+  return false;
+}
+
+bool is_d_is_attribute(std::string_view tag_name, std::string_view attribute_name) {
+  if (is_element_tag(tag_name)) {
+    return attribute_name.size() == 4 && is_prefixed_folded(attribute_name, "is");
+  }
+  if (is_component_keyword_tag(tag_name)) return attribute_name == "d-is";
+  return false;
+}
+
+}  // namespace dravo::template_parser

@@ -1,0 +1,118 @@
+#include "template/tag_rules_check.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "template/checks_text.h"
+
+namespace dravo::template_parser {
+namespace {
+
+using syntax_tree::AliasGroup;
+using syntax_tree::HtmlAttr;
+using syntax_tree::HtmlAttrKind;
+using syntax_tree::HtmlStartTag;
+using syntax_tree::TagRules;
+
+bool is_counted(const HtmlAttr& attr, bool component) {
+  std::string_view key = attr.key.content;
+  if (attr.kind == HtmlAttrKind::Meta) return false;
+  if (key == "d-bind" || key == "$d-props" || key == "d-$d-props") return false;
+  return !(component && is_event_listener_name(key));
+}
+
+std::vector<std::string_view> views(const AliasGroup& group) {
+  return {group.begin(), group.end()};
+}
+
+bool contains(const std::vector<std::string_view>& names, std::string_view name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+CheckResult check_allowed(const HtmlStartTag& tag, const std::vector<AliasGroup>& allowed,
+                          const std::vector<std::string_view>& counted) {
+  std::vector<std::string_view> all_allowed;
+  for (const AliasGroup& group : allowed) all_allowed.insert(all_allowed.end(), group.begin(), group.end());
+  std::set<std::string_view> allowed_set(all_allowed.begin(), all_allowed.end());
+  std::vector<std::string_view> invalid;
+  for (std::string_view name : counted) {
+    if (!allowed_set.contains(name)) invalid.push_back(name);
+  }
+  if (!invalid.empty()) {
+    return fail_at(tag.token, "Tag '<" + tag.name.content + ">' can only have the following attributes: '" +
+                                  join(all_allowed, "', '") +
+                                  "'. Found invalid attributes: " + join(invalid, ", ") + ".");
+  }
+  if (counted.empty()) return {};
+  for (const AliasGroup& group : allowed) {
+    std::vector<std::string_view> members = views(group);
+    std::vector<std::string_view> found;
+    for (std::string_view name : counted) {
+      if (contains(members, name)) found.push_back(name);
+    }
+    if (found.size() > 1) {
+      return fail_at(tag.token, "Tag '<" + tag.name.content + ">' must have only one of the attributes: " +
+                                    join(members, ", ") + ", but found multiple: " +
+                                    join(found, ", ") + ".");
+    }
+  }
+  return {};
+}
+
+// A counted name satisfies a required group member when it equals it; on
+// "d-element" the members "is" and "d-is" also accept other ASCII cases.
+bool satisfies(std::string_view tag_name, std::string_view member, std::string_view name) {
+  if (is_element_tag(tag_name)) {
+    if (member == "is") return is_is_attribute(tag_name, name);
+    if (member == "d-is") return is_d_is_attribute(tag_name, name);
+  }
+  return member == name;
+}
+
+CheckResult check_required(const HtmlStartTag& tag, const std::vector<AliasGroup>& required,
+                           const std::vector<std::string_view>& counted) {
+  std::string_view tag_name = tag.name.content;
+  for (const AliasGroup& group : required) {
+    bool satisfied = std::any_of(group.begin(), group.end(), [&](const std::string& member) {
+      return std::any_of(counted.begin(), counted.end(),
+                         [&](std::string_view name) { return satisfies(tag_name, member, name); });
+    });
+    if (satisfied) continue;
+    if (group.size() == 1) {
+      return fail_at(tag.token, "Tag '<" + tag.name.content + ">' must have a '" + group[0] +
+                                    "' attribute.");
+    }
+    return fail_at(tag.token, "Tag '<" + tag.name.content +
+                                  ">' must have one of the following attributes: '" +
+                                  join(views(group), "', '") + "'.");
+  }
+  return {};
+}
+
+}  // namespace
+
+std::vector<std::string_view> rule_checked_attribute_names(const HtmlStartTag& tag) {
+  bool component = is_component_tag(tag.name.content);
+  std::vector<std::string_view> names;
+  for (const HtmlAttr& attr : tag.attrs) {
+    if (is_counted(attr, component)) names.push_back(attr.key.content);
+  }
+  return names;
+}
+
+CheckResult check_tag_rules(const syntax_tree::Node& node, const TagRulesMap& caller_rules) {
+  const HtmlStartTag& tag = node.start_tag();
+  const TagRules* rules = find_tag_rules(tag.name.content, caller_rules);
+  if (rules == nullptr) return {};
+  std::vector<std::string_view> counted = rule_checked_attribute_names(tag);
+  if (rules->allowed_attrs) {
+    if (auto ok = check_allowed(tag, *rules->allowed_attrs, counted); !ok) return ok;
+  }
+  bool has_bind = std::any_of(tag.attrs.begin(), tag.attrs.end(),
+                              [](const HtmlAttr& attr) { return attr.key.content == "d-bind"; });
+  if (has_bind) return {};
+  return check_required(tag, rules->required_attrs, counted);
+}
+
+}  // namespace dravo::template_parser
