@@ -320,53 +320,44 @@ std::vector<const Comment*> sorted_comments(const std::vector<Comment>& comments
   return sorted;
 }
 
-std::expected<bool, FormatError> build_source_items(const BodyContext& ctx,
-                                                    const std::vector<TemplateElement>& body,
-                                                    uint32_t start, uint32_t end,
-                                                    const ParentInfo& parent, bool enabled,
-                                                    SourceModel& model) {
-  const uint32_t base = ctx.base;
-  // 1. Span checks.
+namespace {
+
+// The body's range and every element's span lie on character boundaries.
+Result check_body_spans(const BodyContext& ctx, const std::vector<TemplateElement>& body,
+                        uint32_t start, uint32_t end) {
   if (!is_valid_span(ctx.nested, start, end)) {
-    return std::unexpected(
-        invariant("template body span is not valid UTF-8 source", start + base, end + base));
+    return std::unexpected(invariant("template body span is not valid UTF-8 source",
+                                     start + ctx.base, end + ctx.base));
   }
   for (const TemplateElement& element : body) {
     const Span span = element_span(element);
     if (!is_valid_span(ctx.nested, span.start, span.end)) {
       return std::unexpected(invariant("template element span is not valid UTF-8 source",
-                                       span.start + base, span.end + base));
+                                       span.start + ctx.base, span.end + ctx.base));
     }
   }
-  // 2. Suppression.
-  const std::vector<const Comment*> body_comments =
-      collect_scope_comments(body, *ctx.comments, start, end);
-  auto suppression = suppress_body(ctx.nested, body, body_comments, start, end, base, enabled,
-                                   model.protected_ranges);
-  if (!suppression) return std::unexpected(std::move(suppression).error());
-  // 3. Comment association.
-  if (auto done = associate_body_comments(model, ctx.nested, body, body_comments, {start, end}, base);
-      !done) {
-    return std::unexpected(std::move(done).error());
-  }
-  // 4. Classification.
-  const std::vector<LayoutRecord> records = analyze_layout(body, parent.name);
-  // 5. Items.
+  return {};
+}
+
+// Every element but blank text, and every body comment, in order.
+std::expected<std::vector<BodyItem>, FormatError> collect_body_items(
+    const BodyContext& ctx, const std::vector<TemplateElement>& body,
+    const std::vector<LayoutRecord>& records, const std::vector<const Comment*>& body_comments,
+    Span body_span) {
   std::vector<BodyItem> items;
   for (size_t i = 0; i < body.size(); ++i) {
     if (const auto* text = std::get_if<Text>(&body[i].variant); text && blank(text->token.content)) {
       continue;
     }
-    items.push_back({true, i, shifted(element_span(body[i]), base), records[i].lead,
+    items.push_back({true, i, shifted(element_span(body[i]), ctx.base), records[i].lead,
                      records[i].trail});
   }
   for (const Comment* comment : body_comments) {
-    items.push_back({false, 0, shifted(token_span(comment->token), base)});
+    items.push_back({false, 0, shifted(token_span(comment->token), ctx.base)});
   }
   std::stable_sort(items.begin(), items.end(), [](const BodyItem& a, const BodyItem& b) {
     return a.span.start != b.span.start ? a.span.start < b.span.start : a.span.end < b.span.end;
   });
-  const Span body_span = shifted({start, end}, base);
   uint32_t previous = body_span.start;
   for (const BodyItem& item : items) {
     if (item.span.start < previous || item.span.end > body_span.end) {
@@ -379,52 +370,77 @@ std::expected<bool, FormatError> build_source_items(const BodyContext& ctx,
     }
     previous = item.span.end;
   }
-  // 6. Body parameters.
-  const TagLayoutClass parent_class =
-      parent.name ? tag_layout_class(*parent.name) : TagLayoutClass::Document;
-  bool all_block = true;
-  for (const LayoutRecord& record : records) {
-    if (record.lead != EdgeClass::Transparent &&
-        (record.lead == EdgeClass::Inline || record.trail == EdgeClass::Inline)) {
-      all_block = false;
-    }
-    if (record.is_control_tag &&
-        (record.lead != EdgeClass::Block || record.trail != EdgeClass::Block)) {
-      all_block = false;
-    }
-  }
-  // Whether a significant item lies outside every single protected range
-  // (true without significant items). Scanned only when layout could apply.
-  const auto some_item_unprotected = [&] {
+  return items;
+}
+
+bool is_block_body(const std::vector<LayoutRecord>& records) {
+  return std::none_of(records.begin(), records.end(), [](const LayoutRecord& record) {
+    const bool inline_edge = record.lead != EdgeClass::Transparent &&
+                             (record.lead == EdgeClass::Inline || record.trail == EdgeClass::Inline);
+    const bool open_control = record.is_control_tag && (record.lead != EdgeClass::Block ||
+                                                        record.trail != EdgeClass::Block);
+    return inline_edge || open_control;
+  });
+}
+
+// How one body is laid out.
+struct BodyPlan {
+  TagLayoutClass parent_class = TagLayoutClass::Document;
+  bool layout_active = false;
+  bool any_unprotected = false;  // some significant item lies outside every protected range
+  uint32_t child_indent = 0;
+  uint32_t closing_indent = 0;
+};
+
+BodyPlan plan_body(const BodyContext& ctx, const ParentInfo& parent,
+                   const std::vector<LayoutRecord>& records, const std::vector<BodyItem>& items,
+                   Span body_span, const std::vector<ProtectedRange>& protect) {
+  BodyPlan plan;
+  plan.parent_class = parent.name ? tag_layout_class(*parent.name) : TagLayoutClass::Document;
+  // The protected ranges are scanned only when layout could apply.
+  if (ctx.layout && is_block_body(records)) {
     bool has_significant = false;
     for (const BodyItem& item : items) {
       if (item.lead == EdgeClass::Transparent) continue;
       has_significant = true;
-      if (!contained(item.span, model.protected_ranges)) return true;
+      if (!contained(item.span, protect)) {
+        plan.any_unprotected = true;
+        break;
+      }
     }
-    return !has_significant;
-  };
-  bool any_unprotected = false;
-  bool layout_active = false;
-  if (ctx.layout && all_block) {
-    any_unprotected = some_item_unprotected();
-    layout_active = any_unprotected || (!blocked(body_span.start, model.protected_ranges) &&
-                                        !blocked(body_span.end, model.protected_ranges));
+    plan.any_unprotected = plan.any_unprotected || !has_significant;
+    plan.layout_active = plan.any_unprotected ||
+                         (!blocked(body_span.start, protect) && !blocked(body_span.end, protect));
   }
-  uint32_t child_indent = 0;
   if (parent.name) {
-    child_indent = parent.column + kIndentStep;
+    plan.child_indent = parent.column + kIndentStep;
   } else if (ctx.explicit_column) {
-    child_indent = *ctx.explicit_column;
+    plan.child_indent = *ctx.explicit_column;
   } else if (!items.empty()) {
-    child_indent = ctx.outer_index->column(items.front().span.start).value_or(0);
+    plan.child_indent = ctx.outer_index->column(items.front().span.start).value_or(0);
   }
-  const uint32_t closing_indent =
-      parent.name ? parent.column : ctx.closing_column.value_or(child_indent);
+  plan.closing_indent = parent.name ? parent.column : ctx.closing_column.value_or(plan.child_indent);
+  return plan;
+}
 
-  // 7. Gaps.
+// Checks every gap between items and records a layout position for each
+// gap that breaks; returns, per gap, whether it broke.
+std::expected<std::vector<bool>, FormatError> plan_gaps(const BodyContext& ctx,
+                                                        const std::vector<BodyItem>& items,
+                                                        Span body_span, const BodyPlan& plan,
+                                                        SourceModel& model) {
+  // q of gap g: the lead of the first item at or after g that is not transparent.
+  std::vector<std::optional<EdgeClass>> next_lead(items.size() + 1);
+  for (size_t g = items.size(); g-- > 0;) {
+    next_lead[g] = items[g].lead != EdgeClass::Transparent ? items[g].lead : next_lead[g + 1];
+  }
+  std::optional<EdgeClass> p;  // the trail of the last item before the gap with both edges
   std::vector<bool> broken_before(items.size() + 1, false);
   for (size_t g = 0; g <= items.size(); ++g) {
+    if (g > 0 && items[g - 1].lead != EdgeClass::Transparent &&
+        items[g - 1].trail != EdgeClass::Transparent) {
+      p = items[g - 1].trail;
+    }
     const uint32_t gap_start = g == 0 ? body_span.start : items[g - 1].span.end;
     const uint32_t gap_end = g == items.size() ? body_span.end : items[g].span.start;
     if (!is_valid_span(ctx.outer, gap_start, gap_end)) {
@@ -435,28 +451,47 @@ std::expected<bool, FormatError> build_source_items(const BodyContext& ctx,
       return std::unexpected(
           invariant("body gap contains non-whitespace source", gap_start, gap_end));
     }
-    std::optional<EdgeClass> p, q;
-    for (size_t k = g; k > 0; --k) {
-      const BodyItem& before = items[k - 1];
-      if (before.lead != EdgeClass::Transparent && before.trail != EdgeClass::Transparent) {
-        p = before.trail;
-        break;
-      }
-    }
-    for (size_t k = g; k < items.size(); ++k) {
-      if (items[k].lead != EdgeClass::Transparent) {
-        q = items[k].lead;
-        break;
-      }
-    }
-    const GapDecision decision = decide_gap(parent_class, p, q, gap_start == gap_end);
-    const bool edge_gap = g == 0 || g == items.size();
-    if (decision == GapDecision::Break && layout_active && (edge_gap || any_unprotected)) {
+    const GapDecision decision = decide_gap(plan.parent_class, p, next_lead[g], gap_start == gap_end);
+    const bool last = g == items.size();
+    if (decision == GapDecision::Break && plan.layout_active &&
+        (g == 0 || last || plan.any_unprotected)) {
       model.layout_positions.push_back(
-          {gap_start, gap_end, g == items.size() ? closing_indent : child_indent});
+          {gap_start, gap_end, last ? plan.closing_indent : plan.child_indent});
       broken_before[g] = true;
     }
   }
+  return broken_before;
+}
+
+}  // namespace
+
+std::expected<bool, FormatError> build_source_items(const BodyContext& ctx,
+                                                    const std::vector<TemplateElement>& body,
+                                                    uint32_t start, uint32_t end,
+                                                    const ParentInfo& parent, bool enabled,
+                                                    SourceModel& model) {
+  const uint32_t base = ctx.base;
+  if (auto checked = check_body_spans(ctx, body, start, end); !checked) {
+    return std::unexpected(std::move(checked).error());
+  }
+  const std::vector<const Comment*> body_comments =
+      collect_scope_comments(body, *ctx.comments, start, end);
+  auto suppression = suppress_body(ctx.nested, body, body_comments, start, end, base, enabled,
+                                   model.protected_ranges);
+  if (!suppression) return std::unexpected(std::move(suppression).error());
+  if (auto done = associate_body_comments(model, ctx.nested, body, body_comments, {start, end}, base);
+      !done) {
+    return std::unexpected(std::move(done).error());
+  }
+  const std::vector<LayoutRecord> records = analyze_layout(body, parent.name);
+  const Span body_span = shifted({start, end}, base);
+  auto items = collect_body_items(ctx, body, records, body_comments, body_span);
+  if (!items) return std::unexpected(std::move(items).error());
+  const BodyPlan plan = plan_body(ctx, parent, records, *items, body_span, model.protected_ranges);
+  auto broken_before = plan_gaps(ctx, *items, body_span, plan, model);
+  if (!broken_before) return std::unexpected(std::move(broken_before).error());
+  const uint32_t child_indent = plan.child_indent;
+  const std::vector<BodyItem>& laid_out = *items;
 
   // 8. Columns and nested layout.
   std::vector<uint32_t> columns(body.size());
@@ -464,8 +499,8 @@ std::expected<bool, FormatError> build_source_items(const BodyContext& ctx,
     columns[i] = ctx.outer_index->column(element_span(body[i]).start + base).value_or(child_indent);
     if (!parent.name && ctx.explicit_column) columns[i] = child_indent;
   }
-  for (size_t k = 0; k < items.size(); ++k) {
-    if (items[k].is_element && broken_before[k]) columns[items[k].index] = child_indent;
+  for (size_t k = 0; k < laid_out.size(); ++k) {
+    if (laid_out[k].is_element && (*broken_before)[k]) columns[laid_out[k].index] = child_indent;
   }
 
   // 9. Elements.
