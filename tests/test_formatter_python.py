@@ -51,7 +51,8 @@ def run_format(sources, budget, newline="lf"):
 
 def without_leading_indentation(source):
     """The formatter reads indentation before the first line of code (after
-    blank and comment lines) as no indentation at all."""
+    blank and comment lines), and blanks after the last line break, as
+    nothing at all."""
     out = list(source)
     i = 0
     while i < len(out):
@@ -69,6 +70,11 @@ def without_leading_indentation(source):
             i = min(ends) + 1
             continue
         break
+    end = len(out)
+    while end > 0 and out[end - 1] in " \t\f":
+        end -= 1
+    if 0 < end < len(out) and out[end - 1] in "\r\n":
+        out[end:] = ["\n"] * (len(out) - end)
     return "".join(out)
 
 
@@ -155,6 +161,7 @@ HANDWRITTEN = [
     "a if b else (c if d else e)",
     "  a + b  ",
     "\n    # note\n    f(x)\n",
+    "[\n      a,\n      b,\n    ]\n  ",
 ]
 
 

@@ -127,22 +127,6 @@ bool unsafe_unquoted(std::string_view text) {
   return false;
 }
 
-std::string reindent_value(std::string_view text, std::string_view newline, size_t indent) {
-  const std::string normalized = normalize_newlines(text);
-  const std::string pad(indent + 2, ' ');
-  std::string out;
-  bool first = true;
-  for_each_line(normalized, [&](std::string_view line) {
-    if (!first) {
-      out += newline;
-      out += pad;
-    }
-    first = false;
-    out += line;
-  });
-  return out;
-}
-
 }  // namespace
 
 size_t attribute_width_budget(size_t indent, std::string_view key) {
@@ -185,7 +169,7 @@ std::expected<void, FormatError> format_for_clause(std::string_view document, ui
     } else if (has_unescaped_quote(*text, *attr.quote_char)) {
       continue;
     }
-    proposals.push_back(SourceEdit{reindent_value(*text, newline, indent), start, end});
+    proposals.push_back(SourceEdit{indent_python_lines(*text, indent + 2, newline, false), start, end});
   }
   return {};
 }

@@ -203,10 +203,15 @@ TEST(FormatPythonExpressionTest, IndentationBeforeTheFirstLineIsNotAnError) {
       {"\n    a+b\n", 80, "a + b"},
       {"\n  # c\n  a\n", 80, "# c\na"},
       {"\n  (\n    aaaa\n    + bbbb\n  )\n", 4, "(\n  aaaa\n  + bbbb\n)"},
+      // The value of a block-form template expression ends with the
+      // indentation of its closing braces.
+      {"[\n      aaa,\n      bbb,\n    ]\n  ", 80, "[\n  aaa,\n  bbb,\n]"},
+      {"a\r\n\t", 80, "a"},
   };
   expect_formats(cases);
   // Only indentation is forgiven: a continuation line is still an error.
   EXPECT_FALSE(format_python_expression("  a\n  + b", 80, "\n").has_value());
+  EXPECT_FALSE(format_python_expression("a\n  b", 80, "\n").has_value());
 }
 
 }  // namespace

@@ -660,10 +660,11 @@ class Builder {
 
 std::string blank_leading_indentation(std::string_view text) {
   std::string out(text);
+  auto is_blank = [](char c) { return c == ' ' || c == '\t' || c == '\f'; };
   size_t i = 0;
   while (i < out.size()) {
     size_t j = i;
-    while (j < out.size() && (out[j] == ' ' || out[j] == '\t' || out[j] == '\f')) out[j++] = '\n';
+    while (j < out.size() && is_blank(out[j])) out[j++] = '\n';
     if (j < out.size() && (out[j] == '\n' || out[j] == '\r')) {
       i = j + 1;  // a blank line
       continue;
@@ -676,16 +677,19 @@ std::string blank_leading_indentation(std::string_view text) {
     }
     break;  // the first line of code
   }
+  // Blanks after the last line break (the indentation of a closing "}}").
+  size_t end = out.size();
+  while (end > 0 && is_blank(out[end - 1])) --end;
+  if (end > 0 && end < out.size() && (out[end - 1] == '\n' || out[end - 1] == '\r')) {
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(end), out.end(), '\n');
+  }
   return out;
 }
 
 std::expected<python_syntax::ParsedExpression, python_syntax::SyntaxError> parse_expression_leniently(
     std::string_view text) {
   auto parsed = python_syntax::parse_expression(text);
-  if (parsed || text.empty() || (text[0] != ' ' && text[0] != '\t' && text[0] != '\f' &&
-                                 text[0] != '\n' && text[0] != '\r' && text[0] != '#')) {
-    return parsed;
-  }
+  if (parsed) return parsed;
   const std::string blanked = blank_leading_indentation(text);
   if (blanked == text) return parsed;
   auto retry = python_syntax::parse_expression(blanked);

@@ -42,17 +42,19 @@ std::expected<std::string, std::string> format_parsed_module(std::string_view so
 
 // Expression mode as the formatter reads it: like `parse_expression`, except
 // that indentation before the first line of code (after blank and comment
-// lines) is not an error. Template attribute values and block-form template
-// expressions routinely start that way, and the language's own rules about
-// indentation do not apply inside a template. Byte offsets are those of
-// `text`.
+// lines) and blanks after the last line break are not errors. Template
+// attribute values and block-form template expressions ("{{", a line break,
+// the expression, a line break, the indentation of "}}") routinely start or
+// end that way, and the language's rules about indentation have no meaning
+// inside a template. Byte offsets are those of `text`.
 std::expected<python_syntax::ParsedExpression, python_syntax::SyntaxError> parse_expression_leniently(
     std::string_view text);
 std::expected<python_syntax::ParsedStatements, python_syntax::SyntaxError> parse_statements_leniently(
     std::string_view text);
 
-// `text` with the indentation before its first line of code turned into
-// line feeds (the same length, so every offset stays valid).
+// `text` with the indentation before its first line of code and the blanks
+// after its last line break turned into line feeds (the same length, so
+// every offset stays valid).
 std::string blank_leading_indentation(std::string_view text);
 
 // Whether a comment ("#" included) is a formatter suppression directive:

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "formatter/suppression.h"
+#include "python_syntax/tokenizer.h"
 
 namespace dravo::formatter {
 
@@ -42,6 +43,47 @@ std::expected<size_t, FormatError> expression_suffix_width(std::string_view text
   return count_chars(rest.substr(0, stop));
 }
 
+namespace {
+
+// For each line of `text` ("\n" breaks only), whether it begins inside a
+// string literal token. When the text does not tokenize, none does.
+std::vector<bool> lines_inside_strings(std::string_view text) {
+  std::vector<bool> inside(std::count(text.begin(), text.end(), '\n') + 1, false);
+  auto tokens = python_syntax::tokenize(text);
+  if (!tokens) return inside;
+  size_t line = 0;
+  size_t scanned = 0;
+  for (const auto& token : *tokens) {
+    using K = python_syntax::TokenKind;
+    const bool literal = token.kind == K::kString || token.kind == K::kFStringMiddle ||
+                         token.kind == K::kTStringMiddle;
+    for (; scanned < token.range.end && scanned < text.size(); ++scanned) {
+      if (text[scanned] != '\n') continue;
+      ++line;
+      if (literal && scanned >= token.range.start && line < inside.size()) inside[line] = true;
+    }
+  }
+  return inside;
+}
+
+}  // namespace
+
+std::string indent_python_lines(std::string_view formatted, size_t pad, std::string_view newline,
+                                bool pad_first_line) {
+  const std::string normalized = normalize_newlines(formatted);
+  const std::vector<bool> inside = lines_inside_strings(normalized);
+  const std::string spaces(pad, ' ');
+  std::string out;
+  size_t index = 0;
+  for_each_line(normalized, [&](std::string_view line) {
+    if (index > 0) out += newline;
+    if ((index > 0 || pad_first_line) && !(index < inside.size() && inside[index])) out += spaces;
+    out += line;
+    ++index;
+  });
+  return out;
+}
+
 std::string render_template_expression(std::string_view formatted, size_t indent,
                                        std::string_view newline, bool written_multiline) {
   if (!written_multiline && !has_line_break(formatted)) {
@@ -50,17 +92,9 @@ std::string render_template_expression(std::string_view formatted, size_t indent
     out += " }}";
     return out;
   }
-  const std::string normalized = normalize_newlines(formatted);
-  const std::string pad(indent + 2, ' ');
   std::string out = "{{";
   out += newline;
-  bool first = true;
-  for_each_line(normalized, [&](std::string_view line) {
-    if (!first) out += newline;
-    first = false;
-    out += pad;
-    out += line;
-  });
+  out += indent_python_lines(formatted, indent + 2, newline, true);
   out += newline;
   out.append(indent, ' ');
   out += "}}";

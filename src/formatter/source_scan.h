@@ -32,9 +32,17 @@ std::expected<size_t, FormatError> expression_suffix_width(std::string_view text
 
 // The replacement of a whole template expression: "{{ expr }}" when it was
 // written on one line and stays on one, otherwise the block form with the
-// lines indented by `indent` + 2 spaces and "}}" at `indent`.
+// lines indented by `indent` + 2 spaces and "}}" at `indent`. A line that
+// continues a string literal is not indented: that would change the string.
 std::string render_template_expression(std::string_view formatted, size_t indent,
                                        std::string_view newline, bool written_multiline);
+
+// Re-indents formatted Python: its lines split at "\n" ("\r\n" and "\r"
+// normalised first), joined with `newline`, every line after the first
+// prefixed with `pad` spaces, except the lines that begin inside a string
+// literal (their leading spaces belong to the string).
+std::string indent_python_lines(std::string_view formatted, size_t pad, std::string_view newline,
+                                bool pad_first_line);
 
 struct EmbeddedClass {
   EmbeddedRegionKind kind;

@@ -45,6 +45,17 @@ TEST(RenderTemplateExpressionTest, OneLineOrBlock) {
             "{{\n  (\n    a\n  \n    + b\n  )\n}}");
 }
 
+TEST(RenderTemplateExpressionTest, LinesInsideStringLiteralsKeepTheirColumns) {
+  // Indenting "  b" would change the string; the pass loop would then never
+  // reach a fixed point.
+  EXPECT_EQ(render_template_expression("'''a\n  b'''", 2, "\n", true), "{{\n    '''a\n  b'''\n  }}");
+  EXPECT_EQ(render_template_expression("f(\n  'x\\\ny',\n  z,\n)", 0, "\r\n", false),
+            "{{\r\n  f(\r\n    'x\\\r\ny',\r\n    z,\r\n  )\r\n}}");
+  EXPECT_EQ(indent_python_lines("f'''{a}\n{\nb\n}'''", 4, "\n", false), "f'''{a}\n{\n    b\n    }'''");
+  // Text that does not tokenize is indented throughout.
+  EXPECT_EQ(indent_python_lines("'''a\nb", 2, "\n", false), "'''a\n  b");
+}
+
 HtmlAttr attr(std::string key, std::optional<std::string> value, HtmlAttrKind kind = HtmlAttrKind::Static) {
   HtmlAttr a;
   a.key = token(key, 0);
