@@ -1,0 +1,534 @@
+#include "formatter/body_layout.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <variant>
+
+#include "formatter/clause_format.h"
+#include "formatter/layout.h"
+#include "formatter/python_expression.h"
+#include "formatter/source_scan.h"
+#include "formatter/span_checks.h"
+#include "formatter/suppression_walk.h"
+#include "formatter/text_util.h"
+#include "template/parser.h"
+
+namespace dravo::formatter {
+namespace {
+
+using syntax_tree::Comment;
+using syntax_tree::Expr;
+using syntax_tree::HtmlAttr;
+using syntax_tree::HtmlStartTag;
+using syntax_tree::Node;
+using syntax_tree::TemplateElement;
+using syntax_tree::Text;
+using syntax_tree::Token;
+
+constexpr uint32_t kLineWidth = 100;
+constexpr uint32_t kIndentStep = 2;
+constexpr uint32_t kExpressionDelimiters = 6;  // "{{ " and " }}"
+
+using Result = std::expected<void, FormatError>;
+#define DRAVO_FORMAT_TRY(expr)                                           \
+  do {                                                                   \
+    auto dravo_format_result_ = (expr);                                  \
+    if (!dravo_format_result_)                                           \
+      return std::unexpected(std::move(dravo_format_result_).error());  \
+  } while (false)
+
+FormatError invariant(std::string message, uint32_t start, uint32_t end) {
+  return FormatError::make(FormatErrorKind::Invariant, std::move(message), ByteRange{start, end});
+}
+
+Span shifted(Span span, uint32_t base) { return {span.start + base, span.end + base}; }
+
+Span token_span(const Token& token) {
+  return {static_cast<uint32_t>(token.start_index), static_cast<uint32_t>(token.end_index)};
+}
+
+bool blank(std::string_view text) { return std::all_of(text.begin(), text.end(), is_html_space); }
+
+enum class GapDecision : uint8_t { Untouched = 0, Keep = 1, Break = 2 };
+
+// One significant entry of a body, in document offsets.
+struct BodyItem {
+  bool is_element = false;
+  size_t index = 0;
+  Span span;
+  EdgeClass lead = EdgeClass::Transparent;
+  EdgeClass trail = EdgeClass::Transparent;
+};
+
+GapDecision decide_gap(TagLayoutClass parent, std::optional<EdgeClass> p,
+                       std::optional<EdgeClass> q, bool gap_empty) {
+  const auto block = [](std::optional<EdgeClass> e) { return e && *e == EdgeClass::Block; };
+  switch (parent) {
+    case TagLayoutClass::Verbatim:
+      return GapDecision::Untouched;
+    case TagLayoutClass::Inline:
+      return GapDecision::Keep;
+    case TagLayoutClass::Block:
+    case TagLayoutClass::Document: {
+      const bool document = parent == TagLayoutClass::Document;
+      bool brk = false;
+      if (p && q) {
+        brk = block(p) && block(q);
+      } else if (q) {
+        brk = block(q) && !(document && gap_empty);
+      } else if (p) {
+        brk = block(p) && !(document && gap_empty);
+      }
+      return brk ? GapDecision::Break : GapDecision::Keep;
+    }
+  }
+  return GapDecision::Keep;
+}
+
+bool blocked(uint32_t position, const std::vector<ProtectedRange>& ranges) {
+  return std::any_of(ranges.begin(), ranges.end(), [&](const ProtectedRange& r) {
+    return (r.start <= position && position < r.end) || (position == r.end && !r.open_end);
+  });
+}
+
+bool contained(Span span, const std::vector<ProtectedRange>& ranges) {
+  return std::any_of(ranges.begin(), ranges.end(), [&](const ProtectedRange& r) {
+    return r.start <= span.start && span.end <= r.end;
+  });
+}
+
+// Whether the clause formatter could rewrite the attribute's value: loop
+// clauses, fill bindings, expression values and keys. Tags with none of
+// them need no visit.
+bool may_hold_python(const HtmlAttr& attr) {
+  if (!attr.inner_value) return false;
+  if (attr.kind == syntax_tree::HtmlAttrKind::Expression) return true;
+  const std::string_view key = attr.key.content;
+  return ascii_iequals(key, "d-for") || ascii_iequals(key, "#d-key") ||
+         ascii_iequals(key, "each") || ascii_iequals(key, "data");
+}
+
+// --- elements ----------------------------------------------------------------
+
+class BodyWalk {
+ public:
+  BodyWalk(const BodyContext& context, SourceModel& model) : ctx_(context), model_(model) {}
+
+  Result check(const Token& token, std::string_view name) {
+    return check_token_span(ctx_.outer, ctx_.nested, token, ctx_.base, name);
+  }
+
+  Result expression(const Expr& expr, bool at_body_start, const ParentInfo& parent);
+  Result node(const Node& node, uint32_t column, bool nested_layout, bool enabled);
+
+ private:
+  Result start_tag(const Node& node, const HtmlStartTag& tag, uint32_t column, bool enabled);
+  Result attribute_template(const HtmlAttr& attr, uint32_t column, bool enabled);
+  Result body(const Node::WithBody& node, uint32_t column, bool nested_layout, bool enabled);
+
+  const BodyContext& ctx_;
+  SourceModel& model_;
+};
+
+Result BodyWalk::expression(const Expr& expr, bool at_body_start, const ParentInfo& parent) {
+  DRAVO_FORMAT_TRY(check(expr.token, "expression"));
+  DRAVO_FORMAT_TRY(check(expr.value, "expression value"));
+  if (!ctx_.python) return {};
+  const Span span = shifted(token_span(expr.token), ctx_.base);
+  if (span_touches_any(span.start, span.end, model_.protected_ranges)) return {};
+  if (has_python_suppression_comment(expr.value.content)) return {};
+  uint32_t column = parent.column;
+  if (!(at_body_start && parent.name)) {
+    auto measured = ctx_.outer_index->column(span.start);
+    if (!measured) return std::unexpected(std::move(measured).error());
+    column = *measured;
+  }
+  if (!is_char_boundary(ctx_.outer, span.end)) {
+    return std::unexpected(expression_suffix_width(ctx_.outer, span.end).error());
+  }
+  const size_t suffix = ctx_.outer_index->chars(span.end, ctx_.outer_index->line_end(span.end));
+  const size_t used = size_t{column} + suffix + kExpressionDelimiters;
+  const size_t budget = used >= kLineWidth ? 0 : kLineWidth - used;
+  const std::string_view newline = ctx_.newline;
+  auto formatted = format_python_expression(expr.value.content, budget, newline);
+  if (!formatted) return std::unexpected(std::move(formatted).error());
+  // Every line of the block form is indented from the column.
+  const size_t lines = static_cast<size_t>(std::count(formatted->begin(), formatted->end(), '\n')) + 2;
+  const size_t bound = work_bound(ctx_.outer.size());
+  if (formatted->size() + lines * (size_t{column} + 2 + newline.size()) > bound) {
+    return std::unexpected(work_bound_error(bound));
+  }
+  model_.replacements.push_back(
+      {render_template_expression(*formatted, column, newline, has_line_break(expr.token.content)),
+       span.start, span.end});
+  return {};
+}
+
+Result BodyWalk::start_tag(const Node& node, const HtmlStartTag& tag, uint32_t column,
+                           bool enabled) {
+  const uint32_t base = ctx_.base;
+  DRAVO_FORMAT_TRY(check(tag.token, "start tag"));
+  DRAVO_FORMAT_TRY(check(tag.name, "start tag name"));
+  const Span tag_span = token_span(tag.token);
+  const uint32_t delimiter_length = tag.is_self_closing ? 2 : 1;
+  if (tag_span.end < delimiter_length) {
+    return std::unexpected(invariant("start tag is shorter than its delimiter",
+                                     tag_span.start + base, tag_span.end + base));
+  }
+  const uint32_t delimiter_start = tag_span.end - delimiter_length;
+  if (!is_char_boundary(ctx_.nested, delimiter_start) ||
+      ctx_.nested.substr(delimiter_start, delimiter_length) != (tag.is_self_closing ? "/>" : ">")) {
+    return std::unexpected(invariant("start tag delimiter does not match its parser flag",
+                                     delimiter_start + base, tag_span.end + base));
+  }
+
+  std::vector<StartTagLayoutItem> items;
+  for (const HtmlAttr& attr : tag.attrs) {
+    DRAVO_FORMAT_TRY(check(attr.token, "attribute"));
+    DRAVO_FORMAT_TRY(check(attr.key, "attribute key"));
+    if (attr.value) DRAVO_FORMAT_TRY(check(*attr.value, "attribute value"));
+    if (attr.inner_value) DRAVO_FORMAT_TRY(check(*attr.inner_value, "attribute inner value"));
+    const Span span = shifted(token_span(attr.token), base);
+    if (attr.value) {
+      items.push_back(ValuedAttribute{span, shifted(token_span(attr.key), base),
+                                      shifted(token_span(*attr.value), base)});
+    } else {
+      items.push_back(BareAttribute{span});
+    }
+  }
+  std::vector<const Comment*> comments;
+  std::set<std::pair<size_t, size_t>> seen;
+  for (const Comment& comment : tag.comments) {
+    DRAVO_FORMAT_TRY(check(comment.token, "start tag comment"));
+    if (!seen.insert({comment.token.start_index, comment.token.end_index}).second) continue;
+    comments.push_back(&comment);
+    items.push_back(TagComment{shifted(token_span(comment.token), base)});
+  }
+  std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
+    return item_span(a).start < item_span(b).start;
+  });
+  const Span name = shifted(token_span(tag.name), base);
+  const Span delimiter{delimiter_start + base, tag_span.end + base};
+  DRAVO_FORMAT_TRY(validate_start_tag_items(ctx_.outer, shifted(tag_span, base), name, delimiter,
+                                            items));
+
+  std::optional<Span> end_tag;
+  if (const auto* with_body = std::get_if<Node::WithBody>(&node.variant)) {
+    if (with_body->end_tag.token.start_index == tag.token.end_index) {
+      end_tag = shifted(token_span(with_body->end_tag.token), base);
+    }
+  }
+
+  auto attr_enabled =
+      suppress_start_tag(tag, comments, delimiter_start, base, enabled, model_.protected_ranges);
+  if (!attr_enabled) return std::unexpected(std::move(attr_enabled).error());
+  DRAVO_FORMAT_TRY(associate_start_tag_comments(model_, ctx_.nested, tag, comments, base));
+
+  if (ctx_.layout) {
+    const Span whole = shifted(tag_span, base);
+    model_.sites.push_back({end_tag, std::move(items), whole.start, whole.end, name.start,
+                            name.end, delimiter.start, delimiter.end, column});
+  }
+  if (ctx_.python && std::any_of(tag.attrs.begin(), tag.attrs.end(), may_hold_python)) {
+    DRAVO_FORMAT_TRY(format_for_clause(ctx_.outer, base, tag, column, model_.protected_ranges,
+                                       model_.replacements));
+  }
+  for (size_t i = 0; i < tag.attrs.size(); ++i) {
+    const HtmlAttr& attr = tag.attrs[i];
+    if (attr.kind != syntax_tree::HtmlAttrKind::Template || !attr.inner_value) continue;
+    DRAVO_FORMAT_TRY(attribute_template(attr, column, (*attr_enabled)[i]));
+  }
+  return {};
+}
+
+Result BodyWalk::attribute_template(const HtmlAttr& attr, uint32_t column, bool enabled) {
+  const FragmentValue fragment = split_fragment_value(attr.inner_value->content);
+  auto tree = template_parser::parse_template(fragment.content,
+                                              template_parser::TemplateLanguage::kAbsent, nullptr);
+  if (!tree) return std::unexpected(nested_template_error(tree.error().display_text()));
+  const std::vector<const Comment*> comments = sorted_comments(tree->comments);
+  BodyContext nested = ctx_;
+  nested.explicit_column = column + (fragment.is_fragment ? 4 : 2);
+  nested.closing_column =
+      fragment.is_fragment ? std::optional<uint32_t>(column + 2) : std::nullopt;
+  nested.nested = fragment.content;
+  nested.comments = &comments;
+  nested.base = ctx_.base + static_cast<uint32_t>(attr.inner_value->start_index) + fragment.offset;
+  auto done = build_source_items(nested, tree->elements, 0,
+                                 static_cast<uint32_t>(fragment.content.size()), ParentInfo{},
+                                 enabled, model_);
+  if (!done) return std::unexpected(std::move(done).error());
+  return {};
+}
+
+Result BodyWalk::body(const Node::WithBody& node, uint32_t column, bool nested_layout,
+                      bool enabled) {
+  const uint32_t base = ctx_.base;
+  DRAVO_FORMAT_TRY(check(node.end_tag.token, "end tag"));
+  DRAVO_FORMAT_TRY(check(node.end_tag.name, "end tag name"));
+  DRAVO_FORMAT_TRY(register_end_tag_comments(
+      node.end_tag, base,
+      [this](const Comment& comment, uint32_t offset, Span owner, Span name) {
+        return associate_comment(model_, comment, offset, CommentAssociation::InEndTag, owner,
+                                 name);
+      }));
+  const std::string_view name = node.start_tag.name.content;
+  const auto start = static_cast<uint32_t>(node.start_tag.token.end_index);
+  const auto end = static_cast<uint32_t>(node.end_tag.token.start_index);
+  if (auto region = classify_embedded_region(name, node.start_tag.attrs)) {
+    const bool has_expression =
+        std::any_of(node.body.elements.begin(), node.body.elements.end(),
+                    [](const TemplateElement& e) { return std::holds_alternative<Expr>(e.variant); });
+    model_.embedded.push_back(
+        {start + base, end + base, column, region->language, region->kind, has_expression});
+  }
+  const bool verbatim = tag_layout_class(name) == TagLayoutClass::Verbatim;
+  if (verbatim) {
+    if (!is_valid_span(ctx_.nested, start, end)) {
+      return std::unexpected(verbatim_body_error(start + base, end + base));
+    }
+    model_.verbatim_bodies.emplace_back(ctx_.nested.substr(start, end - start));
+  }
+  BodyContext inner = ctx_;
+  inner.layout = ctx_.layout && nested_layout && !verbatim;
+  inner.python = ctx_.python && !verbatim;
+  auto final_state =
+      build_source_items(inner, node.body.elements, start, end, ParentInfo{name, column}, enabled,
+                         model_);
+  if (!final_state) return std::unexpected(std::move(final_state).error());
+  return scan_end_tag_comments(node.end_tag, base, *final_state, model_.protected_ranges);
+}
+
+Result BodyWalk::node(const Node& node, uint32_t column, bool nested_layout, bool enabled) {
+  DRAVO_FORMAT_TRY(start_tag(node, node.start_tag(), column, enabled));
+  if (const auto* with_body = std::get_if<Node::WithBody>(&node.variant)) {
+    return body(*with_body, column, nested_layout, enabled);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::vector<const Comment*> sorted_comments(const std::vector<Comment>& comments) {
+  std::vector<const Comment*> sorted;
+  sorted.reserve(comments.size());
+  for (const Comment& comment : comments) sorted.push_back(&comment);
+  std::stable_sort(sorted.begin(), sorted.end(), [](const Comment* a, const Comment* b) {
+    return a->token.start_index < b->token.start_index;
+  });
+  return sorted;
+}
+
+namespace {
+
+// The body's range and every element's span lie on character boundaries.
+Result check_body_spans(const BodyContext& ctx, const std::vector<TemplateElement>& body,
+                        uint32_t start, uint32_t end) {
+  if (!is_valid_span(ctx.nested, start, end)) {
+    return std::unexpected(invariant("template body span is not valid UTF-8 source",
+                                     start + ctx.base, end + ctx.base));
+  }
+  for (const TemplateElement& element : body) {
+    const Span span = element_span(element);
+    if (!is_valid_span(ctx.nested, span.start, span.end)) {
+      return std::unexpected(invariant("template element span is not valid UTF-8 source",
+                                       span.start + ctx.base, span.end + ctx.base));
+    }
+  }
+  return {};
+}
+
+// Every element but blank text, and every body comment, in order.
+std::expected<std::vector<BodyItem>, FormatError> collect_body_items(
+    const BodyContext& ctx, const std::vector<TemplateElement>& body,
+    const std::vector<LayoutRecord>& records, const std::vector<const Comment*>& body_comments,
+    Span body_span) {
+  std::vector<BodyItem> items;
+  for (size_t i = 0; i < body.size(); ++i) {
+    if (const auto* text = std::get_if<Text>(&body[i].variant); text && blank(text->token.content)) {
+      continue;
+    }
+    items.push_back({true, i, shifted(element_span(body[i]), ctx.base), records[i].lead,
+                     records[i].trail});
+  }
+  for (const Comment* comment : body_comments) {
+    items.push_back({false, 0, shifted(token_span(comment->token), ctx.base)});
+  }
+  std::stable_sort(items.begin(), items.end(), [](const BodyItem& a, const BodyItem& b) {
+    return a.span.start != b.span.start ? a.span.start < b.span.start : a.span.end < b.span.end;
+  });
+  uint32_t previous = body_span.start;
+  for (const BodyItem& item : items) {
+    if (item.span.start < previous || item.span.end > body_span.end) {
+      return std::unexpected(invariant("body items overlap or lie outside their body",
+                                       item.span.start, item.span.end));
+    }
+    if (!is_valid_span(ctx.outer, item.span.start, item.span.end)) {
+      return std::unexpected(
+          invariant("body item is not valid UTF-8 source", item.span.start, item.span.end));
+    }
+    previous = item.span.end;
+  }
+  return items;
+}
+
+bool is_block_body(const std::vector<LayoutRecord>& records) {
+  return std::none_of(records.begin(), records.end(), [](const LayoutRecord& record) {
+    const bool inline_edge = record.lead != EdgeClass::Transparent &&
+                             (record.lead == EdgeClass::Inline || record.trail == EdgeClass::Inline);
+    const bool open_control = record.is_control_tag && (record.lead != EdgeClass::Block ||
+                                                        record.trail != EdgeClass::Block);
+    return inline_edge || open_control;
+  });
+}
+
+// How one body is laid out.
+struct BodyPlan {
+  TagLayoutClass parent_class = TagLayoutClass::Document;
+  bool layout_active = false;
+  bool any_unprotected = false;  // some significant item lies outside every protected range
+  uint32_t child_indent = 0;
+  uint32_t closing_indent = 0;
+};
+
+BodyPlan plan_body(const BodyContext& ctx, const ParentInfo& parent,
+                   const std::vector<LayoutRecord>& records, const std::vector<BodyItem>& items,
+                   Span body_span, const std::vector<ProtectedRange>& protect) {
+  BodyPlan plan;
+  plan.parent_class = parent.name ? tag_layout_class(*parent.name) : TagLayoutClass::Document;
+  // The protected ranges are scanned only when layout could apply.
+  if (ctx.layout && is_block_body(records)) {
+    bool has_significant = false;
+    for (const BodyItem& item : items) {
+      if (item.lead == EdgeClass::Transparent) continue;
+      has_significant = true;
+      if (!contained(item.span, protect)) {
+        plan.any_unprotected = true;
+        break;
+      }
+    }
+    plan.any_unprotected = plan.any_unprotected || !has_significant;
+    plan.layout_active = plan.any_unprotected ||
+                         (!blocked(body_span.start, protect) && !blocked(body_span.end, protect));
+  }
+  if (parent.name) {
+    plan.child_indent = parent.column + kIndentStep;
+  } else if (ctx.explicit_column) {
+    plan.child_indent = *ctx.explicit_column;
+  } else if (!items.empty()) {
+    plan.child_indent = ctx.outer_index->column(items.front().span.start).value_or(0);
+  }
+  plan.closing_indent = parent.name ? parent.column : ctx.closing_column.value_or(plan.child_indent);
+  return plan;
+}
+
+// Checks every gap between items and records a layout position for each
+// gap that breaks; returns, per gap, whether it broke.
+std::expected<std::vector<bool>, FormatError> plan_gaps(const BodyContext& ctx,
+                                                        const std::vector<BodyItem>& items,
+                                                        Span body_span, const BodyPlan& plan,
+                                                        SourceModel& model) {
+  // q of gap g: the lead of the first item at or after g that is not transparent.
+  std::vector<std::optional<EdgeClass>> next_lead(items.size() + 1);
+  for (size_t g = items.size(); g-- > 0;) {
+    next_lead[g] = items[g].lead != EdgeClass::Transparent ? items[g].lead : next_lead[g + 1];
+  }
+  std::optional<EdgeClass> p;  // the trail of the last item before the gap with both edges
+  std::vector<bool> broken_before(items.size() + 1, false);
+  for (size_t g = 0; g <= items.size(); ++g) {
+    if (g > 0 && items[g - 1].lead != EdgeClass::Transparent &&
+        items[g - 1].trail != EdgeClass::Transparent) {
+      p = items[g - 1].trail;
+    }
+    const uint32_t gap_start = g == 0 ? body_span.start : items[g - 1].span.end;
+    const uint32_t gap_end = g == items.size() ? body_span.end : items[g].span.start;
+    if (!is_valid_span(ctx.outer, gap_start, gap_end)) {
+      return std::unexpected(
+          invariant("structural body gap is not valid UTF-8 source", gap_start, gap_end));
+    }
+    if (!blank(ctx.outer.substr(gap_start, gap_end - gap_start))) {
+      return std::unexpected(
+          invariant("body gap contains non-whitespace source", gap_start, gap_end));
+    }
+    const GapDecision decision = decide_gap(plan.parent_class, p, next_lead[g], gap_start == gap_end);
+    const bool last = g == items.size();
+    if (decision == GapDecision::Break && plan.layout_active &&
+        (g == 0 || last || plan.any_unprotected)) {
+      model.layout_positions.push_back(
+          {gap_start, gap_end, last ? plan.closing_indent : plan.child_indent});
+      broken_before[g] = true;
+    }
+  }
+  return broken_before;
+}
+
+}  // namespace
+
+std::expected<bool, FormatError> build_source_items(const BodyContext& ctx,
+                                                    const std::vector<TemplateElement>& body,
+                                                    uint32_t start, uint32_t end,
+                                                    const ParentInfo& parent, bool enabled,
+                                                    SourceModel& model) {
+  const uint32_t base = ctx.base;
+  if (auto checked = check_body_spans(ctx, body, start, end); !checked) {
+    return std::unexpected(std::move(checked).error());
+  }
+  const std::vector<const Comment*> body_comments =
+      collect_scope_comments(body, *ctx.comments, start, end);
+  auto suppression = suppress_body(ctx.nested, body, body_comments, start, end, base, enabled,
+                                   model.protected_ranges);
+  if (!suppression) return std::unexpected(std::move(suppression).error());
+  if (auto done = associate_body_comments(model, ctx.nested, body, body_comments, {start, end}, base);
+      !done) {
+    return std::unexpected(std::move(done).error());
+  }
+  const std::vector<LayoutRecord> records = analyze_layout(body, parent.name);
+  const Span body_span = shifted({start, end}, base);
+  auto items = collect_body_items(ctx, body, records, body_comments, body_span);
+  if (!items) return std::unexpected(std::move(items).error());
+  const BodyPlan plan = plan_body(ctx, parent, records, *items, body_span, model.protected_ranges);
+  auto broken_before = plan_gaps(ctx, *items, body_span, plan, model);
+  if (!broken_before) return std::unexpected(std::move(broken_before).error());
+  const uint32_t child_indent = plan.child_indent;
+  const std::vector<BodyItem>& laid_out = *items;
+
+  // 8. Columns and nested layout.
+  std::vector<uint32_t> columns(body.size());
+  for (size_t i = 0; i < body.size(); ++i) {
+    columns[i] = ctx.outer_index->column(element_span(body[i]).start + base).value_or(child_indent);
+    if (!parent.name && ctx.explicit_column) columns[i] = child_indent;
+  }
+  for (size_t k = 0; k < laid_out.size(); ++k) {
+    if (laid_out[k].is_element && (*broken_before)[k]) columns[laid_out[k].index] = child_indent;
+  }
+
+  // 9. Elements.
+  BodyWalk walk(ctx, model);
+  for (size_t i = 0; i < body.size(); ++i) {
+    const TemplateElement& element = body[i];
+    if (const auto* text = std::get_if<Text>(&element.variant)) {
+      if (auto done = walk.check(text->token, "text"); !done) {
+        return std::unexpected(std::move(done).error());
+      }
+    } else if (const auto* expr = std::get_if<Expr>(&element.variant)) {
+      const bool at_start = expr->token.start_index == start;
+      if (auto done = walk.expression(*expr, at_start, parent); !done) {
+        return std::unexpected(std::move(done).error());
+      }
+    } else {
+      const LayoutRecord& record = records[i];
+      const bool nested_layout =
+          !(record.is_control_tag &&
+            (record.lead != EdgeClass::Block || record.trail != EdgeClass::Block));
+      if (auto done = walk.node(std::get<Node>(element.variant), columns[i], nested_layout,
+                                suppression->element_enabled[i]);
+          !done) {
+        return std::unexpected(std::move(done).error());
+      }
+    }
+  }
+  return suppression->final_enabled;
+}
+
+}  // namespace dravo::formatter

@@ -1,0 +1,65 @@
+// The body layout walk: the formatter's layout rules.
+//
+// build_source_items visits one body (the elements of a template, of an
+// element, or of a template-valued attribute), decides from the layout
+// classes of the elements and their parent where line breaks go and how
+// deep they indent, and records in the model every start tag to lay out,
+// every template expression to rewrite, every `script` and `style` body and
+// every verbatim body. On the way it applies the suppression directives and
+// checks every span of the tree against the text. It writes nothing but the
+// model.
+//
+// So a block element's children each start on their own line, two spaces
+// deeper than the element, and its end tag returns to the element's column;
+// mixed content (text, inline elements or expressions next to blocks) is
+// left as written; verbatim bodies are never touched.
+#ifndef DRAVO_FORMATTER_BODY_LAYOUT_H_
+#define DRAVO_FORMATTER_BODY_LAYOUT_H_
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "formatter/format_error.h"
+#include "formatter/source_model.h"
+#include "formatter/span_checks.h"
+#include "syntax_tree/template.h"
+
+namespace dravo::formatter {
+
+struct BodyContext {
+  std::optional<uint32_t> explicit_column;  // indent of an attribute template's items
+  std::optional<uint32_t> closing_column;   // indent of a fragment's "</>"
+  std::string_view outer;                   // the whole document
+  std::string_view nested;                  // the text the body's tree was parsed from
+  const TextIndex* outer_index = nullptr;   // columns of `outer`
+  std::string_view newline = "\n";          // the document newline of `outer`
+  // The comments of the tree being walked, sorted by token start.
+  const std::vector<const syntax_tree::Comment*>* comments = nullptr;
+  uint32_t base = 0;    // nested offset + base = document offset
+  bool layout = true;   // line breaks, indentation and start tag layouts may be recorded
+  bool python = true;   // template expressions and clauses may be rewritten
+};
+
+struct ParentInfo {
+  std::optional<std::string_view> name;  // absent for the document and attribute templates
+  uint32_t column = 0;
+};
+
+// Walks the body [start, end) (nested offsets) with the inherited
+// suppression state `enabled`; returns the state at the end of the body.
+std::expected<bool, FormatError> build_source_items(const BodyContext& context,
+                                                    const std::vector<syntax_tree::TemplateElement>& body,
+                                                    uint32_t start, uint32_t end,
+                                                    const ParentInfo& parent, bool enabled,
+                                                    SourceModel& model);
+
+// The comments of a template sorted by token start, for BodyContext.
+std::vector<const syntax_tree::Comment*> sorted_comments(
+    const std::vector<syntax_tree::Comment>& comments);
+
+}  // namespace dravo::formatter
+
+#endif  // DRAVO_FORMATTER_BODY_LAYOUT_H_

@@ -1,0 +1,189 @@
+#include "formatter/format_passes.h"
+
+#include <string>
+#include <vector>
+
+#include "formatter/source_model_builder.h"
+#include "formatter/source_scan.h"
+#include "formatter/span_checks.h"
+#include "formatter/text_util.h"
+#include "template/parser.h"
+
+namespace dravo::formatter {
+namespace {
+
+constexpr size_t kLineWidth = 100;
+constexpr size_t kLongItem = 50;
+constexpr uint32_t kIndentStep = 2;
+
+using Result = std::expected<void, FormatError>;
+
+std::expected<size_t, FormatError> span_width(std::string_view text, uint32_t start, uint32_t end) {
+  if (!is_valid_span(text, start, end)) {
+    return std::unexpected(FormatError::make(FormatErrorKind::Invariant,
+                                             "formatter source span is not on UTF-8 boundaries",
+                                             ByteRange{start, end}));
+  }
+  return count_chars(text.substr(start, end - start));
+}
+
+bool contains_line_break(std::string_view text) {
+  return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// Decides whether a start tag goes on several lines.
+std::expected<bool, FormatError> is_multi_line(std::string_view text, const StartTagSite& site,
+                                               const std::vector<std::string>& pieces) {
+  size_t piece_chars = 0;
+  bool long_piece = false;
+  for (const std::string& piece : pieces) {
+    if (contains_line_break(piece)) return true;
+    const size_t chars = count_chars(piece);
+    long_piece = long_piece || chars > kLongItem;
+    piece_chars += chars;
+  }
+  if (pieces.size() >= 2 && long_piece) return true;
+  auto head = span_width(text, site.tag_start, site.name_end);
+  if (!head) return std::unexpected(head.error());
+  auto delimiter = span_width(text, site.delimiter_start, site.delimiter_end);
+  if (!delimiter) return std::unexpected(delimiter.error());
+  size_t end_tag = 0;
+  if (site.end_tag) {
+    auto width = span_width(text, site.end_tag->start, site.end_tag->end);
+    if (!width) return std::unexpected(width.error());
+    end_tag = *width;
+  }
+  const size_t width = size_t{site.column} + *head + pieces.size() + piece_chars + *delimiter + end_tag;
+  return width > kLineWidth;
+}
+
+Result lay_out_start_tag(std::string_view text, const std::vector<ProtectedRange>& protect,
+                         std::string_view newline, const StartTagSite& site,
+                         std::vector<SourceEdit>& edits) {
+  std::vector<std::string> pieces;
+  for (const StartTagLayoutItem& item : site.items) {
+    auto piece = start_tag_item_text(text, protect, item);
+    if (!piece) return std::unexpected(std::move(piece).error());
+    pieces.push_back(std::move(*piece));
+  }
+  auto multi = is_multi_line(text, site, pieces);
+  if (!multi) return std::unexpected(multi.error());
+
+  const auto push = [&](uint32_t start, uint32_t end, std::string_view replacement) {
+    return push_source_edit(text, protect, edits, start, end, replacement);
+  };
+  for (const StartTagLayoutItem& item : site.items) {
+    if (const auto* valued = std::get_if<ValuedAttribute>(&item)) {
+      if (auto done = push(valued->key.end, valued->value.start, "="); !done) return done;
+    }
+  }
+  if (site.items.empty()) return push(site.name_end, site.delimiter_start, "");
+  const std::string item_gap =
+      *multi ? std::string(newline) + std::string(site.column + kIndentStep, ' ') : " ";
+  const std::string closing_gap = *multi ? std::string(newline) + std::string(site.column, ' ') : "";
+  uint32_t previous = site.name_end;
+  for (const StartTagLayoutItem& item : site.items) {
+    const Span span = item_span(item);
+    if (auto done = push(previous, span.start, item_gap); !done) return done;
+    previous = span.end;
+  }
+  return push(previous, site.delimiter_start, closing_gap);
+}
+
+// Keeps the replacement bytes of one pass within `bound`.
+class EditBudget {
+ public:
+  // `allowed` of the run's `bound` are left for this pass.
+  EditBudget(size_t allowed, size_t bound) : allowed_(allowed), bound_(bound) {}
+  Result charge(const std::vector<SourceEdit>& edits) {
+    for (; counted_ < edits.size(); ++counted_) bytes_ += edits[counted_].text.size();
+    if (bytes_ > allowed_) return std::unexpected(work_bound_error(bound_));
+    return {};
+  }
+
+ private:
+  size_t allowed_;
+  size_t bound_;
+  size_t bytes_ = 0;
+  size_t counted_ = 0;
+};
+
+std::expected<std::vector<SourceEdit>, FormatError> collect_edits(std::string_view text,
+                                                                  const SourceModel& model,
+                                                                  size_t allowed, size_t bound) {
+  const std::string_view newline = document_newline(text);
+  const std::vector<ProtectedRange>& protect = model.protected_ranges;
+  std::vector<SourceEdit> edits;
+  EditBudget budget(allowed, bound);
+  for (const LayoutPosition& position : model.layout_positions) {
+    std::string replacement(newline);
+    replacement.append(position.indent, ' ');
+    auto done = push_source_edit(text, protect, edits, position.start, position.end, replacement);
+    if (!done) return std::unexpected(std::move(done).error());
+    if (auto within = budget.charge(edits); !within) return std::unexpected(within.error());
+  }
+  for (const SourceEdit& replacement : model.replacements) {
+    auto done = push_source_edit(text, protect, edits, replacement.start, replacement.end,
+                                 replacement.text);
+    if (!done) return std::unexpected(std::move(done).error());
+    if (auto within = budget.charge(edits); !within) return std::unexpected(within.error());
+  }
+  for (const StartTagSite& site : model.sites) {
+    auto done = lay_out_start_tag(text, protect, newline, site, edits);
+    if (!done) return std::unexpected(std::move(done).error());
+    if (auto within = budget.charge(edits); !within) return std::unexpected(within.error());
+  }
+  sort_source_edits(edits);
+  return edits;
+}
+
+}  // namespace
+
+template_parser::ParseResult<syntax_tree::Template> parse_for_formatting(std::string_view text) {
+  return template_parser::parse_template(text, template_parser::TemplateLanguage::kAbsent, nullptr);
+}
+
+FormatError syntax_error_from_parse_error(const template_parser::TemplateParseError& error) {
+  return syntax_error_from_diagnostic(template_parser::parse_diagnostic_from_error(error));
+}
+
+std::expected<FormatPassesResult, FormatError> run_format_passes(std::string_view text) {
+  auto tree = parse_for_formatting(text);
+  if (!tree) return std::unexpected(syntax_error_from_parse_error(tree.error()));
+  auto model = build_source_model(text, *tree);
+  if (!model) return std::unexpected(std::move(model).error());
+  const size_t limit =
+      model->sites.size() + model->layout_positions.size() + model->replacements.size() + 2;
+  FormatPassesResult result{std::string(text), *model};
+  SourceModel current_model = std::move(*model);
+  // Every pass reads its whole text; the bound covers them all together.
+  const size_t bound = work_bound(text.size());
+  size_t processed = 0;
+  for (size_t pass = 0;; ++pass) {
+    processed += result.text.size();
+    if (processed > bound) return std::unexpected(work_bound_error(bound));
+    auto edits = collect_edits(result.text, current_model, bound - processed, bound);
+    if (!edits) return std::unexpected(std::move(edits).error());
+    auto next = apply_source_edits(result.text, *edits, current_model.protected_ranges);
+    if (!next) return std::unexpected(std::move(next).error());
+    if (*next == result.text) return result;
+    auto next_tree = parse_for_formatting(*next);
+    if (!next_tree) {
+      return std::unexpected(verification_failure(
+          "an intermediate formatter pass did not reparse: " + next_tree.error().display_text()));
+    }
+    auto next_model = build_source_model(*next, *next_tree);
+    if (!next_model) {
+      return std::unexpected(verification_failure(
+          "an intermediate formatter pass failed source validation: " + next_model.error().message));
+    }
+    if (pass + 1 == limit) {
+      return std::unexpected(verification_failure("formatter did not converge after " +
+                                                  std::to_string(limit) + " passes"));
+    }
+    result.text = std::move(*next);
+    current_model = std::move(*next_model);
+  }
+}
+
+}  // namespace dravo::formatter

@@ -1,0 +1,207 @@
+#include "formatter/layout.h"
+
+#include <algorithm>
+#include <array>
+
+#include "formatter/text_util.h"
+
+namespace dravo::formatter {
+namespace {
+
+using syntax_tree::Expr;
+using syntax_tree::Node;
+using syntax_tree::TemplateElement;
+using syntax_tree::Text;
+
+// Sorted; compared after ASCII lower-casing.
+constexpr std::array<std::string_view, 50> kBlockNames = {
+    "address", "article", "aside",  "blockquote", "body",    "caption", "colgroup", "dd",
+    "details", "dialog",  "dir",    "div",        "dl",      "dt",      "fieldset", "figcaption",
+    "figure",  "footer",  "form",   "h1",         "h2",      "h3",      "h4",       "h5",
+    "h6",      "head",    "header", "hgroup",     "hr",      "html",    "li",       "main",
+    "menu",    "nav",     "ol",     "p",          "pre",     "script",  "search",   "section",
+    "style",   "summary", "table",  "tbody",      "td",      "tfoot",   "th",       "thead",
+    "tr",      "ul"};
+
+bool is_blank(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), is_html_space);
+}
+
+LayoutRecord text_record(std::string_view text, bool has_parent) {
+  LayoutRecord record;
+  if (is_blank(text) ||
+      (text.size() > 3 && text.starts_with("<!--") && text.ends_with("-->"))) {
+    record.lead = EdgeClass::Transparent;
+    record.trail = EdgeClass::Block;
+  } else if (!has_parent && text.size() > 1 &&
+             (text.starts_with("<!") || text.starts_with("<?")) && text.ends_with(">")) {
+    record.lead = record.trail = EdgeClass::Block;
+  }
+  return record;
+}
+
+// The kind of the first control attribute: a conditional one first, then a
+// loop one.
+ControlTagKind attribute_control_kind(const syntax_tree::HtmlStartTag& tag) {
+  for (auto names : {std::array<std::string_view, 3>{"d-elif", "d-else", "d-if"},
+                     std::array<std::string_view, 3>{"d-empty", "d-for", "d-for"}}) {
+    for (const auto& attr : tag.attrs) {
+      const std::string_view key = attr.key.content;
+      if (std::find(names.begin(), names.end(), key) != names.end()) return control_tag_kind(key);
+    }
+  }
+  return ControlTagKind::Other;
+}
+
+bool has_loop_attribute(const syntax_tree::HtmlStartTag& tag) {
+  return std::any_of(tag.attrs.begin(), tag.attrs.end(), [](const auto& attr) {
+    return attr.key.content == "d-empty" || attr.key.content == "d-for";
+  });
+}
+
+bool is_block_child(std::string_view parent, std::string_view name) {
+  if (ascii_iequals(parent, "optgroup") && ascii_iequals(name, "option")) return true;
+  if (ascii_iequals(parent, "select") &&
+      (ascii_iequals(name, "optgroup") || ascii_iequals(name, "option"))) {
+    return true;
+  }
+  return false;
+}
+
+LayoutRecord node_record(const Node& node, std::optional<std::string_view> parent) {
+  const syntax_tree::HtmlStartTag& tag = node.start_tag();
+  const std::string_view name = tag.name.content;
+  LayoutRecord record;
+  record.control_kind = control_tag_kind(name);
+  record.is_control_tag = record.control_kind != ControlTagKind::Other;
+  if (!record.is_control_tag) record.control_kind = attribute_control_kind(tag);
+
+  if (record.is_control_tag) {
+    const auto* with_body = std::get_if<Node::WithBody>(&node.variant);
+    if (!with_body) {
+      record.lead = EdgeClass::Transparent;
+      record.trail = EdgeClass::Void;
+    } else {
+      std::vector<LayoutRecord> children = analyze_layout(with_body->body.elements, name);
+      auto first = std::find_if(children.begin(), children.end(),
+                                [](const auto& c) { return c.lead != EdgeClass::Transparent; });
+      auto last = std::find_if(children.rbegin(), children.rend(), [](const auto& c) {
+        return c.lead != EdgeClass::Transparent && c.trail != EdgeClass::Transparent;
+      });
+      record.lead = first == children.end() ? EdgeClass::Transparent : first->lead;
+      record.trail = last == children.rend() ? EdgeClass::Block : last->trail;
+    }
+  } else {
+    const bool block = (parent && is_block_child(*parent, name)) || is_block_name(name);
+    record.lead = record.trail = block ? EdgeClass::Block : EdgeClass::Inline;
+  }
+  const ControlTagKind kind = record.control_kind;
+  if ((kind == ControlTagKind::If || kind == ControlTagKind::Elif ||
+       kind == ControlTagKind::Else) &&
+      has_loop_attribute(tag)) {
+    record.lead = EdgeClass::Transparent;
+  }
+  return record;
+}
+
+EdgeClass all_block(const std::vector<EdgeClass>& edges) {
+  return std::all_of(edges.begin(), edges.end(), [](EdgeClass e) { return e == EdgeClass::Block; })
+             ? EdgeClass::Block
+             : EdgeClass::Inline;
+}
+
+// Gives every member of a chain the chain's edges.
+void settle_chain(std::vector<LayoutRecord>& records, const std::vector<size_t>& members,
+                  bool complete) {
+  std::vector<EdgeClass> leads, trails;
+  for (size_t i : members) {
+    leads.push_back(records[i].lead);
+    trails.push_back(records[i].lead == EdgeClass::Transparent ? EdgeClass::Transparent
+                                                               : records[i].trail);
+  }
+  if (!complete) {
+    leads.push_back(EdgeClass::Transparent);
+    trails.push_back(EdgeClass::Transparent);
+  }
+  const EdgeClass lead = all_block(leads), trail = all_block(trails);
+  for (size_t i : members) {
+    records[i].lead = lead;
+    records[i].trail = trail;
+  }
+}
+
+void settle_chains(std::vector<LayoutRecord>& records) {
+  std::vector<size_t> kept;
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (records[i].control_kind == ControlTagKind::Other &&
+        records[i].lead == EdgeClass::Transparent) {
+      continue;
+    }
+    kept.push_back(i);
+  }
+  size_t j = 0;
+  while (j < kept.size()) {
+    const ControlTagKind kind = records[kept[j]].control_kind;
+    std::vector<size_t> chain{kept[j++]};
+    bool complete = false;
+    if (kind == ControlTagKind::For) {
+      if (j < kept.size() && records[kept[j]].control_kind == ControlTagKind::Empty) {
+        chain.push_back(kept[j++]);
+        complete = true;
+      }
+    } else if (kind == ControlTagKind::If) {
+      while (j < kept.size()) {
+        const ControlTagKind next = records[kept[j]].control_kind;
+        if (next != ControlTagKind::Elif && next != ControlTagKind::Else) break;
+        chain.push_back(kept[j++]);
+        if (next == ControlTagKind::Else) {
+          complete = true;
+          break;
+        }
+      }
+    } else {
+      continue;
+    }
+    settle_chain(records, chain, complete);
+  }
+}
+
+}  // namespace
+
+bool is_block_name(std::string_view name) {
+  const std::string lower = ascii_lower(name);
+  return std::binary_search(kBlockNames.begin(), kBlockNames.end(), std::string_view(lower));
+}
+
+TagLayoutClass tag_layout_class(std::string_view name) {
+  for (std::string_view verbatim : {"pre", "style", "script", "textarea"}) {
+    if (ascii_iequals(name, verbatim)) return TagLayoutClass::Verbatim;
+  }
+  if (name == "d-raw") return TagLayoutClass::Verbatim;
+  for (std::string_view control : {"d-if", "d-for", "d-fill", "d-elif", "d-else", "d-empty"}) {
+    if (name == control) return TagLayoutClass::Block;
+  }
+  if (is_block_name(name) || ascii_iequals(name, "optgroup") || ascii_iequals(name, "select")) {
+    return TagLayoutClass::Block;
+  }
+  return TagLayoutClass::Inline;
+}
+
+std::vector<LayoutRecord> analyze_layout(const std::vector<TemplateElement>& body,
+                                         std::optional<std::string_view> parent) {
+  std::vector<LayoutRecord> records;
+  records.reserve(body.size());
+  for (const TemplateElement& element : body) {
+    if (const auto* node = std::get_if<Node>(&element.variant)) {
+      records.push_back(node_record(*node, parent));
+    } else if (const auto* text = std::get_if<Text>(&element.variant)) {
+      records.push_back(text_record(text->token.content, parent.has_value()));
+    } else {
+      records.push_back(LayoutRecord{});  // an expression: inline on both sides
+    }
+  }
+  settle_chains(records);
+  return records;
+}
+
+}  // namespace dravo::formatter

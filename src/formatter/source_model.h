@@ -1,0 +1,142 @@
+// The formatter's plan for one parsed template.
+//
+// The formatter never reprints the syntax tree. A SourceModel names, in byte
+// spans of the exact source text, what one formatting pass may change (line
+// breaks with indentation, start tag layouts, rewritten Python), what must
+// not change (protected ranges, verbatim bodies, comments) and which
+// `script` and `style` bodies exist. The passes turn a model into edits;
+// verification compares the model of the input with that of the output.
+//
+// All positions are UTF-8 byte offsets into the complete text being
+// formatted; ranges are half-open.
+#ifndef DRAVO_FORMATTER_SOURCE_MODEL_H_
+#define DRAVO_FORMATTER_SOURCE_MODEL_H_
+
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "formatter/embedded_region.h"
+#include "formatter/format_error.h"
+#include "formatter/source_edit.h"
+
+namespace dravo::formatter {
+
+// Decided from a comment token's text.
+enum class CommentClass : uint8_t {
+  Template = 0,  // starts with "{#"
+  Markup = 1,    // at least 4 bytes, starts with "<!--"
+  Other = 2,     // anything else (e.g. a "#" comment inside an expression)
+};
+CommentClass comment_class(std::string_view token_text);
+
+struct CommentKey {
+  uint32_t start = 0;
+  uint32_t end = 0;
+  CommentClass cls = CommentClass::Other;
+  friend auto operator<=>(const CommentKey&, const CommentKey&) = default;
+};
+
+// What a comment belongs to. A new entry starts at the numeric value of its
+// class, so a template comment starts at kUnassociated; markup and other
+// comments start at 1 and 2 and need no association.
+enum class CommentAssociation : uint8_t {
+  Unassociated = 0,
+  LeadsElement = 3,    // only whitespace before the next significant element
+  TrailsElement = 4,   // follows an element with no line break between
+  InBody = 5,
+  LeadsAttribute = 6,
+  TrailsAttribute = 7,
+  InStartTag = 8,
+  InEndTag = 9,        // target: the end tag's name
+  InAttribute = 10,    // inside a template-valued attribute
+};
+
+struct CommentEntry {
+  std::optional<Span> scope;   // the formatter scope the comment was met in
+  std::optional<Span> target;  // the element or attribute it belongs to
+  std::string content;         // the whole token text, delimiters included
+  CommentClass cls = CommentClass::Other;
+  uint8_t association = 0;     // a CommentAssociation value, or the class value
+};
+
+// One start tag whose whitespace the passes lay out.
+struct StartTagSite {
+  // The end tag's span, when the element's body is empty (the end tag
+  // begins exactly where the start tag ends); it counts toward the width.
+  std::optional<Span> end_tag;
+  std::vector<StartTagLayoutItem> items;  // sorted stably by start
+  uint32_t tag_start = 0, tag_end = 0;
+  uint32_t name_start = 0, name_end = 0;
+  uint32_t delimiter_start = 0, delimiter_end = 0;  // ">" or "/>"
+  uint32_t column = 0;  // where the element starts once this pass's breaks apply
+};
+
+// Replace [start, end) by the document newline and `indent` spaces.
+struct LayoutPosition {
+  uint32_t start = 0;
+  uint32_t end = 0;
+  uint32_t indent = 0;
+};
+
+// A `script` or `style` body.
+struct EmbeddedRegion {
+  uint32_t start = 0;   // where the start tag ends
+  uint32_t end = 0;     // where the end tag starts
+  uint32_t indent = 0;  // the element's column
+  EmbeddedLanguage language = EmbeddedLanguage::Unsupported;
+  EmbeddedRegionKind kind = EmbeddedRegionKind::ScriptBody;
+  bool has_template_expression = false;
+};
+
+struct SourceModel {
+  std::map<CommentKey, CommentEntry> comments;  // the comment inventory
+  std::vector<StartTagSite> sites;
+  std::vector<LayoutPosition> layout_positions;
+  std::vector<SourceEdit> replacements;  // rewritten expressions and clauses
+  std::vector<ProtectedRange> protected_ranges;
+  std::vector<EmbeddedRegion> embedded;
+  std::vector<std::string> verbatim_bodies;
+};
+
+using InventoryEntry = std::pair<CommentClass, std::string>;
+
+// Template and markup comments as (class, content), sorted by class, then
+// content bytewise. Other comments are left out.
+std::vector<InventoryEntry> collect_comment_inventory(const SourceModel& model);
+
+// Element-wise equality of two lists whose common length the caller has
+// already compared.
+bool comment_inventories_equal(const std::vector<InventoryEntry>& a,
+                               const std::vector<InventoryEntry>& b, size_t count);
+bool string_lists_equal(const std::vector<std::string>& a, const std::vector<std::string>& b,
+                        size_t count);
+
+// The bytes of each protected range; fails (Invariant) for a range that is
+// reversed or off character boundaries.
+std::expected<std::vector<std::string>, FormatError> collect_protected_bytes(
+    const std::vector<ProtectedRange>& ranges, std::string_view text);
+
+// Kind Verification, no range.
+FormatError verification_failure(std::string message);
+
+// The most bytes that one formatting run may produce and read, counted over
+// all its passes, for an input of `input_size` bytes: 32 times the input
+// plus 8 MiB. Layout is indented from columns, and on long lines of inline
+// content columns grow with the line: without a bound such input makes the
+// output and the number of passes grow quadratically.
+size_t work_bound(size_t input_size);
+// "formatter exceeded its bound of {} processed bytes" (Verification).
+FormatError work_bound_error(size_t bound);
+// "formatted template failed its second pass: {}".
+FormatError second_pass_failure(FormatError inner);
+
+}  // namespace dravo::formatter
+
+#endif  // DRAVO_FORMATTER_SOURCE_MODEL_H_

@@ -1,0 +1,160 @@
+#include "formatter/source_model.h"
+
+#include <gtest/gtest.h>
+
+#include "formatter/embedded_finish.h"
+#include "formatter/source_model_builder.h"
+#include "formatter/span_checks.h"
+#include "template/parser.h"
+
+namespace dravo::formatter {
+namespace {
+
+TEST(CommentClass, FromTokenText) {
+  EXPECT_EQ(comment_class("{"), CommentClass::Other);
+  EXPECT_EQ(comment_class("<!-"), CommentClass::Other);
+  EXPECT_EQ(comment_class("<!--x-->"), CommentClass::Markup);
+  EXPECT_EQ(comment_class("{#x#}"), CommentClass::Template);
+  EXPECT_EQ(comment_class("# c"), CommentClass::Other);
+}
+
+TEST(MergeProtectedRanges, TouchingOverlappingAndInside) {
+  using R = ProtectedRange;
+  EXPECT_EQ(merge_protected_ranges({R{2, 5, false}, R{5, 9, true}}),
+            (std::vector<R>{R{2, 9, true}}));
+  EXPECT_EQ(merge_protected_ranges({R{2, 9, true}, R{4, 9, false}}),
+            (std::vector<R>{R{2, 9, false}}));
+  EXPECT_EQ(merge_protected_ranges({R{2, 9, true}, R{3, 4, false}}),
+            (std::vector<R>{R{2, 9, true}}));
+  EXPECT_EQ(merge_protected_ranges({R{7, 9, false}, R{1, 2, false}}),
+            (std::vector<R>{R{1, 2, false}, R{7, 9, false}}));
+}
+
+TEST(CollectProtectedBytes, RefusesSplitCharacters) {
+  const std::string text = "a\xC3\xA9z";  // "aéz"
+  auto bytes = collect_protected_bytes({{0, 3, false}}, text);
+  ASSERT_TRUE(bytes.has_value());
+  EXPECT_EQ(bytes->at(0), "a\xC3\xA9");
+  auto split = collect_protected_bytes({{0, 2, false}}, text);
+  ASSERT_FALSE(split.has_value());
+  EXPECT_EQ(split.error().message, "protected formatter range is not valid UTF-8 source");
+  EXPECT_EQ(split.error().range, (ByteRange{0, 2}));
+}
+
+TEST(CommentInventory, SortedWithoutOtherComments) {
+  SourceModel model;
+  model.comments[{9, 12, CommentClass::Template}] = {{}, {}, "{#b#}", CommentClass::Template, 3};
+  model.comments[{0, 3, CommentClass::Markup}] = {{}, {}, "<!--a-->", CommentClass::Markup, 1};
+  model.comments[{4, 5, CommentClass::Other}] = {{}, {}, "# x", CommentClass::Other, 2};
+  model.comments[{20, 25, CommentClass::Template}] = {{}, {}, "{#a#}", CommentClass::Template, 3};
+  const std::vector<InventoryEntry> expected = {{CommentClass::Template, "{#a#}"},
+                                                {CommentClass::Template, "{#b#}"},
+                                                {CommentClass::Markup, "<!--a-->"}};
+  EXPECT_EQ(collect_comment_inventory(model), expected);
+}
+
+TEST(BuildSourceModel, EmptyTemplate) {
+  auto tree = template_parser::parse_template("", template_parser::TemplateLanguage::kAbsent, nullptr);
+  ASSERT_TRUE(tree.has_value());
+  auto model = build_source_model("", *tree);
+  ASSERT_TRUE(model.has_value());
+  EXPECT_TRUE(model->comments.empty() && model->sites.empty() && model->layout_positions.empty() &&
+              model->replacements.empty() && model->protected_ranges.empty());
+}
+
+TEST(BuildSourceModel, EveryTemplateCommentIsAssociated) {
+  const std::string text = "<div {# a #} x=\"1\">{# b #}<p>t</p>{# c #}</div {# d #}>";
+  auto tree = template_parser::parse_template(text, template_parser::TemplateLanguage::kAbsent, nullptr);
+  ASSERT_TRUE(tree.has_value());
+  auto model = build_source_model(text, *tree);
+  ASSERT_TRUE(model.has_value()) << model.error().message;
+  std::vector<int> associations;
+  for (const auto& [key, entry] : model->comments) associations.push_back(entry.association);
+  // a leads the attribute, b leads p, c trails p, d is in the end tag.
+  EXPECT_EQ(associations, (std::vector<int>{6, 3, 4, 9}));
+}
+
+syntax_tree::Template parsed(const std::string& text) {
+  auto tree = template_parser::parse_template(text, template_parser::TemplateLanguage::kAbsent, nullptr);
+  EXPECT_TRUE(tree.has_value());
+  return std::move(*tree);
+}
+
+TEST(BuildSourceModel, TreesThatDisagreeWithTheirTextAreRefused) {
+  const std::string text = "<p>ab</p>";
+  syntax_tree::Template tree = parsed(text);
+  auto& node = std::get<syntax_tree::Node>(tree.elements[0].variant);
+  auto& body = std::get<syntax_tree::Node::WithBody>(node.variant).body;
+  std::get<syntax_tree::Text>(body.elements[0].variant).token.content = "xy";
+  auto model = build_source_model(text, tree);
+  ASSERT_FALSE(model.has_value());
+  EXPECT_EQ(model.error().kind, FormatErrorKind::Invariant);
+  EXPECT_EQ(model.error().message, "text span does not match its source content");
+  EXPECT_EQ(model.error().range, (ByteRange{3, 5}));
+}
+
+TEST(BuildSourceModel, UnclaimedTemplateCommentsAreCounted) {
+  // Comments that lie inside a text element belong to no scope.
+  const std::string text = "<p>{# a #} {# b #}</p>";
+  syntax_tree::Template tree = parsed(text);
+  auto& node = std::get<syntax_tree::Node>(tree.elements[0].variant);
+  auto& body = std::get<syntax_tree::Node::WithBody>(node.variant).body;
+  body.elements = {syntax_tree::TemplateElement{syntax_tree::Text{{"{# a #} {# b #}", 3, 18, {1, 4}}}}};
+  auto model = build_source_model(text, tree);
+  ASSERT_FALSE(model.has_value());
+  EXPECT_EQ(model.error().kind, FormatErrorKind::Verification);
+  EXPECT_EQ(model.error().message, "formatter could not associate 2 template comment(s)");
+  EXPECT_FALSE(model.error().range.has_value());
+}
+
+TEST(SpanChecks, LayoutColumn) {
+  EXPECT_EQ(layout_column("abc", 0).value(), 0u);
+  EXPECT_EQ(layout_column("x\r\n  y", 5).value(), 2u);
+  EXPECT_EQ(layout_column("\xC3\xA9x", 2).value(), 1u);
+  auto inside = layout_column("\xC3\xA9x", 1);
+  ASSERT_FALSE(inside.has_value());
+  EXPECT_EQ(inside.error().message, "layout position is not valid UTF-8 source");
+  const TextIndex index(std::string(600, 'a') + "\n\xC3\xA9" + std::string(300, 'b'));
+  EXPECT_EQ(index.column(600).value(), 600u);
+  EXPECT_EQ(index.column(603).value(), 1u);
+  EXPECT_EQ(index.column(903).value(), 301u);
+  EXPECT_EQ(index.line_end(3), 600u);
+}
+
+TEST(SpanChecks, SplitFragmentValue) {
+  FragmentValue v = split_fragment_value("  <> <p/> </>  ");
+  EXPECT_EQ(v.content, " <p/> ");
+  EXPECT_EQ(v.offset, 4u);
+  EXPECT_TRUE(v.is_fragment);
+  v = split_fragment_value("<></>");
+  EXPECT_EQ(v.content, "");
+  EXPECT_EQ(v.offset, 2u);
+  EXPECT_TRUE(v.is_fragment);
+  v = split_fragment_value("<>x");
+  EXPECT_FALSE(v.is_fragment);
+  EXPECT_EQ(v.content, "<>x");
+}
+
+TEST(SpanChecks, StartTagItems) {
+  const std::string text = "<a  x=\"1\"  y >";
+  const std::vector<StartTagLayoutItem> items = {ValuedAttribute{{4, 9}, {4, 5}, {6, 9}},
+                                                 BareAttribute{{11, 12}}};
+  EXPECT_TRUE(validate_start_tag_items(text, {0, 14}, {1, 2}, {13, 14}, items).has_value());
+  const std::vector<StartTagLayoutItem> overlapping = {BareAttribute{{4, 9}}, BareAttribute{{8, 12}}};
+  auto bad = validate_start_tag_items(text, {0, 14}, {1, 2}, {13, 14}, overlapping);
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_EQ(bad.error().message, "start tag items overlap or are out of order");
+  syntax_tree::Token short_token{"<a", 0, 1, {1, 1}};
+  auto mismatch = check_token_span(text, text, short_token, 0, "start tag");
+  ASSERT_FALSE(mismatch.has_value());
+  EXPECT_EQ(mismatch.error().message, "start tag span does not match its source content");
+}
+
+TEST(ReindentEmbeddedBody, FramesTheLines) {
+  EXPECT_EQ(reindent_embedded_body("a();\n  b();\n", 6, "\n"), "\n      a();\n        b();\n    ");
+  EXPECT_EQ(reindent_embedded_body("a();\n\nb();", 2, "\r\n"), "\r\n  a();\r\n  \r\n  b();\r\n");
+  EXPECT_EQ(reindent_embedded_body(" \n\t\n", 4, "\n"), "");
+}
+
+}  // namespace
+}  // namespace dravo::formatter

@@ -1,0 +1,127 @@
+#include "formatter/span_checks.h"
+
+#include <algorithm>
+#include <string>
+
+#include "formatter/text_util.h"
+
+namespace dravo::formatter {
+namespace {
+
+FormatError invariant(std::string message, uint32_t start, uint32_t end) {
+  return FormatError::make(FormatErrorKind::Invariant, std::move(message), ByteRange{start, end});
+}
+
+bool only_html_space(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), is_html_space);
+}
+
+}  // namespace
+
+std::expected<uint32_t, FormatError> layout_column(std::string_view text, size_t position) {
+  if (!is_char_boundary(text, position)) {
+    const auto at = static_cast<uint32_t>(position);
+    return std::unexpected(invariant("layout position is not valid UTF-8 source", at, at));
+  }
+  const size_t line_start = text.find_last_of("\r\n", position == 0 ? 0 : position - 1);
+  const size_t from = (position == 0 || line_start == std::string_view::npos) ? 0 : line_start + 1;
+  return static_cast<uint32_t>(count_chars(text.substr(from, position - from)));
+}
+
+TextIndex::TextIndex(std::string_view text) : text_(text) {
+  block_chars_.reserve(text.size() / kBlock + 1);
+  uint32_t count = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (i % kBlock == 0) block_chars_.push_back(count);
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte & 0xC0) != 0x80) ++count;
+    if (byte == '\n' || byte == '\r') breaks_.push_back(static_cast<uint32_t>(i));
+  }
+}
+
+size_t TextIndex::chars_before(size_t position) const {
+  const size_t block = position / kBlock;
+  if (block >= block_chars_.size()) return count_chars(text_);
+  return block_chars_[block] + count_chars(text_.substr(block * kBlock, position - block * kBlock));
+}
+
+size_t TextIndex::chars(size_t from, size_t to) const { return chars_before(to) - chars_before(from); }
+
+size_t TextIndex::line_end(size_t position) const {
+  auto next = std::lower_bound(breaks_.begin(), breaks_.end(), position);
+  return next == breaks_.end() ? text_.size() : *next;
+}
+
+std::expected<uint32_t, FormatError> TextIndex::column(size_t position) const {
+  if (!is_char_boundary(text_, position)) return layout_column(text_, position);
+  auto next = std::lower_bound(breaks_.begin(), breaks_.end(), position);
+  const size_t line_start = next == breaks_.begin() ? 0 : *std::prev(next) + 1;
+  return static_cast<uint32_t>(chars(line_start, position));
+}
+
+std::expected<void, FormatError> check_token_span(std::string_view outer, std::string_view nested,
+                                                  const syntax_tree::Token& token, uint32_t base,
+                                                  std::string_view name) {
+  const size_t s = token.start_index, e = token.end_index;
+  const std::string_view t = token.content;
+  const bool nested_ok = is_valid_span(nested, s, e) && e - s == t.size() &&
+                         nested.substr(s, e - s) == t;
+  const bool outer_ok = nested_ok && is_valid_span(outer, s + base, e + base) &&
+                        outer.substr(s + base, e - s) == t;
+  if (outer_ok) return {};
+  return std::unexpected(invariant(std::string(name) + " span does not match its source content",
+                                   static_cast<uint32_t>(s + base),
+                                   static_cast<uint32_t>(e + base)));
+}
+
+Span item_span(const StartTagLayoutItem& item) {
+  return std::visit(
+      [](const auto& v) -> Span {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, TagComment>) {
+          return v.comment;
+        } else {
+          return v.attribute;
+        }
+      },
+      item);
+}
+
+std::expected<void, FormatError> validate_start_tag_items(std::string_view text, Span tag,
+                                                          Span name, Span delimiter,
+                                                          const std::vector<StartTagLayoutItem>& items) {
+  if (name.start < tag.start || name.end > tag.end || name.start > name.end ||
+      delimiter.start < name.end || delimiter.end > tag.end || delimiter.start > delimiter.end) {
+    return std::unexpected(
+        invariant("start tag child span lies outside its tag", tag.start, tag.end));
+  }
+  uint32_t previous = name.end;
+  for (const StartTagLayoutItem& item : items) {
+    const Span span = item_span(item);
+    if (span.end > delimiter.start || span.start < previous || span.start > span.end) {
+      return std::unexpected(
+          invariant("start tag items overlap or are out of order", span.start, span.end));
+    }
+    if (!only_html_space(text.substr(previous, span.start - previous))) {
+      return std::unexpected(invariant("start tag item gap contains non-whitespace source",
+                                       previous, span.start));
+    }
+    previous = span.end;
+  }
+  if (!only_html_space(text.substr(previous, delimiter.start - previous))) {
+    return std::unexpected(invariant("start tag delimiter gap contains non-whitespace source",
+                                     previous, delimiter.start));
+  }
+  return {};
+}
+
+FragmentValue split_fragment_value(std::string_view value) {
+  const std::string_view trimmed = trim_html_space(value);
+  if (trimmed.size() >= 5 && trimmed.starts_with("<>") && trimmed.ends_with("</>")) {
+    const size_t leading = static_cast<size_t>(trimmed.data() - value.data());
+    return {trimmed.substr(2, trimmed.size() - 5), static_cast<uint32_t>(leading + 2), true};
+  }
+  return {value, 0, false};
+}
+
+}  // namespace dravo::formatter

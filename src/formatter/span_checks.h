@@ -1,0 +1,72 @@
+// Checks that the parser's spans and the text agree, before the body walk
+// plans an edit around them. Every failure here means that the parser and
+// the formatter disagree (kind Invariant), never that the author wrote
+// something wrong.
+#ifndef DRAVO_FORMATTER_SPAN_CHECKS_H_
+#define DRAVO_FORMATTER_SPAN_CHECKS_H_
+
+#include <cstdint>
+#include <expected>
+#include <string_view>
+#include <vector>
+
+#include "formatter/format_error.h"
+#include "formatter/source_edit.h"
+#include "syntax_tree/token.h"
+
+namespace dravo::formatter {
+
+// Characters between the start of the position's line (after the last LF or
+// CR before it) and the position.
+std::expected<uint32_t, FormatError> layout_column(std::string_view text, size_t position);
+
+// Columns and line widths of one text, answered without rescanning its
+// lines: the positions of its line breaks and the character counts of
+// fixed-size blocks are taken once.
+class TextIndex {
+ public:
+  explicit TextIndex(std::string_view text);
+  std::string_view text() const { return text_; }
+  // As layout_column.
+  std::expected<uint32_t, FormatError> column(size_t position) const;
+  // Characters of [from, to); both on character boundaries, from <= to.
+  size_t chars(size_t from, size_t to) const;
+  // The first LF or CR at or after `position`, or the text's length.
+  size_t line_end(size_t position) const;
+
+ private:
+  static constexpr size_t kBlock = 256;
+  size_t chars_before(size_t position) const;
+  std::string_view text_;
+  std::vector<uint32_t> breaks_;       // offsets of LF and CR bytes
+  std::vector<uint32_t> block_chars_;  // characters before each block
+};
+
+// The token's span in `nested` holds exactly its text, and so does the span
+// shifted by `base` in `outer`. `name` labels the failure:
+// "{name} span does not match its source content".
+std::expected<void, FormatError> check_token_span(std::string_view outer, std::string_view nested,
+                                                  const syntax_tree::Token& token, uint32_t base,
+                                                  std::string_view name);
+
+// The name and delimiter lie inside the tag, the items (sorted by start) do
+// not overlap, and only HTML whitespace lies between them. Outer offsets.
+std::expected<void, FormatError> validate_start_tag_items(std::string_view text, Span tag,
+                                                          Span name, Span delimiter,
+                                                          const std::vector<StartTagLayoutItem>& items);
+
+// The span of a start tag item.
+Span item_span(const StartTagLayoutItem& item);
+
+// A template-valued attribute written as a fragment "<>" ... "</>" (HTML
+// whitespace around it allowed) yields the text between the delimiters.
+struct FragmentValue {
+  std::string_view content;
+  uint32_t offset = 0;  // of `content` in the value
+  bool is_fragment = false;
+};
+FragmentValue split_fragment_value(std::string_view value);
+
+}  // namespace dravo::formatter
+
+#endif  // DRAVO_FORMATTER_SPAN_CHECKS_H_

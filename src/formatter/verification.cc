@@ -1,0 +1,189 @@
+#include "formatter/verification.h"
+
+#include <algorithm>
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "formatter/format_passes.h"
+#include "formatter/layout.h"
+#include "formatter/projection_builders.h"
+#include "formatter/source_model.h"
+#include "formatter/source_model_builder.h"
+#include "formatter/text_util.h"
+
+namespace dravo::formatter {
+namespace {
+
+CommentKind projection_kind(std::string_view token) {
+  if (token.starts_with("{#")) return CommentKind::Template;
+  if (token.starts_with("<!--")) return CommentKind::Html;
+  return CommentKind::Python;
+}
+
+std::expected<void, ProjectionError> check_token(std::string_view text,
+                                                 const syntax_tree::Token& token,
+                                                 std::string_view label) {
+  return check_projection_span(text, label, token.start_index, token.end_index, token.content);
+}
+
+std::expected<std::vector<CommentProjection>, ProjectionError> project_comments(
+    std::string_view text, const std::vector<syntax_tree::Comment>& comments) {
+  std::vector<CommentProjection> projected;
+  std::set<std::tuple<size_t, size_t, CommentKind, std::string_view>> seen;
+  for (const syntax_tree::Comment& comment : comments) {
+    if (auto ok = check_token(text, comment.token, "comment"); !ok) {
+      return std::unexpected(ok.error());
+    }
+    if (auto ok = check_token(text, comment.value, "comment value"); !ok) {
+      return std::unexpected(ok.error());
+    }
+    const std::string_view token = comment.token.content;
+    const CommentKind kind = projection_kind(token);
+    if (!seen.insert({comment.token.start_index, comment.token.end_index, kind, token}).second) {
+      continue;
+    }
+    std::string_view content = token;
+    if (kind == CommentKind::Python) {
+      if (content.starts_with('#')) content.remove_prefix(1);
+      content = trim_white_space(content);
+    }
+    projected.push_back({kind, std::string(content)});
+  }
+  std::sort(projected.begin(), projected.end());
+  return projected;
+}
+
+ProjectionEdge projection_edge(EdgeClass edge) {
+  switch (edge) {
+    case EdgeClass::Block: return ProjectionEdge::Block;
+    case EdgeClass::Inline: return ProjectionEdge::Inline;
+    case EdgeClass::Void: return ProjectionEdge::Control;
+    case EdgeClass::Transparent: return ProjectionEdge::None;
+  }
+  return ProjectionEdge::Inline;
+}
+
+// The layout analysis and the document projection itself, as the body
+// projection asks for them.
+const ProjectionServices& projection_services() {
+  static const ProjectionServices services{
+      [](const std::vector<syntax_tree::TemplateElement>& elements,
+         std::optional<std::string_view> parent) {
+        std::vector<ProjectionEdges> edges;
+        for (const LayoutRecord& record : analyze_layout(elements, parent)) {
+          edges.push_back({projection_edge(record.lead), projection_edge(record.trail)});
+        }
+        return edges;
+      },
+      [](std::string_view name) {
+        switch (tag_layout_class(name)) {
+          case TagLayoutClass::Verbatim: return ProjectionClass::Verbatim;
+          case TagLayoutClass::Inline: return ProjectionClass::Inline;
+          default: return ProjectionClass::Block;
+        }
+      },
+      [](std::string_view text) { return build_document_projection(text); },
+  };
+  return services;
+}
+
+FormatError contract_failure(const ProjectionError& error) {
+  return verification_failure("formatted template changed the structural layout contract: " +
+                              error.message);
+}
+
+}  // namespace
+
+std::expected<DocumentProjection, ProjectionError> build_document_projection(std::string_view text) {
+  auto tree = parse_for_formatting(text);
+  if (!tree) return std::unexpected(ProjectionError::parse(tree.error().display_text()));
+  DocumentProjection projection;
+  auto body = project_body(projection_services(), text, tree->elements, 0, text.size(),
+                           std::nullopt, std::nullopt, tree->comments);
+  if (!body) return std::unexpected(std::move(body).error());
+  projection.body = std::move(*body);
+  auto comments = project_comments(text, tree->comments);
+  if (!comments) return std::unexpected(std::move(comments).error());
+  projection.comments = std::move(*comments);
+  return projection;
+}
+
+bool document_projections_equal(const DocumentProjection& a, const DocumentProjection& b) {
+  return a.body.items == b.body.items && a.body.gaps == b.body.gaps && a.comments == b.comments;
+}
+
+std::expected<std::string, FormatError> format_and_verify(std::string_view text) {
+  // 1. Format.
+  auto first = run_format_passes(text);
+  if (!first) return std::unexpected(std::move(first).error());
+  const std::string& output = first->text;
+  const SourceModel& input_model = first->input_model;
+  // 2. Reproduction.
+  {
+    auto second = run_format_passes(text);
+    if (!second) {
+      return std::unexpected(verification_failure(
+          "formatter could not reproduce its edit plan during verification: " +
+          second.error().message));
+    }
+    if (second->text != output) {
+      return std::unexpected(verification_failure(
+          "formatted template does not match the deterministic structural edit plan"));
+    }
+  }
+  // 3. Structural contract.
+  {
+    auto before = build_document_projection(text);
+    if (!before) return std::unexpected(contract_failure(before.error()));
+    auto after = build_document_projection(output);
+    if (!after) return std::unexpected(contract_failure(after.error()));
+    if (!document_projections_equal(*before, *after)) {
+      return std::unexpected(contract_failure(ProjectionError::changed(
+          dump_document_projection(*before), dump_document_projection(*after))));
+    }
+  }
+  // 4. Re-parse.
+  auto tree = parse_for_formatting(output);
+  if (!tree) {
+    return std::unexpected(
+        verification_failure("formatted template did not reparse: " + tree.error().display_text()));
+  }
+  // 5. The output's model.
+  auto output_model = build_source_model(output, *tree);
+  if (!output_model) return std::unexpected(std::move(output_model).error());
+  // 6. Comments.
+  const auto inventory_in = collect_comment_inventory(input_model);
+  const auto inventory_out = collect_comment_inventory(*output_model);
+  if (inventory_in.size() != inventory_out.size() ||
+      !comment_inventories_equal(inventory_in, inventory_out, inventory_in.size())) {
+    return std::unexpected(
+        verification_failure("formatted template changed the canonical markup comment inventory"));
+  }
+  // 7. Protected bytes.
+  auto protected_in = collect_protected_bytes(input_model.protected_ranges, text);
+  if (!protected_in) return std::unexpected(std::move(protected_in).error());
+  auto protected_out = collect_protected_bytes(output_model->protected_ranges, output);
+  if (!protected_out) return std::unexpected(std::move(protected_out).error());
+  if (protected_in->size() != protected_out->size() ||
+      !string_lists_equal(*protected_in, *protected_out, protected_in->size())) {
+    return std::unexpected(
+        verification_failure("formatted template changed protected suppression bytes"));
+  }
+  // 8. Verbatim bodies.
+  const auto& verbatim_in = input_model.verbatim_bodies;
+  const auto& verbatim_out = output_model->verbatim_bodies;
+  if (verbatim_in.size() != verbatim_out.size() ||
+      !string_lists_equal(verbatim_in, verbatim_out, verbatim_in.size())) {
+    return std::unexpected(verification_failure("formatted template changed a verbatim body"));
+  }
+  // 9. Idempotence.
+  auto third = run_format_passes(output);
+  if (!third) return std::unexpected(second_pass_failure(std::move(third).error()));
+  if (third->text != output) {
+    return std::unexpected(verification_failure("formatted template was not byte-idempotent"));
+  }
+  return std::move(first->text);
+}
+
+}  // namespace dravo::formatter

@@ -1,0 +1,332 @@
+"""format_template: layout rules, start tag layout, line endings and errors."""
+
+import pytest
+
+from dravo_core._native import template_formatter, template_parser
+
+format_template = template_formatter.format_template
+TemplateFormatError = template_formatter.TemplateFormatError
+
+
+def fmt(source):
+    return format_template(source)
+
+
+# (input, expected output)
+LAYOUT_CASES = [
+    # Block children each get a line, two deeper; the end tag returns.
+    ("<div><p>a</p><p>b</p></div>", "<div>\n  <p>a</p>\n  <p>b</p>\n</div>"),
+    ("<section><div><p>a</p></div></section>",
+     "<section>\n  <div>\n    <p>a</p>\n  </div>\n</section>"),
+    # Mixed or inline content is left as written.
+    ("<div>text <b>x</b></div>", "<div>text <b>x</b></div>"),
+    ("<div><span>a</span></div>", "<div><span>a</span></div>"),
+    ("<div>{{ a }}<p>x</p></div>", "<div>{{ a }}<p>x</p></div>"),
+    # Top level: breaks between blocks, none before the first or after the
+    # last; trailing blank lines become one newline.
+    ("<div></div><div></div>", "<div></div>\n<div></div>"),
+    ("<div></div><div></div>\n\n\n", "<div></div>\n<div></div>\n"),
+    ("<div></div>\n\n\n<div></div>", "<div></div>\n<div></div>"),
+    # Blank lines between blocks are not kept.
+    ("<div>\n\n\n<p>a</p>\n\n<p>b</p>\n\n</div>", "<div>\n  <p>a</p>\n  <p>b</p>\n</div>"),
+    # An incomplete d-if chain is not block; a complete one is.
+    ('<div><d-if cond="x"><p>a</p></d-if></div>', '<div><d-if cond="x"><p>a</p></d-if></div>'),
+    ('<div><d-if cond="x"><p>a</p></d-if><d-else><p>b</p></d-else></div>',
+     '<div>\n  <d-if cond="x">\n    <p>a</p>\n  </d-if>\n  <d-else>\n    <p>b</p>\n  </d-else>\n</div>'),
+    # A template comment between blocks gets a line of its own, also when it
+    # trailed the first block.
+    ("<div><p>a</p>{# c #}<p>b</p></div>", "<div>\n  <p>a</p>\n  {# c #}\n  <p>b</p>\n</div>"),
+    # Doctype at the top level is block.
+    ("<!DOCTYPE html><html><body><p>a</p></body></html>",
+     "<!DOCTYPE html>\n<html>\n  <body>\n    <p>a</p>\n  </body>\n</html>"),
+    # Inside select, options are block.
+    ("<select><option>a</option><option>b</option></select>",
+     "<select>\n  <option>a</option>\n  <option>b</option>\n</select>"),
+    ("<div><option>a</option><option>b</option></div>",
+     "<div><option>a</option><option>b</option></div>"),
+    # Markup comments do not stop the rule.
+    ("<div><!-- c --><p>a</p></div>", "<div>\n  <!-- c -->\n  <p>a</p>\n</div>"),
+    # Already formatted text comes back unchanged.
+    ("<div>\n  <p>a</p>\n</div>\n", "<div>\n  <p>a</p>\n</div>\n"),
+    ("", ""),
+    ("plain text", "plain text"),
+]
+
+
+@pytest.mark.parametrize("source, expected", LAYOUT_CASES)
+def test_layout(source, expected):
+    assert fmt(source) == expected
+
+
+VERBATIM_CASES = [
+    "<pre>  a\n   b </pre>",
+    "<textarea>  a\n\n  b</textarea>",
+    "<script>\n   var x  =  1;\n</script>",
+    "<style>\n  p {  color: red }\n</style>",
+    "<d-raw><p>a</p>   <p>b</p></d-raw>",
+]
+
+
+@pytest.mark.parametrize("source", VERBATIM_CASES)
+def test_verbatim_bodies_keep_every_byte(source):
+    out = fmt("<section><div>" + source + "</div><p>x</p></section>")
+    assert source in out
+    assert out.startswith("<section>\n  <div>")
+
+
+START_TAG_CASES = [
+    ("<div   >x</div>", "<div>x</div>"),
+    ('<div  a = "1"   b >x</div>', '<div a="1" b>x</div>'),
+    ('<input  x="1" />', '<input x="1"/>'),
+    ("<br   />", "<br/>"),
+    # Two items, one longer than 50 characters: several lines.
+    ('<div x="' + "a" * 47 + '" b></div>',
+     '<div\n  x="' + "a" * 47 + '"\n  b\n></div>'),
+    # A single long item stays on one line when the width allows.
+    ('<div x="' + "a" * 56 + '"></div>', '<div x="' + "a" * 56 + '"></div>'),
+    # Exactly 100 characters (end tag of an empty body included) stays.
+    ('<p class="' + "a" * 84 + '"></p>', '<p class="' + "a" * 84 + '"></p>'),
+    ('<p class="' + "a" * 85 + '"></p>', '<p\n  class="' + "a" * 85 + '"\n></p>'),
+    # A value spanning lines forces the multi-line layout.
+    ('<div a="x\ny" b></div>', '<div\n  a="x\ny"\n  b\n></div>'),
+    # Comments inside a start tag are items.
+    ('<div {# c #}   a="1"></div>', '<div {# c #} a="1"></div>'),
+    # A multi-line tag indents from the tag's column.
+    ('<div><p x="' + "a" * 47 + '" b>t</p></div>',
+     '<div>\n  <p\n    x="' + "a" * 47 + '"\n    b\n  >t</p>\n</div>'),
+]
+
+
+@pytest.mark.parametrize("source, expected", START_TAG_CASES)
+def test_start_tag_layout(source, expected):
+    assert fmt(source) == expected
+
+
+NEWLINE_CASES = [
+    ("<div><p>a</p></div>", "<div>\n  <p>a</p>\n</div>"),
+    ("a\r\n<div><p>a</p></div>", "a\r\n<div>\r\n  <p>a</p>\r\n</div>"),
+    ("x\r<div><p>a</p></div>", "x\r<div>\r  <p>a</p>\r</div>"),
+]
+
+
+@pytest.mark.parametrize("source, expected", NEWLINE_CASES)
+def test_document_newline(source, expected):
+    assert fmt(source) == expected
+
+
+EXPRESSION_CASES = [
+    ("<p>{{  value }}</p>", "<p>{{ value }}</p>"),
+    ("{{a+b}}", "{{ a + b }}"),
+    # A suppression comment inside the expression keeps it as written.
+    ("<p>{{ a+b  # fmt: skip\n}}</p>", "<p>{{ a+b  # fmt: skip\n}}</p>"),
+    # Written over several lines: the block form, indented from the column.
+    ("<div>{{ [1,\n 2] }}</div>", "<div>{{\n  [1, 2]\n}}</div>"),
+]
+
+
+@pytest.mark.parametrize("source, expected", EXPRESSION_CASES)
+def test_expressions(source, expected):
+    assert fmt(source) == expected
+
+
+SUPPRESSION_CASES = [
+    # Nothing between fmt: off and fmt: on changes.
+    ("<div>{# fmt: off #}<p>a</p>   <p  x = '1'>b</p>{# fmt: on #}<p>c</p></div>",
+     "<div>\n  {# fmt: off #}<p>a</p>   <p  x = '1'>b</p>{# fmt: on #}\n  <p>c</p>\n</div>"),
+    # Not directives: spacing and case as written, markup comments.
+    ("<div>{#fmt:off#}<p>a</p></div>", "<div>\n  {#fmt:off#}\n  <p>a</p>\n</div>"),
+    ("<div><!-- fmt: off --><p>a</p></div>", "<div>\n  <!-- fmt: off -->\n  <p>a</p>\n</div>"),
+    ("<div>{#   fmt: off   #}<p>a</p></div>", "<div>\n  {#   fmt: off   #}<p>a</p></div>"),
+    # fmt: skip protects the following element; the gap before it can still
+    # be reformatted.
+    ('<div>{# fmt: skip #}\n\n<p   a = "1">x</p><p  b = "2">y</p></div>',
+     '<div>\n  {# fmt: skip #}\n  <p   a = "1">x</p>\n  <p b="2">y</p>\n</div>'),
+    ('<div {# fmt: skip #} a = "1" b = "2"></div>', '<div {# fmt: skip #} a = "1" b="2"></div>'),
+    # A region left open in a body protects that body's end tag; the parent
+    # body is formatted again after the element.
+    ("<section><div>{# fmt: off #}<p>a</p>  </div  ><p>b</p></section>",
+     "<section>\n  <div>\n    {# fmt: off #}<p>a</p>  </div  >\n  <p>b</p>\n</section>"),
+    # Start tag regions.
+    ('<div {# fmt: off #} a = "1" {# fmt: on #} b = "2"></div>',
+     '<div {# fmt: off #} a = "1" {# fmt: on #} b="2"></div>'),
+]
+
+
+@pytest.mark.parametrize("source, expected", SUPPRESSION_CASES)
+def test_suppression(source, expected):
+    assert fmt(source) == expected
+
+
+def test_fmt_on_inside_a_disabled_element_enables_only_that_body():
+    source = "{# fmt: off #}<div>{# fmt: on #}<p>a</p><p>b</p></div>  <p>c</p>"
+    out = fmt(source)
+    assert out.startswith("{# fmt: off #}<div>{# fmt: on #}\n")
+    assert out.endswith("</div>  <p>c</p>")
+
+
+# (input, code, message, range)
+ERROR_CASES = [
+    ("{# fmt: on #}", "dravo.format.suppression",
+     "'fmt: on' has no matching or inherited 'fmt: off' in this formatter scope", (0, 13)),
+    ("{# fmt: off #}{# fmt: off #}", "dravo.format.suppression",
+     "nested 'fmt: off' directives are not allowed in an inherited disabled scope", (14, 28)),
+    ("{# fmt: off #}<div>{# fmt: off #}</div>", "dravo.format.suppression",
+     "nested 'fmt: off' directives are not allowed in an inherited disabled scope", (19, 33)),
+    ("<div>{# fmt: skip #}</div>", "dravo.format.suppression",
+     "'fmt: skip' must be followed by a node, expression, or rendered text", (5, 20)),
+    ("<div>{# fmt: skip #}  {# other #}  </div>", "dravo.format.suppression",
+     "'fmt: skip' must be followed by a node, expression, or rendered text", (5, 20)),
+    ("<div {# fmt: skip #}></div>", "dravo.format.suppression",
+     "'fmt: skip' inside a start tag must be followed by an attribute", (5, 20)),
+]
+
+
+@pytest.mark.parametrize("source, code, message, byte_range", ERROR_CASES)
+def test_errors(source, code, message, byte_range):
+    with pytest.raises(TemplateFormatError) as info:
+        fmt(source)
+    error = info.value
+    assert (error.code, error.message, error.range) == (code, message, byte_range)
+    assert error.diagnostic is None
+    assert str(error) == error.message
+
+
+@pytest.mark.parametrize("source", ["<div>", "<p>{{ a b }}</p>", "</div>", "<div></span>"])
+def test_syntax_error_carries_the_parser_diagnostic(source):
+    with pytest.raises(TemplateFormatError) as info:
+        fmt(source)
+    error = info.value
+    with pytest.raises((SyntaxError, ValueError)) as parsed:
+        template_parser.parse_template(source)
+    diagnostic = parsed.value.diagnostic
+    assert error.code == "dravo.format.syntax"
+    assert error.message == diagnostic.message
+    assert error.message.startswith("Parse error: ")
+    assert error.diagnostic.message == diagnostic.message
+    assert error.diagnostic.code == diagnostic.code
+    if diagnostic.start_index is not None and diagnostic.end_index is not None:
+        assert error.range == (diagnostic.start_index, diagnostic.end_index)
+    else:
+        assert error.range is None
+
+
+def test_error_class():
+    assert issubclass(TemplateFormatError, ValueError)
+    assert TemplateFormatError.__module__ == "dravo_core.template_formatter"
+
+
+def test_arguments():
+    with pytest.raises(TypeError, match="source"):
+        format_template(source=1)
+    with pytest.raises(TypeError):
+        format_template()
+    assert format_template(source="<div></div>") == "<div></div>"
+
+
+def test_python_expression_provider():
+    provider = template_formatter.python_expression_provider
+    first = provider()
+    assert first == provider()
+    assert len(first) == 22
+    name, rest = first.split("@")
+    version, revision = rest.split("+")
+    assert name and version and revision
+    with pytest.raises(TypeError):
+        provider(1)
+
+
+def test_docstrings():
+    assert format_template.__text_signature__ == "(source)"
+    assert format_template.__doc__.startswith(
+        "Format authored Dravo template text without app discovery or global state.")
+
+
+IDEMPOTENT_SOURCES = [
+    '<div class="card"><h1>{{ title }}</h1><ul><li>a</li><li>b</li></ul>'
+    "<d-if cond=\"x\"><p>a</p></d-if><d-else><p>b</p></d-else></div>",
+    "<table><tr><td>1</td><td>2</td></tr></table>",
+    '<div d-x="<><p>a</p><p>b</p></>"></div>',
+]
+
+
+@pytest.mark.parametrize("source", IDEMPOTENT_SOURCES)
+def test_output_is_a_fixed_point(source):
+    out = fmt(source)
+    assert fmt(out) == out
+    template_parser.parse_template(out)
+
+
+def test_inline_runs_on_long_lines_hit_the_work_bound():
+    # Each tag past the line width breaks with its attributes indented from
+    # its own column; on one long line of inline tags the output and the
+    # number of passes would grow quadratically.
+    source = "<p>" + '<span a="1">x</span>' * 500 + "</p>"
+    with pytest.raises(TemplateFormatError) as info:
+        fmt(source)
+    bound = 32 * len(source.encode()) + 8 * 1024 * 1024
+    assert info.value.code == "dravo.format.invariant"
+    assert info.value.message == f"formatter exceeded its bound of {bound} processed bytes"
+    assert info.value.range is None
+    # Short runs still settle.
+    short = "<p>" + '<span a="1">x</span>' * 20 + "</p>"
+    assert fmt(fmt(short)) == fmt(short)
+
+
+CATALOG_SECTION = """<section class="panel" id="s1">
+  {# section 1 #}
+  <h2 d-title="titles[1]">{{ headings[1].title() }}</h2>
+  <ul class="items">
+    <li d-for="item in sections[1].items" #d-key="item.id">
+      <a href="/items/{{ item.id }}" d-class="{'active': item.id == current}">{{ item.name }}</a>
+      <span d-if="item.count > 0">{{ item.count }} left</span>
+      <span d-else>sold out</span>
+    </li>
+  </ul>
+  <d-card d-header='<><h3>{{ card_title }}</h3></>' size="lg">
+    <d-fill name="body" data="{ rows, total as sum }">
+      <d-for each="row in rows if row.visible">
+        <p>{{ row.label }}: {{ format_price(row.price, currency=cur) }}</p>
+      </d-for>
+      <d-empty>No rows</d-empty>
+      <footer>Total {{ sum }}</footer>
+    </d-fill>
+  </d-card>
+  <img src="/img/1.png" alt=""><br>
+</section>
+"""
+
+REPORT_TABLE = """<table class="report" id="t0">
+  <thead><tr><th d-for="col in columns[0]" d-class="col.css">{{ col.title }}</th></tr></thead>
+  <tbody>
+    <d-for each="row, total in zip(rows[0], totals[0]) if row.visible">
+      <tr #d-key="row.id"><td d-for="cell in row.cells">{{ cell.value if cell else '' }}</td></tr>
+    </d-for>
+    <d-empty><tr><td colspan="99">{{ empty_text }}</td></tr></d-empty>
+  </tbody>
+</table>
+"""
+
+
+def test_realistic_templates():
+    catalog = fmt(CATALOG_SECTION)
+    # Mixed content is kept; only the fill binding is rewritten.
+    assert catalog == CATALOG_SECTION.replace("{ rows, total as sum }", "{rows, total as sum}")
+    table = fmt(REPORT_TABLE)
+    assert table == """<table class="report" id="t0">
+  <thead>
+    <tr><th d-for="col in columns[0]" d-class="col.css">{{ col.title }}</th></tr>
+  </thead>
+  <tbody>
+    <d-for each="row, total in zip(rows[0], totals[0]) if row.visible">
+      <tr #d-key="row.id"><td d-for="cell in row.cells">{{ cell.value if cell else '' }}</td></tr>
+    </d-for>
+    <d-empty>
+      <tr>
+        <td colspan="99">{{ empty_text }}</td>
+      </tr>
+    </d-empty>
+  </tbody>
+</table>
+"""
+    for out in (catalog, table):
+        assert fmt(out) == out
