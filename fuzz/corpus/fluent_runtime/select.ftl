@@ -1,0 +1,9 @@
+m = { 1 ->
+    [1] one
+   *[other] { { { $n } } }
+}
+plain = Text
+  more
+
+  lines
+    .attr = A

@@ -1,0 +1,21 @@
+// The Python class CompiledCatalog of the `i18n` submodule.
+//
+// Instances come only from CatalogCompiler.compile, which loads the compile
+// result it has just written and hands text and runtime over here.
+#ifndef DRAVO_BINDING_COMPILED_CATALOG_H_
+#define DRAVO_BINDING_COMPILED_CATALOG_H_
+
+#include <string>
+
+#include "binding/errors.h"
+#include "i18n/catalog_runtime.h"
+
+namespace dravo::binding {
+
+// A new CompiledCatalog holding the compile result text (returned unchanged
+// by artifact_json()) and its loaded runtime.
+PyResult<Ref> new_compiled_catalog(std::string artifact_json, i18n::CatalogRuntime runtime);
+
+}  // namespace dravo::binding
+
+#endif  // DRAVO_BINDING_COMPILED_CATALOG_H_

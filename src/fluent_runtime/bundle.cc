@@ -1,0 +1,110 @@
+#include "fluent_runtime/bundle.h"
+
+#include <type_traits>
+#include <variant>
+
+namespace dravo::fluent_runtime {
+namespace {
+
+std::string_view kind_name(FormatError::Kind kind) {
+  switch (kind) {
+    case FormatError::Kind::kUnknownMessage: return "UnknownMessage";
+    case FormatError::Kind::kUnknownAttribute: return "UnknownAttribute";
+    case FormatError::Kind::kUnknownTerm: return "UnknownTerm";
+    case FormatError::Kind::kUnknownVariable: return "UnknownVariable";
+    case FormatError::Kind::kUnknownFunction: return "UnknownFunction";
+    case FormatError::Kind::kNoValue: return "NoValue";
+    case FormatError::Kind::kCyclic: return "Cyclic";
+    case FormatError::Kind::kTooManyPlaceables: return "TooManyPlaceables";
+    case FormatError::Kind::kTooDeep: return "TooDeep";
+  }
+  return "Unknown";
+}
+
+// A Rust-like debug string literal: quotes, backslash escapes for the quote,
+// the backslash and control characters.
+void append_debug_string(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) {
+          out += "\\u{";
+          if (c >= 16) out += kHex[c >> 4];
+          out += kHex[c & 15];
+          out += '}';
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  out += '"';
+}
+
+}  // namespace
+
+std::string debug_string(const FormatError& error) {
+  std::string out = "FormatError { kind: ";
+  out += kind_name(error.kind);
+  out += ", id: ";
+  append_debug_string(out, error.id);
+  return out + " }";
+}
+
+std::string debug_string(const OverrideError& error) {
+  std::string out = "OverrideError { kind: ";
+  out += error.term ? "Term" : "Message";
+  out += ", id: ";
+  append_debug_string(out, error.id);
+  return out + " }";
+}
+
+bool Bundle::add_function(std::string name, Function function) {
+  return functions_.emplace(std::move(name), std::move(function)).second;
+}
+
+const Function* Bundle::get_function(std::string_view name) const {
+  auto it = functions_.find(name);
+  return it == functions_.end() ? nullptr : &it->second;
+}
+
+std::vector<OverrideError> Bundle::add_resource(fluent::Resource resource) {
+  std::vector<OverrideError> errors;
+  auto& kept = resources_.emplace_back(std::make_unique<fluent::Resource>(std::move(resource)));
+  for (const fluent::Entry& entry : kept->body) {
+    if (const auto* message = std::get_if<fluent::Message>(&entry)) {
+      std::string id(message->id.name.text());
+      if (!messages_.emplace(id, message).second) errors.push_back({false, std::move(id)});
+    } else if (const auto* term = std::get_if<fluent::Term>(&entry)) {
+      std::string id(term->id.name.text());
+      if (!terms_.emplace(id, term).second) errors.push_back({true, std::move(id)});
+    }
+  }
+  return errors;
+}
+
+const fluent::Message* Bundle::get_message(std::string_view id) const {
+  auto it = messages_.find(id);
+  return it == messages_.end() ? nullptr : it->second;
+}
+
+const fluent::Term* Bundle::get_term(std::string_view id) const {
+  auto it = terms_.find(id);
+  return it == terms_.end() ? nullptr : it->second;
+}
+
+const fluent::Pattern* find_attribute(const std::vector<fluent::Attribute>& attributes,
+                                      std::string_view name) {
+  for (const fluent::Attribute& attribute : attributes) {
+    if (attribute.id.name.text() == name) return &attribute.value;
+  }
+  return nullptr;
+}
+
+}  // namespace dravo::fluent_runtime

@@ -1,0 +1,155 @@
+// A Fluent message bundle: the messages and terms of one locale, the
+// functions their patterns may call, and pattern formatting.
+//
+//   Bundle bundle("en");
+//   bundle.set_use_isolating(false);
+//   bundle.add_function("UPPER", upper);
+//   auto overrides = bundle.add_resource(fluent::parse_resource(text).resource);
+//   std::vector<FormatError> errors;
+//   std::string text = bundle.format_pattern(*bundle.get_message("hello")->value,
+//                                            {{"name", Value::text("Ana")}}, errors);
+//
+// Formatting follows the Fluent resolution rules. A reference that cannot be
+// resolved records an error and is shown as its stand-in ("{$name}",
+// "{-term}", "{NAME()}", "{???}" for a cycle). A function that answers an
+// error value is shown as "NAME()" and records nothing. A select expression
+// takes the variant whose key equals the selector's text, or, for a number
+// selector, whose number key equals it or whose identifier key names its
+// plural category; otherwise, and for an error selector, the default.
+//
+// One formatting call writes at most kMaxPlaceables placeables in all
+// (referenced messages, terms and chosen variants included); the next one
+// records kTooManyPlaceables and ends the call. References nest at most
+// kMaxDepth deep, so no pattern can exhaust the stack.
+#ifndef DRAVO_FLUENT_RUNTIME_BUNDLE_H_
+#define DRAVO_FLUENT_RUNTIME_BUNDLE_H_
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "fluent/syntax_tree.h"
+#include "fluent_runtime/value.h"
+
+namespace dravo::fluent_runtime {
+
+inline constexpr std::size_t kMaxPlaceables = 100;
+inline constexpr std::size_t kMaxDepth = 512;
+
+// Named arguments of one call, in call order.
+using NamedValues = std::vector<std::pair<std::string, Value>>;
+
+// A function callable from patterns: positional values in call order and
+// named values; answers a value (Value::error() for a refusal).
+using Function = std::function<Value(std::span<const Value> positional, const NamedValues& named)>;
+
+// The plural category ("one", "other", ...) of a number shown as the given
+// plain decimal text; nothing when the category cannot be told.
+using PluralCategory = std::function<std::optional<std::string>(std::string_view decimal)>;
+
+// Variable name (without "$") -> value.
+using Arguments = std::map<std::string, Value, std::less<>>;
+
+struct FormatError {
+  enum class Kind {
+    kUnknownMessage,    // id: the message id
+    kUnknownAttribute,  // id: "message.attribute"
+    kUnknownTerm,       // id: the term id without "-"
+    kUnknownVariable,   // id: the variable name
+    kUnknownFunction,   // id: the function name
+    kNoValue,           // id: a referenced message without value
+    kCyclic,            // id: empty
+    kTooManyPlaceables, // id: empty
+    kTooDeep,           // id: empty
+  };
+  Kind kind;
+  std::string id;
+  bool operator==(const FormatError&) const = default;
+};
+
+// An entry of an added resource whose id the bundle already held; the first
+// definition stays.
+struct OverrideError {
+  bool term = false;
+  std::string id;
+  bool operator==(const OverrideError&) const = default;
+};
+
+// Structured forms inside rendered error lists:
+//   FormatError { kind: UnknownVariable, id: "name" }
+//   OverrideError { kind: Message, id: "hello" }
+std::string debug_string(const FormatError& error);
+std::string debug_string(const OverrideError& error);
+
+// "[" + the items' debug strings joined with ", " + "]".
+template <typename Error>
+std::string debug_list(std::span<const Error> errors) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < errors.size(); ++i) {
+    if (i) out += ", ";
+    out += debug_string(errors[i]);
+  }
+  return out + "]";
+}
+
+class Bundle {
+ public:
+  explicit Bundle(std::string locale) : locale_(std::move(locale)) {}
+  Bundle(const Bundle&) = delete;
+  Bundle& operator=(const Bundle&) = delete;
+  Bundle(Bundle&&) = default;
+  Bundle& operator=(Bundle&&) = default;
+
+  const std::string& locale() const { return locale_; }
+
+  // Whether placeables are wrapped in U+2068 ... U+2069 (on by default):
+  // those of patterns with more than one element, except message and term
+  // references and string literals.
+  void set_use_isolating(bool on) { use_isolating_ = on; }
+  bool use_isolating() const { return use_isolating_; }
+
+  // False, changing nothing, when a function of that name exists.
+  bool add_function(std::string name, Function function);
+  const Function* get_function(std::string_view name) const;
+
+  // Chooses identifier variant keys for number selectors.
+  void set_plural_category(PluralCategory category) { plural_category_ = std::move(category); }
+  const PluralCategory& plural_category() const { return plural_category_; }
+
+  // Adds the messages and terms of a resource (comments and junk are
+  // ignored); an id already present is reported and keeps its first entry.
+  std::vector<OverrideError> add_resource(fluent::Resource resource);
+
+  const fluent::Message* get_message(std::string_view id) const;
+  const fluent::Term* get_term(std::string_view id) const;  // id without "-"
+
+  // Formats a pattern of this bundle's resources with the arguments,
+  // appending the errors met. The text is complete only without errors.
+  std::string format_pattern(const fluent::Pattern& pattern, const Arguments& arguments,
+                             std::vector<FormatError>& errors) const;
+
+ private:
+  std::string locale_;
+  bool use_isolating_ = true;
+  std::map<std::string, Function, std::less<>> functions_;
+  PluralCategory plural_category_;
+  // Entries point into the resources, which never move once added.
+  std::vector<std::unique_ptr<fluent::Resource>> resources_;
+  std::map<std::string, const fluent::Message*, std::less<>> messages_;
+  std::map<std::string, const fluent::Term*, std::less<>> terms_;
+};
+
+// The attribute of a message or term by exact name, or null.
+const fluent::Pattern* find_attribute(const std::vector<fluent::Attribute>& attributes,
+                                      std::string_view name);
+
+}  // namespace dravo::fluent_runtime
+
+#endif  // DRAVO_FLUENT_RUNTIME_BUNDLE_H_

@@ -1,0 +1,288 @@
+// Pattern formatting: Bundle::format_pattern and the resolution rules.
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <variant>
+
+#include "fluent/values.h"
+#include "fluent_runtime/bundle.h"
+
+namespace dravo::fluent_runtime {
+namespace {
+
+using fluent::InlineExpression;
+using fluent::Pattern;
+
+constexpr std::string_view kFirstStrongIsolate = "\u2068";
+constexpr std::string_view kPopDirectionalIsolate = "\u2069";
+
+Value number_literal_value(std::string_view text) {
+  std::string copy(text);
+  double value = std::strtod(copy.c_str(), nullptr);
+  std::size_t point = text.find('.');
+  return Value::number(value, point == std::string_view::npos ? 0 : text.size() - point - 1);
+}
+
+std::string reference_text(std::string_view sigil, std::string_view id,
+                           const std::optional<fluent::Identifier>& attribute) {
+  std::string text(sigil);
+  text += id;
+  if (attribute) {
+    text += '.';
+    text += attribute->name.text();
+  }
+  return text;
+}
+
+// One formatting call: the counters and the reference stack it shares.
+class Resolver {
+ public:
+  Resolver(const Bundle& bundle, const Arguments& arguments, std::vector<FormatError>& errors)
+      : bundle_(bundle), arguments_(arguments), errors_(errors) {}
+
+  std::string format(const Pattern& pattern) {
+    std::string out;
+    travelled_.push_back(&pattern);
+    write_pattern(pattern, out);
+    return out;
+  }
+
+ private:
+  // Counts one level of nesting for as long as it lives.
+  class Nesting {
+   public:
+    explicit Nesting(Resolver& r) : r_(r) { ++r_.depth_; }
+    ~Nesting() { --r_.depth_; }
+    bool too_deep() const { return r_.depth_ > kMaxDepth; }
+
+   private:
+    Resolver& r_;
+  };
+
+  void fail(FormatError::Kind kind, std::string id = {}) {
+    errors_.push_back({kind, std::move(id)});
+  }
+
+  // Ends the whole call: nothing more is written.
+  Value stop(FormatError::Kind kind) {
+    if (!dirty_) fail(kind);
+    dirty_ = true;
+    return Value::error("{???}");
+  }
+
+  void write_pattern(const Pattern& pattern, std::string& out) {
+    const std::vector<fluent::PatternPart> parts = fluent::pattern_parts(pattern);
+    for (const fluent::PatternPart& part : parts) {
+      if (dirty_) return;
+      if (!part.placeable) {
+        out += part.text;
+        continue;
+      }
+      if (++placeables_ > kMaxPlaceables) {
+        stop(FormatError::Kind::kTooManyPlaceables);
+        return;
+      }
+      const fluent::Expression& expression = *part.placeable->expression;
+      const bool isolate = bundle_.use_isolating() && parts.size() > 1 && !never_isolated(expression);
+      Value value = resolve_expression(expression);
+      if (dirty_) return;
+      if (isolate) out += kFirstStrongIsolate;
+      out += value.shown_text();
+      if (isolate) out += kPopDirectionalIsolate;
+    }
+  }
+
+  static bool never_isolated(const fluent::Expression& expression) {
+    const auto* inline_expression = std::get_if<InlineExpression>(&expression.value);
+    return inline_expression &&
+           (std::holds_alternative<fluent::MessageReference>(inline_expression->value) ||
+            std::holds_alternative<fluent::TermReference>(inline_expression->value) ||
+            std::holds_alternative<fluent::StringLiteral>(inline_expression->value));
+  }
+
+  // The pattern of a referenced message or term, guarded against cycles.
+  Value resolve_pattern(const Pattern& pattern, std::string stand_in) {
+    if (std::find(travelled_.begin(), travelled_.end(), &pattern) != travelled_.end()) {
+      fail(FormatError::Kind::kCyclic);
+      return Value::error("{" + stand_in + "}");
+    }
+    travelled_.push_back(&pattern);
+    std::string out;
+    write_pattern(pattern, out);
+    travelled_.pop_back();
+    return Value::text(std::move(out));
+  }
+
+  Value resolve_expression(const fluent::Expression& expression) {
+    if (const auto* inline_expression = std::get_if<InlineExpression>(&expression.value)) {
+      return resolve_inline(*inline_expression);
+    }
+    return resolve_select(std::get<fluent::SelectExpression>(expression.value));
+  }
+
+  Value resolve_inline(const InlineExpression& expression) {
+    Nesting nesting(*this);
+    if (nesting.too_deep()) return stop(FormatError::Kind::kTooDeep);
+    return std::visit([&](const auto& node) { return resolve(node); }, expression.value);
+  }
+
+  Value resolve(const fluent::StringLiteral& literal) {
+    return Value::text(fluent::string_literal_value(literal));
+  }
+
+  Value resolve(const fluent::NumberLiteral& literal) {
+    return number_literal_value(literal.value.text());
+  }
+
+  Value resolve(const fluent::VariableReference& reference) {
+    std::string_view name = reference.id.name.text();
+    std::string stand_in = "{$" + std::string(name) + "}";
+    // Inside a term only the term's own arguments are visible, and a missing
+    // one is no error.
+    if (local_arguments_) {
+      auto it = local_arguments_->find(name);
+      return it == local_arguments_->end() ? Value::error(std::move(stand_in)) : it->second;
+    }
+    auto it = arguments_.find(name);
+    if (it == arguments_.end()) {
+      fail(FormatError::Kind::kUnknownVariable, std::string(name));
+      return Value::error(std::move(stand_in));
+    }
+    return it->second;
+  }
+
+  Value resolve(const fluent::MessageReference& reference) {
+    std::string_view id = reference.id.name.text();
+    std::string shown = reference_text("", id, reference.attribute);
+    const fluent::Message* message = bundle_.get_message(id);
+    if (!message) {
+      fail(FormatError::Kind::kUnknownMessage, std::string(id));
+      return Value::error("{" + shown + "}");
+    }
+    if (reference.attribute) {
+      const Pattern* pattern = find_attribute(message->attributes, reference.attribute->name.text());
+      if (!pattern) {
+        fail(FormatError::Kind::kUnknownAttribute, shown);
+        return Value::error("{" + shown + "}");
+      }
+      return resolve_pattern(*pattern, shown);
+    }
+    if (!message->value) {
+      fail(FormatError::Kind::kNoValue, std::string(id));
+      return Value::error("{" + shown + "}");
+    }
+    return resolve_pattern(*message->value, shown);
+  }
+
+  Value resolve(const fluent::TermReference& reference) {
+    std::string_view id = reference.id.name.text();
+    std::string shown = reference_text("-", id, reference.attribute);
+    const fluent::Term* term = bundle_.get_term(id);
+    if (!term) {
+      fail(FormatError::Kind::kUnknownTerm, std::string(id));
+      return Value::error("{" + shown + "}");
+    }
+    const Pattern* pattern = &term->value;
+    if (reference.attribute) {
+      pattern = find_attribute(term->attributes, reference.attribute->name.text());
+      if (!pattern) {
+        fail(FormatError::Kind::kUnknownAttribute, shown);
+        return Value::error("{" + shown + "}");
+      }
+    }
+    // A term sees only the named arguments of its reference.
+    Arguments local;
+    if (reference.arguments) {
+      for (const fluent::NamedArgument& named : reference.arguments->named) {
+        local.insert_or_assign(std::string(named.name.name.text()), resolve_inline(named.value));
+      }
+    }
+    const Arguments* outer = local_arguments_;
+    local_arguments_ = &local;
+    Value value = resolve_pattern(*pattern, shown);
+    local_arguments_ = outer;
+    return value;
+  }
+
+  Value resolve(const fluent::FunctionReference& call) {
+    std::string_view name = call.id.name.text();
+    std::vector<Value> positional;
+    positional.reserve(call.arguments.positional.size());
+    for (const InlineExpression& argument : call.arguments.positional) {
+      positional.push_back(resolve_inline(argument));
+    }
+    NamedValues named;
+    for (const fluent::NamedArgument& argument : call.arguments.named) {
+      named.emplace_back(std::string(argument.name.name.text()), resolve_inline(argument.value));
+    }
+    const Function* function = bundle_.get_function(name);
+    if (!function) {
+      fail(FormatError::Kind::kUnknownFunction, std::string(name));
+      return Value::error("{" + std::string(name) + "()}");
+    }
+    Value result = (*function)(positional, named);
+    if (result.is_error()) return Value::error(std::string(name) + "()");
+    return result;
+  }
+
+  Value resolve(const fluent::Placeable& placeable) {
+    return resolve_expression(*placeable.expression);
+  }
+
+  Value resolve_select(const fluent::SelectExpression& select) {
+    Nesting nesting(*this);
+    if (nesting.too_deep()) return stop(FormatError::Kind::kTooDeep);
+    Value selector = resolve_inline(select.selector);
+    if (dirty_) return Value::error("{???}");
+    const fluent::Variant* chosen = nullptr;
+    for (const fluent::Variant& variant : select.variants) {
+      if (matches(selector, variant.key)) {
+        chosen = &variant;
+        break;
+      }
+    }
+    if (!chosen) {
+      for (const fluent::Variant& variant : select.variants) {
+        if (variant.is_default) chosen = &variant;
+      }
+    }
+    if (!chosen) return Value::text({});  // the grammar always gives a default
+    std::string out;
+    write_pattern(chosen->value, out);
+    return Value::text(std::move(out));
+  }
+
+  bool matches(const Value& selector, const fluent::VariantKey& key) {
+    if (const auto* identifier = std::get_if<fluent::Identifier>(&key)) {
+      if (selector.kind() == Value::Kind::kText) {
+        return selector.argument_text() == identifier->name.text();
+      }
+      if (selector.kind() == Value::Kind::kNumber && bundle_.plural_category()) {
+        return bundle_.plural_category()(selector.shown_text()) == identifier->name.text();
+      }
+      return false;
+    }
+    const auto& number = std::get<fluent::NumberLiteral>(key);
+    return selector.kind() == Value::Kind::kNumber &&
+           number_literal_value(number.value.text()).number_value() == selector.number_value();
+  }
+
+  const Bundle& bundle_;
+  const Arguments& arguments_;
+  std::vector<FormatError>& errors_;
+  const Arguments* local_arguments_ = nullptr;
+  std::vector<const Pattern*> travelled_;
+  std::size_t placeables_ = 0;
+  std::size_t depth_ = 0;
+  bool dirty_ = false;
+};
+
+}  // namespace
+
+std::string Bundle::format_pattern(const fluent::Pattern& pattern, const Arguments& arguments,
+                                   std::vector<FormatError>& errors) const {
+  Resolver resolver(*this, arguments, errors);
+  return resolver.format(pattern);
+}
+
+}  // namespace dravo::fluent_runtime

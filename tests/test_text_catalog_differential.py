@@ -1,0 +1,110 @@
+"""TextCatalog against the reference JavaScript runtime, @fluent/bundle 0.19.1
+(installed from npm into tests/node): every message value and attribute of
+hand-written and generated text-only sources formats to the same text."""
+
+import json
+import pathlib
+import random
+import shutil
+import subprocess
+
+import pytest
+
+from dravo_core._native import i18n
+
+NODE_DIR = pathlib.Path(__file__).resolve().parent / "node"
+PACKAGES = ["@fluent/syntax@0.19.0", "@fluent/bundle@0.19.1"]
+
+
+@pytest.fixture(scope="module")
+def reference():
+    if shutil.which("npm") is None or shutil.which("node") is None:
+        pytest.skip("npm and node are needed for the reference runtime")
+    installed = NODE_DIR / "node_modules" / "@fluent" / "bundle" / "package.json"
+    if (not installed.exists()
+            or json.loads(installed.read_text())["version"] != "0.19.1"):
+        # Both packages at once: npm drops what a --no-save install omits.
+        subprocess.run(["npm", "install", "--no-save", "--no-audit", "--no-fund",
+                        "--prefix", str(NODE_DIR), *PACKAGES],
+                       check=True, capture_output=True)
+
+    def format_all(sources):
+        out = subprocess.run(["node", str(NODE_DIR / "fluent_bundle_format.mjs")],
+                             input=json.dumps(sources).encode(),
+                             capture_output=True, check=True).stdout
+        return json.loads(out)
+
+    return format_all
+
+
+def ours(source):
+    """id or id.attribute -> text, or None when TextCatalog refuses the source."""
+    try:
+        c = i18n.TextCatalog("en", source, "diff.ftl")
+    except ValueError:
+        return None
+    out = {}
+    for message_id, has_value, attributes in c.entries():
+        if has_value:
+            out[message_id] = c.format(message_id)
+        for name in attributes:
+            out[f"{message_id}.{name}"] = c.format(message_id, name)
+    return out
+
+
+HAND_WRITTEN = [
+    "a = Hello\n",
+    "a = Hello   \n",
+    "a =\n    Hello\n",
+    "a =\n    one\n    two\n",
+    "a =\n    one\n      two\n   three\n",
+    "a = one\n  two\n\n\n  three\n",
+    "a = one\n\n",
+    "a = one\r\n  two\r\n",
+    "a = café ☕ \u2028 tab\there\n",
+    "a = A\n    .title = T\n    .alt =\n        multi\n        line\n",
+    "a =\n    .only = attribute\n",
+    "a = x\n# comment\nb = y\n## group\n### resource\nc = z",
+    "a = trailing spaces on last   \n  line   \n",
+    "a = [brackets] and * star and . dot\n",
+    "a = }\n",
+]
+
+PIECES = ["word", " ", "  ", "é", "[x]", "*", ".", "\t", "ü", "x y"]
+
+
+def generated(count=120, seed=7):
+    rng = random.Random(seed)
+    sources = []
+    for _ in range(count):
+        lines = []
+        for n in range(rng.randint(1, 3)):
+            head = f"m{n} ="
+            body = "".join(rng.choice(PIECES) for _ in range(rng.randint(0, 4)))
+            lines.append(head + (" " + body if body.strip() else ""))
+            for _ in range(rng.randint(0, 3)):
+                indent = " " * rng.randint(1, 6)
+                text = "".join(rng.choice(PIECES) for _ in range(rng.randint(1, 3)))
+                if rng.random() < 0.2:
+                    lines.append("")
+                lines.append(indent + text.strip() if text.strip() else indent + "w")
+            if rng.random() < 0.4:
+                lines.append(f"    .attr{n} = " + "".join(rng.choice(PIECES[:3]) for _ in range(2)) + "z")
+        ending = "\r\n" if rng.random() < 0.2 else "\n"
+        sources.append(ending.join(lines) + ending)
+    return sources
+
+
+def test_formatting_agrees_with_reference(reference):
+    sources = HAND_WRITTEN + generated()
+    expected = reference(sources)
+    compared = 0
+    for source, theirs in zip(sources, expected):
+        mine = ours(source)
+        if mine is None:
+            continue
+        for key, text in mine.items():
+            if key in theirs:
+                assert text == theirs[key], (source, key)
+                compared += 1
+    assert compared > 100
