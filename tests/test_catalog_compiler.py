@@ -518,3 +518,33 @@ def test_link_unit_bidi_recheck():
     assert record["code"] == "I18N_BIDI_CONTROL_CATALOG"
     assert record["message"] == "compiled Fluent text contains a prohibited bidi-control character"
     assert (record["start"], record["message_id"]) == (8, "hello")
+
+
+# ---- bad input stays bounded ----------------------------------------------------------------
+
+
+def test_long_reference_chains_fail_cleanly():
+    n = 5000
+    source = "".join(f"m{i} = {{ m{i + 1} }}\n" for i in range(n)) + f"m{n} = end\n"
+    error = compile_error(request([catalog("app/en.ftl", source)]))
+    assert error.code == "I18N_REFERENCE_DEPTH"
+    assert str(error) == 'reference chain to "m256" is deeper than 256 definitions'
+
+
+def test_repeated_references_do_not_multiply_work():
+    n = 60
+    source = "".join(f"m{i} = {{ m{i + 1} }}{{ m{i + 1} }}{{ -t }}\n" for i in range(n))
+    source += f"m{n} = end\n-t = T\n"
+    compiled = i18n.CatalogCompiler().compile(request([catalog("app/en.ftl", source)]))
+    assert compiled.format("en", f"m{n - 2}") == "endendTendendTT"
+
+
+def test_long_fallback_chain_is_searched_without_recursion():
+    n = 100000
+    locales = [f"en-x-l{i}" for i in range(n)]
+    body = json.loads(request([catalog("app/en.ftl", "hello = Hi\n")]))
+    body["packages"] += [{"name": f"p{i}", "source_locale": loc} for i, loc in enumerate(locales)]
+    body["fallbacks"] = {loc: [locales[(i + 1) % n]] for i, loc in enumerate(locales)}
+    error = compile_error(json.dumps(body))
+    assert (error.code, str(error)) == (
+        "I18N_FALLBACK_CYCLE", 'fallback graph contains a cycle through "en-x-l0"')

@@ -7,7 +7,18 @@
 #include "i18n/source_analysis.h"
 
 namespace dravo::i18n {
+
+struct InterfaceCache {
+  std::map<OutputKey, ParameterInterface> outputs;
+  std::map<std::pair<size_t, std::string>, ParameterInterface> terms;
+};
+
 namespace {
+
+InterfaceCache& cache_of(const ProjectGraph& graph) {
+  if (!graph.interface_cache) graph.interface_cache = std::make_shared<InterfaceCache>();
+  return *graph.interface_cache;
+}
 
 bool declaration_before(const ParameterDeclarationMetadata& a,
                         const ParameterDeclarationMetadata& b) {
@@ -61,6 +72,10 @@ I18nResult<ParameterInterface> walk_message_term_references(const ProjectGraph& 
     return std::unexpected(i18n_error(
         "I18N_REFERENCE_CYCLE", "message/term reference cycle reaches " + quote_text("-" + term)));
   const CatalogInput& catalog = graph.catalogs[index];
+  auto& finished = cache_of(graph).terms;
+  if (auto done = finished.find({index, term}); done != finished.end()) return done->second;
+  if (auto deep = check_reference_depth(stack.size(), "-" + term); !deep)
+    return std::unexpected(std::move(deep.error()));
   auto found = catalog.parsed->terms.find(term);
   if (found == catalog.parsed->terms.end())
     return std::unexpected(error_at_message_definition(
@@ -88,6 +103,7 @@ I18nResult<ParameterInterface> walk_message_term_references(const ProjectGraph& 
       return std::unexpected(std::move(merged.error()));
   }
   stack.pop_back();
+  finished.emplace(std::pair<size_t, std::string>{index, term}, result);
   return result;
 }
 
@@ -98,6 +114,10 @@ I18nResult<ParameterInterface> check_owner_source_pattern(const ProjectGraph& gr
     return std::unexpected(i18n_error(
         "I18N_REFERENCE_CYCLE",
         "public reference cycle reaches " + quote_text(display_output_key(key))));
+  auto& finished = cache_of(graph).outputs;
+  if (auto done = finished.find(key); done != finished.end()) return done->second;
+  if (auto deep = check_reference_depth(stack.size(), display_output_key(key)); !deep)
+    return std::unexpected(std::move(deep.error()));
   stack.push_back(key);
   auto owner_index = check_owner_source_outputs(graph, key);
   if (!owner_index) return std::unexpected(std::move(owner_index.error()));
@@ -156,10 +176,18 @@ I18nResult<ParameterInterface> check_owner_source_pattern(const ProjectGraph& gr
       return std::unexpected(std::move(merged.error()));
   }
   stack.pop_back();
+  finished.emplace(key, interface);
   return interface;
 }
 
 }  // namespace
+
+I18nResult<void> check_reference_depth(size_t depth, std::string_view name) {
+  if (depth < kMaxReferenceDepth) return {};
+  return std::unexpected(i18n_error(
+      "I18N_REFERENCE_DEPTH", "reference chain to " + quote_text(name) + " is deeper than " +
+                                  std::to_string(kMaxReferenceDepth) + " definitions"));
+}
 
 bool stack_holds(const ReferenceStack& stack, const ReferenceNode& node) {
   return std::find(stack.begin(), stack.end(), node) != stack.end();

@@ -32,6 +32,14 @@ using ReferenceStack = std::vector<ReferenceNode>;
 
 bool stack_holds(const ReferenceStack& stack, const ReferenceNode& node);
 
+// The walks follow references recursively; a path longer than this fails
+// with I18N_REFERENCE_DEPTH instead of exhausting the native stack.
+inline constexpr size_t kMaxReferenceDepth = 256;
+
+// I18N_REFERENCE_DEPTH when a walk whose path already holds `depth`
+// definitions would enter `name` (a display text or "-term").
+I18nResult<void> check_reference_depth(size_t depth, std::string_view name);
+
 // Message references of a pattern in walk order, repeats kept.
 std::vector<OutputKey> collect_message_references(const fluent::Pattern& pattern);
 // Term ids (without "-") in walk order, repeats kept.

@@ -12,22 +12,43 @@ namespace {
 
 using LocaleSet = std::set<std::string, std::less<>>;
 
-I18nResult<void> find_fallback_cycle(const std::string& locale, const FallbackMap& fallbacks,
-                                     LocaleSet& visiting, LocaleSet& done) {
-  if (!visiting.insert(locale).second)
-    return std::unexpected(i18n_error(
-        "I18N_FALLBACK_CYCLE", "fallback graph contains a cycle through " + quote_text(locale)));
-  if (done.contains(locale)) {
-    visiting.erase(locale);
-    return {};
+// A depth-first search for a cycle from `root`, with an explicit stack so
+// that long fallback chains cannot exhaust the native stack. `done` holds
+// the locales whose search has finished, shared by all roots.
+I18nResult<void> find_fallback_cycle(const std::string& root, const FallbackMap& fallbacks,
+                                     LocaleSet& done) {
+  struct Frame {
+    const std::string* locale;
+    const std::vector<std::string>* next;  // null: no fallbacks
+    size_t index;
+  };
+  LocaleSet visiting;
+  std::vector<Frame> path;
+  auto enter = [&](const std::string& locale) -> I18nResult<bool> {
+    if (!visiting.insert(locale).second)
+      return std::unexpected(i18n_error(
+          "I18N_FALLBACK_CYCLE", "fallback graph contains a cycle through " + quote_text(locale)));
+    if (done.contains(locale)) {
+      visiting.erase(locale);
+      return false;
+    }
+    auto it = fallbacks.find(locale);
+    path.push_back(Frame{&locale, it == fallbacks.end() ? nullptr : &it->second, 0});
+    return true;
+  };
+  if (auto entered = enter(root); !entered) return std::unexpected(std::move(entered.error()));
+  while (!path.empty()) {
+    Frame& frame = path.back();
+    if (frame.next && frame.index < frame.next->size()) {
+      const std::string& fallback = (*frame.next)[frame.index++];
+      if (auto entered = enter(fallback); !entered)
+        return std::unexpected(std::move(entered.error()));
+      continue;
+    }
+    visiting.erase(*frame.locale);
+    done.insert(*frame.locale);
+    path.pop_back();
   }
-  if (auto it = fallbacks.find(locale); it != fallbacks.end()) {
-    for (const std::string& fallback : it->second)
-      if (auto found = find_fallback_cycle(fallback, fallbacks, visiting, done); !found)
-        return found;
-  }
-  visiting.erase(locale);
-  done.insert(locale);
   return {};
 }
 
@@ -165,8 +186,7 @@ I18nResult<ProjectGraph> validate_project_graph(const std::vector<PackageSpec>& 
   }
   LocaleSet done;
   for (const auto& [locale, list] : fallbacks) {
-    LocaleSet visiting;
-    if (auto cycle = find_fallback_cycle(locale, fallbacks, visiting, done); !cycle)
+    if (auto cycle = find_fallback_cycle(locale, fallbacks, done); !cycle)
       return std::unexpected(std::move(cycle.error()));
   }
   graph.catalogs = std::move(catalogs);

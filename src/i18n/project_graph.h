@@ -12,6 +12,7 @@
 #define DRAVO_I18N_PROJECT_GRAPH_H_
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,11 +47,17 @@ struct OutputKey {
 // "id" or "id.attribute".
 std::string display_output_key(const OutputKey& key);
 
+// Parameter interfaces already built in this compile (param_interfaces.cc).
+struct InterfaceCache;
+
 struct ProjectGraph {
   std::vector<CatalogInput> catalogs;
   std::map<std::string, PackageSpec, std::less<>> packages;
   std::map<std::string, std::string, std::less<>> owners;  // message id -> package
   FallbackMap fallbacks;
+  // Filled as interfaces are built; a finished walk gives the same result
+  // wherever its definition is reached again, so reaching it again is cheap.
+  mutable std::shared_ptr<InterfaceCache> interface_cache;
 };
 
 I18nResult<ProjectGraph> validate_project_graph(const std::vector<PackageSpec>& packages,

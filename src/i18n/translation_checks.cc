@@ -25,6 +25,7 @@ I18nResult<void> check_selected_definition(const ProjectGraph& graph, std::strin
         "I18N_REFERENCE_CYCLE",
         "public reference cycle reaches " + quote_text(display_output_key(key))));
   if (resolution.messages.contains(key)) return {};
+  if (auto deep = check_reference_depth(stack.size(), display_output_key(key)); !deep) return deep;
   std::optional<size_t> selected;
   for (size_t i = 0; i < graph.catalogs.size(); ++i) {
     const CatalogInput& catalog = graph.catalogs[i];
@@ -74,6 +75,7 @@ I18nResult<void> walk_private_term_references(const ProjectGraph& graph, std::st
     return std::unexpected(i18n_error(
         "I18N_REFERENCE_CYCLE", "message/term reference cycle reaches " + quote_text("-" + term)));
   if (resolution.terms.contains({index, term})) return {};
+  if (auto deep = check_reference_depth(stack.size(), "-" + term); !deep) return deep;
   const CatalogInput& catalog = graph.catalogs[index];
   auto found = catalog.parsed->terms.find(term);
   if (found == catalog.parsed->terms.end())
@@ -132,6 +134,8 @@ struct SlotWalk {
           "I18N_REFERENCE_CYCLE",
           "public reference cycle reaches " + quote_text(display_output_key(key))));
     if (auto done = finished.find(key); done != finished.end()) return done->second;
+    if (auto deep = check_reference_depth(stack.size(), display_output_key(key)); !deep)
+      return std::unexpected(std::move(deep.error()));
     stack.push_back(key);
     const CatalogInput& catalog = graph.catalogs[resolution.messages.at(key)];
     auto counts = count_pattern(*output_pattern(*catalog.parsed, key), key, catalog);
@@ -238,12 +242,24 @@ std::string id_digest_prefix(std::string_view head, std::string_view locale, std
 
 void collect_fallback_chain(const ProjectGraph& graph, std::string_view locale,
                             std::vector<std::string>& list) {
-  auto it = graph.fallbacks.find(locale);
-  if (it == graph.fallbacks.end()) return;
-  for (const std::string& fallback : it->second) {
+  // Depth-first pre-order with an explicit stack of (fallback list, next
+  // index), so long chains cannot exhaust the native stack.
+  std::vector<std::pair<const std::vector<std::string>*, size_t>> stack;
+  auto push = [&](std::string_view from) {
+    if (auto it = graph.fallbacks.find(from); it != graph.fallbacks.end())
+      stack.emplace_back(&it->second, 0);
+  };
+  push(locale);
+  while (!stack.empty()) {
+    auto& [fallbacks, index] = stack.back();
+    if (index == fallbacks->size()) {
+      stack.pop_back();
+      continue;
+    }
+    const std::string& fallback = (*fallbacks)[index++];
     if (std::find(list.begin(), list.end(), fallback) != list.end()) continue;
     list.push_back(fallback);
-    collect_fallback_chain(graph, fallback, list);
+    push(fallback);
   }
 }
 
