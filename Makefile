@@ -26,7 +26,8 @@ venv: deps $(VPY)
 
 install: venv
 	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) $(VPY) -m pip install -q --no-build-isolation \
-	  --config-settings=cmake.define.DRAVO_BUILD_TESTS=ON .
+	  --config-settings=cmake.define.DRAVO_BUILD_TESTS=ON \
+	  --config-settings=cmake.define.DRAVO_BUILD_BENCH=ON .
 
 ctest: install
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -48,7 +49,8 @@ fuzz: deps
 	  name=$$(basename $$t _fuzz); mkdir -p fuzz/corpus/$$name; \
 	  echo "fuzz seeds: $$name"; $$t -runs=0 fuzz/corpus/$$name 2>&1 | tail -1; done
 
-# Benchmarks are built here; run them by hand (see bench/).
+# The test build also builds the benchmarks; this is a Release build of them
+# for measuring by hand (see bench/).
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DDRAVO_BUILD_BENCH=ON -DDRAVO_BUILD_MODULE=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS)

@@ -1,12 +1,13 @@
 // Parses arbitrary bytes as a JavaScript module and, when that succeeds,
-// analyses its scopes and walks the tree. Any input must give a result or an
-// error: no crash, no hang, no stack overflow.
+// analyses its scopes, walks the tree and names the property keys. Any input
+// must give a result or an error: no crash, no hang, no stack overflow.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "javascript/parser.h"
 #include "javascript/scope.h"
+#include "javascript/static_name.h"
 #include "javascript/walk.h"
 
 namespace {
@@ -15,6 +16,10 @@ class Counter : public dravo::javascript::Visitor {
  public:
   bool enter(const dravo::javascript::Node& n) override {
     if (n.end < n.start) __builtin_trap();
+    if (n.type == dravo::javascript::NodeType::Property || n.type == dravo::javascript::NodeType::MethodDefinition ||
+        n.type == dravo::javascript::NodeType::PropertyDefinition) {
+      dravo::javascript::static_key_name(n);
+    }
     ++nodes;
     return true;
   }

@@ -1,9 +1,9 @@
 """Differential tests of the JavaScript front end against reference tools.
 
-acorn decides acceptance and gives node ranges, eslint-scope gives the
-unresolved references of the root scope and the declaration that every other
-reference resolves to; tests/node/reference.mjs runs both
-and converts their UTF-16 offsets to UTF-8 byte offsets. Our side is the
+acorn decides acceptance and gives node ranges and literal values,
+eslint-scope gives the unresolved references of the root scope and the
+declaration that every other reference resolves to; tests/node/reference.mjs
+runs both and converts their UTF-16 offsets to UTF-8 byte offsets. Our side is the
 javascript_dump tool built with the C++ tests. Both print one JSON line per
 file. The corpus is the real-world modules of the npm packages in tests/node.
 """
@@ -777,6 +777,33 @@ CASES = [
     'f(a => b, c)',
     '[a => b]',
     'a = async b => c, d',
+    '\\u0061sync () => 1',
+    '\\u0061sync function f() {}',
+    'x = { \\u0067et a() {} }',
+    'class A { st\\u0061tic m() {} }',
+    'for (x \\u006ff y);',
+    '\\u{74}his',
+    'n\\u0065w X',
+    'x = \\u0074rue',
+    '\\u0061wait x',
+    'async function f() { \\u0061wait x }',
+    'function* g() { \\u0079ield 1 }',
+    "import x fr\\u006fm 'm'",
+    'export { x \\u0061s y }; let x',
+    'var \\u{1F600} = 1',
+    'var a\\u{E0100} = 1',
+    'var \\u2118 = 1',
+    'var \\u309B = 1',
+    'ℰ = 1',
+    '/(?<n>a)|(?<n>b)(?<n>c)/',
+    '/((?<n>a)|b)(?<n>c)/',
+    '/(?:(?<n>a)|b)|(?<n>c)/',
+    '/(?<n>a)|((?<n>b)|(?<n>c))/',
+    '/((?<n>a)|(?<n>b))|(?<n>c)/',
+    '/(?<n>(?<n>a)|b)/',
+    '/x(?<n>a)|y(?<n>b)|(?<m>c)(?<n>d)/',
+    '/(?<n>a)|(?<n>b)\\k<n>/',
+    '/(?<a>.)(?<b>.)|(?<b>.)(?<a>.)/',
 ]
 
 # Where the reference tools are known to be wrong, their scope answers are not
@@ -808,7 +835,8 @@ def tools():
 
 def run_json_lines(command, cwd=None):
     done = subprocess.run(command, cwd=cwd, capture_output=True, text=True, check=True)
-    return [json.loads(line) for line in done.stdout.splitlines()]
+    # Split on line feeds only: the JSON may hold raw U+2028 characters.
+    return [json.loads(line) for line in done.stdout.split("\n") if line]
 
 
 def describe_all(dump, paths):
@@ -823,6 +851,13 @@ def describe_all(dump, paths):
 
 def node_ranges(result):
     return collections.Counter(tuple(n) for n in result["nodes"] if n[0] != "Program")
+
+
+def literal_values(result):
+    # Numbers compare as doubles (ours print 17 digits, JavaScript the
+    # shortest form); strings and cooked template texts exactly.
+    return set((start, kind, float(value) if kind == "number" else value)
+               for start, kind, value in result["values"])
 
 
 def unresolved(result):
@@ -842,6 +877,10 @@ def disagreements(label, ours, ref, compare_scopes=True):
     if mine != theirs:
         found.append(f"{label}: nodes only ours {list((mine - theirs).elements())[:5]}, "
                      f"only reference {list((theirs - mine).elements())[:5]}")
+    mine, theirs = literal_values(ours), literal_values(ref)
+    if mine != theirs:
+        found.append(f"{label}: values only ours {sorted(mine - theirs)[:5]}, "
+                     f"only reference {sorted(theirs - mine)[:5]}")
     if compare_scopes and unresolved(ours) != unresolved(ref):
         a, b = set(unresolved(ours)), set(unresolved(ref))
         found.append(f"{label}: unresolved only ours {sorted(a - b)[:5]}, only reference {sorted(b - a)[:5]}")

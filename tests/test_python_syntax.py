@@ -280,8 +280,11 @@ def token_disagreements(sources):
 
 
 def test_tokens_agree_with_cpython_tokenize(stdlib_corpus):
+    # `tokenize` misplaces the ends of multi-line tokens that hold non-ASCII
+    # text, so those are compared on single lines only.
     plain = [s for s in ACCEPTED + stdlib_corpus[::4] if "\r" not in s and "\f" not in s]
-    sources = plain + ["(\n" + s + "\n)" for s in plain]
+    sources = [s for s in plain if s.isascii() or "\n" not in s]
+    sources += ["(\n" + s + "\n)" for s in plain if s.isascii()]
     problems = []
     for i in range(0, len(sources), 20000):
         problems += token_disagreements(sources[i : i + 20000])

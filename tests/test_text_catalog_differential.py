@@ -23,7 +23,7 @@ def reference():
     installed = NODE_DIR / "node_modules" / "@fluent" / "bundle" / "package.json"
     if (not installed.exists()
             or json.loads(installed.read_text())["version"] != "0.19.1"):
-        # Both packages at once: npm drops what a --no-save install omits.
+        # Both Fluent packages at once (tests/node/package.json lists them).
         subprocess.run(["npm", "install", "--no-save", "--no-audit", "--no-fund",
                         "--prefix", str(NODE_DIR), *PACKAGES],
                        check=True, capture_output=True)
@@ -105,6 +105,6 @@ def test_formatting_agrees_with_reference(reference):
             continue
         for key, text in mine.items():
             if key in theirs:
-                assert text == theirs[key], (source, key)
+                assert text == theirs[key]["text"], (source, key)
                 compared += 1
     assert compared > 100

@@ -2,15 +2,25 @@
 // runtime of one compile result. Every failure leaves as I18nCompileError.
 #include "binding/compiled_catalog.h"
 
+#include <array>
+#include <tuple>
+
 #include "binding/binder.h"
 #include "binding/class_object.h"
 #include "binding/class_objects.h"
 #include "binding/i18n_error.h"
 #include "i18n/browser_artifact.h"
+#include "i18n/browser_parser_artifact.h"
+#include "i18n/currency_format.h"
+#include "i18n/list_format.h"
 #include "i18n/message_resolution.h"
 #include "i18n/number_format.h"
 #include "i18n/number_parse.h"
+#include "i18n/percent_format.h"
+#include "i18n/percent_parse.h"
+#include "i18n/relative_time_format.h"
 #include "i18n/rich_resolution.h"
+#include "i18n/unit_format.h"
 
 namespace dravo::binding {
 namespace {
@@ -64,7 +74,6 @@ constexpr auto str_arg = to_str_view;
 constexpr auto optional_str_arg = to_optional_str_view;
 constexpr auto i32_arg = to_i32;
 constexpr auto u8_arg = to_u8;
-constexpr auto str_list_arg = to_string_vector;
 
 #define DRAVO_SIG(var, name, required, ...) \
   constexpr auto var = signature("CompiledCatalog." name "()", required, __VA_ARGS__)
@@ -162,14 +171,62 @@ PyResult<Ref> compiled_catalog_browser_artifact_json(PyObject* self, const Bound
   return text_or_raise(i18n::browser_artifact_json(catalog->runtime, locale, request_json));
 }
 
-// (locale, profile, text) operations over the catalog's profile registry.
-template <auto Operation>
-PyResult<Ref> registry_text_operation(PyObject* self, const BoundArgs<3>& args) {
+PyResult<Ref> compiled_catalog_browser_parser_artifact_json(PyObject* self, const BoundArgs<1>& args) {
+  DRAVO_ASSIGN_OR_RETURN(const CompiledCatalogRecord* catalog, borrow_compiled_catalog(self));
+  DRAVO_ASSIGN_OR_RETURN(std::string_view locale, args.get(0, to_str_view));
+  return text_or_raise(i18n::browser_parser_artifact_json(catalog->runtime, locale));
+}
+
+// Operations over the catalog's profile registry whose arguments are all
+// texts: (locale, profile, text...) -> text.
+template <auto Operation, size_t N>
+PyResult<Ref> registry_text_operation(PyObject* self, const BoundArgs<N>& args) {
+  DRAVO_ASSIGN_OR_RETURN(const CompiledCatalogRecord* catalog, borrow_compiled_catalog(self));
+  std::array<std::string_view, N> texts;
+  for (size_t i = 0; i < N; ++i) {
+    DRAVO_ASSIGN_OR_RETURN(texts[i], args.get(i, to_str_view));
+  }
+  return text_or_raise(std::apply(
+      [&](auto... text) { return Operation(catalog->runtime.formats, text...); }, texts));
+}
+
+i18n::I18nResult<std::string> format_percent(const i18n::FormatRegistrySpec& formats,
+                                             std::string_view locale, std::string_view profile,
+                                             std::string_view value) {
+  return i18n::format_percent_with_profile(formats.percent, locale, profile, value);
+}
+
+i18n::I18nResult<std::string> parse_percent(const i18n::FormatRegistrySpec& formats,
+                                            std::string_view locale, std::string_view profile,
+                                            std::string_view input) {
+  return i18n::parse_percent_json(formats.percent, locale, profile, input);
+}
+
+i18n::I18nResult<std::string> format_currency(const i18n::FormatRegistrySpec& formats,
+                                              std::string_view locale, std::string_view profile,
+                                              std::string_view value, std::string_view currency) {
+  return i18n::format_currency_with_profile(formats.currency, locale, profile, value, currency);
+}
+
+i18n::I18nResult<std::string> format_relative_time(const i18n::FormatRegistrySpec& formats,
+                                                   std::string_view locale, std::string_view profile,
+                                                   std::string_view value, std::string_view unit) {
+  return i18n::format_relative_time_with_profile(formats.relative_time, locale, profile, value, unit);
+}
+
+i18n::I18nResult<std::string> format_unit(const i18n::FormatRegistrySpec& formats,
+                                          std::string_view locale, std::string_view profile,
+                                          std::string_view value, std::string_view unit) {
+  return i18n::format_unit_with_profile(formats.unit, locale, profile, value, unit);
+}
+
+PyResult<Ref> compiled_catalog_format_list(PyObject* self, const BoundArgs<3>& args) {
   DRAVO_ASSIGN_OR_RETURN(const CompiledCatalogRecord* catalog, borrow_compiled_catalog(self));
   DRAVO_ASSIGN_OR_RETURN(std::string_view locale, args.get(0, to_str_view));
   DRAVO_ASSIGN_OR_RETURN(std::string_view profile, args.get(1, to_str_view));
-  DRAVO_ASSIGN_OR_RETURN(std::string_view text, args.get(2, to_str_view));
-  return text_or_raise(Operation(catalog->runtime.formats, locale, profile, text));
+  DRAVO_ASSIGN_OR_RETURN(std::vector<std::string> values, args.get(2, to_string_vector));
+  return text_or_raise(
+      i18n::format_list_with_profile(catalog->runtime.formats.list, locale, profile, values));
 }
 
 i18n::I18nResult<std::string> format_number(const i18n::FormatRegistrySpec& formats,
@@ -188,7 +245,7 @@ PyMethodDef compiled_catalog_methods[] = {
     noargs_method<compiled_catalog_artifact_json>("artifact_json", "artifact_json($self)\n--\n\n"),
     fastcall_method<kBrowserArtifactJson, compiled_catalog_browser_artifact_json>(
         "browser_artifact_json", "browser_artifact_json($self, locale, request_json)\n--\n\n"),
-    compiled_catalog_method<kBrowserParserArtifactJson, str_arg>(
+    fastcall_method<kBrowserParserArtifactJson, compiled_catalog_browser_parser_artifact_json>(
         "browser_parser_artifact_json", "browser_parser_artifact_json($self, locale)\n--\n\n"),
     fastcall_method<kFormat, compiled_catalog_format>(
         "format", "format($self, locale, message_id, args_json=\"{}\", attribute=None)\n--\n\n"),
@@ -199,15 +256,15 @@ PyMethodDef compiled_catalog_methods[] = {
         "resolve_rich_json",
         "resolve_rich_json($self, locale, message_id, args_json, slot_names_json, "
         "attribute=None)\n--\n\n"),
-    fastcall_method<kFormatNumber, registry_text_operation<format_number>>(
+    fastcall_method<kFormatNumber, registry_text_operation<format_number, 3>>(
         "format_number", "format_number($self, locale, profile, value)\n--\n\n"),
-    fastcall_method<kParseNumberJson, registry_text_operation<parse_number>>(
+    fastcall_method<kParseNumberJson, registry_text_operation<parse_number, 3>>(
         "parse_number_json", "parse_number_json($self, locale, profile, input)\n--\n\n"),
-    compiled_catalog_method<kFormatPercent, str_arg, str_arg, str_arg>(
+    fastcall_method<kFormatPercent, registry_text_operation<format_percent, 3>>(
         "format_percent", "format_percent($self, locale, profile, value)\n--\n\n"),
-    compiled_catalog_method<kParsePercentJson, str_arg, str_arg, str_arg>(
+    fastcall_method<kParsePercentJson, registry_text_operation<parse_percent, 3>>(
         "parse_percent_json", "parse_percent_json($self, locale, profile, input)\n--\n\n"),
-    compiled_catalog_method<kFormatCurrency, str_arg, str_arg, str_arg, str_arg>(
+    fastcall_method<kFormatCurrency, registry_text_operation<format_currency, 4>>(
         "format_currency", "format_currency($self, locale, profile, value, currency)\n--\n\n"),
     compiled_catalog_method<kFormatDate, str_arg, str_arg, i32_arg, u8_arg, u8_arg>(
         "format_date", "format_date($self, locale, profile, year, month, day)\n--\n\n"),
@@ -240,11 +297,11 @@ PyMethodDef compiled_catalog_methods[] = {
         "parse_datetime_segments_json",
         "parse_datetime_segments_json($self, locale, profile, year, month, day, hour, minute, "
         "second, day_period)\n--\n\n"),
-    compiled_catalog_method<kFormatRelativeTime, str_arg, str_arg, str_arg, str_arg>(
+    fastcall_method<kFormatRelativeTime, registry_text_operation<format_relative_time, 4>>(
         "format_relative_time", "format_relative_time($self, locale, profile, value, unit)\n--\n\n"),
-    compiled_catalog_method<kFormatList, str_arg, str_arg, str_list_arg>(
+    fastcall_method<kFormatList, compiled_catalog_format_list>(
         "format_list", "format_list($self, locale, profile, values)\n--\n\n"),
-    compiled_catalog_method<kFormatUnit, str_arg, str_arg, str_arg, str_arg>(
+    fastcall_method<kFormatUnit, registry_text_operation<format_unit, 4>>(
         "format_unit", "format_unit($self, locale, profile, value, unit)\n--\n\n"),
     {nullptr, nullptr, 0, nullptr},
 };

@@ -16,6 +16,9 @@
 // takes the variant whose key equals the selector's text, or, for a number
 // selector, whose number key equals it or whose identifier key names its
 // plural category; otherwise, and for an error selector, the default.
+// A term sees only the named arguments of its reference (a missing one is
+// shown as "{$name}" without an error); as in the reference runtimes, that
+// scope is not restored after a term referenced inside another term.
 //
 // One formatting call writes at most kMaxPlaceables placeables in all
 // (referenced messages, terms and chosen variants included); the next one

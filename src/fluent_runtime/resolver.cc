@@ -101,10 +101,10 @@ class Resolver {
   }
 
   // The pattern of a referenced message or term, guarded against cycles.
-  Value resolve_pattern(const Pattern& pattern, std::string stand_in) {
+  Value resolve_pattern(const Pattern& pattern) {
     if (std::find(travelled_.begin(), travelled_.end(), &pattern) != travelled_.end()) {
       fail(FormatError::Kind::kCyclic);
-      return Value::error("{" + stand_in + "}");
+      return Value::error("{???}");
     }
     travelled_.push_back(&pattern);
     std::string out;
@@ -165,13 +165,13 @@ class Resolver {
         fail(FormatError::Kind::kUnknownAttribute, shown);
         return Value::error("{" + shown + "}");
       }
-      return resolve_pattern(*pattern, shown);
+      return resolve_pattern(*pattern);
     }
     if (!message->value) {
       fail(FormatError::Kind::kNoValue, std::string(id));
       return Value::error("{" + shown + "}");
     }
-    return resolve_pattern(*message->value, shown);
+    return resolve_pattern(*message->value);
   }
 
   Value resolve(const fluent::TermReference& reference) {
@@ -197,10 +197,11 @@ class Resolver {
         local.insert_or_assign(std::string(named.name.name.text()), resolve_inline(named.value));
       }
     }
-    const Arguments* outer = local_arguments_;
+    // As in the reference runtimes, the term's scope ends with it and is not
+    // restored: the rest of an enclosing term sees the call's arguments.
     local_arguments_ = &local;
-    Value value = resolve_pattern(*pattern, shown);
-    local_arguments_ = outer;
+    Value value = resolve_pattern(*pattern);
+    local_arguments_ = nullptr;
     return value;
   }
 

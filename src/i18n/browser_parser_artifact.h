@@ -13,9 +13,17 @@
 #include <string>
 #include <string_view>
 
+#include "i18n/catalog_runtime.h"
 #include "i18n/i18n_error.h"
 
 namespace dravo::i18n {
+
+// The artifact for a locale, which need not be one the catalog compiled.
+// Errors, in the order met: I18N_FORMAT_LOCALE "invalid format locale
+// {quoted}: {why}"; the parser builders' errors (every number profile before
+// any percent profile); I18N_BROWSER_PARSER_JSON.
+I18nResult<std::string> browser_parser_artifact_json(const CatalogRuntime& runtime,
+                                                     std::string_view locale);
 
 // Writes the artifact around the already written "number" and "percent"
 // objects (profile name -> parser data, names ascending). Fails with

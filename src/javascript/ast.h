@@ -10,7 +10,10 @@
 //
 //   Program                  body_list
 //   Identifier               name            PrivateIdentifier  name (no '#')
-//   Literal                  literal_kind, string_value / number / raw
+//   Literal                  literal_kind and, by kind: string_value; number;
+//                            text (BigInt digits as written, e.g. "0x1F", see
+//                            bigint_to_decimal); boolean_value; regex_pattern
+//                            and regex_flags; raw (the source, not for RegExp)
 //   ExpressionStatement      expression (directive: is_directive)
 //   BlockStatement, StaticBlock, ClassBody       body_list
 //   ReturnStatement, ThrowStatement              argument (may be null)
@@ -176,7 +179,8 @@ struct Node {
   NodeList list2;
 
   // Identifier and PrivateIdentifier name, string value, template cooked
-  // text, BigInt digits (decimal), regular-expression pattern.
+  // text, BigInt digits (without separators or 'n'), regular-expression
+  // pattern.
   std::string_view text;
   // Literal raw source, template raw text, regular-expression flags.
   std::string_view text2;

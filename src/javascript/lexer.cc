@@ -1,7 +1,8 @@
 #include "javascript/lexer.h"
 
-#include <charconv>
+#include <clocale>
 #include <cstdlib>
+#include <locale.h>
 #include <vector>
 
 #include "javascript/regexp.h"
@@ -315,6 +316,32 @@ uint32_t scan_digit_run(std::string_view src, uint32_t& pos, int radix) {
   return digits;
 }
 
+// Reads a decimal or "0x" hexadecimal literal, correctly rounded, with
+// overflow to infinity and gradual underflow, whatever the process locale.
+double parse_number_text(const std::string& text) {
+  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+  return strtod_l(text.c_str(), nullptr, c_locale);
+}
+
+// Rewrites binary or octal digits as hexadecimal ones of the same value.
+std::string to_hex_digits(std::string_view digits, int radix) {
+  int bits_per_digit = radix == 2 ? 1 : 3;
+  std::string bits;
+  bits.reserve(digits.size() * bits_per_digit + 3);
+  for (char d : digits) {
+    int v = d - '0';
+    for (int b = bits_per_digit - 1; b >= 0; --b) bits.push_back(static_cast<char>('0' + ((v >> b) & 1)));
+  }
+  bits.insert(0, (4 - bits.size() % 4) % 4, '0');
+  std::string hex;
+  hex.reserve(bits.size() / 4);
+  for (size_t i = 0; i < bits.size(); i += 4) {
+    int v = (bits[i] - '0') * 8 + (bits[i + 1] - '0') * 4 + (bits[i + 2] - '0') * 2 + (bits[i + 3] - '0');
+    hex.push_back("0123456789abcdef"[v]);
+  }
+  return hex;
+}
+
 std::string without_separators(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -344,12 +371,8 @@ void Lexer::scan_number(Token& t) {
       ++pos_;
       t.type = TokenType::BigInt;
       t.value = arena_.copy_string(std::string(src_.substr(start, 2)) + digits);
-    } else if (radix == 16) {
-      t.number = std::strtod(("0x" + digits).c_str(), nullptr);
     } else {
-      double value = 0;
-      for (char d : digits) value = value * radix + digit_value(static_cast<uint8_t>(d));
-      t.number = value;
+      t.number = parse_number_text("0x" + (radix == 16 ? digits : to_hex_digits(digits, radix)));
     }
   } else if (c0 == '0' && is_digit(static_cast<uint8_t>(c1))) {
     fail("Octal literal in strict mode", start, start + 2);
@@ -380,9 +403,7 @@ void Lexer::scan_number(Token& t) {
       t.type = TokenType::BigInt;
       t.value = arena_.copy_string(text);
     } else {
-      double value = 0;
-      std::from_chars(text.data(), text.data() + text.size(), value);
-      t.number = value;
+      t.number = parse_number_text(text);
     }
   }
   if (pos_ < src_.size()) {

@@ -483,43 +483,43 @@ Node* Parser::parse_import_declaration() {
   Node* n = make(NodeType::ImportDeclaration, tok_.start);
   next();
   size_t base = list_begin();
-  auto binding = [&](Node* spec) {
+  auto binding = [&](Node* specifier) {
     Node* local = parse_identifier_name();
     check_binding_identifier(local);
     declare(local, Binding::Lexical);
-    spec->a = local;
+    specifier->a = local;
   };
   if (!is(TokenType::String)) {
     bool need_comma = false;
     if (is(TokenType::Name)) {
-      Node* spec = make(NodeType::ImportDefaultSpecifier, tok_.start);
-      binding(spec);
-      scratch_.push_back(finish(spec));
+      Node* specifier = make(NodeType::ImportDefaultSpecifier, tok_.start);
+      binding(specifier);
+      scratch_.push_back(finish(specifier));
       need_comma = true;
     }
     if (!need_comma || eat(TokenType::Comma)) {
       if (is(TokenType::Mul)) {
-        Node* spec = make(NodeType::ImportNamespaceSpecifier, tok_.start);
+        Node* specifier = make(NodeType::ImportNamespaceSpecifier, tok_.start);
         next();
         expect_keyword(Keyword::As);
-        binding(spec);
-        scratch_.push_back(finish(spec));
+        binding(specifier);
+        scratch_.push_back(finish(specifier));
       } else if (eat(TokenType::LBrace)) {
         while (!eat(TokenType::RBrace)) {
-          Node* spec = make(NodeType::ImportSpecifier, tok_.start);
+          Node* specifier = make(NodeType::ImportSpecifier, tok_.start);
           bool is_string = is(TokenType::String);
           Token name_token = tok_;
-          spec->b = parse_module_export_name();
+          specifier->b = parse_module_export_name();
           if (eat_keyword(Keyword::As)) {
-            binding(spec);
+            binding(specifier);
           } else {
             if (is_string) unexpected();
             check_reference_identifier(name_token);
-            spec->a = copy_node(spec->b);
-            check_binding_identifier(spec->a);
-            declare(spec->a, Binding::Lexical);
+            specifier->a = copy_node(specifier->b);
+            check_binding_identifier(specifier->a);
+            declare(specifier->a, Binding::Lexical);
           }
-          scratch_.push_back(finish(spec));
+          scratch_.push_back(finish(specifier));
           if (!is(TokenType::RBrace)) expect(TokenType::Comma);
         }
       } else {
@@ -595,13 +595,13 @@ Node* Parser::parse_export_declaration() {
     size_t base = list_begin();
     std::vector<std::pair<Token, Node*>> locals;
     while (!eat(TokenType::RBrace)) {
-      Node* spec = make(NodeType::ExportSpecifier, tok_.start);
+      Node* specifier = make(NodeType::ExportSpecifier, tok_.start);
       Token local_token = tok_;
-      spec->a = parse_module_export_name();
-      spec->c = eat_keyword(Keyword::As) ? parse_module_export_name() : copy_node(spec->a);
-      add_export(spec->c->text, spec->c);
-      locals.push_back({local_token, spec->a});
-      scratch_.push_back(finish(spec));
+      specifier->a = parse_module_export_name();
+      specifier->c = eat_keyword(Keyword::As) ? parse_module_export_name() : copy_node(specifier->a);
+      add_export(specifier->c->text, specifier->c);
+      locals.push_back({local_token, specifier->a});
+      scratch_.push_back(finish(specifier));
       if (!is(TokenType::RBrace)) expect(TokenType::Comma);
     }
     n->list = list_end(base);

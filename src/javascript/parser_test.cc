@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,12 @@ TEST(Parser, LiteralValues) {
       {"0b101", LiteralKind::Number, "", 5},
       {".5e1", LiteralKind::Number, "", 5},
       {"0xFFFFFFFFFFFFFFFFF", LiteralKind::Number, "", 295147905179352825856.0},
+      {"0b11111111111111111111111111111111111111111111111111111111111", LiteralKind::Number, "",
+       576460752303423488.0},
+      {"0o777777777777777777777", LiteralKind::Number, "", 9223372036854775808.0},
+      {"1e400", LiteralKind::Number, "", std::numeric_limits<double>::infinity()},
+      {"5e-324", LiteralKind::Number, "", 5e-324},
+      {"0.1e-400", LiteralKind::Number, "", 0},
       {"12_3n", LiteralKind::BigInt, "123", 0},
       {"0x1Fn", LiteralKind::BigInt, "0x1F", 0},
       {"/a[/]b/giu", LiteralKind::RegExp, "a[/]b", 0},

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -91,15 +92,16 @@ class PatternValidator {
     disjunction();
     if (i_ < s_.size()) fail(s_[i_] == ')' ? "Unmatched ')'" : "Unexpected character");
     for (const auto& name : references_) {
-      bool found = std::any_of(groups_.begin(), groups_.end(), [&](const NamedGroup& g) { return g.name == name; });
-      if (!found) fail("Invalid named capture referenced");
+      if (!groups_.count(name)) fail("Invalid named capture referenced");
     }
   }
 
  private:
-  struct NamedGroup {
-    std::string name;
-    std::vector<std::pair<int, int>> path;
+  // One open disjunction: where it starts and where its current
+  // alternative starts.
+  struct Level {
+    size_t disjunction_start;
+    size_t alternative_start;
   };
 
   [[noreturn]] void fail(const std::string& message) { throw PatternError{message}; }
@@ -138,10 +140,10 @@ class PatternValidator {
 
   void disjunction() {
     if (++depth_ > kMaxNesting) fail("Pattern nested too deeply");
-    path_.push_back({next_disjunction_++, 0});
+    path_.push_back({i_, i_});
     alternative();
     while (eat('|')) {
-      ++path_.back().second;
+      path_.back().alternative_start = i_;
       alternative();
     }
     path_.pop_back();
@@ -277,12 +279,12 @@ class PatternValidator {
     if (eat('?')) {
       if (eat(':')) {
       } else if (cur() == '<') {
+        size_t position = i_;
         ++i_;
         std::string name = group_name();
-        for (const auto& g : groups_) {
-          if (g.name == name && !in_different_alternatives(g.path, path_)) fail("Duplicate capture group name");
-        }
-        groups_.push_back({name, path_});
+        std::vector<size_t>& earlier = groups_[name];
+        if (shares_alternative(earlier)) fail("Duplicate capture group name");
+        earlier.push_back(position);
       } else {
         modifiers();
       }
@@ -292,12 +294,19 @@ class PatternValidator {
   }
 
   // Two groups of one name may coexist when some disjunction holds them in
-  // different alternatives.
-  static bool in_different_alternatives(const std::vector<std::pair<int, int>>& a,
-                                        const std::vector<std::pair<int, int>>& b) {
-    for (size_t k = 0; k < a.size() && k < b.size(); ++k) {
-      if (a[k].first != b[k].first) return false;
-      if (a[k].second != b[k].second) return true;
+  // different alternatives. An earlier group (at a sorted position in
+  // `earlier`) is in another alternative than the current position exactly
+  // when it lies, for some open disjunction, after the disjunction's start
+  // and before its current alternative's start. Otherwise it lies in a
+  // stretch that the current alternatives share, and the names clash.
+  bool shares_alternative(const std::vector<size_t>& earlier) const {
+    auto any_in = [&](size_t from, size_t to) {
+      auto it = std::lower_bound(earlier.begin(), earlier.end(), from);
+      return it != earlier.end() && *it < to;
+    };
+    for (size_t k = 0; k < path_.size(); ++k) {
+      size_t stretch_end = k + 1 < path_.size() ? path_[k + 1].disjunction_start : SIZE_MAX;
+      if (any_in(path_[k].alternative_start, stretch_end)) return true;
     }
     return false;
   }
@@ -700,9 +709,9 @@ class PatternValidator {
   bool has_named_groups_ = false;
   double capture_count_ = 0;
   int depth_ = 0;
-  int next_disjunction_ = 0;
-  std::vector<std::pair<int, int>> path_;
-  std::vector<NamedGroup> groups_;
+  std::vector<Level> path_;
+  // The positions of the named groups so far, by name.
+  std::unordered_map<std::string, std::vector<size_t>> groups_;
   std::vector<std::string> references_;
 };
 

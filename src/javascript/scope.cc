@@ -91,6 +91,8 @@ class ScopeBuilder {
   void reference(const Node* id, bool read, bool write) {
     Reference& r = out_.references_.emplace_back();
     reference_times_.push_back(++clock_);
+    auto [entry, added] = name_ids_.try_emplace(id->name(), static_cast<uint32_t>(name_ids_.size()));
+    reference_names_.push_back(entry->second);
     r.identifier = id;
     r.from = current_;
     r.read = read;
@@ -105,22 +107,29 @@ class ScopeBuilder {
   // stack of the declaring scopes open at each reference: linear time,
   // however deep the scopes nest.
   void resolve() {
-    std::unordered_map<std::string_view, std::vector<Variable*>> declared;
+    // Declarations of referenced names, by name, in the order the walk
+    // entered their scopes.
+    std::vector<std::vector<Variable*>> declared(name_ids_.size());
     for (Scope& s : out_.scopes_) {
-      for (const Variable* v : s.variables) declared[v->name].push_back(const_cast<Variable*>(v));
+      for (const Variable* v : s.variables) {
+        auto id = name_ids_.find(v->name);
+        if (id != name_ids_.end()) declared[id->second].push_back(const_cast<Variable*>(v));
+      }
     }
-    std::unordered_map<std::string_view, std::vector<size_t>> used;
-    for (size_t i = 0; i < out_.references_.size(); ++i) {
-      used[out_.references_[i].identifier->name()].push_back(i);
-    }
+    // References by name (a counting sort that keeps the walk order).
+    std::vector<uint32_t> first(name_ids_.size() + 1, 0);
+    for (uint32_t id : reference_names_) ++first[id + 1];
+    for (size_t id = 0; id < name_ids_.size(); ++id) first[id + 1] += first[id];
+    std::vector<uint32_t> by_name(reference_names_.size());
+    std::vector<uint32_t> fill(first.begin(), first.end() - 1);
+    for (uint32_t i = 0; i < reference_names_.size(); ++i) by_name[fill[reference_names_[i]]++] = i;
     std::vector<Variable*> open;
-    for (auto& [name, references] : used) {
-      auto found = declared.find(name);
-      std::vector<Variable*> none;
-      const std::vector<Variable*>& candidates = found == declared.end() ? none : found->second;
+    for (size_t id = 0; id < name_ids_.size(); ++id) {
+      const std::vector<Variable*>& candidates = declared[id];
       size_t next = 0;
       open.clear();
-      for (size_t index : references) {
+      for (uint32_t k = first[id]; k < first[id + 1]; ++k) {
+        uint32_t index = by_name[k];
         Reference& r = out_.references_[index];
         uint32_t now = reference_times_[index];
         for (; next < candidates.size() && candidates[next]->scope->entered_ < now; ++next) {
@@ -408,13 +417,13 @@ class ScopeBuilder {
         assign(n->argument(), true);
         return;
       case NodeType::ImportDeclaration:
-        for (const Node* spec : n->specifiers()) declare(current_, spec->local()->name(), DeclarationKind::Import, spec->local());
+        for (const Node* specifier : n->specifiers()) declare(current_, specifier->local()->name(), DeclarationKind::Import, specifier->local());
         return;
       case NodeType::ExportNamedDeclaration:
         if (n->declaration()) {
           declaration(n->declaration());
         } else if (!n->source()) {
-          for (const Node* spec : n->specifiers()) reference(spec->local(), true, false);
+          for (const Node* specifier : n->specifiers()) reference(specifier->local(), true, false);
         }
         return;
       case NodeType::ExportDefaultDeclaration:
@@ -430,6 +439,8 @@ class ScopeBuilder {
   Scope* current_ = nullptr;
   uint32_t clock_ = 0;
   std::vector<uint32_t> reference_times_;  // by reference index
+  std::vector<uint32_t> reference_names_;  // by reference index: the name's id
+  std::unordered_map<std::string_view, uint32_t> name_ids_;  // referenced names
 };
 
 std::expected<ScopeAnalysis, SyntaxError> analyze_scopes(const Node& program) {

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <string_view>
 #include <vector>
 
 namespace dravo::javascript {
@@ -10,12 +12,34 @@ std::string number_to_decimal(double value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
   if (value == 0) return "0";  // also -0
-  char buffer[400];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-  return std::string(buffer, result.ptr);
+  // The shortest digits that read back as `value` come from the scientific
+  // form ("d.ddde+xx"); fixed notation would print the exact binary value of
+  // large numbers (1e23 as 99999999999999991611392).
+  char buffer[64];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  std::string_view text(buffer, result.ptr);
+  std::string out;
+  if (text.front() == '-') {
+    out.push_back('-');
+    text.remove_prefix(1);
+  }
+  size_t e = text.find('e');
+  std::string digits(1, text[0]);
+  if (e > 2) digits.append(text.substr(2, e - 2));
+  int exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
+  long point = exponent + 1L;  // digits before the decimal point
+  long count = static_cast<long>(digits.size());
+  if (point <= 0) {
+    out.append("0.").append(static_cast<size_t>(-point), '0').append(digits);
+  } else if (point >= count) {
+    out.append(digits).append(static_cast<size_t>(point - count), '0');
+  } else {
+    out.append(digits, 0, static_cast<size_t>(point)).append(".").append(digits, static_cast<size_t>(point));
+  }
+  return out;
 }
 
-std::string bigint_to_decimal(std::string_view digits) {
+std::optional<std::string> bigint_to_decimal(std::string_view digits) {
   int radix = 10;
   if (digits.size() > 2 && digits[0] == '0') {
     char p = static_cast<char>(digits[1] | 0x20);
@@ -26,6 +50,7 @@ std::string bigint_to_decimal(std::string_view digits) {
     size_t first = digits.find_first_not_of('0');
     return first == std::string_view::npos ? "0" : std::string(digits.substr(first));
   }
+  if (digits.size() > kMaxRadixBigIntDigits) return std::nullopt;
   // Little-endian limbs of 10^9.
   std::vector<uint32_t> limbs{0};
   for (char c : digits) {
@@ -64,7 +89,7 @@ std::optional<std::string> static_key_name(const Node& owner) {
         case LiteralKind::Null:
           return "null";
         case LiteralKind::Boolean:
-          return key->boolean_value() ? "true" : "false";
+          return std::nullopt;  // "[true]": a computed key without a static name
         case LiteralKind::RegExp: {
           std::string text = "/";
           text.append(key->regex_pattern()).append("/").append(key->regex_flags());

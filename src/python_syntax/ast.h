@@ -26,6 +26,8 @@
 namespace dravo::python_syntax {
 
 struct Expr;
+// The parser refuses trees higher than this, so that every recursive walk
+// over a parsed tree (generator, rewriters, destruction) stays shallow.
 inline constexpr uint16_t kMaxTreeHeight = 1000;
 using ExprPtr = std::unique_ptr<Expr>;
 

@@ -61,31 +61,6 @@ std::string expr_description(const Expr& e) {
   }
 }
 
-StringFlags flags_of_prefix(std::string_view prefix) {
-  StringFlags f;
-  for (char c : prefix) {
-    switch (c | 0x20) {
-      case 'r': f.raw = true; break;
-      case 'u': f.unicode = true; break;
-      case 'b': f.bytes = true; break;
-      case 'f': f.fstring = true; break;
-      case 't': f.tstring = true; break;
-      default: break;
-    }
-  }
-  return f;
-}
-
-// Flags of a literal from its opening text (prefix and quotes).
-StringFlags string_flags(std::string_view text, size_t* opening_length) {
-  const size_t q = text.find_first_of("'\"");
-  StringFlags f = flags_of_prefix(text.substr(0, q));
-  f.quote = text[q];
-  f.triple = text.size() >= q + 3 && text[q + 1] == f.quote && text[q + 2] == f.quote;
-  *opening_length = q + (f.triple ? 3 : 1);
-  return f;
-}
-
 class Parser {
  public:
   Parser(std::string_view source, const std::vector<Token>& all) : src_(source) {
@@ -904,10 +879,8 @@ class Parser {
   }
 
   ExprPtr star_target() {
-    const size_t start = pos_;
     ExprPtr e = star_named_expression_no_walrus();
     if (!e || !check_target(*e)) return nullptr;
-    (void)start;
     return e;
   }
 
@@ -1114,7 +1087,7 @@ class Parser {
     size_t open = 0;
     StringPart part;
     part.range = t.range;
-    part.flags = string_flags(s, &open);
+    part.flags = opening_flags(s, &open);
     const size_t close = part.flags.triple ? 3 : 1;
     auto value = decode_string_body(s.substr(open, s.size() - open - close),
                                     t.range.start + static_cast<uint32_t>(open), part.flags,
@@ -1133,7 +1106,7 @@ class Parser {
     advance();
     size_t open = 0;
     StringPart part;
-    part.flags = string_flags(text(start), &open);
+    part.flags = opening_flags(text(start), &open);
     const TokenKind middle = part.flags.fstring ? TokenKind::kFStringMiddle
                                                 : TokenKind::kTStringMiddle;
     const TokenKind end = part.flags.fstring ? TokenKind::kFStringEnd : TokenKind::kTStringEnd;
@@ -1261,11 +1234,6 @@ std::expected<ParsedStatements, SyntaxError> parse_expression_statements(
   auto statements = Parser(source, *tokens).parse_statements();
   if (!statements) return std::unexpected(std::move(statements.error()));
   return ParsedStatements{std::move(*statements), std::move(*tokens)};
-}
-
-std::string SyntaxError::render() const {
-  return description + " at byte range " + std::to_string(range.start) + ".." +
-         std::to_string(range.end);
 }
 
 }  // namespace dravo::python_syntax

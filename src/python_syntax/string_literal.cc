@@ -142,6 +142,39 @@ class Decoder {
 
 }  // namespace
 
+bool parse_string_prefix(std::string_view prefix, StringFlags* flags) {
+  if (prefix.size() > 2) return false;
+  StringFlags f;
+  for (char c : prefix) {
+    bool* flag = nullptr;
+    switch (c | 0x20) {
+      case 'r': flag = &f.raw; break;
+      case 'u': flag = &f.unicode; break;
+      case 'b': flag = &f.bytes; break;
+      case 'f': flag = &f.fstring; break;
+      case 't': flag = &f.tstring; break;
+      default: return false;
+    }
+    if (*flag) return false;  // a letter twice
+    *flag = true;
+  }
+  // "u" stands alone; b, f and t exclude each other; r combines with them.
+  if (f.unicode && prefix.size() != 1) return false;
+  if (f.bytes + f.fstring + f.tstring > 1) return false;
+  *flags = f;
+  return true;
+}
+
+StringFlags opening_flags(std::string_view opening, size_t* length) {
+  const size_t q = opening.find_first_of("'\"");
+  StringFlags f;
+  parse_string_prefix(opening.substr(0, q), &f);
+  f.quote = opening[q];
+  f.triple = opening.size() >= q + 3 && opening[q + 1] == f.quote && opening[q + 2] == f.quote;
+  *length = q + (f.triple ? 3 : 1);
+  return f;
+}
+
 std::expected<std::string, SyntaxError> decode_string_body(std::string_view body,
                                                            uint32_t offset,
                                                            const StringFlags& flags,

@@ -2,6 +2,7 @@
 #ifndef DRAVO_PYTHON_SYNTAX_STRING_LITERAL_H_
 #define DRAVO_PYTHON_SYNTAX_STRING_LITERAL_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -11,6 +12,14 @@
 #include "python_syntax/syntax_error.h"
 
 namespace dravo::python_syntax {
+
+// Reads a string prefix ("rb", "F", "" ...) into `flags` (quote fields left
+// alone); false if it is not a valid prefix.
+bool parse_string_prefix(std::string_view prefix, StringFlags* flags);
+
+// The flags of a literal from its opening text (prefix and quotes, which
+// must be there); stores the opening's length in `*length`.
+StringFlags opening_flags(std::string_view opening, size_t* length);
 
 // Decodes `body`, the text between the quotes of a literal with `flags`
 // (or one literal piece of an f- or t-string when `interpolated` is set,

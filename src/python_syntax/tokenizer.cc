@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "python_syntax/ast.h"
+#include "python_syntax/string_literal.h"
 #include "python_syntax/unicode.h"
 
 namespace dravo::python_syntax {
@@ -68,49 +69,12 @@ std::pair<Op, size_t> match_operator(std::string_view s) {
   return {Op::kNone, 0};
 }
 
-// Parses a string prefix ("rb", "F", ...) into flags; false if it is none.
-bool parse_prefix(std::string_view prefix, StringFlags* flags) {
-  if (prefix.size() > 2) return false;
-  StringFlags f;
-  for (char c : prefix) {
-    switch (lower(c)) {
-      case 'r':
-        if (f.raw) return false;
-        f.raw = true;
-        break;
-      case 'u':
-        if (f.unicode) return false;
-        f.unicode = true;
-        break;
-      case 'b':
-        if (f.bytes) return false;
-        f.bytes = true;
-        break;
-      case 'f':
-        if (f.fstring) return false;
-        f.fstring = true;
-        break;
-      case 't':
-        if (f.tstring) return false;
-        f.tstring = true;
-        break;
-      default:
-        return false;
-    }
-  }
-  // "u" stands alone; b, f and t exclude each other; r combines with them.
-  const int kinds = f.bytes + f.fstring + f.tstring;
-  if (f.unicode && prefix.size() != 1) return false;
-  if (kinds > 1) return false;
-  *flags = f;
-  return true;
-}
-
 class Tokenizer {
  public:
   explicit Tokenizer(std::string_view source) : src_(source) {}
 
   std::expected<std::vector<Token>, SyntaxError> run() {
+    if (src_.size() > UINT32_MAX) return fail("source is too long", 0, 0);
     if (size_t nul = src_.find('\0'); nul != std::string_view::npos) {
       return fail("source code string cannot contain null bytes", nul, nul + 1);
     }
@@ -332,7 +296,7 @@ class Tokenizer {
     }
     StringFlags flags;
     if (pos_ - start <= 2 && (at(pos_) == '\'' || at(pos_) == '"') &&
-        parse_prefix(src_.substr(start, pos_ - start), &flags)) {
+        parse_string_prefix(src_.substr(start, pos_ - start), &flags)) {
       scan_string(start, flags);
       return;
     }

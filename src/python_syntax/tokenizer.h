@@ -22,8 +22,8 @@ namespace dravo::python_syntax {
 // Brackets (and replacement fields) may nest this deep.
 inline constexpr size_t kMaxBracketNesting = 200;
 
-// Tokenizes `source`, which must be UTF-8. The result always ends with a
-// `kEndOfFile` token.
+// Tokenizes `source`, which must be UTF-8 and shorter than 4 GiB (offsets
+// are 32-bit). The result always ends with a `kEndOfFile` token.
 std::expected<std::vector<Token>, SyntaxError> tokenize(std::string_view source);
 
 }  // namespace dravo::python_syntax

@@ -37,12 +37,20 @@ export function describe(text) {
     return { ok: false, stage: "parse", message: e.message, start: at[e.pos] ?? 0, end: at[e.pos] ?? 0 };
   }
   const nodes = [];
+  const values = [];
   const seen = new Set();
   (function collect(value) {
     if (Array.isArray(value)) { value.forEach(collect); return; }
     if (!value || typeof value.type !== "string") return;
     seen.add(value);
     nodes.push([value.type, at[value.start], at[value.end]]);
+    if (value.type === "Literal" && typeof value.value === "number") {
+      values.push([at[value.start], "number", String(value.value)]);
+    } else if (value.type === "Literal" && typeof value.value === "string") {
+      values.push([at[value.start], "string", value.value]);
+    } else if (value.type === "TemplateElement") {
+      values.push([at[value.start], "string", value.value.cooked]);
+    }
     for (const key of Object.keys(value)) {
       if (key !== "type" && key !== "start" && key !== "end" && key !== "loc") collect(value[key]);
     }
@@ -63,7 +71,7 @@ export function describe(text) {
     }
   }
   resolved.sort((a, b) => a[1] - b[1]);
-  return { ok: true, nodes, unresolved, resolved };
+  return { ok: true, nodes, values, unresolved, resolved };
 }
 
 if (process.argv[1] && import.meta.url.endsWith(process.argv[1].split("/").pop())) {

@@ -19,10 +19,20 @@ namespace js = dravo::javascript;
 
 namespace {
 
+// Writes a JSON string. Text from escapes may hold encoded lone surrogates
+// (bytes ED A0..BF xx), which are written as \\u escapes.
 void write_string(std::string& out, std::string_view text) {
   out.push_back('"');
-  for (char c : text) {
-    if (c == '"' || c == '\\') {
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    if (byte(i) == 0xED && i + 2 < text.size() && byte(i + 1) >= 0xA0) {
+      unsigned unit = 0xD000 | ((byte(i + 1) & 0x3F) << 6) | (byte(i + 2) & 0x3F);
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\u%04x", unit);
+      out += buffer;
+      i += 2;
+    } else if (c == '"' || c == '\\') {
       out.push_back('\\');
       out.push_back(c);
     } else if (static_cast<unsigned char>(c) < 0x20) {
@@ -44,10 +54,36 @@ class NodeLister : public js::Visitor {
     first_ = false;
     out_ += "[\"" + std::string(js::node_type_name(n.type)) + "\"," + std::to_string(n.start) + "," +
             std::to_string(n.end) + "]";
+    collect_value(n);
     return true;
   }
+  // Values of number and string literals and cooked template texts:
+  // [start, "number", "%.17g"] or [start, "string", text or null].
+  std::string values;
 
  private:
+  void collect_value(const js::Node& n) {
+    std::string item;
+    if (n.type == js::NodeType::Literal && n.literal_kind() == js::LiteralKind::Number) {
+      char buffer[40];
+      std::snprintf(buffer, sizeof buffer, "%.17g", n.number);
+      item = "[" + std::to_string(n.start) + ",\"number\",\"" + buffer + "\"]";
+    } else if ((n.type == js::NodeType::Literal && n.literal_kind() == js::LiteralKind::String) ||
+               n.type == js::NodeType::TemplateElement) {
+      item = "[" + std::to_string(n.start) + ",\"string\",";
+      if (n.type == js::NodeType::TemplateElement && !n.has_cooked) {
+        item += "null";
+      } else {
+        write_string(item, n.text);
+      }
+      item += "]";
+    } else {
+      return;
+    }
+    if (!values.empty()) values.push_back(',');
+    values += item;
+  }
+
   std::string& out_;
   bool first_ = true;
 };
@@ -76,6 +112,7 @@ std::string describe(std::string_view source) {
   out += "{\"ok\":true,\"nodes\":[";
   NodeLister lister(out);
   js::walk(parsed->program(), lister);
+  out += "],\"values\":[" + lister.values;
   out += "],\"unresolved\":[";
   bool first = true;
   for (const js::Reference* ref : scopes->unresolved_references()) {
