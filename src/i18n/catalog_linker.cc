@@ -42,7 +42,7 @@ class Linker {
         return checked;
       if (auto checked = check_required_slots(graph_, key, *resolution, contract); !checked)
         return checked;
-      if (auto linked = link_messages(key, *resolution); !linked) return linked;
+      if (auto linked = link_messages(*resolution); !linked) return linked;
       if (auto linked = link_terms(key, *resolution); !linked) return linked;
       auto entry = manifest_entry(key, *resolution, std::move(*interface), std::move(contract));
       if (!entry) return std::unexpected(std::move(entry.error()));
@@ -130,7 +130,7 @@ class Linker {
       candidates_.push_back(Candidate{display_output_key(output), id, &catalog, locale, segment});
   }
 
-  I18nResult<void> link_messages(const OutputKey& output, const OutputResolution& resolution) {
+  I18nResult<void> link_messages(const OutputResolution& resolution) {
     for (const auto& [key, index] : resolution.messages) {
       auto table = owner_source_parameter_table(graph_, key);
       if (!table) return std::unexpected(std::move(table.error()));
@@ -145,7 +145,6 @@ class Linker {
         return entered;
       add_candidates(*compiled, key, id, catalog.record, resolution.bundle_locale);
     }
-    (void)output;
     return {};
   }
 
