@@ -548,3 +548,20 @@ def test_long_fallback_chain_is_searched_without_recursion():
     error = compile_error(json.dumps(body))
     assert (error.code, str(error)) == (
         "I18N_FALLBACK_CYCLE", 'fallback graph contains a cycle through "en-x-l0"')
+
+
+def test_param_declarations_only_where_the_interface_is_decided():
+    packages = [{"name": "app", "source_locale": "en", "exports": ["hello"]}]
+    private = request([catalog("app/en.ftl", "hello = Hi\n# @param {str} $x\nsecret = { $x }\n")],
+                      packages=packages)
+    error = compile_error(private)
+    assert (error.code, str(error)) == ("I18N_UNKNOWN_PUBLIC_MESSAGE",
+                                        'message "secret" has no defining package')
+    base = "# @param {str} $name\nhello = Hi { $name }\n"
+    same = request([catalog("app/en.ftl", base),
+                    catalog("app/site.ftl", "# @param {str} $name - shown\nhello = Yo { $name }\n",
+                            layer="site", precedence=1)], packages=packages)
+    compiled = i18n.CatalogCompiler().compile(same)
+    assert compiled.format("en", "hello", args(name=("str", "A"))) == "Yo \u2068A\u2069"
+    other = same.replace("{str} $name - shown", "{int} $name - shown")
+    assert compile_error(other).code == "I18N_TRANSLATION_PARAM_DECLARATION"
