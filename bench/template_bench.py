@@ -9,9 +9,13 @@ with nested loops and an empty branch), each written in both syntaxes with
 the same structure and size, then times in this process, shape by shape:
   - template_parser.parse_template on the template,
   - jinja2.Environment().parse on its jinja2 twin,
-and prints milliseconds per parse and MB/s for each. jinja2 is optional
-(pip install jinja2); without it only parse_template is timed. The native
-benchmark (bench/template_bench.cc) times the C++ core without Python.
+and then the whole pipeline on the same pair:
+  - template_parser.compile_template(parse_template(...)) on the template,
+  - jinja2.Environment().compile (its parse included) on its jinja2 twin,
+and prints milliseconds per run and MB/s for each. jinja2 is optional
+(pip install jinja2); without it only this system's calls are timed. The
+native benchmarks (bench/template_bench.cc, bench/template_compile_bench.cc)
+time the C++ core without Python.
 """
 
 import argparse
@@ -166,18 +170,24 @@ def main():
         env = None
         print("jinja2 not installed: only parse_template is timed")
 
-    print(f"{'template':14s} {'parser':28s} {'bytes':>8s} {'ms/parse':>9s} {'MB/s':>6s}")
+    print(f"{'template':14s} {'run':40s} {'bytes':>8s} {'ms/run':>9s} {'MB/s':>6s}")
+
+    def report(name, label, text, run):
+        size = len(text.encode())
+        ms, mbs = timed(size, run)
+        print(f"{name:14s} {label:40s} {size:8d} {ms:9.2f} {mbs:6.1f}")
+
     for name, dravo_section_of, jinja_section_of in SHAPES:
         dravo = page(dravo_section_of, args.sections)
-        ms, mbs = timed(len(dravo.encode()), lambda: template_parser.parse_template(dravo))
-        print(f"{name:14s} {'parse_template':28s} {len(dravo.encode()):8d} {ms:9.2f} {mbs:6.1f}")
-        if env is None:
-            continue
         jinja = page(jinja_section_of, args.sections)
-        ms, mbs = timed(len(jinja.encode()), lambda: env.parse(jinja))
-        print(f"{name:14s} {'jinja2.Environment().parse':28s} {len(jinja.encode()):8d} {ms:9.2f} "
-              f"{mbs:6.1f}")
-
+        report(name, "parse_template", dravo, lambda: template_parser.parse_template(dravo))
+        if env is not None:
+            report(name, "jinja2.Environment().parse", jinja, lambda: env.parse(jinja))
+        report(name, "compile_template(parse_template())", dravo,
+               lambda: template_parser.compile_template(template_parser.parse_template(dravo)))
+        if env is not None:
+            report(name, "jinja2.Environment().compile", jinja,
+                   lambda: env.compile(jinja, raw=True))
 
 if __name__ == "__main__":
     main()

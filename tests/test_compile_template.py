@@ -189,7 +189,7 @@ MARKUP_CASES = [
     ("void opening tag", lambda s: [s.el("input", self_closing=False)], '["""<input/>""",]'),
     ("static attributes as written",
      lambda s: [s.el("input", [A("disabled"), A("class", "x", quote=None)])],
-     '["""<input disabled class=x/>""",]'),
+     '["""<input disabled class=x />""",]'),
     ("empty quoted value is a bare key",
      lambda s: [s.el("p", [A("title", ""), A("class", "a b")], lambda: [])],
      '["""<p title class=\'a b\'></p>""",]'),

@@ -75,12 +75,8 @@ PyResult<Ref> compile_template(PyObject* /*module*/, const BoundArgs<2>& args) {
   DRAVO_ASSIGN_OR_RETURN(syntax_tree::Template tree, args.get(0, copy_template_record));
   DRAVO_ASSIGN_OR_RETURN(std::optional<std::string_view> lang,
                          args.get_or(1, to_optional_str_view, std::nullopt));
-  CodeLanguage language = CodeLanguage::Python;
-  if (lang) {
-    std::optional<CodeLanguage> named = code_language_from_name(*lang);
-    if (!named) return fail(lazy_value_error(unknown_language_message(*lang)));
-    language = *named;
-  }
+  auto language = template_parser::parse_language_name(lang);
+  if (!language) return fail(lazy_value_error(std::move(language).error()));
   CompileResult<CompiledValues> values = compile_template_nodes(std::move(tree));
   if (!values) {
     std::string message = "Compile error: " + values.error().message;
@@ -88,7 +84,8 @@ PyResult<Ref> compile_template(PyObject* /*module*/, const BoundArgs<2>& args) {
                     ? lazy_syntax_error(std::move(message))
                     : lazy_value_error(std::move(message)));
   }
-  std::expected<std::string, std::string> source = generate_code(language, std::move(*values));
+  std::expected<std::string, std::string> source =
+      generate_code(*template_parser::create_expression_language(*language), std::move(*values));
   if (!source) return fail(lazy_value_error("Compile error: " + source.error()));
   return py_str(*source);
 }

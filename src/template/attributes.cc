@@ -3,11 +3,10 @@
 #include <string>
 #include <utility>
 
-#include <unicode/uchar.h>
-
 #include "common/template_tables.h"
 #include "grammar/template_grammar.h"
 #include "grammar/text_position.h"
+#include "template/checks_text.h"
 #include "template/expression_analysis.h"
 #include "template/tree_builder.h"
 
@@ -19,11 +18,6 @@ using grammar::RuleSpan;
 using syntax_tree::HtmlAttr;
 using syntax_tree::HtmlAttrKind;
 using syntax_tree::Token;
-
-bool is_white_space_at(std::string_view text, std::size_t offset) {
-  int code_point = grammar::decode_code_point(text, offset);
-  return code_point >= 0 && u_isUWhiteSpace(code_point);
-}
 
 bool starts_with_directive_prefix(std::string_view key) { return key.starts_with("d-"); }
 
@@ -226,21 +220,6 @@ syntax_tree::Token slice_token(const Token& token, std::ptrdiff_t start,
   }
   cut.line_col = {line, column};
   return cut;
-}
-
-std::string_view trim_unicode_whitespace(std::string_view text, std::size_t* lead) {
-  std::size_t begin = 0;
-  while (begin < text.size() && is_white_space_at(text, begin)) {
-    begin += grammar::char_length_at(text, begin);
-  }
-  std::size_t end = text.size();
-  while (end > begin) {
-    std::size_t previous = grammar::previous_char_start(text, end);
-    if (!is_white_space_at(text, previous)) break;
-    end = previous;
-  }
-  if (lead) *lead = begin;
-  return text.substr(begin, end - begin);
 }
 
 std::optional<FragmentRange> parse_fragment_value(std::string_view value) {

@@ -50,10 +50,6 @@ std::optional<FragmentRange> parse_fragment_value(std::string_view value);
 // tag, a void start tag, a raw block or a text container.
 bool is_markup_value(std::string_view value);
 
-// `text` without Unicode white space at both ends; `lead` receives the byte
-// length of the white space removed at the start.
-std::string_view trim_unicode_whitespace(std::string_view text, std::size_t* lead = nullptr);
-
 // Parses a template-valued attribute's token as a template of its own.
 ParseResult<syntax_tree::Template> parse_attribute_template(const syntax_tree::Token& value,
                                                             const ParserContext& ctx);

@@ -1,37 +1,15 @@
 #include "template/checks_text.h"
 
-#include <cstdint>
+#include <unicode/uchar.h>
+
+#include "grammar/text_position.h"
 
 namespace dravo::template_parser {
 namespace {
 
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
-}
-
-// Decodes the character at `i`, advancing `i`; a malformed sequence gives
-// U+FFFD (which is not white space).
-char32_t next_char(std::string_view text, std::size_t& i) {
-  auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
-  std::uint8_t lead = byte(i);
-  std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                                     : (lead >> 3) == 0x1E  ? 4 : 0;
-  if (length == 0 || i + length > text.size()) {
-    ++i;
-    return 0xFFFD;
-  }
-  char32_t c = length == 1 ? lead : (lead & (0x7F >> length));
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) {
-      ++i;
-      return 0xFFFD;
-    }
-    c = (c << 6) | (byte(i + k) & 0x3F);
-  }
-  i += length;
-  return c;
+bool is_white_space_at(std::string_view text, std::size_t offset) {
+  int code_point = grammar::decode_code_point(text, offset);
+  return code_point >= 0 && u_isUWhiteSpace(code_point);
 }
 
 }  // namespace
@@ -42,12 +20,22 @@ std::string ascii_lowered(std::string_view text) {
   return out;
 }
 
-bool is_blank(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    if (!is_white_space(next_char(text, i))) return false;
+std::string_view trim_unicode_whitespace(std::string_view text, std::size_t* lead) {
+  std::size_t begin = 0;
+  while (begin < text.size() && is_white_space_at(text, begin)) {
+    begin += grammar::char_length_at(text, begin);
   }
-  return true;
+  std::size_t end = text.size();
+  while (end > begin) {
+    std::size_t previous = grammar::previous_char_start(text, end);
+    if (!is_white_space_at(text, previous)) break;
+    end = previous;
+  }
+  if (lead) *lead = begin;
+  return text.substr(begin, end - begin);
 }
+
+bool is_blank(std::string_view text) { return trim_unicode_whitespace(text).empty(); }
 
 std::string join(std::span<const std::string_view> texts, std::string_view separator) {
   std::string out;

@@ -1,5 +1,6 @@
-// Small text helpers of the tag checks: ASCII case folding and the Unicode
-// white-space test of template text.
+// Small text helpers of the template parser, its checks and its compiler:
+// ASCII case folding and Unicode white space (the White_Space property; bytes
+// that are not well-formed UTF-8 are never white space).
 #ifndef DRAVO_TEMPLATE_CHECKS_TEXT_H_
 #define DRAVO_TEMPLATE_CHECKS_TEXT_H_
 
@@ -25,9 +26,12 @@ constexpr bool equals_ascii_folded(std::string_view a, std::string_view b) {
 // Every A-Z byte lowered; every other byte kept.
 std::string ascii_lowered(std::string_view text);
 
-// True when the text is empty or holds only characters with the Unicode
-// White_Space property (what trimming white space at both ends would remove
-// entirely). Bytes that do not decode count as non-blank.
+// `text` without Unicode white space at both ends; `lead` receives the byte
+// length of the white space removed at the start.
+std::string_view trim_unicode_whitespace(std::string_view text, std::size_t* lead = nullptr);
+
+// True when the text is empty or holds only Unicode white space (what
+// trim_unicode_whitespace would remove entirely).
 bool is_blank(std::string_view text);
 
 // The texts joined by `separator`.

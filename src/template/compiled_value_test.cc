@@ -67,13 +67,30 @@ TEST(CompiledValueTest, PythonFunction) {
 }
 
 TEST(CompiledValueTest, Languages) {
-  EXPECT_EQ(code_language_from_name("javascript"), CodeLanguage::JavaScript);
-  EXPECT_EQ(code_language_from_name("js"), CodeLanguage::JavaScript);
-  EXPECT_EQ(code_language_from_name("Python"), std::nullopt);
-  EXPECT_EQ(generate_code(CodeLanguage::Rust, {}).error(),
-            "Rust code generation is not yet implemented");
-  EXPECT_EQ(unknown_language_message(" go"),
+  using template_parser::create_expression_language;
+  using template_parser::parse_language_name;
+  using template_parser::TemplateLanguage;
+  EXPECT_EQ(parse_language_name("javascript"), TemplateLanguage::kJavaScript);
+  EXPECT_EQ(parse_language_name("js"), TemplateLanguage::kJavaScript);
+  EXPECT_EQ(parse_language_name("Python").error(),
+            "Unknown language: 'Python'. Supported: python, js, php, go, rust");
+  EXPECT_EQ(parse_language_name(" go").error(),
             "Unknown language: ' go'. Supported: python, js, php, go, rust");
+  const struct {
+    TemplateLanguage language;
+    const char* failure;
+  } failures[] = {
+      {TemplateLanguage::kJavaScript, "JavaScript code generation is not yet implemented"},
+      {TemplateLanguage::kPhp, "PHP code generation is not yet implemented"},
+      {TemplateLanguage::kGo, "Go code generation is not yet implemented"},
+      {TemplateLanguage::kRust, "Rust code generation is not yet implemented"},
+  };
+  for (const auto& c : failures) {
+    EXPECT_EQ(generate_code(*create_expression_language(c.language), {}).error(), c.failure);
+  }
+  for (TemplateLanguage python : {TemplateLanguage::kPython, TemplateLanguage::kAbsent}) {
+    EXPECT_EQ(generate_code(*create_expression_language(python), {}), generate_python_code({}));
+  }
 }
 
 }  // namespace

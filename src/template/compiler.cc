@@ -15,7 +15,9 @@
 #include "template/compiler_arguments.h"
 #include "template/compiler_attributes.h"
 #include "template/compiler_tags.h"
+#include "template/checks_text.h"
 #include "template/compiler_text.h"
+#include "template/tag_rules_builtin.h"
 
 namespace dravo::template_compiler {
 namespace {
@@ -27,6 +29,11 @@ using syntax_tree::Node;
 using syntax_tree::Template;
 using syntax_tree::TemplateElement;
 using syntax_tree::Token;
+using template_parser::is_component_keyword_tag;
+using template_parser::is_control_flow_tag;
+using template_parser::is_d_is_attribute;
+using template_parser::is_element_tag;
+using template_parser::is_is_attribute;
 using Elements = std::vector<TemplateElement>;
 
 // --- node accessors ------------------------------------------------------------
@@ -69,9 +76,10 @@ Template take_body(Node& node) {
 
 Node* as_node(TemplateElement& element) { return std::get_if<Node>(&element.variant); }
 
+// Blank as the placement checks see it, so that chains end where they say.
 bool is_blank_text(const TemplateElement& element) {
   const auto* text = std::get_if<syntax_tree::Text>(&element.variant);
-  return text && trim_unicode_white_space(text->token.content).empty();
+  return text && template_parser::is_blank(text->token.content);
 }
 
 // --- phase 1: control-flow attributes become control-flow tags -------------------
@@ -101,8 +109,8 @@ std::optional<std::size_t> directive_index(const Node& node) {
 CompileResult<std::optional<HtmlAttr>> wrapper_attribute(HtmlAttr directive) {
   const std::string& key = directive.key.content;
   const std::string prefix = "Unexpected TagRules for control flow tag '" + key + "': ";
-  std::optional<syntax_tree::TagRules> rules = control_flow_tag_rules(key);
-  if (!rules) return value_error(prefix + "not found in rules");
+  const syntax_tree::TagRules* rules = template_parser::builtin_tag_rules(key);
+  if (rules == nullptr) return value_error(prefix + "not found in rules");
   if (!rules->allowed_attrs) return value_error(prefix + "allows any attributes");
   const std::vector<syntax_tree::AliasGroup>& groups = *rules->allowed_attrs;
   if (groups.empty()) return std::optional<HtmlAttr>();
@@ -239,7 +247,7 @@ CompiledValues merge_adjacent_text(CompiledValues values) {
   CompiledValues arguments = values_of(
       source_argument(), node_span(node), tuple(std::move(attrs)), list(std::move(body)),
       unique_names(used_variables_of(node)),
-      text_block(ascii_lowercase(std::string_view(name_of(node)).substr(2))),
+      text_block(template_parser::ascii_lowered(std::string_view(name_of(node)).substr(2))),
       bool_value(contains_fills(node)));
   if (!metas.empty()) {
     DRAVO_COMPILE_ASSIGN(CompiledValue metadata, compile_component_metadata(metas, kind));
@@ -316,7 +324,7 @@ void drop_body(Node& node) {
   HtmlStartTag& tag = start_tag_of(node);
   tag.name.content = *name;
   std::erase_if(tag.attrs,
-                [](const HtmlAttr& a) { return equals_ignoring_ascii_case(a.key.content, "is"); });
+                [](const HtmlAttr& a) { return template_parser::equals_ascii_folded(a.key.content, "is"); });
   if (auto* with_body = std::get_if<Node::WithBody>(&node.variant);
       with_body && is_html_void_element(*name)) {
     if (has_significant_children(with_body->body)) {
@@ -520,13 +528,14 @@ class Compiler {
   }
 
   // The end tag, repeating the start tag's name as written; "/>" for a void
-  // element without a body.
+  // element without a body (" />" after an unquoted value, which would
+  // otherwise swallow the slash).
   [[gnu::noinline]] static void close_element(const Node& node, CompiledValues& out) {
     const std::string& name = name_of(node);
     if (std::holds_alternative<Node::WithBody>(node.variant)) {
       out.push_back(text_block("</" + name + ">"));
     } else if (is_html_void_element(name)) {
-      out.push_back(text_block("/>"));
+      out.push_back(text_block(ends_with_unquoted_value(node.start_tag()) ? " />" : "/>"));
     } else {
       out.push_back(text_block(">"));
       out.push_back(text_block("</" + name + ">"));

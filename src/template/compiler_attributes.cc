@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "template/attributes.h"
+#include "template/checks_text.h"
 #include "template/compiler_arguments.h"
 #include "template/compiler_text.h"
 
@@ -28,11 +30,9 @@ const char* call_name_of(HtmlAttrKind kind) {
 
 // The inside of a "<>...</>" fragment value, or nothing.
 std::optional<std::string_view> fragment_inner_text(std::string_view value) {
-  std::string_view trimmed = trim_unicode_white_space(value);
-  if (trimmed.size() < 5 || !trimmed.starts_with("<>") || !trimmed.ends_with("</>")) {
-    return std::nullopt;
-  }
-  return trimmed.substr(2, trimmed.size() - 5);
+  std::optional<template_parser::FragmentRange> range = template_parser::parse_fragment_value(value);
+  if (!range) return std::nullopt;
+  return value.substr(range->start, range->end - range->start);
 }
 
 CompiledValue fill_data_value(const syntax_tree::FillDataPattern& pattern) {
@@ -69,7 +69,7 @@ bool has_dynamic_key(std::string_view key) {
                           key.starts_with("$d-"))) {
     return true;
   }
-  return key.size() >= 9 && equals_ignoring_ascii_case(key.substr(0, 9), "data-dev-");
+  return key.size() >= 9 && template_parser::equals_ascii_folded(key.substr(0, 9), "data-dev-");
 }
 
 bool is_static_set(std::span<const HtmlAttr* const> attrs) {
@@ -100,7 +100,7 @@ CompiledValue element_attrs_call(const syntax_tree::HtmlStartTag& tag,
 CompileResult<CompiledValue> element_meta_value(const HtmlAttr& meta) {
   const std::string& key = meta.key.content;
   if (key == kKey) {
-    if (!meta.inner_value || trim_unicode_white_space(meta.inner_value->content).empty()) {
+    if (!meta.inner_value || template_parser::trim_unicode_whitespace(meta.inner_value->content).empty()) {
       return value_error(
           "Internal error: '#d-key' reached the compiler without its expression value");
     }
@@ -151,6 +151,17 @@ CompileResult<CompiledValues> compile_element_attributes(const syntax_tree::Html
     out.push_back(std::move(value));
   }
   return out;
+}
+
+bool ends_with_unquoted_value(const syntax_tree::HtmlStartTag& tag) {
+  std::vector<const HtmlAttr*> ordinary;
+  for (const HtmlAttr& attr : tag.attrs) {
+    if (attr.kind == HtmlAttrKind::Meta) return false;  // A call is written last.
+    ordinary.push_back(&attr);
+  }
+  if (ordinary.empty() || !is_static_set(ordinary)) return false;
+  const HtmlAttr& last = *ordinary.back();
+  return has_value(last) && last.value && !last.quote_char;
 }
 
 CompileResult<CompiledValue> compile_component_metadata(std::span<const HtmlAttr> metas,

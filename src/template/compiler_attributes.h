@@ -33,6 +33,11 @@ CompileResult<CompiledValues> compile_attribute_calls(std::span<const syntax_tre
 // no-morph marker per "#d-ignore".
 CompileResult<CompiledValues> compile_element_attributes(const syntax_tree::HtmlStartTag& tag);
 
+// Whether the literal attribute text of `tag` ends in an unquoted value
+// ("<img src=a.png"). A "/>" written straight after it would be read by a
+// browser as part of the value, so the void element's end needs a space.
+bool ends_with_unquoted_value(const syntax_tree::HtmlStartTag& tag);
+
 // The metadata tuple of a component: (kind[, ("key", call)][, ("morph", "ignore")],).
 // `metas` are the component's meta attributes, in order, at least one.
 CompileResult<CompiledValue> compile_component_metadata(

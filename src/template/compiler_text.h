@@ -1,5 +1,8 @@
-// Text helpers of the template compiler: Unicode white space, NFKC names and
-// ASCII case folding.
+// The NFKC form in which the template compiler writes variable names.
+//
+// White space, fragment values and ASCII case folding are the parser's
+// (template/attributes.h, template/checks_text.h): the compiler reads text
+// exactly as the parser does.
 #ifndef DRAVO_TEMPLATE_COMPILER_TEXT_H_
 #define DRAVO_TEMPLATE_COMPILER_TEXT_H_
 
@@ -8,21 +11,10 @@
 
 namespace dravo::template_compiler {
 
-// The text without the characters of the Unicode White_Space property at
-// either end. Bytes that are not valid UTF-8 count as non-space.
-std::string_view trim_unicode_white_space(std::string_view text);
-
-// The byte length of the white space at the start of `text`.
-std::size_t leading_unicode_white_space(std::string_view text);
-
 // The NFKC normalisation of a variable name, the form in which the parser
-// compares names. ASCII text is returned unchanged without a round trip
-// through ICU; text that is not valid UTF-8 is returned unchanged.
+// compares names (template_parser::variable_key). Text that is not valid
+// UTF-8 is returned unchanged.
 std::string nfkc_name(std::string_view text);
-
-// Only A-Z and a-z fold; every other byte compares exactly.
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
-std::string ascii_lowercase(std::string_view text);
 
 }  // namespace dravo::template_compiler
 

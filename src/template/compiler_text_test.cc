@@ -2,18 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include "template/checks_text.h"
 #include "template/compiler_tags.h"
 
 namespace dravo::template_compiler {
 namespace {
 
+// The compiler reads white space with the parser's trim: the Unicode
+// White_Space property, invalid bytes counting as text.
 TEST(CompilerTextTest, UnicodeWhiteSpace) {
+  using template_parser::trim_unicode_whitespace;
   // U+3000 IDEOGRAPHIC SPACE and U+0085 NEXT LINE are white space; U+200B is not.
-  EXPECT_EQ(trim_unicode_white_space("\xE3\x80\x80 a b\t\xC2\x85\n"), "a b");
-  EXPECT_EQ(trim_unicode_white_space("\xE2\x80\x8B"), "\xE2\x80\x8B");
-  EXPECT_EQ(trim_unicode_white_space(" \n "), "");
-  EXPECT_EQ(leading_unicode_white_space("\xE3\x80\x80<>"), 3u);
-  EXPECT_EQ(trim_unicode_white_space("\xFF "), "\xFF");  // Invalid bytes are not space.
+  EXPECT_EQ(trim_unicode_whitespace("\xE3\x80\x80 a b\t\xC2\x85\n"), "a b");
+  EXPECT_EQ(trim_unicode_whitespace("\xE2\x80\x8B"), "\xE2\x80\x8B");
+  EXPECT_EQ(trim_unicode_whitespace(" \n "), "");
+  std::size_t lead = 0;
+  EXPECT_EQ(trim_unicode_whitespace("\xE3\x80\x80<>", &lead), "<>");
+  EXPECT_EQ(lead, 3u);
+  EXPECT_EQ(trim_unicode_whitespace("\xFF "), "\xFF");  // Invalid bytes are not space.
+  EXPECT_EQ(trim_unicode_whitespace(" \xC2"), "\xC2");  // Nor is a truncated sequence.
 }
 
 TEST(CompilerTextTest, NfkcNames) {
@@ -26,34 +33,17 @@ TEST(CompilerTextTest, NfkcNames) {
 }
 
 TEST(CompilerTextTest, AsciiCase) {
-  EXPECT_TRUE(equals_ignoring_ascii_case("Data-DEV-", "data-dev-"));
-  EXPECT_FALSE(equals_ignoring_ascii_case("\xC3\xA9", "\xC3\x89"));
-  EXPECT_EQ(ascii_lowercase("MyCard\xC3\x89"), "mycard\xC3\x89");
+  EXPECT_TRUE(template_parser::equals_ascii_folded("Data-DEV-", "data-dev-"));
+  EXPECT_FALSE(template_parser::equals_ascii_folded("\xC3\xA9", "\xC3\x89"));
+  EXPECT_EQ(template_parser::ascii_lowered("MyCard\xC3\x89"), "mycard\xC3\x89");
 }
 
-TEST(CompilerTagsTest, TagAndAttributeNames) {
-  EXPECT_TRUE(is_control_flow_tag("d-empty"));
-  EXPECT_FALSE(is_control_flow_tag("d-IF"));
-  EXPECT_TRUE(is_element_tag("d-ELEMENT"));
-  EXPECT_FALSE(is_element_tag("D-element"));
-  EXPECT_TRUE(is_component_keyword_tag("d-Component"));
-  EXPECT_TRUE(is_is_attribute("d-element", "IS"));
-  EXPECT_FALSE(is_is_attribute("d-component", "IS"));
-  EXPECT_FALSE(is_is_attribute("d-card", "is"));
-  EXPECT_TRUE(is_d_is_attribute("d-Element", "d-IS"));
-  EXPECT_FALSE(is_d_is_attribute("d-component", "d-IS"));
+TEST(CompilerTagsTest, HtmlTagNames) {
   EXPECT_TRUE(is_valid_html_tag_name("my-tag.x_1"));
   EXPECT_FALSE(is_valid_html_tag_name("1tag"));
   EXPECT_FALSE(is_valid_html_tag_name("my tag"));
   EXPECT_FALSE(is_valid_html_tag_name(""));
   EXPECT_FALSE(is_valid_html_tag_name("t\xC3\xA9"));
-}
-
-TEST(CompilerTagsTest, ControlFlowRules) {
-  EXPECT_EQ(control_flow_tag_rules("d-for")->allowed_attrs,
-            (std::vector<syntax_tree::AliasGroup>{{"each"}}));
-  EXPECT_TRUE(control_flow_tag_rules("d-else")->allowed_attrs->empty());
-  EXPECT_FALSE(control_flow_tag_rules("d-raw"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "grammar/text_position.h"
 #include "template/attributes.h"
+#include "template/checks_text.h"
 #include "template/parser_context.h"
 #include "template/parser.h"
 #include "template/python_adapter.h"

@@ -9,6 +9,7 @@
 
 #include "grammar/template_grammar.h"
 #include "template/attributes.h"
+#include "template/checks_text.h"
 #include "template/expression_analysis.h"
 #include "template/python_adapter.h"
 #include "template/variable_scope.h"

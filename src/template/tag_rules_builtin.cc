@@ -106,10 +106,6 @@ bool is_prefixed_folded(std::string_view name, std::string_view suffix) {
   return has_exact_prefix(name) && equals_ascii_folded(name.substr(2), suffix);
 }
 
-bool is_component_keyword_tag(std::string_view name) {
-  return is_prefixed_folded(name, "component");
-}
-
 }  // namespace
 
 std::span<const std::string_view> control_flow_predecessors(std::string_view tag) {
@@ -148,6 +144,10 @@ bool is_reserved_tag_name(std::string_view tag_name) {
 }
 
 bool is_element_tag(std::string_view tag_name) { return is_prefixed_folded(tag_name, "element"); }
+
+bool is_component_keyword_tag(std::string_view tag_name) {
+  return is_prefixed_folded(tag_name, "component");
+}
 
 bool is_component_tag(std::string_view tag_name) {
   return has_exact_prefix(tag_name) && !is_element_tag(tag_name) &&

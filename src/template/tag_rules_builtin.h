@@ -59,6 +59,8 @@ bool is_void_element(std::string_view tag_name);
 bool is_reserved_tag_name(std::string_view tag_name);
 // "d-" followed by "element" in any ASCII case.
 bool is_element_tag(std::string_view tag_name);
+// "d-" followed by "component" in any ASCII case.
+bool is_component_keyword_tag(std::string_view tag_name);
 // Exact prefix "d-", neither the element tag nor reserved (the bare "d-"
 // included).
 bool is_component_tag(std::string_view tag_name);

@@ -46,6 +46,14 @@ TEST(TagNamePredicates, ClassifyNames) {
   }
 }
 
+TEST(TagNamePredicates, ComponentKeywordFoldsAfterTheExactPrefix) {
+  EXPECT_TRUE(is_component_keyword_tag("d-component"));
+  EXPECT_TRUE(is_component_keyword_tag("d-Component"));
+  EXPECT_FALSE(is_component_keyword_tag("D-component"));
+  EXPECT_FALSE(is_component_keyword_tag("d-components"));
+  EXPECT_FALSE(is_component_keyword_tag("d-element"));
+}
+
 TEST(TagNamePredicates, VoidElementsFoldAsciiOnly) {
   EXPECT_TRUE(is_void_element("INPUT"));
   EXPECT_TRUE(is_void_element("Img"));

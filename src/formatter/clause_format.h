@@ -1,0 +1,33 @@
+// Formatting of the attribute values that hold Python: `d-for` loop clauses
+// (a `d-for` attribute, or `each` on a `d-for` tag), `d-fill` data bindings
+// and expression-valued attributes (and `#d-key`). Each formatted value is
+// proposed as an edit of the attribute's inner value.
+#ifndef DRAVO_FORMATTER_CLAUSE_FORMAT_H_
+#define DRAVO_FORMATTER_CLAUSE_FORMAT_H_
+
+#include <cstdint>
+#include <expected>
+#include <string_view>
+#include <vector>
+
+#include "formatter/format_error.h"
+#include "formatter/source_edit.h"
+#include "syntax_tree/html_tag.h"
+
+namespace dravo::formatter {
+
+// Visits the attributes of `tag` in source order and appends one proposal
+// per value that it formats. `offset` is where the parsed fragment begins in
+// `document`; `indent` is the column at which the tag is laid out.
+std::expected<void, FormatError> format_for_clause(std::string_view document, uint32_t offset,
+                                                   const syntax_tree::HtmlStartTag& tag, size_t indent,
+                                                   const std::vector<ProtectedRange>& protected_ranges,
+                                                   std::vector<SourceEdit>& proposals);
+
+// The width left for an attribute's value: 100 - (indent + 5 + key
+// characters), or 0 when that is negative.
+size_t attribute_width_budget(size_t indent, std::string_view key);
+
+}  // namespace dravo::formatter
+
+#endif  // DRAVO_FORMATTER_CLAUSE_FORMAT_H_

@@ -1,0 +1,295 @@
+#include "formatter/projection_builders.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <tuple>
+
+#include "formatter/python_projection.h"
+#include "formatter/text_util.h"
+
+namespace dravo::formatter {
+namespace {
+
+using syntax_tree::Comment;
+using syntax_tree::HtmlAttr;
+using syntax_tree::HtmlStartTag;
+using syntax_tree::TemplateElement;
+using syntax_tree::Token;
+
+std::expected<void, ProjectionError> check_token(std::string_view source, std::string_view label,
+                                                 const Token& token) {
+  return check_projection_span(source, label, token.start_index, token.end_index, token.content);
+}
+
+bool all_html_space(std::string_view text) { return std::all_of(text.begin(), text.end(), is_html_space); }
+
+std::expected<AttrValueProjection, ProjectionError> project_python(std::string_view text,
+                                                                   std::string_view label) {
+  return project_python_expression(text, label);
+}
+
+std::string clause_text(std::string_view inner) {
+  std::string out = "(None for ";
+  out += inner;
+  out += "\n)";
+  return out;
+}
+
+// One body item while the body is built: its span and its edges.
+struct PendingItem {
+  size_t start;
+  size_t end;
+  ProjectionEdges edges;
+  BodyItemProjection item;
+};
+
+}  // namespace
+
+std::expected<void, ProjectionError> check_projection_span(std::string_view source, std::string_view label,
+                                                           size_t start, size_t end,
+                                                           std::optional<std::string_view> expected) {
+  if (!is_valid_span(source, start, end)) {
+    return std::unexpected(ProjectionError::invalid_span(label, start, end, source.size()));
+  }
+  if (expected && source.substr(start, end - start) != *expected) {
+    return std::unexpected(ProjectionError::span_mismatch(label, start, end));
+  }
+  return {};
+}
+
+FragmentParts split_fragment_wrapper(std::string_view text) {
+  size_t s = 0;
+  while (s < text.size() && is_html_space(text[s])) ++s;
+  size_t e = text.size();
+  while (e > s && is_html_space(text[e - 1])) --e;
+  const std::string_view core = text.substr(s, e - s);
+  if (core.size() >= 5 && core.starts_with("<>") && core.ends_with("</>")) {
+    return {text.substr(0, s + 2), text.substr(s + 2, core.size() - 5), text.substr(e - 3)};
+  }
+  return {{}, text, {}};
+}
+
+std::expected<AttrProjection, ProjectionError> project_attribute(const ProjectionServices& services,
+                                                                 std::string_view source,
+                                                                 std::string_view tag_name,
+                                                                 const HtmlAttr& attr) {
+  if (auto ok = check_token(source, "attribute", attr.token); !ok) return std::unexpected(ok.error());
+  if (auto ok = check_token(source, "attribute key", attr.key); !ok) return std::unexpected(ok.error());
+  if (attr.value) {
+    if (auto ok = check_token(source, "attribute value", *attr.value); !ok) return std::unexpected(ok.error());
+  }
+  if (attr.inner_value) {
+    if (auto ok = check_token(source, "attribute inner value", *attr.inner_value); !ok) {
+      return std::unexpected(ok.error());
+    }
+  }
+  const std::string key = ascii_lower(attr.key.content);
+  const std::string tag = ascii_lower(tag_name);
+  AttrProjection projection{attr.key.content, attr.kind, attr.quote_char, NoValue{}};
+  if (!attr.inner_value) return projection;
+  const std::string_view inner = attr.inner_value->content;
+
+  std::expected<AttrValueProjection, ProjectionError> value = ExactValue{std::string(inner)};
+  if (key == "d-for" || (tag == "d-for" && key == "each")) {
+    value = project_python(clause_text(inner), "d-for clause");
+  } else if (tag == "d-fill" && key == "data" && attr.fill_data_pattern) {
+    const auto& pattern = *attr.fill_data_pattern;
+    FillDataValue fill;
+    if (pattern.whole) fill.whole = pattern.whole->content;
+    for (const auto& field : pattern.fields) fill.fields.emplace_back(field.source.content, field.target.content);
+    if (pattern.rest) fill.rest = pattern.rest->content;
+    value = std::move(fill);
+  } else if (attr.kind == syntax_tree::HtmlAttrKind::Expression || key == "#d-key") {
+    value = project_python(inner, "attribute expression");
+  } else if (attr.kind == syntax_tree::HtmlAttrKind::Template) {
+    const FragmentParts parts = split_fragment_wrapper(inner);
+    auto document = services.build_document_projection(parts.inner);
+    if (!document) return std::unexpected(std::move(document.error()));
+    value = TemplateValue{std::string(parts.prefix), Box<DocumentProjection>(std::move(*document)),
+                          std::string(parts.suffix)};
+  }
+  if (!value) return std::unexpected(std::move(value.error()));
+  projection.value = std::move(*value);
+  return projection;
+}
+
+std::expected<StartTagProjection, ProjectionError> project_start_tag(const ProjectionServices& services,
+                                                                     std::string_view source,
+                                                                     const HtmlStartTag& tag) {
+  if (auto ok = check_token(source, "start tag", tag.token); !ok) return std::unexpected(ok.error());
+  if (auto ok = check_token(source, "start tag name", tag.name); !ok) return std::unexpected(ok.error());
+  StartTagProjection projection;
+  projection.name = tag.name.content;
+  projection.is_self_closing = tag.is_self_closing;
+  std::vector<std::pair<size_t, StartTagItem>> items;
+  for (const HtmlAttr& attr : tag.attrs) {
+    auto projected = project_attribute(services, source, tag.name.content, attr);
+    if (!projected) return std::unexpected(std::move(projected.error()));
+    projection.attrs.push_back(std::move(*projected));
+    items.emplace_back(attr.token.start_index, AttrItem{attr.key.content});
+  }
+  for (const Comment& comment : tag.comments) {
+    if (auto ok = check_token(source, "start tag comment", comment.token); !ok) return std::unexpected(ok.error());
+    const bool in_attribute = std::any_of(tag.attrs.begin(), tag.attrs.end(), [&](const HtmlAttr& attr) {
+      return attr.token.start_index <= comment.token.start_index && comment.token.end_index <= attr.token.end_index;
+    });
+    if (!in_attribute) items.emplace_back(comment.token.start_index, CommentItem{comment.token.content});
+  }
+  std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [position, item] : items) projection.item_order.push_back(std::move(item));
+  return projection;
+}
+
+namespace {
+
+std::expected<std::optional<BodyItemProjection>, ProjectionError> project_element(
+    const ProjectionServices& services, std::string_view source, const TemplateElement& element,
+    const std::vector<Comment>& document_comments) {
+  if (const auto* text = std::get_if<syntax_tree::Text>(&element.variant)) {
+    if (auto ok = check_token(source, "text", text->token); !ok) return std::unexpected(ok.error());
+    if (all_html_space(text->token.content)) return std::nullopt;
+    return BodyItemProjection{TextItem{text->token.content}};
+  }
+  if (const auto* expr = std::get_if<syntax_tree::Expr>(&element.variant)) {
+    if (auto ok = check_token(source, "expression", expr->token); !ok) return std::unexpected(ok.error());
+    if (auto ok = check_token(source, "expression value", expr->value); !ok) return std::unexpected(ok.error());
+    auto value = project_python_expression(expr->value.content, "template expression");
+    if (!value) return std::unexpected(std::move(value.error()));
+    return BodyItemProjection{ExprItem{dump_attr_value_one_line(*value)}};
+  }
+  const auto& node = std::get<syntax_tree::Node>(element.variant);
+  NodeProjection projection;
+  auto start_tag = project_start_tag(services, source, node.start_tag());
+  if (!start_tag) return std::unexpected(std::move(start_tag.error()));
+  projection.start_tag = std::move(*start_tag);
+  if (const auto* with_body = std::get_if<syntax_tree::Node::WithBody>(&node.variant)) {
+    const auto& end_tag = with_body->end_tag;
+    if (auto ok = check_token(source, "end tag", end_tag.token); !ok) return std::unexpected(ok.error());
+    if (auto ok = check_token(source, "end tag name", end_tag.name); !ok) return std::unexpected(ok.error());
+    std::vector<const Comment*> comments;
+    for (const Comment& c : end_tag.comments) comments.push_back(&c);
+    std::stable_sort(comments.begin(), comments.end(), [](const Comment* a, const Comment* b) {
+      return a->token.start_index < b->token.start_index;
+    });
+    EndTagProjection end{end_tag.name.content, end_tag.token.content, {}};
+    for (const Comment* c : comments) {
+      if (auto ok = check_token(source, "end tag comment", c->token); !ok) return std::unexpected(ok.error());
+      end.comments.push_back(c->token.content);
+    }
+    projection.end_tag = std::move(end);
+    const std::string_view name = with_body->start_tag.name.content;
+    auto body = project_body(services, source, with_body->body.elements, with_body->start_tag.token.end_index,
+                             end_tag.token.start_index, services.tag_layout_class(name), name,
+                             document_comments);
+    if (!body) return std::unexpected(std::move(body.error()));
+    projection.body = Box<BodyProjection>(std::move(*body));
+  }
+  return BodyItemProjection{NodeItem{std::move(projection)}};
+}
+
+std::pair<size_t, size_t> element_span(const TemplateElement& element) {
+  if (const auto* text = std::get_if<syntax_tree::Text>(&element.variant)) {
+    return {text->token.start_index, text->token.end_index};
+  }
+  if (const auto* expr = std::get_if<syntax_tree::Expr>(&element.variant)) {
+    return {expr->token.start_index, expr->token.end_index};
+  }
+  const auto& node = std::get<syntax_tree::Node>(element.variant);
+  if (const auto* with_body = std::get_if<syntax_tree::Node::WithBody>(&node.variant)) {
+    return {with_body->start_tag.token.start_index, with_body->end_tag.token.end_index};
+  }
+  const auto& tag = node.start_tag().token;
+  return {tag.start_index, tag.end_index};
+}
+
+ProjectedText decide_gap(std::optional<ProjectionClass> enclosing, ProjectionEdge left, ProjectionEdge right,
+                         bool has_inline_item, std::string_view gap) {
+  const ExactText exact{std::string(gap)};
+  if (enclosing && *enclosing != ProjectionClass::Block) return exact;
+  const bool none_left = left == ProjectionEdge::None;
+  const bool none_right = right == ProjectionEdge::None;
+  if (!enclosing && (none_left || none_right) && gap.empty()) return exact;
+  bool candidate;
+  if (none_left) candidate = right == ProjectionEdge::Block;
+  else if (none_right) candidate = left == ProjectionEdge::Block;
+  else candidate = left == ProjectionEdge::Block && right == ProjectionEdge::Block;
+  if (candidate && !has_inline_item) return StructuralGap{};
+  return exact;
+}
+
+}  // namespace
+
+std::expected<BodyProjection, ProjectionError> project_body(
+    const ProjectionServices& services, std::string_view source, const std::vector<TemplateElement>& elements,
+    size_t start, size_t end, std::optional<ProjectionClass> enclosing_class,
+    std::optional<std::string_view> enclosing_name, const std::vector<Comment>& document_comments) {
+  if (auto ok = check_projection_span(source, "body", start, end, std::nullopt); !ok) {
+    return std::unexpected(ok.error());
+  }
+  std::vector<std::pair<size_t, size_t>> spans;
+  for (const auto& element : elements) spans.push_back(element_span(element));
+  std::vector<ProjectionEdges> edges = services.analyze_layout(elements, enclosing_name);
+  edges.resize(elements.size());
+
+  std::vector<PendingItem> items;
+  for (size_t i = 0; i < elements.size(); ++i) {
+    auto item = project_element(services, source, elements[i], document_comments);
+    if (!item) return std::unexpected(std::move(item.error()));
+    if (*item) items.push_back({spans[i].first, spans[i].second, edges[i], std::move(**item)});
+  }
+  std::set<std::tuple<size_t, size_t, std::string_view>> taken;
+  for (const Comment& comment : document_comments) {
+    const Token& token = comment.token;
+    if (!token.content.starts_with("{#") || token.start_index < start || token.end_index > end) continue;
+    const bool inside_element = std::any_of(spans.begin(), spans.end(), [&](const auto& span) {
+      return span.first <= token.start_index && token.end_index <= span.second;
+    });
+    if (inside_element || !taken.insert({token.start_index, token.end_index, token.content}).second) continue;
+    if (auto ok = check_token(source, "template comment", token); !ok) return std::unexpected(ok.error());
+    items.push_back({token.start_index, token.end_index, {ProjectionEdge::None, ProjectionEdge::None},
+                     TemplateCommentItem{token.content}});
+  }
+  std::stable_sort(items.begin(), items.end(), [](const PendingItem& a, const PendingItem& b) {
+    return a.start != b.start ? a.start < b.start : a.end < b.end;
+  });
+  size_t cursor = start;
+  for (const PendingItem& item : items) {
+    if (item.start < cursor || item.end > end) return std::unexpected(ProjectionError::body_order(item.start));
+    cursor = item.end;
+  }
+  const bool has_inline_item = std::any_of(items.begin(), items.end(), [](const PendingItem& item) {
+    return item.edges.leading != ProjectionEdge::None &&
+           (item.edges.leading == ProjectionEdge::Inline || item.edges.trailing == ProjectionEdge::Inline);
+  });
+
+  BodyProjection body;
+  for (size_t k = 0; k <= items.size(); ++k) {
+    const size_t gap_start = k == 0 ? start : items[k - 1].end;
+    const size_t gap_end = k < items.size() ? items[k].start : end;
+    if (auto ok = check_projection_span(source, "body gap", gap_start, gap_end, std::nullopt); !ok) {
+      return std::unexpected(ok.error());
+    }
+    const std::string_view gap = source.substr(gap_start, gap_end - gap_start);
+    if (!all_html_space(gap)) return std::unexpected(ProjectionError::unclaimed_gap(gap_start, gap_end));
+    ProjectionEdge left = ProjectionEdge::None;
+    for (size_t j = k; j-- > 0;) {
+      if (items[j].edges.leading != ProjectionEdge::None && items[j].edges.trailing != ProjectionEdge::None) {
+        left = items[j].edges.trailing;
+        break;
+      }
+    }
+    ProjectionEdge right = ProjectionEdge::None;
+    for (size_t j = k; j < items.size(); ++j) {
+      if (items[j].edges.leading != ProjectionEdge::None) {
+        right = items[j].edges.leading;
+        break;
+      }
+    }
+    body.gaps.push_back(decide_gap(enclosing_class, left, right, has_inline_item, gap));
+  }
+  for (PendingItem& item : items) body.items.push_back(std::move(item.item));
+  return body;
+}
+
+}  // namespace dravo::formatter

@@ -1,0 +1,163 @@
+#include "formatter/python_expression.h"
+
+#include <algorithm>
+
+#include "formatter/python_formatter.h"
+#include "formatter/text_util.h"
+#include "python_syntax/generator.h"
+#include "python_syntax/parser.h"
+
+namespace dravo::formatter {
+namespace {
+
+namespace ps = python_syntax;
+
+FormatError verification(std::string message) {
+  return FormatError::make(FormatErrorKind::Verification, std::move(message));
+}
+
+std::string describe(std::string_view text, const ps::Token& token) {
+  std::string out(ps::token_kind_name(token.kind));
+  out += ':';
+  out += token.text(text);
+  return out;
+}
+
+}  // namespace
+
+bool is_python_trivia(ps::TokenKind kind) {
+  using K = ps::TokenKind;
+  return kind == K::kComment || kind == K::kNewline || kind == K::kNonLogicalNewline ||
+         kind == K::kIndent || kind == K::kDedent || kind == K::kEndOfFile;
+}
+
+bool scan_python_comment_directives(std::string_view text, const std::vector<ps::Token>& tokens) {
+  return std::any_of(tokens.begin(), tokens.end(), [&](const ps::Token& t) {
+    return t.kind == ps::TokenKind::kComment && is_suppression_comment(t.text(text));
+  });
+}
+
+bool has_python_suppression_comment(std::string_view text) {
+  auto parsed = parse_expression_leniently(text);
+  return parsed && scan_python_comment_directives(text, parsed->tokens);
+}
+
+std::vector<PythonComment> collect_expression_comments(std::string_view text,
+                                                       const std::vector<ps::Token>& tokens) {
+  // The nearest significant token after each position, found backwards once.
+  std::vector<const ps::Token*> next(tokens.size() + 1, nullptr);
+  for (size_t i = tokens.size(); i-- > 0;) {
+    next[i] = is_python_trivia(tokens[i].kind) ? next[i + 1] : &tokens[i];
+  }
+  std::vector<PythonComment> comments;
+  const ps::Token* previous = nullptr;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const ps::Token& t = tokens[i];
+    if (t.kind != ps::TokenKind::kComment) {
+      if (!is_python_trivia(t.kind)) previous = &t;
+      continue;
+    }
+    PythonComment c;
+    std::string_view body = t.text(text);
+    if (!body.empty() && body[0] == '#') body.remove_prefix(1);
+    c.text = std::string(trim_white_space(body));
+    if (previous) {
+      c.before = describe(text, *previous);
+      const uint32_t from = previous->range.end;
+      c.same_line = from <= t.range.start &&
+                    text.substr(from, t.range.start - from).find_first_of("\r\n") == std::string_view::npos;
+    }
+    if (next[i + 1]) c.after = describe(text, *next[i + 1]);
+    comments.push_back(std::move(c));
+  }
+  return comments;
+}
+
+bool python_comments_equal(const std::vector<PythonComment>& a, const std::vector<PythonComment>& b) {
+  return a == b;
+}
+
+std::string reindent_provider_output(std::string_view text) {
+  std::string normalized = normalize_newlines(text);
+  std::string_view body = normalized;
+  while (!body.empty() && body.front() == '\n') body.remove_prefix(1);
+  while (!body.empty() && body.back() == '\n') body.remove_suffix(1);
+  std::vector<std::string_view> lines;
+  for_each_line(body, [&](std::string_view line) { lines.push_back(line); });
+  size_t common = SIZE_MAX;
+  for (std::string_view line : lines) {
+    if (trim_white_space(line).empty()) continue;
+    size_t n = 0;
+    while (n < line.size() && (line[n] == ' ' || line[n] == '\t')) ++n;
+    common = std::min(common, n);
+  }
+  if (common == SIZE_MAX) common = 0;
+  std::string out;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::string_view line = lines[i];
+    if (line.size() >= common && is_char_boundary(line, common)) line.remove_prefix(common);
+    if (i) out += '\n';
+    out += line;
+  }
+  return out;
+}
+
+FormatError invalid_provider_syntax_error(const ps::SyntaxError& error) {
+  return verification(fill_message("Python expression provider returned invalid syntax: {}", error.render()));
+}
+
+std::expected<std::string, FormatError> format_python_expression(std::string_view expression,
+                                                                 size_t budget,
+                                                                 std::string_view newline) {
+  auto original = parse_expression_leniently(expression);
+  if (!original) {
+    return std::unexpected(verification(fill_message(
+        "Dravo accepted a Python expression that the formatter provider rejected: {}",
+        original.error().render())));
+  }
+  const auto comments = collect_expression_comments(expression, original->tokens);
+  if (scan_python_comment_directives(expression, original->tokens)) return std::string(expression);
+
+  std::string wrapper = "x((";
+  wrapper += newline;
+  wrapper += expression;
+  wrapper += newline;
+  wrapper += "))";
+  wrapper += newline;
+  auto module = parse_statements_leniently(wrapper);
+  if (!module) {
+    return std::unexpected(verification(
+        fill_message("Python expression wrapper failed to parse: {}", module.error().render())));
+  }
+  PythonFormatOptions options;
+  options.line_width = budget + 2;
+  options.indent_width = 2;
+  options.line_ending = std::string(newline);
+  auto printed = format_parsed_module(wrapper, *module, options);
+  if (!printed) return std::unexpected(verification(fill_message("Python provider failed: {}", printed.error())));
+
+  const std::string& out = *printed;
+  const size_t tail = 1 + newline.size();
+  if (out.size() < 2 + tail || !out.starts_with("x(") ||
+      std::string_view(out).substr(out.size() - tail) != ")" + std::string(newline)) {
+    return std::unexpected(verification("Python expression provider changed its wrapper structure"));
+  }
+  const std::string inner = reindent_provider_output(std::string_view(out).substr(2, out.size() - 2 - tail));
+  std::string candidate(trim_white_space(inner));
+  if (candidate.size() >= 2 && candidate.front() == '(' && candidate.back() == ')') {
+    std::string bare(trim_white_space(
+        reindent_provider_output(std::string_view(candidate).substr(1, candidate.size() - 2))));
+    if (parse_expression_leniently(bare)) candidate = std::move(bare);
+  }
+  auto reparsed = parse_expression_leniently(candidate);
+  if (!reparsed) return std::unexpected(invalid_provider_syntax_error(reparsed.error()));
+  if (ps::comparable_form(original->expression) != ps::comparable_form(reparsed->expression)) {
+    return std::unexpected(verification("Python expression provider changed the expression syntax tree"));
+  }
+  if (!python_comments_equal(comments, collect_expression_comments(candidate, reparsed->tokens))) {
+    return std::unexpected(verification("Python expression provider changed Python comments"));
+  }
+  return candidate;
+}
+
+}  // namespace dravo::formatter

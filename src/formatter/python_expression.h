@@ -1,0 +1,65 @@
+// In-process formatting of the Python expressions that templates embed.
+//
+// `format_python_expression` wraps the expression into a one-statement
+// module, formats it within the width budget, cuts the expression back out
+// and proves that only layout changed: the result parses as one expression,
+// its comparable form equals that of the expression as written, and its
+// comments are the same comments between the same tokens. An expression
+// holding a formatter suppression comment is returned unchanged.
+#ifndef DRAVO_FORMATTER_PYTHON_EXPRESSION_H_
+#define DRAVO_FORMATTER_PYTHON_EXPRESSION_H_
+
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formatter/format_error.h"
+#include "python_syntax/syntax_error.h"
+#include "python_syntax/token.h"
+
+namespace dravo::formatter {
+
+// The facts kept for one comment of an expression.
+struct PythonComment {
+  std::string text;                   // without one leading "#", trimmed
+  std::optional<std::string> before;  // nearest significant token before: "KIND:text"
+  std::optional<std::string> after;   // nearest significant token after
+  bool same_line = false;             // `before` exists and ends on the comment's line
+  bool operator==(const PythonComment&) const = default;
+};
+
+// The formatted expression: "\n" line breaks only, no surrounding
+// whitespace, the formatter's two-space indentation relative to the first
+// line. `budget` is the width left for it; `newline` is the document's.
+std::expected<std::string, FormatError> format_python_expression(std::string_view expression,
+                                                                 size_t budget,
+                                                                 std::string_view newline);
+
+// True when the text parses as one expression holding a suppression comment.
+bool has_python_suppression_comment(std::string_view text);
+
+// True when a comment token of `tokens` is a suppression directive.
+bool scan_python_comment_directives(std::string_view text,
+                                    const std::vector<python_syntax::Token>& tokens);
+
+// One record per comment token, in token order.
+std::vector<PythonComment> collect_expression_comments(
+    std::string_view text, const std::vector<python_syntax::Token>& tokens);
+
+bool python_comments_equal(const std::vector<PythonComment>& a, const std::vector<PythonComment>& b);
+
+// Line breaks normalised, line feeds at both ends dropped, and the common
+// space/tab indentation of the non-blank lines removed.
+std::string reindent_provider_output(std::string_view text);
+
+FormatError invalid_provider_syntax_error(const python_syntax::SyntaxError& error);
+
+// Whether a token kind is trivia (comment, line breaks, indentation, end).
+bool is_python_trivia(python_syntax::TokenKind kind);
+
+}  // namespace dravo::formatter
+
+#endif  // DRAVO_FORMATTER_PYTHON_EXPRESSION_H_

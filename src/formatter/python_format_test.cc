@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "formatter/python_expression.h"
+#include "formatter/python_formatter.h"
+#include "python_syntax/parser.h"
+
+namespace dravo::formatter {
+namespace {
+
+struct Case {
+  const char* source;
+  size_t budget;
+  const char* expected;
+};
+
+template <size_t N>
+void expect_formats(const Case (&cases)[N]) {
+  for (const Case& c : cases) {
+    auto result = format_python_expression(c.source, c.budget, "\n");
+    ASSERT_TRUE(result.has_value()) << c.source << ": " << result.error().message;
+    EXPECT_EQ(*result, c.expected) << c.source;
+  }
+}
+
+TEST(FormatPythonExpressionTest, LaysOutWithinTheBudget) {
+  const Case cases[] = {
+      {"a+b", 80, "a + b"},
+      {"{'a':1, **b}", 80, "{'a': 1, **b}"},
+      {"x if y else z", 80, "x if y else z"},
+      {"lambda x,*y,z=1,**k:x", 80, "lambda x, *y, z=1, **k: x"},
+      {"f(x for x in y if x)", 80, "f(x for x in y if x)"},
+      {"a [ 1 : 2 , :: 3 ]", 80, "a[1:2, ::3]"},
+      {"a[x+1:]", 80, "a[x + 1 :]"},
+      {"a**b", 80, "a**b"},
+      {"a**f(b)", 80, "a ** f(b)"},
+      {"not  a", 80, "not a"},
+      {"a is  not b", 80, "a is not b"},
+      {"1 .real", 80, "1 .real"},
+      {"-x", 80, "-x"},
+      {"(a)", 80, "(a)"},
+      {"(a, b)", 80, "(a, b)"},
+      {"a, b", 80, "a, b"},
+      {"'a'   \"b\"", 80, "'a' \"b\""},
+      {"f'{x!r:>10}'", 80, "f'{x!r:>10}'"},
+      {"(yield)", 80, "(yield)"},
+      {"await  x", 80, "await x"},
+      {"f(*a, **k)", 80, "f(*a, **k)"},
+      // Broken over lines: the wrapper's parentheses stay, two spaces a level.
+      {"aaaaaaa + bbbbbbbbbb + cccccccccc", 20, "(\n  aaaaaaa\n  + bbbbbbbbbb\n  + cccccccccc\n)"},
+      {"foo(aaaaaaa, bbbbbbbbbb, cccccccccc)", 20, "foo(\n  aaaaaaa,\n  bbbbbbbbbb,\n  cccccccccc,\n)"},
+      {"a if bbbbbbbbbbbbbbbbbbbb else cccccccccccccccccccccccc", 30,
+       "(\n  a\n  if bbbbbbbbbbbbbbbbbbbb\n  else cccccccccccccccccccccccc\n)"},
+      {"{'aaaaaaaaaa': bbbbbbbbbbbbbbb, 'cccccccccccc': [dddddddddd, eeeeeeeeeeee]}", 30,
+       "{\n  'aaaaaaaaaa': bbbbbbbbbbbbbbb,\n  'cccccccccccc': [\n    dddddddddd,\n    eeeeeeeeeeee,\n  ],\n}"},
+      {"[x for x in y]", 0, "[\n  x\n  for x in y\n]"},
+      // A written trailing comma keeps a collection expanded.
+      {"[1,2,]", 80, "[\n  1,\n  2,\n]"},
+      {"f(a,)", 80, "f(\n  a,\n)"},
+      // ... but not the comma of a one-element tuple.
+      {"(1,)", 80, "(1,)"},
+      // A budget of 0 still formats.
+      {"a+b", 0, "(\n  a\n  + b\n)"},
+  };
+  expect_formats(cases);
+}
+
+TEST(FormatPythonExpressionTest, KeepsCommentsBetweenTheSameTokens) {
+  const Case cases[] = {
+      {"a  # c", 80, "a  # c"},
+      {"a #c", 80, "a  # c"},
+      {"# lead\na", 80, "# lead\na"},
+      {"foo(a,  # c\nb)", 80, "foo(\n  a,  # c\n  b,\n)"},
+      // No trailing comma between a comment and the token it follows.
+      {"foo(a  # c\n)", 80, "foo(\n  a  # c\n)"},
+      {"[\n  a,\n  # own\n  b\n]", 80, "[\n  a,\n  # own\n  b,\n]"},
+      {"(None for a in b  # c\n)", 80, "(\n  None\n  for a in b  # c\n)"},
+      {"foo(a  # c\n, b)", 80, "foo(\n  a  # c\n  ,\n  b,\n)"},
+  };
+  expect_formats(cases);
+}
+
+TEST(FormatPythonExpressionTest, SuppressionCommentLeavesTheTextAlone) {
+  const std::string source = "foo( a,b )  # fmt: skip\n";
+  auto result = format_python_expression(source, 0, "\n");
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(*result, source);
+  EXPECT_TRUE(has_python_suppression_comment(source));
+  EXPECT_TRUE(has_python_suppression_comment("[a,  # fmt: off\n b]"));
+  EXPECT_FALSE(has_python_suppression_comment("a  # fmt: nope"));
+  EXPECT_FALSE(has_python_suppression_comment("a +  # fmt: skip"));  // does not parse
+}
+
+TEST(FormatPythonExpressionTest, LineBreaksOfTheDocumentBecomeLineFeeds) {
+  for (const char* newline : {"\r\n", "\r"}) {
+    auto result = format_python_expression("foo(aaaaaaa,\r\n bbbbbbbbbb, cccccccccc)", 20, newline);
+    ASSERT_TRUE(result.has_value()) << result.error().message;
+    EXPECT_EQ(*result, "foo(\n  aaaaaaa,\n  bbbbbbbbbb,\n  cccccccccc,\n)");
+  }
+}
+
+TEST(FormatPythonExpressionTest, RefusesTextThatIsNotAnExpression) {
+  for (const char* source : {"a +", "", "x = 1", "a\n+ b"}) {
+    auto result = format_python_expression(source, 80, "\n");
+    ASSERT_FALSE(result.has_value()) << source;
+    EXPECT_EQ(result.error().kind, FormatErrorKind::Verification);
+    EXPECT_FALSE(result.error().range.has_value());
+    EXPECT_TRUE(result.error().message.starts_with(
+        "Dravo accepted a Python expression that the formatter provider rejected: "))
+        << result.error().message;
+    EXPECT_NE(result.error().message.find(" at byte range "), std::string::npos);
+  }
+}
+
+TEST(FormatPythonExpressionTest, MultiLineStringsChangedByReindentationAreRefused) {
+  // Removing the common indentation would change the string's value.
+  auto result = format_python_expression("foo(aaaa, '''x\n      y''')", 5, "\n");
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().message, "Python expression provider changed the expression syntax tree");
+}
+
+TEST(FormatPythonExpressionTest, FormattingIsIdempotent) {
+  const char* sources[] = {
+      "aaaaaaa + bbbbbbbbbb * (cccccccccc - dddd) + eeee",
+      "id(self), _thread.get_ident()",
+      "_rebuild_exc, (self.exc, self.tb)",
+      "{k: v for k, v in items.items() if k not in skipped and v is not None}",
+      "foo(a)(b)(c)[d].e.f(g=h, *i, **j)",
+      "x if aaaaaaaaaaaa else (yyyyyyyyyyyy if bbbbbbbbbbbbbb else zzzzzzzzzzzzz)",
+      "[\n  a,  # one\n  # two\n  b,\n]",
+      "lambda: (yield)",
+  };
+  for (const char* source : sources) {
+    for (size_t budget : {0, 10, 30, 100}) {
+      auto once = format_python_expression(source, budget, "\n");
+      ASSERT_TRUE(once.has_value()) << source << ": " << once.error().message;
+      auto twice = format_python_expression(*once, budget, "\n");
+      ASSERT_TRUE(twice.has_value()) << *once << ": " << twice.error().message;
+      EXPECT_EQ(*twice, *once) << source << " at " << budget;
+    }
+  }
+}
+
+TEST(PythonCommentsTest, CollectsTextNeighboursAndLine) {
+  const std::string text = "# lead\nf(a,  #  c1  \n  # c2\n  b)";
+  auto parsed = python_syntax::parse_expression(text);
+  ASSERT_TRUE(parsed.has_value());
+  const auto comments = collect_expression_comments(text, parsed->tokens);
+  ASSERT_EQ(comments.size(), 3u);
+  EXPECT_EQ(comments[0], (PythonComment{"lead", std::nullopt, "NAME:f", false}));
+  EXPECT_EQ(comments[1], (PythonComment{"c1", "OP:,", "NAME:b", true}));
+  EXPECT_EQ(comments[2], (PythonComment{"c2", "OP:,", "NAME:b", false}));
+  // A comment moved across a token is a different comment.
+  const std::string moved = "# lead\nf(a  #  c1\n,  # c2\n  b)";
+  auto reparsed = python_syntax::parse_expression(moved);
+  ASSERT_TRUE(reparsed.has_value());
+  EXPECT_FALSE(python_comments_equal(comments, collect_expression_comments(moved, reparsed->tokens)));
+}
+
+TEST(ReindentProviderOutputTest, RemovesCommonIndentation) {
+  EXPECT_EQ(reindent_provider_output("\n\n    a\n      b\n\n    c\n\n"), "a\n  b\n\nc");
+  EXPECT_EQ(reindent_provider_output("\r\n  a\r  b\r\n"), "a\nb");
+  EXPECT_EQ(reindent_provider_output("  a\n \xC3\xA9"), " a\n\xC3\xA9");
+  EXPECT_EQ(reindent_provider_output("\n\n"), "");
+  // Tabs count as indentation bytes; other whitespace at the ends stays.
+  EXPECT_EQ(reindent_provider_output("\t a\n\t b "), "a\nb ");
+}
+
+TEST(SuppressionCommentTest, Classification) {
+  struct Row {
+    const char* comment;
+    bool directive;
+  };
+  const Row rows[] = {
+      {"# fmt: off", true}, {"#fmt: on", true},     {"# fmt:skip", true},  {"#  fmt: skip  ", true},
+      {"# yapf: disable", true}, {"# yapf: enable", true}, {"# fmt: offf", false},
+      {"# FMT: off", false}, {"# yapf: off", false}, {"# note", false},
+  };
+  for (const Row& row : rows) EXPECT_EQ(is_suppression_comment(row.comment), row.directive) << row.comment;
+}
+
+TEST(FormatPythonModuleTest, WritesTheLineEndingAndDropsSemicolons) {
+  PythonFormatOptions options;
+  options.line_ending = "\r\n";
+  auto out = format_python_module("a+b; c\n# tail\n", options);
+  ASSERT_TRUE(out.has_value()) << out.error();
+  EXPECT_EQ(*out, "a + b\r\nc\r\n# tail\r\n");
+}
+
+TEST(FormatPythonModuleTest, TallestTreesTheParserAcceptsStillFormat) {
+  std::string chain = "a";
+  for (int i = 0; i < 990; ++i) chain += ".b";
+  auto result = format_python_expression(chain, 80, "\n");
+  ASSERT_TRUE(result.has_value()) << result.error().message;
+  EXPECT_EQ(*result, chain);
+}
+
+TEST(FormatPythonExpressionTest, IndentationBeforeTheFirstLineIsNotAnError) {
+  const Case cases[] = {
+      {"  foo( a,b )  ", 80, "foo(a, b)"},
+      {"\n    a+b\n", 80, "a + b"},
+      {"\n  # c\n  a\n", 80, "# c\na"},
+      {"\n  (\n    aaaa\n    + bbbb\n  )\n", 4, "(\n  aaaa\n  + bbbb\n)"},
+      // The value of a block-form template expression ends with the
+      // indentation of its closing braces.
+      {"[\n      aaa,\n      bbb,\n    ]\n  ", 80, "[\n  aaa,\n  bbb,\n]"},
+      {"a\r\n\t", 80, "a"},
+  };
+  expect_formats(cases);
+  // Only indentation is forgiven: a continuation line is still an error.
+  EXPECT_FALSE(format_python_expression("  a\n  + b", 80, "\n").has_value());
+  EXPECT_FALSE(format_python_expression("a\n  b", 80, "\n").has_value());
+}
+
+}  // namespace
+}  // namespace dravo::formatter

@@ -1,0 +1,752 @@
+#include "formatter/python_formatter.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "formatter/python_doc.h"
+#include "formatter/text_util.h"
+#include "python_syntax/ast.h"
+#include "python_syntax/parser.h"
+
+namespace dravo::formatter {
+namespace {
+
+namespace ps = python_syntax;
+using ps::Expr;
+using ps::Op;
+using ps::Token;
+using ps::TokenKind;
+
+// The parser bounds the height of every tree it returns; the builder checks
+// the same bound again so that no tree can take it deeper.
+constexpr size_t kMaxFormatDepth = ps::kMaxTreeHeight;
+
+bool is_trivia(TokenKind kind) {
+  return kind == TokenKind::kComment || kind == TokenKind::kNewline ||
+         kind == TokenKind::kNonLogicalNewline || kind == TokenKind::kIndent ||
+         kind == TokenKind::kDedent || kind == TokenKind::kEndOfFile;
+}
+
+// "#x" becomes "# x" (not for "#!", "#:" or "##"); trailing blanks go.
+std::string normalize_comment(std::string_view text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\f' ||
+                           text.back() == '\r' || text.back() == '\v')) {
+    text.remove_suffix(1);
+  }
+  std::string out(text);
+  if (out.size() > 1 && out[0] == '#') {
+    const char c = out[1];
+    if (c != ' ' && c != '\t' && c != '!' && c != ':' && c != '#') out.insert(1, " ");
+  }
+  return out;
+}
+
+bool is_simple_power_operand(const Expr& e) {
+  if (e.paren_count > 0) return false;
+  switch (e.kind()) {
+    case ps::ExprKind::kName:
+    case ps::ExprKind::kNumberLiteral:
+    case ps::ExprKind::kBooleanLiteral:
+    case ps::ExprKind::kNoneLiteral:
+      return true;
+    case ps::ExprKind::kUnaryOp: {
+      const auto* u = e.as<ps::UnaryOp>();
+      return (u->op == ps::UnaryOperator::kUSub || u->op == ps::UnaryOperator::kUAdd) &&
+             is_simple_power_operand(*u->operand);
+    }
+    case ps::ExprKind::kAttribute:
+      return is_simple_power_operand(*e.as<ps::Attribute>()->value);
+    default:
+      return false;
+  }
+}
+
+bool is_simple_slice_operand(const Expr* e) {
+  if (!e) return true;
+  switch (e->kind()) {
+    case ps::ExprKind::kName:
+    case ps::ExprKind::kNumberLiteral:
+    case ps::ExprKind::kBooleanLiteral:
+    case ps::ExprKind::kNoneLiteral:
+    case ps::ExprKind::kStringLiteral:
+      return e->paren_count == 0;
+    case ps::ExprKind::kUnaryOp:
+      return e->paren_count == 0 && is_simple_slice_operand(e->as<ps::UnaryOp>()->operand.get());
+    default:
+      return false;
+  }
+}
+
+int binary_level(ps::BinaryOperator op) {
+  using B = ps::BinaryOperator;
+  switch (op) {
+    case B::kBitOr: return 0;
+    case B::kBitXor: return 1;
+    case B::kBitAnd: return 2;
+    case B::kLShift: case B::kRShift: return 3;
+    case B::kAdd: case B::kSub: return 4;
+    case B::kPow: return 6;
+    default: return 5;
+  }
+}
+
+bool is_bare_tuple(const Expr& e) {
+  const auto* t = e.as<ps::Tuple>();
+  return t && !t->parenthesized && e.paren_count == 0;
+}
+
+// Constructs whose first token is their own opening bracket.
+bool opens_with_own_bracket(const Expr& e) {
+  switch (e.kind()) {
+    case ps::ExprKind::kList:
+    case ps::ExprKind::kDict:
+    case ps::ExprKind::kSet:
+    case ps::ExprKind::kListComp:
+    case ps::ExprKind::kSetComp:
+    case ps::ExprKind::kDictComp:
+    case ps::ExprKind::kGeneratorExp:
+      return true;
+    case ps::ExprKind::kTuple:
+      return e.as<ps::Tuple>()->parenthesized;
+    default:
+      return false;
+  }
+}
+
+class Builder {
+ public:
+  Builder(std::string_view source, const std::vector<Token>& tokens, DocArena& arena)
+      : source_(source), arena_(arena) {
+    std::optional<size_t> previous;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+      const Token& t = tokens[i];
+      if (t.kind == TokenKind::kComment) {
+        bool same_line = false;
+        if (previous) {
+          const uint32_t from = sig_tokens_[*previous]->range.end;
+          same_line = source.substr(from, t.range.start - from).find_first_of("\r\n") ==
+                      std::string_view::npos;
+        }
+        (previous ? after_[*previous] : leading_).push_back({&t, same_line});
+        continue;
+      }
+      if (is_trivia(t.kind)) continue;
+      sig_tokens_.push_back(&t);
+      after_.emplace_back();
+      previous = sig_tokens_.size() - 1;
+    }
+  }
+
+  // The module's leading comments, each on its own line.
+  DocId leading_comments() {
+    std::vector<DocId> parts;
+    for (const auto& c : leading_) parts.push_back(arena_.own_line_comment(normalize_comment(c.token->text(source_))));
+    return arena_.concat(std::move(parts));
+  }
+
+  DocId statement(const Expr& e) {
+    std::vector<DocId> parts{expr(e)};
+    while (peek_op(Op::kSemicolon)) parts.push_back(comments_only(cursor_++));
+    return arena_.concat(std::move(parts));
+  }
+
+  bool has_error() const { return !error_.empty(); }
+  const std::string& error() const { return error_; }
+
+  std::expected<void, std::string> finish() const {
+    if (!error_.empty()) return std::unexpected(error_);
+    if (cursor_ != sig_tokens_.size()) {
+      return std::unexpected("formatter lost track of a token at byte " +
+                             std::to_string(sig_tokens_[cursor_]->range.start));
+    }
+    return {};
+  }
+
+ private:
+  struct Attached {
+    const Token* token;
+    bool same_line;
+  };
+  struct Open {
+    DocId head;                  // the bracket and a comment ending its line
+    std::vector<DocId> own_line; // comments on lines of their own after it
+  };
+
+  void fail(std::string message) {
+    if (error_.empty()) error_ = std::move(message);
+  }
+
+  const Token* peek() const { return cursor_ < sig_tokens_.size() ? sig_tokens_[cursor_] : nullptr; }
+  bool peek_op(Op op) const {
+    const Token* t = peek();
+    return t && t->kind == TokenKind::kOperator && t->op == op;
+  }
+  bool peek_starts_at(uint32_t offset) const {
+    const Token* t = peek();
+    return t && t->range.start == offset;
+  }
+
+  DocId comment_doc(const Attached& c) {
+    const std::string text = normalize_comment(c.token->text(source_));
+    return c.same_line ? arena_.trailing_comment(text) : arena_.own_line_comment(text);
+  }
+
+  DocId comments_only(size_t index) {
+    std::vector<DocId> parts;
+    for (const auto& c : after_[index]) parts.push_back(comment_doc(c));
+    return arena_.concat(std::move(parts));
+  }
+
+  // The next token, checked against `op` (or `keyword`) when given.
+  DocId tok(Op op = Op::kNone, std::string_view keyword = {}) {
+    const Token* t = peek();
+    if (!t) {
+      fail("formatter ran out of tokens");
+      return arena_.text("");
+    }
+    const std::string_view text = t->text(source_);
+    if ((op != Op::kNone && (t->kind != TokenKind::kOperator || t->op != op)) ||
+        (!keyword.empty() && text != keyword)) {
+      fail("formatter met an unexpected token at byte " + std::to_string(t->range.start));
+    }
+    const size_t index = cursor_++;
+    if (after_[index].empty()) return arena_.text(text);
+    return arena_.concat({arena_.text(text), comments_only(index)});
+  }
+
+  Open open_tok(Op op) {
+    const size_t index = cursor_;
+    if (!peek_op(op)) {
+      fail("formatter expected a bracket at byte " + std::to_string(peek() ? peek()->range.start : 0));
+      return {arena_.text(""), {}};
+    }
+    ++cursor_;
+    std::vector<DocId> head{arena_.text(sig_tokens_[index]->text(source_))};
+    Open open{0, {}};
+    for (const auto& c : after_[index]) {
+      (c.same_line ? head : open.own_line).push_back(comment_doc(c));
+    }
+    open.head = arena_.concat(std::move(head));
+    return open;
+  }
+
+  DocId space() { return arena_.text(" "); }
+  DocId line() { return brackets_ > 0 ? arena_.line() : space(); }
+
+  bool comments_follow_previous() const { return cursor_ > 0 && !after_[cursor_ - 1].empty(); }
+
+  // Items separated by commas inside the bracket pair that the next token opens.
+  template <typename F>
+  DocId bracketed(Op open, Op close, size_t n, F&& item, bool written_trailing_comma, bool magic,
+                  bool may_add_comma) {
+    Open o = open_tok(open);
+    ++brackets_;
+    std::vector<DocId> inner{arena_.soft_line()};
+    inner.insert(inner.end(), o.own_line.begin(), o.own_line.end());
+    for (size_t i = 0; i < n && error_.empty(); ++i) {
+      inner.push_back(item(i));
+      if (i + 1 < n) {
+        inner.push_back(tok(Op::kComma));
+        inner.push_back(arena_.line());
+      }
+    }
+    if (n > 0) {
+      if (written_trailing_comma) {
+        inner.push_back(tok(Op::kComma));
+      } else if (may_add_comma && !comments_follow_previous()) {
+        inner.push_back(arena_.trailing_comma());
+      }
+    }
+    --brackets_;
+    std::vector<DocId> parts{o.head, arena_.indent(std::move(inner)), arena_.soft_line(), tok(close)};
+    if (magic && written_trailing_comma) parts.push_back(arena_.break_parent());
+    return arena_.group(std::move(parts));
+  }
+
+  DocId expr(const Expr& e) {
+    if (!error_.empty()) return arena_.text("");
+    if (depth_ >= kMaxFormatDepth) {
+      fail("expression nests too deeply to format");
+      return arena_.text("");
+    }
+    ++depth_;
+    const DocId doc = e.paren_count > 0 ? parenthesized(e) : node(e);
+    --depth_;
+    return doc;
+  }
+
+  // Parentheses written around `e`: kept, one group for all pairs. Around a
+  // construct that opens with its own bracket they add no indentation, so
+  // "((a, b))" lays out its elements like "(a, b)".
+  DocId parenthesized(const Expr& e) {
+    std::vector<DocId> heads;
+    std::vector<DocId> own_line;
+    for (uint16_t i = 0; i < e.paren_count; ++i) {
+      Open o = open_tok(Op::kLParen);
+      heads.push_back(o.head);
+      if (i + 1 < e.paren_count) {
+        heads.insert(heads.end(), o.own_line.begin(), o.own_line.end());
+      } else {
+        own_line = std::move(o.own_line);
+      }
+    }
+    ++brackets_;
+    const DocId content = node(e);
+    --brackets_;
+    if (opens_with_own_bracket(e)) {
+      heads.insert(heads.end(), own_line.begin(), own_line.end());
+      heads.push_back(content);
+      for (uint16_t i = 0; i < e.paren_count; ++i) heads.push_back(tok(Op::kRParen));
+      return arena_.concat(std::move(heads));
+    }
+    std::vector<DocId> inner{arena_.soft_line()};
+    inner.insert(inner.end(), own_line.begin(), own_line.end());
+    inner.push_back(content);
+    std::vector<DocId> parts{arena_.concat(std::move(heads)), arena_.indent(std::move(inner)),
+                             arena_.soft_line()};
+    for (uint16_t i = 0; i < e.paren_count; ++i) parts.push_back(tok(Op::kRParen));
+    return arena_.group(std::move(parts));
+  }
+
+  DocId node(const Expr& e) {
+    switch (e.kind()) {
+      case ps::ExprKind::kBoolOp: return bool_op(*e.as<ps::BoolOp>());
+      case ps::ExprKind::kNamedExpr: {
+        const auto& n = *e.as<ps::NamedExpr>();
+        return arena_.concat({expr(*n.target), space(), tok(Op::kColonEqual), space(), expr(*n.value)});
+      }
+      case ps::ExprKind::kBinOp: return bin_op(e);
+      case ps::ExprKind::kUnaryOp: {
+        const auto& u = *e.as<ps::UnaryOp>();
+        if (u.op == ps::UnaryOperator::kNot) return arena_.concat({tok(Op::kNone, "not"), space(), expr(*u.operand)});
+        return arena_.concat({tok(), expr(*u.operand)});
+      }
+      case ps::ExprKind::kLambda: return lambda(*e.as<ps::Lambda>());
+      case ps::ExprKind::kIfExp: {
+        const auto& n = *e.as<ps::IfExp>();
+        return arena_.group({expr(*n.body), line(), tok(Op::kNone, "if"), space(), expr(*n.test), line(),
+                             tok(Op::kNone, "else"), space(), expr(*n.orelse)});
+      }
+      case ps::ExprKind::kDict: {
+        const auto& d = *e.as<ps::Dict>();
+        return bracketed(Op::kLBrace, Op::kRBrace, d.items.size(), [&](size_t i) {
+          const auto& item = d.items[i];
+          if (!item.key) return arena_.concat({tok(Op::kDoubleStar), expr(*item.value)});
+          return arena_.concat({expr(*item.key), tok(Op::kColon), space(), expr(*item.value)});
+        }, d.trailing_comma, true, true);
+      }
+      case ps::ExprKind::kSet: {
+        const auto& s = *e.as<ps::Set>();
+        return elements(Op::kLBrace, Op::kRBrace, s.elements, s.trailing_comma, true);
+      }
+      case ps::ExprKind::kListComp: {
+        const auto& c = *e.as<ps::ListComp>();
+        return comprehension(Op::kLSquare, Op::kRSquare, [&] { return expr(*c.element); }, c.generators);
+      }
+      case ps::ExprKind::kSetComp: {
+        const auto& c = *e.as<ps::SetComp>();
+        return comprehension(Op::kLBrace, Op::kRBrace, [&] { return expr(*c.element); }, c.generators);
+      }
+      case ps::ExprKind::kDictComp: {
+        const auto& c = *e.as<ps::DictComp>();
+        return comprehension(Op::kLBrace, Op::kRBrace, [&] {
+          return arena_.concat({expr(*c.key), tok(Op::kColon), space(), expr(*c.value)});
+        }, c.generators);
+      }
+      case ps::ExprKind::kGeneratorExp: {
+        const auto& c = *e.as<ps::GeneratorExp>();
+        return comprehension(Op::kLParen, Op::kRParen, [&] { return expr(*c.element); }, c.generators);
+      }
+      case ps::ExprKind::kAwait:
+        return arena_.concat({tok(Op::kNone, "await"), space(), expr(*e.as<ps::Await>()->value)});
+      case ps::ExprKind::kYield: {
+        const auto& y = *e.as<ps::Yield>();
+        if (!y.value) return tok(Op::kNone, "yield");
+        return arena_.concat({tok(Op::kNone, "yield"), space(), expr(*y.value)});
+      }
+      case ps::ExprKind::kYieldFrom:
+        return arena_.concat({tok(Op::kNone, "yield"), space(), tok(Op::kNone, "from"), space(),
+                              expr(*e.as<ps::YieldFrom>()->value)});
+      case ps::ExprKind::kCompare: return compare(*e.as<ps::Compare>());
+      case ps::ExprKind::kCall: return call(*e.as<ps::Call>());
+      case ps::ExprKind::kFString: return string_parts(e.as<ps::FString>()->parts);
+      case ps::ExprKind::kTString: return string_parts(e.as<ps::TString>()->parts);
+      case ps::ExprKind::kStringLiteral: return string_parts(e.as<ps::StringLiteral>()->parts);
+      case ps::ExprKind::kBytesLiteral: return string_parts(e.as<ps::BytesLiteral>()->parts);
+      case ps::ExprKind::kNumberLiteral:
+      case ps::ExprKind::kBooleanLiteral:
+      case ps::ExprKind::kNoneLiteral:
+      case ps::ExprKind::kEllipsisLiteral:
+      case ps::ExprKind::kName:
+        return tok();
+      case ps::ExprKind::kAttribute: {
+        const auto& a = *e.as<ps::Attribute>();
+        std::vector<DocId> parts{expr(*a.value)};
+        const auto* number = a.value->as<ps::NumberLiteral>();
+        // "1 .real": without the blank the dot would join the number.
+        if (number && a.value->paren_count == 0 && number->kind == ps::NumberKind::kInteger) {
+          parts.push_back(space());
+        }
+        parts.push_back(tok(Op::kDot));
+        parts.push_back(tok());
+        return arena_.concat(std::move(parts));
+      }
+      case ps::ExprKind::kSubscript: return subscript(*e.as<ps::Subscript>());
+      case ps::ExprKind::kStarred:
+        return arena_.concat({tok(Op::kStar), expr(*e.as<ps::Starred>()->value)});
+      case ps::ExprKind::kList: {
+        const auto& l = *e.as<ps::List>();
+        return elements(Op::kLSquare, Op::kRSquare, l.elements, l.trailing_comma, true);
+      }
+      case ps::ExprKind::kTuple: {
+        const auto& t = *e.as<ps::Tuple>();
+        const bool magic = t.elements.size() > 1;
+        if (t.parenthesized) return elements(Op::kLParen, Op::kRParen, t.elements, t.trailing_comma, magic);
+        return bare_tuple(t);
+      }
+      case ps::ExprKind::kSlice: return slice(*e.as<ps::Slice>());
+      case ps::ExprKind::kIpyEscapeCommand:
+        fail("escape commands cannot be formatted");
+        return arena_.text("");
+    }
+    return arena_.text("");
+  }
+
+  DocId elements(Op open, Op close, const std::vector<Expr>& items, bool trailing_comma, bool magic) {
+    return bracketed(open, close, items.size(), [&](size_t i) { return expr(items[i]); }, trailing_comma,
+                     magic, true);
+  }
+
+  DocId bare_tuple(const ps::Tuple& t) {
+    std::vector<DocId> parts;
+    for (size_t i = 0; i < t.elements.size(); ++i) {
+      parts.push_back(expr(t.elements[i]));
+      if (i + 1 < t.elements.size()) {
+        parts.push_back(tok(Op::kComma));
+        parts.push_back(line());
+      }
+    }
+    if (t.trailing_comma) parts.push_back(tok(Op::kComma));
+    return arena_.group(std::move(parts));
+  }
+
+  DocId bool_op(const ps::BoolOp& b) {
+    std::vector<DocId> parts;
+    for (size_t i = 0; i < b.values.size(); ++i) {
+      if (i > 0) {
+        parts.push_back(line());
+        parts.push_back(tok(Op::kNone, b.op == ps::BoolOperator::kAnd ? "and" : "or"));
+        parts.push_back(space());
+      }
+      parts.push_back(expr(b.values[i]));
+    }
+    return arena_.group(std::move(parts));
+  }
+
+  DocId bin_op(const Expr& e) {
+    const auto& b = *e.as<ps::BinOp>();
+    if (b.op == ps::BinaryOperator::kPow && is_simple_power_operand(*b.left) &&
+        is_simple_power_operand(*b.right)) {
+      return arena_.concat({expr(*b.left), tok(Op::kDoubleStar), expr(*b.right)});
+    }
+    // A left-leaning chain of one precedence level is laid out as one group.
+    std::vector<const Expr*> right_operands;
+    const Expr* first = &e;
+    const int level = binary_level(b.op);
+    while (true) {
+      const auto* bin = first->as<ps::BinOp>();
+      if (!bin || (first != &e && first->paren_count > 0) || binary_level(bin->op) != level ||
+          bin->op == ps::BinaryOperator::kPow || right_operands.size() >= kMaxFormatDepth) {
+        break;
+      }
+      right_operands.push_back(bin->right.get());
+      first = bin->left.get();
+    }
+    if (right_operands.empty()) right_operands.push_back(b.right.get()), first = b.left.get();
+    std::vector<DocId> parts{expr(*first)};
+    for (auto it = right_operands.rbegin(); it != right_operands.rend(); ++it) {
+      parts.push_back(line());
+      parts.push_back(tok());
+      parts.push_back(space());
+      parts.push_back(expr(**it));
+    }
+    return arena_.group(std::move(parts));
+  }
+
+  DocId compare(const ps::Compare& c) {
+    std::vector<DocId> parts{expr(*c.left)};
+    for (size_t i = 0; i < c.ops.size(); ++i) {
+      parts.push_back(line());
+      parts.push_back(tok());
+      if (c.ops[i] == ps::CompareOperator::kNotIn || c.ops[i] == ps::CompareOperator::kIsNot) {
+        parts.push_back(space());
+        parts.push_back(tok());
+      }
+      parts.push_back(space());
+      parts.push_back(expr(c.comparators[i]));
+    }
+    return arena_.group(std::move(parts));
+  }
+
+  DocId lambda(const ps::Lambda& l) {
+    std::vector<DocId> parts{tok(Op::kNone, "lambda")};
+    std::vector<const Expr*> defaults;
+    for (const auto* group : {&l.parameters.posonly, &l.parameters.args, &l.parameters.kwonly}) {
+      for (const auto& p : *group) {
+        if (p.default_value) defaults.push_back(p.default_value.get());
+      }
+    }
+    std::sort(defaults.begin(), defaults.end(),
+              [](const Expr* a, const Expr* b) { return a->outer_range.start < b->outer_range.start; });
+    // The parameters are the tokens up to the colon before the body.
+    const uint32_t body_start = l.body->outer_range.start;
+    size_t colon = cursor_;
+    while (colon + 1 < sig_tokens_.size() && sig_tokens_[colon + 1]->range.start < body_start) ++colon;
+    if (cursor_ < colon) parts.push_back(space());
+    size_t next_default = 0;
+    while (cursor_ < colon && error_.empty()) {
+      if (next_default < defaults.size() && peek_starts_at(defaults[next_default]->outer_range.start)) {
+        parts.push_back(expr(*defaults[next_default++]));
+        continue;
+      }
+      const bool comma = peek_op(Op::kComma);
+      parts.push_back(tok());
+      if (comma) parts.push_back(space());
+    }
+    parts.push_back(tok(Op::kColon));
+    parts.push_back(space());
+    parts.push_back(expr(*l.body));
+    return arena_.concat(std::move(parts));
+  }
+
+  template <typename F>
+  DocId comprehension(Op open, Op close, F&& element, const std::vector<ps::Comprehension>& generators) {
+    Open o = open_tok(open);
+    ++brackets_;
+    std::vector<DocId> inner{arena_.soft_line()};
+    inner.insert(inner.end(), o.own_line.begin(), o.own_line.end());
+    inner.push_back(element());
+    for (const auto& g : generators) {
+      inner.push_back(arena_.line());
+      if (g.is_async) {
+        inner.push_back(tok(Op::kNone, "async"));
+        inner.push_back(space());
+      }
+      inner.push_back(tok(Op::kNone, "for"));
+      inner.push_back(space());
+      inner.push_back(expr(*g.target));
+      inner.push_back(space());
+      inner.push_back(tok(Op::kNone, "in"));
+      inner.push_back(space());
+      inner.push_back(expr(*g.iter));
+      for (const auto& condition : g.ifs) {
+        inner.push_back(arena_.line());
+        inner.push_back(tok(Op::kNone, "if"));
+        inner.push_back(space());
+        inner.push_back(expr(condition));
+      }
+    }
+    --brackets_;
+    return arena_.group({o.head, arena_.indent(std::move(inner)), arena_.soft_line(), tok(close)});
+  }
+
+  DocId call(const ps::Call& c) {
+    const DocId func = expr(*c.func);
+    if (c.args.size() == 1 && c.keywords.empty()) {
+      const Expr& only = c.args[0];
+      // f(x for x in y): the generator owns the call's parentheses.
+      if (only.kind() == ps::ExprKind::kGeneratorExp && only.paren_count == 0 &&
+          only.range.start == c.arguments_range.start) {
+        return arena_.concat({func, expr(only)});
+      }
+      // f((a)), f((a, b)): the argument's own parentheses do the work.
+      const auto* tuple = only.as<ps::Tuple>();
+      const bool own_parens = only.paren_count > 0 || (tuple && tuple->parenthesized) ||
+                              only.kind() == ps::ExprKind::kGeneratorExp;
+      if (own_parens && !c.trailing_comma) {
+        const DocId open = tok(Op::kLParen);
+        ++brackets_;
+        const DocId arg = expr(only);
+        --brackets_;
+        return arena_.concat({func, open, arg, tok(Op::kRParen)});
+      }
+    }
+    struct Item {
+      uint32_t start;
+      const Expr* positional;
+      const ps::Keyword* keyword;
+    };
+    std::vector<Item> items;
+    for (const auto& a : c.args) items.push_back({a.outer_range.start, &a, nullptr});
+    for (const auto& k : c.keywords) items.push_back({k.range.start, nullptr, &k});
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.start < b.start; });
+    const DocId args = bracketed(Op::kLParen, Op::kRParen, items.size(), [&](size_t i) {
+      const Item& item = items[i];
+      if (item.positional) return expr(*item.positional);
+      if (!item.keyword->arg) return arena_.concat({tok(Op::kDoubleStar), expr(*item.keyword->value)});
+      return arena_.concat({tok(), tok(Op::kEqual), expr(*item.keyword->value)});
+    }, c.trailing_comma, true, true);
+    return arena_.concat({func, args});
+  }
+
+  DocId subscript(const ps::Subscript& s) {
+    const DocId value = expr(*s.value);
+    const Expr& index = *s.slice;
+    if (is_bare_tuple(index) && !index.as<ps::Tuple>()->elements.empty()) {
+      const auto& t = *index.as<ps::Tuple>();
+      return arena_.concat({value, bracketed(Op::kLSquare, Op::kRSquare, t.elements.size(),
+                                             [&](size_t i) { return expr(t.elements[i]); },
+                                             t.trailing_comma, t.elements.size() > 1, false)});
+    }
+    return arena_.concat({value, bracketed(Op::kLSquare, Op::kRSquare, 1,
+                                           [&](size_t) { return expr(index); }, false, false, false)});
+  }
+
+  DocId slice(const ps::Slice& s) {
+    const bool spaced = !is_simple_slice_operand(s.lower.get()) || !is_simple_slice_operand(s.upper.get()) ||
+                        !is_simple_slice_operand(s.step.get());
+    std::vector<DocId> parts;
+    if (s.lower) parts.push_back(expr(*s.lower));
+    auto colon = [&](const Expr* before, const Expr* after) {
+      if (spaced && before) parts.push_back(space());
+      parts.push_back(tok(Op::kColon));
+      if (spaced && after) parts.push_back(space());
+    };
+    colon(s.lower.get(), s.upper.get());
+    if (s.upper) parts.push_back(expr(*s.upper));
+    // A second colon may be written without a step ("a[1:2:]").
+    const Token* next = peek();
+    if (s.step || (next && next->kind == TokenKind::kOperator && next->op == Op::kColon)) {
+      colon(s.upper.get(), s.step.get());
+      if (s.step) parts.push_back(expr(*s.step));
+    }
+    return arena_.concat(std::move(parts));
+  }
+
+  // String literals are kept as written; implicitly concatenated pieces may
+  // go on lines of their own.
+  DocId string_parts(const std::vector<ps::StringPart>& parts) {
+    std::vector<DocId> docs;
+    for (size_t i = 0; i < parts.size(); ++i) {
+      const auto& part = parts[i];
+      if (i > 0) docs.push_back(line());
+      if (!peek_starts_at(part.range.start)) {
+        fail("formatter expected a string at byte " + std::to_string(part.range.start));
+        return arena_.text("");
+      }
+      while (cursor_ + 1 < sig_tokens_.size() && sig_tokens_[cursor_ + 1]->range.start < part.range.end) ++cursor_;
+      const size_t last = cursor_++;
+      const std::string text = normalize_newlines(source_.substr(part.range.start, part.range.length()));
+      docs.push_back(after_[last].empty() ? arena_.text(text)
+                                          : arena_.concat({arena_.text(text), comments_only(last)}));
+    }
+    if (docs.size() == 1) return docs[0];
+    return arena_.group(std::move(docs));
+  }
+
+  std::string_view source_;
+  DocArena& arena_;
+  std::vector<const Token*> sig_tokens_;
+  std::vector<std::vector<Attached>> after_;
+  std::vector<Attached> leading_;
+  size_t cursor_ = 0;
+  size_t brackets_ = 0;
+  size_t depth_ = 0;
+  std::string error_;
+};
+
+}  // namespace
+
+std::string blank_leading_indentation(std::string_view text) {
+  std::string out(text);
+  auto is_blank = [](char c) { return c == ' ' || c == '\t' || c == '\f'; };
+  size_t i = 0;
+  while (i < out.size()) {
+    size_t j = i;
+    while (j < out.size() && is_blank(out[j])) out[j++] = '\n';
+    if (j < out.size() && (out[j] == '\n' || out[j] == '\r')) {
+      i = j + 1;  // a blank line
+      continue;
+    }
+    if (j < out.size() && out[j] == '#') {
+      const size_t end = out.find_first_of("\r\n", j);
+      if (end == std::string::npos) break;
+      i = end + 1;  // a comment line
+      continue;
+    }
+    break;  // the first line of code
+  }
+  // Blanks after the last line break (the indentation of a closing "}}").
+  size_t end = out.size();
+  while (end > 0 && is_blank(out[end - 1])) --end;
+  if (end > 0 && end < out.size() && (out[end - 1] == '\n' || out[end - 1] == '\r')) {
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(end), out.end(), '\n');
+  }
+  return out;
+}
+
+std::expected<python_syntax::ParsedExpression, python_syntax::SyntaxError> parse_expression_leniently(
+    std::string_view text) {
+  auto parsed = python_syntax::parse_expression(text);
+  if (parsed) return parsed;
+  const std::string blanked = blank_leading_indentation(text);
+  if (blanked == text) return parsed;
+  auto retry = python_syntax::parse_expression(blanked);
+  return retry ? std::move(retry) : std::move(parsed);
+}
+
+std::expected<python_syntax::ParsedStatements, python_syntax::SyntaxError> parse_statements_leniently(
+    std::string_view text) {
+  auto parsed = python_syntax::parse_expression_statements(text);
+  if (parsed) return parsed;
+  const std::string blanked = blank_leading_indentation(text);
+  if (blanked == text) return parsed;
+  auto retry = python_syntax::parse_expression_statements(blanked);
+  return retry ? std::move(retry) : std::move(parsed);
+}
+
+std::expected<std::string, std::string> format_python_module(std::string_view source,
+                                                             const PythonFormatOptions& options) {
+  auto parsed = parse_statements_leniently(source);
+  if (!parsed) return std::unexpected(parsed.error().render());
+  return format_parsed_module(source, *parsed, options);
+}
+
+std::expected<std::string, std::string> format_parsed_module(std::string_view source,
+                                                             const python_syntax::ParsedStatements& parsed,
+                                                             const PythonFormatOptions& options) {
+  DocArena arena;
+  Builder builder(source, parsed.tokens, arena);
+  std::string out = arena.print(builder.leading_comments(), options.line_width, options.indent_width);
+  for (const Expr& statement : parsed.statements) {
+    const DocId doc = builder.statement(statement);
+    if (builder.has_error()) return std::unexpected(builder.error());
+    out += arena.print(doc, options.line_width, options.indent_width);
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    if (!out.empty() && out.back() != '\n') out += '\n';
+  }
+  if (auto done = builder.finish(); !done) return std::unexpected(done.error());
+  if (options.line_ending == "\n") return out;
+  std::string converted;
+  converted.reserve(out.size());
+  for (char c : out) {
+    if (c == '\n') converted += options.line_ending;
+    else converted += c;
+  }
+  return converted;
+}
+
+bool is_suppression_comment(std::string_view comment) {
+  if (!comment.empty() && comment[0] == '#') comment.remove_prefix(1);
+  comment = trim_white_space(comment);
+  auto command = [&](std::string_view prefix) -> std::optional<std::string_view> {
+    if (!comment.starts_with(prefix)) return std::nullopt;
+    return trim_white_space(comment.substr(prefix.size()));
+  };
+  if (auto fmt = command("fmt:")) return *fmt == "off" || *fmt == "on" || *fmt == "skip";
+  if (auto yapf = command("yapf:")) return *yapf == "disable" || *yapf == "enable";
+  return false;
+}
+
+}  // namespace dravo::formatter

@@ -1,0 +1,67 @@
+// An in-process formatter of Python source made of expression statements.
+//
+// The layout follows the common style of Python formatters: a bracketed
+// construct stays on one line when it fits and otherwise puts each element
+// on its own line, one indentation level deeper, with a trailing comma; a
+// trailing comma written in the source keeps its collection expanded;
+// binary operators, conditional expressions and comprehension clauses break
+// before their keywords and operators; string literals and numbers are kept
+// exactly as written; parentheses written in the source are kept. Comments
+// stay between the same two tokens: a comment that ended a line still ends
+// the line of the token before it, and one on a line of its own keeps a line
+// of its own.
+#ifndef DRAVO_FORMATTER_PYTHON_FORMATTER_H_
+#define DRAVO_FORMATTER_PYTHON_FORMATTER_H_
+
+#include <cstddef>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "python_syntax/parser.h"
+
+namespace dravo::formatter {
+
+struct PythonFormatOptions {
+  size_t line_width = 88;
+  size_t indent_width = 2;            // spaces per level
+  std::string line_ending = "\n";     // "\n", "\r\n" or "\r"
+  bool magic_trailing_comma = true;   // a written trailing comma keeps a collection expanded
+};
+
+// Formats `source`, a module of expression statements. Each statement ends
+// with the line ending. Fails with a message when the source does not parse
+// or nests too deeply to format.
+std::expected<std::string, std::string> format_python_module(std::string_view source,
+                                                             const PythonFormatOptions& options);
+
+// The same for a module already parsed from `source`.
+std::expected<std::string, std::string> format_parsed_module(std::string_view source,
+                                                             const python_syntax::ParsedStatements& parsed,
+                                                             const PythonFormatOptions& options);
+
+// Expression mode as the formatter reads it: like `parse_expression`, except
+// that indentation before the first line of code (after blank and comment
+// lines) and blanks after the last line break are not errors. Template
+// attribute values and block-form template expressions ("{{", a line break,
+// the expression, a line break, the indentation of "}}") routinely start or
+// end that way, and the language's rules about indentation have no meaning
+// inside a template. Byte offsets are those of `text`.
+std::expected<python_syntax::ParsedExpression, python_syntax::SyntaxError> parse_expression_leniently(
+    std::string_view text);
+std::expected<python_syntax::ParsedStatements, python_syntax::SyntaxError> parse_statements_leniently(
+    std::string_view text);
+
+// `text` with the indentation before its first line of code and the blanks
+// after its last line break turned into line feeds (the same length, so
+// every offset stays valid).
+std::string blank_leading_indentation(std::string_view text);
+
+// Whether a comment ("#" included) is a formatter suppression directive:
+// "fmt: off", "fmt: on" and "fmt: skip" (spaces after the colon optional),
+// "yapf: disable" and "yapf: enable".
+bool is_suppression_comment(std::string_view comment);
+
+}  // namespace dravo::formatter
+
+#endif  // DRAVO_FORMATTER_PYTHON_FORMATTER_H_

@@ -1,0 +1,142 @@
+#include "formatter/source_edit.h"
+
+#include <algorithm>
+
+#include "formatter/text_util.h"
+
+namespace dravo::formatter {
+namespace {
+
+constexpr const char* kOffBoundaries = "formatter source span is not on UTF-8 boundaries";
+
+FormatError boundary_error(uint32_t start, uint32_t end) {
+  return FormatError::make(FormatErrorKind::Invariant, kOffBoundaries, ByteRange{start, end});
+}
+
+}  // namespace
+
+bool span_touches(uint32_t start, uint32_t end, const ProtectedRange& range) {
+  if (start != end) return start < range.end && range.start < end;
+  const uint32_t p = start;
+  if (range.start > p) return false;
+  return p < range.end || (p == range.end && !range.open_end);
+}
+
+bool span_touches_any(uint32_t start, uint32_t end, const std::vector<ProtectedRange>& ranges) {
+  return std::any_of(ranges.begin(), ranges.end(),
+                     [&](const ProtectedRange& r) { return span_touches(start, end, r); });
+}
+
+std::expected<void, FormatError> push_source_edit(std::string_view text,
+                                                  const std::vector<ProtectedRange>& protected_ranges,
+                                                  std::vector<SourceEdit>& edits, uint32_t start,
+                                                  uint32_t end, std::string_view replacement) {
+  if (!is_valid_span(text, start, end)) return std::unexpected(boundary_error(start, end));
+  if (text.substr(start, end - start) == replacement) return {};
+  if (span_touches_any(start, end, protected_ranges)) return {};
+  edits.push_back(SourceEdit{std::string(replacement), start, end});
+  return {};
+}
+
+void sort_source_edits(std::vector<SourceEdit>& edits) {
+  std::stable_sort(edits.begin(), edits.end(), [](const SourceEdit& a, const SourceEdit& b) {
+    return a.start != b.start ? a.start < b.start : a.end < b.end;
+  });
+}
+
+std::expected<std::string, FormatError> apply_source_edits(
+    std::string_view text, const std::vector<SourceEdit>& edits,
+    const std::vector<ProtectedRange>& protected_ranges) {
+  uint32_t previous_end = 0;
+  size_t growth = 0;
+  for (const SourceEdit& edit : edits) {
+    if (!is_valid_span(text, edit.start, edit.end)) {
+      return std::unexpected(boundary_error(edit.start, edit.end));
+    }
+    if (edit.start < previous_end) {
+      return std::unexpected(FormatError::make(FormatErrorKind::Verification,
+                                               "formatter produced overlapping source edits"));
+    }
+    if (span_touches_any(edit.start, edit.end, protected_ranges)) {
+      return std::unexpected(FormatError::make(
+          FormatErrorKind::Verification, "formatter edit intersects a protected suppression range"));
+    }
+    previous_end = edit.end;
+    const size_t replaced = edit.end - edit.start;
+    if (edit.text.size() > replaced) growth += edit.text.size() - replaced;
+  }
+  std::string out;
+  out.reserve(text.size() + growth);
+  size_t cursor = 0;
+  for (const SourceEdit& edit : edits) {
+    if (edit.start < cursor || !is_char_boundary(text, cursor) ||
+        !is_char_boundary(text, edit.start)) {
+      return std::unexpected(FormatError::make(FormatErrorKind::Invariant,
+                                               "formatter edit does not fall on UTF-8 source boundaries",
+                                               ByteRange{edit.start, edit.end}));
+    }
+    out.append(text.substr(cursor, edit.start - cursor));
+    out += edit.text;
+    cursor = edit.end;
+  }
+  if (!is_char_boundary(text, cursor)) {
+    const auto at = static_cast<uint32_t>(cursor);
+    return std::unexpected(FormatError::make(
+        FormatErrorKind::Invariant, "formatter edit cursor does not fall on a UTF-8 source boundary",
+        ByteRange{at, at}));
+  }
+  out.append(text.substr(cursor));
+  return out;
+}
+
+FormatError syntax_error_from_diagnostic(syntax_tree::ParseDiagnostic diagnostic) {
+  FormatError error;
+  error.kind = FormatErrorKind::Syntax;
+  error.message = diagnostic.message;
+  if (diagnostic.start_index && diagnostic.end_index) {
+    error.range = ByteRange{static_cast<uint32_t>(*diagnostic.start_index),
+                            static_cast<uint32_t>(*diagnostic.end_index)};
+  }
+  error.diagnostic = std::move(diagnostic);
+  return error;
+}
+
+namespace {
+
+std::expected<std::string_view, FormatError> slice(std::string_view text, Span span) {
+  if (!is_valid_span(text, span.start, span.end)) {
+    return std::unexpected(boundary_error(span.start, span.end));
+  }
+  return text.substr(span.start, span.end - span.start);
+}
+
+}  // namespace
+
+std::expected<std::string, FormatError> start_tag_item_text(
+    std::string_view text, const std::vector<ProtectedRange>& protected_ranges,
+    const StartTagLayoutItem& item) {
+  auto copy = [](std::expected<std::string_view, FormatError> s)
+      -> std::expected<std::string, FormatError> {
+    if (!s) return std::unexpected(std::move(s.error()));
+    return std::string(*s);
+  };
+  if (const auto* bare = std::get_if<BareAttribute>(&item)) return copy(slice(text, bare->attribute));
+  if (const auto* comment = std::get_if<TagComment>(&item)) return copy(slice(text, comment->comment));
+  const auto& valued = std::get<ValuedAttribute>(item);
+  auto whole = slice(text, valued.attribute);
+  if (!whole) return std::unexpected(whole.error());
+  auto key = slice(text, valued.key);
+  if (!key) return std::unexpected(key.error());
+  auto value = slice(text, valued.value);
+  if (!value) return std::unexpected(value.error());
+  if (valued.key.end <= valued.value.start &&
+      span_touches_any(valued.key.end, valued.value.start, protected_ranges)) {
+    return std::string(*whole);
+  }
+  std::string out(*key);
+  out += '=';
+  out += *value;
+  return out;
+}
+
+}  // namespace dravo::formatter

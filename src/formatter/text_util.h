@@ -1,0 +1,65 @@
+// Small text helpers shared by the formatter: UTF-8 boundaries, character
+// counts, Unicode White_Space trimming and ASCII case folding.
+#ifndef DRAVO_FORMATTER_TEXT_UTIL_H_
+#define DRAVO_FORMATTER_TEXT_UTIL_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace dravo::formatter {
+
+// True when `pos` lies between two characters of `text`: 0, the length, or
+// an index whose byte is not a UTF-8 continuation byte. Positions past the
+// end are never boundaries.
+bool is_char_boundary(std::string_view text, size_t pos);
+
+// True when both ends are boundaries and start <= end.
+bool is_valid_span(std::string_view text, size_t start, size_t end);
+
+// Number of characters (bytes that are not continuation bytes).
+size_t count_chars(std::string_view text);
+
+// The Unicode White_Space property.
+bool is_white_space(int32_t cp);
+
+// `text` without leading and trailing White_Space characters.
+std::string_view trim_white_space(std::string_view text);
+
+// TAB, LF, FF, CR or SPACE.
+inline bool is_html_space(char c) {
+  return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+
+// `text` without leading and trailing HTML whitespace.
+std::string_view trim_html_space(std::string_view text);
+
+// A copy with A-Z turned into a-z.
+std::string ascii_lower(std::string_view text);
+
+// Equal ignoring ASCII letter case.
+bool ascii_iequals(std::string_view a, std::string_view b);
+
+// "\r\n" and lone "\r" become "\n".
+std::string normalize_newlines(std::string_view text);
+
+// Splits at "\n" into lines; a final empty piece after a trailing "\n" is not
+// a line, and one "\r" ending a line is dropped.
+template <typename F>
+void for_each_line(std::string_view text, F&& f) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    const size_t stop = end == std::string_view::npos ? text.size() : end;
+    std::string_view line = text.substr(start, stop - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    f(line);
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+}
+
+}  // namespace dravo::formatter
+
+#endif  // DRAVO_FORMATTER_TEXT_UTIL_H_
