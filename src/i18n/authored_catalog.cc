@@ -1,5 +1,6 @@
 #include "i18n/authored_catalog.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -416,6 +417,29 @@ LineColumn offset_to_line_column(std::string_view source, size_t offset) {
   for (size_t i = line_start; i < offset; ++i)
     if ((static_cast<unsigned char>(source[i]) & 0xC0) != 0x80) ++at.column;
   return at;
+}
+
+LineIndex::LineIndex(std::string_view text) : text_(text) {
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] == '\n') starts_.push_back(i + 1);
+}
+
+LineColumn LineIndex::at(size_t offset) const {
+  offset = std::min(offset, text_.size());
+  size_t line = std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin();
+  LineColumn result{line, 1};
+  for (size_t i = starts_[line - 1]; i < offset; ++i)
+    if ((static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80) ++result.column;
+  return result;
+}
+
+LineColumn line_column(const CatalogRecord& catalog, size_t offset) {
+  if (catalog.lines) return catalog.lines->at(offset);
+  return offset_to_line_column(catalog.source, offset);
+}
+
+void index_lines(CatalogRecord& catalog) {
+  catalog.lines = std::make_shared<const LineIndex>(catalog.source);
 }
 
 void attach_error_location(I18nError& error, std::string_view path, std::string_view source,

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -28,10 +29,31 @@ namespace dravo::i18n {
 
 using DefinitionRanges = std::map<std::string, fluent::Span, std::less<>>;
 
+struct LineColumn {
+  size_t line = 1;
+  size_t column = 1;
+};
+
+// Line starts of one text, for many line and column look-ups in it: gives
+// what offset_to_line_column gives without rescanning the text each time.
+// The text must outlive the index.
+class LineIndex {
+ public:
+  explicit LineIndex(std::string_view text);
+  LineColumn at(size_t offset) const;
+
+ private:
+  std::string_view text_;
+  std::vector<size_t> starts_{0};
+};
+
 // A catalog of a compile: the request's record plus the byte range of every
 // message identifier, filled from its parse before errors are located.
 struct CatalogRecord : CatalogSpec {
   DefinitionRanges message_definition_ranges;
+  // Line starts of `source`, made once a record's source is final (see
+  // index_lines); line_column() uses it when present.
+  std::shared_ptr<const LineIndex> lines;
   // True for a catalog from a link unit, whose source is the diagnostic
   // layout: it keeps offsets but not the parentheses of calls.
   bool source_is_layout = false;
@@ -74,13 +96,15 @@ I18nResult<DeclaredTypes> collect_param_declarations(const CatalogRecord& catalo
 
 // ---- error locations ---------------------------------------------------------
 
-struct LineColumn {
-  size_t line = 1;
-  size_t column = 1;
-};
-
 // An offset past the end counts as the end.
 LineColumn offset_to_line_column(std::string_view source, size_t offset);
+
+// The same for a catalog's source, through its line index when it has one.
+LineColumn line_column(const CatalogRecord& catalog, size_t offset);
+// Builds the line index of a record whose source will not change. Records
+// are copied with their index, which keeps pointing at the source it was
+// built from, so a record is indexed where it finally lives.
+void index_lines(CatalogRecord& catalog);
 
 void attach_error_location(I18nError& error, std::string_view path, std::string_view source,
                            size_t start, size_t end);

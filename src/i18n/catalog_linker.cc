@@ -58,6 +58,9 @@ class Linker {
     std::set<std::tuple<std::string_view, std::string_view, std::string_view, std::string_view,
                         size_t, size_t, size_t, size_t>>
         seen;
+    std::map<std::string_view, LineIndex> lines;  // by bundle locale
+    for (const auto& [locale, text] : artifacts) lines.try_emplace(locale, text);
+    const auto offsets = entry_offsets();
     for (const Candidate& candidate : candidates_) {
       const SourceMapSegment& segment = candidate.segment;
       if (auto ratified = ratify_format_operation(formats.number, segment.kind, segment.detail);
@@ -69,20 +72,20 @@ class Linker {
                .second)
         continue;
       const std::string& text = artifacts.at(candidate.generated_locale);
-      size_t pos = text.find(candidate.internal_id + " =");
-      if (pos == std::string::npos)
+      auto pos = offsets.find({candidate.generated_locale, candidate.internal_id});
+      if (pos == offsets.end())
         return std::unexpected(i18n_error(
             "I18N_INTERNAL_SOURCE_MAP",
             "generated entry " + quote_text(candidate.internal_id) + " is missing"));
-      size_t base = pos + candidate.internal_id.size() + 3;
+      size_t base = pos->second + candidate.internal_id.size() + 3;
       size_t start = base + segment.generated_start;
       size_t end = base + segment.generated_end;
       if (!generated_range_is_valid(start, end, text))
         return std::unexpected(i18n_error("I18N_INTERNAL_SOURCE_MAP",
                                           "generated operation range " + std::to_string(start) +
                                               ".." + std::to_string(end) + " is invalid"));
-      LineColumn authored = offset_to_line_column(candidate.catalog->source, segment.authored_start);
-      LineColumn generated = offset_to_line_column(text, start);
+      LineColumn authored = line_column(*candidate.catalog, segment.authored_start);
+      LineColumn generated = lines.at(candidate.generated_locale).at(start);
       entries.push_back(SourceMapEntry{candidate.output, candidate.internal_id,
                                        candidate.catalog->path, segment.authored_start,
                                        segment.authored_end, authored.line, authored.column,
@@ -110,6 +113,21 @@ class Linker {
   }
 
   size_t linked() const { return linked_; }
+
+  // Where each entry line begins in its bundle text (artifacts() joins the
+  // lines in this order). The line, not the first occurrence of its id,
+  // locates the entry: authored text may spell an internal id too.
+  std::map<std::pair<std::string_view, std::string_view>, size_t> entry_offsets() const {
+    std::map<std::pair<std::string_view, std::string_view>, size_t> offsets;
+    for (const auto& [locale, lines] : bundles_) {
+      size_t offset = 0;
+      for (const auto& [id, line] : lines) {
+        offsets.emplace(std::pair<std::string_view, std::string_view>{locale, id}, offset);
+        offset += line.size();
+      }
+    }
+    return offsets;
+  }
 
  private:
   I18nResult<void> enter_line(const std::string& locale, const std::string& id, std::string line,
@@ -173,7 +191,7 @@ class Linker {
     if (!owner_index) return std::unexpected(std::move(owner_index.error()));
     const CatalogInput& source = graph_.catalogs[*owner_index];
     fluent::Span range = output_definition_range(*source.parsed, key);
-    LineColumn at = offset_to_line_column(source.record.source, range.start);
+    LineColumn at = line_column(source.record, range.start);
     ManifestEntry entry;
     entry.owner = owner.name;
     entry.owner_source_locale = owner.source_locale;
@@ -205,6 +223,7 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
                                               const CacheCounters& counters) {
   auto graph = validate_project_graph(request.packages, request.fallbacks, std::move(working_list));
   if (!graph) return std::unexpected(std::move(graph.error()));
+  for (CatalogInput& catalog : graph->catalogs) index_lines(catalog.record);
   auto diagnostics = resolve_param_types(*graph);
   if (!diagnostics) return std::unexpected(std::move(diagnostics.error()));
   std::vector<OutputKey> outputs = collect_public_outputs(*graph);

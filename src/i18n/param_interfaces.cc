@@ -155,7 +155,7 @@ I18nResult<ParameterInterface> check_owner_source_pattern(const ProjectGraph& gr
       place.start = use.start;
       place.end = use.end;
     }
-    LineColumn at = offset_to_line_column(record.source, place.start);
+    LineColumn at = line_column(record, place.start);
     place.line = at.line;
     place.column = at.column;
     candidate.declarations.push_back(std::move(place));
@@ -267,7 +267,7 @@ I18nResult<std::vector<CompilerDiagnostic>> resolve_param_types(const ProjectGra
     for (const std::string& name : message_variable_names(message)) {
       if (declared->contains(name)) continue;
       fluent::Span use = first_variable_use(message, name);
-      LineColumn at = offset_to_line_column(catalog.record.source, use.start);
+      LineColumn at = line_column(catalog.record, use.start);
       diagnostics.push_back(CompilerDiagnostic{
           "dravo.i18n.missing-param-type", "warning",
           "Message " + quote_text(id) + " uses $" + name + " without an @param type declaration.",
