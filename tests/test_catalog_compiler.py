@@ -565,3 +565,22 @@ def test_param_declarations_only_where_the_interface_is_decided():
     assert compiled.format("en", "hello", args(name=("str", "A"))) == "Yo \u2068A\u2069"
     other = same.replace("{str} $name - shown", "{int} $name - shown")
     assert compile_error(other).code == "I18N_TRANSLATION_PARAM_DECLARATION"
+
+
+def test_source_maps_point_into_their_own_entry():
+    from hashlib import sha256
+
+    def internal(name):
+        digest = sha256(b"\0".join([b"v1", b"en", name.encode(), b"app", b"base", b"app/en.ftl"]))
+        return "dravo-" + digest.hexdigest()[:20]
+
+    target = internal("hello")
+    trap = next(f"t{i}" for i in range(1000) if internal(f"t{i}") < target)
+    source = f"hello = Hi {{ $name }}\n{trap} = {target} = x\n"
+    compiled = i18n.CatalogCompiler().compile(
+        request([catalog("app/en.ftl", source, missing_param_type="ignore")]))
+    artifact = json.loads(compiled.artifact_json())
+    text = artifact["artifacts"]["en"].encode()
+    [mapping] = artifact["source_maps"]
+    assert text[mapping["generated_start"]:mapping["generated_end"]] == b"DRAVO_TEXT($name)"
+    assert text.index(f"{target} =".encode()) < text.index(f"\n{target} =".encode())
