@@ -12,6 +12,9 @@
 #include "i18n/browser_artifact.h"
 #include "i18n/browser_parser_artifact.h"
 #include "i18n/currency_format.h"
+#include "i18n/date_format.h"
+#include "i18n/date_parse.h"
+#include "i18n/datetime_parse.h"
 #include "i18n/list_format.h"
 #include "i18n/message_resolution.h"
 #include "i18n/number_format.h"
@@ -20,6 +23,7 @@
 #include "i18n/percent_parse.h"
 #include "i18n/relative_time_format.h"
 #include "i18n/rich_resolution.h"
+#include "i18n/time_parse.h"
 #include "i18n/unit_format.h"
 
 namespace dravo::binding {
@@ -57,26 +61,9 @@ PyResult<Ref> compiled_catalog_artifact_json(PyObject* self) {
   return py_str(catalog->artifact_json);
 }
 
-// A CompiledCatalog method whose core is not wired yet: borrows the catalog,
-// converts the arguments with `converters` and raises NotImplementedError.
-template <const auto& Sig, auto... Converters>
-PyResult<Ref> compiled_catalog_stub(PyObject* self, const BoundArgs<sizeof...(Converters)>& args) {
-  DRAVO_TRY(borrow_compiled_catalog(self));
-  return pending_body<Sig, Converters...>(self, args);
-}
-
-template <const auto& Sig, auto... Converters>
-PyMethodDef compiled_catalog_method(const char* name, const char* doc) {
-  return fastcall_method<Sig, compiled_catalog_stub<Sig, Converters...>>(name, doc);
-}
-
-constexpr auto str_arg = to_str_view;
-constexpr auto optional_str_arg = to_optional_str_view;
-constexpr auto i32_arg = to_i32;
-constexpr auto u8_arg = to_u8;
-
-#define DRAVO_SIG(var, name, required, ...) \
-  constexpr auto var = signature("CompiledCatalog." name "()", required, __VA_ARGS__)
+#define DRAVO_SIG(var, name, required_count, ...)                                         \
+  constexpr auto var = signature("CompiledCatalog." name "()", required_count, __VA_ARGS__); \
+  static_assert(var.required <= var.names.size())
 
 DRAVO_SIG(kBrowserArtifactJson, "browser_artifact_json", 2, "locale", "request_json");
 DRAVO_SIG(kBrowserParserArtifactJson, "browser_parser_artifact_json", 1, "locale");
@@ -98,7 +85,7 @@ DRAVO_SIG(kFormatTime, "format_time", 6, "locale", "profile", "hour", "minute", 
 DRAVO_SIG(kParseTimeJson, "parse_time_json", 3, "locale", "profile", "input");
 DRAVO_SIG(kParseTimeSegmentsJson, "parse_time_segments_json", 6, "locale", "profile", "hour",
           "minute", "second", "day_period");
-DRAVO_SIG(kFormatDatetime, "format_datetime", 13, "locale", "profile", "year", "month", "day",
+DRAVO_SIG(kFormatDatetime, "format_datetime", 12, "locale", "profile", "year", "month", "day",
           "hour", "minute", "second", "nanosecond", "time_zone", "offset_seconds",
           "epoch_seconds");
 DRAVO_SIG(kParseDatetimeJson, "parse_datetime_json", 3, "locale", "profile", "input");
@@ -109,9 +96,6 @@ DRAVO_SIG(kFormatList, "format_list", 3, "locale", "profile", "values");
 DRAVO_SIG(kFormatUnit, "format_unit", 4, "locale", "profile", "value", "unit");
 
 #undef DRAVO_SIG
-
-constexpr auto nanosecond_arg = extract_u32_arg;
-
 
 // format / resolve_json: (locale, message_id, args_json="{}", attribute=None).
 struct MessageCall {
@@ -177,68 +161,128 @@ PyResult<Ref> compiled_catalog_browser_parser_artifact_json(PyObject* self, cons
   return text_or_raise(i18n::browser_parser_artifact_json(catalog->runtime, locale));
 }
 
-// Operations over the catalog's profile registry whose arguments are all
-// texts: (locale, profile, text...) -> text.
-template <auto Operation, size_t N>
+// Operations over one profile map of the catalog's registry whose arguments
+// are all texts: Operation(formats.*Profiles, locale, profile, text...) -> text.
+template <auto Profiles, auto Operation, size_t N>
 PyResult<Ref> registry_text_operation(PyObject* self, const BoundArgs<N>& args) {
   DRAVO_ASSIGN_OR_RETURN(const CompiledCatalogRecord* catalog, borrow_compiled_catalog(self));
   std::array<std::string_view, N> texts;
   for (size_t i = 0; i < N; ++i) {
     DRAVO_ASSIGN_OR_RETURN(texts[i], args.get(i, to_str_view));
   }
-  return text_or_raise(std::apply(
-      [&](auto... text) { return Operation(catalog->runtime.formats, text...); }, texts));
+  const auto& profiles = catalog->runtime.formats.*Profiles;
+  return text_or_raise(
+      std::apply([&](auto... text) { return Operation(profiles, text...); }, texts));
 }
 
-i18n::I18nResult<std::string> format_percent(const i18n::FormatRegistrySpec& formats,
-                                             std::string_view locale, std::string_view profile,
-                                             std::string_view value) {
-  return i18n::format_percent_with_profile(formats.percent, locale, profile, value);
+template <const auto& Sig, auto Profiles, auto Operation>
+PyMethodDef registry_method(const char* name, const char* doc) {
+  return fastcall_method<Sig, registry_text_operation<Profiles, Operation, Sig.names.size()>>(
+      name, doc);
 }
 
-i18n::I18nResult<std::string> parse_percent(const i18n::FormatRegistrySpec& formats,
-                                            std::string_view locale, std::string_view profile,
-                                            std::string_view input) {
-  return i18n::parse_percent_json(formats.percent, locale, profile, input);
-}
+using Formats = i18n::FormatRegistrySpec;
 
-i18n::I18nResult<std::string> format_currency(const i18n::FormatRegistrySpec& formats,
-                                              std::string_view locale, std::string_view profile,
-                                              std::string_view value, std::string_view currency) {
-  return i18n::format_currency_with_profile(formats.currency, locale, profile, value, currency);
-}
+// The registry of the catalog and the (locale, profile) arguments that lead
+// every format and parse method.
+struct ProfileCall {
+  const i18n::FormatRegistrySpec* formats;
+  std::string_view locale;
+  std::string_view profile;
+};
 
-i18n::I18nResult<std::string> format_relative_time(const i18n::FormatRegistrySpec& formats,
-                                                   std::string_view locale, std::string_view profile,
-                                                   std::string_view value, std::string_view unit) {
-  return i18n::format_relative_time_with_profile(formats.relative_time, locale, profile, value, unit);
-}
-
-i18n::I18nResult<std::string> format_unit(const i18n::FormatRegistrySpec& formats,
-                                          std::string_view locale, std::string_view profile,
-                                          std::string_view value, std::string_view unit) {
-  return i18n::format_unit_with_profile(formats.unit, locale, profile, value, unit);
+template <size_t N>
+PyResult<ProfileCall> profile_call(PyObject* self, const BoundArgs<N>& args) {
+  DRAVO_ASSIGN_OR_RETURN(const CompiledCatalogRecord* catalog, borrow_compiled_catalog(self));
+  ProfileCall call{&catalog->runtime.formats, {}, {}};
+  DRAVO_ASSIGN_OR_RETURN(call.locale, args.get(0, to_str_view));
+  DRAVO_ASSIGN_OR_RETURN(call.profile, args.get(1, to_str_view));
+  return call;
 }
 
 PyResult<Ref> compiled_catalog_format_list(PyObject* self, const BoundArgs<3>& args) {
-  DRAVO_ASSIGN_OR_RETURN(const CompiledCatalogRecord* catalog, borrow_compiled_catalog(self));
-  DRAVO_ASSIGN_OR_RETURN(std::string_view locale, args.get(0, to_str_view));
-  DRAVO_ASSIGN_OR_RETURN(std::string_view profile, args.get(1, to_str_view));
+  DRAVO_ASSIGN_OR_RETURN(ProfileCall call, profile_call(self, args));
   DRAVO_ASSIGN_OR_RETURN(std::vector<std::string> values, args.get(2, to_string_vector));
   return text_or_raise(
-      i18n::format_list_with_profile(catalog->runtime.formats.list, locale, profile, values));
+      i18n::format_list_with_profile(call.formats->list, call.locale, call.profile, values));
 }
 
-i18n::I18nResult<std::string> format_number(const i18n::FormatRegistrySpec& formats,
-                                            std::string_view locale, std::string_view profile,
-                                            std::string_view value) {
-  return i18n::format_number_with_profile(formats.number, locale, profile, value);
+// Year (signed 32-bit), month and day (unsigned 8-bit) from argument `first`
+// on. Only the Python conversions fail here; the field ranges are the
+// formatter's to check, after the profile and the locale.
+template <size_t N>
+PyResult<i18n::IsoDate> date_arguments(const BoundArgs<N>& args, size_t first) {
+  i18n::IsoDate date;
+  DRAVO_ASSIGN_OR_RETURN(date.year, args.get(first, to_i32));
+  DRAVO_ASSIGN_OR_RETURN(date.month, args.get(first + 1, to_u8));
+  DRAVO_ASSIGN_OR_RETURN(date.day, args.get(first + 2, to_u8));
+  return date;
 }
 
-i18n::I18nResult<std::string> parse_number(const i18n::FormatRegistrySpec& formats,
-                                           std::string_view locale, std::string_view profile,
-                                           std::string_view input) {
-  return i18n::parse_number_json(formats.number, locale, profile, input);
+// Hour, minute, second (unsigned 8-bit) and nanosecond from argument `first`
+// on. The nanosecond's extractor names its argument itself.
+template <size_t N>
+PyResult<i18n::TimeOfDay> time_arguments(const BoundArgs<N>& args, size_t first) {
+  i18n::TimeOfDay time;
+  DRAVO_ASSIGN_OR_RETURN(time.hour, args.get(first, to_u8));
+  DRAVO_ASSIGN_OR_RETURN(time.minute, args.get(first + 1, to_u8));
+  DRAVO_ASSIGN_OR_RETURN(time.second, args.get(first + 2, to_u8));
+  DRAVO_ASSIGN_OR_RETURN(time.nanosecond, extract_u32_arg(args[first + 3]));
+  return time;
+}
+
+PyResult<Ref> compiled_catalog_format_date(PyObject* self, const BoundArgs<5>& args) {
+  DRAVO_ASSIGN_OR_RETURN(ProfileCall call, profile_call(self, args));
+  DRAVO_ASSIGN_OR_RETURN(i18n::IsoDate date, date_arguments(args, 2));
+  return text_or_raise(i18n::format_date_with_profile(call.formats->date, call.locale, call.profile,
+                                                      date.year, date.month, date.day));
+}
+
+PyResult<Ref> compiled_catalog_format_time(PyObject* self, const BoundArgs<6>& args) {
+  DRAVO_ASSIGN_OR_RETURN(ProfileCall call, profile_call(self, args));
+  DRAVO_ASSIGN_OR_RETURN(i18n::TimeOfDay time, time_arguments(args, 2));
+  return text_or_raise(i18n::format_time_with_profile(call.formats->time, call.locale, call.profile,
+                                                      time.hour, time.minute, time.second,
+                                                      time.nanosecond));
+}
+
+PyResult<Ref> compiled_catalog_format_datetime(PyObject* self, const BoundArgs<12>& args) {
+  DRAVO_ASSIGN_OR_RETURN(ProfileCall call, profile_call(self, args));
+  DRAVO_ASSIGN_OR_RETURN(i18n::IsoDate date, date_arguments(args, 2));
+  DRAVO_ASSIGN_OR_RETURN(i18n::TimeOfDay time, time_arguments(args, 5));
+  i18n::ZoneArguments zone;
+  DRAVO_ASSIGN_OR_RETURN(zone.time_zone, extract_str_arg(args[9], "time_zone"));
+  DRAVO_ASSIGN_OR_RETURN(zone.offset_seconds, extract_offset_seconds_arg(args[10]));
+  DRAVO_ASSIGN_OR_RETURN(zone.epoch_seconds, extract_epoch_seconds_arg(args[11]));
+  return text_or_raise(i18n::format_datetime_with_profile(call.formats->datetime, call.locale,
+                                                          call.profile, date, time, zone));
+}
+
+PyResult<Ref> compiled_catalog_parse_time_segments_json(PyObject* self, const BoundArgs<6>& args) {
+  DRAVO_ASSIGN_OR_RETURN(ProfileCall call, profile_call(self, args));
+  DRAVO_ASSIGN_OR_RETURN(std::string_view hour, args.get(2, to_str_view));
+  DRAVO_ASSIGN_OR_RETURN(std::string_view minute, args.get(3, to_str_view));
+  DRAVO_ASSIGN_OR_RETURN(std::optional<std::string_view> second,
+                         args.get(4, to_optional_str_view));
+  DRAVO_ASSIGN_OR_RETURN(std::optional<std::string_view> day_period,
+                         args.get(5, to_optional_str_view));
+  return text_or_raise(i18n::parse_time_segments_json(call.formats->time, call.locale, call.profile,
+                                                      hour, minute, second, day_period));
+}
+
+PyResult<Ref> compiled_catalog_parse_datetime_segments_json(PyObject* self,
+                                                            const BoundArgs<9>& args) {
+  DRAVO_ASSIGN_OR_RETURN(ProfileCall call, profile_call(self, args));
+  i18n::DateTimeSegments segments;
+  DRAVO_ASSIGN_OR_RETURN(segments.year, args.get(2, to_str_view));
+  DRAVO_ASSIGN_OR_RETURN(segments.month, args.get(3, to_str_view));
+  DRAVO_ASSIGN_OR_RETURN(segments.day, args.get(4, to_str_view));
+  DRAVO_ASSIGN_OR_RETURN(segments.hour, args.get(5, to_str_view));
+  DRAVO_ASSIGN_OR_RETURN(segments.minute, args.get(6, to_str_view));
+  DRAVO_ASSIGN_OR_RETURN(segments.second, args.get(7, to_optional_str_view));
+  DRAVO_ASSIGN_OR_RETURN(segments.day_period, args.get(8, to_optional_str_view));
+  return text_or_raise(i18n::parse_datetime_segments_json(call.formats->datetime, call.locale,
+                                                          call.profile, segments));
 }
 
 PyMethodDef compiled_catalog_methods[] = {
@@ -256,52 +300,48 @@ PyMethodDef compiled_catalog_methods[] = {
         "resolve_rich_json",
         "resolve_rich_json($self, locale, message_id, args_json, slot_names_json, "
         "attribute=None)\n--\n\n"),
-    fastcall_method<kFormatNumber, registry_text_operation<format_number, 3>>(
+    registry_method<kFormatNumber, &Formats::number, i18n::format_number_with_profile>(
         "format_number", "format_number($self, locale, profile, value)\n--\n\n"),
-    fastcall_method<kParseNumberJson, registry_text_operation<parse_number, 3>>(
+    registry_method<kParseNumberJson, &Formats::number, i18n::parse_number_json>(
         "parse_number_json", "parse_number_json($self, locale, profile, input)\n--\n\n"),
-    fastcall_method<kFormatPercent, registry_text_operation<format_percent, 3>>(
+    registry_method<kFormatPercent, &Formats::percent, i18n::format_percent_with_profile>(
         "format_percent", "format_percent($self, locale, profile, value)\n--\n\n"),
-    fastcall_method<kParsePercentJson, registry_text_operation<parse_percent, 3>>(
+    registry_method<kParsePercentJson, &Formats::percent, i18n::parse_percent_json>(
         "parse_percent_json", "parse_percent_json($self, locale, profile, input)\n--\n\n"),
-    fastcall_method<kFormatCurrency, registry_text_operation<format_currency, 4>>(
+    registry_method<kFormatCurrency, &Formats::currency, i18n::format_currency_with_profile>(
         "format_currency", "format_currency($self, locale, profile, value, currency)\n--\n\n"),
-    compiled_catalog_method<kFormatDate, str_arg, str_arg, i32_arg, u8_arg, u8_arg>(
+    fastcall_method<kFormatDate, compiled_catalog_format_date>(
         "format_date", "format_date($self, locale, profile, year, month, day)\n--\n\n"),
-    compiled_catalog_method<kParseDateJson, str_arg, str_arg, str_arg>(
+    registry_method<kParseDateJson, &Formats::date, i18n::parse_date_json>(
         "parse_date_json", "parse_date_json($self, locale, profile, input)\n--\n\n"),
-    compiled_catalog_method<kParseDateSegmentsJson, str_arg, str_arg, str_arg, str_arg, str_arg>(
+    registry_method<kParseDateSegmentsJson, &Formats::date, i18n::parse_date_segments_json>(
         "parse_date_segments_json",
         "parse_date_segments_json($self, locale, profile, year, month, day)\n--\n\n"),
-    compiled_catalog_method<kFormatTime, str_arg, str_arg, u8_arg, u8_arg, u8_arg,
-                            nanosecond_arg>(
+    fastcall_method<kFormatTime, compiled_catalog_format_time>(
         "format_time",
         "format_time($self, locale, profile, hour, minute, second, nanosecond)\n--\n\n"),
-    compiled_catalog_method<kParseTimeJson, str_arg, str_arg, str_arg>(
+    registry_method<kParseTimeJson, &Formats::time, i18n::parse_time_json>(
         "parse_time_json", "parse_time_json($self, locale, profile, input)\n--\n\n"),
-    compiled_catalog_method<kParseTimeSegmentsJson, str_arg, str_arg, str_arg, str_arg,
-                            optional_str_arg, optional_str_arg>(
+    fastcall_method<kParseTimeSegmentsJson, compiled_catalog_parse_time_segments_json>(
         "parse_time_segments_json",
         "parse_time_segments_json($self, locale, profile, hour, minute, second, "
         "day_period)\n--\n\n"),
-    compiled_catalog_method<kFormatDatetime, str_arg, str_arg, i32_arg, u8_arg, u8_arg, u8_arg,
-                            u8_arg, u8_arg, nanosecond_arg, str_arg, extract_offset_seconds_arg,
-                            extract_epoch_seconds_arg>(
+    fastcall_method<kFormatDatetime, compiled_catalog_format_datetime>(
         "format_datetime",
         "format_datetime($self, locale, profile, year, month, day, hour, minute, second, "
         "nanosecond, time_zone, offset_seconds, epoch_seconds)\n--\n\n"),
-    compiled_catalog_method<kParseDatetimeJson, str_arg, str_arg, str_arg>(
+    registry_method<kParseDatetimeJson, &Formats::datetime, i18n::parse_datetime_json>(
         "parse_datetime_json", "parse_datetime_json($self, locale, profile, input)\n--\n\n"),
-    compiled_catalog_method<kParseDatetimeSegmentsJson, str_arg, str_arg, str_arg, str_arg,
-                            str_arg, str_arg, str_arg, optional_str_arg, optional_str_arg>(
+    fastcall_method<kParseDatetimeSegmentsJson, compiled_catalog_parse_datetime_segments_json>(
         "parse_datetime_segments_json",
         "parse_datetime_segments_json($self, locale, profile, year, month, day, hour, minute, "
         "second, day_period)\n--\n\n"),
-    fastcall_method<kFormatRelativeTime, registry_text_operation<format_relative_time, 4>>(
+    registry_method<kFormatRelativeTime, &Formats::relative_time,
+                    i18n::format_relative_time_with_profile>(
         "format_relative_time", "format_relative_time($self, locale, profile, value, unit)\n--\n\n"),
     fastcall_method<kFormatList, compiled_catalog_format_list>(
         "format_list", "format_list($self, locale, profile, values)\n--\n\n"),
-    fastcall_method<kFormatUnit, registry_text_operation<format_unit, 4>>(
+    registry_method<kFormatUnit, &Formats::unit, i18n::format_unit_with_profile>(
         "format_unit", "format_unit($self, locale, profile, value, unit)\n--\n\n"),
     {nullptr, nullptr, 0, nullptr},
 };

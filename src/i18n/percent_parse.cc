@@ -4,42 +4,13 @@
 #include "i18n/exact_decimal.h"
 #include "i18n/number_format.h"
 #include "i18n/percent_format.h"
+#include "i18n/temporal_template.h"
 
 namespace dravo::i18n {
 namespace {
 
 constexpr std::string_view kPercentProbe = "1234567.89";
 constexpr std::string_view kNegativePercentProbe = "-1234567.89";
-
-// U+202A-U+202E and U+2066-U+2069 in UTF-8. Their lead bytes never occur
-// inside another character, so a byte search finds exactly them.
-bool has_bidi_control(std::string_view text) {
-  for (size_t at = text.find('\xe2'); at != std::string_view::npos; at = text.find('\xe2', at + 1)) {
-    if (at + 2 >= text.size()) return false;
-    const auto second = static_cast<unsigned char>(text[at + 1]);
-    const auto third = static_cast<unsigned char>(text[at + 2]);
-    if (second == 0x80 && third >= 0xAA && third <= 0xAE) return true;
-    if (second == 0x81 && third >= 0xA6 && third <= 0xA9) return true;
-  }
-  return false;
-}
-
-// The text without U+200E, U+200F and U+061C.
-std::string remove_bidi_marks(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    const std::string_view rest = text.substr(i);
-    if (rest.starts_with("\u200e") || rest.starts_with("\u200f")) {
-      i += 3;
-    } else if (rest.starts_with("\u061c")) {
-      i += 2;
-    } else {
-      out.push_back(text[i++]);
-    }
-  }
-  return out;
-}
 
 bool matches(const PercentPattern& pattern, std::string_view text) {
   return text.starts_with(pattern.prefix) &&
@@ -48,8 +19,9 @@ bool matches(const PercentPattern& pattern, std::string_view text) {
 }
 
 NumberParseResult parse_with_affixes(const PercentParser& parser, std::string_view input) {
-  if (has_bidi_control(input)) return {ParseState::kInvalid, std::nullopt, "bidi_control"};
-  const std::string text = remove_bidi_marks(input);
+  auto cleaned = reject_bidi_controls(input);
+  if (!cleaned) return {cleaned.error().state, std::nullopt, cleaned.error().token};
+  const std::string& text = *cleaned;
   for (const PercentPattern& pattern : parser.patterns) {
     if (!matches(pattern, text)) continue;
     const std::string_view body = std::string_view(text).substr(
@@ -73,8 +45,8 @@ I18nResult<PercentPattern> learn_percent_affixes(std::string_view text, std::str
                                       "percent profile " + quote_text(profile) +
                                           " did not preserve its localized number"));
   }
-  return PercentPattern{negative, remove_bidi_marks(text.substr(0, at)),
-                        remove_bidi_marks(text.substr(at + number.size()))};
+  return PercentPattern{negative, strip_bidi_marks(text.substr(0, at)),
+                        strip_bidi_marks(text.substr(at + number.size()))};
 }
 
 I18nResult<PercentParser> build_percent_parser(const LocaleId& locale, std::string_view profile) {
