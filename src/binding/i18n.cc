@@ -5,16 +5,28 @@
 #include "binding/class_object.h"
 #include "binding/class_objects.h"
 #include "binding/module_builder.h"
+#include "binding/compiled_catalog.h"
+#include "binding/i18n_error.h"
+#include "i18n/catalog_compiler.h"
 #include "i18n/locale_functions.h"
+#include "i18n/source_analysis.h"
 
 namespace dravo::binding {
 namespace {
 
-// The record behind CatalogCompiler; its subsystem fills it.
-struct CatalogCompilerRecord {};
+// The record behind CatalogCompiler: the compiler with its own mutex, which
+// guards the retained catalogs, so the record is borrowed with write access.
+using CatalogCompilerRecord = i18n::CatalogCompiler;
 
-PyResult<const CatalogCompilerRecord*> borrow_catalog_compiler(PyObject* object) {
-  return borrow<CatalogCompilerRecord>(object, catalog_compiler_type_object(), "CatalogCompiler");
+PyResult<CatalogCompilerRecord*> borrow_catalog_compiler(PyObject* object) {
+  return borrow_mutable<CatalogCompilerRecord>(object, catalog_compiler_type_object(),
+                                               "CatalogCompiler");
+}
+
+// The str result of a compiler operation, or its error as I18nCompileError.
+PyResult<Ref> compiler_text_or_raise(i18n::I18nResult<std::string> result) {
+  if (!result) return fail(i18n_error_to_py_err(std::move(result.error())));
+  return py_str(*result);
 }
 
 // --- module functions --------------------------------------------------------
@@ -51,7 +63,7 @@ PyMethodDef locale_direction_def = fastcall_method<kLocaleDirection, locale_dire
 constexpr auto kCatalogCompilerNew = signature("CatalogCompiler.__new__()", 0);
 
 PyResult<Ref> catalog_compiler_new(PyTypeObject* cls, const BoundArgs<0>& /*args*/) {
-  return wrap(cls, CatalogCompilerRecord{});
+  return wrap_new<CatalogCompilerRecord>(cls);
 }
 
 constexpr auto kCompile = signature("CatalogCompiler.compile()", 1, "request_json");
@@ -60,22 +72,30 @@ constexpr auto kCompileLinkUnit =
 constexpr auto kAnalyzeSource = signature("CatalogCompiler.analyze_source()", 2, "path", "source");
 
 PyResult<Ref> catalog_compiler_compile(PyObject* self, const BoundArgs<1>& args) {
-  DRAVO_TRY(borrow_catalog_compiler(self));
-  return pending_body<kCompile, to_str_view>(self, args);
+  DRAVO_ASSIGN_OR_RETURN(CatalogCompilerRecord * compiler, borrow_catalog_compiler(self));
+  DRAVO_ASSIGN_OR_RETURN(std::string_view request_json, args.get(0, to_str_view));
+  auto compiled = compiler->compile(request_json);
+  if (!compiled) return fail(i18n_error_to_py_err(std::move(compiled.error())));
+  return new_compiled_catalog(std::move(compiled->artifact_json), std::move(compiled->runtime));
 }
 
 PyResult<Ref> catalog_compiler_compile_link_unit(PyObject* self, const BoundArgs<1>& args) {
-  DRAVO_TRY(borrow_catalog_compiler(self));
-  return pending_body<kCompileLinkUnit, to_str_view>(self, args);
+  DRAVO_ASSIGN_OR_RETURN(CatalogCompilerRecord * compiler, borrow_catalog_compiler(self));
+  DRAVO_ASSIGN_OR_RETURN(std::string_view request_json, args.get(0, to_str_view));
+  return compiler_text_or_raise(compiler->compile_link_unit(request_json));
 }
 
 PyResult<Ref> catalog_compiler_analyze_source(PyObject* self, const BoundArgs<2>& args) {
   DRAVO_TRY(borrow_catalog_compiler(self));
-  return pending_body<kAnalyzeSource, to_str_view, to_str_view>(self, args);
+  DRAVO_ASSIGN_OR_RETURN(std::string_view path, args.get(0, to_str_view));
+  DRAVO_ASSIGN_OR_RETURN(std::string_view source, args.get(1, to_str_view));
+  return compiler_text_or_raise(i18n::analyze_source(path, source));
 }
 
 PyResult<Ref> catalog_compiler_clear(PyObject* self) {
-  DRAVO_TRY(borrow_catalog_compiler(self));
+  DRAVO_ASSIGN_OR_RETURN(CatalogCompilerRecord * compiler, borrow_catalog_compiler(self));
+  auto cleared = compiler->clear();
+  if (!cleared) return fail(i18n_error_to_py_err(std::move(cleared.error())));
   return py_none();
 }
 

@@ -1,0 +1,80 @@
+// Compiles a generated project (one package, a source locale and two
+// translations, messages with variables, plural selects, references and a
+// private term) cold, then again on the same compiler, where every catalog
+// is reused from the cache.
+//
+//   build/bench/bench/catalog_compiler_bench [messages]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "common/json_writer.h"
+#include "i18n/catalog_compiler.h"
+
+namespace {
+
+// Only the source locale declares the parameters.
+std::string catalog_source(int messages, const char* greeting, bool declare) {
+  std::string source = "-brand = Dravo\n";
+  for (int i = 0; i < messages; ++i) {
+    std::string id = "m" + std::to_string(i);
+    if (declare) source += "# @param {str} $name\n# @param {int} $n\n";
+    source += id + " = " + greeting + " { $name }, { -brand } { $n ->\n    [0] none\n";
+    source += "    [one] one\n   *[other] { NUMBER($n, profile: \"plain\") }\n}\n";
+    source += "    .title = Title " + std::to_string(i) + "\n";
+  }
+  return source;
+}
+
+std::string request(int messages) {
+  dravo::json::Writer w;
+  w.begin_object();
+  w.uint_field("schema_version", 1);
+  w.key("active_locales");
+  w.raw(R"(["de","en","fr"])");
+  w.key("packages");
+  w.raw(R"([{"name":"app","source_locale":"en"}])");
+  w.key("catalogs");
+  w.begin_array();
+  for (auto [locale, greeting] : {std::pair{"en", "Hello"}, {"de", "Hallo"}, {"fr", "Salut"}}) {
+    w.begin_object();
+    w.string_field("path", std::string("app/") + locale + ".ftl");
+    w.string_field("package", "app");
+    w.string_field("layer", "base");
+    w.key("precedence");
+    w.uint(0);
+    w.string_field("locale", locale);
+    w.string_field("source", catalog_source(messages, greeting, greeting[0] == 'H' && greeting[1] == 'e'));
+    w.end_object();
+  }
+  w.end_array();
+  w.key("formats");
+  w.raw(R"({"number":{"plain":{}}})");
+  w.end_object();
+  return *std::move(w).finish();
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int messages = argc > 1 ? std::atoi(argv[1]) : 300;
+  const std::string text = request(messages);
+  dravo::i18n::CatalogCompiler compiler;
+  for (const char* label : {"cold", "cached"}) {
+    auto start = std::chrono::steady_clock::now();
+    auto compiled = compiler.compile(text);
+    double elapsed = seconds_since(start);
+    if (!compiled) {
+      std::fprintf(stderr, "compile failed: %s\n", compiled.error().message.c_str());
+      return 1;
+    }
+    std::printf("%-6s %d messages x 3 locales: %.3f s, %zu bytes\n", label, messages, elapsed,
+                compiled->artifact_json.size());
+  }
+  return 0;
+}
