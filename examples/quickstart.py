@@ -35,6 +35,10 @@ try:
 except SyntaxError as error:
     print("parse error:\n  " + str(error).replace("\n", "\n  "))
 
+messy = '<div><p   class="a">{{x+1}}</p></div>\n'
+print("\nformat_template:", repr(messy), "->")
+print("  " + _native.template_formatter.format_template(messy).replace("\n", "\n  "))
+
 print("\nsafe_eval('user.name.upper()') ->")
 print("  " + _native.safe_eval.safe_eval("user.name.upper()"))
 
