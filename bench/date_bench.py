@@ -15,7 +15,8 @@ import datetime
 import pathlib
 import subprocess
 import sys
-import time
+
+from babel_support import best_per_item, import_babel
 
 LOCALES = ["en", "de", "ja", "ar-EG", "th"]
 DATES = [datetime.date(1987, 11, 23), datetime.date(2024, 2, 29),
@@ -24,30 +25,12 @@ TIMES = [datetime.time(13, 47, 59), datetime.time(0, 5, 9), datetime.time(12, 0,
          datetime.time(23, 59, 59)]
 
 
-def babel_dates():
-    try:
-        import babel.dates  # noqa: F401
-    except ImportError:
-        subprocess.run([sys.executable, "-m", "pip", "install", "-q", "babel"], check=True)
-    import babel.dates
-    return babel.dates
-
-
-def best_per_call(fn, calls, rounds=5):
-    times = []
-    for _ in range(rounds):
-        start = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - start)
-    return min(times) / calls * 1e6
-
-
 def main():
     build = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "build/bench")
     print("native (bench/date_bench):")
     subprocess.run([str(build / "bench" / "date_bench")], check=True)
 
-    dates = babel_dates()
+    dates = import_babel("dates")
     moments = [datetime.datetime.combine(d, t) for d, t in zip(DATES, TIMES)]
     print("\nBabel:")
     print(f"{'locale':<6} {'fmt date':>9} {'fmt time':>9} {'fmt dt':>9} {'parse d':>9} "
@@ -57,12 +40,12 @@ def main():
         date_texts = [dates.format_date(d, "medium", locale=locale) for d in DATES]
         time_texts = [dates.format_time(t, "medium", locale=locale) for t in TIMES]
         n = len(DATES)
-        fmt_date = best_per_call(
-            lambda: [dates.format_date(d, "medium", locale=locale) for d in DATES], n)
-        fmt_time = best_per_call(
-            lambda: [dates.format_time(t, "medium", locale=locale) for t in TIMES], n)
-        fmt_dt = best_per_call(
-            lambda: [dates.format_datetime(m, "medium", locale=locale) for m in moments], n)
+        fmt_date = best_per_item(
+            lambda: [dates.format_date(d, "medium", locale=locale) for d in DATES], n, rounds=5)
+        fmt_time = best_per_item(
+            lambda: [dates.format_time(t, "medium", locale=locale) for t in TIMES], n, rounds=5)
+        fmt_dt = best_per_item(
+            lambda: [dates.format_datetime(m, "medium", locale=locale) for m in moments], n, rounds=5)
 
         def parse_each(parse, texts):
             def run():
@@ -73,8 +56,8 @@ def main():
                         pass
             return run
 
-        parse_d = best_per_call(parse_each(dates.parse_date, date_texts), n)
-        parse_t = best_per_call(parse_each(dates.parse_time, time_texts), n)
+        parse_d = best_per_item(parse_each(dates.parse_date, date_texts), n, rounds=5)
+        parse_t = best_per_item(parse_each(dates.parse_time, time_texts), n, rounds=5)
         print(f"{tag:<6} {fmt_date:9.1f} {fmt_time:9.1f} {fmt_dt:9.1f} {parse_d:9.1f} "
               f"{parse_t:9.1f}")
 

@@ -20,9 +20,11 @@
 #include "common/json_reader.h"
 #include "common/json_record.h"
 #include "common/json_writer.h"
+#include "i18n/compile_result.h"
 
 namespace {
 
+using dravo::i18n::SourceMapEntry;
 using dravo::json::FieldSpec;
 using dravo::json::Presence;
 using dravo::json::Reader;
@@ -31,56 +33,9 @@ using dravo::json::Status;
 using dravo::json::UnknownKeys;
 using dravo::json::Writer;
 
-// A source-map entry: nine texts and integers as the compile result has them.
-struct SourceMapEntry {
-  std::string output, internal_id, authored_path;
-  uint64_t authored_start = 0, authored_end = 0, authored_line = 0, authored_column = 0;
-  std::string generated_locale;
-  uint64_t generated_start = 0, generated_end = 0, generated_line = 0, generated_column = 0;
-  std::string kind;
-  std::optional<std::string> detail;
-};
-
-constexpr FieldSpec kSourceMapFields[] = {
-    {"output", Presence::kRequired},           {"internal_id", Presence::kRequired},
-    {"authored_path", Presence::kRequired},    {"authored_start", Presence::kRequired},
-    {"authored_end", Presence::kRequired},     {"authored_line", Presence::kRequired},
-    {"authored_column", Presence::kRequired},  {"generated_locale", Presence::kRequired},
-    {"generated_start", Presence::kRequired},  {"generated_end", Presence::kRequired},
-    {"generated_line", Presence::kRequired},   {"generated_column", Presence::kRequired},
-    {"kind", Presence::kRequired},             {"detail", Presence::kOptional}};
-constexpr RecordSpec kSourceMapSpec{"struct SourceMapEntry", "struct SourceMapEntry with 14 elements",
-                                    kSourceMapFields, UnknownKeys::kSkip};
-
 constexpr FieldSpec kResultFields[] = {{"source_maps", Presence::kRequired}};
 constexpr RecordSpec kResultSpec{"struct CompileResult", "struct CompileResult with 1 elements",
                                  kResultFields, UnknownKeys::kSkip};
-
-Status read_uint(Reader& reader, uint64_t& out) {
-  auto value = reader.read_usize();
-  if (!value) return std::unexpected(value.error());
-  out = *value;
-  return {};
-}
-
-Status read_entry(Reader& reader, SourceMapEntry& e) {
-  std::string* texts[] = {&e.output, &e.internal_id, &e.authored_path};
-  uint64_t* authored[] = {&e.authored_start, &e.authored_end, &e.authored_line, &e.authored_column};
-  uint64_t* generated[] = {&e.generated_start, &e.generated_end, &e.generated_line, &e.generated_column};
-  return dravo::json::read_record(reader, kSourceMapSpec, [&](size_t field) -> Status {
-    if (field < 3) return reader.read_string(*texts[field], "a string");
-    if (field < 7) return read_uint(reader, *authored[field - 3]);
-    if (field == 7) return reader.read_string(e.generated_locale, "a string");
-    if (field < 12) return read_uint(reader, *generated[field - 8]);
-    if (field == 12) return reader.read_string(e.kind, "a string");
-    if (reader.peek() == dravo::json::Next::kNull) {
-      e.detail.reset();
-      return reader.read_null("a string");
-    }
-    e.detail.emplace();
-    return reader.read_string(*e.detail, "a string");
-  });
-}
 
 std::vector<SourceMapEntry> read_source_maps(std::string_view text) {
   std::vector<SourceMapEntry> entries;
@@ -91,7 +46,7 @@ std::vector<SourceMapEntry> read_source_maps(std::string_view text) {
       auto more = reader.next_element();
       if (!more) return std::unexpected(more.error());
       if (!*more) break;
-      DRAVO_JSON_TRY(read_entry(reader, entries.emplace_back()));
+      DRAVO_JSON_TRY(dravo::i18n::deserialize_source_map_entry(reader, entries.emplace_back()));
     }
     return reader.end_array();
   });
@@ -105,26 +60,7 @@ std::vector<SourceMapEntry> read_source_maps(std::string_view text) {
 
 std::string write_source_maps(const std::vector<SourceMapEntry>& entries) {
   Writer w;
-  w.begin_array();
-  for (const SourceMapEntry& e : entries) {
-    w.begin_object();
-    w.string_field("output", e.output);
-    w.string_field("internal_id", e.internal_id);
-    w.string_field("authored_path", e.authored_path);
-    w.uint_field("authored_start", e.authored_start);
-    w.uint_field("authored_end", e.authored_end);
-    w.uint_field("authored_line", e.authored_line);
-    w.uint_field("authored_column", e.authored_column);
-    w.string_field("generated_locale", e.generated_locale);
-    w.uint_field("generated_start", e.generated_start);
-    w.uint_field("generated_end", e.generated_end);
-    w.uint_field("generated_line", e.generated_line);
-    w.uint_field("generated_column", e.generated_column);
-    w.string_field("kind", e.kind);
-    w.optional_string_field("detail", e.detail);
-    w.end_object();
-  }
-  w.end_array();
+  dravo::i18n::write_source_maps_json(w, entries);
   return std::move(w).finish().value();
 }
 

@@ -13,29 +13,12 @@ import decimal
 import pathlib
 import subprocess
 import sys
-import time
+
+from babel_support import best_per_item, import_babel
 
 VALUES = ["0", "7", "-42", "1234.5", "-98765.4321", "1000000", "3.14159265",
           "123456789012", "0.000125", "-5000000.5"]
 LOCALES = ["en", "de", "hi", "ar-EG", "fr"]
-
-
-def babel():
-    try:
-        import babel.numbers  # noqa: F401
-    except ImportError:
-        subprocess.run([sys.executable, "-m", "pip", "install", "-q", "babel"], check=True)
-    import babel.numbers
-    return babel.numbers
-
-
-def best_per_item(fn, items, rounds=20):
-    times = []
-    for _ in range(rounds):
-        start = time.perf_counter()
-        fn()
-        times.append(time.perf_counter() - start)
-    return min(times) / items * 1e6
 
 
 def main():
@@ -43,7 +26,7 @@ def main():
     print("native (bench/number_bench):")
     subprocess.run([str(build / "bench" / "number_bench")], check=True)
 
-    numbers = babel()
+    numbers = import_babel("numbers")
     print("\nBabel:")
     print(f"{'locale':<8} {'format':>12} {'parse':>12}  (microseconds per value)")
     for tag in LOCALES:
@@ -53,7 +36,7 @@ def main():
                  for v in values]
         fmt = best_per_item(
             lambda: [numbers.format_decimal(v, locale=locale, decimal_quantization=False)
-                     for v in values], len(values))
+                     for v in values], len(values), rounds=20)
 
         def parse_all():
             for text in texts:
@@ -62,7 +45,7 @@ def main():
                 except numbers.NumberFormatError:
                     pass
 
-        parse = best_per_item(parse_all, len(texts))
+        parse = best_per_item(parse_all, len(texts), rounds=20)
         print(f"{tag:<8} {fmt:12.3f} {parse:12.3f}")
 
 

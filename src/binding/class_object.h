@@ -1,4 +1,4 @@
-// Python class objects created from specifications, once per process.
+// Python class objects built from PyType_Spec tables, once per process.
 //
 // A class holds one native record by value (Instance<Record>) and nothing
 // else: no instance dict, no weak references, no cyclic GC. To define one:

@@ -826,7 +826,7 @@ PyType_Slot tag_rules_slots[] = {
     {0, nullptr},
 };
 
-// --- class specifications ---------------------------------------------------------
+// --- class type tables -------------------------------------------------------------
 
 template <Record R>
 ClassSpec record_class(const char* name, const char* doc, PyType_Slot* slots,

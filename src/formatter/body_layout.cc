@@ -232,7 +232,7 @@ Result BodyWalk::start_tag(const Node& node, const HtmlStartTag& tag, uint32_t c
   }
   if (ctx_.python && std::any_of(tag.attrs.begin(), tag.attrs.end(), may_hold_python)) {
     DRAVO_FORMAT_TRY(format_for_clause(ctx_.outer, base, tag, column, model_.protected_ranges,
-                                       model_.replacements));
+                                       model_.replacements, ctx_.newline));
   }
   for (size_t i = 0; i < tag.attrs.size(); ++i) {
     const HtmlAttr& attr = tag.attrs[i];

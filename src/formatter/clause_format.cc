@@ -138,7 +138,15 @@ std::expected<void, FormatError> format_for_clause(std::string_view document, ui
                                                    const syntax_tree::HtmlStartTag& tag, size_t indent,
                                                    const std::vector<ProtectedRange>& protected_ranges,
                                                    std::vector<SourceEdit>& proposals) {
-  const std::string_view newline = document_newline(document);
+  return format_for_clause(document, offset, tag, indent, protected_ranges, proposals,
+                           document_newline(document));
+}
+
+std::expected<void, FormatError> format_for_clause(std::string_view /*document*/, uint32_t offset,
+                                                   const syntax_tree::HtmlStartTag& tag, size_t indent,
+                                                   const std::vector<ProtectedRange>& protected_ranges,
+                                                   std::vector<SourceEdit>& proposals,
+                                                   std::string_view newline) {
   for (const auto& attr : tag.attrs) {
     if (!attr.inner_value) continue;
     const auto start = static_cast<uint32_t>(attr.inner_value->start_index + offset);

@@ -24,6 +24,15 @@ std::expected<void, FormatError> format_for_clause(std::string_view document, ui
                                                    const std::vector<ProtectedRange>& protected_ranges,
                                                    std::vector<SourceEdit>& proposals);
 
+// The same with the document's newline already known (document_newline
+// scans up to the first line break, which is the whole text of a one-line
+// document: callers visiting many tags pass it once).
+std::expected<void, FormatError> format_for_clause(std::string_view document, uint32_t offset,
+                                                   const syntax_tree::HtmlStartTag& tag, size_t indent,
+                                                   const std::vector<ProtectedRange>& protected_ranges,
+                                                   std::vector<SourceEdit>& proposals,
+                                                   std::string_view newline);
+
 // The width left for an attribute's value: 100 - (indent + 5 + key
 // characters), or 0 when that is negative.
 size_t attribute_width_budget(size_t indent, std::string_view key);

@@ -433,11 +433,11 @@ Expr SandboxTransformer::conversion_literal(const ps::InterpolatedElement& field
   return make_string_literal(std::string(1, conversion), field.range);
 }
 
-// The format spec of a replacement field: '' without one, the spec's text
-// without nested fields, else the text with "{}" per nested field together
-// with the nested expressions, as a tuple ('text', a, ...) or, `as_call`,
-// as 'text'.format(a, ...). With nested fields the text is a format
-// template, so the spec's own braces (written as escapes) are doubled.
+// The format part of a replacement field (after ':'): '' without one, its
+// text without nested fields, else the text with "{}" per nested field
+// together with the nested expressions, as a tuple ('text', a, ...) or,
+// `as_call`, as 'text'.format(a, ...). With nested fields the text is a
+// format template, so its own braces (written as escapes) are doubled.
 Expr SandboxTransformer::format_spec(ps::InterpolatedElement& field, bool as_call) {
   if (!field.has_format_spec) return make_string_literal("", field.range);
   std::vector<Expr> nested;
