@@ -127,6 +127,8 @@ class Resolver {
   }
 
   Value resolve(const fluent::StringLiteral& literal) {
+    std::string_view raw = literal.value.text();
+    if (raw.find('\\') == std::string_view::npos) return Value::text(std::string(raw));
     return Value::text(fluent::string_literal_value(literal));
   }
 
