@@ -23,6 +23,9 @@ class Value {
   static Value text(std::string text) { return Value(Kind::kText, std::move(text)); }
   static Value number(double value, std::size_t fraction_digits = 0);
   static Value error(std::string shown) { return Value(Kind::kError, std::move(shown)); }
+  // The same value, its text (if any) read from `other` instead of copied:
+  // for values that must not outlive the one they were taken from.
+  static Value borrow(const Value& other);
 
   Kind kind() const { return kind_; }
   bool is_error() const { return kind_ == Kind::kError; }
@@ -33,6 +36,15 @@ class Value {
   // as the same double (3 -> "3", 1.5 -> "1.5"); nothing for other values.
   std::optional<std::string> argument_text() const;
 
+  // The text of a text value, without a copy; null for every other kind.
+  const std::string* text_if() const {
+    if (kind_ != Kind::kText) return nullptr;
+    return borrowed_ ? borrowed_ : &text_;
+  }
+
+  // Appends what shown_text() gives.
+  void append_shown(std::string& out) const;
+
   // The text written when the value is shown in a pattern: a number keeps
   // its written fraction digits ("1.50"); an error shows its stand-in.
   std::string shown_text() const;
@@ -42,6 +54,7 @@ class Value {
 
   Kind kind_ = Kind::kNone;
   std::string text_;
+  const std::string* borrowed_ = nullptr;  // a text value's text, when borrowed
   double number_ = 0;
   std::size_t fraction_digits_ = 0;
 };
