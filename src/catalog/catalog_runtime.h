@@ -16,6 +16,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "catalog/compile_result.h"
 #include "catalog/message_functions.h"
@@ -23,6 +24,13 @@
 #include "locale/i18n_error.h"
 
 namespace dravo::i18n {
+
+// What a message call needs of a manifest entry besides the entry itself,
+// found once by the loader.
+struct PreparedOutput {
+  const RuntimeBundle* bundle;
+  const fluent::Message* message;  // the internal message, with a value
+};
 
 struct CatalogRuntime {
   std::string revision;
@@ -34,6 +42,13 @@ struct CatalogRuntime {
   Manifest manifest;
   StringMap artifacts;  // bundle locale -> generated Fluent text
   std::map<std::string, RuntimeBundle, std::less<>> bundles;
+  // Every manifest entry's bundle and message. The keys and values point
+  // into manifest and bundles, whose elements stay in place when the runtime
+  // is moved.
+  std::unordered_map<const ManifestEntry*, PreparedOutput> prepared;
+  // Whether corpus holds "__DRAVO_SLOT_", without which no Slot marker can
+  // occur in it.
+  bool corpus_has_slot_prefix = false;
 };
 
 // Errors, in the order they are checked: I18N_ARTIFACT_JSON,

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "catalog/plain_message_args.h"
 #include "common/json_reader.h"
 #include "common/json_writer.h"
 #include "common/quote_text.h"
@@ -32,14 +33,25 @@ json::Result<NameSet> parse_slot_names(std::string_view text) {
   return names;
 }
 
+// parse_message_args, taking the arguments' plain form without the general reader.
+json::Result<MessageArgs> read_message_args(std::string_view text) {
+  auto plain = read_plain_message_args(text);
+  if (!plain) return parse_message_args(text);
+  MessageArgs args;
+  for (const PlainArg& arg : *plain) {
+    args.emplace_hint(args.end(), std::string(arg.name), TaggedArg{std::string(arg.type), std::string(arg.value)});
+  }
+  return args;
+}
+
 bool occurs_in(std::string_view text, std::string_view marker) {
   // The C library's substring search skips ahead on long needles, which
   // matters for the joined bundle text of a large catalog.
   return memmem(text.data(), text.size(), marker.data(), marker.size()) != nullptr;
 }
 
-bool occurs_in_any(std::string_view marker, std::string_view corpus, const MessageArgs& args) {
-  if (occurs_in(corpus, marker)) return true;
+bool occurs_in_any(std::string_view marker, const CatalogRuntime& runtime, const MessageArgs& args) {
+  if (runtime.corpus_has_slot_prefix && occurs_in(runtime.corpus, marker)) return true;
   for (const auto& [name, arg] : args) {
     if (occurs_in(arg.value, marker)) return true;
   }
@@ -47,7 +59,7 @@ bool occurs_in_any(std::string_view marker, std::string_view corpus, const Messa
 }
 
 // Draws markers for every Slot, in name order, into the arguments and the table.
-I18nResult<void> draw_markers(const NameSet& slots, std::string_view corpus, MessageArgs& args,
+I18nResult<void> draw_markers(const NameSet& slots, const CatalogRuntime& runtime, MessageArgs& args,
                               MarkerTable& markers, const RandomSource& random) {
   for (const std::string& name : slots) {
     std::string marker;
@@ -62,7 +74,7 @@ I18nResult<void> draw_markers(const NameSet& slots, std::string_view corpus, Mes
             i18n_error("I18N_RANDOM", "could not create a Slot marker: " + filled.error()));
       }
       marker = make_slot_marker(bytes, name);
-      if (!occurs_in_any(marker, corpus, args)) break;
+      if (!occurs_in_any(marker, runtime, args)) break;
     }
     args.insert_or_assign(name, TaggedArg{"slot", marker});
     markers.emplace(name, std::move(marker));
@@ -158,7 +170,7 @@ I18nResult<std::string> resolve_rich_json(const CatalogRuntime& runtime, std::st
                                                            " expected Slots " + name_set_text(contract_slots) +
                                                            ", got " + name_set_text(*caller_slots)));
   }
-  auto args = parse_message_args(args_json);
+  auto args = read_message_args(args_json);
   if (!args) {
     return std::unexpected(
         i18n_error("I18N_ARGUMENT_JSON", "invalid message args: " + args.error().message()));
@@ -170,12 +182,12 @@ I18nResult<std::string> resolve_rich_json(const CatalogRuntime& runtime, std::st
     }
   }
   MarkerTable markers;
-  if (auto drawn = draw_markers(contract_slots, runtime.corpus, *args, markers, random); !drawn) {
+  if (auto drawn = draw_markers(contract_slots, runtime, *args, markers, random); !drawn) {
     return std::unexpected(std::move(drawn.error()));
   }
-  auto marked_args = write_message_args_json(*args);
-  if (!marked_args) return std::unexpected(internal_json_error(marked_args.error()));
-  auto resolved = resolve_message(runtime, locale, message_id, *marked_args, attribute);
+  // The arguments as written by write_message_args_json and read back: the
+  // same map, so it is resolved as it is.
+  auto resolved = resolve_message_args(runtime, locale, message_id, *args, attribute);
   if (!resolved) return std::unexpected(std::move(resolved.error()));
   auto segments = split_rich_text(resolved->text, markers);
   if (!segments) return std::unexpected(std::move(segments.error()));

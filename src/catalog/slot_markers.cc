@@ -34,8 +34,9 @@ std::expected<void, std::string> os_random_bytes(std::span<uint8_t> out) {
 }
 
 std::string make_slot_marker(const std::array<uint8_t, 16>& random, std::string_view slot_name) {
-  std::string marker = "__DRAVO_SLOT_";
+  std::string marker;
   marker.reserve(kSlotMarkerSize);
+  marker += kSlotMarkerPrefix;
   append_hex(marker, random);
   marker += '_';
   marker += sha256_hex(slot_name);

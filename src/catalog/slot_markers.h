@@ -20,6 +20,7 @@
 namespace dravo::i18n {
 
 inline constexpr std::size_t kSlotMarkerSize = 112;
+inline constexpr std::string_view kSlotMarkerPrefix = "__DRAVO_SLOT_";
 
 // Fills the bytes with randomness, or fails with a description.
 using RandomSource = std::function<std::expected<void, std::string>(std::span<uint8_t>)>;
