@@ -173,6 +173,10 @@ I18nResult<CatalogRuntime> load_compiled_artifact(std::string_view text) {
                         quote_text(entry.internal_id)));
       }
       runtime.prepared.emplace(&entry, PreparedOutput{&bundle, message});
+      for (const auto& [name, type] : entry.contract) {
+        if (type == "Slot" && !runtime.slot_name_digests.contains(name))
+          runtime.slot_name_digests.emplace(name, sha256_hex(name));
+      }
     }
   }
   runtime.corpus_has_slot_prefix = runtime.corpus.find(kSlotMarkerPrefix) != std::string::npos;

@@ -49,6 +49,9 @@ struct CatalogRuntime {
   // Whether corpus holds "__DRAVO_SLOT_", without which no Slot marker can
   // occur in it.
   bool corpus_has_slot_prefix = false;
+  // The SHA-256 (hexadecimal) of every Slot parameter's name, which every
+  // marker for that Slot holds.
+  std::map<std::string, std::string, std::less<>> slot_name_digests;
 };
 
 // Errors, in the order they are checked: I18N_ARTIFACT_JSON,

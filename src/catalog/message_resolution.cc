@@ -1,5 +1,6 @@
 #include "catalog/message_resolution.h"
 
+#include <algorithm>
 #include <array>
 
 #include "catalog/catalog_values.h"
@@ -105,10 +106,16 @@ std::optional<fluent_runtime::Arguments> plain_arguments(const ManifestEntry& en
 I18nResult<fluent_runtime::Arguments> checked_arguments(const ManifestEntry& entry,
                                                         std::string_view output,
                                                         const MessageArgs& args) {
-  std::set<std::string, std::less<>> expected, given;
-  for (const auto& [name, type] : entry.contract) expected.insert(name);
-  for (const auto& [name, arg] : args) given.insert(name);
-  if (expected != given) {
+  // Both maps are ordered by name, so the sets are equal when the names
+  // agree pairwise.
+  const bool same_names =
+      entry.contract.size() == args.size() &&
+      std::equal(entry.contract.begin(), entry.contract.end(), args.begin(),
+                 [](const auto& a, const auto& b) { return a.first == b.first; });
+  if (!same_names) {
+    std::set<std::string, std::less<>> expected, given;
+    for (const auto& [name, type] : entry.contract) expected.insert(name);
+    for (const auto& [name, arg] : args) given.insert(name);
     return std::unexpected(i18n_error("I18N_ARGUMENT_SET", "message " + quote_text(output) +
                                                                " expected args " + name_set_text(expected) +
                                                                ", got " + name_set_text(given)));

@@ -2,12 +2,14 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <set>
 
 #include "catalog/plain_message_args.h"
 #include "common/json_reader.h"
 #include "common/json_writer.h"
 #include "common/quote_text.h"
+#include "common/sha256.h"
 
 namespace dravo::i18n {
 namespace {
@@ -62,6 +64,11 @@ bool occurs_in_any(std::string_view marker, const CatalogRuntime& runtime, const
 I18nResult<void> draw_markers(const NameSet& slots, const CatalogRuntime& runtime, MessageArgs& args,
                               MarkerTable& markers, const RandomSource& random) {
   for (const std::string& name : slots) {
+    auto known = runtime.slot_name_digests.find(name);
+    std::string computed;
+    const std::string& digest = known != runtime.slot_name_digests.end()
+                                    ? known->second
+                                    : (computed = sha256_hex(name));
     std::string marker;
     for (int draw = 0;; ++draw) {
       if (draw == kMaxMarkerDraws) {
@@ -73,7 +80,7 @@ I18nResult<void> draw_markers(const NameSet& slots, const CatalogRuntime& runtim
         return std::unexpected(
             i18n_error("I18N_RANDOM", "could not create a Slot marker: " + filled.error()));
       }
-      marker = make_slot_marker(bytes, name);
+      marker = make_slot_marker_from_digest(bytes, digest);
       if (!occurs_in_any(marker, runtime, args)) break;
     }
     args.insert_or_assign(name, TaggedArg{"slot", marker});
@@ -88,14 +95,34 @@ I18nResult<std::vector<RichSegment>> split_rich_text(std::string_view text, cons
   std::vector<RichSegment> segments;
   std::map<std::string_view, size_t> counts;
   for (const auto& [name, marker] : markers) counts[name] = 0;
+  // When every marker begins with the Slot marker prefix, the earliest place
+  // where one occurs is at an occurrence of the prefix, and the first match
+  // there in name order has the smaller name: one search instead of one per
+  // marker.
+  const bool prefixed = std::all_of(markers.begin(), markers.end(), [](const auto& entry) {
+    return entry.second.starts_with(kSlotMarkerPrefix);
+  });
   while (!text.empty()) {
     size_t best = std::string_view::npos;
     const MarkerTable::value_type* chosen = nullptr;
-    for (const auto& entry : markers) {
-      size_t at = text.find(entry.second);
-      if (at < best) {  // strictly earlier: on a tie the smaller name stays
-        best = at;
-        chosen = &entry;
+    if (prefixed) {
+      for (size_t at = text.find(kSlotMarkerPrefix); at != std::string_view::npos && !chosen;
+           at = text.find(kSlotMarkerPrefix, at + 1)) {
+        for (const auto& entry : markers) {
+          if (text.substr(at).starts_with(entry.second)) {
+            best = at;
+            chosen = &entry;
+            break;
+          }
+        }
+      }
+    } else {
+      for (const auto& entry : markers) {
+        size_t at = text.find(entry.second);
+        if (at < best) {  // strictly earlier: on a tie the smaller name stays
+          best = at;
+          chosen = &entry;
+        }
       }
     }
     if (!chosen) {
@@ -132,7 +159,7 @@ json::Result<std::string> write_message_args_json(const MessageArgs& args) {
 
 json::Result<std::string> write_rich_result_json(const std::vector<RichSegment>& segments,
                                                  const ResolvedMessage& message) {
-  json::Writer writer;
+  json::Writer writer(512);
   writer.begin_object();
   writer.key("segments");
   writer.begin_array();
