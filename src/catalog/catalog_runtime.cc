@@ -164,6 +164,7 @@ I18nResult<CatalogRuntime> load_compiled_artifact(std::string_view text) {
   runtime.manifest = std::move(result.manifest);
   runtime.artifacts = std::move(result.artifacts);
   for (const auto& [locale, outputs] : runtime.manifest) {
+    auto& prepared = runtime.prepared[locale];
     for (const auto& [output, entry] : outputs) {
       const RuntimeBundle& bundle = runtime.bundles.at(entry.bundle_locale);
       const fluent::Message* message = bundle.get_message(entry.internal_id);
@@ -172,7 +173,7 @@ I18nResult<CatalogRuntime> load_compiled_artifact(std::string_view text) {
             output, "for " + quote_text(locale) + " selects missing internal message " +
                         quote_text(entry.internal_id)));
       }
-      runtime.prepared.emplace(&entry, PreparedOutput{&bundle, message});
+      prepared.emplace(output, PreparedOutput{&entry, &bundle, message});
       for (const auto& [name, type] : entry.contract) {
         if (type == "Slot" && !runtime.slot_name_digests.contains(name))
           runtime.slot_name_digests.emplace(name, sha256_hex(name));

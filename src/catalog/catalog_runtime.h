@@ -25,9 +25,9 @@
 
 namespace dravo::i18n {
 
-// What a message call needs of a manifest entry besides the entry itself,
-// found once by the loader.
+// What a message call needs of one output, found once by the loader.
 struct PreparedOutput {
+  const ManifestEntry* entry;
   const RuntimeBundle* bundle;
   const fluent::Message* message;  // the internal message, with a value
 };
@@ -42,10 +42,12 @@ struct CatalogRuntime {
   Manifest manifest;
   StringMap artifacts;  // bundle locale -> generated Fluent text
   std::map<std::string, RuntimeBundle, std::less<>> bundles;
-  // Every manifest entry's bundle and message. The keys and values point
-  // into manifest and bundles, whose elements stay in place when the runtime
-  // is moved.
-  std::unordered_map<const ManifestEntry*, PreparedOutput> prepared;
+  // Requested locale -> output id -> the output's entry, bundle and
+  // message: a hashed lookup touches less memory than the ordered manifest,
+  // which matters when calls go to many different outputs. The views and
+  // pointers point into manifest and bundles, whose elements stay in place
+  // when the runtime is moved. Empty for a runtime not made by the loader.
+  std::map<std::string, std::unordered_map<std::string_view, PreparedOutput>, std::less<>> prepared;
   // Whether corpus holds "__DRAVO_SLOT_", without which no Slot marker can
   // occur in it.
   bool corpus_has_slot_prefix = false;

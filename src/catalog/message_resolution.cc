@@ -133,14 +133,12 @@ I18nResult<fluent_runtime::Arguments> checked_arguments(const ManifestEntry& ent
 
 // Steps 6 to 10.
 I18nResult<ResolvedMessage> format_entry(const CatalogRuntime& runtime, std::string_view locale,
-                                         const ManifestEntry& entry,
+                                         const PreparedOutput& output,
                                          const fluent_runtime::Arguments& fluent_args) {
-  const RuntimeBundle* bundle;
-  const fluent::Message* message;
-  if (auto prepared = runtime.prepared.find(&entry); prepared != runtime.prepared.end()) {
-    bundle = prepared->second.bundle;
-    message = prepared->second.message;
-  } else {
+  const ManifestEntry& entry = *output.entry;
+  const RuntimeBundle* bundle = output.bundle;
+  const fluent::Message* message = output.message;
+  if (!bundle) {
     auto found = runtime.bundles.find(entry.bundle_locale);
     if (found == runtime.bundles.end()) {
       return std::unexpected(i18n_error("I18N_ARTIFACT_BUNDLE", "manifest points to a missing bundle"));
@@ -170,6 +168,24 @@ I18nResult<ResolvedMessage> format_entry(const CatalogRuntime& runtime, std::str
       .selected_path = entry.selected_path,
       .used_fallback = entry.bundle_locale != locale,
   };
+}
+
+// Steps 1 and 2: the output's entry, with its bundle and message when the
+// loader prepared them.
+I18nResult<PreparedOutput> find_prepared(const CatalogRuntime& runtime, std::string_view locale,
+                                         std::string_view output) {
+  if (runtime.prepared.empty()) {
+    auto outputs = runtime.manifest.find(locale);
+    if (outputs == runtime.manifest.end()) return std::unexpected(output_missing_error(output, locale));
+    auto entry = outputs->second.find(output);
+    if (entry == outputs->second.end()) return std::unexpected(output_missing_error(output, locale));
+    return PreparedOutput{&entry->second, nullptr, nullptr};
+  }
+  auto outputs = runtime.prepared.find(locale);
+  if (outputs == runtime.prepared.end()) return std::unexpected(output_missing_error(output, locale));
+  auto prepared = outputs->second.find(output);
+  if (prepared == outputs->second.end()) return std::unexpected(output_missing_error(output, locale));
+  return prepared->second;
 }
 
 // The output id, built only when there is an attribute.
@@ -216,11 +232,9 @@ I18nError output_missing_error(std::string_view output, std::string_view locale)
 
 I18nResult<const ManifestEntry*> find_output(const CatalogRuntime& runtime, std::string_view locale,
                                              std::string_view output) {
-  auto outputs = runtime.manifest.find(locale);
-  if (outputs == runtime.manifest.end()) return std::unexpected(output_missing_error(output, locale));
-  auto entry = outputs->second.find(output);
-  if (entry == outputs->second.end()) return std::unexpected(output_missing_error(output, locale));
-  return &entry->second;
+  auto found = find_prepared(runtime, locale, output);
+  if (!found) return std::unexpected(std::move(found.error()));
+  return found->entry;
 }
 
 std::string name_set_text(const std::set<std::string, std::less<>>& names) {
@@ -239,11 +253,11 @@ I18nResult<ResolvedMessage> resolve_message(const CatalogRuntime& runtime, std::
                                             std::optional<std::string_view> attribute) {
   std::string storage;
   const std::string_view output = output_of(message_id, attribute, storage);
-  auto found = find_output(runtime, locale, output);
+  auto found = find_prepared(runtime, locale, output);
   if (!found) return std::unexpected(std::move(found.error()));
-  const ManifestEntry& entry = **found;
+  const ManifestEntry& entry = *found->entry;
   if (auto fluent_args = plain_arguments(entry, args_json)) {
-    return format_entry(runtime, locale, entry, *fluent_args);
+    return format_entry(runtime, locale, *found, *fluent_args);
   }
   auto args = parse_message_args(args_json);
   if (!args) {
@@ -252,7 +266,7 @@ I18nResult<ResolvedMessage> resolve_message(const CatalogRuntime& runtime, std::
   }
   auto fluent_args = checked_arguments(entry, output, *args);
   if (!fluent_args) return std::unexpected(std::move(fluent_args.error()));
-  return format_entry(runtime, locale, entry, *fluent_args);
+  return format_entry(runtime, locale, *found, *fluent_args);
 }
 
 I18nResult<ResolvedMessage> resolve_message_args(const CatalogRuntime& runtime,
@@ -262,11 +276,11 @@ I18nResult<ResolvedMessage> resolve_message_args(const CatalogRuntime& runtime,
                                                  std::optional<std::string_view> attribute) {
   std::string storage;
   const std::string_view output = output_of(message_id, attribute, storage);
-  auto found = find_output(runtime, locale, output);
+  auto found = find_prepared(runtime, locale, output);
   if (!found) return std::unexpected(std::move(found.error()));
-  auto fluent_args = checked_arguments(**found, output, args);
+  auto fluent_args = checked_arguments(*found->entry, output, args);
   if (!fluent_args) return std::unexpected(std::move(fluent_args.error()));
-  return format_entry(runtime, locale, **found, *fluent_args);
+  return format_entry(runtime, locale, *found, *fluent_args);
 }
 
 void write_resolution_facts(json::Writer& writer, const ResolvedMessage& message) {
