@@ -26,7 +26,7 @@ std::string isolated(std::string_view text) {
 // number's text written into `storage`.
 std::optional<std::string_view> text_of(const Value* value, std::string& storage) {
   if (!value) return std::nullopt;
-  if (const std::string* text = value->text_if()) return *text;
+  if (auto text = value->text_if()) return *text;
   auto converted = value->argument_text();
   if (!converted) return std::nullopt;
   storage = std::move(*converted);
@@ -84,6 +84,8 @@ Value slot_function(std::span<const Value> positional, const NamedValues& named)
   std::string storage;
   auto text = first_text(positional, storage);
   if (!text || !has_slot_marker_shape(*text)) return Value::error({});
+  // A borrowed text outlives this call; anything else is copied.
+  if (positional[0].borrowed()) return Value::borrow(positional[0]);
   return Value::text(std::string(*text));
 }
 

@@ -96,7 +96,8 @@ std::optional<fluent_runtime::Arguments> plain_arguments(const ManifestEntry& en
   for (const auto& [name, source_type] : entry.contract) {
     if (arg->name != name || !check_argument(name, source_type, arg->type, arg->value))
       return std::nullopt;
-    fluent_args.emplace_hint(fluent_args.end(), name, fluent_runtime::Value::text(std::string(arg->value)));
+    // The caller's text outlives the formatting.
+    fluent_args.emplace_hint(fluent_args.end(), name, fluent_runtime::Value::borrowed_text(arg->value));
     ++arg;
   }
   return fluent_args;
@@ -126,7 +127,7 @@ I18nResult<fluent_runtime::Arguments> checked_arguments(const ManifestEntry& ent
     if (auto checked = check_argument(name, source_type, arg.type, arg.value); !checked) {
       return std::unexpected(std::move(checked.error()));
     }
-    fluent_args.emplace(name, fluent_runtime::Value::text(arg.value));
+    fluent_args.emplace(name, fluent_runtime::Value::borrowed_text(arg.value));
   }
   return fluent_args;
 }

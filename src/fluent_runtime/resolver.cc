@@ -1,5 +1,6 @@
 // Pattern formatting: Bundle::format_pattern and the resolution rules.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <string>
 #include <variant>
@@ -211,11 +212,15 @@ class Resolver {
 
   Value resolve(const fluent::FunctionReference& call) {
     std::string_view name = call.id.name.text();
-    std::vector<Value> positional;
-    positional.reserve(call.arguments.positional.size());
-    for (const InlineExpression& argument : call.arguments.positional) {
-      positional.push_back(resolve_inline(argument));
-    }
+    // Calls rarely take more than two positional arguments: those stay in
+    // place instead of in an allocated list.
+    std::array<Value, 2> few;
+    std::vector<Value> many;
+    const std::size_t count = call.arguments.positional.size();
+    if (count > few.size()) many.resize(count);
+    Value* slots = count > few.size() ? many.data() : few.data();
+    for (std::size_t i = 0; i < count; ++i) slots[i] = resolve_inline(call.arguments.positional[i]);
+    const std::span<const Value> positional(slots, count);
     NamedValues named;
     named.reserve(call.arguments.named.size());
     for (const fluent::NamedArgument& argument : call.arguments.named) {
@@ -260,7 +265,7 @@ class Resolver {
 
   bool matches(const Value& selector, const fluent::VariantKey& key) {
     if (const auto* identifier = std::get_if<fluent::Identifier>(&key)) {
-      if (const std::string* text = selector.text_if()) return *text == identifier->name.text();
+      if (auto text = selector.text_if()) return *text == identifier->name.text();
       if (selector.kind() == Value::Kind::kNumber && bundle_.plural_category()) {
         return bundle_.plural_category()(selector.shown_text()) == identifier->name.text();
       }

@@ -12,12 +12,15 @@ Value Value::number(double value, std::size_t fraction_digits) {
   return result;
 }
 
-Value Value::borrow(const Value& other) {
-  const std::string* text = other.text_if();
-  if (!text) return other;
+Value Value::borrowed_text(std::string_view text) {
   Value result(Kind::kText, {});
   result.borrowed_ = text;
   return result;
+}
+
+Value Value::borrow(const Value& other) {
+  auto text = other.text_if();
+  return text ? borrowed_text(*text) : other;
 }
 
 std::string shortest_decimal_text(double value) {
@@ -33,7 +36,7 @@ std::string shortest_decimal_text(double value) {
 std::optional<std::string> Value::argument_text() const {
   switch (kind_) {
     case Kind::kText:
-      return *text_if();
+      return std::string(*text_if());
     case Kind::kNumber:
       return shortest_decimal_text(number_);
     default:
@@ -54,7 +57,7 @@ void Value::append_shown(std::string& out) const {
 std::string Value::shown_text() const {
   switch (kind_) {
     case Kind::kText:
-      return *text_if();
+      return std::string(*text_if());
     case Kind::kError:
       return text_;
     case Kind::kNone:
