@@ -120,4 +120,21 @@ std::optional<std::vector<PlainArg>> read_plain_message_args(std::string_view te
   return args;
 }
 
+std::optional<std::vector<std::string_view>> read_plain_string_set(std::string_view text) {
+  PlainReader reader(text);
+  std::vector<std::string_view> strings;
+  if (!reader.take('[')) return std::nullopt;
+  if (!reader.peek(']')) {
+    do {
+      auto string = reader.string(false);
+      if (!string) return std::nullopt;
+      strings.push_back(*string);
+    } while (reader.take(','));
+  }
+  if (!reader.take(']') || !reader.at_end()) return std::nullopt;
+  std::sort(strings.begin(), strings.end());
+  strings.erase(std::unique(strings.begin(), strings.end()), strings.end());
+  return strings;
+}
+
 }  // namespace dravo::i18n

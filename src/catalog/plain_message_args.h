@@ -29,6 +29,11 @@ struct PlainArg {
 // The arguments sorted by name, or nothing (see above).
 std::optional<std::vector<PlainArg>> read_plain_message_args(std::string_view text);
 
+// A JSON array of strings under the same rules (strings in valid UTF-8,
+// without escapes or control characters), as a set: sorted, each text once.
+// Nothing for every other text.
+std::optional<std::vector<std::string_view>> read_plain_string_set(std::string_view text);
+
 }  // namespace dravo::i18n
 
 #endif  // DRAVO_CATALOG_PLAIN_MESSAGE_ARGS_H_

@@ -59,5 +59,13 @@ TEST(PlainMessageArgsTest, LeavesEverythingElseToTheGeneralReader) {
   for (const char* text : left) EXPECT_FALSE(read_plain_message_args(text)) << text;
 }
 
+TEST(PlainMessageArgsTest, StringSets) {
+  using Set = std::vector<std::string_view>;
+  EXPECT_EQ(read_plain_string_set("[]"), Set{});
+  EXPECT_EQ(read_plain_string_set(R"( ["b", "a","b"] )"), (Set{"a", "b"}));
+  for (const char* left : {"", "{}", "[", R"(["a",])", R"(["a\"b"])", R"(["a",1])", R"(["a"] x)", "null"})
+    EXPECT_FALSE(read_plain_string_set(left)) << left;
+}
+
 }  // namespace
 }  // namespace dravo::i18n

@@ -61,9 +61,9 @@ bool occurs_in_any(std::string_view marker, const CatalogRuntime& runtime, const
 }
 
 // Draws markers for every Slot, in name order, into the arguments and the table.
-I18nResult<void> draw_markers(const NameSet& slots, const CatalogRuntime& runtime, MessageArgs& args,
-                              MarkerTable& markers, const RandomSource& random) {
-  for (const std::string& name : slots) {
+I18nResult<void> draw_markers(const std::vector<std::string_view>& slots, const CatalogRuntime& runtime,
+                              MessageArgs& args, MarkerTable& markers, const RandomSource& random) {
+  for (std::string_view name : slots) {
     auto known = runtime.slot_name_digests.find(name);
     std::string computed;
     const std::string& digest = known != runtime.slot_name_digests.end()
@@ -83,7 +83,7 @@ I18nResult<void> draw_markers(const NameSet& slots, const CatalogRuntime& runtim
       marker = make_slot_marker_from_digest(bytes, digest);
       if (!occurs_in_any(marker, runtime, args)) break;
     }
-    args.insert_or_assign(name, TaggedArg{"slot", marker});
+    args.insert_or_assign(std::string(name), TaggedArg{"slot", marker});
     markers.emplace(name, std::move(marker));
   }
   return {};
@@ -183,19 +183,24 @@ I18nResult<std::string> resolve_rich_json(const CatalogRuntime& runtime, std::st
   const std::string output = output_id(message_id, attribute);
   auto found = find_output(runtime, locale, output);
   if (!found) return std::unexpected(std::move(found.error()));
-  NameSet contract_slots;
+  std::vector<std::string_view> contract_slots;  // ascending, as the contract
   for (const auto& [name, type] : (*found)->contract) {
-    if (type == "Slot") contract_slots.insert(name);
+    if (type == "Slot") contract_slots.push_back(name);
   }
-  auto caller_slots = parse_slot_names(slot_names_json);
-  if (!caller_slots) {
-    return std::unexpected(
-        i18n_error("I18N_SLOT_NAMES_JSON", "invalid Slot-name set: " + caller_slots.error().message()));
-  }
-  if (*caller_slots != contract_slots) {
-    return std::unexpected(i18n_error("I18N_SLOT_SET", "message " + quote_text(output) +
-                                                           " expected Slots " + name_set_text(contract_slots) +
-                                                           ", got " + name_set_text(*caller_slots)));
+  // The plain form of the caller's set that equals the contract's passes;
+  // everything else is read by the general reader, with its errors.
+  if (read_plain_string_set(slot_names_json) != contract_slots) {
+    NameSet contract_set(contract_slots.begin(), contract_slots.end());
+    auto caller_slots = parse_slot_names(slot_names_json);
+    if (!caller_slots) {
+      return std::unexpected(i18n_error("I18N_SLOT_NAMES_JSON",
+                                        "invalid Slot-name set: " + caller_slots.error().message()));
+    }
+    if (*caller_slots != contract_set) {
+      return std::unexpected(i18n_error("I18N_SLOT_SET", "message " + quote_text(output) +
+                                                             " expected Slots " + name_set_text(contract_set) +
+                                                             ", got " + name_set_text(*caller_slots)));
+    }
   }
   auto args = read_message_args(args_json);
   if (!args) {
@@ -203,7 +208,7 @@ I18nResult<std::string> resolve_rich_json(const CatalogRuntime& runtime, std::st
         i18n_error("I18N_ARGUMENT_JSON", "invalid message args: " + args.error().message()));
   }
   for (const auto& [name, arg] : *args) {
-    if (contract_slots.contains(name)) {
+    if (std::binary_search(contract_slots.begin(), contract_slots.end(), std::string_view(name))) {
       return std::unexpected(i18n_error("I18N_SLOT_ARGUMENT_COLLISION",
                                         "Slot names must not also appear in scalar message arguments"));
     }
