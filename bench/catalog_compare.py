@@ -239,15 +239,19 @@ def corpus_catalogs(directory):
                 break
             except i18n.I18nCompileError as error:
                 message_id = json.loads(error.diagnostic_json)["message_id"]
+                private = re.search(r'message "([\w-]+)" has no defining package', str(error))
+                if message_id is None and private:
+                    message_id = private.group(1)
                 term = re.search(r"is missing private term -([\w-]+)", str(error))
                 message = re.search(r'locale "en" is missing "([\w-]+)', str(error))
-                if message_id is not None:
+                ids = {e.id.name for e in body if isinstance(e, ast.Message)}
+                if message_id in ids:
                     body = [e for e in body
                             if not (isinstance(e, ast.Message) and e.id.name == message_id)]
                     dropped += 1
-                elif term:
+                elif term and f"-{term.group(1)} =" not in stubs:
                     stubs += f"-{term.group(1)} = {term.group(1)}\n"
-                elif message:
+                elif message and f"\n{message.group(1)} =" not in "\n" + stubs:
                     stubs += f"{message.group(1)} = {message.group(1)}\n"
                 else:
                     print(f"  left out {rel}: {error.code} {error}")
