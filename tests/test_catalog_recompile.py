@@ -70,6 +70,13 @@ STEPS = [
     ("catalog dropped", request([catalog("en", EN), catalog("fr", FR)])),
     ("same catalogs, other order", request([catalog("fr", FR), catalog("en", EN), catalog("de", DE)])),
     ("first again", request(BASE)),
+    ("one catalog named twice", request([catalog("en", EN), catalog("fr", FR),
+                                         catalog("de", DE.replace("hello = Hallo, { $name }!\n", "")),
+                                         catalog("de", "hello = Hallo, { $name }!\n")])),
+    ("named twice again", request([catalog("en", EN), catalog("fr", FR),
+                                   catalog("de", DE.replace("hello = Hallo, { $name }!\n", "")),
+                                   catalog("de", "hello = Hallo, { $name }!\n")])),
+    ("first at last", request(BASE)),
 ]
 
 
@@ -81,14 +88,16 @@ class CacheModel:
 
     def compile(self, text):
         catalogs = json.loads(text)["catalogs"]
-        keys = {(c["package"], c["layer"], c["precedence"], c["locale"], c["path"]): c["source"]
-                for c in catalogs}
+        key_of = lambda c: (c["package"], c["layer"], c["precedence"], c["locale"], c["path"])
+        keys = {key_of(c) for c in catalogs}
         evicted = [k for k in self.retained if k not in keys]
         for k in evicted:
             del self.retained[k]
         counts = dict(parsed_catalogs=0, reused_catalogs=0, invalidated_catalogs=0,
                       evicted_catalogs=len(evicted))
-        for key, source in keys.items():
+        ordered = sorted(catalogs, key=lambda c: (c["package"], c["locale"], c["precedence"],
+                                                  c["layer"], c["path"]))
+        for key, source in ((key_of(c), c["source"]) for c in ordered):
             if self.retained.get(key) == source:
                 counts["reused_catalogs"] += 1
                 continue

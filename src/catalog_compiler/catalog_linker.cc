@@ -263,26 +263,41 @@ void add_digest_text(std::string& input, std::string_view text) {
   input += text;
 }
 
-// The digest of everything linking the locale reads (see LinkedLocale).
-std::string locale_digest(const ProjectGraph& graph, const std::vector<PackageSpec>& packages,
-                          const CandidateLocales& chain) {
+// What every locale's linking reads alike: the packages and the fallbacks.
+struct SharedLinkInputs {
+  std::string digest;
+  std::set<std::string_view> source_locales;
+};
+
+SharedLinkInputs shared_link_inputs(const ProjectGraph& graph,
+                                    const std::vector<PackageSpec>& packages) {
+  SharedLinkInputs shared;
   std::string input = "link-v1";
-  std::set<std::string_view> read_locales(chain.members.begin(), chain.members.end());
   for (const PackageSpec& package : packages) {
     add_digest_text(input, package.name);
     add_digest_text(input, package.source_locale);
     input += std::to_string(package.exports.size());
     for (const std::string& id : package.exports) add_digest_text(input, id);
-    read_locales.insert(package.source_locale);
+    shared.source_locales.insert(package.source_locale);
   }
   for (const auto& [locale, list] : graph.fallbacks) {
     add_digest_text(input, locale);
     input += std::to_string(list.size());
     for (const std::string& fallback : list) add_digest_text(input, fallback);
   }
-  for (const CatalogInput& catalog : graph.catalogs) {
-    if (!read_locales.contains(catalog.record.locale)) continue;
-    add_digest_text(input, catalog_cache_key(catalog.record));
+  shared.digest = sha256_hex(input);
+  return shared;
+}
+
+// The digest of everything linking the locale reads (see LinkedLocale).
+std::string locale_digest(const ProjectGraph& graph, const SharedLinkInputs& shared,
+                          const std::vector<std::string>& keys, const CandidateLocales& chain) {
+  std::string input = shared.digest;
+  for (size_t i = 0; i < graph.catalogs.size(); ++i) {
+    const CatalogInput& catalog = graph.catalogs[i];
+    const std::string& locale = catalog.record.locale;
+    if (!chain.members.contains(locale) && !shared.source_locales.contains(locale)) continue;
+    add_digest_text(input, keys[i]);
     add_digest_text(input, catalog.parsed->digest);
     input += std::to_string(static_cast<int>(catalog.record.missing_param_type));
   }
@@ -309,14 +324,19 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
   // Records are taken out of the memo; it is refilled only on success.
   LinkMemo previous, next;
   std::map<std::string_view, size_t> catalog_by_key;
-  const bool remember =
+  // Records name catalogs by key, so every catalog must have a key of its
+  // own: link-unit catalogs have none, and a request may name one twice.
+  std::vector<std::string> keys;
+  bool remember =
       memo && std::none_of(graph->catalogs.begin(), graph->catalogs.end(),
                            [](const CatalogInput& catalog) { return catalog.record.source_is_layout; });
   if (memo) previous = std::exchange(*memo, {});
-  std::vector<std::string> keys;
+  SharedLinkInputs shared;
   if (remember) {
+    shared = shared_link_inputs(*graph, request.packages);
     for (const CatalogInput& catalog : graph->catalogs) keys.push_back(catalog_cache_key(catalog.record));
     for (size_t i = 0; i < keys.size(); ++i) catalog_by_key.emplace(keys[i], i);
+    remember = catalog_by_key.size() == keys.size();
   }
   for (const std::string& locale : locales) {
     const CandidateLocales chain = candidate_locales(*graph, locale);
@@ -328,7 +348,7 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
       continue;
     }
     LinkedLocale record;
-    record.digest = locale_digest(*graph, request.packages, chain);
+    record.digest = locale_digest(*graph, shared, keys, chain);
     auto kept = previous.find(locale);
     if (kept != previous.end() && kept->second.digest == record.digest) {
       if (auto replayed = linker.replay(kept->second, catalog_by_key); !replayed)
