@@ -129,6 +129,28 @@ def test_expressions(source, expected):
     assert fmt(source) == expected
 
 
+# Whatever the parser accepts formats, and formats to a fixed point:
+# comments after an operand stay after it, and assignment expressions need
+# no parentheses.
+ACCEPTED_BY_THE_PARSER_CASES = [
+    ("{{ a + b  # c\n}}", "{{\n  a\n  + b  # c\n}}"),
+    ("{{ price * quantity  # subtotal\n}}", "{{\n  price\n  * quantity  # subtotal\n}}"),
+    ("{{ total > limit  # over?\n}}", "{{\n  total\n  > limit  # over?\n}}"),
+    ("{{ x  # c\n if y else z }}", "{{\n  (\n    x  # c\n    if y\n    else z\n  )\n}}"),
+    ("{{ a\n+ b }}", "{{\n  a + b\n}}"),
+    ("{{ x := 1 }}", "{{ x := 1 }}"),
+    ("{{ n := len(xs) }}", "{{ n := len(xs) }}"),
+    ("<p>{{n:=len(xs)}}</p>", "<p>{{ n := len(xs) }}</p>"),
+]
+
+
+@pytest.mark.parametrize("source, expected", ACCEPTED_BY_THE_PARSER_CASES)
+def test_formats_what_the_parser_accepts(source, expected):
+    template_parser.parse_template(source)
+    assert fmt(source) == expected
+    assert fmt(expected) == expected
+
+
 SUPPRESSION_CASES = [
     # Nothing between fmt: off and fmt: on changes.
     ("<div>{# fmt: off #}<p>a</p>   <p  x = '1'>b</p>{# fmt: on #}<p>c</p></div>",

@@ -69,7 +69,7 @@ std::optional<std::string> describe_python_comment(std::string_view text, const 
 
 std::expected<AttrValueProjection, ProjectionError> project_python_expression(std::string_view text,
                                                                               std::string_view label) {
-  auto parsed = parse_expression_leniently(text);
+  auto parsed = parse_template_expression(text);
   if (!parsed) return std::unexpected(ProjectionError::python_projection(label, parsed.error().render()));
   PythonValue value;
   value.syntax = ps::comparable_form(parsed->expression);
