@@ -130,8 +130,8 @@ def test_expressions(source, expected):
 
 
 # Whatever the parser accepts formats, and formats to a fixed point:
-# comments after an operand stay after it, and assignment expressions need
-# no parentheses.
+# comments after an operand stay after it, assignment expressions need no
+# parentheses, and "/>" after an unquoted value keeps the space before it.
 ACCEPTED_BY_THE_PARSER_CASES = [
     ("{{ a + b  # c\n}}", "{{\n  a\n  + b  # c\n}}"),
     ("{{ price * quantity  # subtotal\n}}", "{{\n  price\n  * quantity  # subtotal\n}}"),
@@ -141,6 +141,10 @@ ACCEPTED_BY_THE_PARSER_CASES = [
     ("{{ x := 1 }}", "{{ x := 1 }}"),
     ("{{ n := len(xs) }}", "{{ n := len(xs) }}"),
     ("<p>{{n:=len(xs)}}</p>", "<p>{{ n := len(xs) }}</p>"),
+    ("<img src=/static/logo.png alt=Logo />", "<img src=/static/logo.png alt=Logo />"),
+    ("<div a=1 />", "<div a=1 />"),
+    ("<input a=1   />", "<input a=1 />"),
+    ("<input a=1 b />", "<input a=1 b/>"),
 ]
 
 
