@@ -1,7 +1,7 @@
 // Feeds arbitrary text to the template formatter. Beyond "no crash, no
 // hang", it checks that a refusal of the input locates itself inside the
-// input, that an accepted text formats to a fixed point that re-parses, and
-// that a plan of its embedded bodies finishes unchanged when every provider
+// input, that an accepted text formats to a fixed point that re-parses (the
+// same text however the passes measure columns), and that a plan of its embedded bodies finishes unchanged when every provider
 // answers "unchanged".
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (!parse_for_formatting(*formatted)) std::abort();
+  // Columns measured in each pass's input instead of its output take more
+  // passes to the same text.
+  auto slow = run_format_passes(text, ColumnMode::Text);
+  if (slow && slow->text != *formatted) std::abort();
   auto again = format_and_verify(*formatted);
   if (!again || *again != *formatted) std::abort();
 

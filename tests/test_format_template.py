@@ -282,20 +282,29 @@ def test_output_is_a_fixed_point(source):
     template_parser.parse_template(out)
 
 
-def test_inline_runs_on_long_lines_hit_the_work_bound():
+def test_inline_runs_on_long_lines_settle():
     # Each tag past the line width breaks with its attributes indented from
-    # its own column; on one long line of inline tags the output and the
-    # number of passes would grow quadratically.
-    source = "<p>" + '<span a="1">x</span>' * 500 + "</p>"
+    # its own column and its ">" back at that column, which moves every later
+    # tag of the line; a pass settles the whole line at once.
+    paragraph = "<p>" + '<b>x</b> <a href="/y">link</a> text ' * 75 + "</p>"
+    out = fmt(paragraph)
+    assert fmt(out) == out
+    assert out.count("\n") == 2 * paragraph[90:].count("<a ")
+    short = "<p>" + '<span a="1">x</span>' * 20 + "</p>"
+    assert fmt(fmt(short)) == fmt(short)
+
+
+def test_runaway_output_hits_the_work_bound():
+    # Columns grow along such a line, and with them the indentation of every
+    # broken tag: the output grows with the square of the line. A line whose
+    # output would pass the bound is refused.
+    source = "<p>" + '<span a="1">x</span>' * 1000 + "</p>"
     with pytest.raises(TemplateFormatError) as info:
         fmt(source)
     bound = 32 * len(source.encode()) + 8 * 1024 * 1024
     assert info.value.code == "dravo.format.invariant"
     assert info.value.message == f"formatter exceeded its bound of {bound} processed bytes"
     assert info.value.range is None
-    # Short runs still settle.
-    short = "<p>" + '<span a="1">x</span>' * 20 + "</p>"
-    assert fmt(fmt(short)) == fmt(short)
 
 
 CATALOG_SECTION = """<section class="panel" id="s1">

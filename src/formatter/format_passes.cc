@@ -72,10 +72,11 @@ FormatError syntax_error_from_parse_error(const template_parser::TemplateParseEr
   return syntax_error_from_diagnostic(template_parser::parse_diagnostic_from_error(error));
 }
 
-std::expected<FormatPassesResult, FormatError> run_format_passes(std::string_view text) {
+std::expected<FormatPassesResult, FormatError> run_format_passes(std::string_view text,
+                                                                ColumnMode columns) {
   auto tree = parse_for_formatting(text);
   if (!tree) return std::unexpected(syntax_error_from_parse_error(tree.error()));
-  auto model = build_source_model(text, *tree);
+  auto model = build_source_model(text, *tree, columns);
   if (!model) return std::unexpected(std::move(model).error());
   const size_t limit =
       model->sites.size() + model->layout_positions.size() + model->replacements.size() + 2;
@@ -97,7 +98,7 @@ std::expected<FormatPassesResult, FormatError> run_format_passes(std::string_vie
       return std::unexpected(verification_failure(
           "an intermediate formatter pass did not reparse: " + next_tree.error().display_text()));
     }
-    auto next_model = build_source_model(*next, *next_tree);
+    auto next_model = build_source_model(*next, *next_tree, columns);
     if (!next_model) {
       return std::unexpected(verification_failure(
           "an intermediate formatter pass failed source validation: " + next_model.error().message));

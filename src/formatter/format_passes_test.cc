@@ -2,12 +2,114 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "formatter/verification.h"
 
 namespace dravo::formatter {
 namespace {
+
+// The passes measure columns as their output will read them; measured in
+// each pass's input instead, the same text comes out after more passes.
+// Both must agree wherever the slower way finishes.
+void expect_same_text_both_ways(const std::string& source) {
+  auto fast = run_format_passes(source, ColumnMode::Output);
+  auto slow = run_format_passes(source, ColumnMode::Text);
+  if (!slow) {
+    // The slower way may run out of passes or work where the faster one
+    // settles; otherwise both refuse alike.
+    const std::string& message = slow.error().message;
+    if (message.starts_with("formatter did not converge") ||
+        message.starts_with("formatter exceeded its bound")) {
+      return;
+    }
+    ASSERT_FALSE(fast.has_value()) << source;
+    EXPECT_EQ(fast.error().message, message) << source;
+    return;
+  }
+  ASSERT_TRUE(fast.has_value()) << source << "\n" << fast.error().message;
+  EXPECT_EQ(fast->text, slow->text) << source;
+}
+
+std::string repeat(std::string_view piece, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += piece;
+  return out;
+}
+
+TEST(FormatPasses, SettlesALongInlineLineInFewPasses) {
+  // Every link past the line width breaks over three lines with its ">"
+  // back at its own column, which moves every later link on the line.
+  const std::string paragraph =
+      "<p>" + repeat("<b>x</b> <a href=\"/y\">link</a> text ", 75) + "</p>";
+  auto out = format_and_verify(paragraph);
+  ASSERT_TRUE(out.has_value()) << out.error().message;
+  auto again = run_format_passes(*out);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->text, *out);
+}
+
+TEST(FormatPasses, AnticipatedColumnsReachTheSameText) {
+  const std::string cases[] = {
+      "<p>" + repeat("<b>x</b> <a href=\"/y\">link</a> text ", 20) + "</p>",
+      "<div>" + repeat("<span a=\"1\">x</span>", 30) + "</div>",
+      "<p>" + repeat("{{ f(aaaa, bbbb) }} and ", 15) + "</p>",
+      "<p>" + repeat("<i d-for=\"x in items\">{{ x.name }}</i>, ", 12) + "</p>",
+      "<div><p>" + repeat("<a href=\"/" + std::string(40, 'z') + "\" class=\"c\">q</a>", 6) +
+          "</p><p>b</p></div>",
+      "<div><section><p>a</p><p " + repeat("x=\"1\" ", 20) + ">b</p></section></div>",
+      "<ul>" + repeat("<li><a href=\"#\">i</a> {{ n }} <img src=x alt=y></li>", 8) + "</ul>",
+      "<p>" + repeat("text <b>{{ a.b(c, d, e) }}</b> ", 10) + "{# c #}</p>",
+      "<p>{# fmt: off #}" + repeat("<a  href=\"/y\">l</a> ", 10) + "{# fmt: on #}" +
+          repeat("<a href=\"/y\">l</a> ", 10) + "</p>",
+      "<div d-x=\"<><p>" + repeat("<a href='/y'>l</a> ", 8) + "</p><p>b</p></>\"></div>",
+      "<main>" + repeat("<div><h2 class=\"title\">{{ t }}</h2><p>" +
+                            repeat("<em title=\"e\">w</em> ", 9) + "</p></div>", 3) + "</main>",
+  };
+  for (const std::string& source : cases) expect_same_text_both_ways(source);
+}
+
+// Templates put together from pieces that move columns, from a fixed seed.
+TEST(FormatPasses, AnticipatedColumnsReachTheSameTextOnMixedTemplates) {
+  const char* const pieces[] = {
+      "<a href=\"/some/long/path\">link</a> ",
+      "<span class=\"badge badge-primary\" title=\"t\">x</span>",
+      "{{ format_price(item.price, currency=cur) }} ",
+      "{{ a }}",
+      "text and more text ",
+      "<b>bold</b> ",
+      "<img src=\"/i.png\" alt=\"\">",
+      "{# note #}",
+      "<input type=\"text\" name=\"q\" value=\"{{ q }}\" />",
+      "<i d-if=\"flag\">on</i><i d-else>off</i>",
+  };
+  const char* const blocks[] = {"div", "p", "section", "li", "td"};
+  uint32_t state = 12345;
+  const auto next = [&](uint32_t n) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) % n;
+  };
+  for (int round = 0; round < 60; ++round) {
+    std::string source;
+    const uint32_t groups = 1 + next(4);
+    for (uint32_t g = 0; g < groups; ++g) {
+      const char* block = blocks[next(5)];
+      const bool listed = std::string_view(block) == "li";
+      const bool cell = std::string_view(block) == "td";
+      if (listed) source += "<ul>";
+      if (cell) source += "<table><tr>";
+      source += std::string("<") + block + ">";
+      const uint32_t count = 1 + next(25);
+      for (uint32_t i = 0; i < count; ++i) source += pieces[next(10)];
+      source += std::string("</") + block + ">";
+      if (cell) source += "</tr></table>";
+      if (listed) source += "</ul>";
+    }
+    expect_same_text_both_ways(source);
+  }
+}
 
 TEST(FormatPasses, SelfClosingTagAfterAnUnquotedValueKeepsItsSpace) {
   struct Case {
