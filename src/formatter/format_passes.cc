@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "formatter/format_memo.h"
 #include "formatter/source_model_builder.h"
 #include "formatter/source_scan.h"
 #include "formatter/span_checks.h"
@@ -74,18 +75,25 @@ FormatError syntax_error_from_parse_error(const template_parser::TemplateParseEr
 
 std::expected<FormatPassesResult, FormatError> run_format_passes(std::string_view text,
                                                                 ColumnMode columns) {
-  auto tree = parse_for_formatting(text);
-  if (!tree) return std::unexpected(syntax_error_from_parse_error(tree.error()));
-  auto model = build_source_model(text, *tree, columns);
-  if (!model) return std::unexpected(std::move(model).error());
+  FormatMemo memo;
+  return run_format_passes(text, columns, memo);
+}
+
+std::expected<FormatPassesResult, FormatError> run_format_passes(std::string_view text,
+                                                                ColumnMode columns,
+                                                                FormatMemo& memo) {
+  const auto tree = memo.parse(text);
+  if (!*tree) return std::unexpected(syntax_error_from_parse_error(tree->error()));
+  auto model = memo.model(text, **tree, columns);
+  if (!*model) return std::unexpected(model->error());
   const size_t limit =
-      model->sites.size() + model->layout_positions.size() + model->replacements.size() + 2;
-  FormatPassesResult result{std::string(text), *model};
-  SourceModel current_model = std::move(*model);
+      (*model)->sites.size() + (*model)->layout_positions.size() + (*model)->replacements.size() + 2;
+  FormatPassesResult result{std::string(text), **model};
   // Every pass reads its whole text; the bound covers them all together.
   const size_t bound = work_bound(text.size());
   size_t processed = 0;
   for (size_t pass = 0;; ++pass) {
+    const SourceModel& current_model = **model;
     processed += result.text.size();
     if (processed > bound) return std::unexpected(work_bound_error(bound));
     auto edits = collect_edits(result.text, current_model, bound - processed, bound);
@@ -93,22 +101,22 @@ std::expected<FormatPassesResult, FormatError> run_format_passes(std::string_vie
     auto next = apply_source_edits(result.text, *edits, current_model.protected_ranges);
     if (!next) return std::unexpected(std::move(next).error());
     if (*next == result.text) return result;
-    auto next_tree = parse_for_formatting(*next);
-    if (!next_tree) {
+    const auto next_tree = memo.parse(*next);
+    if (!*next_tree) {
       return std::unexpected(verification_failure(
-          "an intermediate formatter pass did not reparse: " + next_tree.error().display_text()));
+          "an intermediate formatter pass did not reparse: " + (*next_tree).error().display_text()));
     }
-    auto next_model = build_source_model(*next, *next_tree, columns);
-    if (!next_model) {
+    auto next_model = memo.model(*next, **next_tree, columns);
+    if (!*next_model) {
       return std::unexpected(verification_failure(
-          "an intermediate formatter pass failed source validation: " + next_model.error().message));
+          "an intermediate formatter pass failed source validation: " + next_model->error().message));
     }
     if (pass + 1 == limit) {
       return std::unexpected(verification_failure("formatter did not converge after " +
                                                   std::to_string(limit) + " passes"));
     }
     result.text = std::move(*next);
-    current_model = std::move(*next_model);
+    model = std::move(next_model);
   }
 }
 

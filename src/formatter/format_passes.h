@@ -17,6 +17,8 @@
 
 namespace dravo::formatter {
 
+class FormatMemo;
+
 struct FormatPassesResult {
   std::string text;         // the formatted text
   SourceModel input_model;  // the model of the first pass's input
@@ -31,6 +33,10 @@ struct FormatPassesResult {
 // more passes (kept to check that).
 std::expected<FormatPassesResult, FormatError> run_format_passes(
     std::string_view text, ColumnMode columns = ColumnMode::Output);
+// The same, parsing and modelling through `memo`.
+std::expected<FormatPassesResult, FormatError> run_format_passes(std::string_view text,
+                                                                ColumnMode columns,
+                                                                FormatMemo& memo);
 
 // The template parser as the formatter runs it: Python, no caller rules.
 template_parser::ParseResult<syntax_tree::Template> parse_for_formatting(std::string_view text);
