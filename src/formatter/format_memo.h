@@ -6,7 +6,8 @@
 // functions of the text, so a result worked out once is handed out again
 // instead of being computed anew: the answers are the same, only cheaper.
 // A memo lives for one call and remembers a few texts, the oldest going
-// first.
+// first, and while it lives the Python expressions formatted on its thread
+// (PythonFormatMemo).
 #ifndef DRAVO_FORMATTER_FORMAT_MEMO_H_
 #define DRAVO_FORMATTER_FORMAT_MEMO_H_
 
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "formatter/format_error.h"
+#include "formatter/python_expression.h"
 #include "formatter/source_model.h"
 #include "formatter/source_model_builder.h"
 #include "syntax_tree/template.h"
@@ -45,6 +47,8 @@ class FormatMemo {
   Entry& entry(std::string_view text);
 
   std::vector<Entry> entries_;
+  // Python expressions formatted while this memo lives are remembered too.
+  PythonFormatMemo python_;
 };
 
 }  // namespace dravo::formatter

@@ -127,13 +127,57 @@ FormatError invalid_provider_syntax_error(const ps::SyntaxError& error) {
   return verification(fill_message("Python expression provider returned invalid syntax: {}", error.render()));
 }
 
+namespace {
+
+thread_local PythonFormatMemo* current_memo = nullptr;
+
+std::expected<std::string, FormatError> format_expression_once(std::string_view expression,
+                                                               size_t budget,
+                                                               std::string_view newline);
+
+}  // namespace
+
+PythonFormatMemo::PythonFormatMemo() : outer_(current_memo) { current_memo = this; }
+PythonFormatMemo::~PythonFormatMemo() { current_memo = outer_; }
+PythonFormatMemo* PythonFormatMemo::current() { return current_memo; }
+
+const std::expected<std::string, FormatError>* PythonFormatMemo::find(const std::string& key) const {
+  const auto it = answers_.find(key);
+  return it == answers_.end() ? nullptr : &it->second;
+}
+
+void PythonFormatMemo::keep(std::string key, std::expected<std::string, FormatError> result) {
+  if (order_.size() == kEntries) {
+    answers_.erase(order_.front());
+    order_.pop_front();
+  }
+  if (answers_.try_emplace(key, std::move(result)).second) order_.push_back(std::move(key));
+}
+
 std::expected<std::string, FormatError> format_python_expression(std::string_view expression,
                                                                  size_t budget,
                                                                  std::string_view newline) {
+  PythonFormatMemo* memo = PythonFormatMemo::current();
+  if (!memo) return format_expression_once(expression, budget, newline);
+  std::string key(expression);
+  key += '\0';
+  key += std::to_string(budget);
+  key += newline;
+  if (const auto* known = memo->find(key)) return *known;
+  auto result = format_expression_once(expression, budget, newline);
+  memo->keep(std::move(key), result);
+  return result;
+}
+
+namespace {
+
+std::expected<std::string, FormatError> format_expression_once(std::string_view expression,
+                                                               size_t budget,
+                                                               std::string_view newline) {
   // Only an expression that needs the template parser's own reading may
   // come back without the parentheses that reading supplies.
-  const bool read_as_template = !parse_expression_leniently(expression);
-  auto original = parse_template_expression(expression);
+  bool read_as_template = false;
+  auto original = parse_template_expression(expression, &read_as_template);
   if (!original) {
     return std::unexpected(verification(fill_message(
         "Dravo accepted a Python expression that the formatter provider rejected: {}",
@@ -168,25 +212,30 @@ std::expected<std::string, FormatError> format_python_expression(std::string_vie
   }
   const std::string inner = reindent_provider_output(std::string_view(out).substr(2, out.size() - 2 - tail));
   std::string candidate(trim_white_space(inner));
+  std::optional<std::expected<ps::ParsedExpression, ps::SyntaxError>> reparsed;
   if (candidate.size() >= 2 && candidate.front() == '(' && candidate.back() == ')') {
     std::string bare(trim_white_space(
         reindent_provider_output(std::string_view(candidate).substr(1, candidate.size() - 2))));
-    const bool bare_parses =
-        parse_expression_leniently(bare) ||
-        (read_as_template && !has_line_break(bare) && parse_template_expression(bare));
-    if (bare_parses) candidate = std::move(bare);
+    bool bare_as_template = false;
+    auto bare_parsed = parse_template_expression(bare, &bare_as_template);
+    if (bare_parsed && (!bare_as_template || (read_as_template && !has_line_break(bare)))) {
+      candidate = std::move(bare);
+      reparsed = std::move(bare_parsed);
+    }
   }
-  auto reparsed = parse_template_expression(candidate);
-  if (!reparsed) return std::unexpected(invalid_provider_syntax_error(reparsed.error()));
+  if (!reparsed) reparsed = parse_template_expression(candidate);
+  if (!*reparsed) return std::unexpected(invalid_provider_syntax_error(reparsed->error()));
   const std::string syntax = ps::comparable_form(original->expression);
-  if (syntax != ps::comparable_form(reparsed->expression)) {
+  if (syntax != ps::comparable_form((*reparsed)->expression)) {
     return std::unexpected(verification("Python expression provider changed the expression syntax tree"));
   }
-  if (!python_comments_equal(comments, collect_expression_comments(candidate, reparsed->tokens))) {
+  if (!python_comments_equal(comments, collect_expression_comments(candidate, (*reparsed)->tokens))) {
     if (auto inner = comments_kept_inside_parentheses(comments, syntax, candidate)) return *inner;
     return std::unexpected(verification("Python expression provider changed Python comments"));
   }
   return candidate;
 }
+
+}  // namespace
 
 }  // namespace dravo::formatter

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include <deque>
+#include <unordered_map>
 
 #include "formatter/format_error.h"
 #include "python_syntax/syntax_error.h"
@@ -37,6 +39,28 @@ struct PythonComment {
 std::expected<std::string, FormatError> format_python_expression(std::string_view expression,
                                                                  size_t budget,
                                                                  std::string_view newline);
+
+// While one lives, format_python_expression on its thread remembers its
+// answers: one formatting call formats the same expressions in every run
+// and model of verification, and a page repeats many of them. The answers
+// depend only on the arguments; the most recent 4096 are kept.
+class PythonFormatMemo {
+ public:
+  PythonFormatMemo();
+  ~PythonFormatMemo();
+  PythonFormatMemo(const PythonFormatMemo&) = delete;
+  PythonFormatMemo& operator=(const PythonFormatMemo&) = delete;
+
+  static PythonFormatMemo* current();
+  const std::expected<std::string, FormatError>* find(const std::string& key) const;
+  void keep(std::string key, std::expected<std::string, FormatError> result);
+
+ private:
+  static constexpr size_t kEntries = 4096;
+  PythonFormatMemo* outer_;
+  std::unordered_map<std::string, std::expected<std::string, FormatError>> answers_;
+  std::deque<std::string> order_;  // oldest first
+};
 
 // True when the text parses as one expression holding a suppression comment.
 bool has_python_suppression_comment(std::string_view text);

@@ -697,9 +697,11 @@ std::expected<python_syntax::ParsedExpression, python_syntax::SyntaxError> parse
 }
 
 std::expected<python_syntax::ParsedExpression, python_syntax::SyntaxError> parse_template_expression(
-    std::string_view text) {
+    std::string_view text, bool* needed_wrapper) {
+  if (needed_wrapper) *needed_wrapper = false;
   auto parsed = parse_expression_leniently(text);
   if (parsed) return parsed;
+  if (needed_wrapper) *needed_wrapper = true;
   constexpr uint32_t kOpen = 2;  // "(" and a line feed
   std::string wrapped = "(\n";
   wrapped += text;

@@ -58,9 +58,10 @@ std::expected<python_syntax::ParsedStatements, python_syntax::SyntaxError> parse
 // assignment expression ("x := 1") and an expression continued on an
 // indented line after a comment. The wrapper's tokens are left out and the
 // other tokens' offsets are those of `text`; a failure is the error of the
-// lenient reading.
+// lenient reading. `needed_wrapper`, when given, tells whether the lenient
+// reading failed and the wrapper was needed.
 std::expected<python_syntax::ParsedExpression, python_syntax::SyntaxError> parse_template_expression(
-    std::string_view text);
+    std::string_view text, bool* needed_wrapper = nullptr);
 
 // `text` with the indentation before its first line of code and the blanks
 // after its last line break turned into line feeds (the same length, so
