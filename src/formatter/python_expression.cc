@@ -141,17 +141,12 @@ PythonFormatMemo::PythonFormatMemo() : outer_(current_memo) { current_memo = thi
 PythonFormatMemo::~PythonFormatMemo() { current_memo = outer_; }
 PythonFormatMemo* PythonFormatMemo::current() { return current_memo; }
 
-const std::expected<std::string, FormatError>* PythonFormatMemo::find(const std::string& key) const {
-  const auto it = answers_.find(key);
-  return it == answers_.end() ? nullptr : &it->second;
-}
-
-void PythonFormatMemo::keep(std::string key, std::expected<std::string, FormatError> result) {
-  if (order_.size() == kEntries) {
-    answers_.erase(order_.front());
-    order_.pop_front();
-  }
-  if (answers_.try_emplace(key, std::move(result)).second) order_.push_back(std::move(key));
+std::string PythonFormatMemo::key(std::string_view text, size_t budget, std::string_view newline) {
+  std::string key(text);
+  key += '\0';
+  key += std::to_string(budget);
+  key += newline;
+  return key;
 }
 
 std::expected<std::string, FormatError> format_python_expression(std::string_view expression,
@@ -159,13 +154,10 @@ std::expected<std::string, FormatError> format_python_expression(std::string_vie
                                                                  std::string_view newline) {
   PythonFormatMemo* memo = PythonFormatMemo::current();
   if (!memo) return format_expression_once(expression, budget, newline);
-  std::string key(expression);
-  key += '\0';
-  key += std::to_string(budget);
-  key += newline;
-  if (const auto* known = memo->find(key)) return *known;
+  std::string key = PythonFormatMemo::key(expression, budget, newline);
+  if (const auto* known = memo->expressions.find(key)) return *known;
   auto result = format_expression_once(expression, budget, newline);
-  memo->keep(std::move(key), result);
+  memo->expressions.keep(std::move(key), result);
   return result;
 }
 

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 #include <deque>
+#include <optional>
 #include <unordered_map>
 
 #include "formatter/format_error.h"
@@ -40,10 +41,34 @@ std::expected<std::string, FormatError> format_python_expression(std::string_vie
                                                                  size_t budget,
                                                                  std::string_view newline);
 
-// While one lives, format_python_expression on its thread remembers its
-// answers: one formatting call formats the same expressions in every run
-// and model of verification, and a page repeats many of them. The answers
-// depend only on the arguments; the most recent 4096 are kept.
+// The most recent answers of one function, by key; the oldest goes first.
+template <typename Answer>
+class RecentAnswers {
+ public:
+  explicit RecentAnswers(size_t capacity) : capacity_(capacity) {}
+  const Answer* find(const std::string& key) const {
+    const auto it = answers_.find(key);
+    return it == answers_.end() ? nullptr : &it->second;
+  }
+  void keep(std::string key, Answer answer) {
+    if (order_.size() == capacity_) {
+      answers_.erase(order_.front());
+      order_.pop_front();
+    }
+    if (answers_.try_emplace(key, std::move(answer)).second) order_.push_back(std::move(key));
+  }
+
+ private:
+  size_t capacity_;
+  std::unordered_map<std::string, Answer> answers_;
+  std::deque<std::string> order_;
+};
+
+// While one lives, the Python formatting of expressions and loop clauses on
+// its thread remembers its answers: one formatting call formats the same
+// expressions in every run and model of verification, and a page repeats
+// many of them. The answers depend only on the text, the width and the
+// newline; the most recent 4096 of each kind are kept.
 class PythonFormatMemo {
  public:
   PythonFormatMemo();
@@ -52,14 +77,15 @@ class PythonFormatMemo {
   PythonFormatMemo& operator=(const PythonFormatMemo&) = delete;
 
   static PythonFormatMemo* current();
-  const std::expected<std::string, FormatError>* find(const std::string& key) const;
-  void keep(std::string key, std::expected<std::string, FormatError> result);
+  // The key of one question: the text, the width and the newline.
+  static std::string key(std::string_view text, size_t budget, std::string_view newline);
+
+  RecentAnswers<std::expected<std::string, FormatError>> expressions{kEntries};
+  RecentAnswers<std::expected<std::optional<std::string>, FormatError>> clauses{kEntries};
 
  private:
   static constexpr size_t kEntries = 4096;
   PythonFormatMemo* outer_;
-  std::unordered_map<std::string, std::expected<std::string, FormatError>> answers_;
-  std::deque<std::string> order_;  // oldest first
 };
 
 // True when the text parses as one expression holding a suppression comment.
