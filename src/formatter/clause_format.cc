@@ -66,11 +66,8 @@ std::expected<std::optional<std::string>, FormatError> format_clause(std::string
                                                                      std::string_view newline) {
   PythonFormatMemo* memo = PythonFormatMemo::current();
   if (!memo) return format_clause_once(clause, budget, newline);
-  std::string key = PythonFormatMemo::key(clause, budget, newline);
-  if (const auto* known = memo->clauses.find(key)) return *known;
-  auto result = format_clause_once(clause, budget, newline);
-  memo->clauses.keep(std::move(key), result);
-  return result;
+  return memo->clauses.remember(PythonFormatMemo::key(clause, budget, newline),
+                                [&] { return format_clause_once(clause, budget, newline); });
 }
 
 // The clause is formatted inside a generator expression and cut back out.

@@ -154,11 +154,8 @@ std::expected<std::string, FormatError> format_python_expression(std::string_vie
                                                                  std::string_view newline) {
   PythonFormatMemo* memo = PythonFormatMemo::current();
   if (!memo) return format_expression_once(expression, budget, newline);
-  std::string key = PythonFormatMemo::key(expression, budget, newline);
-  if (const auto* known = memo->expressions.find(key)) return *known;
-  auto result = format_expression_once(expression, budget, newline);
-  memo->expressions.keep(std::move(key), result);
-  return result;
+  return memo->expressions.remember(PythonFormatMemo::key(expression, budget, newline),
+                                    [&] { return format_expression_once(expression, budget, newline); });
 }
 
 namespace {

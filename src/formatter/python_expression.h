@@ -50,6 +50,14 @@ class RecentAnswers {
     const auto it = answers_.find(key);
     return it == answers_.end() ? nullptr : &it->second;
   }
+  // The answer kept for `key`, or `compute()`'s, which is then kept.
+  template <typename F>
+  Answer remember(std::string key, F&& compute) {
+    if (const Answer* known = find(key)) return *known;
+    Answer answer = compute();
+    keep(std::move(key), answer);
+    return answer;
+  }
   void keep(std::string key, Answer answer) {
     if (order_.size() == capacity_) {
       answers_.erase(order_.front());
