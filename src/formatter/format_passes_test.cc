@@ -12,8 +12,9 @@ namespace dravo::formatter {
 namespace {
 
 // The passes measure columns as their output will read them; measured in
-// each pass's input instead, the same text comes out after more passes.
-// Both must agree wherever the slower way finishes.
+// each pass's input instead, the same text comes out after more passes
+// wherever no expression's layout depends on the columns of an unsettled
+// intermediate text (see ExpressionsDecideWithSettledColumns).
 void expect_same_text_both_ways(const std::string& source) {
   auto fast = run_format_passes(source, ColumnMode::Output);
   auto slow = run_format_passes(source, ColumnMode::Text);
@@ -108,6 +109,32 @@ TEST(FormatPasses, AnticipatedColumnsReachTheSameTextOnMixedTemplates) {
       if (listed) source += "</ul>";
     }
     expect_same_text_both_ways(source);
+  }
+}
+
+TEST(FormatPasses, EditsInsideSuppressedRangesMoveNoColumn) {
+  // The break before each "fmt: off" comment is made, the rest of its body
+  // is left as written: the next element's column is where it stands.
+  expect_same_text_both_ways(
+      "<section>" + repeat("<div>{# fmt: off #}<p>a</p>  </div  ><p>b</p>>", 3) +
+      "<div>{# fmt: off #}<p>a</p>  </div  ><p>b</p></section>");
+}
+
+// An expression that goes over lines keeps that form in later passes. Passes
+// measuring columns in their input may send one over lines while its column
+// is still that of an unsettled text; the usual passes decide with the
+// settled columns and may keep it on one line. Either text is left
+// unchanged by the usual passes.
+TEST(FormatPasses, ExpressionsDecideWithSettledColumns) {
+  const std::string source = "<div>" + repeat("{{ f(a, b) }}", 14) + "</div>";
+  auto fast = run_format_passes(source);
+  ASSERT_TRUE(fast.has_value()) << fast.error().message;
+  auto slow = run_format_passes(source, ColumnMode::Text);
+  ASSERT_TRUE(slow.has_value()) << slow.error().message;
+  for (const std::string* text : {&fast->text, &slow->text}) {
+    auto again = run_format_passes(*text);
+    ASSERT_TRUE(again.has_value()) << again.error().message;
+    EXPECT_EQ(again->text, *text);
   }
 }
 

@@ -52,7 +52,7 @@ uint32_t OutputColumns::column(uint32_t position, uint32_t measured) {
     if (start > position || (start == position && end > position)) break;
     const Effect effect = it->second;
     pending_.erase(it);
-    if (start < position_) continue;
+    if (start < position_ || span_touches_any(start, end, protect_)) continue;
     advance_text(start);
     column_ = effect.breaks ? effect.chars : column_ + effect.chars;
     position_ = end;

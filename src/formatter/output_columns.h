@@ -18,14 +18,20 @@
 #include <map>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "formatter/source_edit.h"
 #include "formatter/span_checks.h"
 
 namespace dravo::formatter {
 
 class OutputColumns {
  public:
-  explicit OutputColumns(const TextIndex& index) : index_(index) {}
+  // `protect` is the list of protected ranges that the walk keeps adding
+  // to; an edit that touches one of them when the reading reaches it is
+  // not made by the pass and moves no column.
+  OutputColumns(const TextIndex& index, const std::vector<ProtectedRange>& protect)
+      : index_(index), protect_(protect) {}
 
   // The pass will replace [start, end) of the text by `replacement`.
   void expect(uint32_t start, uint32_t end, std::string_view replacement);
@@ -46,6 +52,7 @@ class OutputColumns {
   void record(uint32_t start, uint32_t end, Effect effect);
 
   const TextIndex& index_;
+  const std::vector<ProtectedRange>& protect_;
   // Edits not yet passed, by (start, end).
   std::map<std::pair<uint32_t, uint32_t>, Effect> pending_;
   uint32_t position_ = 0;  // how far the text has been read

@@ -74,7 +74,7 @@ std::expected<SourceModel, FormatError> build_source_model(std::string_view text
   BodyContext root;
   root.outer = text;
   root.outer_index = &index;
-  OutputColumns output(index);
+  OutputColumns output(index, model.protected_ranges);
   if (columns == ColumnMode::Output) root.output = &output;
   root.newline = document_newline(text);
   root.nested = text;
