@@ -59,6 +59,8 @@ bool scan_python_comment_directives(std::string_view text, const std::vector<ps:
 }
 
 bool has_python_suppression_comment(std::string_view text) {
+  // A comment starts with "#": without one there is nothing to look for.
+  if (text.find('#') == std::string_view::npos) return false;
   auto parsed = parse_template_expression(text);
   return parsed && scan_python_comment_directives(text, parsed->tokens);
 }

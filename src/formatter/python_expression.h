@@ -20,6 +20,7 @@
 #include <unordered_map>
 
 #include "formatter/format_error.h"
+#include "formatter/projection.h"
 #include "python_syntax/syntax_error.h"
 #include "python_syntax/token.h"
 
@@ -76,7 +77,8 @@ class RecentAnswers {
 // its thread remembers its answers: one formatting call formats the same
 // expressions in every run and model of verification, and a page repeats
 // many of them. The answers depend only on the text, the width and the
-// newline; the most recent 4096 of each kind are kept.
+// newline; the most recent 4096 of each kind are kept. The projections
+// that verification compares are remembered the same way.
 class PythonFormatMemo {
  public:
   PythonFormatMemo();
@@ -90,6 +92,7 @@ class PythonFormatMemo {
 
   RecentAnswers<std::expected<std::string, FormatError>> expressions{kEntries};
   RecentAnswers<std::expected<std::optional<std::string>, FormatError>> clauses{kEntries};
+  RecentAnswers<std::expected<AttrValueProjection, ProjectionError>> projections{kEntries};
 
  private:
   static constexpr size_t kEntries = 4096;
