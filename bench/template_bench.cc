@@ -5,7 +5,7 @@
 //   template_bench [--emit-page] [--sections N] [--rounds N] [file]
 //
 // With a file it parses that file instead; --emit-page prints the generated
-// template (template_bench.py compares it with jinja2 in Python).
+// template.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
