@@ -163,9 +163,10 @@ def rows(settings, scratch):
     path = scratch / "page.html"
     path.write_text(ours, encoding="utf-8")
 
-    def native_parse():
+    def native_runs():
         out = run_native(settings, "template_bench", "--rounds", 20 if settings.quick else 100, path)
-        return field(r"([\d.]+) ms/parse", out) * 1000
+        return (field(r"parse_template \(core\): \d+ bytes, ([\d.]+) ms/run", out) * 1000,
+                field(r"parse \+ compile \(core\): \d+ bytes, ([\d.]+) ms/run", out) * 1000)
 
     def jinja():
         return importable("jinja2").Environment()
@@ -183,16 +184,20 @@ def rows(settings, scratch):
     tree = parse(ours)
     parse_ours = attempt(lambda: measure(settings, lambda: parse(ours), 1))
     compile_ours = attempt(lambda: measure(settings, lambda: compile_(parse(ours)), 1))
-    native = attempt(native_parse)
+    try:
+        native_parse, native_compile = native_runs()
+    except Unavailable as reason:
+        native_parse = native_compile = reason
     return [
         Row("parse_template", size, parse_ours, "jinja2 Environment.parse",
-            attempt(lambda: measure(settings, lambda env=jinja(): env.parse(twin), 1)), native),
+            attempt(lambda: measure(settings, lambda env=jinja(): env.parse(twin), 1)), native_parse),
         Row("parse_template + compile_template", size, compile_ours,
             "jinja2 Environment.compile(raw=True)",
-            attempt(lambda: measure(settings, lambda env=jinja(): env.compile(twin, raw=True), 1))),
+            attempt(lambda: measure(settings, lambda env=jinja(): env.compile(twin, raw=True), 1)),
+            native_compile),
         Row("parse_template + compile_template", size, compile_ours,
             "MiniJinja Environment.add_template",
-            attempt(lambda: measure(settings, minijinja(), 1))),
+            attempt(lambda: measure(settings, minijinja(), 1)), native_compile),
         Row("compile_template (parsed tree given)", size,
             attempt(lambda: measure(settings, lambda: compile_(tree), 1)),
             "jinja2 Environment.compile (parsed tree)",
