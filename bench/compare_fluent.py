@@ -141,11 +141,26 @@ def format_rows(settings, compiled):
                         attempt(lambda: measure(settings, fluent_runtime(calls), len(calls))), figure))
         rows.append(Row(workload, size, mine, "fluent_compiler FluentBundle.format",
                         attempt(lambda: measure(settings, fluent_compiler(calls), len(calls))), figure))
-    rich = attempt(lambda: measure(settings, lambda: compiled.resolve_rich_json(
-        "en", "rich", "{}", '["a","b"]'), 1))
-    rows.append(Row("CompiledCatalog.resolve_rich_json, two Slots", "1 call", rich,
-                    "(no peer)", Unavailable("no peer resolves rich messages"), native["rich"]))
+    # The native benchmark's catalog holds 2,000 messages, and the cost of a
+    # rich resolution depends on the catalog's size: the row is shown at both.
+    no_peer = Unavailable("no peer resolves rich messages")
+    for catalog, size in ((compiled, "1 call, 8 messages"),
+                          (with_filler(2000), "1 call, 2,000 messages")):
+        rich = attempt(lambda: measure(settings, lambda: catalog.resolve_rich_json(
+            "en", "rich", "{}", '["a","b"]'), 1))
+        rows.append(Row("CompiledCatalog.resolve_rich_json, two Slots", size, rich, "(no peer)",
+                        no_peer, native["rich"]))
     return rows
+
+
+def filler(messages):
+    return "".join(f"filler-{i} = Filler text {i}\n" for i in range(messages))
+
+
+def with_filler(messages):
+    """Our catalog of MESSAGES and RICH, with `messages` plain messages more."""
+    from dravo_core._native import i18n
+    return i18n.CatalogCompiler().compile(request([MESSAGES + RICH + filler(messages)], ["en"]))
 
 
 def project_source(messages, greeting, declare):
@@ -170,7 +185,7 @@ for locale, source in sources:
     compile_messages(locale, [FtlResource(source)])
 print(time.perf_counter() - start)
 """
-PEER_SECONDS = {True: 4, False: 90}  # quick mode, full mode
+PEER_SECONDS = {True: 4, False: 60}  # quick mode, full mode
 
 
 def compile_rows(settings, scratch, messages):

@@ -215,6 +215,12 @@ def cases(quick):
         Case("CompiledCatalog.resolve_rich_json", "message with many Slots", 50 * scale,
              lambda n: (lambda c=message_catalog(n): lambda: c[0].resolve_rich_json(
                  "en", "rich", "{}", c[2]))()),
+        Case("CompiledCatalog.resolve_rich_json", "two Slots, catalog of N messages", 1000 * scale,
+             lambda n: (lambda c=compare_fluent.with_filler(n): lambda: c.resolve_rich_json(
+                 "en", "rich", "{}", '["a","b"]'))()),
+        Case("CompiledCatalog.format", "text message, catalog of N messages", 1000 * scale,
+             lambda n: (lambda c=compare_fluent.with_filler(n): lambda: c.format(
+                 "en", "hello", '{"name":{"type":"str","value":"Ann"}}'))()),
         Case("CompiledCatalog.format_number", "long decimal", 2000 * scale,
              lambda n: (lambda v=digits(n): lambda: cat().format_number("de", "plain", v))()),
         Case("CompiledCatalog.format_percent", "long decimal", 2000 * scale,
