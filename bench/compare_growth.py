@@ -101,7 +101,8 @@ def many_locales(n, messages=50):
 
 
 def long_message(n):
-    """A message with n variables, its arguments, and a rich one with n Slots."""
+    """A message with n variables, its arguments, and a rich one with n Slots
+    (n at most 50: the runtime refuses messages of more than 100 placeables)."""
     params = "".join(f"# @param {{str}} $v{i}\n" for i in range(n))
     text = " ".join(f"{{ $v{i} }}" for i in range(n))
     slot_params = "".join(f"# @param {{Slot}} $s{i}\n" for i in range(n))
@@ -208,11 +209,11 @@ def cases(quick):
                         lambda: c.browser_artifact_json("de", r))()),
         Case("CompiledCatalog.browser_parser_artifact_json", "many number profiles", 50 * scale,
              lambda n: (lambda c=profiles_catalog(n): lambda: c.browser_parser_artifact_json("en"))()),
-        Case("CompiledCatalog.format", "message with many variables", 50 * scale,
+        Case("CompiledCatalog.format", "message with many variables", 50,
              lambda n: (lambda c=message_catalog(n): lambda: c[0].format("en", "long", c[1]))()),
-        Case("CompiledCatalog.resolve_json", "message with many variables", 50 * scale,
+        Case("CompiledCatalog.resolve_json", "message with many variables", 50,
              lambda n: (lambda c=message_catalog(n): lambda: c[0].resolve_json("en", "long", c[1]))()),
-        Case("CompiledCatalog.resolve_rich_json", "message with many Slots", 50 * scale,
+        Case("CompiledCatalog.resolve_rich_json", "message with many Slots", 50,
              lambda n: (lambda c=message_catalog(n): lambda: c[0].resolve_rich_json(
                  "en", "rich", "{}", c[2]))()),
         Case("CompiledCatalog.resolve_rich_json", "two Slots, catalog of N messages", 1000 * scale,
