@@ -11,7 +11,6 @@ not behaviour. PyICU formats doubles; ours and Babel format exact decimals.
 import datetime
 import decimal
 import json
-import re
 
 from compare_support import Row, Unavailable, attempt, importable, measure, run_native
 
