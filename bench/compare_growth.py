@@ -193,6 +193,8 @@ def cases(quick):
         Case("TextCatalog + format", "large text catalog", 1000 * scale,
              lambda n: (lambda s=text_catalog(n): lambda: i18n.TextCatalog("en", s, "bench.ftl").format(
                  f"message-{n - 1}"))()),
+        Case("TextCatalog.entries", "large text catalog", 1000 * scale,
+             lambda n: (lambda c=i18n.TextCatalog("en", text_catalog(n), "bench.ftl"): c.entries)()),
         Case("CatalogCompiler.compile", "large catalog, 3 locales", 300 * scale,
              lambda n: (lambda s=project(n): lambda: i18n.CatalogCompiler().compile(s))()),
         Case("CatalogCompiler.compile", "many locales with fallbacks", 8 * scale,
@@ -246,6 +248,19 @@ def cases(quick):
         Case("CompiledCatalog.parse_time_json", "long text that is no time", 2000 * scale,
              lambda n: (lambda t="1" * n: call_ignoring(
                  lambda: cat().parse_time_json("de", "t", t), Exception))()),
+        Case("CompiledCatalog.parse_datetime_json", "long text that is no date-time", 2000 * scale,
+             lambda n: (lambda t="1" * n: call_ignoring(
+                 lambda: cat().parse_datetime_json("de", "dt", t), Exception))()),
+        Case("CompiledCatalog.parse_date_segments_json", "long digit segments", 2000 * scale,
+             lambda n: (lambda d="0" * n + "1": call_ignoring(
+                 lambda: cat().parse_date_segments_json("de", "ds", d, d, d), Exception))()),
+        Case("CompiledCatalog.parse_time_segments_json", "long digit segments", 2000 * scale,
+             lambda n: (lambda d="0" * n + "1": call_ignoring(
+                 lambda: cat().parse_time_segments_json("de", "ts", d, d, d, None), Exception))()),
+        Case("CompiledCatalog.parse_datetime_segments_json", "long digit segments", 2000 * scale,
+             lambda n: (lambda d="0" * n + "1": call_ignoring(
+                 lambda: cat().parse_datetime_segments_json("de", "dts", d, d, d, d, d, d, None),
+                 Exception))()),
     ]
 
 
@@ -259,6 +274,12 @@ def limits(settings):
 
 def timed(settings, case, n):
     return per_item(settings, case.make(n), 1)
+
+
+# Functions whose inputs have no size to grow (numbers, or nothing), timed in the table instead.
+FIXED_SIZE = ["CompiledCatalog.format_date", "CompiledCatalog.format_time",
+              "CompiledCatalog.format_datetime", "python_expression_provider",
+              "CatalogCompiler.clear"]
 
 
 def report(settings, out):
@@ -287,6 +308,7 @@ def report(settings, out):
                         for i, cell in enumerate(line)).rstrip(), file=out)
         if index == 0:
             print("  ".join("-" * w for w in widths), file=out)
+    print(f"Inputs of fixed size, not grown: {', '.join(FIXED_SIZE)}.", file=out)
 
 
 def show(microseconds):
