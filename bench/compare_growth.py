@@ -101,7 +101,8 @@ def many_locales(n, messages=50):
 
 
 def long_message(n):
-    """A message with n variables, its arguments, and a rich one with n Slots."""
+    """A message with n variables, its arguments, and a rich one with n Slots
+    (n at most 50: the runtime refuses messages of more than 100 placeables)."""
     params = "".join(f"# @param {{str}} $v{i}\n" for i in range(n))
     text = " ".join(f"{{ $v{i} }}" for i in range(n))
     slot_params = "".join(f"# @param {{Slot}} $s{i}\n" for i in range(n))
@@ -192,6 +193,8 @@ def cases(quick):
         Case("TextCatalog + format", "large text catalog", 1000 * scale,
              lambda n: (lambda s=text_catalog(n): lambda: i18n.TextCatalog("en", s, "bench.ftl").format(
                  f"message-{n - 1}"))()),
+        Case("TextCatalog.entries", "large text catalog", 1000 * scale,
+             lambda n: (lambda c=i18n.TextCatalog("en", text_catalog(n), "bench.ftl"): c.entries)()),
         Case("CatalogCompiler.compile", "large catalog, 3 locales", 300 * scale,
              lambda n: (lambda s=project(n): lambda: i18n.CatalogCompiler().compile(s))()),
         Case("CatalogCompiler.compile", "many locales with fallbacks", 8 * scale,
@@ -208,11 +211,11 @@ def cases(quick):
                         lambda: c.browser_artifact_json("de", r))()),
         Case("CompiledCatalog.browser_parser_artifact_json", "many number profiles", 50 * scale,
              lambda n: (lambda c=profiles_catalog(n): lambda: c.browser_parser_artifact_json("en"))()),
-        Case("CompiledCatalog.format", "message with many variables", 50 * scale,
+        Case("CompiledCatalog.format", "message with many variables", 50,
              lambda n: (lambda c=message_catalog(n): lambda: c[0].format("en", "long", c[1]))()),
-        Case("CompiledCatalog.resolve_json", "message with many variables", 50 * scale,
+        Case("CompiledCatalog.resolve_json", "message with many variables", 50,
              lambda n: (lambda c=message_catalog(n): lambda: c[0].resolve_json("en", "long", c[1]))()),
-        Case("CompiledCatalog.resolve_rich_json", "message with many Slots", 50 * scale,
+        Case("CompiledCatalog.resolve_rich_json", "message with many Slots", 50,
              lambda n: (lambda c=message_catalog(n): lambda: c[0].resolve_rich_json(
                  "en", "rich", "{}", c[2]))()),
         Case("CompiledCatalog.resolve_rich_json", "two Slots, catalog of N messages", 1000 * scale,
@@ -245,6 +248,19 @@ def cases(quick):
         Case("CompiledCatalog.parse_time_json", "long text that is no time", 2000 * scale,
              lambda n: (lambda t="1" * n: call_ignoring(
                  lambda: cat().parse_time_json("de", "t", t), Exception))()),
+        Case("CompiledCatalog.parse_datetime_json", "long text that is no date-time", 2000 * scale,
+             lambda n: (lambda t="1" * n: call_ignoring(
+                 lambda: cat().parse_datetime_json("de", "dt", t), Exception))()),
+        Case("CompiledCatalog.parse_date_segments_json", "long digit segments", 2000 * scale,
+             lambda n: (lambda d="0" * n + "1": call_ignoring(
+                 lambda: cat().parse_date_segments_json("de", "ds", d, d, d), Exception))()),
+        Case("CompiledCatalog.parse_time_segments_json", "long digit segments", 2000 * scale,
+             lambda n: (lambda d="0" * n + "1": call_ignoring(
+                 lambda: cat().parse_time_segments_json("de", "ts", d, d, d, None), Exception))()),
+        Case("CompiledCatalog.parse_datetime_segments_json", "long digit segments", 2000 * scale,
+             lambda n: (lambda d="0" * n + "1": call_ignoring(
+                 lambda: cat().parse_datetime_segments_json("de", "dts", d, d, d, d, d, d, None),
+                 Exception))()),
     ]
 
 
@@ -258,6 +274,12 @@ def limits(settings):
 
 def timed(settings, case, n):
     return per_item(settings, case.make(n), 1)
+
+
+# Functions whose inputs have no size to grow (numbers, or nothing), timed in the table instead.
+FIXED_SIZE = ["CompiledCatalog.format_date", "CompiledCatalog.format_time",
+              "CompiledCatalog.format_datetime", "python_expression_provider",
+              "CatalogCompiler.clear"]
 
 
 def report(settings, out):
@@ -286,6 +308,7 @@ def report(settings, out):
                         for i, cell in enumerate(line)).rstrip(), file=out)
         if index == 0:
             print("  ".join("-" * w for w in widths), file=out)
+    print(f"Inputs of fixed size, not grown: {', '.join(FIXED_SIZE)}.", file=out)
 
 
 def show(microseconds):

@@ -11,7 +11,6 @@ not behaviour. PyICU formats doubles; ours and Babel format exact decimals.
 import datetime
 import decimal
 import json
-import re
 
 from compare_support import Row, Unavailable, attempt, importable, measure, run_native
 
@@ -33,9 +32,12 @@ FORMATS = {
     "number": {"plain": {}},
     "percent": {"p": {"input": {"affix": "required"}}},
     "currency": {"c": {}},
-    "date": {"d": {"length": "medium", "input": {"mode": "strict_text"}}},
-    "time": {"t": {"length": "medium", "input": {"mode": "strict_text"}}},
-    "datetime": {"dt": {"length": "medium", "time_zone_name": "none"}},
+    "date": {"d": {"length": "medium", "input": {"mode": "strict_text"}},
+             "ds": {"length": "medium", "input": {"mode": "segments"}}},
+    "time": {"t": {"length": "medium", "input": {"mode": "strict_text"}},
+             "ts": {"length": "medium", "input": {"mode": "segments"}}},
+    "datetime": {"dt": {"length": "medium", "time_zone_name": "none", "input": {"mode": "strict_text"}},
+                 "dts": {"length": "medium", "time_zone_name": "none", "input": {"mode": "segments"}}},
     "relative_time": {"r": {"unit": "day"}},
     "list": {"l": {"kind": "and", "length": "wide"}},
     "unit": {"u": {"width": "long"}},
