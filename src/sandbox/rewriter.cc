@@ -138,7 +138,7 @@ bool in_any(const std::vector<const NameSet*>& scopes, const std::string& name) 
 
 SandboxTransformer SandboxTransformer::child_scope(const NameSet& comprehension_names,
                                                    const NameSet& lambda_names) const {
-  SandboxTransformer child(offset_);
+  SandboxTransformer child(offset_, rewrite_);
   child.error_ = error_;
   child.comprehension_scopes_ = comprehension_scopes_;
   if (!comprehension_names.empty()) child.comprehension_scopes_.push_back(&comprehension_names);
@@ -176,6 +176,7 @@ Expr SandboxTransformer::make_sandbox_call(const char* helper, std::vector<Expr>
   arguments.push_back(name_node(kContextName, range));
   arguments.push_back(name_node(kSourceName, range));
   std::vector<Expr> bounds;
+  bounds.reserve(2);
   bounds.push_back(int_node(shifted(range.start), range));
   bounds.push_back(int_node(shifted(range.end), range));
   arguments.push_back(tuple_node(std::move(bounds), range));
@@ -188,6 +189,7 @@ Expr SandboxTransformer::make_sandbox_call(const char* helper, std::vector<Expr>
 void SandboxTransformer::replace_with_call(Expr& e, const char* helper,
                                            std::vector<Expr> operands,
                                            std::vector<ps::Keyword> keywords) const {
+  if (!rewrite_) return;
   Expr call = make_sandbox_call(helper, std::move(operands), std::move(keywords), e.range);
   call.outer_range = e.outer_range;
   call.paren_count = e.paren_count;
@@ -229,6 +231,7 @@ template <>
 void SandboxTransformer::rewrite(Expr& e, ps::Name& n) {
   if (is_comprehension_variable(n.id) || is_lambda_parameter(n.id)) return;
   variable_references_.push_back({n.id, e.range.start, e.range.end});
+  if (!rewrite_) return;
   std::vector<Expr> operands;
   operands.push_back(make_string_literal(n.id, e.range));
   replace_with_call(e, "variable", std::move(operands), {});
@@ -237,6 +240,7 @@ void SandboxTransformer::rewrite(Expr& e, ps::Name& n) {
 template <>
 void SandboxTransformer::rewrite(Expr& e, ps::Attribute& n) {
   visit_expr(*n.value);
+  if (!rewrite_) return;
   std::vector<Expr> operands;
   operands.push_back(std::move(*n.value));
   operands.push_back(make_string_literal(n.attr, e.range));
@@ -247,6 +251,7 @@ template <>
 void SandboxTransformer::rewrite(Expr& e, ps::Subscript& n) {
   visit_expr(*n.value);
   visit_expr(*n.slice);
+  if (!rewrite_) return;
   std::vector<Expr> operands;
   operands.push_back(std::move(*n.value));
   operands.push_back(std::move(*n.slice));
@@ -259,6 +264,7 @@ void SandboxTransformer::rewrite(Expr& e, ps::Slice& n) {
   for (ps::ExprPtr* part : {&n.lower, &n.upper, &n.step}) {
     visit_if(*part);
   }
+  if (!rewrite_) return;
   for (ps::ExprPtr* part : {&n.lower, &n.upper, &n.step}) {
     operands.push_back(*part ? std::move(**part) : none_node(e.range));
   }
@@ -270,6 +276,7 @@ void SandboxTransformer::rewrite(Expr& e, ps::Call& n) {
   visit_expr(*n.func);
   visit_all(n.args);
   for (ps::Keyword& keyword : n.keywords) visit_expr(*keyword.value);
+  if (!rewrite_) return;
   std::vector<Expr> operands;
   operands.reserve(n.args.size() + 1);
   operands.push_back(std::move(*n.func));
@@ -292,6 +299,7 @@ void SandboxTransformer::rewrite(Expr& e, ps::NamedExpr& n) {
                      target->id + "'");
   }
   assigned_names_.push_back({target->id, n.target->range.start, n.target->range.end});
+  if (!rewrite_) return;
   std::vector<Expr> operands;
   operands.push_back(make_string_literal(target->id, e.range));
   operands.push_back(std::move(*n.value));

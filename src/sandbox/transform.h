@@ -43,6 +43,10 @@ struct TransformOutput {
 // validation message of the rewrite.
 std::expected<TransformOutput, std::string> transform_expression(std::string_view source);
 
+// What `transform_expression` finds, without rewriting: the same names,
+// comments and failures; `expression` is left empty.
+std::expected<TransformOutput, std::string> analyze_expression(std::string_view source);
+
 // The sandboxed rewrite of `source` as Python source text, or the message of
 // `transform_expression`.
 std::expected<std::string, std::string> sandbox_source(std::string_view source);

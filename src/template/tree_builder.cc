@@ -139,7 +139,7 @@ class TreeBuilder {
  private:
   Template& target() { return stack_.empty() ? root_ : stack_.back().body; }
 
-  ParseStatus place(Node node, std::vector<syntax_tree::StaticNamedSlot> slots) {
+  ParseStatus place(Node&& node, std::vector<syntax_tree::StaticNamedSlot> slots) {
     FillSearch& search = stack_.empty() ? root_fill_search_ : stack_.back().fill_search;
     return check_component_structure(std::move(node), std::move(slots), stack_, target(), search,
                                      ctx_);
@@ -410,7 +410,8 @@ ParseResult<SplitChildren> split_children(const RuleSpan& pair, const ParserCont
 
 Node make_node(HtmlStartTag start_tag, HtmlEndTag end_tag, Template body,
                std::vector<Token> introduced_variables) {
-  Node::WithBody node;
+  Node result{Node::WithBody{}};
+  Node::WithBody& node = std::get<Node::WithBody>(result.variant);
   node.comments = body.comments;
   node.comments.insert(node.comments.end(), end_tag.comments.begin(), end_tag.comments.end());
   for (const syntax_tree::HtmlAttr& attr : start_tag.attrs) {
@@ -421,7 +422,7 @@ Node make_node(HtmlStartTag start_tag, HtmlEndTag end_tag, Template body,
   node.end_tag = std::move(end_tag);
   node.body = std::move(body);
   node.introduced_variables = std::move(introduced_variables);
-  return Node{std::move(node)};
+  return result;
 }
 
 ParseResult<Template> build_template(std::string_view text, ParserContext ctx) {
