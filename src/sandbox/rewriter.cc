@@ -51,10 +51,6 @@ Expr make_string_literal(std::string text, TextRange range) {
   return finished(range, ps::StringLiteral{std::move(text), {}});
 }
 
-Expr int_node(uint32_t value, TextRange range) {
-  return finished(range, ps::NumberLiteral{std::to_string(value), ps::NumberKind::kInteger});
-}
-
 Expr none_node(TextRange range) { return finished(range, ps::NoneLiteral{}); }
 
 Expr tuple_node(std::vector<Expr> elements, TextRange range) {
@@ -171,15 +167,17 @@ Expr SandboxTransformer::make_sandbox_call(const char* helper, std::vector<Expr>
                                            std::vector<ps::Keyword> keywords,
                                            TextRange range) const {
   auto shifted = [&](uint32_t offset) { return offset > offset_ ? offset - offset_ : 0; };
+  // The three leading arguments "context, source, (start, end)" are made as
+  // one name node holding their text, which the generator writes as it is:
+  // nothing reads them before, and one node costs a fraction of six.
+  std::string leading;
+  leading.reserve(kContextName.size() + kSourceName.size() + 30);
+  leading.append(kContextName).append(", ").append(kSourceName).append(", (");
+  leading.append(std::to_string(shifted(range.start))).append(", ");
+  leading.append(std::to_string(shifted(range.end))).append(")");
   std::vector<Expr> arguments;
-  arguments.reserve(operands.size() + 3);
-  arguments.push_back(name_node(kContextName, range));
-  arguments.push_back(name_node(kSourceName, range));
-  std::vector<Expr> bounds;
-  bounds.reserve(2);
-  bounds.push_back(int_node(shifted(range.start), range));
-  bounds.push_back(int_node(shifted(range.end), range));
-  arguments.push_back(tuple_node(std::move(bounds), range));
+  arguments.reserve(operands.size() + 1);
+  arguments.push_back(finished(range, ps::Name{std::move(leading)}));
   for (Expr& operand : operands) arguments.push_back(std::move(operand));
   keep_argument_order(arguments);
   return make_call_expr(name_node(helper, range), std::move(arguments), std::move(keywords),
