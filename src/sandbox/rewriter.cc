@@ -70,6 +70,14 @@ Expr make_call_expr(Expr callee, std::vector<Expr> arguments, std::vector<ps::Ke
   return finished(range, std::move(call));
 }
 
+// An empty operand list for `count` operands of a helper call, with room for
+// the leading argument that make_sandbox_call puts before them.
+std::vector<Expr> with_room(size_t count) {
+  std::vector<Expr> operands;
+  operands.reserve(count + 1);
+  return operands;
+}
+
 // The generator writes a call's positional and keyword arguments in the order
 // of their start positions. Operands the rewriter made carry the start of the
 // whole construct, which can lie before the operand written ahead of them
@@ -175,12 +183,10 @@ Expr SandboxTransformer::make_sandbox_call(const char* helper, std::vector<Expr>
   leading.append(kContextName).append(", ").append(kSourceName).append(", (");
   leading.append(std::to_string(shifted(range.start))).append(", ");
   leading.append(std::to_string(shifted(range.end))).append(")");
-  std::vector<Expr> arguments;
-  arguments.reserve(operands.size() + 1);
-  arguments.push_back(finished(range, ps::Name{std::move(leading)}));
-  for (Expr& operand : operands) arguments.push_back(std::move(operand));
-  keep_argument_order(arguments);
-  return make_call_expr(name_node(helper, range), std::move(arguments), std::move(keywords),
+  // Callers leave room for it (see with_room).
+  operands.insert(operands.begin(), finished(range, ps::Name{std::move(leading)}));
+  keep_argument_order(operands);
+  return make_call_expr(name_node(helper, range), std::move(operands), std::move(keywords),
                         range);
 }
 
@@ -230,8 +236,8 @@ void SandboxTransformer::rewrite(Expr& e, ps::Name& n) {
   if (is_comprehension_variable(n.id) || is_lambda_parameter(n.id)) return;
   variable_references_.push_back({n.id, e.range.start, e.range.end});
   if (!rewrite_) return;
-  std::vector<Expr> operands;
-  operands.push_back(make_string_literal(n.id, e.range));
+  std::vector<Expr> operands = with_room(1);
+  operands.push_back(make_string_literal(std::move(n.id), e.range));
   replace_with_call(e, "variable", std::move(operands), {});
 }
 
@@ -239,9 +245,9 @@ template <>
 void SandboxTransformer::rewrite(Expr& e, ps::Attribute& n) {
   visit_expr(*n.value);
   if (!rewrite_) return;
-  std::vector<Expr> operands;
+  std::vector<Expr> operands = with_room(2);
   operands.push_back(std::move(*n.value));
-  operands.push_back(make_string_literal(n.attr, e.range));
+  operands.push_back(make_string_literal(std::move(n.attr), e.range));
   replace_with_call(e, "attribute", std::move(operands), {});
 }
 
@@ -250,7 +256,7 @@ void SandboxTransformer::rewrite(Expr& e, ps::Subscript& n) {
   visit_expr(*n.value);
   visit_expr(*n.slice);
   if (!rewrite_) return;
-  std::vector<Expr> operands;
+  std::vector<Expr> operands = with_room(2);
   operands.push_back(std::move(*n.value));
   operands.push_back(std::move(*n.slice));
   replace_with_call(e, "subscript", std::move(operands), {});
@@ -258,7 +264,7 @@ void SandboxTransformer::rewrite(Expr& e, ps::Subscript& n) {
 
 template <>
 void SandboxTransformer::rewrite(Expr& e, ps::Slice& n) {
-  std::vector<Expr> operands;
+  std::vector<Expr> operands = with_room(3);
   for (ps::ExprPtr* part : {&n.lower, &n.upper, &n.step}) {
     visit_if(*part);
   }
@@ -275,8 +281,7 @@ void SandboxTransformer::rewrite(Expr& e, ps::Call& n) {
   visit_all(n.args);
   for (ps::Keyword& keyword : n.keywords) visit_expr(*keyword.value);
   if (!rewrite_) return;
-  std::vector<Expr> operands;
-  operands.reserve(n.args.size() + 1);
+  std::vector<Expr> operands = with_room(n.args.size() + 1);
   operands.push_back(std::move(*n.func));
   for (Expr& argument : n.args) operands.push_back(std::move(argument));
   replace_with_call(e, "call", std::move(operands), std::move(n.keywords));
@@ -298,7 +303,7 @@ void SandboxTransformer::rewrite(Expr& e, ps::NamedExpr& n) {
   }
   assigned_names_.push_back({target->id, n.target->range.start, n.target->range.end});
   if (!rewrite_) return;
-  std::vector<Expr> operands;
+  std::vector<Expr> operands = with_room(2);
   operands.push_back(make_string_literal(target->id, e.range));
   operands.push_back(std::move(*n.value));
   replace_with_call(e, "assign", std::move(operands), {});
