@@ -137,3 +137,41 @@ def test_wrong_argument_types(args, kwargs, message):
 
 def test_keyword_arguments():
     assert analyze(mode="statement", input="q") == (True, [("q", 0, 1)])
+
+
+def _chain(link, count):
+    return link.join(f"a{i}" for i in range(count))
+
+
+@pytest.mark.parametrize("link", [" + ", " && ", " || ", " ?? ", " < ", " * "])
+@pytest.mark.parametrize("count", [1000, 100000])
+def test_a_long_flat_chain_is_no_nesting(link, count):
+    # A chain of one operator builds a left-deep tree without nesting the
+    # text: it is as acceptable as acorn finds it, however long.
+    source = _chain(link, count)
+    ok, references = analyze(source, "expression")
+    assert ok is True
+    assert [name for name, _, _ in references] == [f"a{i}" for i in range(count)]
+    assert references[-1][2] == len(source)
+
+
+@pytest.mark.parametrize("source", [
+    "o" + ".p" * 100000,
+    "f" + "()" * 100000,
+    "x" + "[i]" * 100000,
+    "t" + "`s`" * 100000,
+    "(" * 100 + "a" + " + b) * c" * 100 + ";" + " + d" * 100000,
+])
+def test_long_subscript_chains_are_no_nesting(source):
+    assert analyze(source, "statement")[0] is True
+
+
+@pytest.mark.parametrize("source", [
+    "(" * 2000 + "a" + ")" * 2000,
+    "(" * 1500 + "a" + " + b)" * 1500,
+    "a" + " ** a" * 5000,
+    "!" * 5000 + "a",
+    "a ? b : " * 5000 + "c",
+])
+def test_deep_nesting_stays_an_error(source):
+    assert analyze(source, "expression") == (False, [])

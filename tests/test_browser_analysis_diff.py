@@ -135,3 +135,15 @@ def _may_leave_the_wrapper(snippet):
     # Unbalanced closers can end the wrapper early; the analysis refuses that
     # while the reference, parsing the joined text, would accept it.
     return any(snippet.count(o) < snippet.count(c) for o, c in ("()", "{}", "[]"))
+
+
+def test_long_flat_chains_agree(reference):
+    # A flat chain of 1,000 operators is no nesting; deep parentheses are.
+    chains = [" + ".join(f"a{i}" for i in range(1000)),
+              " && ".join(f"a{i}" for i in range(1000)),
+              " ?? ".join(f"a{i}" for i in range(1000)),
+              "o" + ".p" * 1000 + "(x)" * 1000]
+    cases = [(chain, mode) for chain in chains for mode in ("expression", "statement")]
+    assert compare(reference, cases) == []
+    deep = "(" * 3000 + "a" + ")" * 3000
+    assert tp.analyze_browser_source(deep, "expression") == (False, [])

@@ -279,3 +279,11 @@ def test_every_combination_of_the_two_errors_in_a_lambda_inside_a_comprehension(
             assert "assign(" in safe_eval(source)
             continue
         assert validation_error(source).endswith(expected)
+
+
+@pytest.mark.parametrize("operator", [" + ", " and ", " or ", " < ", " | "])
+def test_a_flat_chain_of_a_thousand_operators_is_no_nesting(operator):
+    source = operator.join(f"a{i}" for i in range(1000))
+    out = safe_eval(source)
+    assert out.count("variable(") == 1000
+    assert out.endswith("'a999')")

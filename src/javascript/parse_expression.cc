@@ -144,14 +144,11 @@ Node* Parser::parse_binary_chain(bool no_in, CoverErrors* cover) {
 }
 
 Node* Parser::parse_binary(Node* left, uint32_t left_start, bool left_unary, int min_precedence, bool no_in) {
-  int links = 0;
+  // A chain of operators of one level ("a + b + c") is built by this loop
+  // and is no nesting; only the operands of tighter operators recurse.
   for (;;) {
     int precedence = binary_precedence(tok_.type, no_in, tok_.escaped ? Keyword::None : tok_.keyword);
-    if (precedence <= min_precedence) {
-      depth_ -= links;
-      return left;
-    }
-    deepen_chain(links);
+    if (precedence <= min_precedence) return left;
     Operator op = binary_operator(tok_);
     if (op == Operator::Exp && left_unary) {
       fail("Unary operator used immediately before exponentiation expression. Parenthesis must be used to disambiguate operator precedence",
@@ -281,9 +278,7 @@ Node* Parser::parse_subscript_chain(CoverErrors* cover, bool no_in) {
 
 Node* Parser::parse_subscripts(Node* base, uint32_t start, bool no_call) {
   bool chained = false;
-  int links = 0;
   for (;;) {
-    deepen_chain(links);
     bool optional = false;
     if (is(TokenType::QuestionDot)) {
       if (no_call) fail("Optional chaining cannot appear in the callee of new expressions", tok_.start, tok_.end);
@@ -335,7 +330,6 @@ Node* Parser::parse_subscripts(Node* base, uint32_t start, bool no_call) {
       break;
     }
   }
-  depth_ -= links;
   if (chained) {
     Node* chain = make(NodeType::ChainExpression, start);
     chain->a = base;

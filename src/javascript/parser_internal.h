@@ -170,14 +170,9 @@ class Parser {
     return list;
   }
 
-  // Left-deep chains (a.b.c, a + b + c) are built in loops, but every link
-  // deepens the tree that consumers walk recursively, so links count as
-  // nesting too.
-  void deepen_chain(int& links) {
-    ++links;
-    if (++depth_ > max_depth_) fail("Nesting is too deep", tok_.start, tok_.end);
-  }
-
+  // Nesting (parentheses, brackets, operands of unary and tighter
+  // operators...) counts; left-deep chains (a.b.c, a + b + c) are built in
+  // loops and do not: consumers walk them without recursion.
   struct DepthGuard {
     Parser& p;
     explicit DepthGuard(Parser& parser) : p(parser) {

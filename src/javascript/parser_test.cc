@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "javascript/scope.h"
 #include "javascript/walk.h"
 
 namespace dravo::javascript {
@@ -226,16 +227,48 @@ TEST(Parser, DeepNestingIsAnErrorNotACrash) {
     auto parsed = parse_module(source);
     ASSERT_FALSE(parsed.has_value()) << open;
   }
-  // Long left-deep chains make deep trees too.
-  for (const char* link : {".b", "+1", "()", "[0]", "`t`", "?.b", " in o"}) {
+  // Operands of tighter or right-associative operators nest.
+  for (const char* link : {"**a", "=a", "?a:"}) {
     std::string source = "a";
     for (int i = 0; i < 100000; ++i) source += link;
+    source += "a";
     EXPECT_FALSE(parse_module(source).has_value()) << link;
   }
   auto regexp = parse_module("/" + std::string(100000, '(') + std::string(100000, ')') + "/");
   EXPECT_FALSE(regexp.has_value());
   // Moderate nesting is fine.
   EXPECT_TRUE(parse_module(std::string(200, '(') + "x" + std::string(200, ')')).has_value());
+}
+
+// A long left-deep chain is no nesting: it parses, and the walk and the scope
+// analysis follow it without recursing per link.
+TEST(Parser, LongFlatChainsAreNoNesting) {
+  for (const char* link : {"+a", "&&a", "||a", " in o", ".b", "()", "[c]", "`t`", "?.b", "(x)"}) {
+    std::string source = "a";
+    for (int i = 0; i < 100000; ++i) source += link;
+    auto parsed = parse_module(source);
+    ASSERT_TRUE(parsed.has_value()) << link << ": " << parsed.error().message;
+    auto scopes = analyze_scopes(parsed->program());
+    ASSERT_TRUE(scopes.has_value()) << link;
+    size_t references = scopes->unresolved_references().size();
+    EXPECT_GE(references, 1u) << link;
+    struct Counter : Visitor {
+      size_t entered = 0, left = 0;
+      bool enter(const Node&) override { return ++entered, true; }
+      void leave(const Node&) override { ++left; }
+    } counter;
+    walk(parsed->program(), counter);
+    EXPECT_GT(counter.entered, 100000u) << link;
+    EXPECT_EQ(counter.entered, counter.left) << link;
+  }
+  // References keep their source order along a chain.
+  auto parsed = parse_module("a + b.c(d)[e] && f`${g}` || h");
+  ASSERT_TRUE(parsed.has_value());
+  auto scopes = analyze_scopes(parsed->program());
+  ASSERT_TRUE(scopes.has_value());
+  std::string names;
+  for (const Reference* r : scopes->unresolved_references()) names += r->identifier->name();
+  EXPECT_EQ(names, "abdefgh");
 }
 
 class CallCounter : public Visitor {

@@ -323,6 +323,42 @@ class ScopeBuilder {
     return n && n->type == NodeType::VariableDeclaration && n->variable_kind() != VariableKind::Var;
   }
 
+  // A link of a left-deep chain: its first child is the chain so far.
+  static bool is_chain_link(const Node* n) {
+    switch (n->type) {
+      case NodeType::BinaryExpression:
+      case NodeType::LogicalExpression:
+      case NodeType::MemberExpression:
+      case NodeType::CallExpression:
+      case NodeType::TaggedTemplateExpression:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // Chains such as "a + b + c" or "a.b(c).d" are as deep as they are long:
+  // they are followed down their first children in a loop, and then the
+  // other children of each link are visited from the innermost link out,
+  // which is source order. Recursion thus follows only the nesting that
+  // the parser bounds.
+  void chain(const Node* n) {
+    size_t base = spine_.size();
+    for (; is_chain_link(n); n = n->a) spine_.push_back(n);
+    visit(n);
+    for (size_t i = spine_.size(); i-- > base;) {
+      const Node* link = spine_[i];
+      if (link->type == NodeType::MemberExpression) {
+        if (link->computed) visit(link->property());
+      } else if (link->type == NodeType::CallExpression) {
+        for (const Node* argument : link->arguments()) visit(argument);
+      } else {
+        visit(link->b);  // the right operand or the template
+      }
+    }
+    spine_.resize(base);
+  }
+
   void visit(const Node* n) {
     if (!n) return;
     switch (n->type) {
@@ -401,9 +437,12 @@ class ScopeBuilder {
       case NodeType::LabeledStatement:
         visit(n->body());
         return;
+      case NodeType::BinaryExpression:
+      case NodeType::LogicalExpression:
       case NodeType::MemberExpression:
-        visit(n->object());
-        if (n->computed) visit(n->property());
+      case NodeType::CallExpression:
+      case NodeType::TaggedTemplateExpression:
+        chain(n);
         return;
       case NodeType::Property:
         if (n->computed) visit(n->key());
@@ -436,6 +475,7 @@ class ScopeBuilder {
   }
 
   ScopeAnalysis& out_;
+  std::vector<const Node*> spine_;  // the links of the chains being visited
   Scope* current_ = nullptr;
   uint32_t clock_ = 0;
   std::vector<uint32_t> reference_times_;  // by reference index

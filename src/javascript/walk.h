@@ -184,8 +184,8 @@ class Visitor {
   virtual void visit_assignment(const Node&) {}
 };
 
-// Visits `root` and everything below it. The tree's depth is bounded by the
-// parser, so the recursion is too.
+// Visits `root` and everything below it, pre-order, in source order. Uses
+// no recursion, so chains of any length are fine.
 void walk(const Node& root, Visitor& visitor);
 
 }  // namespace dravo::javascript

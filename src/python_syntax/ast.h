@@ -73,9 +73,11 @@ struct Parameter {
 struct Parameters {
   std::vector<Parameter> posonly;  // before "/"
   std::vector<Parameter> args;
-  std::optional<Parameter> vararg;  // *name
+  // *name and **name, null when absent. Held apart so that a lambda, and
+  // with it every node, stays small.
+  std::unique_ptr<Parameter> vararg;
   std::vector<Parameter> kwonly;
-  std::optional<Parameter> kwarg;  // **name
+  std::unique_ptr<Parameter> kwarg;
   bool trailing_comma = false;
 };
 

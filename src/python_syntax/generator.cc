@@ -338,6 +338,30 @@ class Generator {
     expr(*n.func, kAtom);
     out_ += '(';
     // Positional and keyword arguments in the order of their positions.
+    // Mostly they stand in that order already (positional ones first) and
+    // are written as they are.
+    uint32_t last = 0;
+    bool in_order = true;
+    for (const Expr& a : n.args) {
+      in_order = in_order && a.outer_range.start >= last;
+      last = a.outer_range.start;
+    }
+    for (const Keyword& k : n.keywords) {
+      in_order = in_order && k.range.start >= last;
+      last = k.range.start;
+    }
+    if (in_order) {
+      for (size_t i = 0; i < n.args.size(); ++i) {
+        if (i) out_ += ", ";
+        expr(n.args[i], kTest);
+      }
+      for (size_t i = 0; i < n.keywords.size(); ++i) {
+        if (i || !n.args.empty()) out_ += ", ";
+        keyword(n.keywords[i]);
+      }
+      out_ += ')';
+      return;
+    }
     std::vector<std::pair<uint32_t, int>> order;  // (start, index; keywords negative)
     for (size_t i = 0; i < n.args.size(); ++i) {
       order.emplace_back(n.args[i].outer_range.start, static_cast<int>(i));
@@ -351,18 +375,21 @@ class Generator {
       if (i) out_ += ", ";
       if (order[i].second >= 0) {
         expr(n.args[order[i].second], kTest);
-        continue;
-      }
-      const Keyword& k = n.keywords[-1 - order[i].second];
-      if (k.arg) {
-        out_ += *k.arg;
-        out_ += '=';
       } else {
-        out_ += "**";
+        keyword(n.keywords[-1 - order[i].second]);
       }
-      expr(*k.value, kTest);
     }
     out_ += ')';
+  }
+
+  void keyword(const Keyword& k) {
+    if (k.arg) {
+      out_ += *k.arg;
+      out_ += '=';
+    } else {
+      out_ += "**";
+    }
+    expr(*k.value, kTest);
   }
 
   // The quote a literal is written with: its own first one, or always the

@@ -954,7 +954,7 @@ class Parser {
         seen_star = true;
         advance();
         if (at_name()) {
-          p.vararg = Parameter{identifier(cur()), cur().range, nullptr};
+          p.vararg = std::make_unique<Parameter>(Parameter{identifier(cur()), cur().range, nullptr});
           advance();
         } else {
           bare_star = true;
@@ -965,7 +965,7 @@ class Parser {
           unexpected();
           return false;
         }
-        p.kwarg = Parameter{identifier(cur()), cur().range, nullptr};
+        p.kwarg = std::make_unique<Parameter>(Parameter{identifier(cur()), cur().range, nullptr});
         advance();
         if (is_op(Op::kComma)) {
           advance();

@@ -87,6 +87,9 @@ class Tokenizer {
       if (decode_utf8(src_, i, &len) < 0) return fail("invalid UTF-8 in source", i, i + 1);
       i += len;
     }
+    // About one token per three bytes in everyday expressions; growing
+    // from empty would copy the list several times.
+    tokens_.reserve(src_.size() / 3 + 4);
     while (!failed_ && step()) {
     }
     if (failed_) return std::unexpected(error_);

@@ -51,10 +51,6 @@ Expr make_string_literal(std::string text, TextRange range) {
   return finished(range, ps::StringLiteral{std::move(text), {}});
 }
 
-Expr int_node(uint32_t value, TextRange range) {
-  return finished(range, ps::NumberLiteral{std::to_string(value), ps::NumberKind::kInteger});
-}
-
 Expr none_node(TextRange range) { return finished(range, ps::NoneLiteral{}); }
 
 Expr tuple_node(std::vector<Expr> elements, TextRange range) {
@@ -72,6 +68,14 @@ Expr make_call_expr(Expr callee, std::vector<Expr> arguments, std::vector<ps::Ke
   call.keywords = std::move(keywords);
   call.arguments_range = range;
   return finished(range, std::move(call));
+}
+
+// An empty operand list for `count` operands of a helper call, with room for
+// the leading argument that make_sandbox_call puts before them.
+std::vector<Expr> with_room(size_t count) {
+  std::vector<Expr> operands;
+  operands.reserve(count + 1);
+  return operands;
 }
 
 // The generator writes a call's positional and keyword arguments in the order
@@ -138,7 +142,7 @@ bool in_any(const std::vector<const NameSet*>& scopes, const std::string& name) 
 
 SandboxTransformer SandboxTransformer::child_scope(const NameSet& comprehension_names,
                                                    const NameSet& lambda_names) const {
-  SandboxTransformer child(offset_);
+  SandboxTransformer child(offset_, rewrite_);
   child.error_ = error_;
   child.comprehension_scopes_ = comprehension_scopes_;
   if (!comprehension_names.empty()) child.comprehension_scopes_.push_back(&comprehension_names);
@@ -171,23 +175,25 @@ Expr SandboxTransformer::make_sandbox_call(const char* helper, std::vector<Expr>
                                            std::vector<ps::Keyword> keywords,
                                            TextRange range) const {
   auto shifted = [&](uint32_t offset) { return offset > offset_ ? offset - offset_ : 0; };
-  std::vector<Expr> arguments;
-  arguments.reserve(operands.size() + 3);
-  arguments.push_back(name_node(kContextName, range));
-  arguments.push_back(name_node(kSourceName, range));
-  std::vector<Expr> bounds;
-  bounds.push_back(int_node(shifted(range.start), range));
-  bounds.push_back(int_node(shifted(range.end), range));
-  arguments.push_back(tuple_node(std::move(bounds), range));
-  for (Expr& operand : operands) arguments.push_back(std::move(operand));
-  keep_argument_order(arguments);
-  return make_call_expr(name_node(helper, range), std::move(arguments), std::move(keywords),
+  // The three leading arguments "context, source, (start, end)" are made as
+  // one name node holding their text, which the generator writes as it is:
+  // nothing reads them before, and one node costs a fraction of six.
+  std::string leading;
+  leading.reserve(kContextName.size() + kSourceName.size() + 30);
+  leading.append(kContextName).append(", ").append(kSourceName).append(", (");
+  leading.append(std::to_string(shifted(range.start))).append(", ");
+  leading.append(std::to_string(shifted(range.end))).append(")");
+  // Callers leave room for it (see with_room).
+  operands.insert(operands.begin(), finished(range, ps::Name{std::move(leading)}));
+  keep_argument_order(operands);
+  return make_call_expr(name_node(helper, range), std::move(operands), std::move(keywords),
                         range);
 }
 
 void SandboxTransformer::replace_with_call(Expr& e, const char* helper,
                                            std::vector<Expr> operands,
                                            std::vector<ps::Keyword> keywords) const {
+  if (!rewrite_) return;
   Expr call = make_sandbox_call(helper, std::move(operands), std::move(keywords), e.range);
   call.outer_range = e.outer_range;
   call.paren_count = e.paren_count;
@@ -229,17 +235,19 @@ template <>
 void SandboxTransformer::rewrite(Expr& e, ps::Name& n) {
   if (is_comprehension_variable(n.id) || is_lambda_parameter(n.id)) return;
   variable_references_.push_back({n.id, e.range.start, e.range.end});
-  std::vector<Expr> operands;
-  operands.push_back(make_string_literal(n.id, e.range));
+  if (!rewrite_) return;
+  std::vector<Expr> operands = with_room(1);
+  operands.push_back(make_string_literal(std::move(n.id), e.range));
   replace_with_call(e, "variable", std::move(operands), {});
 }
 
 template <>
 void SandboxTransformer::rewrite(Expr& e, ps::Attribute& n) {
   visit_expr(*n.value);
-  std::vector<Expr> operands;
+  if (!rewrite_) return;
+  std::vector<Expr> operands = with_room(2);
   operands.push_back(std::move(*n.value));
-  operands.push_back(make_string_literal(n.attr, e.range));
+  operands.push_back(make_string_literal(std::move(n.attr), e.range));
   replace_with_call(e, "attribute", std::move(operands), {});
 }
 
@@ -247,7 +255,8 @@ template <>
 void SandboxTransformer::rewrite(Expr& e, ps::Subscript& n) {
   visit_expr(*n.value);
   visit_expr(*n.slice);
-  std::vector<Expr> operands;
+  if (!rewrite_) return;
+  std::vector<Expr> operands = with_room(2);
   operands.push_back(std::move(*n.value));
   operands.push_back(std::move(*n.slice));
   replace_with_call(e, "subscript", std::move(operands), {});
@@ -255,10 +264,11 @@ void SandboxTransformer::rewrite(Expr& e, ps::Subscript& n) {
 
 template <>
 void SandboxTransformer::rewrite(Expr& e, ps::Slice& n) {
-  std::vector<Expr> operands;
+  std::vector<Expr> operands = with_room(3);
   for (ps::ExprPtr* part : {&n.lower, &n.upper, &n.step}) {
     visit_if(*part);
   }
+  if (!rewrite_) return;
   for (ps::ExprPtr* part : {&n.lower, &n.upper, &n.step}) {
     operands.push_back(*part ? std::move(**part) : none_node(e.range));
   }
@@ -270,8 +280,8 @@ void SandboxTransformer::rewrite(Expr& e, ps::Call& n) {
   visit_expr(*n.func);
   visit_all(n.args);
   for (ps::Keyword& keyword : n.keywords) visit_expr(*keyword.value);
-  std::vector<Expr> operands;
-  operands.reserve(n.args.size() + 1);
+  if (!rewrite_) return;
+  std::vector<Expr> operands = with_room(n.args.size() + 1);
   operands.push_back(std::move(*n.func));
   for (Expr& argument : n.args) operands.push_back(std::move(argument));
   replace_with_call(e, "call", std::move(operands), std::move(n.keywords));
@@ -292,7 +302,8 @@ void SandboxTransformer::rewrite(Expr& e, ps::NamedExpr& n) {
                      target->id + "'");
   }
   assigned_names_.push_back({target->id, n.target->range.start, n.target->range.end});
-  std::vector<Expr> operands;
+  if (!rewrite_) return;
+  std::vector<Expr> operands = with_room(2);
   operands.push_back(make_string_literal(target->id, e.range));
   operands.push_back(std::move(*n.value));
   replace_with_call(e, "assign", std::move(operands), {});

@@ -41,7 +41,11 @@ struct RecordedName {
 class SandboxTransformer {
  public:
   // `offset`: how many bytes of the parsed text precede the caller's text.
-  explicit SandboxTransformer(uint32_t offset) : offset_(offset) {}
+  // With `rewrite` false the transformer only finds what a rewrite would
+  // find (the names, the failures, in the same order) and builds no helper
+  // calls; the tree is then left unfit for use.
+  explicit SandboxTransformer(uint32_t offset, bool rewrite = true)
+      : offset_(offset), rewrite_(rewrite) {}
 
   // Rewrites `expr` and its descendants in place. Failures go to `error()`.
   void visit_expr(python_syntax::Expr& expr);
@@ -98,6 +102,7 @@ class SandboxTransformer {
   std::vector<const NameSet*> comprehension_scopes_;
   std::vector<const NameSet*> lambda_scopes_;
   uint32_t offset_;
+  bool rewrite_;
 };
 
 }  // namespace dravo::sandbox

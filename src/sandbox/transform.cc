@@ -85,7 +85,11 @@ bool is_wrapper_only(const ps::Expr& expr, std::string_view wrapped) {
 
 }  // namespace
 
-std::expected<TransformOutput, std::string> transform_expression(std::string_view source) {
+namespace {
+
+// `rewrite`: build the rewritten tree; `findings`: the names and comments.
+std::expected<TransformOutput, std::string> transform(std::string_view source, bool rewrite,
+                                                      bool findings) {
   if (source.size() > kMaxSourceLength) {
     return std::unexpected("Parse error: expression too long at byte range 0..0");
   }
@@ -97,17 +101,28 @@ std::expected<TransformOutput, std::string> transform_expression(std::string_vie
     return std::unexpected("Parse error: expected an expression at byte range " + end + ".." +
                            end);
   }
-  SandboxTransformer transformer(kWrapperPrefixLength);
+  SandboxTransformer transformer(kWrapperPrefixLength, rewrite);
   transformer.visit_expr(parsed->expression);
   if (transformer.error()) return std::unexpected(*transformer.error());
 
-  LineIndex lines(wrapped);
   TransformOutput out;
-  out.expression = std::move(parsed->expression);
+  if (rewrite) out.expression = std::move(parsed->expression);
+  if (!findings) return out;
+  LineIndex lines(wrapped);
   out.variable_references = make_records(wrapped, lines, transformer.variable_references());
   out.assigned_names = make_records(wrapped, lines, transformer.assigned_names());
   out.comments = make_comments(wrapped, lines, parsed->tokens);
   return out;
+}
+
+}  // namespace
+
+std::expected<TransformOutput, std::string> transform_expression(std::string_view source) {
+  return transform(source, /*rewrite=*/true, /*findings=*/true);
+}
+
+std::expected<TransformOutput, std::string> analyze_expression(std::string_view source) {
+  return transform(source, /*rewrite=*/false, /*findings=*/true);
 }
 
 std::optional<std::vector<CommentRecord>> expressionless_comments(std::string_view source) {
@@ -120,7 +135,7 @@ std::optional<std::vector<CommentRecord>> expressionless_comments(std::string_vi
 }
 
 std::expected<std::string, std::string> sandbox_source(std::string_view source) {
-  auto out = transform_expression(source);
+  auto out = transform(source, /*rewrite=*/true, /*findings=*/false);
   if (!out) return std::unexpected(std::move(out).error());
   return ps::generate_source(out->expression);
 }

@@ -44,6 +44,10 @@ struct TransformOutput {
 // validation message of the rewrite.
 std::expected<TransformOutput, std::string> transform_expression(std::string_view source);
 
+// What `transform_expression` finds, without rewriting: the same names,
+// comments and failures; `expression` is left empty.
+std::expected<TransformOutput, std::string> analyze_expression(std::string_view source);
+
 // The comments of a `source` that holds no expression (empty, blank or only
 // comments), which `transform_expression` refuses; nullopt for any other
 // source. Positions are counted as for `transform_expression`.

@@ -114,6 +114,40 @@ TEST(TransformExpression, SourcesWithoutAnExpressionAreParseErrors) {
   EXPECT_TRUE(transform_expression("()"));
 }
 
+TEST(AnalyzeExpression, FindsWhatTheRewriteFinds) {
+  // Names, comments and the failure that wins must agree with the rewrite,
+  // in the same order, for every kind the rewriter handles.
+  const std::string_view sources[] = {
+      "a.b[c](d, *e, k=f) + g[1:h:]  # c",
+      "(x := y) and [z for z, w in v if z > w] or {k: q for k in r}",
+      "lambda p, *a, q=1, **k: p + a + q + k + s",
+      "f'{a!r:{b}>{c}} {d=}' + t'{e} x {f:>{g}}'",
+      "{**m, 'k': (n := 1)}",
+      "[await a for b in c]",
+      "[x async for x in y]",
+      "(a.b := 1) + (c := 2)",
+      "[x for x in y if (x := 1)]",
+      "lambda context: 1",
+      "[1 for a.b in c]",
+      "(yield a) + (await b)",
+      "not (a if b else c) is d",
+      "a +",
+      "",
+  };
+  for (std::string_view source : sources) {
+    auto rewritten = transform_expression(source);
+    auto analyzed = analyze_expression(source);
+    ASSERT_EQ(rewritten.has_value(), analyzed.has_value()) << source;
+    if (!rewritten) {
+      EXPECT_EQ(rewritten.error(), analyzed.error()) << source;
+      continue;
+    }
+    EXPECT_EQ(rewritten->variable_references, analyzed->variable_references) << source;
+    EXPECT_EQ(rewritten->assigned_names, analyzed->assigned_names) << source;
+    EXPECT_EQ(rewritten->comments, analyzed->comments) << source;
+  }
+}
+
 TEST(ShiftByteRanges, RewritesEveryRangeIntoTheInnerText) {
   struct Case {
     std::string message;

@@ -88,16 +88,21 @@ Template& Template::operator=(const Template& other) {
 Template& Template::operator=(Template&& other) noexcept = default;
 
 Template::~Template() {
-  // Take the elements over, and detach each node body before its node is
+  // Take the element lists over level by level: each node body's list is
+  // moved out (its elements stay where they are) before its node is
   // released, so every element goes with an empty body and no destructor
   // recurses.
-  std::vector<TemplateElement> pending = std::move(elements);
+  if (elements.empty()) return;
+  std::vector<std::vector<TemplateElement>> pending;
+  pending.push_back(std::move(elements));
   while (!pending.empty()) {
-    TemplateElement e = std::move(pending.back());
+    std::vector<TemplateElement> level = std::move(pending.back());
     pending.pop_back();
-    if (Node::WithBody* node = with_body(e)) {
-      for (TemplateElement& child : node->body.elements) pending.push_back(std::move(child));
-      node->body.elements.clear();
+    for (TemplateElement& e : level) {
+      if (Node::WithBody* node = with_body(e); node && !node->body.elements.empty()) {
+        pending.push_back(std::move(node->body.elements));
+        node->body.elements.clear();
+      }
     }
   }
 }

@@ -249,7 +249,7 @@ void attach_node(Node node, std::vector<StaticNamedSlot> start_tag_slots, bool c
         append_copies(target.used_variables, variant.used_variables);
       },
       node.variant);
-  target.elements.push_back(TemplateElement{std::move(node)});
+  target.elements.emplace_back(std::move(node));
 }
 
 }  // namespace dravo::template_parser

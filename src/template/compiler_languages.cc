@@ -5,8 +5,12 @@
 namespace dravo::template_compiler {
 
 std::string generate_python_code(CompiledValues values) {
-  return "def generate_template():\n    body = " + render_python_list(values) +
-         "\n    return body\n";
+  // Rendered straight after the header: the body can be megabytes, and
+  // joining the pieces afterwards would copy it once more.
+  std::string out = "def generate_template():\n    body = ";
+  append_python_value(out, list(std::move(values)));
+  out += "\n    return body\n";
+  return out;
 }
 
 std::expected<std::string, std::string> generate_code(

@@ -1,11 +1,13 @@
 #include "template/python_adapter.h"
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
 #include "grammar/text_position.h"
 #include "python_syntax/ast.h"
 #include "sandbox/parse.h"
+#include "sandbox/rewriter.h"
 #include "sandbox/transform.h"
 
 namespace dravo::template_parser {
@@ -98,11 +100,38 @@ std::expected<void, std::string> collect_reads(const PythonLanguage& python,
   return {};
 }
 
+// As collect_reads, from `clause_part`, the iterable or condition as parsed
+// within the whole loop clause, without parsing its text again. The names
+// are those that the analysis of its own text finds, in the same order; when
+// that analysis would fail, collect_reads runs it for its message.
+std::expected<void, std::string> collect_parsed_reads(
+    const PythonLanguage& python, std::string_view wrapped, ps::Expr& clause_part,
+    const grammar::LineIndex& each_lines, const std::set<std::string, std::less<>>& bound,
+    std::vector<Token>& used) {
+  sandbox::SandboxTransformer reads(0, /*rewrite=*/false);
+  const ps::TextRange range = clause_part.range;
+  reads.visit_expr(clause_part);
+  if (reads.error()) return collect_reads(python, wrapped, range, each_lines, bound, used);
+  std::vector<sandbox::RecordedName> names = reads.variable_references();
+  std::stable_sort(names.begin(), names.end(),
+                   [](const sandbox::RecordedName& a, const sandbox::RecordedName& b) {
+                     return a.start < b.start;
+                   });
+  for (const sandbox::RecordedName& name : names) {
+    std::string_view text = slice(wrapped, {name.start, name.end});
+    if (bound.contains(text)) continue;
+    std::size_t start = unwrap(name.start);
+    grammar::LineColumn at = each_lines.at(start);
+    used.push_back(Token{std::string(text), start, unwrap(name.end), {at.line, at.column}});
+  }
+  return {};
+}
+
 }  // namespace
 
 std::expected<ExpressionAnalysis, std::string> PythonLanguage::parse_expression(
     std::string_view text) const {
-  auto out = sandbox::transform_expression(text);
+  auto out = sandbox::analyze_expression(text);
   ExpressionAnalysis analysis;
   if (!out) {
     // A text without an expression (empty, blank, or only comments) is an
@@ -128,7 +157,7 @@ std::expected<LoopAnalysis, std::string> PythonLanguage::extract_loop_variables(
   wrapped += "\n)";
   auto parsed = sandbox::parse_python_expression(wrapped, each, kLoopPrefixLength);
   if (!parsed) return std::unexpected(std::move(parsed).error());
-  const ps::GeneratorExp* generator = parsed->expression.as<ps::GeneratorExp>();
+  ps::GeneratorExp* generator = parsed->expression.as<ps::GeneratorExp>();
   if (!generator) {
     return std::unexpected(
         "Tag '<d-for>' 'each' attribute must be a comprehension expression (e.g., 'target in "
@@ -157,14 +186,14 @@ std::expected<LoopAnalysis, std::string> PythonLanguage::extract_loop_variables(
 
   std::set<std::string, std::less<>> bound;
   for (std::size_t i = 0; i < generator->generators.size(); ++i) {
-    const ps::Comprehension& clause = generator->generators[i];
-    auto iterable = collect_reads(*this, wrapped, clause.iter->range, each_lines, bound,
-                                  result.used_variables);
+    ps::Comprehension& clause = generator->generators[i];
+    auto iterable = collect_parsed_reads(*this, wrapped, *clause.iter, each_lines, bound,
+                                         result.used_variables);
     if (!iterable) return std::unexpected(std::move(iterable).error());
     bound.insert(clause_names[i].begin(), clause_names[i].end());
-    for (const ps::Expr& condition : clause.ifs) {
-      auto read = collect_reads(*this, wrapped, condition.range, each_lines, bound,
-                                result.used_variables);
+    for (ps::Expr& condition : clause.ifs) {
+      auto read = collect_parsed_reads(*this, wrapped, condition, each_lines, bound,
+                                       result.used_variables);
       if (!read) return std::unexpected(std::move(read).error());
     }
   }

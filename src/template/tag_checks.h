@@ -20,7 +20,7 @@ namespace dravo::template_parser {
 // `slots`: the slots declared by the node's template-valued attributes.
 // `open_tags`: the tags still open around the node, outermost first.
 // `fill_search`: the search state of `target` (see FillSearch).
-ParseStatus check_component_structure(syntax_tree::Node node,
+ParseStatus check_component_structure(syntax_tree::Node&& node,
                                       std::vector<syntax_tree::StaticNamedSlot> slots,
                                       std::span<const OpenTag> open_tags,
                                       syntax_tree::Template& target, FillSearch& fill_search,

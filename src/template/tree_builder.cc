@@ -83,7 +83,7 @@ std::optional<ContainerRules> container_rules(Rule kind) {
 // Appends an expression and the comments it carries to a template.
 void add_expr(Template& target, syntax_tree::Expr expr) {
   target.comments.insert(target.comments.end(), expr.comments.begin(), expr.comments.end());
-  target.elements.push_back(TemplateElement{std::move(expr)});
+  target.elements.emplace_back(std::move(expr));
 }
 
 class TreeBuilder {
@@ -105,7 +105,7 @@ class TreeBuilder {
       case Rule::html_directive:
       case Rule::html_processing_instruction:
       case Rule::text:
-        target().elements.push_back(TemplateElement{build_text(*element, ctx_)});
+        target().elements.emplace_back(build_text(*element, ctx_));
         return {};
       case Rule::html_raw:
         return add_raw_block(*element);
@@ -139,7 +139,7 @@ class TreeBuilder {
  private:
   Template& target() { return stack_.empty() ? root_ : stack_.back().body; }
 
-  ParseStatus place(Node node, std::vector<syntax_tree::StaticNamedSlot> slots) {
+  ParseStatus place(Node&& node, std::vector<syntax_tree::StaticNamedSlot> slots) {
     FillSearch& search = stack_.empty() ? root_fill_search_ : stack_.back().fill_search;
     return check_component_structure(std::move(node), std::move(slots), stack_, target(), search,
                                      ctx_);
@@ -151,7 +151,7 @@ class TreeBuilder {
     if (!content) return parse_failure(std::move(content).error());
     Template& into = target();
     into.comments.push_back(Comment{token, pair_token(*content, ctx_)});
-    into.elements.push_back(TemplateElement{syntax_tree::Text{std::move(token)}});
+    into.elements.emplace_back(syntax_tree::Text{std::move(token)});
     return {};
   }
 
@@ -169,7 +169,7 @@ class TreeBuilder {
     }
     if (auto ok = expect_rule(*it, Rule::html_raw_content, ctx_); !ok) return ok;
     Template body;
-    body.elements.push_back(TemplateElement{syntax_tree::Text{pair_token(*it, ctx_)}});
+    body.elements.emplace_back(syntax_tree::Text{pair_token(*it, ctx_)});
     if (++it == children.end()) {
       return parse_failure(pair_error(ctx_, "html_raw should contain html_raw_end_tag", element));
     }
@@ -181,7 +181,7 @@ class TreeBuilder {
     if (auto ok = check_directive_case(node, ctx_); !ok) return ok;
     if (auto ok = check_tag_rules(node, *ctx_.rules, ctx_); !ok) return ok;
     if (auto ok = check_meta_attributes(node, ctx_); !ok) return ok;
-    target().elements.push_back(TemplateElement{std::move(node)});
+    target().elements.emplace_back(std::move(node));
     return {};
   }
 
@@ -228,7 +228,7 @@ class TreeBuilder {
     Template body;
     for (RuleSpan child : content.children()) {
       if (child.rule() == text_rule) {
-        body.elements.push_back(TemplateElement{build_text(child, ctx_)});
+        body.elements.emplace_back(build_text(child, ctx_));
       } else if (child.rule() == Rule::template_expression) {
         auto expr = build_expr(child, ctx_);
         if (!expr) return parse_failure(std::move(expr).error());
@@ -410,7 +410,8 @@ ParseResult<SplitChildren> split_children(const RuleSpan& pair, const ParserCont
 
 Node make_node(HtmlStartTag start_tag, HtmlEndTag end_tag, Template body,
                std::vector<Token> introduced_variables) {
-  Node::WithBody node;
+  Node result{Node::WithBody{}};
+  Node::WithBody& node = std::get<Node::WithBody>(result.variant);
   node.comments = body.comments;
   node.comments.insert(node.comments.end(), end_tag.comments.begin(), end_tag.comments.end());
   for (const syntax_tree::HtmlAttr& attr : start_tag.attrs) {
@@ -421,7 +422,7 @@ Node make_node(HtmlStartTag start_tag, HtmlEndTag end_tag, Template body,
   node.end_tag = std::move(end_tag);
   node.body = std::move(body);
   node.introduced_variables = std::move(introduced_variables);
-  return Node{std::move(node)};
+  return result;
 }
 
 ParseResult<Template> build_template(std::string_view text, ParserContext ctx) {

@@ -68,8 +68,8 @@ std::vector<Token> used_by_elements(Template& record) {
         append(collected, attr.used_variables);
       }
     }
-    std::visit([&](auto& v) { v.used_variables = collected; }, node->variant);
     append(result, collected);
+    std::visit([&](auto& v) { v.used_variables = std::move(collected); }, node->variant);
   }
   record.used_variables = result;
   return result;
@@ -91,20 +91,24 @@ ParseStatus check_elements(const std::vector<syntax_tree::TemplateElement>& elem
   for (const syntax_tree::TemplateElement& element : elements) {
     const Node* node = std::get_if<Node>(&element.variant);
     if (!node) continue;
-    const std::string location = "tag '<" + node->start_tag().name.content + ">'";
-    std::vector<std::string> inner = scope;
+    auto location = [&] { return "tag '<" + node->start_tag().name.content + ">'"; };
+    // The scope inside the node: the outer one unless the node binds names.
+    const std::vector<Token>& introduced = introduced_of(*node);
+    std::vector<std::string> inner;
+    if (!introduced.empty()) inner = scope;
+    const std::vector<std::string>& inside = introduced.empty() ? scope : inner;
     NameSet own;
-    for (const Token& variable : introduced_of(*node)) {
+    for (const Token& variable : introduced) {
       std::string name = variable_key(variable.content);
       if (own.contains(name)) {
         return parse_failure(token_error(ctx,
                                          "Cannot define variable '" + variable.content +
-                                             "' more than once in " + location +
+                                             "' more than once in " + location() +
                                              ". Use a distinct name for each binding.",
                                          variable));
       }
       if (read.contains(name) || in_scope(scope, name)) {
-        return parse_failure(token_error(ctx, taken_message(variable, location), variable));
+        return parse_failure(token_error(ctx, taken_message(variable, location()), variable));
       }
       own.insert(name);
       inner.push_back(std::move(name));
@@ -114,7 +118,7 @@ ParseStatus check_elements(const std::vector<syntax_tree::TemplateElement>& elem
       auto found = ctx.attribute_definitions->find({attr.token.start_index, attr.token.end_index});
       if (found == ctx.attribute_definitions->end()) continue;
       const std::vector<std::string>& visible =
-          for_host && !is_control_flow_attribute(attr.key.content) ? inner : scope;
+          for_host && !is_control_flow_attribute(attr.key.content) ? inside : scope;
       for (const Token& variable : found->second) {
         std::string name = variable_key(variable.content);
         if (read.contains(name) || in_scope(visible, name)) {
@@ -124,7 +128,7 @@ ParseStatus check_elements(const std::vector<syntax_tree::TemplateElement>& elem
       }
     }
     if (auto* with_body = std::get_if<Node::WithBody>(&node->variant)) {
-      if (auto ok = check_elements(with_body->body.elements, read, inner, ctx); !ok) return ok;
+      if (auto ok = check_elements(with_body->body.elements, read, inside, ctx); !ok) return ok;
     }
   }
   return {};
