@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "catalog_compiler/catalog_compiler.h"
 #include "common/json_writer.h"
-#include "i18n/catalog_compiler.h"
 
 namespace {
 

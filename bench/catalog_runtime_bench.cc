@@ -14,10 +14,10 @@
 #include <functional>
 #include <string>
 
-#include "i18n/catalog_runtime.h"
-#include "i18n/catalog_test_support.h"
-#include "i18n/message_resolution.h"
-#include "i18n/rich_resolution.h"
+#include "catalog/catalog_runtime.h"
+#include "catalog/catalog_test_support.h"
+#include "catalog/message_resolution.h"
+#include "catalog/rich_resolution.h"
 
 namespace {
 

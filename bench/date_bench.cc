@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "i18n/date_format.h"
-#include "i18n/date_parse.h"
-#include "i18n/datetime_parse.h"
-#include "i18n/temporal_input.h"
-#include "i18n/time_parse.h"
+#include "locale/date_format.h"
+#include "locale/date_parse.h"
+#include "locale/datetime_parse.h"
+#include "locale/temporal_input.h"
+#include "locale/time_parse.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "catalog/compile_result.h"
 #include "common/json_reader.h"
 #include "common/json_record.h"
 #include "common/json_writer.h"
-#include "i18n/compile_result.h"
 
 namespace {
 

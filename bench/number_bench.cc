@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "i18n/number_format.h"
-#include "i18n/number_parse.h"
-#include "i18n/number_symbols.h"
+#include "locale/number_format.h"
+#include "locale/number_parse.h"
+#include "locale/number_symbols.h"
 
 namespace {
 

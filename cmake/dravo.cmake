@@ -1,11 +1,28 @@
+include(${CMAKE_CURRENT_LIST_DIR}/area_includes.cmake)
+
 # dravo_area(<area> [DEPS <area>...] [LIBS <target>...])
 #
 # Builds the static library dravo_<area> from every src/<area>/*.cc that is not
 # a test (*_test.cc) or fuzz target (*_fuzz.cc), and, when tests are enabled,
 # one GoogleTest binary dravo_<area>_test from the *_test.cc files beside it.
 # Headers are included as "<area>/<file>.h" from the src/ root.
+#
+# The area must be listed in DRAVO_AREAS_IN_ORDER (set by the top-level
+# CMakeLists.txt, lowest first), and each of its DEPS must come before it
+# there: an area never links a library of an area that builds on it.
 function(dravo_area area)
   cmake_parse_arguments(ARG "" "" "DEPS;LIBS" ${ARGN})
+  list(FIND DRAVO_AREAS_IN_ORDER ${area} rank)
+  if(rank LESS 0)
+    message(FATAL_ERROR "area ${area} is missing from the area list of the top-level CMakeLists.txt")
+  endif()
+  foreach(d ${ARG_DEPS})
+    list(FIND DRAVO_AREAS_IN_ORDER ${d} dep_rank)
+    if(dep_rank LESS 0 OR dep_rank GREATER_EQUAL rank)
+      message(FATAL_ERROR "area ${area} may not depend on ${d}: only areas listed before it "
+                          "in the top-level CMakeLists.txt")
+    endif()
+  endforeach()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cc)
   set(lib_sources)
   set(test_sources)

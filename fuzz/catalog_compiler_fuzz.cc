@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "catalog_compiler/catalog_compiler.h"
+#include "catalog_compiler/link_unit.h"
+#include "catalog_compiler/source_analysis.h"
 #include "common/json_writer.h"
-#include "i18n/catalog_compiler.h"
-#include "i18n/link_unit.h"
-#include "i18n/source_analysis.h"
 
 namespace {
 

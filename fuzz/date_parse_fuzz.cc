@@ -23,11 +23,11 @@
 #include <tuple>
 #include <vector>
 
-#include "i18n/date_parse.h"
-#include "i18n/datetime_parse.h"
-#include "i18n/segment_input.h"
-#include "i18n/temporal_input.h"
-#include "i18n/time_parse.h"
+#include "locale/date_parse.h"
+#include "locale/datetime_parse.h"
+#include "locale/segment_input.h"
+#include "locale/temporal_input.h"
+#include "locale/time_parse.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "catalog/catalog_runtime.h"
+#include "catalog/message_functions.h"
+#include "catalog/message_resolution.h"
+#include "catalog/text_catalog.h"
 #include "fluent/parser.h"
 #include "fluent_runtime/bundle.h"
-#include "i18n/catalog_runtime.h"
-#include "i18n/message_functions.h"
-#include "i18n/message_resolution.h"
-#include "i18n/text_catalog.h"
 
 using dravo::fluent_runtime::Value;
 

@@ -14,8 +14,8 @@
 #include "common/json_reader.h"
 #include "common/json_writer.h"
 #include "common/quote_text.h"
-#include "i18n/format_registry.h"
-#include "i18n/format_registry_validation.h"
+#include "locale/format_registry.h"
+#include "locale/format_registry_validation.h"
 
 namespace {
 

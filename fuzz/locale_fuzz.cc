@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "i18n/locale_functions.h"
-#include "i18n/locale_id.h"
+#include "locale/locale_functions.h"
+#include "locale/locale_id.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <string_view>
 
-#include "i18n/exact_decimal.h"
-#include "i18n/number_format.h"
-#include "i18n/number_parse.h"
-#include "i18n/number_symbols.h"
+#include "locale/exact_decimal.h"
+#include "locale/number_format.h"
+#include "locale/number_parse.h"
+#include "locale/number_symbols.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "i18n/exact_decimal.h"
-#include "i18n/percent_format.h"
-#include "i18n/percent_parse.h"
+#include "locale/exact_decimal.h"
+#include "locale/percent_format.h"
+#include "locale/percent_parse.h"
 
 namespace {
 

@@ -28,6 +28,35 @@ def test_transform_html_adds_attributes(html, expected):
     assert transform_html(html, ["r"], ["a"]) == (expected, {})
 
 
+# The bodies of script, style, textarea and title are raw text: copied unread
+# up to their end tag (its name matched ignoring ASCII case), so a "<" in them
+# starts no tag and gets no attributes.
+@pytest.mark.parametrize(
+    "html, root, expected",
+    [
+        ("<div><script>if (a<b && c>d) go()</script></div>", [],
+         '<div a=""><script a="">if (a<b && c>d) go()</script></div>'),
+        ("<textarea>x<y>z</textarea>", [], '<textarea a="">x<y>z</textarea>'),
+        ("<style>p<b{}</STYLE><p>x</p>", ["r"], '<style r="" a="">p<b{}</STYLE><p r="" a="">x</p>'),
+        ("<TITLE>a &amp; <b></Title  ><p>", ["r"], '<TITLE r="" a="">a &amp; <b></Title><p r="" a="">'),
+        ("<script>x</scripts></script><p>", ["r"], '<script r="" a="">x</scripts></script><p r="" a="">'),
+        ("<script/><p>x</p>", ["r"], '<script r="" a=""/><p r="" a="">x</p>'),
+        ("<div><script>if (a<b) go()", ["r"], '<div r="" a=""><script a="">if (a<b) go()'),
+        ("<script></script>", [], '<script a=""></script>'),
+    ],
+)
+def test_transform_html_copies_raw_text_bodies(html, root, expected):
+    assert transform_html(html, root, ["a"]) == (expected, {})
+
+
+def test_transform_html_raw_text_bodies_are_neither_tracked_nor_checked():
+    html = '<script><p data-id="1"></div></script><p data-id="2"></p>'
+    assert transform_html(html, [], [], True, "data-id") == (html, {"2": []})
+    # The end tag is still an end tag: with check_end_names its name must match.
+    with pytest.raises(ValueError, match="expected `</script>`, but `</SCRIPT>` was found"):
+        transform_html("<script>x</SCRIPT>", [], [], check_end_names=True)
+
+
 @pytest.mark.parametrize(
     "html, check_end_names, message",
     [

@@ -123,11 +123,22 @@ def test_lines_end_at_lf(source, line, column):
     assert (d.start_line, d.start_column) == (line, column)
 
 
-def test_lone_cr_inside_expression_is_not_a_line_break():
-    expr = inner(parse_template("{{ a +\rb }}").elements[0])
-    assert [tok(t)[3:] for t in expr.used_variables] == [(1, 4), (1, 8)]
-    expr = inner(parse_template("x\n{{ a +\nb }}").elements[1])
-    assert [tok(t)[3:] for t in expr.used_variables] == [(2, 4), (3, 1)]
+# Inside an expression the sandbox counts lines, and it ends them at LF, CR LF
+# and a lone CR alike; the template keeps the positions it reports.
+@pytest.mark.parametrize("source,index,names_at,comments_at", [
+    ("{{ a +\rb }}", 0, [(1, 4), (2, 1)], []),
+    ("{{ a +\r\nb }}", 0, [(1, 4), (2, 1)], []),
+    ("x\n{{ a +\nb }}", 1, [(2, 4), (3, 1)], []),
+    ("x\n{{ a +\rb }}", 1, [(2, 4), (3, 1)], []),
+    ("{{ a\r# c\n}}", 0, [(1, 4)], [("# c", 5, 8, 2, 1), (" c", 6, 8, 2, 2)]),
+    ("{{ a\r\n# c\n}}", 0, [(1, 4)], [("# c", 6, 9, 2, 1), (" c", 7, 9, 2, 2)]),
+    ("{{ # a\r# c\n}}", 0, [], [("# a", 3, 6, 1, 4), (" a", 4, 6, 1, 5),
+                               ("# c", 7, 10, 2, 1), (" c", 8, 10, 2, 2)]),
+])
+def test_expression_positions_follow_the_sandboxs_lines(source, index, names_at, comments_at):
+    expr = inner(parse_template(source).elements[index])
+    assert [tok(t)[3:] for t in expr.used_variables] == names_at
+    assert [tok(t) for c in expr.comments for t in (c.token, c.value)] == comments_at
 
 
 # --- tree building ---------------------------------------------------------------------

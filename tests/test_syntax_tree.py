@@ -102,6 +102,51 @@ def test_union_variant_classes():
     assert not hasattr(tp, "Node_WithBody")
 
 
+def union_objects():
+    img = tp.Node.SelfClosing(start_tag("img", True), [], [], [], False)
+    return [with_body(), img, tp.TemplateElement.Node(with_body()),
+            tp.TemplateElement.Expr(tp.Expr(tok(), tok(), [], [])),
+            tp.TemplateElement.Text(tp.Text(tok("t")))]
+
+
+UNION_CLASSES = [tp.Node, tp.Node.WithBody, tp.Node.SelfClosing, tp.TemplateElement,
+                 tp.TemplateElement.Node, tp.TemplateElement.Expr, tp.TemplateElement.Text]
+
+
+@pytest.mark.parametrize("index", range(len(union_objects())))
+@pytest.mark.parametrize("target", UNION_CLASSES + [type("SubNode", (tp.Node,), {}),
+                                                    type("SubElement", (tp.TemplateElement,), {}),
+                                                    Token, tp.Text],
+                         ids=lambda cls: cls.__name__)
+def test_union_objects_keep_their_class(index, target):
+    obj = union_objects()[index]
+    cls = type(obj)
+    if target is cls:
+        return
+    # An object's record holds the variant its class names, so neither the
+    # attribute nor the descriptor behind it may move it to another class.
+    with pytest.raises(TypeError):
+        obj.__class__ = target
+    with pytest.raises(TypeError):
+        object.__dict__["__class__"].__set__(obj, target)
+    assert type(obj) is cls
+    for name in cls.__match_args__:
+        getattr(obj, name)
+    assert repr(obj)
+
+
+def test_union_class_attributes_are_fixed():
+    for union, name in [(tp.Node, "WithBody"), (tp.TemplateElement, "Text")]:
+        variant = getattr(union, name)
+        with pytest.raises(TypeError):
+            setattr(union, name, tp.Node.SelfClosing)
+        with pytest.raises(TypeError):
+            delattr(union, name)
+        assert getattr(union, name) is variant
+    with pytest.raises(TypeError):
+        tp.Node.WithBody.__match_args__ = ()
+
+
 # --- construction and conversion errors ------------------------------------------------
 
 CONVERSION_ERRORS = [

@@ -63,12 +63,16 @@ PyObject* create_class(const ClassSpec& spec) {
 PyTypeObject* ClassCell::get(const ClassSpec& spec) {
   PyObject* cls = cell_.get_or_init([&] { return create_class(spec); },
                                     [&](PyObject* created) {
-                                      if (!spec.init_class_attributes) return;
-                                      Status status = spec.init_class_attributes(
-                                          reinterpret_cast<PyTypeObject*>(created));
-                                      if (!status) {
-                                        fail_class_creation(spec, std::move(status).error());
+                                      auto* type = reinterpret_cast<PyTypeObject*>(created);
+                                      if (spec.init_class_attributes) {
+                                        Status status = spec.init_class_attributes(type);
+                                        if (!status) {
+                                          fail_class_creation(spec, std::move(status).error());
+                                        }
                                       }
+                                      // Only now: the host refuses to set
+                                      // attributes on an immutable class.
+                                      if (spec.fixed) type->tp_flags |= Py_TPFLAGS_IMMUTABLETYPE;
                                     });
   return reinterpret_cast<PyTypeObject*>(cls);
 }

@@ -25,7 +25,8 @@
 // The class's type name is "builtins.<name>", so `__module__` is "builtins".
 // A docstring that starts with "<name>(params)\n--\n\n" gives the class its
 // `__text_signature__`. Classes without a constructor get
-// Py_TPFLAGS_DISALLOW_INSTANTIATION; `subclassable` adds Py_TPFLAGS_BASETYPE.
+// Py_TPFLAGS_DISALLOW_INSTANTIATION; `subclassable` adds Py_TPFLAGS_BASETYPE;
+// `fixed` adds Py_TPFLAGS_IMMUTABLETYPE.
 #ifndef DRAVO_BINDING_CLASS_OBJECT_H_
 #define DRAVO_BINDING_CLASS_OBJECT_H_
 
@@ -52,6 +53,12 @@ struct ClassSpec {
   PyTypeObject* (*base)() = nullptr;
   bool has_constructor = false;
   bool subclassable = false;
+  // The host lets `obj.__class__ = other` move an object between classes of
+  // one layout, such as the variant classes of a union, whose accessors
+  // would then read a variant the record does not hold. A class marked
+  // fixed refuses that assignment (TypeError), and its own attributes can
+  // no longer be set or deleted once its class attributes are in place.
+  bool fixed = false;
   // Sets class attributes once the class is stored in its cell (so computing
   // a value that needs the class itself finds it). May be null.
   Status (*init_class_attributes)(PyTypeObject* cls) = nullptr;

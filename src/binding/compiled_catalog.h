@@ -8,7 +8,7 @@
 #include <string>
 
 #include "binding/errors.h"
-#include "i18n/catalog_runtime.h"
+#include "catalog/catalog_runtime.h"
 
 namespace dravo::binding {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "binding/errors.h"
-#include "i18n/catalog_test_support.h"
+#include "catalog/catalog_test_support.h"
 
 namespace dravo::binding {
 namespace {

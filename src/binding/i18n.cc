@@ -4,12 +4,12 @@
 #include "binding/binder.h"
 #include "binding/class_object.h"
 #include "binding/class_objects.h"
-#include "binding/module_builder.h"
 #include "binding/compiled_catalog.h"
 #include "binding/i18n_error.h"
-#include "i18n/catalog_compiler.h"
-#include "i18n/locale_functions.h"
-#include "i18n/source_analysis.h"
+#include "binding/module_builder.h"
+#include "catalog_compiler/catalog_compiler.h"
+#include "catalog_compiler/source_analysis.h"
+#include "locale/locale_functions.h"
 
 namespace dravo::binding {
 namespace {

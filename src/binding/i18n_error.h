@@ -13,7 +13,7 @@
 #define DRAVO_BINDING_I18N_ERROR_H_
 
 #include "binding/errors.h"
-#include "i18n/i18n_error.h"
+#include "locale/i18n_error.h"
 
 namespace dravo::binding {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "i18n/format_registry.h"
+#include "locale/format_registry.h"
 
 namespace dravo::binding {
 namespace {

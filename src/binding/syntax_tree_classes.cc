@@ -202,7 +202,8 @@ PyResult<Ref> get_field(PyObject* self) {
   return to_py(record_of<R>(self).*Member);
 }
 
-// Reads `Member` of the variant that a Node_* object always holds.
+// Reads `Member` of the variant that a Node_* object always holds (the variant
+// classes are fixed, so no `__class__` assignment can break that).
 template <class Variant, auto Member>
 PyResult<Ref> get_node_field(PyObject* self) {
   return to_py(std::get<Variant>(record_of<st::Node>(self).variant).*Member);
@@ -945,6 +946,7 @@ const ClassSpec kText = record_class<Text>(
 // whose class attributes are the variant classes.
 ClassSpec union_spec(ClassSpec spec, Status (*init)(PyTypeObject*)) {
   spec.subclassable = true;
+  spec.fixed = true;
   spec.init_class_attributes = init;
   return spec;
 }
@@ -955,6 +957,7 @@ ClassSpec variant_spec(const char* name, const char* doc, PyType_Slot* slots,
                        PyTypeObject* (*base)(), Status (*init)(PyTypeObject*)) {
   ClassSpec spec = record_class<Union>(name, doc, slots, true);
   spec.base = base;
+  spec.fixed = true;
   spec.init_class_attributes = init;
   return spec;
 }

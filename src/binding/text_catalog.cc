@@ -2,7 +2,7 @@
 #include "binding/binder.h"
 #include "binding/class_object.h"
 #include "binding/class_objects.h"
-#include "i18n/text_catalog.h"
+#include "catalog/text_catalog.h"
 
 namespace dravo::binding {
 namespace {

@@ -1,24 +1,15 @@
 #include "html/mark_html.h"
 
-#include <array>
 #include <optional>
 
 #include "common/template_tables.h"
 #include "html/ascii.h"
+#include "html/raw_text.h"
 
 namespace dravo::html {
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
-
-// Elements whose body is text, not markup.
-bool is_raw_text_element(std::string_view name) {
-  constexpr std::array<std::string_view, 4> kRawText = {"script", "style", "textarea", "title"};
-  for (std::string_view entry : kRawText) {
-    if (equals_ignoring_ascii_case(name, entry)) return true;
-  }
-  return false;
-}
 
 // What the scanner learned about one start tag.
 struct StartTag {
@@ -219,19 +210,11 @@ class Scanner {
   }
 
   // The end of a raw-text body that starts at `from`: through the first ">"
-  // after "</" + name (then space, "/", ">" or the end of input), or the end
-  // of input when there is no such end tag.
+  // after its end tag, or the end of input when there is no end tag.
   std::size_t raw_text_end(std::string_view name, std::size_t from) const {
-    for (std::size_t k = html_.find("</", from); k != npos; k = html_.find("</", k + 2)) {
-      std::size_t after = k + 2 + name.size();
-      if (!equals_ignoring_ascii_case(html_.substr(k + 2, name.size()), name)) continue;
-      if (after < html_.size() && !is_html_space(html_[after]) && html_[after] != '/' &&
-          html_[after] != '>') {
-        continue;
-      }
-      return end_after(after, ">");
-    }
-    return html_.size();
+    std::size_t end_tag = find_raw_text_end_tag(html_, name, from);
+    if (end_tag == npos) return html_.size();
+    return end_after(end_tag + 2 + name.size(), ">");
   }
 
   std::string_view html_;

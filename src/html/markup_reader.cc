@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "html/ascii.h"
+#include "html/raw_text.h"
 
 namespace dravo::html {
 namespace {
@@ -92,6 +93,14 @@ std::expected<MarkupEvent, std::string> MarkupReader::next() {
 MarkupEvent MarkupReader::read_text() {
   // The first byte is always text (it may be a "&" that is no reference).
   std::size_t end = find_text_end(input_, pos_ + 1);
+  MarkupEvent event{MarkupEventKind::kText, input_.substr(pos_, end - pos_), {}};
+  pos_ = end;
+  return event;
+}
+
+MarkupEvent MarkupReader::read_raw_text(std::string_view name) {
+  std::size_t end = find_raw_text_end_tag(input_, name, pos_);
+  if (end == npos) end = input_.size();
   MarkupEvent event{MarkupEventKind::kText, input_.substr(pos_, end - pos_), {}};
   pos_ = end;
   return event;

@@ -48,6 +48,12 @@ class MarkupReader {
   // kEndOfInput the reader must not be called again.
   std::expected<MarkupEvent, std::string> next();
 
+  // Reads, right after a start tag named `name`, that element's body as raw
+  // text: one text event up to its end tag (html/raw_text.h), or to the end
+  // of input when it has none. The end tag itself is read by next(). Which
+  // elements have raw bodies is the caller's choice.
+  MarkupEvent read_raw_text(std::string_view name);
+
  private:
   std::expected<MarkupEvent, std::string> read_markup();
   std::expected<MarkupEvent, std::string> read_bang();

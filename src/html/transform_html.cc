@@ -5,6 +5,7 @@
 #include "common/template_tables.h"
 #include "html/markup_reader.h"
 #include "html/markup_writer.h"
+#include "html/raw_text.h"
 #include "html/tag_attributes.h"
 
 namespace dravo::html {
@@ -67,6 +68,11 @@ std::expected<TransformedHtml, std::string> transform_html(std::string_view html
         add_transform_attributes(settings, event->text, depth == 0, is_void ? "/>" : ">",
                                  result.html, result.tracked);
         if (!is_void) ++depth;
+        // Inline JavaScript and CSS, a form field's text and the title are
+        // copied unread: a "<" in them starts no tag to add attributes to.
+        if (is_raw_text_element(event->name)) {
+          write_markup_event(result.html, reader.read_raw_text(event->name));
+        }
         break;
       }
       case MarkupEventKind::kEmptyTag:

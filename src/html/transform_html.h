@@ -4,7 +4,8 @@
 // Every start and self-closed tag gets ` name=""` for each name of
 // `all_attributes`; tags at depth 0 first get the same for each name of
 // `root_attributes`. Void start tags (`<br>`) are written self-closed
-// (`<br/>`) and their end tags dropped. Everything else is copied as read,
+// (`<br/>`) and their end tags dropped. The bodies of script, style, textarea
+// and title are raw text, copied unread. Everything else is copied as read,
 // except that end tags lose trailing whitespace and the doctype keyword is
 // written `<!DOCTYPE `.
 #ifndef DRAVO_HTML_TRANSFORM_HTML_H_

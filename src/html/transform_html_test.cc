@@ -36,7 +36,13 @@ TEST(TransformHtmlTest, AddsAttributes) {
       {"a & b &amp; <!-- <p> --><![CDATA[<p>]]><?pi?>",
        "a & b &amp; <!-- <p> --><![CDATA[<p>]]><?pi?>"},
       {"<div></span><p></p>", "<div r=\"\" a=\"\"></span><p r=\"\" a=\"\"></p>"},
-      {"<script>a<b>c</b></script>", "<script r=\"\" a=\"\">a<b a=\"\">c</b></script>"},
+      // Raw-text bodies are copied unread, up to their end tag in any case.
+      {"<script>a<b>c</b></script>", "<script r=\"\" a=\"\">a<b>c</b></script>"},
+      {"<div><Style>p<b{}</STYLE ><p>x</p></div><p>",
+       "<div r=\"\" a=\"\"><Style a=\"\">p<b{}</STYLE><p a=\"\">x</p></div><p r=\"\" a=\"\">"},
+      {"<textarea>x</textareas></textarea>", "<textarea r=\"\" a=\"\">x</textareas></textarea>"},
+      {"<title></title><script/><p>", "<title r=\"\" a=\"\"></title><script r=\"\" a=\"\"/><p r=\"\" a=\"\">"},
+      {"<script>if (a<b) go()", "<script r=\"\" a=\"\">if (a<b) go()"},
       {"<div title=\"a>b\"></div>", "<div title=\"a>b\" r=\"\" a=\"\"></div>"},
   };
   for (const Case& c : cases) EXPECT_EQ(transformed(c.input), c.output) << c.input;

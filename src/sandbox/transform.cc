@@ -110,6 +110,15 @@ std::expected<TransformOutput, std::string> transform_expression(std::string_vie
   return out;
 }
 
+std::optional<std::vector<CommentRecord>> expressionless_comments(std::string_view source) {
+  if (source.size() > kMaxSourceLength) return std::nullopt;
+  const std::string wrapped = wrap(source);
+  auto parsed = parse_python_expression(wrapped, source, kWrapperPrefixLength);
+  if (!parsed || !is_wrapper_only(parsed->expression, wrapped)) return std::nullopt;
+  LineIndex lines(wrapped);
+  return make_comments(wrapped, lines, parsed->tokens);
+}
+
 std::expected<std::string, std::string> sandbox_source(std::string_view source) {
   auto out = transform_expression(source);
   if (!out) return std::unexpected(std::move(out).error());

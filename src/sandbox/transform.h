@@ -16,6 +16,7 @@
 #define DRAVO_SANDBOX_TRANSFORM_H_
 
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,11 @@ struct TransformOutput {
 // failure ("Parse error: ... at byte range S..E[: 'slice']") or the last
 // validation message of the rewrite.
 std::expected<TransformOutput, std::string> transform_expression(std::string_view source);
+
+// The comments of a `source` that holds no expression (empty, blank or only
+// comments), which `transform_expression` refuses; nullopt for any other
+// source. Positions are counted as for `transform_expression`.
+std::optional<std::vector<CommentRecord>> expressionless_comments(std::string_view source);
 
 // The sandboxed rewrite of `source` as Python source text, or the message of
 // `transform_expression`.

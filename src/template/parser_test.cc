@@ -83,10 +83,16 @@ TEST(PythonLanguage, LoopClauses) {
   auto analysis = python.parse_expression("a\r+ b  # c\n+d");
   ASSERT_TRUE(analysis);
   ASSERT_EQ(analysis->variable_references.size(), 3u);
-  EXPECT_EQ(analysis->variable_references[1], (Token{"b", 4, 5, {1, 5}}));
-  EXPECT_EQ(analysis->variable_references[2], (Token{"d", 12, 13, {2, 2}}));
+  // Positions as the sandbox counts them: a lone CR ends a line.
+  EXPECT_EQ(analysis->variable_references[1], (Token{"b", 4, 5, {2, 3}}));
+  EXPECT_EQ(analysis->variable_references[2], (Token{"d", 12, 13, {3, 2}}));
   ASSERT_EQ(analysis->comments.size(), 1u);
-  EXPECT_EQ(analysis->comments[0].value, (Token{" c", 8, 10, {1, 9}}));
+  EXPECT_EQ(analysis->comments[0].value, (Token{" c", 8, 10, {2, 7}}));
+  auto empty = python.parse_expression(" \r# c\n");
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->variable_references.empty());
+  ASSERT_EQ(empty->comments.size(), 1u);
+  EXPECT_EQ(empty->comments[0].token, (Token{"# c", 2, 5, {2, 1}}));
 }
 
 TEST(LineCursor, AgreesWithTheGrammarsLineColumn) {

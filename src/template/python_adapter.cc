@@ -1,12 +1,10 @@
 #include "template/python_adapter.h"
 
-#include <algorithm>
 #include <set>
 #include <utility>
 
 #include "grammar/text_position.h"
 #include "python_syntax/ast.h"
-#include "python_syntax/token.h"
 #include "sandbox/parse.h"
 #include "sandbox/transform.h"
 
@@ -21,28 +19,32 @@ using syntax_tree::Token;
 constexpr std::string_view kLoopPrefix = "(None for ";
 constexpr std::size_t kLoopPrefixLength = kLoopPrefix.size();
 
-// A sandbox record as a token. The sandbox counts a lone CR as a line break;
-// templates do not, so line and column are taken again from the offset.
-Token to_token(const sandbox::NameRecord& record, const grammar::LineIndex& lines) {
-  grammar::LineColumn at = lines.at(record.start_index);
-  return Token{record.content, record.start_index, record.end_index, {at.line, at.column}};
+// A sandbox record as a token, positions passed on as the sandbox counted
+// them (a lone CR ends a line there).
+Token to_token(const sandbox::NameRecord& record) {
+  return Token{record.content, record.start_index, record.end_index,
+               {record.line_col.line, record.line_col.column}};
 }
 
-std::vector<Token> to_tokens(const std::vector<sandbox::NameRecord>& records,
-                             const grammar::LineIndex& lines) {
+std::vector<Token> to_tokens(const std::vector<sandbox::NameRecord>& records) {
   std::vector<Token> tokens;
   tokens.reserve(records.size());
-  for (const sandbox::NameRecord& record : records) tokens.push_back(to_token(record, lines));
+  for (const sandbox::NameRecord& record : records) tokens.push_back(to_token(record));
   return tokens;
+}
+
+std::vector<Comment> to_comments(const std::vector<sandbox::CommentRecord>& records) {
+  std::vector<Comment> comments;
+  comments.reserve(records.size());
+  for (const sandbox::CommentRecord& record : records) {
+    comments.push_back(Comment{to_token(record.token), to_token(record.value)});
+  }
+  return comments;
 }
 
 std::string_view slice(std::string_view text, ps::TextRange range) {
   if (range.start > range.end || range.end > text.size()) return {};
   return text.substr(range.start, range.end - range.start);
-}
-
-std::size_t unwrap_sandbox(std::size_t offset) {
-  return offset > sandbox::kWrapperPrefixLength ? offset - sandbox::kWrapperPrefixLength : 0;
 }
 
 std::size_t unwrap(std::size_t offset) {
@@ -96,58 +98,24 @@ std::expected<void, std::string> collect_reads(const PythonLanguage& python,
   return {};
 }
 
-// A token of `text` (offsets relative to it) with its LF-only position.
-Token text_token(std::string_view text, std::size_t start, std::size_t end,
-                 const grammar::LineIndex& lines) {
-  grammar::LineColumn at = lines.at(start);
-  return Token{std::string(text.substr(start, end - start)), start, end, {at.line, at.column}};
-}
-
-// A text without an expression (empty, blank, or only comments) is an empty
-// expression to templates: it reads nothing, and the checks of the tree
-// report an empty attribute value in their own words. The sandbox refuses it,
-// so it is recognised here: the wrapped text parses to the wrapper's empty
-// tuple alone.
-std::optional<ExpressionAnalysis> analyse_empty(std::string_view text) {
-  std::string wrapped = "(\n" + std::string(text) + "\n)";
-  auto parsed = sandbox::parse_python_expression(wrapped, text, sandbox::kWrapperPrefixLength);
-  if (!parsed) return std::nullopt;
-  const ps::Tuple* tuple = parsed->expression.as<ps::Tuple>();
-  if (!tuple || !tuple->elements.empty() || parsed->expression.range.start != 0 ||
-      parsed->expression.range.end != wrapped.size()) {
-    return std::nullopt;
-  }
-  grammar::LineIndex lines(text);
-  ExpressionAnalysis analysis;
-  for (const ps::Token& token : parsed->tokens) {
-    if (token.kind != ps::TokenKind::kComment) continue;
-    std::size_t start = unwrap_sandbox(token.range.start);
-    std::size_t end = std::min<std::size_t>(unwrap_sandbox(token.range.end), text.size());
-    if (start >= end) continue;
-    analysis.comments.push_back(
-        Comment{text_token(text, start, end, lines), text_token(text, start + 1, end, lines)});
-  }
-  return analysis;
-}
-
 }  // namespace
 
 std::expected<ExpressionAnalysis, std::string> PythonLanguage::parse_expression(
     std::string_view text) const {
   auto out = sandbox::transform_expression(text);
-  if (!out) {
-    if (std::optional<ExpressionAnalysis> empty = analyse_empty(text)) return std::move(*empty);
-    return std::unexpected(std::move(out).error());
-  }
-  grammar::LineIndex lines(text);
   ExpressionAnalysis analysis;
-  analysis.variable_references = to_tokens(out->variable_references, lines);
-  analysis.assigned_names = to_tokens(out->assigned_names, lines);
-  analysis.comments.reserve(out->comments.size());
-  for (const sandbox::CommentRecord& comment : out->comments) {
-    analysis.comments.push_back(Comment{to_token(comment.token, lines),
-                                        to_token(comment.value, lines)});
+  if (!out) {
+    // A text without an expression (empty, blank, or only comments) is an
+    // empty expression to templates: it reads nothing, and the checks of the
+    // tree report an empty attribute value in their own words.
+    auto comments = sandbox::expressionless_comments(text);
+    if (!comments) return std::unexpected(std::move(out).error());
+    analysis.comments = to_comments(*comments);
+    return analysis;
   }
+  analysis.variable_references = to_tokens(out->variable_references);
+  analysis.assigned_names = to_tokens(out->assigned_names);
+  analysis.comments = to_comments(out->comments);
   return analysis;
 }
 

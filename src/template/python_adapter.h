@@ -14,8 +14,9 @@ namespace dravo::template_parser {
 
 class PythonLanguage final : public ExpressionLanguage {
  public:
-  // The sandbox's message is returned unchanged ("Parse error: ..." or
-  // "Validation Error: ...").
+  // The sandbox's positions are passed on as it counted them (lines end at
+  // LF, CR LF and a lone CR), and its message unchanged ("Parse error: ..."
+  // or "Validation Error: ...").
   std::expected<ExpressionAnalysis, std::string> parse_expression(
       std::string_view text) const override;
 

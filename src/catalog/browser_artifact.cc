@@ -1,0 +1,275 @@
+#include "catalog/browser_artifact.h"
+
+#include <array>
+#include <map>
+#include <variant>
+#include <vector>
+
+#include "catalog/compile_result.h"
+#include "common/json_reader.h"
+#include "common/json_record.h"
+#include "common/json_writer.h"
+#include "common/quote_text.h"
+#include "common/sha256.h"
+#include "fluent/parser.h"
+#include "fluent_runtime/bundle.h"
+
+namespace dravo::i18n {
+namespace {
+
+using Names = std::set<std::string, std::less<>>;
+
+struct BrowserArtifactRequest {
+  std::vector<std::string> outputs;
+  std::vector<std::string> messages;
+};
+
+constexpr std::array<json::FieldSpec, 2> kRequestFields = {{
+    {"outputs", json::Presence::kDefault},
+    {"messages", json::Presence::kDefault},
+}};
+constexpr json::RecordSpec kRequestSpec = {"struct BrowserArtifactRequest",
+                                           "struct BrowserArtifactRequest with 2 elements",
+                                           kRequestFields, json::UnknownKeys::kReject};
+
+json::Status read_string_list(json::Reader& reader, std::vector<std::string>& out) {
+  DRAVO_JSON_TRY(reader.begin_array("a sequence"));
+  while (true) {
+    auto more = reader.next_element();
+    if (!more) return std::unexpected(std::move(more.error()));
+    if (!*more) break;
+    DRAVO_JSON_TRY(reader.read_string(out.emplace_back(), "a string"));
+  }
+  return reader.end_array();
+}
+
+json::Result<BrowserArtifactRequest> read_request(std::string_view text) {
+  json::Reader reader(text);
+  BrowserArtifactRequest request;
+  DRAVO_JSON_TRY(json::read_record(reader, kRequestSpec, [&](size_t field) {
+    return read_string_list(reader, field == 0 ? request.outputs : request.messages);
+  }));
+  DRAVO_JSON_TRY(reader.finish());
+  return request;
+}
+
+I18nError bundle_error(std::string message) {
+  return i18n_error("I18N_BROWSER_BUNDLE", std::move(message));
+}
+
+// The outputs of the locale that a message id selects: the id itself and
+// the id followed by "." and an attribute name.
+std::vector<std::string_view> message_outputs(const LocaleManifest& outputs, std::string_view id) {
+  std::vector<std::string_view> found;
+  for (auto it = outputs.lower_bound(id); it != outputs.end() && it->first.starts_with(id); ++it) {
+    std::string_view key = it->first;
+    if (key.size() == id.size() || key[id.size()] == '.') found.push_back(key);
+  }
+  return found;
+}
+
+// Steps 3 to 5: the chosen outputs, each with its manifest entry.
+I18nResult<std::map<std::string, const ManifestEntry*, std::less<>>> choose_outputs(
+    const LocaleManifest& outputs, std::string_view locale, const BrowserArtifactRequest& request) {
+  Names chosen;
+  for (const std::string& output : request.outputs) {
+    if (output.empty() || !chosen.insert(output).second) {
+      return std::unexpected(i18n_error("I18N_BROWSER_OUTPUT",
+                                        "browser output " + quote_text(output) + " is empty or repeated"));
+    }
+  }
+  Names seen_messages;
+  for (const std::string& message : request.messages) {
+    if (message.empty() || !seen_messages.insert(message).second) {
+      return std::unexpected(i18n_error("I18N_BROWSER_MESSAGE",
+                                        "browser message " + quote_text(message) + " is empty or repeated"));
+    }
+    auto found = message_outputs(outputs, message);
+    if (found.empty()) {
+      return std::unexpected(i18n_error("I18N_BROWSER_MESSAGE", "unknown browser message " +
+                                                                    quote_text(message) + " for locale " +
+                                                                    quote_text(locale)));
+    }
+    chosen.insert(found.begin(), found.end());
+  }
+  std::map<std::string, const ManifestEntry*, std::less<>> entries;
+  for (const std::string& output : chosen) {
+    auto it = outputs.find(output);
+    if (it == outputs.end()) {
+      return std::unexpected(i18n_error("I18N_BROWSER_OUTPUT", "unknown browser output " +
+                                                                   quote_text(output) + " for locale " +
+                                                                   quote_text(locale)));
+    }
+    entries.emplace(output, &it->second);
+  }
+  return entries;
+}
+
+struct ParsedMessage {
+  std::size_t start;  // of the identifier
+  Names references;
+};
+
+// Step 6: the chunks of the partition's messages and of all they reference.
+I18nResult<std::string> cut_partition(std::string_view text, const Names& internal_ids) {
+  fluent::ParseResult parsed = fluent::parse_resource(text);
+  if (!parsed.errors.empty()) {
+    return std::unexpected(bundle_error("could not parse checked browser bundle: " +
+                                        fluent_runtime::debug_list<fluent::ParseError>(parsed.errors)));
+  }
+  std::map<std::string, ParsedMessage, std::less<>> messages;
+  std::vector<std::pair<std::size_t, std::string_view>> order;  // start, id; in source order
+  for (const fluent::Entry& entry : parsed.resource.body) {
+    const auto* message = std::get_if<fluent::Message>(&entry);
+    if (!message) return std::unexpected(bundle_error("checked browser bundle contains a non-message entry"));
+    ParsedMessage parsed_message{message->id.name.start(), {}};
+    if (message->value) collect_pattern_message_references(*message->value, parsed_message.references);
+    for (const fluent::Attribute& attribute : message->attributes) {
+      collect_pattern_message_references(attribute.value, parsed_message.references);
+    }
+    auto [it, inserted] = messages.insert_or_assign(std::string(message->id.name.text()),
+                                                    std::move(parsed_message));
+    order.emplace_back(it->second.start, it->first);
+  }
+  std::vector<std::string> worklist(internal_ids.begin(), internal_ids.end());
+  Names visited;
+  while (!worklist.empty()) {
+    std::string id = std::move(worklist.back());
+    worklist.pop_back();
+    if (visited.contains(id)) continue;
+    auto it = messages.find(id);
+    if (it == messages.end()) {
+      return std::unexpected(
+          bundle_error("browser bundle closure refers to missing internal message " + quote_text(id)));
+    }
+    visited.insert(id);
+    worklist.insert(worklist.end(), it->second.references.begin(), it->second.references.end());
+  }
+  std::string partition;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (!visited.contains(order[i].second)) continue;
+    std::size_t end = i + 1 < order.size() ? order[i + 1].first : text.size();
+    partition += text.substr(order[i].first, end - order[i].first);
+  }
+  return partition;
+}
+
+void write_messages(json::Writer& writer, const std::map<std::string, const ManifestEntry*, std::less<>>& chosen) {
+  writer.begin_object();
+  for (const auto& [output, entry] : chosen) {
+    writer.key(output);
+    writer.begin_object();
+    writer.string_field("bundle_locale", entry->bundle_locale);
+    writer.string_field("internal_id", entry->internal_id);
+    write_string_map_field(writer, "contract", entry->contract);
+    writer.end_object();
+  }
+  writer.end_object();
+}
+
+void collect_inline(const fluent::InlineExpression& expression, Names& ids);
+
+void collect_arguments(const fluent::CallArguments& arguments, Names& ids) {
+  for (const auto& positional : arguments.positional) collect_inline(positional, ids);
+  for (const auto& named : arguments.named) collect_inline(named.value, ids);
+}
+
+void collect_inline(const fluent::InlineExpression& expression, Names& ids) {
+  if (const auto* reference = std::get_if<fluent::MessageReference>(&expression.value)) {
+    ids.emplace(reference->id.name.text());
+  } else if (const auto* call = std::get_if<fluent::FunctionReference>(&expression.value)) {
+    collect_arguments(call->arguments, ids);
+  } else if (const auto* term = std::get_if<fluent::TermReference>(&expression.value)) {
+    if (term->arguments) collect_arguments(*term->arguments, ids);
+  } else if (const auto* placeable = std::get_if<fluent::Placeable>(&expression.value)) {
+    collect_expression_message_references(*placeable->expression, ids);
+  }
+}
+
+}  // namespace
+
+void collect_pattern_message_references(const fluent::Pattern& pattern, Names& ids) {
+  for (const fluent::PatternElement& element : pattern.elements) {
+    if (const auto* placeable = std::get_if<fluent::Placeable>(&element)) {
+      collect_expression_message_references(*placeable->expression, ids);
+    }
+  }
+}
+
+void collect_expression_message_references(const fluent::Expression& expression, Names& ids) {
+  if (const auto* select = std::get_if<fluent::SelectExpression>(&expression.value)) {
+    collect_inline(select->selector, ids);
+    for (const fluent::Variant& variant : select->variants) {
+      collect_pattern_message_references(variant.value, ids);
+    }
+    return;
+  }
+  collect_inline(std::get<fluent::InlineExpression>(expression.value), ids);
+}
+
+I18nResult<std::string> browser_artifact_json(const CatalogRuntime& runtime, std::string_view locale,
+                                              std::string_view request_json) {
+  auto request = read_request(request_json);
+  if (!request) {
+    return std::unexpected(i18n_error("I18N_BROWSER_REQUEST_JSON",
+                                      "invalid browser artifact request: " + request.error().message()));
+  }
+  auto outputs = runtime.manifest.find(locale);
+  if (outputs == runtime.manifest.end()) {
+    return std::unexpected(i18n_error("I18N_BROWSER_LOCALE",
+                                      "browser artifact locale " + quote_text(locale) + " is not compiled"));
+  }
+  auto chosen = choose_outputs(outputs->second, locale, *request);
+  if (!chosen) return std::unexpected(std::move(chosen.error()));
+
+  std::map<std::string, Names, std::less<>> partitions;
+  for (const auto& [output, entry] : *chosen) partitions[entry->bundle_locale].insert(entry->internal_id);
+  StringMap bundles;
+  for (const auto& [bundle_locale, internal_ids] : partitions) {
+    auto text = runtime.artifacts.find(bundle_locale);
+    if (text == runtime.artifacts.end()) {
+      return std::unexpected(bundle_error("browser partition refers to missing bundle " + quote_text(bundle_locale)));
+    }
+    auto partition = cut_partition(text->second, internal_ids);
+    if (!partition) return std::unexpected(std::move(partition.error()));
+    bundles.emplace(bundle_locale, std::move(*partition));
+  }
+
+  // The revision covers the same values, written the same way, as an array.
+  auto write_values = [&](json::Writer& writer, bool keyed) {
+    auto key = [&](std::string_view name) {
+      if (keyed) writer.key(name);
+    };
+    key("schema_version");
+    writer.uint(1);
+    key("runtime");
+    writer.string(kBrowserRuntime);
+    key("catalog_revision");
+    writer.string(runtime.revision);
+    key("formats_revision");
+    writer.string(runtime.formats_revision);
+    key("requested_locale");
+    writer.string(locale);
+    key("messages");
+    write_messages(writer, *chosen);
+    key("bundles");
+    write_string_map_field(writer, std::nullopt, bundles);
+  };
+  json::Writer semantic;
+  semantic.begin_array();
+  write_values(semantic, false);
+  semantic.end_array();
+  auto semantic_text = std::move(semantic).finish();
+  if (!semantic_text) return std::unexpected(internal_json_error(semantic_text.error()));
+
+  json::Writer artifact;
+  artifact.begin_object();
+  write_values(artifact, true);
+  artifact.string_field("revision", sha256_hex(*semantic_text));
+  artifact.end_object();
+  auto artifact_text = std::move(artifact).finish();
+  if (!artifact_text) return std::unexpected(internal_json_error(artifact_text.error()));
+  return std::move(*artifact_text);
+}
+
+}  // namespace dravo::i18n

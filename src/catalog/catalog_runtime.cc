@@ -1,0 +1,179 @@
+#include "catalog/catalog_runtime.h"
+
+#include <variant>
+
+#include "common/quote_text.h"
+#include "common/sha256.h"
+#include "fluent/parser.h"
+#include "locale/format_registry_validation.h"
+#include "locale/locale_functions.h"
+#include "locale/locale_id.h"
+
+namespace dravo::i18n {
+namespace {
+
+I18nError manifest_error(std::string_view output, std::string_view what) {
+  return i18n_error("I18N_ARTIFACT_MANIFEST",
+                    "manifest output " + quote_text(output) + " " + std::string(what));
+}
+
+// Steps before any bundle: versions, registry, revision.
+I18nResult<ValidatedFormatRegistry> check_header(const CompileResult& result) {
+  if (result.schema_version != kCompiledSchemaVersion) {
+    return std::unexpected(i18n_error(
+        "I18N_ARTIFACT_VERSION", "expected compiled schema " + std::to_string(kCompiledSchemaVersion) +
+                                     ", got " + std::to_string(result.schema_version)));
+  }
+  if (result.compiler_version != kCompilerVersion) {
+    return std::unexpected(i18n_error("I18N_COMPILER_VERSION",
+                                      "artifact compiler version " + quote_text(result.compiler_version) +
+                                          " does not match runtime version " + quote_text(kCompilerVersion)));
+  }
+  auto validated = validate_format_registry(clone_format_registry(result.formats));
+  if (!validated) return validated;
+  if (validated->formats_revision != result.formats_revision) {
+    return std::unexpected(i18n_error("I18N_FORMAT_REVISION",
+                                      "compiled format registry revision does not match its contents"));
+  }
+  auto semantic = artifact_semantic_json(result.compiler_version, result.artifacts, result.manifest,
+                                         result.source_maps, result.diagnostics, result.formats,
+                                         result.formats_revision);
+  if (!semantic) return std::unexpected(internal_json_error(semantic.error()));
+  if (sha256_hex(*semantic) != result.revision) {
+    return std::unexpected(i18n_error("I18N_ARTIFACT_REVISION",
+                                      "compiled artifact revision does not match its semantic contents"));
+  }
+  return validated;
+}
+
+I18nResult<void> check_manifest(const CompileResult& result) {
+  for (const auto& [locale, outputs] : result.manifest) {
+    if (auto checked = check_canonical_locale(locale, "artifact manifest locale"); !checked) {
+      return checked;
+    }
+    for (const auto& [output, entry] : outputs) {
+      if (!result.artifacts.contains(entry.bundle_locale)) {
+        return std::unexpected(
+            manifest_error(output, "selects missing bundle " + quote_text(entry.bundle_locale)));
+      }
+      StringMap interface_types;
+      for (const auto& [name, parameter] : entry.interface) interface_types[name] = parameter.type_name;
+      if (interface_types != entry.contract) {
+        return std::unexpected(i18n_error(
+            "I18N_ARTIFACT_INTERFACE",
+            "manifest output " + quote_text(output) + " has conflicting contract metadata"));
+      }
+      if (entry.owner.empty() || entry.owner_source_locale.empty() || entry.definition_path.empty() ||
+          entry.definition_start >= entry.definition_end || entry.internal_id.empty() ||
+          entry.selected_layer.empty() || entry.selected_path.empty()) {
+        return std::unexpected(manifest_error(output, "has incomplete ownership metadata"));
+      }
+    }
+  }
+  return {};
+}
+
+template <typename Error>
+std::string bracketed(const std::vector<Error>& errors) {
+  return fluent_runtime::debug_list<Error>(errors);
+}
+
+// One artifacts entry: its locale, its bundle, its resource.
+I18nResult<RuntimeBundle> load_bundle(std::string_view key, std::string_view text,
+                                      const FormatRegistrySpec& registry) {
+  auto locale = parse_locale_id(key);
+  if (!locale) {
+    return std::unexpected(i18n_error("I18N_ARTIFACT_LOCALE", "invalid artifact locale " +
+                                                                  quote_text(key) + ": " +
+                                                                  std::string(describe(locale.error()))));
+  }
+  // The Fluent language identifier: the locale without its extensions.
+  const std::string language_text = to_string(locale->id);
+  auto language = parse_locale_id(language_text);
+  if (!language) {
+    return std::unexpected(i18n_error("I18N_ARTIFACT_LOCALE", "invalid Fluent locale " +
+                                                                  quote_text(key) + ": " +
+                                                                  std::string(describe(language.error()))));
+  }
+  auto bundle = create_runtime_bundle(language_text, *locale, registry);
+  if (!bundle) return bundle;
+  fluent::ParseResult parsed = fluent::parse_resource(text);
+  if (!parsed.errors.empty()) {
+    return std::unexpected(
+        i18n_error("I18N_ARTIFACT_SOURCE", "invalid linked artifact: " + bracketed(parsed.errors)));
+  }
+  auto overrides = bundle->add_resource(std::move(parsed.resource));
+  if (!overrides.empty()) {
+    return std::unexpected(
+        i18n_error("I18N_ARTIFACT_CONFLICT", "artifact resource conflict: " + bracketed(overrides)));
+  }
+  return bundle;
+}
+
+}  // namespace
+
+I18nResult<void> check_canonical_locale(std::string_view locale, std::string_view subject) {
+  auto parsed = parse_locale_id(locale);
+  if (!parsed) {
+    return std::unexpected(i18n_error("I18N_LOCALE_INVALID", std::string(subject) +
+                                                                 " contains invalid locale " +
+                                                                 quote_text(locale) + ": " +
+                                                                 std::string(describe(parsed.error()))));
+  }
+  auto canonical = canonicalize_locale(locale);
+  if (!canonical) {
+    return std::unexpected(i18n_error("I18N_LOCALE_INVALID", std::string(subject) +
+                                                                 " contains invalid locale " +
+                                                                 quote_text(locale) + ": " + canonical.error()));
+  }
+  if (*canonical != locale) {
+    return std::unexpected(i18n_error("I18N_LOCALE_NONCANONICAL",
+                                      std::string(subject) + " must use canonical locale " +
+                                          quote_text(*canonical) + ", got " + quote_text(locale)));
+  }
+  return {};
+}
+
+I18nResult<CatalogRuntime> load_compiled_artifact(std::string_view text) {
+  auto read = read_compile_result(text);
+  if (!read) {
+    return std::unexpected(
+        i18n_error("I18N_ARTIFACT_JSON", "invalid compiled artifact: " + read.error().message()));
+  }
+  CompileResult& result = *read;
+  auto validated = check_header(result);
+  if (!validated) return std::unexpected(std::move(validated.error()));
+  if (auto checked = check_manifest(result); !checked) return std::unexpected(std::move(checked.error()));
+
+  CatalogRuntime runtime;
+  runtime.revision = std::move(result.revision);
+  runtime.formats_revision = std::move(validated->formats_revision);
+  runtime.formats = std::move(validated->registry);
+  bool first = true;
+  for (const auto& [key, fluent_text] : result.artifacts) {
+    if (!first) runtime.corpus += '\n';
+    runtime.corpus += fluent_text;
+    first = false;
+  }
+  for (const auto& [key, fluent_text] : result.artifacts) {
+    auto bundle = load_bundle(key, fluent_text, runtime.formats);
+    if (!bundle) return std::unexpected(std::move(bundle.error()));
+    runtime.bundles.emplace(key, std::move(*bundle));
+  }
+  for (const auto& [locale, outputs] : result.manifest) {
+    for (const auto& [output, entry] : outputs) {
+      const RuntimeBundle& bundle = runtime.bundles.at(entry.bundle_locale);
+      const fluent::Message* message = bundle.get_message(entry.internal_id);
+      if (!message || !message->value) {
+        return std::unexpected(manifest_error(
+            output, "for " + quote_text(locale) + " selects missing internal message " +
+                        quote_text(entry.internal_id)));
+      }
+    }
+  }
+  runtime.manifest = std::move(result.manifest);
+  runtime.artifacts = std::move(result.artifacts);
+  return runtime;
+}
+
+}  // namespace dravo::i18n

@@ -1,0 +1,56 @@
+// The loaded runtime of one compile result, and its loader.
+//
+// load_compiled_artifact reads a compile result (compile_result.h) and checks
+// again every fact the runtime relies on, in a fixed order, stopping at the
+// first failure: schema and compiler version, the format registry and its
+// digest, the artifact revision, the manifest (canonical locales, existing
+// bundles, contracts that agree with interfaces, complete ownership), and
+// the Fluent text of every bundle locale (it parses, defines nothing twice,
+// and holds a valued message for every manifest entry). Every runtime
+// operation then works from the CatalogRuntime; nothing is parsed again.
+//
+// Failures carry only a code and a message.
+#ifndef DRAVO_I18N_CATALOG_RUNTIME_H_
+#define DRAVO_I18N_CATALOG_RUNTIME_H_
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "catalog/compile_result.h"
+#include "catalog/message_functions.h"
+#include "locale/format_registry.h"
+#include "locale/i18n_error.h"
+
+namespace dravo::i18n {
+
+struct CatalogRuntime {
+  std::string revision;
+  // Every artifacts text in key order, joined with "\n"; the Slot-marker
+  // collision test searches it.
+  std::string corpus;
+  std::string formats_revision;
+  FormatRegistrySpec formats;  // validated
+  Manifest manifest;
+  StringMap artifacts;  // bundle locale -> generated Fluent text
+  std::map<std::string, RuntimeBundle, std::less<>> bundles;
+};
+
+// Errors, in the order they are checked: I18N_ARTIFACT_JSON,
+// I18N_ARTIFACT_VERSION, I18N_COMPILER_VERSION, the registry's validation
+// codes, I18N_FORMAT_REVISION, I18N_ARTIFACT_REVISION, I18N_LOCALE_INVALID,
+// I18N_LOCALE_NONCANONICAL, I18N_ARTIFACT_MANIFEST, I18N_ARTIFACT_INTERFACE,
+// I18N_ARTIFACT_LOCALE, I18N_PLURAL_DATA, I18N_ARTIFACT_SOURCE,
+// I18N_ARTIFACT_CONFLICT, and I18N_ARTIFACT_MANIFEST for a manifest entry
+// whose internal message is missing or has no value.
+I18nResult<CatalogRuntime> load_compiled_artifact(std::string_view text);
+
+// Fails unless `locale` parses as BCP 47 and is written exactly as its CLDR
+// canonical form: I18N_LOCALE_INVALID "{subject} contains invalid locale
+// {quoted}: {why}", I18N_LOCALE_NONCANONICAL "{subject} must use canonical
+// locale {quoted canonical}, got {quoted locale}".
+I18nResult<void> check_canonical_locale(std::string_view locale, std::string_view subject);
+
+}  // namespace dravo::i18n
+
+#endif  // DRAVO_I18N_CATALOG_RUNTIME_H_

@@ -1,0 +1,145 @@
+#include "catalog/compile_result.h"
+
+#include <gtest/gtest.h>
+
+#include "catalog/catalog_test_support.h"
+#include "locale/format_registry_validation.h"
+
+namespace dravo::i18n {
+namespace {
+
+std::string empty_formats_json() { return *format_registry_to_json(FormatRegistrySpec{}); }
+
+CompileResult rich_result() {
+  CompileResult result;
+  result.artifacts = {{"en", "dravo-00000000000000000001 = Hi\n"}};
+  ManifestEntry entry = testing::entry_for("en", "dravo-00000000000000000001", {{"n", "int"}});
+  entry.interface["n"].direct = true;
+  entry.interface["n"].declarations.push_back({"app/en.ftl", 0, 10, 1, 1, std::nullopt, true});
+  entry.interface["n"].declarations.push_back({"app/en.ftl", 12, 14, 2, 3, "a count", false});
+  result.manifest["en"]["hello"] = entry;
+  result.source_maps.push_back({"hello", "dravo-00000000000000000001", "app/en.ftl", 1, 2, 1, 2,
+                                "en", 3, 4, 1, 4, "scalar", std::nullopt});
+  result.source_maps.push_back({"hello", "dravo-00000000000000000001", "app/en.ftl", 1, 2, 1, 2,
+                                "en", 3, 4, 1, 4, "number", "money"});
+  result.stats = {1, 2, 3, 4, 5};
+  result.formats.number["plain"] = {};
+  result.diagnostics.push_back({"dravo.i18n.missing-param-type", "warning", "Message \"x\" uses $y",
+                                "app/en.ftl", 0, 1, 1, 1, "x"});
+  testing::seal(result);
+  return result;
+}
+
+TEST(CompileResultTest, WritesEmptyResultCompactly) {
+  CompileResult result;
+  result.manifest["en"] = {};
+  result.revision = std::string(64, 'a');
+  result.formats_revision = std::string(64, 'b');
+  EXPECT_EQ(*write_compile_result(result),
+            "{\"schema_version\":1,\"compiler_version\":\"0.1.0\",\"revision\":\"" +
+                std::string(64, 'a') +
+                "\",\"artifacts\":{},\"manifest\":{\"en\":{}},\"source_maps\":[],"
+                "\"stats\":{\"parsed_catalogs\":0,\"reused_catalogs\":0,\"invalidated_catalogs\":0,"
+                "\"evicted_catalogs\":0,\"linked_outputs\":0},\"formats\":" +
+                empty_formats_json() + ",\"formats_revision\":\"" + std::string(64, 'b') +
+                "\",\"diagnostics\":[]}");
+}
+
+TEST(CompileResultTest, EscapesOnlyWhatJsonRequires) {
+  CompileResult result;
+  result.artifacts = {{"en", "\"\\\n\t\x01\x7f\u00e9\u2028"}};
+  std::string text = *write_compile_result(result);
+  EXPECT_NE(text.find("\"en\":\"\\\"\\\\\\n\\t\\u0001\x7f\u00e9\u2028\""), std::string::npos) << text;
+}
+
+TEST(CompileResultTest, RoundTripsByteForByte) {
+  std::string text = *write_compile_result(rich_result());
+  auto read = read_compile_result(text);
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_EQ(*read, rich_result());
+  EXPECT_EQ(*write_compile_result(*read), text);
+  EXPECT_NE(text.find("\"detail\":null"), std::string::npos);
+  EXPECT_NE(text.find("\"description\":null,\"annotated\":true"), std::string::npos);
+}
+
+TEST(CompileResultTest, SemanticTextLeavesOutStatsAndSchema) {
+  CompileResult result;
+  result.formats_revision = "r";
+  auto semantic = [](const CompileResult& r) {
+    return *artifact_semantic_json(r.compiler_version, r.artifacts, r.manifest, r.source_maps,
+                                   r.diagnostics, r.formats, r.formats_revision);
+  };
+  EXPECT_EQ(semantic(result), "[\"0.1.0\",{},{},[],[]," + empty_formats_json() + ",\"r\"]");
+  CompileResult changed = result;
+  changed.stats.linked_outputs = 9;
+  changed.schema_version = 2;
+  EXPECT_EQ(semantic(changed), semantic(result));
+  changed.artifacts["en"] = "x";
+  EXPECT_NE(semantic(changed), semantic(result));
+}
+
+// Replaces the first occurrence of `from` in the written rich result.
+std::string edited(std::string_view from, std::string_view to) {
+  std::string text = *write_compile_result(rich_result());
+  size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return text.replace(at, from.size(), to);
+}
+
+TEST(CompileResultTest, ReaderAcceptanceRules) {
+  struct Case {
+    std::string text;
+    std::string error;  // empty: reads
+  };
+  const Case cases[] = {
+      {edited(",\"selected_path\":\"app/en.ftl\"", ""), "missing field `selected_path`"},
+      {edited("\"owner\":\"app\"", "\"owner\":\"app\",\"owner\":\"b\""), "duplicate field `owner`"},
+      {edited("\"owner\":\"app\"", "\"note\":[1,{\"a\":null}],\"owner\":\"app\""), ""},
+      {edited("\"definition_start\":0", "\"definition_start\":-1"), "invalid value: integer `-1`"},
+      {edited("\"definition_start\":0", "\"definition_start\":1.5"), "invalid type: floating point `1.5`"},
+      {edited("\"definition_start\":0", "\"definition_start\":\"3\""), "invalid type: string \"3\""},
+      {edited("\"direct\":true", "\"direct\":1"), "expected a boolean"},
+      {edited("\"contract\":{", "\"contract\":[],\"x\":{"), "expected a map"},
+      {edited("\"stats\":{", "\"stats\":{\"extra\":1,"), ""},
+      {edited("\"formats\":{", "\"formats\":{\"extra\":{},"), "unknown field `extra`"},
+      {edited("\"source_maps\":[", "\"source_maps\":[[\"o\",\"i\",\"p\",1,2,3,4,\"en\",5,6,7,8,\"k\"],"),
+       "invalid length 13, expected struct SourceMapEntry with 14 elements"},
+      {edited("\"source_maps\":[", "\"source_maps\":[[\"o\",\"i\",\"p\",1,2,3,4,\"en\",5,6,7,8,\"k\",null],"), ""},
+      {edited("\"source_maps\":[", "\"source_maps\":[[\"o\",\"i\",\"p\",1,2,3,4,\"en\",5,6,7,8,\"k\",null,1],"),
+       "trailing characters"},
+      {edited("\"stats\":{", "\"stats\":7,\"x\":{"), "invalid type: integer `7`, expected struct CompileStats"},
+      {*write_compile_result(rich_result()) + "\n", ""},
+      {*write_compile_result(rich_result()) + "x", "trailing characters"},
+  };
+  for (const Case& c : cases) {
+    auto read = read_compile_result(c.text);
+    if (c.error.empty()) {
+      EXPECT_TRUE(read) << read.error().message();
+    } else {
+      ASSERT_FALSE(read) << c.error;
+      EXPECT_NE(read.error().message().find(c.error), std::string::npos) << read.error().message();
+      EXPECT_NE(read.error().message().find(" at line 1 column "), std::string::npos);
+    }
+  }
+}
+
+TEST(CompileResultTest, RepeatedMapKeysKeepTheLastValue) {
+  Manifest other;
+  other["en"]["hello"] = testing::entry_for("fr", "dravo-x");
+  json::Writer writer;
+  write_manifest_json(writer, other);
+  std::string other_entry = *std::move(writer).finish();
+  other_entry = other_entry.substr(std::string_view("{\"en\":{\"hello\":").size());
+  other_entry.resize(other_entry.size() - 2);
+  std::string text = edited("\"manifest\":{\"en\":{\"hello\":",
+                            "\"manifest\":{\"en\":{\"hello\":" + other_entry + ",\"hello\":");
+  auto read = read_compile_result(text);
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_EQ(read->manifest.at("en").at("hello"), rich_result().manifest.at("en").at("hello"));
+  // Unknown keys and repeated keys do not reach the records, so the revision
+  // recomputed from them is the one sealed in.
+  EXPECT_EQ(*read, rich_result());
+}
+
+}  // namespace
+}  // namespace dravo::i18n

@@ -1,0 +1,187 @@
+#include "catalog/rich_resolution.h"
+
+#include <string.h>
+
+#include <set>
+
+#include "common/json_reader.h"
+#include "common/json_writer.h"
+#include "common/quote_text.h"
+
+namespace dravo::i18n {
+namespace {
+
+using NameSet = std::set<std::string, std::less<>>;
+
+constexpr int kMaxMarkerDraws = 32;
+
+json::Result<NameSet> parse_slot_names(std::string_view text) {
+  json::Reader reader(text);
+  NameSet names;
+  DRAVO_JSON_TRY(reader.begin_array("a sequence"));
+  std::string name;
+  while (true) {
+    auto more = reader.next_element();
+    if (!more) return std::unexpected(std::move(more.error()));
+    if (!*more) break;
+    DRAVO_JSON_TRY(reader.read_string(name, "a string"));
+    names.insert(name);
+  }
+  DRAVO_JSON_TRY(reader.end_array());
+  DRAVO_JSON_TRY(reader.finish());
+  return names;
+}
+
+bool occurs_in(std::string_view text, std::string_view marker) {
+  // The C library's substring search skips ahead on long needles, which
+  // matters for the joined bundle text of a large catalog.
+  return memmem(text.data(), text.size(), marker.data(), marker.size()) != nullptr;
+}
+
+bool occurs_in_any(std::string_view marker, std::string_view corpus, const MessageArgs& args) {
+  if (occurs_in(corpus, marker)) return true;
+  for (const auto& [name, arg] : args) {
+    if (occurs_in(arg.value, marker)) return true;
+  }
+  return false;
+}
+
+// Draws markers for every Slot, in name order, into the arguments and the table.
+I18nResult<void> draw_markers(const NameSet& slots, std::string_view corpus, MessageArgs& args,
+                              MarkerTable& markers, const RandomSource& random) {
+  for (const std::string& name : slots) {
+    std::string marker;
+    for (int draw = 0;; ++draw) {
+      if (draw == kMaxMarkerDraws) {
+        return std::unexpected(i18n_error("I18N_SLOT_MARKER_COLLISION",
+                                          "could not create a collision-free Slot marker"));
+      }
+      std::array<uint8_t, 16> bytes{};
+      if (auto filled = random(bytes); !filled) {
+        return std::unexpected(
+            i18n_error("I18N_RANDOM", "could not create a Slot marker: " + filled.error()));
+      }
+      marker = make_slot_marker(bytes, name);
+      if (!occurs_in_any(marker, corpus, args)) break;
+    }
+    args.insert_or_assign(name, TaggedArg{"slot", marker});
+    markers.emplace(name, std::move(marker));
+  }
+  return {};
+}
+
+}  // namespace
+
+I18nResult<std::vector<RichSegment>> split_rich_text(std::string_view text, const MarkerTable& markers) {
+  std::vector<RichSegment> segments;
+  std::map<std::string_view, size_t> counts;
+  for (const auto& [name, marker] : markers) counts[name] = 0;
+  while (!text.empty()) {
+    size_t best = std::string_view::npos;
+    const MarkerTable::value_type* chosen = nullptr;
+    for (const auto& entry : markers) {
+      size_t at = text.find(entry.second);
+      if (at < best) {  // strictly earlier: on a tie the smaller name stays
+        best = at;
+        chosen = &entry;
+      }
+    }
+    if (!chosen) {
+      segments.push_back({false, std::string(text)});
+      break;
+    }
+    if (best > 0) segments.push_back({false, std::string(text.substr(0, best))});
+    segments.push_back({true, chosen->first});
+    ++counts[chosen->first];
+    text.remove_prefix(best + chosen->second.size());
+  }
+  for (const auto& [name, count] : counts) {
+    if (count == 0) {
+      return std::unexpected(i18n_error("I18N_REQUIRED_SLOT_MISSING",
+                                        "resolved rich message omitted required Slot $" + std::string(name)));
+    }
+  }
+  return segments;
+}
+
+json::Result<std::string> write_message_args_json(const MessageArgs& args) {
+  json::Writer writer;
+  writer.begin_object();
+  for (const auto& [name, arg] : args) {
+    writer.key(name);
+    writer.begin_object();
+    writer.string_field("type", arg.type);
+    writer.string_field("value", arg.value);
+    writer.end_object();
+  }
+  writer.end_object();
+  return std::move(writer).finish();
+}
+
+json::Result<std::string> write_rich_result_json(const std::vector<RichSegment>& segments,
+                                                 const ResolvedMessage& message) {
+  json::Writer writer;
+  writer.begin_object();
+  writer.key("segments");
+  writer.begin_array();
+  for (const RichSegment& segment : segments) {
+    writer.begin_object();
+    writer.string_field("type", segment.is_slot ? "slot" : "text");
+    writer.string_field(segment.is_slot ? "name" : "value", segment.text);
+    writer.end_object();
+  }
+  writer.end_array();
+  write_resolution_facts(writer, message);
+  writer.end_object();
+  return std::move(writer).finish();
+}
+
+I18nResult<std::string> resolve_rich_json(const CatalogRuntime& runtime, std::string_view locale,
+                                          std::string_view message_id, std::string_view args_json,
+                                          std::string_view slot_names_json,
+                                          std::optional<std::string_view> attribute,
+                                          const RandomSource& random) {
+  const std::string output = output_id(message_id, attribute);
+  auto found = find_output(runtime, locale, output);
+  if (!found) return std::unexpected(std::move(found.error()));
+  NameSet contract_slots;
+  for (const auto& [name, type] : (*found)->contract) {
+    if (type == "Slot") contract_slots.insert(name);
+  }
+  auto caller_slots = parse_slot_names(slot_names_json);
+  if (!caller_slots) {
+    return std::unexpected(
+        i18n_error("I18N_SLOT_NAMES_JSON", "invalid Slot-name set: " + caller_slots.error().message()));
+  }
+  if (*caller_slots != contract_slots) {
+    return std::unexpected(i18n_error("I18N_SLOT_SET", "message " + quote_text(output) +
+                                                           " expected Slots " + name_set_text(contract_slots) +
+                                                           ", got " + name_set_text(*caller_slots)));
+  }
+  auto args = parse_message_args(args_json);
+  if (!args) {
+    return std::unexpected(
+        i18n_error("I18N_ARGUMENT_JSON", "invalid message args: " + args.error().message()));
+  }
+  for (const auto& [name, arg] : *args) {
+    if (contract_slots.contains(name)) {
+      return std::unexpected(i18n_error("I18N_SLOT_ARGUMENT_COLLISION",
+                                        "Slot names must not also appear in scalar message arguments"));
+    }
+  }
+  MarkerTable markers;
+  if (auto drawn = draw_markers(contract_slots, runtime.corpus, *args, markers, random); !drawn) {
+    return std::unexpected(std::move(drawn.error()));
+  }
+  auto marked_args = write_message_args_json(*args);
+  if (!marked_args) return std::unexpected(internal_json_error(marked_args.error()));
+  auto resolved = resolve_message(runtime, locale, message_id, *marked_args, attribute);
+  if (!resolved) return std::unexpected(std::move(resolved.error()));
+  auto segments = split_rich_text(resolved->text, markers);
+  if (!segments) return std::unexpected(std::move(segments.error()));
+  auto result = write_rich_result_json(*segments, *resolved);
+  if (!result) return std::unexpected(internal_json_error(result.error()));
+  return std::move(*result);
+}
+
+}  // namespace dravo::i18n

@@ -1,0 +1,88 @@
+// The catalog compiler: one instance per project, keeping the catalogs it
+// has parsed between calls.
+//
+//   CatalogCompiler compiler;
+//   auto catalog = compiler.compile(request_json);   // text + loaded runtime
+//   auto unit = compiler.compile_link_unit(request_json);
+//   compiler.clear();
+//
+// Every call that reads or changes the retained catalogs holds the
+// instance's mutex. A panic (a broken internal invariant) that unwinds while
+// the mutex is held poisons the instance for good: every later compile,
+// compile_link_unit and clear fails with I18N_COMPILER_POISONED, and only a
+// new instance recovers. The mutex is not reentrant, and nothing called
+// while it is held calls back into the instance.
+#ifndef DRAVO_I18N_CATALOG_COMPILER_H_
+#define DRAVO_I18N_CATALOG_COMPILER_H_
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "catalog/catalog_runtime.h"
+#include "catalog/compile_result.h"
+#include "catalog_compiler/authored_catalog.h"
+#include "catalog_compiler/compile_request.h"
+#include "locale/i18n_error.h"
+
+namespace dravo::i18n {
+
+// The retained catalogs: catalog_cache_key -> shared parse.
+using CompilerState = std::map<std::string, ParsedCatalogRef, std::less<>>;
+
+// "v1\0package\0layer\0precedence\0locale\0path", texts unescaped.
+std::string catalog_cache_key(const CatalogSpec& catalog);
+bool compare_catalog_keys(const CatalogSpec& a, const CatalogSpec& b);
+
+// Runs one compile over the state (the catalog cache changes stand even
+// when a later phase fails) and returns the compile result's records.
+I18nResult<CompileResult> compile_catalog_graph(CompilerState& state, CompileRequest request);
+
+struct CompiledArtifact {
+  std::string artifact_json;  // the compile result exactly as loaded
+  CatalogRuntime runtime;
+};
+
+class CatalogCompiler {
+ public:
+  CatalogCompiler() = default;
+  CatalogCompiler(const CatalogCompiler&) = delete;
+  CatalogCompiler& operator=(const CatalogCompiler&) = delete;
+
+  I18nResult<CompiledArtifact> compile(std::string_view request_json);
+  I18nResult<std::string> compile_link_unit(std::string_view request_json);
+  I18nResult<void> clear();
+
+  // For tests of the poisoning: runs `body` while holding the lock.
+  template <typename Body>
+  I18nResult<void> with_state(Body&& body) {
+    auto guard = lock();
+    if (!guard) return std::unexpected(std::move(guard.error()));
+    body(state_);
+    return {};
+  }
+
+ private:
+  // Holds the mutex; poisons the instance when destroyed during unwinding.
+  class Guard {
+   public:
+    explicit Guard(CatalogCompiler* owner);
+    Guard(Guard&& other) noexcept;
+    ~Guard();
+
+   private:
+    CatalogCompiler* owner_;
+    int exceptions_at_entry_;
+  };
+
+  I18nResult<Guard> lock();
+
+  std::mutex mutex_;
+  bool poisoned_ = false;
+  CompilerState state_;
+};
+
+}  // namespace dravo::i18n
+
+#endif  // DRAVO_I18N_CATALOG_COMPILER_H_

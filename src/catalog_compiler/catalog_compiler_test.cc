@@ -1,0 +1,151 @@
+#include "catalog_compiler/catalog_compiler.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "catalog_compiler/authored_catalog.h"
+#include "catalog_compiler/link_unit.h"
+#include "catalog_compiler/translation_checks.h"
+
+namespace dravo::i18n {
+namespace {
+
+constexpr std::string_view kRequest =
+    R"({"schema_version":1,"active_locales":["en"],)"
+    R"("packages":[{"name":"app","source_locale":"en"}],)"
+    R"("catalogs":[{"path":"app/en.ftl","package":"app","layer":"base","precedence":0,)"
+    R"("locale":"en","source":"hello = Hi\n"}]})";
+
+TEST(CatalogCompilerTest, PanicInsideTheLockPoisonsTheInstance) {
+  CatalogCompiler compiler;
+  ASSERT_TRUE(compiler.compile(kRequest).has_value());
+  EXPECT_THROW((void)compiler.with_state([](CompilerState&) { throw std::runtime_error("boom"); }),
+               std::runtime_error);
+  for (auto error : {compiler.compile(kRequest).error(), compiler.clear().error(),
+                     compiler.compile_link_unit(kRequest).error()}) {
+    EXPECT_EQ(error.code, "I18N_COMPILER_POISONED");
+    EXPECT_EQ(error.message, "i18n compiler state mutex is poisoned");
+  }
+  CatalogCompiler fresh;
+  EXPECT_TRUE(fresh.compile(kRequest).has_value());
+}
+
+TEST(CatalogCompilerTest, ClearEmptiesTheRetainedCatalogs) {
+  CatalogCompiler compiler;
+  ASSERT_TRUE(compiler.compile(kRequest).has_value());
+  size_t retained = 0;
+  ASSERT_TRUE(compiler.with_state([&](CompilerState& state) { retained = state.size(); }));
+  EXPECT_EQ(retained, 1u);
+  ASSERT_TRUE(compiler.clear().has_value());
+  ASSERT_TRUE(compiler.with_state([&](CompilerState& state) { retained = state.size(); }));
+  EXPECT_EQ(retained, 0u);
+}
+
+TEST(CatalogCompilerTest, CacheKeysSortByBytes) {
+  CatalogSpec minus{"p", "pkg", "base", -1, "en", "", MissingParamType::kWarning};
+  CatalogSpec plus = minus;
+  plus.precedence = 1;
+  EXPECT_EQ(catalog_cache_key(minus), std::string("v1\0pkg\0base\0-1\0en\0p", 19));
+  EXPECT_TRUE(compare_catalog_keys(minus, plus));
+  EXPECT_FALSE(compare_catalog_keys(plus, minus));
+}
+
+TEST(CatalogCompilerTest, InternalIdsDigestLocaleNameAndCatalog) {
+  CatalogRecord catalog;
+  catalog.package = "app";
+  catalog.layer = "base";
+  catalog.path = "app/en.ftl";
+  EXPECT_EQ(internal_message_id("en", OutputKey{"hello", std::nullopt}, catalog),
+            "dravo-5ebf15709c93b9f6bc29");
+  EXPECT_EQ(internal_term_id("en", "brand", catalog), "dravo-term-5e2f484ab0bed4f21863");
+}
+
+TEST(AuthoredCatalogTest, LineAndColumn) {
+  const std::string source = "\xC3\xA9\nab";
+  struct Case {
+    size_t offset, line, column;
+  } cases[] = {{0, 1, 1}, {2, 1, 2}, {3, 2, 1}, {4, 2, 2}, {99, 2, 3}};
+  for (const Case& c : cases) {
+    LineColumn at = offset_to_line_column(source, c.offset);
+    EXPECT_EQ(at.line, c.line) << c.offset;
+    EXPECT_EQ(at.column, c.column) << c.offset;
+  }
+}
+
+TEST(AuthoredCatalogTest, BidiControlsInLiteralEscapes) {
+  EXPECT_TRUE(find_bidi_control("a\\u202Eb"));
+  EXPECT_TRUE(find_bidi_control("\\\\u202e"));
+  EXPECT_TRUE(find_bidi_control("\\U002066"));
+  EXPECT_TRUE(find_bidi_control("\xE2\x80\x8F"));  // raw U+200F
+  EXPECT_FALSE(find_bidi_control("\\u0041"));
+  EXPECT_FALSE(find_bidi_control("\\u20G2\\u202"));
+  EXPECT_FALSE(find_bidi_control("\\UD8000A"));  // not a scalar value
+}
+
+TEST(AuthoredCatalogTest, DefinitionFallbackLocations) {
+  CatalogRecord catalog;
+  catalog.path = "a.ftl";
+  catalog.source = "x = 1\nhello\t = 2\n";
+  I18nError found = error_at_message_definition("I18N_X", "m", catalog, "hello");
+  EXPECT_EQ(found.start, 6u);
+  EXPECT_EQ(found.end, 11u);
+  EXPECT_EQ(found.line, 2u);
+  I18nError missing = error_at_message_definition("I18N_X", "m", catalog, "nope");
+  EXPECT_EQ(missing.start, 0u);
+  EXPECT_EQ(missing.end, 4u);
+  EXPECT_EQ(missing.message_id, "nope");
+}
+
+TEST(AuthoredCatalogTest, ParamCommentsThatDeclare) {
+  CatalogRecord catalog;
+  catalog.path = "a.ftl";
+  catalog.source =
+      "# @param{Slot} $link - the link markup\n"
+      "# @param {Decimal}   $total   -   amount due\n"
+      "# @param {int} $x -\n"
+      "# @param {int} $1st\n"
+      "# param {int} $ignored\n"
+      "m = { $link }{ $total }{ $x }\n";
+  auto parsed = parse_authored_catalog(catalog);
+  ASSERT_TRUE(parsed.has_value());
+  const fluent::Message& message = parsed->messages.at("m");
+  auto declared = parse_param_comment(catalog, "m", message.comment);
+  ASSERT_TRUE(declared.has_value()) << declared.error().message;
+  ASSERT_EQ(declared->size(), 4u);
+  EXPECT_EQ(declared->at("link").type_name, "Slot");
+  EXPECT_EQ(declared->at("link").description, "the link markup");
+  EXPECT_EQ(declared->at("total").description, "amount due");
+  EXPECT_EQ(declared->at("x").description, std::nullopt);
+  EXPECT_EQ(declared->at("1st").type_name, "int");
+  EXPECT_EQ(declared->at("link").start, 2u);
+}
+
+TEST(LinkUnitTest, DiagnosticLayoutKeepsLengthsAndLineBreaks) {
+  EXPECT_EQ(diagnostic_layout(""), "");
+  EXPECT_EQ(diagnostic_layout("a = \xC3\xA9\n"), "    \xC3\xA9\n");
+  EXPECT_EQ(diagnostic_layout("\t\r\n\xE2\x82\xAC\xF0\x9F\x98\x80"),
+            " \r\n\xE2\x82\xAC\xF0\x90\x80\x80");
+}
+
+TEST(LinkUnitTest, SourceTextRangesMustMatchTheirText) {
+  auto unit_with = [](std::string_view name) {
+    return std::string(R"({"schema_version":1,"compiler_version":"0.1.0","revision":"r","packages":[],)"
+                       R"("catalogs":[{"path":"p","package":"a","locale":"en","source_digest":"d",)"
+                       R"("diagnostic_layout":"","missing_param_type":"warning","parsed":{"digest":"d",)"
+                       R"("messages":{"m":{"id":{"name":)") +
+           std::string(name) + R"(},"attributes":[]}},"terms":{}}}]})";
+  };
+  EXPECT_TRUE(read_link_unit(unit_with(R"(["ab",3,5])")).has_value());
+  for (std::string_view bad : {R"(["ab",3,4])", R"(["ab",3,2])", R"(["\u00e9",0,1])"}) {
+    auto read = read_link_unit(unit_with(bad));
+    ASSERT_FALSE(read.has_value()) << bad;
+    EXPECT_NE(read.error().message().find("invalid compiled Fluent source range"), std::string::npos);
+  }
+  auto wrong = read_link_unit(unit_with(R"("ab")"));
+  ASSERT_FALSE(wrong.has_value());
+  EXPECT_NE(wrong.error().message().find("expected a tuple of size 3"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace dravo::i18n

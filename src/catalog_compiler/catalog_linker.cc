@@ -1,0 +1,258 @@
+#include "catalog_compiler/catalog_linker.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
+#include <utility>
+
+#include "catalog_compiler/param_interfaces.h"
+#include "catalog_compiler/pattern_compiler.h"
+#include "catalog_compiler/translation_checks.h"
+#include "common/quote_text.h"
+#include "common/sha256.h"
+
+namespace dravo::i18n {
+namespace {
+
+// A generated operation waiting for its place in the final bundle text.
+struct Candidate {
+  std::string output;
+  std::string internal_id;
+  const CatalogRecord* catalog;
+  std::string generated_locale;
+  SourceMapSegment segment;
+};
+
+using BundleEntries = std::map<std::string, std::map<std::string, std::string>, std::less<>>;
+
+class Linker {
+ public:
+  Linker(const ProjectGraph& graph) : graph_(graph) {}
+
+  I18nResult<void> link_locale(const std::string& locale, const std::vector<OutputKey>& outputs,
+                               LocaleManifest& manifest) {
+    for (const OutputKey& key : outputs) {
+      auto interface = run_owner_source_param_checks(graph_, key);
+      if (!interface) return std::unexpected(std::move(interface.error()));
+      Contract contract = contract_from_interface(*interface);
+      auto resolution = resolve_public_messages(graph_, locale, key);
+      if (!resolution) return std::unexpected(std::move(resolution.error()));
+      if (auto checked = check_translation_references(graph_, key, *resolution, contract); !checked)
+        return checked;
+      if (auto checked = check_required_slots(graph_, key, *resolution, contract); !checked)
+        return checked;
+      if (auto linked = link_messages(*resolution); !linked) return linked;
+      if (auto linked = link_terms(key, *resolution); !linked) return linked;
+      auto entry = manifest_entry(key, *resolution, std::move(*interface), std::move(contract));
+      if (!entry) return std::unexpected(std::move(entry.error()));
+      manifest.insert_or_assign(display_output_key(key), std::move(*entry));
+      ++linked_;
+    }
+    return {};
+  }
+
+  I18nResult<std::vector<SourceMapEntry>> source_maps(const StringMap& artifacts,
+                                                      const FormatRegistrySpec& formats) const {
+    std::vector<SourceMapEntry> entries;
+    std::set<std::tuple<std::string_view, std::string_view, std::string_view, std::string_view,
+                        size_t, size_t, size_t, size_t>>
+        seen;
+    std::map<std::string_view, LineIndex> lines;  // by bundle locale
+    for (const auto& [locale, text] : artifacts) lines.try_emplace(locale, text);
+    const auto offsets = entry_offsets();
+    for (const Candidate& candidate : candidates_) {
+      const SourceMapSegment& segment = candidate.segment;
+      if (auto ratified = ratify_format_operation(formats.number, segment.kind, segment.detail);
+          !ratified)
+        return std::unexpected(std::move(ratified.error()));
+      if (!seen.emplace(candidate.internal_id, candidate.catalog->path, candidate.generated_locale,
+                        segment.kind, segment.authored_start, segment.authored_end,
+                        segment.generated_start, segment.generated_end)
+               .second)
+        continue;
+      const std::string& text = artifacts.at(candidate.generated_locale);
+      auto pos = offsets.find({candidate.generated_locale, candidate.internal_id});
+      if (pos == offsets.end())
+        return std::unexpected(i18n_error(
+            "I18N_INTERNAL_SOURCE_MAP",
+            "generated entry " + quote_text(candidate.internal_id) + " is missing"));
+      size_t base = pos->second + candidate.internal_id.size() + 3;
+      size_t start = base + segment.generated_start;
+      size_t end = base + segment.generated_end;
+      if (!generated_range_is_valid(start, end, text))
+        return std::unexpected(i18n_error("I18N_INTERNAL_SOURCE_MAP",
+                                          "generated operation range " + std::to_string(start) +
+                                              ".." + std::to_string(end) + " is invalid"));
+      LineColumn authored = line_column(*candidate.catalog, segment.authored_start);
+      LineColumn generated = lines.at(candidate.generated_locale).at(start);
+      entries.push_back(SourceMapEntry{candidate.output, candidate.internal_id,
+                                       candidate.catalog->path, segment.authored_start,
+                                       segment.authored_end, authored.line, authored.column,
+                                       candidate.generated_locale, start, end, generated.line,
+                                       generated.column, segment.kind, segment.detail});
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const SourceMapEntry& a, const SourceMapEntry& b) {
+                       return std::tie(a.generated_locale, a.internal_id, a.authored_path,
+                                       a.authored_start, a.generated_start) <
+                              std::tie(b.generated_locale, b.internal_id, b.authored_path,
+                                       b.authored_start, b.generated_start);
+                     });
+    return entries;
+  }
+
+  StringMap artifacts() const {
+    StringMap artifacts;
+    for (const auto& [locale, lines] : bundles_) {
+      std::string text;
+      for (const auto& [id, line] : lines) text += line;
+      artifacts.emplace(locale, std::move(text));
+    }
+    return artifacts;
+  }
+
+  size_t linked() const { return linked_; }
+
+  // Where each entry line begins in its bundle text (artifacts() joins the
+  // lines in this order). The line, not the first occurrence of its id,
+  // locates the entry: authored text may spell an internal id too.
+  std::map<std::pair<std::string_view, std::string_view>, size_t> entry_offsets() const {
+    std::map<std::pair<std::string_view, std::string_view>, size_t> offsets;
+    for (const auto& [locale, lines] : bundles_) {
+      size_t offset = 0;
+      for (const auto& [id, line] : lines) {
+        offsets.emplace(std::pair<std::string_view, std::string_view>{locale, id}, offset);
+        offset += line.size();
+      }
+    }
+    return offsets;
+  }
+
+ private:
+  I18nResult<void> enter_line(const std::string& locale, const std::string& id, std::string line,
+                              std::string_view collision) {
+    auto [it, inserted] = bundles_[locale].emplace(id, line);
+    if (!inserted && it->second != line)
+      return std::unexpected(i18n_error("I18N_INTERNAL_ID_COLLISION",
+                                        std::string(collision.substr(0, collision.find("{}"))) +
+                                            quote_text(id) +
+                                            std::string(collision.substr(collision.find("{}") + 2))));
+    return {};
+  }
+
+  void add_candidates(const CompiledPattern& compiled, const OutputKey& output,
+                      const std::string& id, const CatalogRecord& catalog,
+                      const std::string& locale) {
+    for (const SourceMapSegment& segment : compiled.segments)
+      candidates_.push_back(Candidate{display_output_key(output), id, &catalog, locale, segment});
+  }
+
+  I18nResult<void> link_messages(const OutputResolution& resolution) {
+    for (const auto& [key, index] : resolution.messages) {
+      auto table = owner_source_parameter_table(graph_, key);
+      if (!table) return std::unexpected(std::move(table.error()));
+      const CatalogInput& catalog = graph_.catalogs[index];
+      const fluent::Pattern& pattern = *output_pattern(*catalog.parsed, key);
+      auto compiled = compile_pattern(pattern, key, index, resolution, graph_, *table);
+      if (!compiled) return std::unexpected(std::move(compiled.error()));
+      std::string id = internal_message_id(resolution.bundle_locale, key, catalog.record);
+      if (auto entered = enter_line(resolution.bundle_locale, id, id + " = " + compiled->text + "\n",
+                                    "internal ID {} identifies different messages");
+          !entered)
+        return entered;
+      add_candidates(*compiled, key, id, catalog.record, resolution.bundle_locale);
+    }
+    return {};
+  }
+
+  I18nResult<void> link_terms(const OutputKey& output, const OutputResolution& resolution) {
+    static const Contract kNoParameters;
+    for (const auto& [index, term] : resolution.terms) {
+      const CatalogInput& catalog = graph_.catalogs[index];
+      const fluent::Pattern& pattern = catalog.parsed->terms.at(term).value;
+      std::string id = internal_term_id(resolution.bundle_locale, term, catalog.record);
+      auto compiled = compile_pattern(pattern, output, index, resolution, graph_, kNoParameters);
+      if (!compiled) return std::unexpected(std::move(compiled.error()));
+      if (auto entered = enter_line(resolution.bundle_locale, id, id + " = " + compiled->text + "\n",
+                                    "internal term ID {} identifies different terms");
+          !entered)
+        return entered;
+      add_candidates(*compiled, output, id, catalog.record, resolution.bundle_locale);
+    }
+    return {};
+  }
+
+  I18nResult<ManifestEntry> manifest_entry(const OutputKey& key, const OutputResolution& resolution,
+                                           ParameterInterface interface, Contract contract) const {
+    const CatalogInput& selected = graph_.catalogs[resolution.messages.at(key)];
+    const PackageSpec& owner = graph_.packages.at(graph_.owners.at(key.id));
+    auto owner_index = check_owner_source_outputs(graph_, key);
+    if (!owner_index) return std::unexpected(std::move(owner_index.error()));
+    const CatalogInput& source = graph_.catalogs[*owner_index];
+    fluent::Span range = output_definition_range(*source.parsed, key);
+    LineColumn at = line_column(source.record, range.start);
+    ManifestEntry entry;
+    entry.owner = owner.name;
+    entry.owner_source_locale = owner.source_locale;
+    entry.definition_path = source.record.path;
+    entry.definition_start = range.start;
+    entry.definition_end = range.end;
+    entry.definition_line = at.line;
+    entry.definition_column = at.column;
+    entry.bundle_locale = resolution.bundle_locale;
+    entry.internal_id = internal_message_id(resolution.bundle_locale, key, selected.record);
+    entry.contract = std::move(contract);
+    for (auto& [name, metadata] : interface) entry.interface.emplace(name, std::move(metadata));
+    entry.selected_layer = selected.record.layer;
+    entry.selected_path = selected.record.path;
+    return entry;
+  }
+
+  const ProjectGraph& graph_;
+  BundleEntries bundles_;
+  std::vector<Candidate> candidates_;
+  size_t linked_ = 0;
+};
+
+}  // namespace
+
+I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
+                                              std::vector<CatalogInput> working_list,
+                                              std::string formats_revision,
+                                              const CacheCounters& counters) {
+  auto graph = validate_project_graph(request.packages, request.fallbacks, std::move(working_list));
+  if (!graph) return std::unexpected(std::move(graph.error()));
+  for (CatalogInput& catalog : graph->catalogs) index_lines(catalog.record);
+  auto diagnostics = resolve_param_types(*graph);
+  if (!diagnostics) return std::unexpected(std::move(diagnostics.error()));
+  std::vector<OutputKey> outputs = collect_public_outputs(*graph);
+  std::set<std::string> locales(request.active_locales.begin(), request.active_locales.end());
+
+  CompileResult result;
+  Linker linker(*graph);
+  for (const std::string& locale : locales) {
+    LocaleManifest manifest;
+    if (auto linked = linker.link_locale(locale, outputs, manifest); !linked)
+      return std::unexpected(std::move(linked.error()));
+    result.manifest.emplace(locale, std::move(manifest));
+  }
+  result.artifacts = linker.artifacts();
+  auto maps = linker.source_maps(result.artifacts, request.formats);
+  if (!maps) return std::unexpected(std::move(maps.error()));
+  result.source_maps = std::move(*maps);
+  result.diagnostics = std::move(*diagnostics);
+  result.formats = request.formats;
+  result.formats_revision = std::move(formats_revision);
+  auto semantic =
+      artifact_semantic_json(result.compiler_version, result.artifacts, result.manifest,
+                             result.source_maps, result.diagnostics, result.formats,
+                             result.formats_revision);
+  if (!semantic) return std::unexpected(internal_json_error(semantic.error()));
+  result.revision = sha256_hex(*semantic);
+  result.stats = CompileStats{counters.parsed, counters.reused, counters.invalidated,
+                              counters.evicted, linker.linked()};
+  return result;
+}
+
+}  // namespace dravo::i18n

@@ -1,0 +1,93 @@
+// The project graph of one compile: which package owns each public message,
+// and the checks that make the packages, catalogs, fallbacks and @param
+// declarations one consistent graph.
+//
+// A package with a non-empty exports list publishes exactly those ids; one
+// without publishes every message its source-locale catalogs define (an
+// implicit claim never displaces an earlier owner). Among the catalogs of
+// one package and locale that define a message, the greatest precedence
+// wins, then the greater layer name, then the greater path, then the later
+// catalog in the list.
+#ifndef DRAVO_I18N_PROJECT_GRAPH_H_
+#define DRAVO_I18N_PROJECT_GRAPH_H_
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "catalog_compiler/authored_catalog.h"
+#include "catalog_compiler/compile_request.h"
+#include "fluent/syntax_tree.h"
+#include "locale/i18n_error.h"
+
+namespace dravo::i18n {
+
+// One catalog of a compile with its shared parse. The compile names a
+// catalog by its index in the working list.
+struct CatalogInput {
+  CatalogRecord record;
+  ParsedCatalogRef parsed;
+};
+
+// One compiled output: a message's value, or one of its attributes.
+struct OutputKey {
+  std::string id;
+  std::optional<std::string> attribute;
+
+  friend bool operator==(const OutputKey&, const OutputKey&) = default;
+  friend bool operator<(const OutputKey& a, const OutputKey& b) {
+    return std::tie(a.id, a.attribute) < std::tie(b.id, b.attribute);
+  }
+};
+
+// "id" or "id.attribute".
+std::string display_output_key(const OutputKey& key);
+
+// Parameter interfaces already built in this compile (param_interfaces.cc).
+struct InterfaceCache;
+
+struct ProjectGraph {
+  std::vector<CatalogInput> catalogs;
+  std::map<std::string, PackageSpec, std::less<>> packages;
+  std::map<std::string, std::string, std::less<>> owners;  // message id -> package
+  FallbackMap fallbacks;
+  // Filled as interfaces are built; a finished walk gives the same result
+  // wherever its definition is reached again, so reaching it again is cheap.
+  mutable std::shared_ptr<InterfaceCache> interface_cache;
+};
+
+I18nResult<ProjectGraph> validate_project_graph(const std::vector<PackageSpec>& packages,
+                                                const FallbackMap& fallbacks,
+                                                std::vector<CatalogInput> catalogs);
+
+// The winning catalog of `package` in `locale` that defines message `id`.
+std::optional<size_t> find_catalog_message(const std::vector<CatalogInput>& catalogs,
+                                           std::string_view id, std::string_view package,
+                                           std::string_view locale);
+
+// True when catalog a loses to catalog b (precedence, layer, path).
+bool catalog_loses_to(const CatalogRecord& a, const CatalogRecord& b);
+
+// The owner-source catalog of a public message.
+I18nResult<size_t> check_public_message_owner(const ProjectGraph& graph, std::string_view id);
+
+// The owner-source catalog that defines the output itself (value or the
+// named attribute).
+I18nResult<size_t> check_owner_source_outputs(const ProjectGraph& graph, const OutputKey& key);
+
+// Every output of every public message, ascending.
+std::vector<OutputKey> collect_public_outputs(const ProjectGraph& graph);
+
+// The pattern of an output in a parsed catalog, or null.
+const fluent::Pattern* output_pattern(const ParsedCatalog& parsed, const OutputKey& key);
+
+// The identifier range of the output's attribute, else of its message.
+fluent::Span output_definition_range(const ParsedCatalog& parsed, const OutputKey& key);
+
+}  // namespace dravo::i18n
+
+#endif  // DRAVO_I18N_PROJECT_GRAPH_H_

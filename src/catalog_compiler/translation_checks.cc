@@ -1,0 +1,374 @@
+#include "catalog_compiler/translation_checks.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "catalog_compiler/source_analysis.h"
+#include "common/quote_text.h"
+#include "common/sha256.h"
+
+namespace dravo::i18n {
+namespace {
+
+using SlotCounts = std::map<std::string, size_t, std::less<>>;
+
+I18nResult<void> walk_private_term_references(const ProjectGraph& graph, std::string_view locale,
+                                              size_t index, const std::string& term,
+                                              OutputResolution& resolution, ReferenceStack& stack,
+                                              std::string_view owner_id);
+
+I18nResult<void> check_selected_definition(const ProjectGraph& graph, std::string_view locale,
+                                           const OutputKey& key, OutputResolution& resolution,
+                                           ReferenceStack& stack) {
+  if (stack_holds(stack, key))
+    return std::unexpected(i18n_error(
+        "I18N_REFERENCE_CYCLE",
+        "public reference cycle reaches " + quote_text(display_output_key(key))));
+  if (resolution.messages.contains(key)) return {};
+  if (auto deep = check_reference_depth(stack.size(), display_output_key(key)); !deep) return deep;
+  std::optional<size_t> selected;
+  for (size_t i = 0; i < graph.catalogs.size(); ++i) {
+    const CatalogInput& catalog = graph.catalogs[i];
+    if (catalog.record.locale != locale || !output_pattern(*catalog.parsed, key)) continue;
+    if (!selected || !catalog_loses_to(catalog.record, graph.catalogs[*selected].record))
+      selected = i;
+  }
+  if (!selected)
+    return std::unexpected(i18n_error("I18N_CANDIDATE_INCOMPLETE",
+                                      "locale " + quote_text(locale) + " is missing " +
+                                          quote_text(display_output_key(key))));
+  stack.push_back(key);
+  const CatalogInput& catalog = graph.catalogs[*selected];
+  const fluent::Pattern& pattern = *output_pattern(*catalog.parsed, key);
+  auto table = owner_source_parameter_table(graph, key);
+  if (!table) return std::unexpected(std::move(table.error()));
+  for (const std::string& name : pattern_variable_names(pattern)) {
+    if (table->contains(name)) continue;
+    std::optional<fluent::Span> span;
+    find_reference_span(pattern, name, span);
+    if (!span) span = output_definition_range(*catalog.parsed, key);
+    return std::unexpected(located_error(
+        "I18N_TRANSLATION_VARIABLE_ADDED",
+        "translation of " + quote_text(display_output_key(key)) + " introduces undeclared variable $" + name,
+        catalog.record, span->start, span->end, key.id));
+  }
+  resolution.messages.emplace(key, *selected);
+  for (const OutputKey& reference : collect_message_references(pattern))
+    if (auto checked = check_selected_definition(graph, locale, reference, resolution, stack);
+        !checked)
+      return checked;
+  for (const std::string& term : collect_term_references(pattern))
+    if (auto checked = walk_private_term_references(graph, locale, *selected, term, resolution,
+                                                    stack, key.id);
+        !checked)
+      return checked;
+  stack.pop_back();
+  return {};
+}
+
+I18nResult<void> walk_private_term_references(const ProjectGraph& graph, std::string_view locale,
+                                              size_t index, const std::string& term,
+                                              OutputResolution& resolution, ReferenceStack& stack,
+                                              std::string_view owner_id) {
+  TermNode node{index, term};
+  if (stack_holds(stack, node))
+    return std::unexpected(i18n_error(
+        "I18N_REFERENCE_CYCLE", "message/term reference cycle reaches " + quote_text("-" + term)));
+  if (resolution.terms.contains({index, term})) return {};
+  if (auto deep = check_reference_depth(stack.size(), "-" + term); !deep) return deep;
+  const CatalogInput& catalog = graph.catalogs[index];
+  auto found = catalog.parsed->terms.find(term);
+  if (found == catalog.parsed->terms.end())
+    return std::unexpected(i18n_error(
+        "I18N_CANDIDATE_INCOMPLETE", "locale " + quote_text(locale) + " layer " +
+                                         quote_text(catalog.record.layer) +
+                                         " is missing private term -" + term));
+  const fluent::Pattern& value = found->second.value;
+  if (!pattern_variable_names(value).empty())
+    return std::unexpected(error_at_message_definition(
+        "I18N_UNSUPPORTED_TERM_VARIABLE",
+        "private term -" + term + " uses variables; parameterized private terms are not supported yet",
+        catalog.record, owner_id));
+  stack.push_back(node);
+  resolution.terms.emplace(index, term);
+  for (const OutputKey& reference : collect_message_references(value))
+    if (auto checked = check_selected_definition(graph, locale, reference, resolution, stack);
+        !checked)
+      return checked;
+  for (const std::string& id : collect_term_references(value))
+    if (auto checked =
+            walk_private_term_references(graph, locale, index, id, resolution, stack, owner_id);
+        !checked)
+      return checked;
+  stack.pop_back();
+  return {};
+}
+
+struct SlotWalk {
+  const ProjectGraph& graph;
+  const OutputResolution& resolution;
+  const Contract& contract;
+  std::vector<OutputKey> stack;
+  // Counts of outputs whose walk has finished; a finished walk gives the
+  // same counts wherever the output is reached again.
+  std::map<OutputKey, SlotCounts> finished;
+
+  bool is_slot(const fluent::InlineExpression& expression) const {
+    const auto* variable = std::get_if<fluent::VariableReference>(&expression.value);
+    if (!variable) return false;
+    auto it = contract.find(variable->id.name.text());
+    return it != contract.end() && it->second == "Slot";
+  }
+
+  I18nError located(std::string_view code, std::string message,
+                    const fluent::InlineExpression& expression, const CatalogInput& catalog,
+                    const OutputKey& key) const {
+    auto span = locate_expression_span(expression, catalog.record.source, catalog.record.source_is_layout);
+    if (!span) return std::move(span.error());
+    return located_error(code, std::move(message), catalog.record, span->start, span->end, key.id);
+  }
+
+  I18nResult<SlotCounts> walk_output(const OutputKey& key) {
+    if (std::find(stack.begin(), stack.end(), key) != stack.end())
+      return std::unexpected(i18n_error(
+          "I18N_REFERENCE_CYCLE",
+          "public reference cycle reaches " + quote_text(display_output_key(key))));
+    if (auto done = finished.find(key); done != finished.end()) return done->second;
+    if (auto deep = check_reference_depth(stack.size(), display_output_key(key)); !deep)
+      return std::unexpected(std::move(deep.error()));
+    stack.push_back(key);
+    const CatalogInput& catalog = graph.catalogs[resolution.messages.at(key)];
+    auto counts = count_pattern(*output_pattern(*catalog.parsed, key), key, catalog);
+    if (!counts) return counts;
+    stack.pop_back();
+    finished.emplace(key, *counts);
+    return counts;
+  }
+
+  I18nResult<SlotCounts> count_pattern(const fluent::Pattern& pattern, const OutputKey& key,
+                                       const CatalogInput& catalog) {
+    SlotCounts counts;
+    for (const fluent::PatternElement& element : pattern.elements) {
+      const auto* placeable = std::get_if<fluent::Placeable>(&element);
+      if (!placeable) continue;
+      auto sub = count_expression(*placeable->expression, key, catalog);
+      if (!sub) return sub;
+      for (const auto& [name, count] : *sub) counts[name] += count;
+    }
+    return counts;
+  }
+
+  I18nResult<SlotCounts> count_expression(const fluent::Expression& expression,
+                                          const OutputKey& key, const CatalogInput& catalog) {
+    const auto* select = std::get_if<fluent::SelectExpression>(&expression.value);
+    if (!select) return count_inline(std::get<fluent::InlineExpression>(expression.value), key, catalog);
+    if (is_slot(select->selector))
+      return std::unexpected(located("I18N_SLOT_SELECTOR", "Slot values cannot be selectors",
+                                     select->selector, catalog, key));
+    std::optional<SlotCounts> running;
+    for (const fluent::Variant& variant : select->variants) {
+      auto counts = count_pattern(variant.value, key, catalog);
+      if (!counts) return counts;
+      if (!running) {
+        running = std::move(*counts);
+        continue;
+      }
+      SlotCounts merged;
+      for (const auto& [name, count] : *running) {
+        auto other = counts->find(name);
+        merged[name] = std::min(count, other == counts->end() ? size_t{0} : other->second);
+      }
+      for (const auto& [name, count] : *counts)
+        if (!running->contains(name)) merged[name] = 0;
+      running = std::move(merged);
+    }
+    return running.value_or(SlotCounts{});
+  }
+
+  I18nResult<SlotCounts> count_inline(const fluent::InlineExpression& expression,
+                                      const OutputKey& key, const CatalogInput& catalog) {
+    if (const auto* variable = std::get_if<fluent::VariableReference>(&expression.value)) {
+      if (!is_slot(expression)) return SlotCounts{};
+      return SlotCounts{{std::string(variable->id.name.text()), 1}};
+    }
+    if (const auto* call = std::get_if<fluent::FunctionReference>(&expression.value)) {
+      for (const auto& argument : call->arguments.positional)
+        if (is_slot(argument))
+          return std::unexpected(located("I18N_SLOT_FUNCTION",
+                                         "Slot values cannot be passed to authored Fluent functions",
+                                         argument, catalog, key));
+      for (const auto& argument : call->arguments.named)
+        if (is_slot(argument.value))
+          return std::unexpected(located("I18N_SLOT_FUNCTION",
+                                         "Slot values cannot be passed to authored Fluent functions",
+                                         argument.value, catalog, key));
+      return SlotCounts{};
+    }
+    if (const auto* message = std::get_if<fluent::MessageReference>(&expression.value)) {
+      OutputKey reference{std::string(message->id.name.text()), std::nullopt};
+      if (message->attribute) reference.attribute = std::string(message->attribute->name.text());
+      return walk_output(reference);
+    }
+    if (const auto* nested = std::get_if<fluent::Placeable>(&expression.value)) {
+      auto inner = count_expression(*nested->expression, key, catalog);
+      if (!inner) return inner;
+      for (const auto& [name, count] : *inner) {
+        if (count == 0) continue;
+        auto span = locate_expression_span(*nested->expression, catalog.record.source,
+                                           catalog.record.source_is_layout);
+        if (!span) return std::unexpected(std::move(span.error()));
+        return std::unexpected(located_error("I18N_SLOT_NESTED",
+                                             "Slot values must be direct standalone placeables",
+                                             catalog.record, span->start, span->end, key.id));
+      }
+      return SlotCounts{};
+    }
+    return SlotCounts{};
+  }
+};
+
+std::string id_digest_prefix(std::string_view head, std::string_view locale, std::string_view name,
+                             const CatalogRecord& catalog) {
+  std::string input(head);
+  for (std::string_view part : {locale, name, std::string_view(catalog.package),
+                                std::string_view(catalog.layer), std::string_view(catalog.path)}) {
+    input.push_back('\0');
+    input += part;
+  }
+  return sha256_hex(input).substr(0, 20);
+}
+
+}  // namespace
+
+void collect_fallback_chain(const ProjectGraph& graph, std::string_view locale,
+                            std::vector<std::string>& list) {
+  // Depth-first pre-order with an explicit stack of (fallback list, next
+  // index), so long chains cannot exhaust the native stack.
+  std::vector<std::pair<const std::vector<std::string>*, size_t>> stack;
+  auto push = [&](std::string_view from) {
+    if (auto it = graph.fallbacks.find(from); it != graph.fallbacks.end())
+      stack.emplace_back(&it->second, 0);
+  };
+  push(locale);
+  while (!stack.empty()) {
+    auto& [fallbacks, index] = stack.back();
+    if (index == fallbacks->size()) {
+      stack.pop_back();
+      continue;
+    }
+    const std::string& fallback = (*fallbacks)[index++];
+    if (std::find(list.begin(), list.end(), fallback) != list.end()) continue;
+    list.push_back(fallback);
+    push(fallback);
+  }
+}
+
+I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
+                                                     std::string_view locale,
+                                                     const OutputKey& key) {
+  auto owner = graph.owners.find(key.id);
+  if (owner == graph.owners.end())
+    return std::unexpected(
+        i18n_error("I18N_UNKNOWN_PUBLIC_MESSAGE", "unknown message " + quote_text(key.id)));
+  const std::string& source = graph.packages.at(owner->second).source_locale;
+  std::vector<std::string> candidates{std::string(locale)};
+  collect_fallback_chain(graph, locale, candidates);
+  if (std::find(candidates.begin(), candidates.end(), source) == candidates.end())
+    candidates.push_back(source);
+  std::optional<I18nError> kept;
+  for (const std::string& candidate : candidates) {
+    OutputResolution selection{candidate, {}, {}};
+    ReferenceStack stack;
+    auto checked = check_selected_definition(graph, candidate, key, selection, stack);
+    if (checked) return selection;
+    if (checked.error().code != "I18N_CANDIDATE_INCOMPLETE")
+      return std::unexpected(std::move(checked.error()));
+    kept = std::move(checked.error());
+  }
+  if (kept) return std::unexpected(std::move(*kept));
+  return std::unexpected(i18n_error("I18N_CANDIDATE_INCOMPLETE",
+                                    "no complete graph for " + quote_text(display_output_key(key))));
+}
+
+I18nResult<void> check_translation_references(const ProjectGraph& graph, const OutputKey& key,
+                                              const OutputResolution& resolution,
+                                              const Contract& contract) {
+  for (const auto& [reached, index] : resolution.messages) {
+    auto table = owner_source_parameter_table(graph, reached);
+    if (!table) return std::unexpected(std::move(table.error()));
+    const CatalogRecord& catalog = graph.catalogs[index].record;
+    for (const auto& [name, type] : *table) {
+      auto it = contract.find(name);
+      if (it == contract.end())
+        return std::unexpected(error_at_message_definition(
+            "I18N_TRANSLATION_REFERENCE_ARGUMENT_ADDED",
+            "translation graph for " + quote_text(display_output_key(key)) + " introduces $" +
+                name + " through public reference " + quote_text(display_output_key(reached)),
+            catalog, reached.id));
+      if (it->second != type)
+        return std::unexpected(error_at_message_definition(
+            "I18N_TRANSLATION_REFERENCE_TYPE_CONFLICT",
+            "translation graph for " + quote_text(display_output_key(key)) + " needs $" + name +
+                " as " + type + ", but its source interface declares " + it->second,
+            catalog, reached.id));
+    }
+  }
+  return {};
+}
+
+I18nResult<void> check_required_slots(const ProjectGraph& graph, const OutputKey& key,
+                                      const OutputResolution& resolution,
+                                      const Contract& contract) {
+  std::vector<std::string> required;
+  for (const auto& [name, type] : contract)
+    if (type == "Slot") required.push_back(name);
+  if (required.empty()) return {};
+  SlotWalk walk{graph, resolution, contract, {}, {}};
+  auto counts = walk.walk_output(key);
+  if (!counts) return std::unexpected(std::move(counts.error()));
+  for (const std::string& name : required) {
+    auto it = counts->find(name);
+    if (it != counts->end() && it->second != 0) continue;
+    return std::unexpected(error_at_message_definition(
+        "I18N_REQUIRED_SLOT_MISSING",
+        "translation of " + quote_text(display_output_key(key)) + " omits required Slot $" + name +
+            " on a reachable path",
+        graph.catalogs[resolution.messages.at(key)].record, key.id));
+  }
+  return {};
+}
+
+std::string internal_message_id(std::string_view bundle_locale, const OutputKey& key,
+                                const CatalogRecord& catalog) {
+  return "dravo-" + id_digest_prefix("v1", bundle_locale, display_output_key(key), catalog);
+}
+
+std::string internal_term_id(std::string_view bundle_locale, std::string_view term,
+                             const CatalogRecord& catalog) {
+  return "dravo-term-" + id_digest_prefix("v1-term", bundle_locale, term, catalog);
+}
+
+I18nResult<void> ratify_format_operation(const ProfileMap<NumberProfile>& number_profiles,
+                                         std::string_view kind,
+                                         const std::optional<std::string>& detail) {
+  if (kind == "datetime")
+    return std::unexpected(i18n_error("I18N_FORMAT_UNRATIFIED",
+                                      "DATETIME in Fluent messages is not available until "
+                                      "time-zone conversion and browser parity are checked"));
+  if (kind == "number") {
+    if (!detail)
+      return std::unexpected(i18n_error("I18N_FORMAT_PROFILE", "number operation omitted its profile"));
+    auto profile = find_number_profile(number_profiles, *detail);
+    if (!profile) return std::unexpected(std::move(profile.error()));
+  }
+  return {};
+}
+
+bool generated_range_is_valid(size_t start, size_t end, std::string_view text) {
+  auto boundary = [&](size_t offset) {
+    return offset == text.size() || (static_cast<unsigned char>(text[offset]) & 0xC0) != 0x80;
+  };
+  return start <= end && end <= text.size() && boundary(start) && boundary(end);
+}
+
+}  // namespace dravo::i18n

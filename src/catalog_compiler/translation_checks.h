@@ -1,0 +1,61 @@
+// Translation selection and the checks of a selected translation graph.
+//
+// For one requested locale and one public output, resolve_public_messages
+// tries the requested locale, its fallbacks (depth first) and the owner's
+// source locale in turn, and takes the first in which the output and every
+// public message and private term it reaches are defined. The checks then
+// make sure the chosen translations need no parameter the output's source
+// interface does not declare (with the same types), and that every required
+// Slot is placed on every path.
+#ifndef DRAVO_I18N_TRANSLATION_CHECKS_H_
+#define DRAVO_I18N_TRANSLATION_CHECKS_H_
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "catalog_compiler/param_interfaces.h"
+#include "catalog_compiler/project_graph.h"
+
+namespace dravo::i18n {
+
+struct OutputResolution {
+  std::string bundle_locale;
+  std::map<OutputKey, size_t> messages;            // output -> selected catalog
+  std::set<std::pair<size_t, std::string>> terms;  // (catalog, term id)
+};
+
+// Appends the fallbacks of `locale`, depth first, skipping those present.
+void collect_fallback_chain(const ProjectGraph& graph, std::string_view locale,
+                            std::vector<std::string>& list);
+
+I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
+                                                     std::string_view locale,
+                                                     const OutputKey& key);
+I18nResult<void> check_translation_references(const ProjectGraph& graph, const OutputKey& key,
+                                              const OutputResolution& resolution,
+                                              const Contract& contract);
+I18nResult<void> check_required_slots(const ProjectGraph& graph, const OutputKey& key,
+                                      const OutputResolution& resolution,
+                                      const Contract& contract);
+
+// "dravo-" / "dravo-term-" and 20 hex digits of a digest over the bundle
+// locale, the name and the defining catalog's package, layer and path.
+std::string internal_message_id(std::string_view bundle_locale, const OutputKey& key,
+                                const CatalogRecord& catalog);
+std::string internal_term_id(std::string_view bundle_locale, std::string_view term,
+                             const CatalogRecord& catalog);
+
+// Refuses DATETIME operations and NUMBER operations whose profile is
+// missing from the registry.
+I18nResult<void> ratify_format_operation(const ProfileMap<NumberProfile>& number_profiles,
+                                         std::string_view kind,
+                                         const std::optional<std::string>& detail);
+
+bool generated_range_is_valid(size_t start, size_t end, std::string_view text);
+
+}  // namespace dravo::i18n
+
+#endif  // DRAVO_I18N_TRANSLATION_CHECKS_H_

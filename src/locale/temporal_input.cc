@@ -1,0 +1,77 @@
+#include "locale/temporal_input.h"
+
+#include <utility>
+
+#include "locale/format_data_error.h"
+#include "locale/number_parse.h"
+
+namespace dravo::i18n {
+
+I18nResult<LocaleDigits> temporal_locale_digits(const LocaleId& locale, std::string_view profile) {
+  auto parser = build_number_parser(locale, profile);
+  if (!parser) return std::unexpected(std::move(parser.error()));
+  return parser->digits;
+}
+
+I18nResult<TemporalFormatter> build_parser_formatter(const LocaleId& locale, TemporalKind kind,
+                                                     TemporalLength length,
+                                                     std::string_view kind_word,
+                                                     std::string_view profile) {
+  auto formatter = TemporalFormatter::create(locale, kind, length);
+  if (!formatter) {
+    return std::unexpected(format_data_error(kind_word, profile, formatter.error()));
+  }
+  return std::move(*formatter);
+}
+
+I18nResult<void> check_input_calendar(const std::string& calendar_type, std::string_view profile) {
+  static constexpr std::string_view kTypable[] = {
+      "buddhist",  "coptic",        "ethiopic",     "ethiopic-amete-alem",
+      "gregorian", "islamic-civil", "islamic-tbla", "islamic-umalqura",
+      "indian",    "iso8601",       "persian"};
+  static constexpr std::pair<std::string_view, std::string_view> kRefused[] = {
+      {"chinese", "Chinese"},
+      {"dangi", "Dangi"},
+      {"hebrew", "Hebrew"},
+      {"islamic", "HijriSimulatedMecca"},
+      {"islamic-rgsa", "HijriSimulatedMecca"},
+      {"japanese", "Japanese"},
+      {"roc", "Roc"},
+  };
+  for (const std::string_view typable : kTypable) {
+    if (calendar_type == typable) return {};
+  }
+  std::string name = calendar_type;
+  for (const auto& [type, refused_name] : kRefused) {
+    if (calendar_type == type) name = refused_name;
+  }
+  return std::unexpected(i18n_error("I18N_DATE_INPUT_CALENDAR",
+                                    "date profile " + quote_text(profile) +
+                                        " needs explicit era or leap-month fields for calendar " +
+                                        name));
+}
+
+json::Result<std::string> write_temporal_result_json(
+    const std::optional<ParseFailure>& failure,
+    const std::function<void(json::Writer&)>& write_value) {
+  json::Writer writer(128);
+  writer.begin_object();
+  write_parse_state_json(writer, failure ? failure->state : ParseState::kValid);
+  writer.key("value");
+  if (failure) {
+    writer.null();
+  } else {
+    writer.begin_object();
+    write_value(writer);
+    writer.end_object();
+  }
+  write_json_error_entry(writer, failure ? failure->token : std::string_view());
+  writer.end_object();
+  return std::move(writer).finish();
+}
+
+I18nError temporal_parse_json_error(std::string_view code, const json::Error& error) {
+  return i18n_error(code, error.message());
+}
+
+}  // namespace dravo::i18n

@@ -1,0 +1,168 @@
+// What a locale's date or time formatter writes, as a pattern that typed
+// text is matched against.
+//
+// The strict date, time and date-time parsers carry no grammar per locale.
+// They write a fixed probe value with the profile's formatter, take the parts
+// of the output (which bytes are the year, the month, the hour ...) and keep
+// the fields in text order with the literal separators between them:
+//
+//   en medium date "Nov 23, 1987" -> fields month, day, year;
+//                                    separators "", " ", ", ", ""
+//
+// Typed text must then repeat the separators byte for byte, with the fields
+// in the locale's digits (or, for a month written as a name, one of the
+// month names the formatter writes). Problems with typed text are
+// ParseFailures (a state and a token), never errors; problems with the
+// profile's formatter are I18nErrors.
+#ifndef DRAVO_I18N_TEMPORAL_TEMPLATE_H_
+#define DRAVO_I18N_TEMPORAL_TEMPLATE_H_
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/json_writer.h"
+#include "locale/i18n_error.h"
+#include "locale/parse_state.h"
+#include "locale/temporal_formatter.h"
+
+namespace dravo::i18n {
+
+// The editable fields, in the order in which a field map lists them.
+enum class TemporalField { kYear, kMonth, kDay, kHour, kMinute, kSecond, kDayPeriod };
+
+// The formatter's part name: "year", "month", "day", "hour", "minute",
+// "second", "dayPeriod".
+std::string_view to_text(TemporalField field);
+
+// The ten digits of the locale's numbering system, digit zero first.
+using LocaleDigits = std::array<char32_t, 10>;
+
+// The probe values that templates and names are learned from.
+inline constexpr IsoDate kProbeDate{1987, 11, 23};
+inline constexpr TimeOfDay kProbeTime{13, 47, 59, 0};
+inline constexpr IsoDate kDayPeriodProbeDate{2026, 8, 10};
+inline constexpr TimeOfDay kAmProbeTime{1, 5, 9, 0};
+inline constexpr TimeOfDay kPmProbeTime{13, 5, 9, 0};
+
+struct MonthNameEntry {
+  std::string name;             // bidi marks removed
+  std::vector<uint8_t> months;  // ordinals within the calendar year, first seen first
+  bool operator==(const MonthNameEntry&) const = default;
+};
+
+struct DayPeriodEntry {
+  std::string name;
+  bool is_pm = false;  // learned from the afternoon probe
+  bool operator==(const DayPeriodEntry&) const = default;
+};
+
+struct TemporalTemplate {
+  std::vector<TemporalField> fields;  // text order, at least one
+  // One more than fields: before the first field, between each two (never
+  // empty there), after the last. Bidi marks removed.
+  std::vector<std::string> separators;
+  // The probe's month was written in locale digits (true without a month).
+  bool month_is_numeric = true;
+  std::vector<MonthNameEntry> month_names;  // filled by the date parsers
+  std::vector<DayPeriodEntry> day_periods;  // filled by the time parsers
+
+  bool has(TemporalField field) const;
+};
+
+// Field -> value text: ASCII digits as typed (leading zeros kept), a month
+// number for a month name, "am" or "pm" for the day period.
+using TemporalFieldMap = std::map<TemporalField, std::string>;
+
+// A problem with the user's text: a state other than valid and its token.
+struct ParseFailure {
+  ParseState state = ParseState::kInvalid;
+  std::string_view token;  // static text
+  bool operator==(const ParseFailure&) const = default;
+};
+
+template <typename T>
+using TemporalParse = std::expected<T, ParseFailure>;
+
+// A value read from the front of a text and the text after it.
+struct ScannedField {
+  std::string value;
+  std::string_view rest;
+};
+
+// The output of a formatter with its parts, or the formatter's failure.
+using FormattedProbe = std::expected<FormattedParts, std::string>;
+
+// A copy without U+200E, U+200F and U+061C.
+std::string strip_bidi_marks(std::string_view text);
+
+// "bidi_control" (invalid) for U+202A-U+202E or U+2066-U+2069, else the text
+// without bidi marks.
+TemporalParse<std::string> reject_bidi_controls(std::string_view text);
+
+// Learns the template from a probe written with parts. Errors
+// (I18N_TEMPORAL_INPUT_DATA, I18N_TEMPORAL_INPUT_UNSUPPORTED) name the
+// profile: a failed writer, a part other than era and the seven fields,
+// no field, overlapping or empty parts, no separator between two fields.
+I18nResult<TemporalTemplate> inspect_temporal_parts(const FormattedProbe& probe,
+                                                    const LocaleDigits& digits,
+                                                    std::string_view profile);
+
+// I18N_TEMPORAL_INPUT_UNSUPPORTED "temporal profile {} did not resolve the
+// required fields" unless every required field is among `fields`.
+I18nResult<void> require_temporal_fields(std::span<const TemporalField> fields,
+                                         std::span<const TemporalField> required,
+                                         std::string_view profile);
+
+// The text (bidi marks removed) of the first part with this category and
+// field, or nothing; I18N_TEMPORAL_INPUT_DATA when the writer failed.
+I18nResult<std::optional<std::string>> collect_temporal_parts(const FormattedProbe& formatted,
+                                                              std::string_view category,
+                                                              std::string_view field);
+
+// The month names the formatter writes: the days of the ISO year 2024
+// written at `time` (one per month of the formatter's calendar), each month
+// part recorded under the month's ordinal in that calendar. Entries in byte
+// order of the names.
+I18nResult<std::vector<MonthNameEntry>> learn_month_names(TemporalFormatter& formatter,
+                                                          const TimeOfDay& time);
+
+// The day-period names the formatter writes for kAmProbeTime and
+// kPmProbeTime on `date`: the morning name first; the afternoon name only
+// when it differs.
+I18nResult<std::vector<DayPeriodEntry>> learn_day_period_names(TemporalFormatter& formatter,
+                                                               const IsoDate& date);
+
+// Matches the whole text against the template: separators byte for byte,
+// numeric fields in locale digits (year up to 5, others up to 2), months and
+// day periods by their learned names.
+TemporalParse<TemporalFieldMap> parse_temporal_text(const TemporalTemplate& pattern,
+                                                    std::string_view text,
+                                                    const LocaleDigits& digits);
+
+// 1 to max_digits locale digits (max_digits 2 through 5) from the front.
+TemporalParse<ScannedField> scan_numeric_date_field(std::string_view text,
+                                                    const LocaleDigits& digits, size_t max_digits);
+
+// The longest learned name that starts the text (ties: list order).
+TemporalParse<ScannedField> match_month_name(std::span<const MonthNameEntry> names,
+                                             std::string_view text);
+TemporalParse<ScannedField> match_day_period(std::span<const DayPeriodEntry> periods,
+                                             std::string_view text);
+
+// Entries of the result objects: "state":"valid", "year":-12,
+// "month":11, "error":"token" or "error":null (empty token).
+void write_parse_state_json(json::Writer& writer, ParseState state);
+void write_json_year_entry(json::Writer& writer, int32_t year);
+void write_json_small_int_entry(json::Writer& writer, std::string_view key, uint8_t value);
+void write_json_error_entry(json::Writer& writer, std::string_view token);
+
+}  // namespace dravo::i18n
+
+#endif  // DRAVO_I18N_TEMPORAL_TEMPLATE_H_
