@@ -4,7 +4,7 @@
 //   fluent_bench FILE            parse FILE
 //   fluent_bench --write FILE    write the generated catalog to FILE and exit
 //
-// bench/fluent_bench.py runs this beside the Python fluent.syntax parser on
+// bench/compare.py runs this beside the Python fluent.syntax parser on
 // the same catalog.
 
 #include <algorithm>

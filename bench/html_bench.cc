@@ -4,7 +4,7 @@
 //   html_bench [PAGE]        time both functions
 //   html_bench --emit-page   write the generated page to stdout
 //
-// html_bench.py runs this beside the Python module and an HTML5 parser on
+// bench/compare.py runs this beside the Python module and HTML5 parsers on
 // the same page.
 #include <chrono>
 #include <cstdio>

@@ -7,7 +7,7 @@
 // skim (validate and skip every value), typed read (source maps and
 // manifest entries into records, the rest skipped) and write (the records
 // back to compact JSON), the best time of several rounds and the throughput.
-// bench/json_bench.py runs this beside Python's json module on one document.
+// bench/compare.py runs this beside Python's json module on one document.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

@@ -9,7 +9,7 @@
 //   parse       parse_number_json on the formatted texts, the whole call;
 //   format core / parse core   the digit writing and the strict check alone,
 //               with the locale data loaded once.
-// bench/number_bench.py runs this beside Babel's format_decimal and
+// bench/compare.py runs this beside Babel's format_decimal and
 // parse_decimal on the same values.
 #include <algorithm>
 #include <chrono>

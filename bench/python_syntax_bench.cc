@@ -2,7 +2,7 @@
 //
 //   python_syntax_bench CORPUS [ROUNDS]
 //
-// CORPUS holds records "<byte length>\n<bytes>" (bench/python_syntax_bench.py
+// CORPUS holds records "<byte length>\n<bytes>" (bench/compare_python.py
 // writes one from the standard library's expressions). Prints one line:
 // "python_syntax: <n> expressions, <bytes> bytes, parse <ms> ms, parse+generate <ms> ms
 // (best of ROUNDS), <refused> refused".

@@ -1,17 +1,18 @@
 // Sandboxes a corpus of template expressions.
 //
-//   sandbox_bench [expressions.txt]
+//   sandbox_bench [expressions.txt [passes]]
 //
 // The corpus is one expression per line (the built-in one without an
 // argument: typical template expressions, from names to comprehensions and
 // f-strings). Prints, for the parse-and-rewrite step alone (with records)
 // and for the full rewrite to source text, the best time of several rounds
-// over the whole corpus, per expression and per byte.
-// bench/sandbox_bench.py runs this beside the module's safe_eval and
-// CPython's ast.parse + ast.unparse on the same corpus.
+// over the whole corpus (passes over it per round, 200 by default), per
+// expression and per byte. bench/compare.py runs this beside the module's
+// safe_eval on the same corpus.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -83,11 +84,11 @@ int main(int argc, char** argv) {
     bytes += e.size();
     if (!dravo::sandbox::sandbox_source(e)) ++failures;
   }
-  constexpr int kRepeat = 200;  // corpus passes per round
+  const int passes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 200;  // per round
   size_t sink = 0;
   const double transform = best_seconds(
       [&] {
-        for (int i = 0; i < kRepeat; ++i) {
+        for (int i = 0; i < passes; ++i) {
           for (const std::string& e : corpus) {
             auto out = dravo::sandbox::transform_expression(e);
             sink += out ? out->variable_references.size() : 1;
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
       10);
   const double full = best_seconds(
       [&] {
-        for (int i = 0; i < kRepeat; ++i) {
+        for (int i = 0; i < passes; ++i) {
           for (const std::string& e : corpus) {
             auto out = dravo::sandbox::sandbox_source(e);
             sink += out ? out->size() : 1;
@@ -105,8 +106,8 @@ int main(int argc, char** argv) {
         }
       },
       10);
-  const double n = static_cast<double>(corpus.size()) * kRepeat;
-  const double b = static_cast<double>(bytes) * kRepeat;
+  const double n = static_cast<double>(corpus.size()) * passes;
+  const double b = static_cast<double>(bytes) * passes;
   std::printf("corpus: %zu expressions, %zu bytes, %zu refused\n", corpus.size(), bytes,
               failures);
   std::printf("transform_expression: %8.2f us/expression  %7.1f MB/s\n", transform / n * 1e6,

@@ -5,7 +5,9 @@
 //   template_bench [--emit-page] [--sections N] [--rounds N] [file]
 //
 // With a file it parses that file instead; --emit-page prints the generated
-// template (template_bench.py compares it with jinja2 in Python).
+// template. After the parse it times the whole pipeline the same way: parse,
+// compile of the tree and generation of the Python source.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "template/compiler.h"
+#include "template/compiler_languages.h"
 #include "template/parser.h"
 
 namespace {
@@ -94,17 +98,37 @@ int main(int argc, char** argv) {
     std::cerr << check.error().display_text() << "\n";
     return 1;
   }
-  int rounds = 0;
-  auto start = Clock::now();
-  double elapsed = 0;
-  do {
-    auto tree = dravo::template_parser::parse_template(
+  const auto parse = [&] {
+    return dravo::template_parser::parse_template(
         text, dravo::template_parser::TemplateLanguage::kPython, nullptr);
-    if (!tree) return 1;
-    ++rounds;
-    elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-  } while (fixed_rounds > 0 ? rounds < fixed_rounds : elapsed < 1.0);
-  std::printf("parse_template (core): %zu bytes, %.2f ms/parse, %.1f MB/s\n", text.size(),
-              elapsed * 1000 / rounds, text.size() * rounds / elapsed / 1e6);
+  };
+  // The best single run of as many as fit in a second (or --rounds).
+  const auto report = [&](const char* label, auto&& run) {
+    int rounds = 0;
+    const auto start = Clock::now();
+    double elapsed = 0;
+    double best = 1e30;
+    do {
+      const auto begin = Clock::now();
+      if (!run()) return false;
+      best = std::min(best, std::chrono::duration<double>(Clock::now() - begin).count());
+      ++rounds;
+      elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    } while (fixed_rounds > 0 ? rounds < fixed_rounds : elapsed < 1.0);
+    std::printf("%s: %zu bytes, %.2f ms/run, %.1f MB/s (best of %d)\n", label, text.size(),
+                best * 1000, text.size() / best / 1e6, rounds);
+    return true;
+  };
+  if (!report("parse_template (core)", [&] { return parse().has_value(); })) return 1;
+  const bool compiled = report("parse + compile (core)", [&] {
+    auto tree = parse();
+    if (!tree) return false;
+    auto values = dravo::template_compiler::compile_template_nodes(std::move(*tree));
+    return values && !dravo::template_compiler::generate_python_code(std::move(*values)).empty();
+  });
+  if (!compiled) {
+    std::cerr << "the template does not compile\n";
+    return 1;
+  }
   return 0;
 }

@@ -7,7 +7,7 @@
 // built directly as a syntax tree (with true offsets into that text), since
 // the benchmark measures the compiler alone. Prints the template size and,
 // for copy + compile + Python generation, the best time of several rounds
-// and the throughput in template bytes. bench/template_compile_bench.py runs
+// and the throughput in template bytes. bench/compare.py runs
 // this beside jinja2's compiler on the equivalent Jinja template.
 #include <algorithm>
 #include <chrono>

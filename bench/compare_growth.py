@@ -1,0 +1,295 @@
+"""The growth section: every public function at size N and at 2N on realistic
+input, and the ratio of the two times (about 2 means linear, about 4
+quadratic).
+
+Inputs: a page of template sections, a long inline paragraph, a long
+expression, a long minified script body, a component initialiser with many
+writes, an HTML page, a large catalog, many locales with fallbacks, long
+messages, long numbers and lists. Sizes are modest so the section finishes;
+where the call at N already takes longer than the per-call limit, 2N is not
+run and the row says so.
+"""
+
+import dataclasses
+import json
+
+import compare_fluent
+import compare_locale
+import compare_templates
+from compare_support import Unavailable, per_item
+
+# Real locales for the many-locales case, each falling back to English.
+MANY_LOCALES = [
+    "de", "fr", "es", "it", "pt", "nl", "sv", "da", "nb", "fi", "pl", "cs", "sk", "hu", "ro",
+    "bg", "el", "ru", "uk", "tr", "he", "ar", "fa", "hi", "bn", "ta", "th", "vi", "id", "ms",
+    "ja", "ko", "zh", "zh-Hant", "ca", "hr", "sr", "sl", "lt", "lv", "et", "is", "ga", "cy",
+    "sw", "am", "ka", "hy", "az", "kk", "uz", "mn", "km", "lo", "my", "ne", "si", "gu", "mr",
+    "te", "kn", "ml", "pa", "ur",
+]
+
+
+@dataclasses.dataclass
+class Case:
+    function: str
+    input: str
+    size: int  # N; the case is also run at 2N
+    make: object  # make(n) -> a thunk that makes one call on input of size n
+
+
+def call_ignoring(call, *errors):
+    def run():
+        try:
+            call()
+        except errors:
+            pass
+    return run
+
+
+# ---- inputs --------------------------------------------------------------------------------------
+
+
+def page(n):
+    return compare_templates.document(compare_templates.OURS, n)
+
+
+def inline_paragraph(n):
+    words = " ".join(f'word{i} <b>bold {i}</b> <a href="/x/{i}">link {i}</a>' for i in range(n))
+    return f"<div>\n  <p>{words}</p>\n</div>\n"
+
+
+def script_page(n):
+    return "<div>\n" + "".join(
+        f"  <script>\n    const v{i} = compute({i});\n    render(v{i});\n  </script>\n"
+        for i in range(n)) + "</div>\n"
+
+
+def long_expression(n):
+    return " and ".join(f"user.items[{i}].name == names.get('k{i}', '')" for i in range(n))
+
+
+def minified_script(n):
+    return "".join(f"function f{i}(a,b){{var c=a.x+b[{i}];return c>{i}?g(a,c):h(b,c)}}"
+                   f"var v{i}=f{i}(p,q),w{i}=[v{i},{{k:v{i}}}];" for i in range(n))
+
+
+def component_source(n):
+    writes = "".join(f"  scope.field{i} = props.value{i} ?? {i};\n" for i in range(n))
+    return f"$component(({{ props, scope }}) => {{\n{writes}}});\n"
+
+
+def html_page(n):
+    sections = "".join(
+        f'<section class="card card-{i}" data-id="s{i}"><h2 title=\'Card {i}\'>Card &amp; item {i}'
+        f'</h2><br><p>Some text for card {i}, with <a href="/item/{i}?x=1&amp;y=2">a link</a>.</p>'
+        f'<img src="/img/{i}.png" alt=""><ul><li data-k="0">entry</li><li data-k="1">entry</li>'
+        f'</ul><template d-render-id="c{i}"></template></section>\n' for i in range(n))
+    return f"<!DOCTYPE html><html><head><title>T</title></head><body>{sections}</body></html>"
+
+
+def project(n, locales=("en", "de", "fr")):
+    greetings = ["Hello", "Hallo", "Salut"]
+    sources = [compare_fluent.project_source(n, greetings[i % 3], i == 0)
+               for i in range(len(locales))]
+    return compare_fluent.request(sources, list(locales))
+
+
+def many_locales(n, messages=50):
+    locales = ["en"] + MANY_LOCALES[:n]
+    body = json.loads(project(messages, locales))
+    body["fallbacks"] = {tag: ["en"] for tag in locales[1:]}
+    return json.dumps(body)
+
+
+def long_message(n):
+    """A message with n variables, its arguments, and a rich one with n Slots."""
+    params = "".join(f"# @param {{str}} $v{i}\n" for i in range(n))
+    text = " ".join(f"{{ $v{i} }}" for i in range(n))
+    slot_params = "".join(f"# @param {{Slot}} $s{i}\n" for i in range(n))
+    slots = " and ".join(f"{{ $s{i} }}" for i in range(n))
+    source = f"{params}long = {text}\n{slot_params}rich = {slots}.\n"
+    args = json.dumps({f"v{i}": {"type": "str", "value": f"value {i}"} for i in range(n)})
+    slot_names = json.dumps([f"s{i}" for i in range(n)])
+    return source, args, slot_names
+
+
+def digits(n):
+    return "1234567890" * (n // 10) + ".5"
+
+
+# ---- cases ---------------------------------------------------------------------------------------
+
+
+def cases(quick):
+    from dravo_core._native import html_transform, i18n, safe_eval, template_formatter
+    from dravo_core._native import template_parser as tp
+
+    scale = 1 if quick else 2
+    compiled_cache = {}
+
+    def compiled(request_text):
+        if request_text not in compiled_cache:
+            compiled_cache[request_text] = i18n.CatalogCompiler().compile(request_text)
+        return compiled_cache[request_text]
+
+    def locale_catalog():
+        if "locale" not in compiled_cache:
+            compiled_cache["locale"] = compare_locale.catalog(["en", "de"])
+        return compiled_cache["locale"]
+
+    def message_catalog(n):
+        source, args, slots = long_message(n)
+        return compiled(compare_fluent.request([source], ["en"])), args, slots
+
+    def profiles_catalog(n):
+        formats = {"number": {f"p{i}": {} for i in range(n)}}
+        body = json.loads(compare_fluent.request(["hello = Hi\n"], ["en"]))
+        body["formats"] = formats
+        return compiled(json.dumps(body))
+
+    def embedded_finish(n):
+        plan = template_formatter.prepare_embedded_format(script_page(n))
+        replies = [("unchanged", plan.id, request[0], None, None, None) for request in plan.requests]
+        return lambda: template_formatter.finish_embedded_format(plan, replies)
+
+    def text_catalog(n):
+        source = "".join(f"message-{i} = Text of message {i}\n    .title = Title {i}\n"
+                         for i in range(n))
+        return source
+
+    cat = locale_catalog
+    return [
+        Case("parse_template", "page of template sections", 30 * scale,
+             lambda n: (lambda s=page(n): lambda: tp.parse_template(s))()),
+        Case("compile_template", "tree of that page", 30 * scale,
+             lambda n: (lambda tree=tp.parse_template(page(n)): lambda: tp.compile_template(tree))()),
+        Case("format_template", "page of template sections", 15 * scale,
+             lambda n: (lambda s=page(n): lambda: template_formatter.format_template(s))()),
+        Case("format_template", "long inline paragraph (words, links)", 10 if quick else 15,
+             lambda n: (lambda s=inline_paragraph(n): lambda: template_formatter.format_template(s))()),
+        Case("prepare_embedded_format", "page of script bodies", 100 * scale,
+             lambda n: (lambda s=script_page(n): lambda: template_formatter.prepare_embedded_format(s))()),
+        Case("finish_embedded_format", "plan of that page, all unchanged", 100 * scale, embedded_finish),
+        Case("safe_eval", "long `and` chain of comparisons", 100 * scale,
+             lambda n: (lambda s=long_expression(n): lambda: safe_eval.safe_eval(s))()),
+        Case("analyze_browser_source", "long minified script body", 300 * scale,
+             lambda n: (lambda s=minified_script(n): lambda: tp.analyze_browser_source(s, "statement"))()),
+        Case("analyze_component_source", "component initialiser, many writes", 300 * scale,
+             lambda n: (lambda s=component_source(n): lambda: tp.analyze_component_source(s))()),
+        Case("analyze_component_scope_writes", "component initialiser, many writes", 300 * scale,
+             lambda n: (lambda s=component_source(n): lambda: tp.analyze_component_scope_writes(s))()),
+        Case("transform_html", "page of rendered cards", 500 * scale,
+             lambda n: (lambda s=html_page(n): lambda: html_transform.transform_html(
+                 s, ["d-root"], ["d-scope-a1b2c3"]))()),
+        Case("mark_html", "page of rendered cards", 500 * scale,
+             lambda n: (lambda s=html_page(n): lambda: html_transform.mark_html(
+                 s, ["d-root"], "d-render-id"))()),
+        Case("canonicalize_locale", "tag with many private-use subtags", 400 * scale,
+             lambda n: (lambda s="en-x-" + "-".join(f"p{i}" for i in range(n)):
+                        lambda: i18n.canonicalize_locale(s))()),
+        Case("locale_direction", "tag with many private-use subtags", 400 * scale,
+             lambda n: (lambda s="ar-x-" + "-".join(f"p{i}" for i in range(n)):
+                        lambda: i18n.locale_direction(s))()),
+        Case("TextCatalog + format", "large text catalog", 1000 * scale,
+             lambda n: (lambda s=text_catalog(n): lambda: i18n.TextCatalog("en", s, "bench.ftl").format(
+                 f"message-{n - 1}"))()),
+        Case("CatalogCompiler.compile", "large catalog, 3 locales", 300 * scale,
+             lambda n: (lambda s=project(n): lambda: i18n.CatalogCompiler().compile(s))()),
+        Case("CatalogCompiler.compile", "many locales with fallbacks", 8 * scale,
+             lambda n: (lambda s=many_locales(n): lambda: i18n.CatalogCompiler().compile(s))()),
+        Case("CatalogCompiler.compile_link_unit", "large catalog, 3 locales", 300 * scale,
+             lambda n: (lambda s=project(n): lambda: i18n.CatalogCompiler().compile_link_unit(s))()),
+        Case("CatalogCompiler.analyze_source", "large catalog", 1000 * scale,
+             lambda n: (lambda s=compare_fluent.project_source(n, "Hello", True):
+                        lambda: i18n.CatalogCompiler().analyze_source("app/en.ftl", s))()),
+        Case("CompiledCatalog.artifact_json", "large catalog, 3 locales", 300 * scale,
+             lambda n: (lambda c=compiled(project(n)): lambda: c.artifact_json())()),
+        Case("CompiledCatalog.browser_artifact_json", "every message of a large catalog", 300 * scale,
+             lambda n: (lambda c=compiled(project(n)), r=json.dumps({"messages": [f"m{i}" for i in range(n)]}):
+                        lambda: c.browser_artifact_json("de", r))()),
+        Case("CompiledCatalog.browser_parser_artifact_json", "many number profiles", 50 * scale,
+             lambda n: (lambda c=profiles_catalog(n): lambda: c.browser_parser_artifact_json("en"))()),
+        Case("CompiledCatalog.format", "message with many variables", 50 * scale,
+             lambda n: (lambda c=message_catalog(n): lambda: c[0].format("en", "long", c[1]))()),
+        Case("CompiledCatalog.resolve_json", "message with many variables", 50 * scale,
+             lambda n: (lambda c=message_catalog(n): lambda: c[0].resolve_json("en", "long", c[1]))()),
+        Case("CompiledCatalog.resolve_rich_json", "message with many Slots", 50 * scale,
+             lambda n: (lambda c=message_catalog(n): lambda: c[0].resolve_rich_json(
+                 "en", "rich", "{}", c[2]))()),
+        Case("CompiledCatalog.resolve_rich_json", "two Slots, catalog of N messages", 1000 * scale,
+             lambda n: (lambda c=compare_fluent.with_filler(n): lambda: c.resolve_rich_json(
+                 "en", "rich", "{}", '["a","b"]'))()),
+        Case("CompiledCatalog.format", "text message, catalog of N messages", 1000 * scale,
+             lambda n: (lambda c=compare_fluent.with_filler(n): lambda: c.format(
+                 "en", "hello", '{"name":{"type":"str","value":"Ann"}}'))()),
+        Case("CompiledCatalog.format_number", "long decimal", 2000 * scale,
+             lambda n: (lambda v=digits(n): lambda: cat().format_number("de", "plain", v))()),
+        Case("CompiledCatalog.format_percent", "long decimal", 2000 * scale,
+             lambda n: (lambda v=digits(n): lambda: cat().format_percent("de", "p", v))()),
+        Case("CompiledCatalog.format_currency", "long decimal", 2000 * scale,
+             lambda n: (lambda v=digits(n): lambda: cat().format_currency("de", "c", v, "EUR"))()),
+        Case("CompiledCatalog.parse_number_json", "long formatted number", 2000 * scale,
+             lambda n: (lambda t=cat().format_number("de", "plain", digits(n)):
+                        lambda: cat().parse_number_json("de", "plain", t))()),
+        Case("CompiledCatalog.parse_percent_json", "long formatted percent", 2000 * scale,
+             lambda n: (lambda t=cat().format_percent("de", "p", digits(n)):
+                        lambda: cat().parse_percent_json("de", "p", t))()),
+        Case("CompiledCatalog.format_unit", "long decimal", 2000 * scale,
+             lambda n: (lambda v=digits(n): lambda: cat().format_unit("de", "u", v, "kilometer"))()),
+        Case("CompiledCatalog.format_relative_time", "long decimal", 2000 * scale,
+             lambda n: (lambda v=digits(n): lambda: cat().format_relative_time("de", "r", v, "day"))()),
+        Case("CompiledCatalog.format_list", "many items", 200 * scale,
+             lambda n: (lambda v=[f"item {i}" for i in range(n)]: lambda: cat().format_list("de", "l", v))()),
+        Case("CompiledCatalog.parse_date_json", "long text that is no date", 2000 * scale,
+             lambda n: (lambda t="1" * n: call_ignoring(
+                 lambda: cat().parse_date_json("de", "d", t), Exception))()),
+        Case("CompiledCatalog.parse_time_json", "long text that is no time", 2000 * scale,
+             lambda n: (lambda t="1" * n: call_ignoring(
+                 lambda: cat().parse_time_json("de", "t", t), Exception))()),
+    ]
+
+
+# ---- report --------------------------------------------------------------------------------------
+
+
+def limits(settings):
+    """Seconds one call at N may take before 2N is left out."""
+    return 2.0 if settings.quick else 10.0
+
+
+def timed(settings, case, n):
+    return per_item(settings, case.make(n), 1)
+
+
+def report(settings, out):
+    print("Growth: each function at size N and 2N (time ratio; about 2 means linear)", file=out)
+    header = ("function", "input", "N", "time at N", "time at 2N", "ratio")
+    lines = [header]
+    for case in cases(settings.quick):
+        n = case.size
+        try:
+            small = timed(settings, case, n)
+            if small / 1e6 > limits(settings):
+                lines.append((case.function, case.input, str(n), show(small), "skipped",
+                              f"(N took over {limits(settings):.0f} s)"))
+                continue
+            large = timed(settings, case, 2 * n)
+            lines.append((case.function, case.input, str(n), show(small), show(large),
+                          f"{large / small:.2f}"))
+        except Unavailable as reason:
+            lines.append((case.function, case.input, str(n), "n/a", "n/a", str(reason)[:60]))
+        except Exception as error:  # a refusal of the input is reported, not fatal
+            text = str(error).splitlines()[0][:60] if str(error) else type(error).__name__
+            lines.append((case.function, case.input, str(n), "n/a", "n/a", text))
+    widths = [max(len(line[i]) for line in lines) for i in range(len(header))]
+    for index, line in enumerate(lines):
+        print("  ".join(cell.rjust(widths[i]) if i in (2, 3, 4) else cell.ljust(widths[i])
+                        for i, cell in enumerate(line)).rstrip(), file=out)
+        if index == 0:
+            print("  ".join("-" * w for w in widths), file=out)
+
+
+def show(microseconds):
+    if microseconds >= 1000:
+        return f"{microseconds / 1000:.2f} ms"
+    return f"{microseconds:.1f} us" if microseconds >= 10 else f"{microseconds:.2f} us"
+
