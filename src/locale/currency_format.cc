@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 
+#include "common/bounded_cache.h"
 #include "common/quote_text.h"
 #include "locale/format_data_error.h"
 #include "locale/formatted_span.h"
@@ -77,6 +78,14 @@ I18nResult<NumberAffixes> currency_affixes(const LocaleId& locale, std::string_v
   return std::move(*affixes);
 }
 
+// The affixes of currency_affixes, kept per locale and currency code.
+I18nResult<std::shared_ptr<const NumberAffixes>> shared_currency_affixes(
+    const LocaleId& locale, std::string_view code, std::string_view profile) {
+  static BoundedCache<NumberAffixes> cache(64);
+  return cache.get_or_build(to_string(locale) + '|' + std::string(code),
+                            [&] { return currency_affixes(locale, code, profile); });
+}
+
 }  // namespace
 
 std::optional<CurrencyFractions> lookup_currency_fractions(std::string_view code) {
@@ -141,11 +150,11 @@ I18nResult<std::string> format_currency_with_profile(const ProfileMap<EmptyProfi
                                       "invalid exact decimal " + quote_text(value) + ": " +
                                           std::string(describe(DecimalParseError::kLimit))));
   }
-  auto symbols = load_number_symbols(*locale_id, "currency", profile);
+  auto symbols = shared_number_symbols(*locale_id, "currency", profile);
   if (!symbols) return std::unexpected(std::move(symbols.error()));
-  auto affixes = currency_affixes(*locale_id, currency, profile);
+  auto affixes = shared_currency_affixes(*locale_id, currency, profile);
   if (!affixes) return std::unexpected(std::move(affixes.error()));
-  return affixes->prefix + format_exact_decimal(*symbols, *rounded) + affixes->suffix;
+  return (*affixes)->prefix + format_exact_decimal(**symbols, *rounded) + (*affixes)->suffix;
 }
 
 }  // namespace dravo::i18n

@@ -73,9 +73,9 @@ I18nResult<std::string> format_number_with_profile(const ProfileMap<NumberProfil
   if (!locale_id) return std::unexpected(std::move(locale_id.error()));
   auto decimal = parse_format_value(value);
   if (!decimal) return std::unexpected(std::move(decimal.error()));
-  auto symbols = load_number_symbols(*locale_id, "number", profile);
+  auto symbols = shared_number_symbols(*locale_id, "number", profile);
   if (!symbols) return std::unexpected(std::move(symbols.error()));
-  return format_exact_decimal(*symbols, *decimal);
+  return format_exact_decimal(**symbols, *decimal);
 }
 
 }  // namespace dravo::i18n
