@@ -214,10 +214,15 @@ I18nResult<NumberParser> load_number_parser(const LocaleId& locale, std::string_
 
 }  // namespace
 
-I18nResult<NumberParser> build_number_parser(const LocaleId& locale, std::string_view profile) {
+I18nResult<std::shared_ptr<const NumberParser>> shared_number_parser(const LocaleId& locale,
+                                                                     std::string_view profile) {
   static BoundedCache<NumberParser> cache(64);
-  auto parser = cache.get_or_build(to_string(locale),
-                                   [&] { return load_number_parser(locale, profile); });
+  return cache.get_or_build(to_string(locale),
+                            [&] { return load_number_parser(locale, profile); });
+}
+
+I18nResult<NumberParser> build_number_parser(const LocaleId& locale, std::string_view profile) {
+  auto parser = shared_number_parser(locale, profile);
   if (!parser) return std::unexpected(std::move(parser.error()));
   return **parser;
 }
@@ -305,9 +310,9 @@ I18nResult<std::string> parse_number_json(const ProfileMap<NumberProfile>& profi
   if (!found) return std::unexpected(std::move(found.error()));
   auto locale_id = parse_format_locale(locale);
   if (!locale_id) return std::unexpected(std::move(locale_id.error()));
-  auto parser = build_number_parser(*locale_id, profile);
+  auto parser = shared_number_parser(*locale_id, profile);
   if (!parser) return std::unexpected(std::move(parser.error()));
-  const NumberParseResult result = parse_number(*parser, (*found)->input.notation, input);
+  const NumberParseResult result = parse_number(**parser, (*found)->input.notation, input);
   auto json = write_number_parse_result_json(result);
   if (!json) return std::unexpected(i18n_error("I18N_NUMBER_PARSE_JSON", json.error().message()));
   return std::move(*json);

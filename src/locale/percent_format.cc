@@ -94,7 +94,7 @@ I18nResult<std::string> format_percent_with_profile(const ProfileMap<PercentProf
   }
   auto locale_id = parse_format_locale(locale);
   if (!locale_id) return std::unexpected(std::move(locale_id.error()));
-  auto parser = build_number_parser(*locale_id, profile);
+  auto parser = shared_number_parser(*locale_id, profile);
   if (!parser) return std::unexpected(std::move(parser.error()));
   auto ratio = parse_format_value(value);
   if (!ratio) return std::unexpected(std::move(ratio.error()));
@@ -103,7 +103,7 @@ I18nResult<std::string> format_percent_with_profile(const ProfileMap<PercentProf
   auto formatter = shared_percent_formatter(*locale_id, "percent", profile);
   if (!formatter) return std::unexpected(std::move(formatter.error()));
   return apply_arabic_percent_sign(write_percent(**formatter, *number, PercentDisplay::kStandard),
-                                   parser->numbering_system);
+                                   (*parser)->numbering_system);
 }
 
 }  // namespace dravo::i18n

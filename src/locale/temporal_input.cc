@@ -9,9 +9,9 @@
 namespace dravo::i18n {
 
 I18nResult<LocaleDigits> temporal_locale_digits(const LocaleId& locale, std::string_view profile) {
-  auto parser = build_number_parser(locale, profile);
+  auto parser = shared_number_parser(locale, profile);
   if (!parser) return std::unexpected(std::move(parser.error()));
-  return parser->digits;
+  return (*parser)->digits;
 }
 
 I18nResult<TemporalFormatterLoan> build_parser_formatter(const LocaleId& locale, TemporalKind kind,
