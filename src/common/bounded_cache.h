@@ -9,7 +9,9 @@
 //
 // A value must depend on its key alone: the cache then changes no result,
 // only how often the value is built. Failures are never stored; a key that
-// failed is tried again on its next use.
+// failed is tried again on its next use, and a value of a key longer than
+// kMaxKeyBytes is built but not stored, so that callers' long texts (a
+// locale with many extensions) cannot make the entries large.
 //
 // Thread safety: every member may be called from several threads. Lookups
 // and inserts take a mutex; `build` runs outside it, so two threads that
@@ -38,6 +40,7 @@ template <typename Value>
 class BoundedCache {
  public:
   using Handle = std::shared_ptr<const Value>;
+  static constexpr size_t kMaxKeyBytes = 256;
 
   explicit BoundedCache(size_t capacity) : capacity_(capacity > 0 ? capacity : 1) {}
   BoundedCache(const BoundedCache&) = delete;
@@ -73,6 +76,7 @@ class BoundedCache {
     if (Handle found = find(key)) return found;
     auto built = std::invoke(build);
     if (!built) return std::unexpected(std::move(built.error()));
+    if (key.size() > kMaxKeyBytes) return std::make_shared<const Value>(std::move(*built));
     return insert(key, std::move(*built));
   }
 

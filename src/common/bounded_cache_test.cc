@@ -39,6 +39,15 @@ TEST(BoundedCache, FailuresAreNotStored) {
   EXPECT_EQ(cache.size(), 0u);
 }
 
+TEST(BoundedCache, LongKeysAreBuiltButNotStored) {
+  BoundedCache<std::string> cache(4);
+  const std::string key(BoundedCache<std::string>::kMaxKeyBytes + 1, 'k');
+  auto value = cache.get_or_build(key, []() -> Built { return std::string("v"); });
+  ASSERT_TRUE(value);
+  EXPECT_EQ(**value, "v");
+  EXPECT_EQ(cache.size(), 0u);
+}
+
 TEST(BoundedCache, EvictedValuesLiveOnForTheirHolders) {
   BoundedCache<std::string> cache(1);
   auto held = cache.insert("a", "value");

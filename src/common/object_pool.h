@@ -10,7 +10,8 @@
 // even two of one key, without waiting on itself.
 //
 // The pool keeps at most `capacity` idle objects in all; returning one to a
-// full pool drops the object returned first. An object must depend on its key
+// full pool drops the object returned first. Objects of a key longer than
+// kMaxKeyBytes are built for their loan alone and never kept. An object must depend on its key
 // alone and be left, by every use, in a state that the next use does not
 // see (each use sets what it reads), so that lending changes no result.
 //
@@ -57,6 +58,8 @@ class ObjectPool {
     std::unique_ptr<T> object_;
   };
 
+  static constexpr size_t kMaxKeyBytes = 256;
+
   explicit ObjectPool(size_t capacity) : capacity_(capacity > 0 ? capacity : 1) {}
   ObjectPool(const ObjectPool&) = delete;
   ObjectPool& operator=(const ObjectPool&) = delete;
@@ -66,10 +69,14 @@ class ObjectPool {
   template <typename Build>
   auto borrow(std::string_view key, Build&& build)
       -> std::expected<Loan, typename std::invoke_result_t<Build&>::error_type> {
-    if (std::unique_ptr<T> idle = take(key)) return Loan(this, std::string(key), std::move(idle));
+    const bool keep = key.size() <= kMaxKeyBytes;
+    if (keep) {
+      if (std::unique_ptr<T> idle = take(key)) return Loan(this, std::string(key), std::move(idle));
+    }
     auto built = std::invoke(build);
     if (!built) return std::unexpected(std::move(built.error()));
-    return Loan(this, std::string(key), std::make_unique<T>(std::move(*built)));
+    return Loan(keep ? this : nullptr, keep ? std::string(key) : std::string(),
+                std::make_unique<T>(std::move(*built)));
   }
 
   size_t idle_count() const {

@@ -32,6 +32,17 @@ TEST(ObjectPool, LendsOneObjectAtATimeAndKeepsItForTheNextCall) {
   EXPECT_EQ(pool.idle_count(), 2u);  // bounded: the oldest idle object went
 }
 
+TEST(ObjectPool, LongKeysAreLentButNotKept) {
+  ObjectPool<std::string> pool(2);
+  const std::string key(ObjectPool<std::string>::kMaxKeyBytes + 1, 'k');
+  {
+    auto loan = pool.borrow(key, []() -> Built { return std::string("x"); });
+    ASSERT_TRUE(loan);
+    EXPECT_EQ(**loan, "x");
+  }
+  EXPECT_EQ(pool.idle_count(), 0u);
+}
+
 TEST(ObjectPool, ThreadsNeverShareAnObject) {
   using Flag = std::unique_ptr<std::atomic<int>>;
   ObjectPool<Flag> pool(4);
