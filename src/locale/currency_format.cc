@@ -89,7 +89,7 @@ struct CurrencyDisplay {
 I18nResult<std::shared_ptr<const CurrencyDisplay>> currency_display(const LocaleId& locale,
                                                                     std::string_view code,
                                                                     std::string_view profile) {
-  static BoundedCache<CurrencyDisplay> cache(64);
+  static BoundedCache<CurrencyDisplay> cache(128);
   std::string key = to_string(locale);
   key += '|';
   key += code;

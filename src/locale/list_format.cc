@@ -36,7 +36,7 @@ UListFormatterWidth icu_width(ListLength length) {
 // (ICU does not promise that one may format from several threads at once).
 I18nResult<ObjectPool<std::unique_ptr<icu::ListFormatter>>::Loan> list_formatter(
     const LocaleId& locale, const ListProfile& settings, std::string_view profile) {
-  static ObjectPool<std::unique_ptr<icu::ListFormatter>> pool(32);
+  static ObjectPool<std::unique_ptr<icu::ListFormatter>> pool(64);
   const std::string key = to_string(locale) + '|' +
                           std::to_string(static_cast<int>(settings.kind)) + '|' +
                           std::to_string(static_cast<int>(settings.length));

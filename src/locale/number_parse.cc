@@ -216,7 +216,7 @@ I18nResult<NumberParser> load_number_parser(const LocaleId& locale, std::string_
 
 I18nResult<std::shared_ptr<const NumberParser>> shared_number_parser(const LocaleId& locale,
                                                                      std::string_view profile) {
-  static BoundedCache<NumberParser> cache(64);
+  static BoundedCache<NumberParser> cache(128);
   return cache.get_or_build(to_string(locale),
                             [&] { return load_number_parser(locale, profile); });
 }

@@ -167,7 +167,7 @@ I18nResult<NumberSymbols> load_number_symbols(const LocaleId& locale, std::strin
 I18nResult<std::shared_ptr<const NumberSymbols>> shared_number_symbols(const LocaleId& locale,
                                                                        std::string_view kind,
                                                                        std::string_view profile) {
-  static BoundedCache<NumberSymbols> cache(64);
+  static BoundedCache<NumberSymbols> cache(128);
   return cache.get_or_build(to_string(locale),
                             [&] { return load_number_symbols(locale, kind, profile); });
 }

@@ -46,7 +46,7 @@ I18nResult<PercentFormatter> build_percent_formatter(const LocaleId& locale,
 
 I18nResult<std::shared_ptr<const PercentFormatter>> shared_percent_formatter(
     const LocaleId& locale, std::string_view kind, std::string_view profile) {
-  static BoundedCache<PercentFormatter> cache(64);
+  static BoundedCache<PercentFormatter> cache(128);
   return cache.get_or_build(to_string(locale),
                             [&] { return build_percent_formatter(locale, kind, profile); });
 }

@@ -97,7 +97,7 @@ NumberParseResult percent_to_ratio(NumberParseResult result, bool negative) {
 
 I18nResult<std::shared_ptr<const PercentParser>> shared_percent_parser(const LocaleId& locale,
                                                                        std::string_view profile) {
-  static BoundedCache<PercentParser> cache(64);
+  static BoundedCache<PercentParser> cache(128);
   return cache.get_or_build(to_string(locale),
                             [&] { return build_percent_parser(locale, profile); });
 }

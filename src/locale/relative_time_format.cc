@@ -30,7 +30,7 @@ I18nResult<NumberAffixes> day_affixes(const LocaleId& locale, std::string_view p
   };
   // Formatters are lent one caller at a time: ICU does not promise that
   // one may format from several threads at once.
-  static ObjectPool<icu::RelativeDateTimeFormatter> pool(32);
+  static ObjectPool<icu::RelativeDateTimeFormatter> pool(64);
   auto formatter = pool.borrow(
       to_string(locale) + '|' + std::to_string(probe.fraction_digits),
       [&]() -> I18nResult<icu::RelativeDateTimeFormatter> {

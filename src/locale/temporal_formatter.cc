@@ -463,7 +463,7 @@ std::expected<TemporalFormatter, std::string> TemporalFormatter::create(
 std::expected<TemporalFormatterLoan, std::string> borrow_temporal_formatter(
     const LocaleId& locale, TemporalKind kind, TemporalLength length,
     TimeZoneNameStyle zone_style) {
-  static ObjectPool<TemporalFormatter> pool(32);
+  static ObjectPool<TemporalFormatter> pool(64);
   std::string key = to_string(locale);
   for (const int setting :
        {static_cast<int>(kind), static_cast<int>(length), static_cast<int>(zone_style)}) {

@@ -28,7 +28,7 @@ I18nResult<TemporalFormatterLoan> build_parser_formatter(const LocaleId& locale,
 I18nResult<std::shared_ptr<const TemporalTemplate>> learned_template(
     std::string_view locale, TemporalKind kind, TemporalLength length, InputMode mode,
     const std::function<I18nResult<TemporalTemplate>()>& learn) {
-  static BoundedCache<TemporalTemplate> cache(64);
+  static BoundedCache<TemporalTemplate> cache(128);
   std::string key(locale);
   for (const int setting :
        {static_cast<int>(kind), static_cast<int>(length), static_cast<int>(mode)}) {
