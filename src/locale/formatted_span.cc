@@ -68,12 +68,7 @@ std::string place_number(const NumberAffixes& affixes, std::string_view number) 
 }
 
 std::string format_magnitude(const NumberSymbols& symbols, const ExactDecimal& value) {
-  NumberSymbols unsigned_symbols = symbols;
-  unsigned_symbols.minus_prefix.clear();
-  unsigned_symbols.minus_suffix.clear();
-  unsigned_symbols.plus_prefix.clear();
-  unsigned_symbols.plus_suffix.clear();
-  return format_exact_decimal(unsigned_symbols, value);
+  return format_unsigned_decimal(symbols, value);
 }
 
 std::string icu_error_text(UErrorCode status) { return u_errorName(status); }

@@ -26,16 +26,9 @@ class Grouper {
   bool on_;
 };
 
-}  // namespace
-
-std::string format_exact_decimal(const NumberSymbols& symbols, const ExactDecimal& value) {
-  const std::string* prefix = nullptr;
-  const std::string* suffix = nullptr;
-  if (value.sign() == DecimalSign::kMinus) {
-    prefix = &symbols.minus_prefix, suffix = &symbols.minus_suffix;
-  } else if (value.sign() == DecimalSign::kPlus) {
-    prefix = &symbols.plus_prefix, suffix = &symbols.plus_suffix;
-  }
+// The digits between `prefix` and `suffix` (either may be null).
+std::string write_decimal(const NumberSymbols& symbols, const ExactDecimal& value,
+                          const std::string* prefix, const std::string* suffix) {
   std::string out;
   out.reserve(static_cast<size_t>(value.upper() - value.lower() + 1) * 2 + 16);
   if (prefix) out += *prefix;
@@ -52,6 +45,22 @@ std::string format_exact_decimal(const NumberSymbols& symbols, const ExactDecima
   }
   if (suffix) out += *suffix;
   return out;
+}
+
+}  // namespace
+
+std::string format_exact_decimal(const NumberSymbols& symbols, const ExactDecimal& value) {
+  if (value.sign() == DecimalSign::kMinus) {
+    return write_decimal(symbols, value, &symbols.minus_prefix, &symbols.minus_suffix);
+  }
+  if (value.sign() == DecimalSign::kPlus) {
+    return write_decimal(symbols, value, &symbols.plus_prefix, &symbols.plus_suffix);
+  }
+  return write_decimal(symbols, value, nullptr, nullptr);
+}
+
+std::string format_unsigned_decimal(const NumberSymbols& symbols, const ExactDecimal& value) {
+  return write_decimal(symbols, value, nullptr, nullptr);
 }
 
 I18nResult<ExactDecimal> parse_format_value(std::string_view value) {
