@@ -1,7 +1,8 @@
 // Feeds arbitrary text to the template formatter. Beyond "no crash, no
 // hang", it checks that a refusal of the input locates itself inside the
-// input, that an accepted text formats to a fixed point that re-parses, and
-// that a plan of its embedded bodies finishes unchanged when every provider
+// input, that an accepted text formats to a fixed point that re-parses (and
+// that passes measuring columns in their input settle on fixed points of
+// the usual passes), and that a plan of its embedded bodies finishes unchanged when every provider
 // answers "unchanged".
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   if (!parse_for_formatting(*formatted)) std::abort();
+  // Passes that measure columns in their input instead of their output
+  // settle on texts that the usual passes leave unchanged too. (They may
+  // settle on another one: an expression that went over lines in one of
+  // their intermediate passes stays so.)
+  auto slow = run_format_passes(text, ColumnMode::Text);
+  if (slow) {
+    auto settled = run_format_passes(slow->text);
+    if (!settled || settled->text != slow->text) std::abort();
+  }
   auto again = format_and_verify(*formatted);
   if (!again || *again != *formatted) std::abort();
 

@@ -55,6 +55,30 @@ def test_request_shape():
     assert len(plan.requests) == 1
 
 
+@pytest.mark.parametrize("body", [
+    "y = a / b, \"u\";",
+    "y = a * b, \"u\";",
+    "n = f(x) / 2 + 'px';",
+    "n = xs[i] / 2 + `px`;",
+    "return /'/.test(s);",
+])
+def test_division_before_a_string_is_offered(body):
+    plan = prepare("<script>\n  " + body + "\n</script>\n")
+    assert plan.notices == []
+    assert [request[4] for request in plan.requests] == [body]
+
+
+def test_minified_script_with_many_divisions_is_offered():
+    body = "x=a" + "/a" * 200000 + ";s='q';"
+    plan = prepare("<script>" + body + "</script>")
+    assert plan.notices == []
+    assert [request[4] for request in plan.requests] == [body]
+    # The provider's reply passes the same scan.
+    rid = plan.requests[0][0]
+    text, _, _ = finish(plan, [formatted(plan, rid, body + "\n")])
+    assert text == "<script>\n  " + body + "\n</script>"
+
+
 def test_region_ids_count_every_body():
     source = "<script>  </script><script>a()</script><style>p{}</style>"
     plan = prepare(source)

@@ -129,6 +129,32 @@ def test_expressions(source, expected):
     assert fmt(source) == expected
 
 
+# Whatever the parser accepts formats, and formats to a fixed point:
+# comments after an operand stay after it, assignment expressions need no
+# parentheses, and "/>" after an unquoted value keeps the space before it.
+ACCEPTED_BY_THE_PARSER_CASES = [
+    ("{{ a + b  # c\n}}", "{{\n  a\n  + b  # c\n}}"),
+    ("{{ price * quantity  # subtotal\n}}", "{{\n  price\n  * quantity  # subtotal\n}}"),
+    ("{{ total > limit  # over?\n}}", "{{\n  total\n  > limit  # over?\n}}"),
+    ("{{ x  # c\n if y else z }}", "{{\n  (\n    x  # c\n    if y\n    else z\n  )\n}}"),
+    ("{{ a\n+ b }}", "{{\n  a + b\n}}"),
+    ("{{ x := 1 }}", "{{ x := 1 }}"),
+    ("{{ n := len(xs) }}", "{{ n := len(xs) }}"),
+    ("<p>{{n:=len(xs)}}</p>", "<p>{{ n := len(xs) }}</p>"),
+    ("<img src=/static/logo.png alt=Logo />", "<img src=/static/logo.png alt=Logo />"),
+    ("<div a=1 />", "<div a=1 />"),
+    ("<input a=1   />", "<input a=1 />"),
+    ("<input a=1 b />", "<input a=1 b/>"),
+]
+
+
+@pytest.mark.parametrize("source, expected", ACCEPTED_BY_THE_PARSER_CASES)
+def test_formats_what_the_parser_accepts(source, expected):
+    template_parser.parse_template(source)
+    assert fmt(source) == expected
+    assert fmt(expected) == expected
+
+
 SUPPRESSION_CASES = [
     # Nothing between fmt: off and fmt: on changes.
     ("<div>{# fmt: off #}<p>a</p>   <p  x = '1'>b</p>{# fmt: on #}<p>c</p></div>",
@@ -256,20 +282,29 @@ def test_output_is_a_fixed_point(source):
     template_parser.parse_template(out)
 
 
-def test_inline_runs_on_long_lines_hit_the_work_bound():
+def test_inline_runs_on_long_lines_settle():
     # Each tag past the line width breaks with its attributes indented from
-    # its own column; on one long line of inline tags the output and the
-    # number of passes would grow quadratically.
-    source = "<p>" + '<span a="1">x</span>' * 500 + "</p>"
+    # its own column and its ">" back at that column, which moves every later
+    # tag of the line; a pass settles the whole line at once.
+    paragraph = "<p>" + '<b>x</b> <a href="/y">link</a> text ' * 75 + "</p>"
+    out = fmt(paragraph)
+    assert fmt(out) == out
+    assert out.count("\n") == 2 * paragraph[90:].count("<a ")
+    short = "<p>" + '<span a="1">x</span>' * 20 + "</p>"
+    assert fmt(fmt(short)) == fmt(short)
+
+
+def test_runaway_output_hits_the_work_bound():
+    # Columns grow along such a line, and with them the indentation of every
+    # broken tag: the output grows with the square of the line. A line whose
+    # output would pass the bound is refused.
+    source = "<p>" + '<span a="1">x</span>' * 1000 + "</p>"
     with pytest.raises(TemplateFormatError) as info:
         fmt(source)
     bound = 32 * len(source.encode()) + 8 * 1024 * 1024
     assert info.value.code == "dravo.format.invariant"
     assert info.value.message == f"formatter exceeded its bound of {bound} processed bytes"
     assert info.value.range is None
-    # Short runs still settle.
-    short = "<p>" + '<span a="1">x</span>' * 20 + "</p>"
-    assert fmt(fmt(short)) == fmt(short)
 
 
 CATALOG_SECTION = """<section class="panel" id="s1">

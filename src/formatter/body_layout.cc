@@ -10,6 +10,7 @@
 #include "formatter/python_expression.h"
 #include "formatter/source_scan.h"
 #include "formatter/span_checks.h"
+#include "formatter/start_tag_layout.h"
 #include "formatter/suppression_walk.h"
 #include "formatter/text_util.h"
 #include "template/parser.h"
@@ -126,6 +127,7 @@ class BodyWalk {
   Result start_tag(const Node& node, const HtmlStartTag& tag, uint32_t column, bool enabled);
   Result attribute_template(const HtmlAttr& attr, uint32_t column, bool enabled);
   Result body(const Node::WithBody& node, uint32_t column, bool nested_layout, bool enabled);
+  void anticipate_start_tag(const StartTagSite& site);
 
   const BodyContext& ctx_;
   SourceModel& model_;
@@ -142,7 +144,7 @@ Result BodyWalk::expression(const Expr& expr, bool at_body_start, const ParentIn
   if (!(at_body_start && parent.name)) {
     auto measured = ctx_.outer_index->column(span.start);
     if (!measured) return std::unexpected(std::move(measured).error());
-    column = *measured;
+    column = ctx_.output ? ctx_.output->column(span.start, *measured) : *measured;
   }
   if (!is_char_boundary(ctx_.outer, span.end)) {
     return std::unexpected(expression_suffix_width(ctx_.outer, span.end).error());
@@ -162,6 +164,7 @@ Result BodyWalk::expression(const Expr& expr, bool at_body_start, const ParentIn
   model_.replacements.push_back(
       {render_template_expression(*formatted, column, newline, has_line_break(expr.token.content)),
        span.start, span.end});
+  if (ctx_.output) ctx_.output->expect(span.start, span.end, model_.replacements.back().text);
   return {};
 }
 
@@ -229,10 +232,18 @@ Result BodyWalk::start_tag(const Node& node, const HtmlStartTag& tag, uint32_t c
     const Span whole = shifted(tag_span, base);
     model_.sites.push_back({end_tag, std::move(items), whole.start, whole.end, name.start,
                             name.end, delimiter.start, delimiter.end, column});
+    if (ctx_.output) anticipate_start_tag(model_.sites.back());
   }
   if (ctx_.python && std::any_of(tag.attrs.begin(), tag.attrs.end(), may_hold_python)) {
+    const size_t before = model_.replacements.size();
     DRAVO_FORMAT_TRY(format_for_clause(ctx_.outer, base, tag, column, model_.protected_ranges,
                                        model_.replacements, ctx_.newline));
+    if (ctx_.output) {
+      for (size_t i = before; i < model_.replacements.size(); ++i) {
+        const SourceEdit& edit = model_.replacements[i];
+        ctx_.output->expect(edit.start, edit.end, edit.text);
+      }
+    }
   }
   for (size_t i = 0; i < tag.attrs.size(); ++i) {
     const HtmlAttr& attr = tag.attrs[i];
@@ -240,6 +251,14 @@ Result BodyWalk::start_tag(const Node& node, const HtmlStartTag& tag, uint32_t c
     DRAVO_FORMAT_TRY(attribute_template(attr, column, (*attr_enabled)[i]));
   }
   return {};
+}
+
+// Announces the edits that the pass will make to lay out the tag. A site
+// that the pass cannot lay out fails there; here it only moves no column.
+void BodyWalk::anticipate_start_tag(const StartTagSite& site) {
+  std::vector<SourceEdit> edits;
+  if (!lay_out_start_tag(ctx_.outer, model_.protected_ranges, ctx_.newline, site, edits)) return;
+  for (const SourceEdit& edit : edits) ctx_.output->expect(edit.start, edit.end, edit.text);
 }
 
 Result BodyWalk::attribute_template(const HtmlAttr& attr, uint32_t column, bool enabled) {
@@ -455,8 +474,9 @@ std::expected<std::vector<bool>, FormatError> plan_gaps(const BodyContext& ctx,
     const bool last = g == items.size();
     if (decision == GapDecision::Break && plan.layout_active &&
         (g == 0 || last || plan.any_unprotected)) {
-      model.layout_positions.push_back(
-          {gap_start, gap_end, last ? plan.closing_indent : plan.child_indent});
+      const uint32_t indent = last ? plan.closing_indent : plan.child_indent;
+      model.layout_positions.push_back({gap_start, gap_end, indent});
+      if (ctx.output) ctx.output->expect_break(gap_start, gap_end, indent);
       broken_before[g] = true;
     }
   }
@@ -493,15 +513,20 @@ std::expected<bool, FormatError> build_source_items(const BodyContext& ctx,
   const uint32_t child_indent = plan.child_indent;
   const std::vector<BodyItem>& laid_out = *items;
 
-  // 8. Columns and nested layout.
-  std::vector<uint32_t> columns(body.size());
-  for (size_t i = 0; i < body.size(); ++i) {
-    columns[i] = ctx.outer_index->column(element_span(body[i]).start + base).value_or(child_indent);
-    if (!parent.name && ctx.explicit_column) columns[i] = child_indent;
-  }
+  // 8. Columns and nested layout. An element after a break starts at the
+  // child indent; the others where they stand, asked for only when the walk
+  // reaches them so that the edits before them are known.
+  std::vector<bool> at_child_indent(body.size(), !parent.name && ctx.explicit_column);
   for (size_t k = 0; k < laid_out.size(); ++k) {
-    if (laid_out[k].is_element && (*broken_before)[k]) columns[laid_out[k].index] = child_indent;
+    if (laid_out[k].is_element && (*broken_before)[k]) at_child_indent[laid_out[k].index] = true;
   }
+  const auto column_of = [&](size_t i) -> uint32_t {
+    if (at_child_indent[i]) return child_indent;
+    const uint32_t position = element_span(body[i]).start + base;
+    auto measured = ctx.outer_index->column(position);
+    if (!measured) return child_indent;
+    return ctx.output ? ctx.output->column(position, *measured) : *measured;
+  };
 
   // 9. Elements.
   BodyWalk walk(ctx, model);
@@ -521,7 +546,7 @@ std::expected<bool, FormatError> build_source_items(const BodyContext& ctx,
       const bool nested_layout =
           !(record.is_control_tag &&
             (record.lead != EdgeClass::Block || record.trail != EdgeClass::Block));
-      if (auto done = walk.node(std::get<Node>(element.variant), columns[i], nested_layout,
+      if (auto done = walk.node(std::get<Node>(element.variant), column_of(i), nested_layout,
                                 suppression->element_enabled[i]);
           !done) {
         return std::unexpected(std::move(done).error());

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "formatter/format_error.h"
+#include "formatter/output_columns.h"
 #include "formatter/source_model.h"
 #include "formatter/span_checks.h"
 #include "syntax_tree/template.h"
@@ -35,6 +36,9 @@ struct BodyContext {
   std::string_view outer;                   // the whole document
   std::string_view nested;                  // the text the body's tree was parsed from
   const TextIndex* outer_index = nullptr;   // columns of `outer`
+  // When set, columns are those that the pass's output will have (see
+  // OutputColumns) and every edit the walk decides is announced to it.
+  OutputColumns* output = nullptr;
   std::string_view newline = "\n";          // the document newline of `outer`
   // The comments of the tree being walked, sorted by token start.
   const std::vector<const syntax_tree::Comment*>* comments = nullptr;

@@ -57,9 +57,23 @@ std::optional<std::string> format_fill_data(const syntax_tree::HtmlAttr& attr, s
   return multi;
 }
 
-// The clause is formatted inside a generator expression and cut back out.
+std::expected<std::optional<std::string>, FormatError> format_clause_once(std::string_view clause,
+                                                                          size_t budget,
+                                                                          std::string_view newline);
+
+// Remembered while a PythonFormatMemo lives.
 std::expected<std::optional<std::string>, FormatError> format_clause(std::string_view clause, size_t budget,
                                                                      std::string_view newline) {
+  PythonFormatMemo* memo = PythonFormatMemo::current();
+  if (!memo) return format_clause_once(clause, budget, newline);
+  return memo->clauses.remember(PythonFormatMemo::key(clause, budget, newline),
+                                [&] { return format_clause_once(clause, budget, newline); });
+}
+
+// The clause is formatted inside a generator expression and cut back out.
+std::expected<std::optional<std::string>, FormatError> format_clause_once(std::string_view clause,
+                                                                          size_t budget,
+                                                                          std::string_view newline) {
   const std::string wrapper = for_wrapper(clause, newline);
   auto parsed = parse_expression_leniently(wrapper);
   if (parsed && scan_python_comment_directives(wrapper, parsed->tokens)) return std::nullopt;

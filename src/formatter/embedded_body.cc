@@ -162,11 +162,19 @@ class ScriptScanner {
     }
   }
 
-  bool quote_later_on_line(size_t from) const {
-    for (size_t i = from; i < chars_.size() && !is_terminator(chars_[i]); ++i) {
-      if (chars_[i] == '"' || chars_[i] == '\'' || chars_[i] == '`') return true;
+  // Whether a quote or a backtick follows `from` on its line. The answer
+  // found from an earlier position holds for every later one up to it, so
+  // each character is looked at once however many divisions a line holds.
+  bool quote_later_on_line(size_t from) {
+    if (!searched_ || from > stop_) {
+      searched_ = true;
+      stop_ = from;
+      while (stop_ < chars_.size() && !is_terminator(chars_[stop_]) && chars_[stop_] != '"' &&
+             chars_[stop_] != '\'' && chars_[stop_] != '`') {
+        ++stop_;
+      }
     }
-    return false;
+    return stop_ < chars_.size() && !is_terminator(chars_[stop_]);
   }
 
   // The script scan; inside a template substitution `depth` is set and the
@@ -186,12 +194,14 @@ class ScriptScanner {
         ++pos_;
         if (scan_string(c)) return true;
         regex_allowed = after_dot = false;
+        after_operand_ = true;
         continue;
       }
       if (c == '`') {
         ++pos_;
         if (scan_template()) return true;
         regex_allowed = after_dot = false;
+        after_operand_ = true;
         continue;
       }
       if (c == '/' && next == '/') {
@@ -207,11 +217,15 @@ class ScriptScanner {
         if (regex_allowed) {
           scan_regex();
           regex_allowed = after_dot = false;
+          after_operand_ = true;
         } else {
-          if (quote_later_on_line(pos_ + 1)) return true;
+          // After an operand the "/" surely divides; elsewhere (after "}",
+          // for one) it might begin a regular expression whose quotes the
+          // scan would misread, so a quote later on the line counts.
+          if (!after_operand_ && quote_later_on_line(pos_ + 1)) return true;
           ++pos_;
           regex_allowed = true;
-          after_dot = false;
+          after_dot = after_operand_ = false;
         }
         continue;
       }
@@ -228,6 +242,7 @@ class ScriptScanner {
         regex_allowed = !after_dot && std::find(std::begin(kKeywords), std::end(kKeywords), word) !=
                                           std::end(kKeywords);
         after_dot = false;
+        after_operand_ = !regex_allowed;
         continue;
       }
       if (is_digit(c)) {
@@ -237,6 +252,7 @@ class ScriptScanner {
           ++pos_;
         }
         regex_allowed = after_dot = false;
+        after_operand_ = true;
         continue;
       }
       if ((c == '+' || c == '-') && next == c) {
@@ -254,10 +270,11 @@ class ScriptScanner {
         case '!': case '%': case '&': case '(': case '*': case ',': case ':': case ';':
         case '=': case '?': case '[': case '^': case '{': case '|': case '~': case '+': case '-':
           regex_allowed = true;
-          after_dot = false;
+          after_dot = after_operand_ = false;
           break;
         default:
           regex_allowed = false;
+          after_operand_ = c == ')' || c == ']';
           if (c == '.') after_dot = true;
           else if (c != '#') after_dot = false;
       }
@@ -267,6 +284,13 @@ class ScriptScanner {
 
   std::vector<int32_t> chars_;
   size_t pos_ = 0;
+  // Where the last quote search stopped: at a quote, a line terminator or
+  // the end.
+  size_t stop_ = 0;
+  bool searched_ = false;
+  // The last token ends an operand (a name, a number, a literal, ")" or
+  // "]"): a "/" here divides.
+  bool after_operand_ = false;
 };
 
 bool style_sensitive(std::string_view text) {

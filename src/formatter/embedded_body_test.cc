@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "formatter/embedded_body.h"
 
 namespace dravo::formatter {
@@ -32,15 +34,36 @@ TEST(MultilineSensitiveTokenTest, Script) {
       {"/* a */ x(); // b\ny();", false},
       {"x = /['\"]/g;\ny = 1;", false},       // a quote inside a regular expression
       {"f(/\"/);\n", false},
-      {"a = b / c; s = 'x';", true},          // a quote after a division on its line
+      // After a name, a number, a literal, ")" or "]" a "/" divides, and a
+      // quote after it on its line opens an ordinary string.
+      {"a = b / c; s = 'x';", false},
+      {"y = a / b, \"u\";", false},
+      {"n = f(x) / 2 + 'a';", false},
+      {"n = xs[0] / 2 + `a`;", false},
+      {"n = 10 / 2 + 'a';", false},
+      {"n = 'ab' / 2 + 'a';", false},
+      {"x.return / 2; y = 'q'", false},       // after a dot, `return` is a name
+      {"i++ / 2; 'x'", false},
+      // After "}" a "/" may begin a regular expression; a quote later on the
+      // line counts as possibly inside one.
+      {"if (a) {} /'/.test(s)", true},
+      {"if (a) {} / 2", false},
       {"a = b / c;\ns = 'x';", false},
       {"return /'/.test(x)", false},
-      {"x.return / 2; y = 'q'", true},        // after a dot, `return` is a name
-      {"i++ / 2; 'x'", true},
       {"a = 1\u2028b = 'x'", false},
       {"s = 'a\u2028b'", true},
   };
   for (const Row& row : rows) EXPECT_EQ(has_multiline_sensitive_token(row.text, false), row.sensitive) << row.text;
+}
+
+TEST(MultilineSensitiveTokenTest, ManyDivisionsOnOneLine) {
+  std::string minified = "x = a";
+  for (int i = 0; i < 200000; ++i) minified += "/a";
+  EXPECT_FALSE(has_multiline_sensitive_token(minified + "; s = 'q';", false));
+  std::string ambiguous = "x = {}";
+  for (int i = 0; i < 200000; ++i) ambiguous += "/}";
+  EXPECT_TRUE(has_multiline_sensitive_token(ambiguous + "'", false));
+  EXPECT_FALSE(has_multiline_sensitive_token(ambiguous + "\n'q'", false));
 }
 
 TEST(MultilineSensitiveTokenTest, Style) {

@@ -3,92 +3,18 @@
 #include <string>
 #include <vector>
 
+#include "formatter/format_memo.h"
 #include "formatter/source_model_builder.h"
 #include "formatter/source_scan.h"
 #include "formatter/span_checks.h"
+#include "formatter/start_tag_layout.h"
 #include "formatter/text_util.h"
 #include "template/parser.h"
 
 namespace dravo::formatter {
 namespace {
 
-constexpr size_t kLineWidth = 100;
-constexpr size_t kLongItem = 50;
-constexpr uint32_t kIndentStep = 2;
-
 using Result = std::expected<void, FormatError>;
-
-std::expected<size_t, FormatError> span_width(std::string_view text, uint32_t start, uint32_t end) {
-  if (!is_valid_span(text, start, end)) {
-    return std::unexpected(FormatError::make(FormatErrorKind::Invariant,
-                                             "formatter source span is not on UTF-8 boundaries",
-                                             ByteRange{start, end}));
-  }
-  return count_chars(text.substr(start, end - start));
-}
-
-bool contains_line_break(std::string_view text) {
-  return text.find_first_of("\r\n") != std::string_view::npos;
-}
-
-// Decides whether a start tag goes on several lines.
-std::expected<bool, FormatError> is_multi_line(std::string_view text, const StartTagSite& site,
-                                               const std::vector<std::string>& pieces) {
-  size_t piece_chars = 0;
-  bool long_piece = false;
-  for (const std::string& piece : pieces) {
-    if (contains_line_break(piece)) return true;
-    const size_t chars = count_chars(piece);
-    long_piece = long_piece || chars > kLongItem;
-    piece_chars += chars;
-  }
-  if (pieces.size() >= 2 && long_piece) return true;
-  auto head = span_width(text, site.tag_start, site.name_end);
-  if (!head) return std::unexpected(head.error());
-  auto delimiter = span_width(text, site.delimiter_start, site.delimiter_end);
-  if (!delimiter) return std::unexpected(delimiter.error());
-  size_t end_tag = 0;
-  if (site.end_tag) {
-    auto width = span_width(text, site.end_tag->start, site.end_tag->end);
-    if (!width) return std::unexpected(width.error());
-    end_tag = *width;
-  }
-  const size_t width = size_t{site.column} + *head + pieces.size() + piece_chars + *delimiter + end_tag;
-  return width > kLineWidth;
-}
-
-Result lay_out_start_tag(std::string_view text, const std::vector<ProtectedRange>& protect,
-                         std::string_view newline, const StartTagSite& site,
-                         std::vector<SourceEdit>& edits) {
-  std::vector<std::string> pieces;
-  for (const StartTagLayoutItem& item : site.items) {
-    auto piece = start_tag_item_text(text, protect, item);
-    if (!piece) return std::unexpected(std::move(piece).error());
-    pieces.push_back(std::move(*piece));
-  }
-  auto multi = is_multi_line(text, site, pieces);
-  if (!multi) return std::unexpected(multi.error());
-
-  const auto push = [&](uint32_t start, uint32_t end, std::string_view replacement) {
-    return push_source_edit(text, protect, edits, start, end, replacement);
-  };
-  for (const StartTagLayoutItem& item : site.items) {
-    if (const auto* valued = std::get_if<ValuedAttribute>(&item)) {
-      if (auto done = push(valued->key.end, valued->value.start, "="); !done) return done;
-    }
-  }
-  if (site.items.empty()) return push(site.name_end, site.delimiter_start, "");
-  const std::string item_gap =
-      *multi ? std::string(newline) + std::string(site.column + kIndentStep, ' ') : " ";
-  const std::string closing_gap = *multi ? std::string(newline) + std::string(site.column, ' ') : "";
-  uint32_t previous = site.name_end;
-  for (const StartTagLayoutItem& item : site.items) {
-    const Span span = item_span(item);
-    if (auto done = push(previous, span.start, item_gap); !done) return done;
-    previous = span.end;
-  }
-  return push(previous, site.delimiter_start, closing_gap);
-}
 
 // Keeps the replacement bytes of one pass within `bound`.
 class EditBudget {
@@ -147,19 +73,27 @@ FormatError syntax_error_from_parse_error(const template_parser::TemplateParseEr
   return syntax_error_from_diagnostic(template_parser::parse_diagnostic_from_error(error));
 }
 
-std::expected<FormatPassesResult, FormatError> run_format_passes(std::string_view text) {
-  auto tree = parse_for_formatting(text);
-  if (!tree) return std::unexpected(syntax_error_from_parse_error(tree.error()));
-  auto model = build_source_model(text, *tree);
-  if (!model) return std::unexpected(std::move(model).error());
+std::expected<FormatPassesResult, FormatError> run_format_passes(std::string_view text,
+                                                                ColumnMode columns) {
+  FormatMemo memo;
+  return run_format_passes(text, columns, memo);
+}
+
+std::expected<FormatPassesResult, FormatError> run_format_passes(std::string_view text,
+                                                                ColumnMode columns,
+                                                                FormatMemo& memo) {
+  const auto tree = memo.parse(text);
+  if (!*tree) return std::unexpected(syntax_error_from_parse_error(tree->error()));
+  auto model = memo.model(text, **tree, columns);
+  if (!*model) return std::unexpected(model->error());
   const size_t limit =
-      model->sites.size() + model->layout_positions.size() + model->replacements.size() + 2;
-  FormatPassesResult result{std::string(text), *model};
-  SourceModel current_model = std::move(*model);
+      (*model)->sites.size() + (*model)->layout_positions.size() + (*model)->replacements.size() + 2;
+  FormatPassesResult result{std::string(text), **model};
   // Every pass reads its whole text; the bound covers them all together.
   const size_t bound = work_bound(text.size());
   size_t processed = 0;
   for (size_t pass = 0;; ++pass) {
+    const SourceModel& current_model = **model;
     processed += result.text.size();
     if (processed > bound) return std::unexpected(work_bound_error(bound));
     auto edits = collect_edits(result.text, current_model, bound - processed, bound);
@@ -167,22 +101,22 @@ std::expected<FormatPassesResult, FormatError> run_format_passes(std::string_vie
     auto next = apply_source_edits(result.text, *edits, current_model.protected_ranges);
     if (!next) return std::unexpected(std::move(next).error());
     if (*next == result.text) return result;
-    auto next_tree = parse_for_formatting(*next);
-    if (!next_tree) {
+    const auto next_tree = memo.parse(*next);
+    if (!*next_tree) {
       return std::unexpected(verification_failure(
-          "an intermediate formatter pass did not reparse: " + next_tree.error().display_text()));
+          "an intermediate formatter pass did not reparse: " + (*next_tree).error().display_text()));
     }
-    auto next_model = build_source_model(*next, *next_tree);
-    if (!next_model) {
+    auto next_model = memo.model(*next, **next_tree, columns);
+    if (!*next_model) {
       return std::unexpected(verification_failure(
-          "an intermediate formatter pass failed source validation: " + next_model.error().message));
+          "an intermediate formatter pass failed source validation: " + next_model->error().message));
     }
     if (pass + 1 == limit) {
       return std::unexpected(verification_failure("formatter did not converge after " +
                                                   std::to_string(limit) + " passes"));
     }
     result.text = std::move(*next);
-    current_model = std::move(*next_model);
+    model = std::move(next_model);
   }
 }
 

@@ -11,10 +11,13 @@
 
 #include "formatter/format_error.h"
 #include "formatter/source_model.h"
+#include "formatter/source_model_builder.h"
 #include "syntax_tree/template.h"
 #include "template/parser_error.h"
 
 namespace dravo::formatter {
+
+class FormatMemo;
 
 struct FormatPassesResult {
   std::string text;         // the formatted text
@@ -24,7 +27,16 @@ struct FormatPassesResult {
 // The pass limit is fixed from the input's model: sites + layout positions +
 // replacements + 2. Reaching it with every pass still changing the text is
 // a failure ("formatter did not converge after {} passes").
-std::expected<FormatPassesResult, FormatError> run_format_passes(std::string_view text);
+// Each pass measures columns as its output will read them, so one pass
+// settles a whole line of layouts that move each other; `ColumnMode::Text`
+// measures them in the pass's input instead and reaches the same text in
+// more passes (kept to check that).
+std::expected<FormatPassesResult, FormatError> run_format_passes(
+    std::string_view text, ColumnMode columns = ColumnMode::Output);
+// The same, parsing and modelling through `memo`.
+std::expected<FormatPassesResult, FormatError> run_format_passes(std::string_view text,
+                                                                ColumnMode columns,
+                                                                FormatMemo& memo);
 
 // The template parser as the formatter runs it: Python, no caller rules.
 template_parser::ParseResult<syntax_tree::Template> parse_for_formatting(std::string_view text);

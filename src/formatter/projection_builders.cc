@@ -143,9 +143,18 @@ std::expected<StartTagProjection, ProjectionError> project_start_tag(const Proje
 
 namespace {
 
+// The document's comments ordered by start, so that each body finds its own
+// by binary search instead of reading them all.
+using CommentIndex = std::vector<const Comment*>;
+
+std::expected<BodyProjection, ProjectionError> project_indexed_body(
+    const ProjectionServices& services, std::string_view source, const std::vector<TemplateElement>& elements,
+    size_t start, size_t end, std::optional<ProjectionClass> enclosing_class,
+    std::optional<std::string_view> enclosing_name, const CommentIndex& document_comments);
+
 std::expected<std::optional<BodyItemProjection>, ProjectionError> project_element(
     const ProjectionServices& services, std::string_view source, const TemplateElement& element,
-    const std::vector<Comment>& document_comments) {
+    const CommentIndex& document_comments) {
   if (const auto* text = std::get_if<syntax_tree::Text>(&element.variant)) {
     if (auto ok = check_token(source, "text", text->token); !ok) return std::unexpected(ok.error());
     if (all_html_space(text->token.content)) return std::nullopt;
@@ -179,9 +188,9 @@ std::expected<std::optional<BodyItemProjection>, ProjectionError> project_elemen
     }
     projection.end_tag = std::move(end);
     const std::string_view name = with_body->start_tag.name.content;
-    auto body = project_body(services, source, with_body->body.elements, with_body->start_tag.token.end_index,
-                             end_tag.token.start_index, services.tag_layout_class(name), name,
-                             document_comments);
+    auto body = project_indexed_body(services, source, with_body->body.elements,
+                                     with_body->start_tag.token.end_index, end_tag.token.start_index,
+                                     services.tag_layout_class(name), name, document_comments);
     if (!body) return std::unexpected(std::move(body.error()));
     projection.body = Box<BodyProjection>(std::move(*body));
   }
@@ -218,12 +227,10 @@ ProjectedText decide_gap(std::optional<ProjectionClass> enclosing, ProjectionEdg
   return exact;
 }
 
-}  // namespace
-
-std::expected<BodyProjection, ProjectionError> project_body(
+std::expected<BodyProjection, ProjectionError> project_indexed_body(
     const ProjectionServices& services, std::string_view source, const std::vector<TemplateElement>& elements,
     size_t start, size_t end, std::optional<ProjectionClass> enclosing_class,
-    std::optional<std::string_view> enclosing_name, const std::vector<Comment>& document_comments) {
+    std::optional<std::string_view> enclosing_name, const CommentIndex& document_comments) {
   if (auto ok = check_projection_span(source, "body", start, end, std::nullopt); !ok) {
     return std::unexpected(ok.error());
   }
@@ -238,21 +245,41 @@ std::expected<BodyProjection, ProjectionError> project_body(
     if (!item) return std::unexpected(std::move(item.error()));
     if (*item) items.push_back({spans[i].first, spans[i].second, edges[i], std::move(**item)});
   }
+  // Elements come in order; whether a comment lies inside one is a search
+  // for the last element starting at or before it.
+  const bool spans_sorted = std::is_sorted(spans.begin(), spans.end());
+  const auto inside_element = [&](const Token& token) {
+    if (!spans_sorted) {
+      return std::any_of(spans.begin(), spans.end(), [&](const auto& span) {
+        return span.first <= token.start_index && token.end_index <= span.second;
+      });
+    }
+    auto it = std::upper_bound(spans.begin(), spans.end(), token.start_index,
+                               [](size_t position, const auto& span) { return position < span.first; });
+    for (; it != spans.begin();) {
+      --it;
+      if (it->first <= token.start_index && token.end_index <= it->second) return true;
+      if (it->second <= token.start_index) break;
+    }
+    return false;
+  };
   std::set<std::tuple<size_t, size_t, std::string_view>> taken;
-  for (const Comment& comment : document_comments) {
-    const Token& token = comment.token;
+  auto first = std::lower_bound(document_comments.begin(), document_comments.end(), start,
+                                [](const Comment* c, size_t position) { return c->token.start_index < position; });
+  for (auto it = first; it != document_comments.end() && (*it)->token.start_index <= end; ++it) {
+    const Token& token = (*it)->token;
     if (!token.content.starts_with("{#") || token.start_index < start || token.end_index > end) continue;
-    const bool inside_element = std::any_of(spans.begin(), spans.end(), [&](const auto& span) {
-      return span.first <= token.start_index && token.end_index <= span.second;
-    });
-    if (inside_element || !taken.insert({token.start_index, token.end_index, token.content}).second) continue;
+    if (inside_element(token) || !taken.insert({token.start_index, token.end_index, token.content}).second) {
+      continue;
+    }
     if (auto ok = check_token(source, "template comment", token); !ok) return std::unexpected(ok.error());
     items.push_back({token.start_index, token.end_index, {ProjectionEdge::None, ProjectionEdge::None},
                      TemplateCommentItem{token.content}});
   }
-  std::stable_sort(items.begin(), items.end(), [](const PendingItem& a, const PendingItem& b) {
+  const auto before = [](const PendingItem& a, const PendingItem& b) {
     return a.start != b.start ? a.start < b.start : a.end < b.end;
-  });
+  };
+  if (!std::is_sorted(items.begin(), items.end(), before)) std::stable_sort(items.begin(), items.end(), before);
   size_t cursor = start;
   for (const PendingItem& item : items) {
     if (item.start < cursor || item.end > end) return std::unexpected(ProjectionError::body_order(item.start));
@@ -263,8 +290,20 @@ std::expected<BodyProjection, ProjectionError> project_body(
            (item.edges.leading == ProjectionEdge::Inline || item.edges.trailing == ProjectionEdge::Inline);
   });
 
+  // The edge on each side of gap k: the trailing edge of the last item
+  // before it with both edges, the leading edge of the first after it with
+  // one; found once in each direction.
+  std::vector<ProjectionEdge> right(items.size() + 1, ProjectionEdge::None);
+  for (size_t k = items.size(); k-- > 0;) {
+    right[k] = items[k].edges.leading != ProjectionEdge::None ? items[k].edges.leading : right[k + 1];
+  }
+  ProjectionEdge left = ProjectionEdge::None;
   BodyProjection body;
   for (size_t k = 0; k <= items.size(); ++k) {
+    if (k > 0 && items[k - 1].edges.leading != ProjectionEdge::None &&
+        items[k - 1].edges.trailing != ProjectionEdge::None) {
+      left = items[k - 1].edges.trailing;
+    }
     const size_t gap_start = k == 0 ? start : items[k - 1].end;
     const size_t gap_end = k < items.size() ? items[k].start : end;
     if (auto ok = check_projection_span(source, "body gap", gap_start, gap_end, std::nullopt); !ok) {
@@ -272,24 +311,25 @@ std::expected<BodyProjection, ProjectionError> project_body(
     }
     const std::string_view gap = source.substr(gap_start, gap_end - gap_start);
     if (!all_html_space(gap)) return std::unexpected(ProjectionError::unclaimed_gap(gap_start, gap_end));
-    ProjectionEdge left = ProjectionEdge::None;
-    for (size_t j = k; j-- > 0;) {
-      if (items[j].edges.leading != ProjectionEdge::None && items[j].edges.trailing != ProjectionEdge::None) {
-        left = items[j].edges.trailing;
-        break;
-      }
-    }
-    ProjectionEdge right = ProjectionEdge::None;
-    for (size_t j = k; j < items.size(); ++j) {
-      if (items[j].edges.leading != ProjectionEdge::None) {
-        right = items[j].edges.leading;
-        break;
-      }
-    }
-    body.gaps.push_back(decide_gap(enclosing_class, left, right, has_inline_item, gap));
+    body.gaps.push_back(decide_gap(enclosing_class, left, right[k], has_inline_item, gap));
   }
   for (PendingItem& item : items) body.items.push_back(std::move(item.item));
   return body;
+}
+
+}  // namespace
+
+std::expected<BodyProjection, ProjectionError> project_body(
+    const ProjectionServices& services, std::string_view source, const std::vector<TemplateElement>& elements,
+    size_t start, size_t end, std::optional<ProjectionClass> enclosing_class,
+    std::optional<std::string_view> enclosing_name, const std::vector<Comment>& document_comments) {
+  CommentIndex index;
+  index.reserve(document_comments.size());
+  for (const Comment& comment : document_comments) index.push_back(&comment);
+  std::stable_sort(index.begin(), index.end(), [](const Comment* a, const Comment* b) {
+    return a->token.start_index < b->token.start_index;
+  });
+  return project_indexed_body(services, source, elements, start, end, enclosing_class, enclosing_name, index);
 }
 
 }  // namespace dravo::formatter

@@ -1,8 +1,10 @@
 #include "formatter/python_expression.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "formatter/python_formatter.h"
+#include "formatter/source_scan.h"
 #include "formatter/text_util.h"
 #include "python_syntax/generator.h"
 #include "python_syntax/parser.h"
@@ -23,6 +25,25 @@ std::string describe(std::string_view text, const ps::Token& token) {
   return out;
 }
 
+// A candidate that kept the formatter's parentheses around an expression
+// written without them moves a comment after the last operand in front of
+// the ")". Without them (read as the template parser reads it) the comment
+// ends the expression again, as written; that text is returned when its
+// comments match.
+std::optional<std::string> comments_kept_inside_parentheses(const std::vector<PythonComment>& comments,
+                                                            const std::string& syntax,
+                                                            std::string_view candidate) {
+  if (candidate.size() < 2 || candidate.front() != '(' || candidate.back() != ')') return std::nullopt;
+  std::string inner(
+      trim_white_space(reindent_provider_output(candidate.substr(1, candidate.size() - 2))));
+  auto parsed = parse_template_expression(inner);
+  if (!parsed || ps::comparable_form(parsed->expression) != syntax ||
+      !python_comments_equal(comments, collect_expression_comments(inner, parsed->tokens))) {
+    return std::nullopt;
+  }
+  return inner;
+}
+
 }  // namespace
 
 bool is_python_trivia(ps::TokenKind kind) {
@@ -38,7 +59,9 @@ bool scan_python_comment_directives(std::string_view text, const std::vector<ps:
 }
 
 bool has_python_suppression_comment(std::string_view text) {
-  auto parsed = parse_expression_leniently(text);
+  // A comment starts with "#": without one there is nothing to look for.
+  if (text.find('#') == std::string_view::npos) return false;
+  auto parsed = parse_template_expression(text);
   return parsed && scan_python_comment_directives(text, parsed->tokens);
 }
 
@@ -106,10 +129,46 @@ FormatError invalid_provider_syntax_error(const ps::SyntaxError& error) {
   return verification(fill_message("Python expression provider returned invalid syntax: {}", error.render()));
 }
 
+namespace {
+
+thread_local PythonFormatMemo* current_memo = nullptr;
+
+std::expected<std::string, FormatError> format_expression_once(std::string_view expression,
+                                                               size_t budget,
+                                                               std::string_view newline);
+
+}  // namespace
+
+PythonFormatMemo::PythonFormatMemo() : outer_(current_memo) { current_memo = this; }
+PythonFormatMemo::~PythonFormatMemo() { current_memo = outer_; }
+PythonFormatMemo* PythonFormatMemo::current() { return current_memo; }
+
+std::string PythonFormatMemo::key(std::string_view text, size_t budget, std::string_view newline) {
+  std::string key(text);
+  key += '\0';
+  key += std::to_string(budget);
+  key += newline;
+  return key;
+}
+
 std::expected<std::string, FormatError> format_python_expression(std::string_view expression,
                                                                  size_t budget,
                                                                  std::string_view newline) {
-  auto original = parse_expression_leniently(expression);
+  PythonFormatMemo* memo = PythonFormatMemo::current();
+  if (!memo) return format_expression_once(expression, budget, newline);
+  return memo->expressions.remember(PythonFormatMemo::key(expression, budget, newline),
+                                    [&] { return format_expression_once(expression, budget, newline); });
+}
+
+namespace {
+
+std::expected<std::string, FormatError> format_expression_once(std::string_view expression,
+                                                               size_t budget,
+                                                               std::string_view newline) {
+  // Only an expression that needs the template parser's own reading may
+  // come back without the parentheses that reading supplies.
+  bool read_as_template = false;
+  auto original = parse_template_expression(expression, &read_as_template);
   if (!original) {
     return std::unexpected(verification(fill_message(
         "Dravo accepted a Python expression that the formatter provider rejected: {}",
@@ -144,20 +203,30 @@ std::expected<std::string, FormatError> format_python_expression(std::string_vie
   }
   const std::string inner = reindent_provider_output(std::string_view(out).substr(2, out.size() - 2 - tail));
   std::string candidate(trim_white_space(inner));
+  std::optional<std::expected<ps::ParsedExpression, ps::SyntaxError>> reparsed;
   if (candidate.size() >= 2 && candidate.front() == '(' && candidate.back() == ')') {
     std::string bare(trim_white_space(
         reindent_provider_output(std::string_view(candidate).substr(1, candidate.size() - 2))));
-    if (parse_expression_leniently(bare)) candidate = std::move(bare);
+    bool bare_as_template = false;
+    auto bare_parsed = parse_template_expression(bare, &bare_as_template);
+    if (bare_parsed && (!bare_as_template || (read_as_template && !has_line_break(bare)))) {
+      candidate = std::move(bare);
+      reparsed = std::move(bare_parsed);
+    }
   }
-  auto reparsed = parse_expression_leniently(candidate);
-  if (!reparsed) return std::unexpected(invalid_provider_syntax_error(reparsed.error()));
-  if (ps::comparable_form(original->expression) != ps::comparable_form(reparsed->expression)) {
+  if (!reparsed) reparsed = parse_template_expression(candidate);
+  if (!*reparsed) return std::unexpected(invalid_provider_syntax_error(reparsed->error()));
+  const std::string syntax = ps::comparable_form(original->expression);
+  if (syntax != ps::comparable_form((*reparsed)->expression)) {
     return std::unexpected(verification("Python expression provider changed the expression syntax tree"));
   }
-  if (!python_comments_equal(comments, collect_expression_comments(candidate, reparsed->tokens))) {
+  if (!python_comments_equal(comments, collect_expression_comments(candidate, (*reparsed)->tokens))) {
+    if (auto inner = comments_kept_inside_parentheses(comments, syntax, candidate)) return *inner;
     return std::unexpected(verification("Python expression provider changed Python comments"));
   }
   return candidate;
 }
+
+}  // namespace
 
 }  // namespace dravo::formatter

@@ -15,8 +15,12 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include <deque>
+#include <optional>
+#include <unordered_map>
 
 #include "formatter/format_error.h"
+#include "formatter/projection.h"
 #include "python_syntax/syntax_error.h"
 #include "python_syntax/token.h"
 
@@ -37,6 +41,63 @@ struct PythonComment {
 std::expected<std::string, FormatError> format_python_expression(std::string_view expression,
                                                                  size_t budget,
                                                                  std::string_view newline);
+
+// The most recent answers of one function, by key; the oldest goes first.
+template <typename Answer>
+class RecentAnswers {
+ public:
+  explicit RecentAnswers(size_t capacity) : capacity_(capacity) {}
+  const Answer* find(const std::string& key) const {
+    const auto it = answers_.find(key);
+    return it == answers_.end() ? nullptr : &it->second;
+  }
+  // The answer kept for `key`, or `compute()`'s, which is then kept.
+  template <typename F>
+  Answer remember(std::string key, F&& compute) {
+    if (const Answer* known = find(key)) return *known;
+    Answer answer = compute();
+    keep(std::move(key), answer);
+    return answer;
+  }
+  void keep(std::string key, Answer answer) {
+    if (order_.size() == capacity_) {
+      answers_.erase(order_.front());
+      order_.pop_front();
+    }
+    if (answers_.try_emplace(key, std::move(answer)).second) order_.push_back(std::move(key));
+  }
+
+ private:
+  size_t capacity_;
+  std::unordered_map<std::string, Answer> answers_;
+  std::deque<std::string> order_;
+};
+
+// While one lives, the Python formatting of expressions and loop clauses on
+// its thread remembers its answers: one formatting call formats the same
+// expressions in every run and model of verification, and a page repeats
+// many of them. The answers depend only on the text, the width and the
+// newline; the most recent 4096 of each kind are kept. The projections
+// that verification compares are remembered the same way.
+class PythonFormatMemo {
+ public:
+  PythonFormatMemo();
+  ~PythonFormatMemo();
+  PythonFormatMemo(const PythonFormatMemo&) = delete;
+  PythonFormatMemo& operator=(const PythonFormatMemo&) = delete;
+
+  static PythonFormatMemo* current();
+  // The key of one question: the text, the width and the newline.
+  static std::string key(std::string_view text, size_t budget, std::string_view newline);
+
+  RecentAnswers<std::expected<std::string, FormatError>> expressions{kEntries};
+  RecentAnswers<std::expected<std::optional<std::string>, FormatError>> clauses{kEntries};
+  RecentAnswers<std::expected<AttrValueProjection, ProjectionError>> projections{kEntries};
+
+ private:
+  static constexpr size_t kEntries = 4096;
+  PythonFormatMemo* outer_;
+};
 
 // True when the text parses as one expression holding a suppression comment.
 bool has_python_suppression_comment(std::string_view text);

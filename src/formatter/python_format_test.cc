@@ -102,7 +102,7 @@ TEST(FormatPythonExpressionTest, LineBreaksOfTheDocumentBecomeLineFeeds) {
 }
 
 TEST(FormatPythonExpressionTest, RefusesTextThatIsNotAnExpression) {
-  for (const char* source : {"a +", "", "x = 1", "a\n+ b"}) {
+  for (const char* source : {"a +", "", "x = 1", "a\n  b", "# only a comment\n"}) {
     auto result = format_python_expression(source, 80, "\n");
     ASSERT_FALSE(result.has_value()) << source;
     EXPECT_EQ(result.error().kind, FormatErrorKind::Verification);
@@ -209,9 +209,31 @@ TEST(FormatPythonExpressionTest, IndentationBeforeTheFirstLineIsNotAnError) {
       {"a\r\n\t", 80, "a"},
   };
   expect_formats(cases);
-  // Only indentation is forgiven: a continuation line is still an error.
-  EXPECT_FALSE(format_python_expression("  a\n  + b", 80, "\n").has_value());
+  // Only indentation is forgiven: two expressions on two lines are still an
+  // error.
   EXPECT_FALSE(format_python_expression("a\n  b", 80, "\n").has_value());
+}
+
+// The template parser reads an expression between parentheses of its own,
+// so an operand may continue on the next line, indented or not, also after
+// a comment, and an assignment expression needs no parentheses. Each such
+// expression is laid out like any other, and a comment after an operand
+// stays after it.
+TEST(FormatPythonExpressionTest, FormatsWhatTheTemplateParserReads) {
+  const Case cases[] = {
+      {"a\n+ b", 80, "a + b"},
+      {"  a\n  + b", 80, "a + b"},
+      {"x := 1", 80, "x := 1"},
+      {" n := len(xs) ", 80, "n := len(xs)"},
+      {"x  # c\n if y else z", 80, "(\n  x  # c\n  if y\n  else z\n)"},
+      {"a + b  # c\n", 80, "a\n+ b  # c"},
+      {"price * quantity  # subtotal\n", 80, "price\n* quantity  # subtotal"},
+      {"total > limit  # over?\n", 80, "total\n> limit  # over?"},
+      {"a and b  # c\n", 80, "a\nand b  # c"},
+      {"a if b else c  # d\n", 80, "a\nif b\nelse c  # d"},
+      {"(a + b  # c\n)", 80, "(\n  a\n  + b  # c\n)"},
+  };
+  expect_formats(cases);
 }
 
 }  // namespace

@@ -696,6 +696,37 @@ std::expected<python_syntax::ParsedExpression, python_syntax::SyntaxError> parse
   return retry ? std::move(retry) : std::move(parsed);
 }
 
+std::expected<python_syntax::ParsedExpression, python_syntax::SyntaxError> parse_template_expression(
+    std::string_view text, bool* needed_wrapper) {
+  if (needed_wrapper) *needed_wrapper = false;
+  auto parsed = parse_expression_leniently(text);
+  if (parsed) return parsed;
+  if (needed_wrapper) *needed_wrapper = true;
+  constexpr uint32_t kOpen = 2;  // "(" and a line feed
+  std::string wrapped = "(\n";
+  wrapped += text;
+  wrapped += "\n)";
+  auto retry = python_syntax::parse_expression(wrapped);
+  if (!retry) return parsed;
+  // The parentheses alone read as an empty tuple: a text without an
+  // expression (blank, or only comments) stays refused.
+  const auto* tuple = retry->expression.as<ps::Tuple>();
+  if (tuple && tuple->elements.empty() && retry->expression.range.start == 0 &&
+      retry->expression.range.end == wrapped.size()) {
+    return parsed;
+  }
+  std::vector<Token> tokens;
+  tokens.reserve(retry->tokens.size());
+  for (Token token : retry->tokens) {
+    if (token.range.start < kOpen || token.range.end > kOpen + text.size()) continue;
+    token.range.start -= kOpen;
+    token.range.end -= kOpen;
+    tokens.push_back(token);
+  }
+  retry->tokens = std::move(tokens);
+  return retry;
+}
+
 std::expected<python_syntax::ParsedStatements, python_syntax::SyntaxError> parse_statements_leniently(
     std::string_view text) {
   auto parsed = python_syntax::parse_expression_statements(text);

@@ -52,6 +52,17 @@ std::expected<python_syntax::ParsedExpression, python_syntax::SyntaxError> parse
 std::expected<python_syntax::ParsedStatements, python_syntax::SyntaxError> parse_statements_leniently(
     std::string_view text);
 
+// An expression as the template parser reads one: like
+// `parse_expression_leniently`, and otherwise as the parser itself does,
+// between parentheses on lines of their own. That admits an unparenthesised
+// assignment expression ("x := 1") and an expression continued on an
+// indented line after a comment. The wrapper's tokens are left out and the
+// other tokens' offsets are those of `text`; a failure is the error of the
+// lenient reading. `needed_wrapper`, when given, tells whether the lenient
+// reading failed and the wrapper was needed.
+std::expected<python_syntax::ParsedExpression, python_syntax::SyntaxError> parse_template_expression(
+    std::string_view text, bool* needed_wrapper = nullptr);
+
 // `text` with the indentation before its first line of code and the blanks
 // after its last line break turned into line feeds (the same length, so
 // every offset stays valid).

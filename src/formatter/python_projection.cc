@@ -67,9 +67,28 @@ std::optional<std::string> describe_python_comment(std::string_view text, const 
   return std::nullopt;
 }
 
+namespace {
+
+std::expected<AttrValueProjection, ProjectionError> project_once(std::string_view text,
+                                                                 std::string_view label);
+
+}  // namespace
+
 std::expected<AttrValueProjection, ProjectionError> project_python_expression(std::string_view text,
                                                                               std::string_view label) {
-  auto parsed = parse_expression_leniently(text);
+  PythonFormatMemo* memo = PythonFormatMemo::current();
+  if (!memo) return project_once(text, label);
+  std::string key(label);
+  key += '\0';
+  key += text;
+  return memo->projections.remember(std::move(key), [&] { return project_once(text, label); });
+}
+
+namespace {
+
+std::expected<AttrValueProjection, ProjectionError> project_once(std::string_view text,
+                                                                 std::string_view label) {
+  auto parsed = parse_template_expression(text);
   if (!parsed) return std::unexpected(ProjectionError::python_projection(label, parsed.error().render()));
   PythonValue value;
   value.syntax = ps::comparable_form(parsed->expression);
@@ -87,5 +106,7 @@ std::expected<AttrValueProjection, ProjectionError> project_python_expression(st
   }
   return value;
 }
+
+}  // namespace
 
 }  // namespace dravo::formatter

@@ -63,7 +63,8 @@ std::vector<ProtectedRange> merge_protected_ranges(std::vector<ProtectedRange> r
 }
 
 std::expected<SourceModel, FormatError> build_source_model(std::string_view text,
-                                                           const syntax_tree::Template& tree) {
+                                                           const syntax_tree::Template& tree,
+                                                           ColumnMode columns) {
   SourceModel model;
   if (auto done = take_inventory(text, tree, model); !done) {
     return std::unexpected(std::move(done).error());
@@ -73,6 +74,8 @@ std::expected<SourceModel, FormatError> build_source_model(std::string_view text
   BodyContext root;
   root.outer = text;
   root.outer_index = &index;
+  OutputColumns output(index, model.protected_ranges);
+  if (columns == ColumnMode::Output) root.output = &output;
   root.newline = document_newline(text);
   root.nested = text;
   root.comments = &comments;

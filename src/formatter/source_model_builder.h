@@ -4,6 +4,7 @@
 #ifndef DRAVO_FORMATTER_SOURCE_MODEL_BUILDER_H_
 #define DRAVO_FORMATTER_SOURCE_MODEL_BUILDER_H_
 
+#include <cstdint>
 #include <expected>
 #include <string_view>
 #include <vector>
@@ -14,10 +15,17 @@
 
 namespace dravo::formatter {
 
+// How the walk measures the columns that layouts depend on: as they stand
+// in the text, or as they will read once the pass's own edits apply
+// (OutputColumns). A text that a pass leaves unchanged gets the same model
+// either way.
+enum class ColumnMode : uint8_t { Text, Output };
+
 // `text` is the exact source that `tree` was parsed from (Python language,
 // no caller tag rules).
 std::expected<SourceModel, FormatError> build_source_model(std::string_view text,
-                                                           const syntax_tree::Template& tree);
+                                                           const syntax_tree::Template& tree,
+                                                           ColumnMode columns = ColumnMode::Text);
 
 // Sorted ranges merged where they overlap or touch. Of two ranges ending at
 // the same place the result is open-ended only when both are.

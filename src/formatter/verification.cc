@@ -8,6 +8,7 @@
 #include "formatter/format_passes.h"
 #include "formatter/layout.h"
 #include "formatter/projection_builders.h"
+#include "formatter/format_memo.h"
 #include "formatter/source_model.h"
 #include "formatter/source_model_builder.h"
 #include "formatter/text_util.h"
@@ -96,14 +97,20 @@ FormatError contract_failure(const ProjectionError& error) {
 }  // namespace
 
 std::expected<DocumentProjection, ProjectionError> build_document_projection(std::string_view text) {
-  auto tree = parse_for_formatting(text);
-  if (!tree) return std::unexpected(ProjectionError::parse(tree.error().display_text()));
+  FormatMemo memo;
+  return build_document_projection(text, memo);
+}
+
+std::expected<DocumentProjection, ProjectionError> build_document_projection(std::string_view text,
+                                                                             FormatMemo& memo) {
+  const auto tree = memo.parse(text);
+  if (!*tree) return std::unexpected(ProjectionError::parse((*tree).error().display_text()));
   DocumentProjection projection;
-  auto body = project_body(projection_services(), text, tree->elements, 0, text.size(),
-                           std::nullopt, std::nullopt, tree->comments);
+  auto body = project_body(projection_services(), text, (*tree)->elements, 0, text.size(),
+                           std::nullopt, std::nullopt, (*tree)->comments);
   if (!body) return std::unexpected(std::move(body).error());
   projection.body = std::move(*body);
-  auto comments = project_comments(text, tree->comments);
+  auto comments = project_comments(text, (*tree)->comments);
   if (!comments) return std::unexpected(std::move(comments).error());
   projection.comments = std::move(*comments);
   return projection;
@@ -114,14 +121,16 @@ bool document_projections_equal(const DocumentProjection& a, const DocumentProje
 }
 
 std::expected<std::string, FormatError> format_and_verify(std::string_view text) {
+  // Every step below parses or models the input or the output again.
+  FormatMemo memo;
   // 1. Format.
-  auto first = run_format_passes(text);
+  auto first = run_format_passes(text, ColumnMode::Output, memo);
   if (!first) return std::unexpected(std::move(first).error());
   const std::string& output = first->text;
   const SourceModel& input_model = first->input_model;
   // 2. Reproduction.
   {
-    auto second = run_format_passes(text);
+    auto second = run_format_passes(text, ColumnMode::Output, memo);
     if (!second) {
       return std::unexpected(verification_failure(
           "formatter could not reproduce its edit plan during verification: " +
@@ -134,9 +143,9 @@ std::expected<std::string, FormatError> format_and_verify(std::string_view text)
   }
   // 3. Structural contract.
   {
-    auto before = build_document_projection(text);
+    auto before = build_document_projection(text, memo);
     if (!before) return std::unexpected(contract_failure(before.error()));
-    auto after = build_document_projection(output);
+    auto after = build_document_projection(output, memo);
     if (!after) return std::unexpected(contract_failure(after.error()));
     if (!document_projections_equal(*before, *after)) {
       return std::unexpected(contract_failure(ProjectionError::changed(
@@ -144,17 +153,18 @@ std::expected<std::string, FormatError> format_and_verify(std::string_view text)
     }
   }
   // 4. Re-parse.
-  auto tree = parse_for_formatting(output);
-  if (!tree) {
-    return std::unexpected(
-        verification_failure("formatted template did not reparse: " + tree.error().display_text()));
+  const auto tree = memo.parse(output);
+  if (!*tree) {
+    return std::unexpected(verification_failure("formatted template did not reparse: " +
+                                                (*tree).error().display_text()));
   }
-  // 5. The output's model.
-  auto output_model = build_source_model(output, *tree);
-  if (!output_model) return std::unexpected(std::move(output_model).error());
+  // 5. The output's model. Its comments, protected ranges and verbatim
+  // bodies do not depend on how columns are measured.
+  const auto output_model = memo.model(output, **tree, ColumnMode::Output);
+  if (!*output_model) return std::unexpected(output_model->error());
   // 6. Comments.
   const auto inventory_in = collect_comment_inventory(input_model);
-  const auto inventory_out = collect_comment_inventory(*output_model);
+  const auto inventory_out = collect_comment_inventory(**output_model);
   if (inventory_in.size() != inventory_out.size() ||
       !comment_inventories_equal(inventory_in, inventory_out, inventory_in.size())) {
     return std::unexpected(
@@ -163,7 +173,7 @@ std::expected<std::string, FormatError> format_and_verify(std::string_view text)
   // 7. Protected bytes.
   auto protected_in = collect_protected_bytes(input_model.protected_ranges, text);
   if (!protected_in) return std::unexpected(std::move(protected_in).error());
-  auto protected_out = collect_protected_bytes(output_model->protected_ranges, output);
+  auto protected_out = collect_protected_bytes((*output_model)->protected_ranges, output);
   if (!protected_out) return std::unexpected(std::move(protected_out).error());
   if (protected_in->size() != protected_out->size() ||
       !string_lists_equal(*protected_in, *protected_out, protected_in->size())) {
@@ -172,13 +182,13 @@ std::expected<std::string, FormatError> format_and_verify(std::string_view text)
   }
   // 8. Verbatim bodies.
   const auto& verbatim_in = input_model.verbatim_bodies;
-  const auto& verbatim_out = output_model->verbatim_bodies;
+  const auto& verbatim_out = (*output_model)->verbatim_bodies;
   if (verbatim_in.size() != verbatim_out.size() ||
       !string_lists_equal(verbatim_in, verbatim_out, verbatim_in.size())) {
     return std::unexpected(verification_failure("formatted template changed a verbatim body"));
   }
   // 9. Idempotence.
-  auto third = run_format_passes(output);
+  auto third = run_format_passes(output, ColumnMode::Output, memo);
   if (!third) return std::unexpected(second_pass_failure(std::move(third).error()));
   if (third->text != output) {
     return std::unexpected(verification_failure("formatted template was not byte-idempotent"));

@@ -19,11 +19,16 @@
 
 namespace dravo::formatter {
 
+class FormatMemo;
+
 std::expected<std::string, FormatError> format_and_verify(std::string_view text);
 
 // The formatting-insensitive projection of a template text: its body and its
 // comments, sorted and without positions.
 std::expected<DocumentProjection, ProjectionError> build_document_projection(std::string_view text);
+// The same, parsing through `memo`.
+std::expected<DocumentProjection, ProjectionError> build_document_projection(std::string_view text,
+                                                                             FormatMemo& memo);
 
 bool document_projections_equal(const DocumentProjection& a, const DocumentProjection& b);
 

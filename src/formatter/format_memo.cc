@@ -1,0 +1,31 @@
+#include "formatter/format_memo.h"
+
+#include "formatter/format_passes.h"
+
+namespace dravo::formatter {
+
+FormatMemo::Entry& FormatMemo::entry(std::string_view text) {
+  for (Entry& e : entries_) {
+    if (e.text == text) return e;
+  }
+  if (entries_.size() == kTexts) entries_.erase(entries_.begin());
+  entries_.push_back(Entry{std::string(text), nullptr, {}});
+  return entries_.back();
+}
+
+std::shared_ptr<const FormatMemo::Tree> FormatMemo::parse(std::string_view text) {
+  Entry& e = entry(text);
+  if (!e.tree) e.tree = std::make_shared<const Tree>(parse_for_formatting(text));
+  return e.tree;
+}
+
+std::shared_ptr<const FormatMemo::Model> FormatMemo::model(std::string_view text,
+                                                           const syntax_tree::Template& tree,
+                                                           ColumnMode mode) {
+  Entry& e = entry(text);
+  std::shared_ptr<const Model>& slot = e.models[static_cast<size_t>(mode)];
+  if (!slot) slot = std::make_shared<const Model>(build_source_model(text, tree, mode));
+  return slot;
+}
+
+}  // namespace dravo::formatter

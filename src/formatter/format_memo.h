@@ -1,0 +1,56 @@
+// What one formatting call has already worked out about the texts it met.
+//
+// Verification formats its input twice and its output once more, and parses
+// both again for their projections; each run parses and models the output
+// of its first pass. The template parser and the model builder are pure
+// functions of the text, so a result worked out once is handed out again
+// instead of being computed anew: the answers are the same, only cheaper.
+// A memo lives for one call and remembers a few texts, the oldest going
+// first, and while it lives the Python expressions formatted on its thread
+// (PythonFormatMemo).
+#ifndef DRAVO_FORMATTER_FORMAT_MEMO_H_
+#define DRAVO_FORMATTER_FORMAT_MEMO_H_
+
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formatter/format_error.h"
+#include "formatter/python_expression.h"
+#include "formatter/source_model.h"
+#include "formatter/source_model_builder.h"
+#include "syntax_tree/template.h"
+#include "template/parser_error.h"
+
+namespace dravo::formatter {
+
+class FormatMemo {
+ public:
+  using Tree = template_parser::ParseResult<syntax_tree::Template>;
+  using Model = std::expected<SourceModel, FormatError>;
+
+  // The template parser's result for `text` (Python, no caller rules).
+  std::shared_ptr<const Tree> parse(std::string_view text);
+  // The model of `text`, parsed as `tree`, with columns measured as `mode`.
+  std::shared_ptr<const Model> model(std::string_view text, const syntax_tree::Template& tree,
+                                     ColumnMode mode);
+
+ private:
+  static constexpr size_t kTexts = 4;
+  struct Entry {
+    std::string text;
+    std::shared_ptr<const Tree> tree;
+    std::shared_ptr<const Model> models[2];  // by ColumnMode
+  };
+  Entry& entry(std::string_view text);
+
+  std::vector<Entry> entries_;
+  // Python expressions formatted while this memo lives are remembered too.
+  PythonFormatMemo python_;
+};
+
+}  // namespace dravo::formatter
+
+#endif  // DRAVO_FORMATTER_FORMAT_MEMO_H_

@@ -1,0 +1,105 @@
+#include "formatter/start_tag_layout.h"
+
+#include <string>
+#include <variant>
+
+#include "formatter/span_checks.h"
+#include "formatter/text_util.h"
+
+namespace dravo::formatter {
+namespace {
+
+constexpr size_t kLineWidth = 100;
+constexpr size_t kLongItem = 50;
+constexpr uint32_t kIndentStep = 2;
+
+using Result = std::expected<void, FormatError>;
+
+std::expected<size_t, FormatError> span_width(std::string_view text, uint32_t start, uint32_t end) {
+  if (!is_valid_span(text, start, end)) {
+    return std::unexpected(FormatError::make(FormatErrorKind::Invariant,
+                                             "formatter source span is not on UTF-8 boundaries",
+                                             ByteRange{start, end}));
+  }
+  return count_chars(text.substr(start, end - start));
+}
+
+bool contains_line_break(std::string_view text) {
+  return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// Decides whether a start tag goes on several lines.
+std::expected<bool, FormatError> is_multi_line(std::string_view text, const StartTagSite& site,
+                                               const std::vector<std::string>& pieces) {
+  size_t piece_chars = 0;
+  bool long_piece = false;
+  for (const std::string& piece : pieces) {
+    if (contains_line_break(piece)) return true;
+    const size_t chars = count_chars(piece);
+    long_piece = long_piece || chars > kLongItem;
+    piece_chars += chars;
+  }
+  if (pieces.size() >= 2 && long_piece) return true;
+  auto head = span_width(text, site.tag_start, site.name_end);
+  if (!head) return std::unexpected(head.error());
+  auto delimiter = span_width(text, site.delimiter_start, site.delimiter_end);
+  if (!delimiter) return std::unexpected(delimiter.error());
+  size_t end_tag = 0;
+  if (site.end_tag) {
+    auto width = span_width(text, site.end_tag->start, site.end_tag->end);
+    if (!width) return std::unexpected(width.error());
+    end_tag = *width;
+  }
+  const size_t width = size_t{site.column} + *head + pieces.size() + piece_chars + *delimiter + end_tag;
+  return width > kLineWidth;
+}
+
+// Whether the tag closes with "/>" right after an unquoted attribute value,
+// which would take the "/" in if nothing stood between them.
+bool ends_with_unquoted_value(std::string_view text, const StartTagSite& site) {
+  if (site.items.empty() || site.delimiter_end - site.delimiter_start != 2) return false;
+  const auto* valued = std::get_if<ValuedAttribute>(&site.items.back());
+  if (!valued || valued->value.start >= valued->value.end || valued->value.start >= text.size()) {
+    return false;
+  }
+  const char first = text[valued->value.start];
+  return first != '"' && first != '\'';
+}
+
+}  // namespace
+
+Result lay_out_start_tag(std::string_view text, const std::vector<ProtectedRange>& protect,
+                         std::string_view newline, const StartTagSite& site,
+                         std::vector<SourceEdit>& edits) {
+  std::vector<std::string> pieces;
+  for (const StartTagLayoutItem& item : site.items) {
+    auto piece = start_tag_item_text(text, protect, item);
+    if (!piece) return std::unexpected(std::move(piece).error());
+    pieces.push_back(std::move(*piece));
+  }
+  auto multi = is_multi_line(text, site, pieces);
+  if (!multi) return std::unexpected(multi.error());
+
+  const auto push = [&](uint32_t start, uint32_t end, std::string_view replacement) {
+    return push_source_edit(text, protect, edits, start, end, replacement);
+  };
+  for (const StartTagLayoutItem& item : site.items) {
+    if (const auto* valued = std::get_if<ValuedAttribute>(&item)) {
+      if (auto done = push(valued->key.end, valued->value.start, "="); !done) return done;
+    }
+  }
+  if (site.items.empty()) return push(site.name_end, site.delimiter_start, "");
+  const std::string item_gap =
+      *multi ? std::string(newline) + std::string(site.column + kIndentStep, ' ') : " ";
+  const std::string closing_gap = *multi ? std::string(newline) + std::string(site.column, ' ')
+                                         : ends_with_unquoted_value(text, site) ? " " : "";
+  uint32_t previous = site.name_end;
+  for (const StartTagLayoutItem& item : site.items) {
+    const Span span = item_span(item);
+    if (auto done = push(previous, span.start, item_gap); !done) return done;
+    previous = span.end;
+  }
+  return push(previous, site.delimiter_start, closing_gap);
+}
+
+}  // namespace dravo::formatter
