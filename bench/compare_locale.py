@@ -22,11 +22,12 @@ DATES = [(1987, 11, 23), (2024, 2, 29), (2001, 7, 4), (1999, 12, 31)]
 TIMES = [(13, 47, 59), (0, 5, 9), (12, 0, 0), (23, 59, 59)]
 LISTS = [["red"], ["red", "green"], ["red", "green", "blue"],
          ["Ann", "Bob", "Cleo", "Dan", "Eve", "Fay"]]
-# Arabic writes one and two of a unit without digits, which the formatter refuses.
+# Values that every locale writes with digits (Arabic writes one and two of a unit
+# in words, the pattern's own text).
 UNITS = [("5", "kilometer"), ("12", "meter"), ("1234.5", "kilogram"), ("-3", "hour")]
 BABEL_UNITS = {"kilometer": "length-kilometer", "meter": "length-meter",
                "kilogram": "mass-kilogram", "hour": "duration-hour"}
-RELATIVE = ["3", "-3", "7", "-7", "0", "25"]  # Arabic writes 1 and 2 without digits: refused
+RELATIVE = ["3", "-3", "7", "-7", "0", "25"]  # digits in every locale (Arabic: 1 and 2 in words)
 
 FORMATS = {
     "number": {"plain": {}},

@@ -79,11 +79,18 @@ def without_leading_indentation(source):
 
 
 def cpython_dump(source):
-    for text in (source, without_leading_indentation(source)):
+    # The template parser reads an expression inside parentheses of its own,
+    # so an operand continued on the next line is an expression too; the
+    # parentheses alone (a text with no expression) are not.
+    wrapped = "(\n" + source + "\n)"
+    for text in (source, without_leading_indentation(source), wrapped):
         try:
-            return ast.dump(ast.parse(text, mode="eval"))
+            tree = ast.parse(text, mode="eval")
         except (SyntaxError, ValueError):
             continue
+        if text is wrapped and isinstance(tree.body, ast.Tuple) and not tree.body.elts:
+            return None
+        return ast.dump(tree)
     return None
 
 

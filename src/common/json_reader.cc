@@ -357,6 +357,25 @@ Result<int32_t> Reader::read_i32() {
   return static_cast<int32_t>(*v);
 }
 
+Result<int32_t> Reader::read_i32_integer() {
+  auto lexeme = read_number_lexeme("i32");
+  if (!lexeme) return std::unexpected(std::move(lexeme.error()));
+  if (!is_integer_lexeme(*lexeme)) {
+    const std::string found = describe_number(*lexeme);
+    if (found.empty()) return std::unexpected(error("number out of range"));
+    return std::unexpected(error(invalid_type_text(found, "i32")));
+  }
+  const bool negative = lexeme->front() == '-';
+  uint64_t magnitude;
+  if (parse_magnitude(lexeme->substr(negative ? 1 : 0), magnitude) &&
+      magnitude <= (negative ? uint64_t{1} << 31 : uint64_t{INT32_MAX})) {
+    return static_cast<int32_t>(negative ? -static_cast<int64_t>(magnitude)
+                                         : static_cast<int64_t>(magnitude));
+  }
+  return std::unexpected(
+      error(invalid_value_text("integer `" + std::string(*lexeme) + "`", "i32")));
+}
+
 Result<int64_t> Reader::read_i64() { return read_signed("i64", INT64_MIN, INT64_MAX); }
 
 Result<uint32_t> Reader::read_u32() {

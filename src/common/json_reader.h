@@ -60,6 +60,11 @@ class Reader {
   // Out of range: "invalid value: integer `N`, expected i32"; a fraction,
   // an exponent or another type: "invalid type: ..., expected i32".
   Result<int32_t> read_i32();
+  // As read_i32, but an integer of any length outside the range is
+  // "invalid value: integer `N`, expected i32" with N as written, where
+  // read_i32 describes an integer beyond 64 bits as the floating-point
+  // number nearest to it (or as out of range).
+  Result<int32_t> read_i32_integer();
   Result<int64_t> read_i64();
   Result<uint32_t> read_u32();
   Result<uint64_t> read_u64();

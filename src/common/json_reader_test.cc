@@ -115,6 +115,31 @@ TEST(JsonReaderTest, IntegersAreExact) {
   for (const auto& c : cases) EXPECT_EQ(integer(c.text, c.width), c.message) << c.text;
 }
 
+TEST(JsonReaderTest, IntegersOfAnyLengthAreCitedAsWritten) {
+  const std::string huge(100000, '7');
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"-2147483648", "ok"},
+      {"-0", "ok"},
+      {"2147483648", "invalid value: integer `2147483648`, expected i32 at line 1 column 10"},
+      {"18446744073709551616",
+       "invalid value: integer `18446744073709551616`, expected i32 at line 1 column 20"},
+      {"-99999999999999999999",
+       "invalid value: integer `-99999999999999999999`, expected i32 at line 1 column 21"},
+      {huge, "invalid value: integer `" + huge + "`, expected i32 at line 1 column 100000"},
+      {"1.5", "invalid type: floating point `1.5`, expected i32 at line 1 column 3"},
+      {"1e400", "number out of range at line 1 column 5"},
+      {"\"3\"", "invalid type: string \"3\", expected i32 at line 1 column 3"},
+  };
+  for (const auto& c : cases) {
+    Reader reader(c.text);
+    const auto value = reader.read_i32_integer();
+    EXPECT_EQ(value ? std::string("ok") : value.error().message(), c.message) << c.text.size();
+  }
+}
+
 TEST(JsonReaderTest, FloatTexts) {
   const struct {
     double value;

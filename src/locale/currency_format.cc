@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 
+#include "common/bounded_cache.h"
 #include "common/quote_text.h"
 #include "locale/format_data_error.h"
 #include "locale/formatted_span.h"
@@ -77,6 +78,30 @@ I18nResult<NumberAffixes> currency_affixes(const LocaleId& locale, std::string_v
   return std::move(*affixes);
 }
 
+// What a locale writes amounts of a currency with.
+struct CurrencyDisplay {
+  std::shared_ptr<const NumberSymbols> symbols;
+  NumberAffixes affixes;
+};
+
+// The symbols, then the affixes of currency_affixes (failing in that order),
+// kept per locale and currency code.
+I18nResult<std::shared_ptr<const CurrencyDisplay>> currency_display(const LocaleId& locale,
+                                                                    std::string_view code,
+                                                                    std::string_view profile) {
+  static BoundedCache<CurrencyDisplay> cache(128);
+  std::string key = to_string(locale);
+  key += '|';
+  key += code;
+  return cache.get_or_build(key, [&]() -> I18nResult<CurrencyDisplay> {
+    auto symbols = shared_number_symbols(locale, "currency", profile);
+    if (!symbols) return std::unexpected(std::move(symbols.error()));
+    auto affixes = currency_affixes(locale, code, profile);
+    if (!affixes) return std::unexpected(std::move(affixes.error()));
+    return CurrencyDisplay{std::move(*symbols), std::move(*affixes)};
+  });
+}
+
 }  // namespace
 
 std::optional<CurrencyFractions> lookup_currency_fractions(std::string_view code) {
@@ -87,6 +112,8 @@ std::optional<CurrencyFractions> lookup_currency_fractions(std::string_view code
 
 std::optional<ExactDecimal> round_to_fraction_digits(const ExactDecimal& value, uint32_t digits) {
   const int32_t last = -static_cast<int32_t>(digits);
+  // Exactly `digits` fraction digits already: nothing to round or pad.
+  if (value.lower() == last) return value;
   std::string magnitude;
   for (int32_t p = value.upper(); p >= last; --p) magnitude.push_back(value.digit_at(p));
   if (value.digit_at(last - 1) >= '5') {
@@ -141,11 +168,10 @@ I18nResult<std::string> format_currency_with_profile(const ProfileMap<EmptyProfi
                                       "invalid exact decimal " + quote_text(value) + ": " +
                                           std::string(describe(DecimalParseError::kLimit))));
   }
-  auto symbols = load_number_symbols(*locale_id, "currency", profile);
-  if (!symbols) return std::unexpected(std::move(symbols.error()));
-  auto affixes = currency_affixes(*locale_id, currency, profile);
-  if (!affixes) return std::unexpected(std::move(affixes.error()));
-  return affixes->prefix + format_exact_decimal(*symbols, *rounded) + affixes->suffix;
+  auto display = currency_display(*locale_id, currency, profile);
+  if (!display) return std::unexpected(std::move(display.error()));
+  const NumberAffixes& affixes = (*display)->affixes;
+  return place_number(affixes, format_exact_decimal(*(*display)->symbols, *rounded));
 }
 
 }  // namespace dravo::i18n

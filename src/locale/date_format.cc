@@ -26,11 +26,11 @@ I18nResult<std::string> write_with(const LocaleId& locale, TemporalKind kind, Te
                                    TimeZoneNameStyle zone_style, std::string_view kind_word,
                                    std::string_view profile, const IsoDate& date,
                                    const TimeOfDay& time, const ZoneValue* zone) {
-  auto formatter = TemporalFormatter::create(locale, kind, length, zone_style);
+  auto formatter = borrow_temporal_formatter(locale, kind, length, zone_style);
   if (!formatter) return std::unexpected(format_data_error(kind_word, profile, formatter.error()));
-  auto written = formatter->format(date, time, zone);
+  auto written = (*formatter)->format_text(date, time, zone);
   if (!written) return std::unexpected(format_data_error(kind_word, profile, written.error()));
-  return std::move(written->text);
+  return std::move(*written);
 }
 
 }  // namespace

@@ -14,7 +14,8 @@
 // (I18N_DATE_VALUE / I18N_TIME_VALUE / I18N_DATETIME_VALUE "The {field} =
 // {value} argument is out of range {low}..={high}"), for a date-time with a
 // zone name I18N_TIME_ZONE_DATA and I18N_TIME_ZONE_OFFSET, and
-// I18N_FORMAT_DATA. Nothing is cached between calls.
+// I18N_FORMAT_DATA. The formatters are lent from the pool of
+// borrow_temporal_formatter, which changes no result.
 #ifndef DRAVO_I18N_DATE_FORMAT_H_
 #define DRAVO_I18N_DATE_FORMAT_H_
 

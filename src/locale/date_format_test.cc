@@ -1,3 +1,4 @@
+#include "common/quote_text.h"
 #include "locale/date_format.h"
 
 #include <gtest/gtest.h>
@@ -220,6 +221,23 @@ TEST(DateFormatTest, ZoneNames) {
             "1/15/24,");
   EXPECT_EQ(datetime("zone_short", winter, t, {"Europe/Paris", 3600, INT64_MIN}).substr(0, 8),
             "1/15/24,");
+}
+
+TEST(DateFormatTest, ZoneIdentifiersWithNulAreUnknown) {
+  const IsoDate d{2024, 7, 1};
+  const TimeOfDay t{13, 47, 59, 0};
+  for (const std::string_view zone :
+       {std::string_view("UTC\0x", 5), std::string_view("Etc/UTC\0", 8),
+        std::string_view("GMT\0", 4), std::string_view("UTC\0Europe", 10),
+        std::string_view("Europe/Berlin\0", 14)}) {
+    for (const std::string_view profile : {"zone_short", "zone_long"}) {
+      EXPECT_EQ(datetime(profile, d, t, {std::string(zone), 0, 0}),
+                "I18N_TIME_ZONE_DATA: ICU does not recognize IANA time-zone ID " + quote_text(zone))
+          << profile;
+    }
+  }
+  // Without a zone name the zone is not examined.
+  EXPECT_EQ(datetime("plain", d, t, {"UTC\0x", 0, 0}).substr(0, 11), "Jul 1, 2024");
 }
 
 }  // namespace

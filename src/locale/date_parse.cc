@@ -29,7 +29,7 @@ std::optional<Int> read_ascii_number(std::string_view text) {
 // What both methods learn before reading the text.
 struct DateInput {
   TemporalInputSetup<DateProfile> setup;
-  TemporalTemplate pattern;
+  std::shared_ptr<const TemporalTemplate> pattern;
 };
 
 I18nResult<DateInput> prepare_date_input(const ProfileMap<DateProfile>& profiles,
@@ -38,25 +38,31 @@ I18nResult<DateInput> prepare_date_input(const ProfileMap<DateProfile>& profiles
   auto setup = prepare_temporal_input(profiles, kDateInputModeErrors, locale, profile, mode,
                                       TemporalKind::kDate, "date parser");
   if (!setup) return std::unexpected(std::move(setup.error()));
-  auto pattern =
-      inspect_temporal_parts(setup->formatter.format(kProbeDate, {}), setup->digits, profile);
-  if (!pattern) return std::unexpected(std::move(pattern.error()));
-  if (auto ok = require_temporal_fields(pattern->fields, kDateRequiredFields, profile); !ok) {
-    return std::unexpected(std::move(ok.error()));
-  }
-  if (!pattern->month_is_numeric) {
-    auto names = learn_month_names(setup->formatter, {});
-    if (!names) return std::unexpected(std::move(names.error()));
-    pattern->month_names = std::move(*names);
-  }
-  return DateInput{std::move(*setup), std::move(*pattern)};
+  TemporalFormatter& formatter = *setup->formatter;
+  auto kept = learned_template(
+      setup->locale, TemporalKind::kDate, setup->profile->length, mode,
+      [&]() -> I18nResult<TemporalTemplate> {
+        auto pattern = inspect_temporal_parts(formatter.format(kProbeDate, {}), setup->digits, profile);
+        if (!pattern) return std::unexpected(std::move(pattern.error()));
+        if (auto ok = require_temporal_fields(pattern->fields, kDateRequiredFields, profile); !ok) {
+          return std::unexpected(std::move(ok.error()));
+        }
+        if (!pattern->month_is_numeric) {
+          auto names = learn_month_names(formatter, {});
+          if (!names) return std::unexpected(std::move(names.error()));
+          pattern->month_names = std::move(*names);
+        }
+        return pattern;
+      });
+  if (!kept) return std::unexpected(std::move(kept.error()));
+  return DateInput{std::move(*setup), std::move(*kept)};
 }
 
 I18nResult<std::string> finish_date_parse(DateInput& input,
                                           TemporalParse<TemporalFieldMap> fields) {
   TemporalParse<IsoDate> outcome =
       fields ? validate_date_fields(*fields, input.setup.profile->input->two_digit_year_start,
-                                    input.setup.formatter)
+                                    *input.setup.formatter)
              : std::unexpected(fields.error());
   auto json = write_date_parse_result_json(outcome);
   if (!json)
@@ -132,7 +138,7 @@ I18nResult<std::string> parse_date_json(const ProfileMap<DateProfile>& profiles,
   auto prepared = prepare_date_input(profiles, locale, profile, InputMode::kStrictText);
   if (!prepared) return std::unexpected(std::move(prepared.error()));
   return finish_date_parse(*prepared,
-                           parse_temporal_text(prepared->pattern, input, prepared->setup.digits));
+                           parse_temporal_text(*prepared->pattern, input, prepared->setup.digits));
 }
 
 I18nResult<std::string> parse_date_segments_json(const ProfileMap<DateProfile>& profiles,
@@ -143,7 +149,7 @@ I18nResult<std::string> parse_date_segments_json(const ProfileMap<DateProfile>& 
   if (!prepared) return std::unexpected(std::move(prepared.error()));
   return finish_date_parse(
       *prepared,
-      collect_date_segments(prepared->pattern, prepared->setup.digits, year, month, day));
+      collect_date_segments(*prepared->pattern, prepared->setup.digits, year, month, day));
 }
 
 }  // namespace dravo::i18n

@@ -16,7 +16,7 @@ constexpr TemporalField kDateTimeRequiredFields[] = {TemporalField::kYear, Tempo
 
 struct DateTimeInput {
   TemporalInputSetup<DateTimeProfile> setup;
-  TemporalTemplate pattern;
+  std::shared_ptr<const TemporalTemplate> pattern;
 };
 
 I18nResult<DateTimeInput> prepare_datetime_input(const ProfileMap<DateTimeProfile>& profiles,
@@ -25,33 +25,40 @@ I18nResult<DateTimeInput> prepare_datetime_input(const ProfileMap<DateTimeProfil
   auto setup = prepare_temporal_input(profiles, kDateTimeInputModeErrors, locale, profile, mode,
                                       TemporalKind::kDateTime, "datetime parser");
   if (!setup) return std::unexpected(std::move(setup.error()));
-  TemporalFormatter& formatter = setup->formatter;
-  auto pattern =
-      inspect_temporal_parts(formatter.format(kProbeDate, kProbeTime), setup->digits, profile);
-  if (!pattern) return std::unexpected(std::move(pattern.error()));
-  if (mode == InputMode::kStrictText) {
-    if (auto ok = require_temporal_fields(pattern->fields, kDateTimeRequiredFields, profile); !ok) {
-      return std::unexpected(std::move(ok.error()));
-    }
-  }
-  if (!pattern->month_is_numeric) {
-    auto names = learn_month_names(formatter, kProbeTime);
-    if (!names) return std::unexpected(std::move(names.error()));
-    pattern->month_names = std::move(*names);
-  }
-  if (pattern->has(TemporalField::kDayPeriod)) {
-    auto periods = learn_day_period_names(formatter, kDayPeriodProbeDate);
-    if (!periods) return std::unexpected(std::move(periods.error()));
-    pattern->day_periods = std::move(*periods);
-  }
-  return DateTimeInput{std::move(*setup), std::move(*pattern)};
+  TemporalFormatter& formatter = *setup->formatter;
+  auto kept = learned_template(
+      setup->locale, TemporalKind::kDateTime, setup->profile->length, mode,
+      [&]() -> I18nResult<TemporalTemplate> {
+        auto pattern = inspect_temporal_parts(formatter.format(kProbeDate, kProbeTime),
+                                              setup->digits, profile);
+        if (!pattern) return std::unexpected(std::move(pattern.error()));
+        if (mode == InputMode::kStrictText) {
+          if (auto ok = require_temporal_fields(pattern->fields, kDateTimeRequiredFields, profile);
+              !ok) {
+            return std::unexpected(std::move(ok.error()));
+          }
+        }
+        if (!pattern->month_is_numeric) {
+          auto names = learn_month_names(formatter, kProbeTime);
+          if (!names) return std::unexpected(std::move(names.error()));
+          pattern->month_names = std::move(*names);
+        }
+        if (pattern->has(TemporalField::kDayPeriod)) {
+          auto periods = learn_day_period_names(formatter, kDayPeriodProbeDate);
+          if (!periods) return std::unexpected(std::move(periods.error()));
+          pattern->day_periods = std::move(*periods);
+        }
+        return pattern;
+      });
+  if (!kept) return std::unexpected(std::move(kept.error()));
+  return DateTimeInput{std::move(*setup), std::move(*kept)};
 }
 
 // Both halves are checked; the date half's failure wins.
 TemporalParse<ParsedDateTime> validate_datetime_fields(DateTimeInput& input,
                                                        const TemporalFieldMap& fields) {
   const auto date = validate_date_fields(fields, input.setup.profile->input->two_digit_year_start,
-                                         input.setup.formatter);
+                                         *input.setup.formatter);
   const auto time = validate_time_fields(fields);
   if (!date) return std::unexpected(date.error());
   if (!time) return std::unexpected(time.error());
@@ -94,7 +101,7 @@ I18nResult<std::string> parse_datetime_json(const ProfileMap<DateTimeProfile>& p
   auto prepared = prepare_datetime_input(profiles, locale, profile, InputMode::kStrictText);
   if (!prepared) return std::unexpected(std::move(prepared.error()));
   return finish_datetime_parse(
-      *prepared, parse_temporal_text(prepared->pattern, input, prepared->setup.digits));
+      *prepared, parse_temporal_text(*prepared->pattern, input, prepared->setup.digits));
 }
 
 I18nResult<std::string> parse_datetime_segments_json(const ProfileMap<DateTimeProfile>& profiles,
@@ -103,7 +110,7 @@ I18nResult<std::string> parse_datetime_segments_json(const ProfileMap<DateTimePr
                                                      const DateTimeSegments& segments) {
   auto prepared = prepare_datetime_input(profiles, locale, profile, InputMode::kSegments);
   if (!prepared) return std::unexpected(std::move(prepared.error()));
-  const TemporalTemplate& pattern = prepared->pattern;
+  const TemporalTemplate& pattern = *prepared->pattern;
   const LocaleDigits& digits = prepared->setup.digits;
   auto date = collect_date_segments(pattern, digits, segments.year, segments.month, segments.day);
   auto time = collect_time_segments(pattern, digits, segments.hour, segments.minute,

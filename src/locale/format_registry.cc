@@ -109,7 +109,7 @@ Status read_optional(Reader& reader, std::optional<T>& out, ReadValue read_value
 }
 
 Status read_year_start(Reader& reader, int32_t& out) {
-  auto value = reader.read_i32();
+  auto value = reader.read_i32_integer();
   if (!value) return std::unexpected(std::move(value.error()));
   out = *value;
   return {};

@@ -227,5 +227,25 @@ TEST(FormatRegistryValidationTest, UnwritableNameIsAJsonError) {
   EXPECT_EQ(error.message, "string is not valid UTF-8");
 }
 
+TEST(FormatRegistryTest, YearStartIntegersOfAnyLengthAreCitedAsWritten) {
+  const auto year_start = [](const std::string& year) {
+    const std::string text =
+        R"({"date":{"d":{"length":"short","input":{"mode":"segments","two_digit_year_start":)" +
+        year + "}}}}";
+    auto registry = read(text);
+    return registry ? std::string("ok") : registry.error().message();
+  };
+  const std::string column = " at line 1 column ";
+  for (const std::string& year : {std::string("18446744073709551616"),
+                                 std::string("-18446744073709551616"),
+                                 std::string("99999999999999999999999"), std::string(100000, '9')}) {
+    EXPECT_EQ(year_start(year), "invalid value: integer `" + year + "`, expected i32" + column +
+                              std::to_string(81 + year.size()))
+        << year.size();
+  }
+  EXPECT_EQ(year_start("-2147483648"), "ok");
+  EXPECT_EQ(year_start("1e400"), "number out of range" + column + "86");
+}
+
 }  // namespace
 }  // namespace dravo::i18n

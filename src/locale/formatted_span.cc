@@ -44,13 +44,31 @@ std::optional<NumberAffixes> number_affixes(const icu::FormattedValue& value) {
                        utf8(text.tempSubStringBetween(limit))};
 }
 
+std::optional<NumberAffixes> pattern_affixes(const icu::FormattedValue& value) {
+  if (auto affixes = number_affixes(value)) return affixes;
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::UnicodeString text = value.toString(status);
+  icu::ConstrainedFieldPosition position;
+  position.constrainCategory(UFIELD_CATEGORY_NUMBER);
+  while (value.nextPosition(position, status) && U_SUCCESS(status)) {
+    if (is_number_body_field(position.getField())) return std::nullopt;
+  }
+  if (U_FAILURE(status)) return std::nullopt;
+  return NumberAffixes{utf8(text), {}, false};
+}
+
+std::string place_number(const NumberAffixes& affixes, std::string_view number) {
+  if (!affixes.has_number) return affixes.prefix;
+  std::string out;
+  out.reserve(affixes.prefix.size() + number.size() + affixes.suffix.size());
+  out += affixes.prefix;
+  out += number;
+  out += affixes.suffix;
+  return out;
+}
+
 std::string format_magnitude(const NumberSymbols& symbols, const ExactDecimal& value) {
-  NumberSymbols unsigned_symbols = symbols;
-  unsigned_symbols.minus_prefix.clear();
-  unsigned_symbols.minus_suffix.clear();
-  unsigned_symbols.plus_prefix.clear();
-  unsigned_symbols.plus_suffix.clear();
-  return format_exact_decimal(unsigned_symbols, value);
+  return format_unsigned_decimal(symbols, value);
 }
 
 std::string icu_error_text(UErrorCode status) { return u_errorName(status); }

@@ -9,6 +9,7 @@
 #ifndef DRAVO_I18N_FORMATTED_SPAN_H_
 #define DRAVO_I18N_FORMATTED_SPAN_H_
 
+#include <string_view>
 #include <unicode/formattedvalue.h>
 
 #include <optional>
@@ -23,12 +24,24 @@ namespace dravo::i18n {
 struct NumberAffixes {
   std::string prefix;
   std::string suffix;
+  // False for a pattern that spells the count out instead of holding a
+  // number (Arabic "متران", two meters): `prefix` is then the whole text
+  // and no number is written into it.
+  bool has_number = true;
 };
+
+// The text around `number`, or the pattern's own text when it has no number.
+std::string place_number(const NumberAffixes& affixes, std::string_view number);
 
 // The text around the digits, separators and fraction of the formatted
 // number in `value` (signs stay in the affixes), or nothing when the value
 // has no number field, more than one number, or cannot be read.
 std::optional<NumberAffixes> number_affixes(const icu::FormattedValue& value);
+
+// As number_affixes, but a value without any number field is its whole text
+// with has_number false (plural patterns of units and relative times may
+// hold no placeholder).
+std::optional<NumberAffixes> pattern_affixes(const icu::FormattedValue& value);
 
 // The decimal written as format_exact_decimal writes it but without sign
 // affixes, for patterns that carry the sign or direction themselves.

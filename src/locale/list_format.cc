@@ -1,11 +1,13 @@
 #include "locale/list_format.h"
 
+#include <string>
 #include <unicode/listformatter.h>
 
 #include <climits>
 #include <memory>
 #include <vector>
 
+#include "common/object_pool.h"
 #include "locale/format_data_error.h"
 #include "locale/formatted_span.h"
 #include "locale/icu_locale.h"
@@ -30,6 +32,26 @@ UListFormatterWidth icu_width(ListLength length) {
   return ULISTFMT_WIDTH_WIDE;
 }
 
+// The locale's list formatter for the profile, lent to one caller at a time
+// (ICU does not promise that one may format from several threads at once).
+I18nResult<ObjectPool<std::unique_ptr<icu::ListFormatter>>::Loan> list_formatter(
+    const LocaleId& locale, const ListProfile& settings, std::string_view profile) {
+  static ObjectPool<std::unique_ptr<icu::ListFormatter>> pool(64);
+  const std::string key = to_string(locale) + '|' +
+                          std::to_string(static_cast<int>(settings.kind)) + '|' +
+                          std::to_string(static_cast<int>(settings.length));
+  auto loan = pool.borrow(key, [&]() -> I18nResult<std::unique_ptr<icu::ListFormatter>> {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::ListFormatter> made(icu::ListFormatter::createInstance(
+        to_icu_locale(locale), icu_type(settings.kind), icu_width(settings.length), status));
+    if (U_FAILURE(status) || made == nullptr) {
+      return std::unexpected(format_data_error("list", profile, icu_error_text(status)));
+    }
+    return made;
+  });
+  return loan;
+}
+
 }  // namespace
 
 I18nResult<std::string> format_list_with_profile(const ProfileMap<ListProfile>& profiles,
@@ -40,12 +62,9 @@ I18nResult<std::string> format_list_with_profile(const ProfileMap<ListProfile>& 
   if (!found) return std::unexpected(std::move(found.error()));
   auto locale_id = parse_format_locale(locale);
   if (!locale_id) return std::unexpected(std::move(locale_id.error()));
+  auto formatter = list_formatter(*locale_id, **found, profile);
+  if (!formatter) return std::unexpected(std::move(formatter.error()));
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::ListFormatter> formatter(icu::ListFormatter::createInstance(
-      to_icu_locale(*locale_id), icu_type((*found)->kind), icu_width((*found)->length), status));
-  if (U_FAILURE(status) || formatter == nullptr) {
-    return std::unexpected(format_data_error("list", profile, icu_error_text(status)));
-  }
   if (values.empty()) return std::string();
   if (values.size() == 1) return values.front();
   if (values.size() > static_cast<size_t>(INT32_MAX)) {
@@ -55,7 +74,7 @@ I18nResult<std::string> format_list_with_profile(const ProfileMap<ListProfile>& 
   items.reserve(values.size());
   for (const std::string& value : values) items.push_back(icu::UnicodeString::fromUTF8(value));
   icu::UnicodeString joined;
-  formatter->format(items.data(), static_cast<int32_t>(items.size()), joined, status);
+  (**formatter)->format(items.data(), static_cast<int32_t>(items.size()), joined, status);
   if (U_FAILURE(status)) return std::unexpected(format_data_error("list", profile, icu_error_text(status)));
   std::string out;
   joined.toUTF8String(out);

@@ -26,16 +26,9 @@ class Grouper {
   bool on_;
 };
 
-}  // namespace
-
-std::string format_exact_decimal(const NumberSymbols& symbols, const ExactDecimal& value) {
-  const std::string* prefix = nullptr;
-  const std::string* suffix = nullptr;
-  if (value.sign() == DecimalSign::kMinus) {
-    prefix = &symbols.minus_prefix, suffix = &symbols.minus_suffix;
-  } else if (value.sign() == DecimalSign::kPlus) {
-    prefix = &symbols.plus_prefix, suffix = &symbols.plus_suffix;
-  }
+// The digits between `prefix` and `suffix` (either may be null).
+std::string write_decimal(const NumberSymbols& symbols, const ExactDecimal& value,
+                          const std::string* prefix, const std::string* suffix) {
   std::string out;
   out.reserve(static_cast<size_t>(value.upper() - value.lower() + 1) * 2 + 16);
   if (prefix) out += *prefix;
@@ -52,6 +45,22 @@ std::string format_exact_decimal(const NumberSymbols& symbols, const ExactDecima
   }
   if (suffix) out += *suffix;
   return out;
+}
+
+}  // namespace
+
+std::string format_exact_decimal(const NumberSymbols& symbols, const ExactDecimal& value) {
+  if (value.sign() == DecimalSign::kMinus) {
+    return write_decimal(symbols, value, &symbols.minus_prefix, &symbols.minus_suffix);
+  }
+  if (value.sign() == DecimalSign::kPlus) {
+    return write_decimal(symbols, value, &symbols.plus_prefix, &symbols.plus_suffix);
+  }
+  return write_decimal(symbols, value, nullptr, nullptr);
+}
+
+std::string format_unsigned_decimal(const NumberSymbols& symbols, const ExactDecimal& value) {
+  return write_decimal(symbols, value, nullptr, nullptr);
 }
 
 I18nResult<ExactDecimal> parse_format_value(std::string_view value) {
@@ -73,9 +82,9 @@ I18nResult<std::string> format_number_with_profile(const ProfileMap<NumberProfil
   if (!locale_id) return std::unexpected(std::move(locale_id.error()));
   auto decimal = parse_format_value(value);
   if (!decimal) return std::unexpected(std::move(decimal.error()));
-  auto symbols = load_number_symbols(*locale_id, "number", profile);
+  auto symbols = shared_number_symbols(*locale_id, "number", profile);
   if (!symbols) return std::unexpected(std::move(symbols.error()));
-  return format_exact_decimal(*symbols, *decimal);
+  return format_exact_decimal(**symbols, *decimal);
 }
 
 }  // namespace dravo::i18n

@@ -33,6 +33,10 @@ I18nResult<std::string> format_number_with_profile(const ProfileMap<NumberProfil
 // zeros), then the decimal separator and the fraction digits, never grouped.
 std::string format_exact_decimal(const NumberSymbols& symbols, const ExactDecimal& value);
 
+// The same without the sign affixes, for patterns that carry the sign or
+// direction themselves.
+std::string format_unsigned_decimal(const NumberSymbols& symbols, const ExactDecimal& value);
+
 // The value text as an exact decimal, or I18N_FORMAT_NUMBER_VALUE.
 I18nResult<ExactDecimal> parse_format_value(std::string_view value);
 

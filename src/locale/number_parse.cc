@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/bounded_cache.h"
 #include "common/json_utf8.h"
 #include "common/json_writer.h"
 #include "common/quote_text.h"
@@ -182,9 +183,8 @@ I18nError parse_data_error(std::string_view profile, std::string_view what) {
                                                   " did not load decimal " + std::string(what));
 }
 
-}  // namespace
-
-I18nResult<NumberParser> build_number_parser(const LocaleId& locale, std::string_view profile) {
+// The parser of the locale's symbols, built afresh.
+I18nResult<NumberParser> load_number_parser(const LocaleId& locale, std::string_view profile) {
   auto symbols = load_number_symbols(locale, "number parser", profile);
   if (!symbols) return std::unexpected(std::move(symbols.error()));
   if (symbols->decimal.empty() || symbols->grouping.empty()) {
@@ -210,6 +210,21 @@ I18nResult<NumberParser> build_number_parser(const LocaleId& locale, std::string
   parser.primary_group = symbols->primary_group;
   parser.secondary_group = symbols->secondary_group ? symbols->secondary_group : symbols->primary_group;
   return parser;
+}
+
+}  // namespace
+
+I18nResult<std::shared_ptr<const NumberParser>> shared_number_parser(const LocaleId& locale,
+                                                                     std::string_view profile) {
+  static BoundedCache<NumberParser> cache(128);
+  return cache.get_or_build(to_string(locale),
+                            [&] { return load_number_parser(locale, profile); });
+}
+
+I18nResult<NumberParser> build_number_parser(const LocaleId& locale, std::string_view profile) {
+  auto parser = shared_number_parser(locale, profile);
+  if (!parser) return std::unexpected(std::move(parser.error()));
+  return **parser;
 }
 
 NumberParseResult parse_localized_number(const NumberParser& parser, std::string_view text) {
@@ -295,9 +310,9 @@ I18nResult<std::string> parse_number_json(const ProfileMap<NumberProfile>& profi
   if (!found) return std::unexpected(std::move(found.error()));
   auto locale_id = parse_format_locale(locale);
   if (!locale_id) return std::unexpected(std::move(locale_id.error()));
-  auto parser = build_number_parser(*locale_id, profile);
+  auto parser = shared_number_parser(*locale_id, profile);
   if (!parser) return std::unexpected(std::move(parser.error()));
-  const NumberParseResult result = parse_number(*parser, (*found)->input.notation, input);
+  const NumberParseResult result = parse_number(**parser, (*found)->input.notation, input);
   auto json = write_number_parse_result_json(result);
   if (!json) return std::unexpected(i18n_error("I18N_NUMBER_PARSE_JSON", json.error().message()));
   return std::move(*json);

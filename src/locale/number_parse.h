@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +54,12 @@ struct NumberParseResult {
 // The parser for a locale; `profile` names the profile in data errors
 // (I18N_FORMAT_DATA with the kind "number parser", I18N_NUMBER_PARSE_DATA).
 I18nResult<NumberParser> build_number_parser(const LocaleId& locale, std::string_view profile);
+
+// The same parser, kept for the most recently used locales (it depends on
+// the locale alone) and shared instead of copied. Safe to call from several
+// threads.
+I18nResult<std::shared_ptr<const NumberParser>> shared_number_parser(const LocaleId& locale,
+                                                                     std::string_view profile);
 
 // The whole strict check of a number without exponent.
 NumberParseResult parse_localized_number(const NumberParser& parser, std::string_view text);

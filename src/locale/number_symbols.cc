@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "common/bounded_cache.h"
 #include "common/quote_text.h"
 #include "locale/icu_locale.h"
 
@@ -161,6 +162,14 @@ I18nResult<NumberSymbols> load_number_symbols(const LocaleId& locale, std::strin
   copy_grouping(*decimal_format, symbols_locale, out);
   copy_sign_affixes(*decimal_format, out);
   return out;
+}
+
+I18nResult<std::shared_ptr<const NumberSymbols>> shared_number_symbols(const LocaleId& locale,
+                                                                       std::string_view kind,
+                                                                       std::string_view profile) {
+  static BoundedCache<NumberSymbols> cache(128);
+  return cache.get_or_build(to_string(locale),
+                            [&] { return load_number_symbols(locale, kind, profile); });
 }
 
 }  // namespace dravo::i18n

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,13 @@ struct NumberSymbols {
 // `profile` serve only that message.
 I18nResult<NumberSymbols> load_number_symbols(const LocaleId& locale, std::string_view kind,
                                               std::string_view profile);
+
+// The symbols of load_number_symbols, kept for the most recently loaded
+// locales: they depend on the locale alone and cost thousands of times what
+// writing a number with them costs. Safe to call from several threads.
+I18nResult<std::shared_ptr<const NumberSymbols>> shared_number_symbols(const LocaleId& locale,
+                                                                       std::string_view kind,
+                                                                       std::string_view profile);
 
 }  // namespace dravo::i18n
 

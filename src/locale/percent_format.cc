@@ -2,6 +2,7 @@
 
 #include <unicode/numberformatter.h>
 
+#include "common/bounded_cache.h"
 #include "locale/format_data_error.h"
 #include "locale/icu_locale.h"
 #include "locale/number_format.h"
@@ -17,15 +18,6 @@ std::optional<NumberAffixes> probe_affixes(const icu::number::LocalizedNumberFor
   const icu::number::FormattedNumber formatted = format.formatDecimal(probe, status);
   if (U_FAILURE(status)) return std::nullopt;
   return number_affixes(formatted);
-}
-
-std::string with_affixes(const NumberAffixes& affixes, std::string_view number) {
-  std::string out;
-  out.reserve(affixes.prefix.size() + number.size() + affixes.suffix.size());
-  out += affixes.prefix;
-  out += number;
-  out += affixes.suffix;
-  return out;
 }
 
 }  // namespace
@@ -52,14 +44,21 @@ I18nResult<PercentFormatter> build_percent_formatter(const LocaleId& locale,
                           std::move(*minus_affixes), std::move(*plus_affixes)};
 }
 
+I18nResult<std::shared_ptr<const PercentFormatter>> shared_percent_formatter(
+    const LocaleId& locale, std::string_view kind, std::string_view profile) {
+  static BoundedCache<PercentFormatter> cache(128);
+  return cache.get_or_build(to_string(locale),
+                            [&] { return build_percent_formatter(locale, kind, profile); });
+}
+
 std::string write_percent(const PercentFormatter& formatter, const ExactDecimal& number,
                           PercentDisplay display) {
   const bool minus = number.sign() == DecimalSign::kMinus;
   if (display == PercentDisplay::kStandard && !minus) {
-    return with_affixes(formatter.standard, format_exact_decimal(formatter.symbols, number));
+    return place_number(formatter.standard, format_exact_decimal(formatter.symbols, number));
   }
   // The signed pattern carries the sign; the number goes in without one.
-  return with_affixes(minus ? formatter.minus : formatter.plus,
+  return place_number(minus ? formatter.minus : formatter.plus,
                       format_magnitude(formatter.symbols, number));
 }
 
@@ -95,16 +94,16 @@ I18nResult<std::string> format_percent_with_profile(const ProfileMap<PercentProf
   }
   auto locale_id = parse_format_locale(locale);
   if (!locale_id) return std::unexpected(std::move(locale_id.error()));
-  auto parser = build_number_parser(*locale_id, profile);
+  auto parser = shared_number_parser(*locale_id, profile);
   if (!parser) return std::unexpected(std::move(parser.error()));
   auto ratio = parse_format_value(value);
   if (!ratio) return std::unexpected(std::move(ratio.error()));
   auto number = ratio_to_percent(std::move(*ratio));
   if (!number) return std::unexpected(std::move(number.error()));
-  auto formatter = build_percent_formatter(*locale_id, "percent", profile);
+  auto formatter = shared_percent_formatter(*locale_id, "percent", profile);
   if (!formatter) return std::unexpected(std::move(formatter.error()));
-  return apply_arabic_percent_sign(write_percent(*formatter, *number, PercentDisplay::kStandard),
-                                   parser->numbering_system);
+  return apply_arabic_percent_sign(write_percent(**formatter, *number, PercentDisplay::kStandard),
+                                   (*parser)->numbering_system);
 }
 
 }  // namespace dravo::i18n

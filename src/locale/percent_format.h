@@ -16,6 +16,7 @@
 #ifndef DRAVO_I18N_PERCENT_FORMAT_H_
 #define DRAVO_I18N_PERCENT_FORMAT_H_
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,11 @@ enum class PercentDisplay { kStandard, kAlwaysSign };
 I18nResult<PercentFormatter> build_percent_formatter(const LocaleId& locale,
                                                      std::string_view kind,
                                                      std::string_view profile);
+
+// The formatter of build_percent_formatter, kept for the most recently used
+// locales (it depends on the locale alone). Safe to call from several threads.
+I18nResult<std::shared_ptr<const PercentFormatter>> shared_percent_formatter(
+    const LocaleId& locale, std::string_view kind, std::string_view profile);
 
 // Writes `number` (already a percentage, not multiplied here).
 std::string write_percent(const PercentFormatter& formatter, const ExactDecimal& number,

@@ -1,5 +1,6 @@
 #include "locale/percent_parse.h"
 
+#include "common/bounded_cache.h"
 #include "common/quote_text.h"
 #include "locale/exact_decimal.h"
 #include "locale/number_format.h"
@@ -94,6 +95,13 @@ NumberParseResult percent_to_ratio(NumberParseResult result, bool negative) {
   return {ParseState::kValid, decimal_to_plain_string(*decimal), {}};
 }
 
+I18nResult<std::shared_ptr<const PercentParser>> shared_percent_parser(const LocaleId& locale,
+                                                                       std::string_view profile) {
+  static BoundedCache<PercentParser> cache(128);
+  return cache.get_or_build(to_string(locale),
+                            [&] { return build_percent_parser(locale, profile); });
+}
+
 NumberParseResult parse_percent(const PercentParser& parser, PercentAffix affix,
                                 std::string_view text) {
   if (affix == PercentAffix::kOmit) {
@@ -109,9 +117,9 @@ I18nResult<std::string> parse_percent_json(const ProfileMap<PercentProfile>& pro
   if (!found) return std::unexpected(std::move(found.error()));
   auto locale_id = parse_format_locale(locale);
   if (!locale_id) return std::unexpected(std::move(locale_id.error()));
-  auto parser = build_percent_parser(*locale_id, profile);
+  auto parser = shared_percent_parser(*locale_id, profile);
   if (!parser) return std::unexpected(std::move(parser.error()));
-  auto json = write_number_parse_result_json(parse_percent(*parser, (*found)->input.affix, input));
+  auto json = write_number_parse_result_json(parse_percent(**parser, (*found)->input.affix, input));
   if (!json) return std::unexpected(i18n_error("I18N_PERCENT_PARSE_JSON", json.error().message()));
   return std::move(*json);
 }

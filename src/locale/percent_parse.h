@@ -24,6 +24,7 @@
 #define DRAVO_I18N_PERCENT_PARSE_H_
 
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,11 @@ struct PercentParser {
 // the number parser's errors, I18N_FORMAT_DATA (kind "percent parser"),
 // I18N_FORMAT_NUMBER_VALUE, I18N_PERCENT_PARSE_DATA.
 I18nResult<PercentParser> build_percent_parser(const LocaleId& locale, std::string_view profile);
+
+// The parser of build_percent_parser, kept for the most recently used locales
+// (it depends on the locale alone). Safe to call from several threads.
+I18nResult<std::shared_ptr<const PercentParser>> shared_percent_parser(const LocaleId& locale,
+                                                                       std::string_view profile);
 
 // The text around the first occurrence of `number` in `text`, bidi marks
 // removed; I18N_PERCENT_PARSE_DATA "percent profile {quoted} did not

@@ -20,11 +20,20 @@ std::optional<std::string> PluralRules::select(std::string_view decimal) const {
   if (!value) return std::nullopt;
   std::string plain = decimal_to_plain_string(*value);
   UErrorCode status = U_ZERO_ERROR;
-  icu::number::FormattedNumber formatted =
-      impl_->formatter.formatDecimal(icu::StringPiece(plain.data(), static_cast<int32_t>(plain.size())), status);
-  if (U_FAILURE(status)) return std::nullopt;
-  icu::UnicodeString category = impl_->rules->select(formatted, status);
-  if (U_FAILURE(status)) return std::nullopt;
+  icu::UnicodeString category;
+  const size_t digits = plain.size() - (plain.front() == '-' || plain.front() == '+');
+  if (plain.find('.') == std::string::npos && digits <= 15) {
+    // An integer of up to 15 digits is exact as a double, and a double
+    // integer has the operands of the text (no visible fraction digits): the
+    // rules read it without the formatting pass, which costs most of a call.
+    category = impl_->rules->select(std::strtod(plain.c_str(), nullptr));
+  } else {
+    icu::number::FormattedNumber formatted = impl_->formatter.formatDecimal(
+        icu::StringPiece(plain.data(), static_cast<int32_t>(plain.size())), status);
+    if (U_FAILURE(status)) return std::nullopt;
+    category = impl_->rules->select(formatted, status);
+    if (U_FAILURE(status)) return std::nullopt;
+  }
   std::string out;
   category.toUTF8String(out);
   return out;

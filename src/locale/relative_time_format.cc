@@ -1,11 +1,13 @@
 #include "locale/relative_time_format.h"
 
+#include <string>
 #include <unicode/decimfmt.h>
 #include <unicode/reldatefmt.h>
 
 #include <cstdlib>
 #include <memory>
 
+#include "common/object_pool.h"
 #include "common/quote_text.h"
 #include "locale/format_data_error.h"
 #include "locale/formatted_span.h"
@@ -26,20 +28,31 @@ I18nResult<NumberAffixes> day_affixes(const LocaleId& locale, std::string_view p
   const auto fail = [&](UErrorCode status) {
     return std::unexpected(format_data_error("relative_time", profile, icu_error_text(status)));
   };
+  // Formatters are lent one caller at a time: ICU does not promise that
+  // one may format from several threads at once.
+  static ObjectPool<icu::RelativeDateTimeFormatter> pool(64);
+  auto formatter = pool.borrow(
+      to_string(locale) + '|' + std::to_string(probe.fraction_digits),
+      [&]() -> I18nResult<icu::RelativeDateTimeFormatter> {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Locale icu_locale = to_icu_locale(locale);
+        std::unique_ptr<icu::NumberFormat> numbers(
+            icu::NumberFormat::createInstance(icu_locale, status));
+        if (U_FAILURE(status)) return fail(status);
+        numbers->setMinimumFractionDigits(probe.fraction_digits);
+        numbers->setMaximumFractionDigits(probe.fraction_digits);
+        icu::RelativeDateTimeFormatter made(icu_locale, numbers.release(), UDAT_STYLE_LONG,
+                                            UDISPCTX_CAPITALIZATION_NONE, status);
+        if (U_FAILURE(status)) return fail(status);
+        return made;
+      });
+  if (!formatter) return std::unexpected(std::move(formatter.error()));
   UErrorCode status = U_ZERO_ERROR;
-  const icu::Locale icu_locale = to_icu_locale(locale);
-  std::unique_ptr<icu::NumberFormat> numbers(icu::NumberFormat::createInstance(icu_locale, status));
-  if (U_FAILURE(status)) return fail(status);
-  numbers->setMinimumFractionDigits(probe.fraction_digits);
-  numbers->setMaximumFractionDigits(probe.fraction_digits);
-  icu::RelativeDateTimeFormatter formatter(icu_locale, numbers.release(), UDAT_STYLE_LONG,
-                                           UDISPCTX_CAPITALIZATION_NONE, status);
-  if (U_FAILURE(status)) return fail(status);
-  const icu::FormattedRelativeDateTime formatted = formatter.formatToValue(
+  const icu::FormattedRelativeDateTime formatted = (*formatter)->formatToValue(
       std::strtod(probe.text.c_str(), nullptr), past ? UDAT_DIRECTION_LAST : UDAT_DIRECTION_NEXT,
       UDAT_RELATIVE_DAYS, status);
   if (U_FAILURE(status)) return fail(status);
-  auto affixes = number_affixes(formatted);
+  auto affixes = pattern_affixes(formatted);
   if (!affixes) {
     return std::unexpected(
         format_data_error("relative_time", profile, "the relative-day pattern has no number"));
@@ -63,13 +76,13 @@ I18nResult<std::string> format_relative_time_with_profile(
   if (!locale_id) return std::unexpected(std::move(locale_id.error()));
   auto decimal = parse_format_value(value);
   if (!decimal) return std::unexpected(std::move(decimal.error()));
-  auto symbols = load_number_symbols(*locale_id, "relative_time", profile);
+  auto symbols = shared_number_symbols(*locale_id, "relative_time", profile);
   if (!symbols) return std::unexpected(std::move(symbols.error()));
   const bool past = decimal->sign() == DecimalSign::kMinus;
   auto affixes = day_affixes(*locale_id, profile, make_plural_probe(*decimal), past);
   if (!affixes) return std::unexpected(std::move(affixes.error()));
   // The direction is in the phrase; the magnitude goes in without sign.
-  return affixes->prefix + format_magnitude(*symbols, *decimal) + affixes->suffix;
+  return place_number(*affixes, format_magnitude(**symbols, *decimal));
 }
 
 }  // namespace dravo::i18n

@@ -10,6 +10,9 @@
 //   en  "1" -> "in 1 day"   "-1" -> "1 day ago"   "0" -> "in 0 days"
 //   en  "+3" -> "in 3 days" "-0" -> "0 days ago"  "2.5" -> "in 2.5 days"
 //
+// A pattern without a number is the result as it stands: he "2" -> "בעוד
+// יומיים" (in two days).
+//
 // Errors, in this order: I18N_FORMAT_PROFILE_UNKNOWN (kind "relative_time"),
 // I18N_RELATIVE_TIME_UNIT "relative-time profile {quoted} requires unit
 // 'day'; got {quoted}", I18N_FORMAT_LOCALE, I18N_FORMAT_NUMBER_VALUE,

@@ -1,6 +1,9 @@
+#include "locale/plural_samples_test_support.h"
 #include "locale/relative_time_format.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace dravo::i18n {
 namespace {
@@ -55,6 +58,31 @@ TEST(RelativeTimeFormatTest, ErrorsInOrder) {
             "I18N_FORMAT_LOCALE: invalid format locale \"en_US\": The given language subtag is invalid");
   EXPECT_EQ(format("en", "1 "),
             "I18N_FORMAT_NUMBER_VALUE: invalid exact decimal \"1 \": Failed to parse the input string");
+}
+
+TEST(RelativeTimeFormatTest, PatternsWithoutANumberAreTheirText) {
+  EXPECT_EQ(format("he", "2"), "\u05d1\u05e2\u05d5\u05d3 \u05d9\u05d5\u05de\u05d9\u05d9\u05dd");
+  EXPECT_EQ(format("he", "-2"), "\u05dc\u05e4\u05e0\u05d9 \u05d9\u05d5\u05de\u05d9\u05d9\u05dd");
+}
+
+// Every relative-day pattern without a number in the data of every locale,
+// both directions: a value of that plural category formats as the pattern.
+TEST(RelativeTimeFormatTest, EveryPatternWithoutANumberFormatsAsItsText) {
+  size_t checked = 0;
+  for (const std::string& locale : available_locale_tags()) {
+    for_each_plural_pattern(
+        nullptr, locale, {"fields", "day", "relativeTime", "*"},
+        [&](const std::vector<std::string>& keys, const std::string& keyword,
+            const std::string& pattern) {
+          if (pattern.find("{0}") != std::string::npos) return;
+          const auto value = plural_sample(locale, keyword);
+          if (!value) return;
+          ++checked;
+          const std::string signed_value = keys[3] == "past" ? "-" + *value : *value;
+          EXPECT_EQ(format(locale, signed_value), pattern) << locale << " " << signed_value;
+        });
+  }
+  EXPECT_GT(checked, 10u);
 }
 
 }  // namespace

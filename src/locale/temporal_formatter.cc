@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 #include "locale/icu_locale.h"
 
@@ -171,19 +173,27 @@ void splice_part(icu::UnicodeString& text, std::vector<Utf16Part>& parts, std::s
   }
 }
 
-// The UTF-8 text and, for every UTF-16 offset, its UTF-8 byte offset.
+// The UTF-8 text and, for every UTF-16 offset, its UTF-8 byte offset. An
+// unpaired surrogate becomes U+FFFD, as ICU's own conversion writes it.
 std::string to_utf8(const icu::UnicodeString& text, std::vector<size_t>& offsets) {
+  const char16_t* units = text.getBuffer();
+  const int32_t length = text.length();
   std::string out;
-  offsets.assign(static_cast<size_t>(text.length()) + 1, 0);
+  out.reserve(static_cast<size_t>(length) * 3);
+  offsets.assign(static_cast<size_t>(length) + 1, 0);
   int32_t i = 0;
-  while (i < text.length()) {
-    const UChar32 c = text.char32At(i);
-    const int32_t next = text.moveIndex32(i, 1);
-    for (int32_t j = i; j < next; ++j) offsets[static_cast<size_t>(j)] = out.size();
-    icu::UnicodeString(c).toUTF8String(out);
-    i = next;
+  while (i < length) {
+    const int32_t start = i;
+    UChar32 c;
+    U16_NEXT(units, i, length, c);
+    if (U_IS_SURROGATE(c)) c = 0xFFFD;
+    for (int32_t j = start; j < i; ++j) offsets[static_cast<size_t>(j)] = out.size();
+    char bytes[U8_MAX_LENGTH];
+    int32_t written = 0;
+    U8_APPEND_UNSAFE(bytes, written, c);
+    out.append(bytes, static_cast<size_t>(written));
   }
-  offsets[static_cast<size_t>(text.length())] = out.size();
+  offsets[static_cast<size_t>(length)] = out.size();
   return out;
 }
 
@@ -295,14 +305,25 @@ std::expected<icu::UnicodeString, std::string> time_pattern_for(const icu::Local
 
 // The zone's name at the instant when the offset is the zone's own offset
 // then; otherwise the offset itself, localised.
-std::expected<icu::UnicodeString, std::string> zone_text(const icu::Locale& locale,
-                                                         const ZoneValue& zone,
-                                                         TimeZoneNameStyle style) {
+// `format`, `time_zone` and `time_zone_id` keep the zone names of the
+// locale and the last zone between calls.
+std::expected<icu::UnicodeString, std::string> zone_text(
+    const icu::Locale& locale, const ZoneValue& zone, TimeZoneNameStyle style,
+    std::unique_ptr<icu::TimeZoneFormat>& format, std::unique_ptr<icu::TimeZone>& time_zone,
+    std::string& time_zone_id) {
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::TimeZone> time_zone(
-      icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone.zone_id)));
-  std::unique_ptr<icu::TimeZoneFormat> format(icu::TimeZoneFormat::createInstance(locale, status));
-  if (U_FAILURE(status)) return std::unexpected(icu_error_text("time-zone names", status));
+  if (time_zone == nullptr || time_zone_id != zone.zone_id) {
+    time_zone.reset(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone.zone_id)));
+    time_zone_id = zone.zone_id;
+  }
+  if (format == nullptr) {
+    format.reset(icu::TimeZoneFormat::createInstance(locale, status));
+    if (U_FAILURE(status) || format == nullptr) {
+      format.reset();
+      return std::unexpected(
+          icu_error_text("time-zone names", U_FAILURE(status) ? status : U_MEMORY_ALLOCATION_ERROR));
+    }
+  }
   // Far beyond any zone rule; keeps the instant exact in a double.
   constexpr int64_t kEpochLimit = int64_t{1} << 40;
   const double instant =
@@ -372,6 +393,9 @@ IsoDateWide epoch_days_to_iso(int64_t days) {
 }
 
 std::optional<std::string> resolve_time_zone(std::string_view iana_id) {
+  // ICU reads an identifier up to its first NUL ("UTC\0x" would be UTC);
+  // no identifier holds one.
+  if (iana_id.find('\0') != std::string_view::npos) return std::nullopt;
   UErrorCode status = U_ZERO_ERROR;
   icu::UnicodeString canonical;
   UBool is_system_id = false;
@@ -430,7 +454,23 @@ std::expected<TemporalFormatter, std::string> TemporalFormatter::create(
   out.era_year_offset_ =
       out.calendar_->get(UCAL_EXTENDED_YEAR, status) - out.calendar_->get(UCAL_YEAR, status);
   if (U_FAILURE(status)) return std::unexpected(icu_error_text("calendar era", status));
+  out.proleptic_gregorian_ = out.calendar_type_ == "gregorian" &&
+                             dynamic_cast<icu::GregorianCalendar*>(out.calendar_.get()) != nullptr &&
+                             out.era_year_offset_ == 0;
   return out;
+}
+
+std::expected<TemporalFormatterLoan, std::string> borrow_temporal_formatter(
+    const LocaleId& locale, TemporalKind kind, TemporalLength length,
+    TimeZoneNameStyle zone_style) {
+  static ObjectPool<TemporalFormatter> pool(64);
+  std::string key = to_string(locale);
+  for (const int setting :
+       {static_cast<int>(kind), static_cast<int>(length), static_cast<int>(zone_style)}) {
+    key += '|';
+    key += std::to_string(setting);
+  }
+  return pool.borrow(key, [&] { return TemporalFormatter::create(locale, kind, length, zone_style); });
 }
 
 void TemporalFormatter::set_iso(const IsoDate& date, const TimeOfDay& time) {
@@ -471,7 +511,7 @@ std::expected<FormattedParts, std::string> TemporalFormatter::format(const IsoDa
   }
   if (zone_style_ != TimeZoneNameStyle::kNone) {
     if (zone == nullptr) return std::unexpected("a zone is required");
-    auto name = zone_text(*locale_, *zone, zone_style_);
+    auto name = zone_text(*locale_, *zone, zone_style_, zone_format_, zone_, zone_id_);
     if (!name) return std::unexpected(std::move(name.error()));
     splice_part(text, parts, "timeZoneName", *name);
   }
@@ -485,6 +525,25 @@ std::expected<FormattedParts, std::string> TemporalFormatter::format(const IsoDa
     out.parts.push_back({"datetime", part.field, offsets[static_cast<size_t>(part.start)],
                          offsets[static_cast<size_t>(part.end)]});
   }
+  return out;
+}
+
+std::expected<std::string, std::string> TemporalFormatter::format_text(const IsoDate& date,
+                                                                      const TimeOfDay& time,
+                                                                      const ZoneValue* zone) {
+  if (time.second > 59 || zone_style_ != TimeZoneNameStyle::kNone) {
+    auto written = format(date, time, zone);
+    if (!written) return std::unexpected(std::move(written.error()));
+    return std::move(written->text);
+  }
+  set_iso(date, time);
+  const icu::SimpleDateFormat& writer = writer_for_current_date();
+  UErrorCode status = U_ZERO_ERROR;
+  icu::UnicodeString text;
+  writer.format(*calendar_, text, nullptr, status);
+  if (U_FAILURE(status)) return std::unexpected(icu_error_text("format", status));
+  std::string out;
+  text.toUTF8String(out);
   return out;
 }
 
@@ -522,6 +581,7 @@ uint8_t TemporalFormatter::calendar_month(const IsoDate& date) {
 }
 
 int32_t TemporalFormatter::calendar_year(const IsoDate& date) {
+  if (proleptic_gregorian_) return date.year;
   set_iso(date, {});
   UErrorCode status = U_ZERO_ERROR;
   return calendar_->get(UCAL_EXTENDED_YEAR, status) - era_year_offset_;
@@ -530,6 +590,12 @@ int32_t TemporalFormatter::calendar_year(const IsoDate& date) {
 std::optional<IsoDateWide> TemporalFormatter::calendar_to_iso(int32_t year, uint32_t month,
                                                               uint32_t day) {
   if (month < 1 || month > 99 || day < 1 || day > 99) return std::nullopt;
+  if (proleptic_gregorian_ && year >= -9999 && year <= 9999) {
+    if (month > 12 || day > iso_days_in_month(year, static_cast<uint8_t>(month))) {
+      return std::nullopt;
+    }
+    return IsoDateWide{year, static_cast<uint8_t>(month), static_cast<uint8_t>(day)};
+  }
   calendar_->clear();
   calendar_->set(UCAL_ERA, current_era_);
   calendar_->set(UCAL_YEAR, year);

@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/object_pool.h"
 #include "locale/format_registry.h"
 #include "locale/locale_id.h"
 
@@ -35,6 +36,8 @@ U_NAMESPACE_BEGIN
 class Calendar;
 class Locale;
 class SimpleDateFormat;
+class TimeZone;
+class TimeZoneFormat;
 U_NAMESPACE_END
 
 namespace dravo::i18n {
@@ -115,6 +118,11 @@ class TemporalFormatter {
   std::expected<FormattedParts, std::string> format(const IsoDate& date, const TimeOfDay& time,
                                                     const ZoneValue* zone = nullptr);
 
+  // The text of format alone, written without gathering the parts where no
+  // part has to be rewritten (no leap second, no zone name).
+  std::expected<std::string, std::string> format_text(const IsoDate& date, const TimeOfDay& time,
+                                                      const ZoneValue* zone = nullptr);
+
   // The ordinal (1-based) of the ISO date's month within its year of the
   // formatter's calendar.
   uint8_t calendar_month(const IsoDate& date);
@@ -144,8 +152,28 @@ class TemporalFormatter {
   int32_t current_era_ = 0;
   // The extended year less the year of the current era.
   int32_t era_year_offset_ = 0;
+  // The proleptic Gregorian calendar, whose dates of the current era are
+  // ISO dates: its conversions need no calendar arithmetic.
+  bool proleptic_gregorian_ = false;
   TimeZoneNameStyle zone_style_ = TimeZoneNameStyle::kNone;
+  // The zone names of the locale and the last zone written, built when
+  // first needed.
+  std::unique_ptr<U_ICU_NAMESPACE::TimeZoneFormat> zone_format_;
+  std::unique_ptr<U_ICU_NAMESPACE::TimeZone> zone_;
+  std::string zone_id_;
 };
+
+// A formatter of TemporalFormatter::create's arguments, lent to one caller
+// until the loan ends. The process keeps the formatters it built for the
+// most recently used locales and profiles in a bounded pool (object_pool.h):
+// building one costs hundreds of times what writing a value costs. Every
+// method sets the calendar fields it reads, so a formatter that wrote other
+// values before writes what a new one would. Safe to call from several
+// threads.
+using TemporalFormatterLoan = ObjectPool<TemporalFormatter>::Loan;
+std::expected<TemporalFormatterLoan, std::string> borrow_temporal_formatter(
+    const LocaleId& locale, TemporalKind kind, TemporalLength length,
+    TimeZoneNameStyle zone_style = TimeZoneNameStyle::kNone);
 
 }  // namespace dravo::i18n
 

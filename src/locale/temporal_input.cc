@@ -2,26 +2,40 @@
 
 #include <utility>
 
+#include "common/bounded_cache.h"
 #include "locale/format_data_error.h"
 #include "locale/number_parse.h"
 
 namespace dravo::i18n {
 
 I18nResult<LocaleDigits> temporal_locale_digits(const LocaleId& locale, std::string_view profile) {
-  auto parser = build_number_parser(locale, profile);
+  auto parser = shared_number_parser(locale, profile);
   if (!parser) return std::unexpected(std::move(parser.error()));
-  return parser->digits;
+  return (*parser)->digits;
 }
 
-I18nResult<TemporalFormatter> build_parser_formatter(const LocaleId& locale, TemporalKind kind,
-                                                     TemporalLength length,
-                                                     std::string_view kind_word,
-                                                     std::string_view profile) {
-  auto formatter = TemporalFormatter::create(locale, kind, length);
+I18nResult<TemporalFormatterLoan> build_parser_formatter(const LocaleId& locale, TemporalKind kind,
+                                                         TemporalLength length,
+                                                         std::string_view kind_word,
+                                                         std::string_view profile) {
+  auto formatter = borrow_temporal_formatter(locale, kind, length);
   if (!formatter) {
     return std::unexpected(format_data_error(kind_word, profile, formatter.error()));
   }
   return std::move(*formatter);
+}
+
+I18nResult<std::shared_ptr<const TemporalTemplate>> learned_template(
+    std::string_view locale, TemporalKind kind, TemporalLength length, InputMode mode,
+    const std::function<I18nResult<TemporalTemplate>()>& learn) {
+  static BoundedCache<TemporalTemplate> cache(128);
+  std::string key(locale);
+  for (const int setting :
+       {static_cast<int>(kind), static_cast<int>(length), static_cast<int>(mode)}) {
+    key += '|';
+    key += std::to_string(setting);
+  }
+  return cache.get_or_build(key, learn);
 }
 
 I18nResult<void> check_input_calendar(const std::string& calendar_type, std::string_view profile) {

@@ -6,6 +6,7 @@
 #define DRAVO_I18N_TEMPORAL_INPUT_H_
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,7 +58,7 @@ I18nResult<const Profile*> select_input_profile(const ProfileMap<Profile>& profi
 
 // The formatter of a parser; a failure is I18N_FORMAT_DATA naming
 // `kind_word` ("date parser", ...).
-I18nResult<TemporalFormatter> build_parser_formatter(const LocaleId& locale, TemporalKind kind,
+I18nResult<TemporalFormatterLoan> build_parser_formatter(const LocaleId& locale, TemporalKind kind,
                                                      TemporalLength length,
                                                      std::string_view kind_word,
                                                      std::string_view profile);
@@ -78,8 +79,17 @@ template <typename Profile>
 struct TemporalInputSetup {
   const Profile* profile;
   LocaleDigits digits;
-  TemporalFormatter formatter;
+  TemporalFormatterLoan formatter;
+  std::string locale;  // canonical text
 };
+
+// The template that a parser learns from its formatter (with the month and
+// day-period names it needs), kept for the most recently used locales,
+// kinds, lengths and modes, on which alone it depends. `learn` runs on a
+// miss; its failures are not kept. Safe to call from several threads.
+I18nResult<std::shared_ptr<const TemporalTemplate>> learned_template(
+    std::string_view locale, TemporalKind kind, TemporalLength length, InputMode mode,
+    const std::function<I18nResult<TemporalTemplate>()>& learn);
 
 // Profile and mode, locale (I18N_FORMAT_LOCALE), digits, the formatter of
 // `kind` (I18N_FORMAT_DATA naming `kind_word`) and, unless `kind` is a
@@ -97,11 +107,12 @@ I18nResult<TemporalInputSetup<Profile>> prepare_temporal_input(
   auto formatter = build_parser_formatter(*locale_id, kind, (*found)->length, kind_word, profile);
   if (!formatter) return std::unexpected(std::move(formatter.error()));
   if (kind != TemporalKind::kTime) {
-    if (auto ok = check_input_calendar(formatter->calendar_type(), profile); !ok) {
+    if (auto ok = check_input_calendar((*formatter)->calendar_type(), profile); !ok) {
       return std::unexpected(std::move(ok.error()));
     }
   }
-  return TemporalInputSetup<Profile>{*found, *digits, std::move(*formatter)};
+  return TemporalInputSetup<Profile>{*found, *digits, std::move(*formatter),
+                                     to_string(*locale_id)};
 }
 
 // {"state":...,"value":...,"error":...}; `write_value` writes the members

@@ -27,7 +27,7 @@ std::optional<uint8_t> read_small(std::string_view text) {
 
 struct TimeInput {
   LocaleDigits digits;
-  TemporalTemplate pattern;
+  std::shared_ptr<const TemporalTemplate> pattern;
 };
 
 I18nResult<TimeInput> prepare_time_input(const ProfileMap<TimeProfile>& profiles,
@@ -36,21 +36,28 @@ I18nResult<TimeInput> prepare_time_input(const ProfileMap<TimeProfile>& profiles
   auto setup = prepare_temporal_input(profiles, kTimeInputModeErrors, locale, profile, mode,
                                       TemporalKind::kTime, "time parser");
   if (!setup) return std::unexpected(std::move(setup.error()));
-  auto pattern = inspect_temporal_parts(setup->formatter.format(kDayPeriodProbeDate, kProbeTime),
-                                        setup->digits, profile);
-  if (!pattern) return std::unexpected(std::move(pattern.error()));
-  if (mode == InputMode::kStrictText &&
-      (!pattern->has(TemporalField::kHour) || !pattern->has(TemporalField::kMinute))) {
-    return std::unexpected(i18n_error(
-        "I18N_TIME_INPUT_UNSUPPORTED",
-        "time profile " + quote_text(profile) + " did not resolve hour and minute fields"));
-  }
-  if (pattern->has(TemporalField::kDayPeriod)) {
-    auto periods = learn_day_period_names(setup->formatter, kDayPeriodProbeDate);
-    if (!periods) return std::unexpected(std::move(periods.error()));
-    pattern->day_periods = std::move(*periods);
-  }
-  return TimeInput{setup->digits, std::move(*pattern)};
+  TemporalFormatter& formatter = *setup->formatter;
+  auto kept = learned_template(
+      setup->locale, TemporalKind::kTime, setup->profile->length, mode,
+      [&]() -> I18nResult<TemporalTemplate> {
+        auto pattern = inspect_temporal_parts(formatter.format(kDayPeriodProbeDate, kProbeTime),
+                                              setup->digits, profile);
+        if (!pattern) return std::unexpected(std::move(pattern.error()));
+        if (mode == InputMode::kStrictText &&
+            (!pattern->has(TemporalField::kHour) || !pattern->has(TemporalField::kMinute))) {
+          return std::unexpected(i18n_error(
+              "I18N_TIME_INPUT_UNSUPPORTED",
+              "time profile " + quote_text(profile) + " did not resolve hour and minute fields"));
+        }
+        if (pattern->has(TemporalField::kDayPeriod)) {
+          auto periods = learn_day_period_names(formatter, kDayPeriodProbeDate);
+          if (!periods) return std::unexpected(std::move(periods.error()));
+          pattern->day_periods = std::move(*periods);
+        }
+        return pattern;
+      });
+  if (!kept) return std::unexpected(std::move(kept.error()));
+  return TimeInput{setup->digits, std::move(*kept)};
 }
 
 I18nResult<std::string> finish_time_parse(TemporalParse<TemporalFieldMap> fields) {
@@ -115,7 +122,7 @@ I18nResult<std::string> parse_time_json(const ProfileMap<TimeProfile>& profiles,
                                         std::string_view input) {
   auto prepared = prepare_time_input(profiles, locale, profile, InputMode::kStrictText);
   if (!prepared) return std::unexpected(std::move(prepared.error()));
-  return finish_time_parse(parse_temporal_text(prepared->pattern, input, prepared->digits));
+  return finish_time_parse(parse_temporal_text(*prepared->pattern, input, prepared->digits));
 }
 
 I18nResult<std::string> parse_time_segments_json(const ProfileMap<TimeProfile>& profiles,
@@ -126,7 +133,7 @@ I18nResult<std::string> parse_time_segments_json(const ProfileMap<TimeProfile>& 
   auto prepared = prepare_time_input(profiles, locale, profile, InputMode::kSegments);
   if (!prepared) return std::unexpected(std::move(prepared.error()));
   return finish_time_parse(
-      collect_time_segments(prepared->pattern, prepared->digits, hour, minute, second, day_period));
+      collect_time_segments(*prepared->pattern, prepared->digits, hour, minute, second, day_period));
 }
 
 }  // namespace dravo::i18n

@@ -10,6 +10,9 @@
 //   en long   "1.0" meter              -> "1.0 meters"
 //   en short  "-2"  kilometer-per-hour -> "-2 km/h"
 //
+// A pattern that spells the count out instead of holding a number is the
+// result as it stands: ar long "2" meter -> "متران" (two meters).
+//
 // A unit identifier is lowercase ASCII letters, digits and "-"; whether it
 // names a unit is the unit data's decision. Mixed units ("foot-and-inch"),
 // which would split the value over several numbers, are refused.

@@ -1,6 +1,11 @@
+#include "locale/plural_samples_test_support.h"
 #include "locale/unit_format.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <unicode/measunit.h>
+#include <utility>
+#include <vector>
 
 #include "common/quote_text.h"
 
@@ -66,6 +71,40 @@ TEST(UnitFormatTest, ErrorsInOrder) {
     EXPECT_TRUE(missing.starts_with("I18N_FORMAT_DATA: could not construct unit profile \"long\": "))
         << unit << ": " << missing;
   }
+}
+
+TEST(UnitFormatTest, PatternsWithoutANumberAreTheirText) {
+  EXPECT_EQ(format("ar", "long", "1", "meter"), "\u0645\u062a\u0631");
+  EXPECT_EQ(format("ar", "long", "2", "meter"), "\u0645\u062a\u0631\u0627\u0646");
+  EXPECT_EQ(format("da", "long", "1.5", "kilometer-per-hour"), "kilometer i timen");
+  EXPECT_EQ(format("ar", "long", "3", "meter"), "\u0663 \u0623\u0645\u062a\u0627\u0631");
+}
+
+// Every plural pattern without a number in the unit data of every locale,
+// at every width: a value of that plural category formats as the pattern.
+TEST(UnitFormatTest, EveryPatternWithoutANumberFormatsAsItsText) {
+  const std::pair<const char*, std::string_view> widths[] = {
+      {"units", "long"}, {"unitsShort", "short"}, {"unitsNarrow", "narrow"}};
+  size_t checked = 0;
+  for (const std::string& locale : available_locale_tags()) {
+    for (const auto& [table, profile] : widths) {
+      for_each_plural_pattern(
+          "unit", locale, {table, "*", "*"},
+          [&](const std::vector<std::string>& keys, const std::string& keyword,
+              const std::string& pattern) {
+            if (pattern.find("{0}") != std::string::npos) return;
+            UErrorCode status = U_ZERO_ERROR;
+            const icu::MeasureUnit unit = icu::MeasureUnit::forIdentifier(keys[2], status);
+            if (U_FAILURE(status) || keys[1] != unit.getType()) return;
+            const auto value = plural_sample(locale, keyword);
+            if (!value) return;
+            ++checked;
+            EXPECT_EQ(format(locale, profile, *value, keys[2]), pattern)
+                << locale << " " << keys[2] << " " << profile << " " << keyword;
+          });
+    }
+  }
+  EXPECT_GT(checked, 100u);
 }
 
 }  // namespace
