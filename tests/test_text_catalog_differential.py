@@ -108,3 +108,75 @@ def test_formatting_agrees_with_reference(reference):
                 assert text == theirs[key]["text"], (source, key)
                 compared += 1
     assert compared > 100
+
+
+# ---- the compiled catalog formats multi-line patterns the same way ---------------------
+
+
+def compiled_outputs(source):
+    """id or id.attribute -> CompiledCatalog.format text, or None when the
+    compiler refuses the source."""
+    body = {
+        "schema_version": 1,
+        "active_locales": ["en"],
+        "packages": [{"name": "app", "source_locale": "en"}],
+        "catalogs": [dict(path="app/en.ftl", package="app", layer="base", precedence=0,
+                          locale="en", source=source, missing_param_type="ignore")],
+    }
+    try:
+        compiled = i18n.CatalogCompiler().compile(json.dumps(body))
+    except i18n.I18nCompileError:
+        return None
+    manifest = json.loads(compiled.artifact_json())["manifest"]["en"]
+    out = {}
+    for output, entry in manifest.items():
+        message_id, _, attribute = output.partition(".")
+        args = json.dumps({name: {"type": "str", "value": "X"} for name in entry["contract"]})
+        out[output] = compiled.format("en", message_id, args, attribute or None)
+    return out
+
+
+def test_compiled_catalog_keeps_relative_indent_like_text_catalog():
+    source = "m =\n        deep\n    shallow\n"
+    assert ours(source)["m"] == "    deep\nshallow"
+    assert compiled_outputs(source)["m"] == "    deep\nshallow"
+    compared = 0
+    for source in HAND_WRITTEN + generated() + generated(seed=11):
+        text_catalog, compiled = ours(source), compiled_outputs(source)
+        if text_catalog is None or compiled is None:
+            continue
+        assert compiled == text_catalog, source
+        compared += len(compiled)
+    assert compared > 100
+
+
+SELECT_BODIES = [
+    "\n            deep\n        shallow",
+    "\n        flat\n        lines",
+    "\n          a\n        b\n            c",
+    " inline\n            deeper\n        back",
+    "\n            x\n\n        y",
+]
+
+
+DECLARE_X = "# @param {str} $x\n"
+
+
+def select_sources():
+    sources = []
+    for first in SELECT_BODIES:
+        for other in SELECT_BODIES[:2]:
+            sources.append(f"{DECLARE_X}m = {{ $x ->\n    [X]{first}\n   *[other]{other}\n}}\n")
+            sources.append(f"{DECLARE_X}m = start {{ $x ->\n    [y] no\n   *[X]{first}\n}} end\n")
+    sources.append(DECLARE_X + "m =\n        deep { $x ->\n            [X]\n                    inner\n"
+                   "                  less\n           *[other] o\n        }\n    shallow\n")
+    return sources
+
+
+def test_compiled_select_variants_keep_relative_indent(reference):
+    sources = select_sources()
+    expected = reference(sources)
+    for source, theirs in zip(sources, expected):
+        compiled = compiled_outputs(source)
+        assert compiled is not None, source
+        assert compiled["m"] == theirs["m"]["text"], source

@@ -31,7 +31,7 @@ namespace {
 
 struct CompiledCatalogRecord {
   std::string artifact_json;
-  i18n::CatalogRuntime runtime;
+  std::shared_ptr<const i18n::CatalogRuntime> runtime;  // shared with the compiler's last compile
 };
 
 PyResult<const CompiledCatalogRecord*> borrow_compiled_catalog(PyObject* object) {
@@ -50,11 +50,11 @@ PyResult<Ref> compiled_catalog_schema_version(PyObject* self) {
 }
 PyResult<Ref> compiled_catalog_revision(PyObject* self) {
   DRAVO_ASSIGN_OR_RETURN(const CompiledCatalogRecord* catalog, borrow_compiled_catalog(self));
-  return py_str(catalog->runtime.revision);
+  return py_str(catalog->runtime->revision);
 }
 PyResult<Ref> compiled_catalog_formats_revision(PyObject* self) {
   DRAVO_ASSIGN_OR_RETURN(const CompiledCatalogRecord* catalog, borrow_compiled_catalog(self));
-  return py_str(catalog->runtime.formats_revision);
+  return py_str(catalog->runtime->formats_revision);
 }
 PyResult<Ref> compiled_catalog_artifact_json(PyObject* self) {
   DRAVO_ASSIGN_OR_RETURN(const CompiledCatalogRecord* catalog, borrow_compiled_catalog(self));
@@ -116,7 +116,7 @@ PyResult<MessageCall> message_call(const BoundArgs<4>& args) {
 
 i18n::I18nResult<i18n::ResolvedMessage> resolve(const CompiledCatalogRecord& catalog,
                                                 const MessageCall& call) {
-  return i18n::resolve_message(catalog.runtime, call.locale, call.message_id, call.args_json,
+  return i18n::resolve_message(*catalog.runtime, call.locale, call.message_id, call.args_json,
                                call.attribute);
 }
 
@@ -144,7 +144,7 @@ PyResult<Ref> compiled_catalog_resolve_rich_json(PyObject* self, const BoundArgs
   DRAVO_ASSIGN_OR_RETURN(std::string_view slot_names_json, args.get(3, to_str_view));
   DRAVO_ASSIGN_OR_RETURN(std::optional<std::string_view> attribute,
                          args.get_or(4, to_optional_str_view, std::nullopt));
-  return text_or_raise(i18n::resolve_rich_json(catalog->runtime, locale, message_id, args_json,
+  return text_or_raise(i18n::resolve_rich_json(*catalog->runtime, locale, message_id, args_json,
                                                slot_names_json, attribute));
 }
 
@@ -152,13 +152,13 @@ PyResult<Ref> compiled_catalog_browser_artifact_json(PyObject* self, const Bound
   DRAVO_ASSIGN_OR_RETURN(const CompiledCatalogRecord* catalog, borrow_compiled_catalog(self));
   DRAVO_ASSIGN_OR_RETURN(std::string_view locale, args.get(0, to_str_view));
   DRAVO_ASSIGN_OR_RETURN(std::string_view request_json, args.get(1, to_str_view));
-  return text_or_raise(i18n::browser_artifact_json(catalog->runtime, locale, request_json));
+  return text_or_raise(i18n::browser_artifact_json(*catalog->runtime, locale, request_json));
 }
 
 PyResult<Ref> compiled_catalog_browser_parser_artifact_json(PyObject* self, const BoundArgs<1>& args) {
   DRAVO_ASSIGN_OR_RETURN(const CompiledCatalogRecord* catalog, borrow_compiled_catalog(self));
   DRAVO_ASSIGN_OR_RETURN(std::string_view locale, args.get(0, to_str_view));
-  return text_or_raise(i18n::browser_parser_artifact_json(catalog->runtime, locale));
+  return text_or_raise(i18n::browser_parser_artifact_json(*catalog->runtime, locale));
 }
 
 // Operations over one profile map of the catalog's registry whose arguments
@@ -170,7 +170,7 @@ PyResult<Ref> registry_text_operation(PyObject* self, const BoundArgs<N>& args) 
   for (size_t i = 0; i < N; ++i) {
     DRAVO_ASSIGN_OR_RETURN(texts[i], args.get(i, to_str_view));
   }
-  const auto& profiles = catalog->runtime.formats.*Profiles;
+  const auto& profiles = catalog->runtime->formats.*Profiles;
   return text_or_raise(
       std::apply([&](auto... text) { return Operation(profiles, text...); }, texts));
 }
@@ -194,7 +194,7 @@ struct ProfileCall {
 template <size_t N>
 PyResult<ProfileCall> profile_call(PyObject* self, const BoundArgs<N>& args) {
   DRAVO_ASSIGN_OR_RETURN(const CompiledCatalogRecord* catalog, borrow_compiled_catalog(self));
-  ProfileCall call{&catalog->runtime.formats, {}, {}};
+  ProfileCall call{&catalog->runtime->formats, {}, {}};
   DRAVO_ASSIGN_OR_RETURN(call.locale, args.get(0, to_str_view));
   DRAVO_ASSIGN_OR_RETURN(call.profile, args.get(1, to_str_view));
   return call;
@@ -372,6 +372,12 @@ PyTypeObject* compiled_catalog_type_object() {
 }
 
 PyResult<Ref> new_compiled_catalog(std::string artifact_json, i18n::CatalogRuntime runtime) {
+  return new_compiled_catalog(std::move(artifact_json),
+                              std::make_shared<const i18n::CatalogRuntime>(std::move(runtime)));
+}
+
+PyResult<Ref> new_compiled_catalog(std::string artifact_json,
+                                   std::shared_ptr<const i18n::CatalogRuntime> runtime) {
   return wrap(compiled_catalog_type_object(),
               CompiledCatalogRecord{std::move(artifact_json), std::move(runtime)});
 }

@@ -5,6 +5,7 @@
 #ifndef DRAVO_BINDING_COMPILED_CATALOG_H_
 #define DRAVO_BINDING_COMPILED_CATALOG_H_
 
+#include <memory>
 #include <string>
 
 #include "binding/errors.h"
@@ -15,6 +16,9 @@ namespace dravo::binding {
 // A new CompiledCatalog holding the compile result text (returned unchanged
 // by artifact_json()) and its loaded runtime.
 PyResult<Ref> new_compiled_catalog(std::string artifact_json, i18n::CatalogRuntime runtime);
+// The same with a runtime that other catalogs of the same result share.
+PyResult<Ref> new_compiled_catalog(std::string artifact_json,
+                                   std::shared_ptr<const i18n::CatalogRuntime> runtime);
 
 }  // namespace dravo::binding
 

@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "catalog/slot_markers.h"
 #include "common/quote_text.h"
 #include "common/sha256.h"
 #include "fluent/parser.h"
@@ -160,7 +161,10 @@ I18nResult<CatalogRuntime> load_compiled_artifact(std::string_view text) {
     if (!bundle) return std::unexpected(std::move(bundle.error()));
     runtime.bundles.emplace(key, std::move(*bundle));
   }
-  for (const auto& [locale, outputs] : result.manifest) {
+  runtime.manifest = std::move(result.manifest);
+  runtime.artifacts = std::move(result.artifacts);
+  for (const auto& [locale, outputs] : runtime.manifest) {
+    auto& prepared = runtime.prepared[locale];
     for (const auto& [output, entry] : outputs) {
       const RuntimeBundle& bundle = runtime.bundles.at(entry.bundle_locale);
       const fluent::Message* message = bundle.get_message(entry.internal_id);
@@ -169,10 +173,14 @@ I18nResult<CatalogRuntime> load_compiled_artifact(std::string_view text) {
             output, "for " + quote_text(locale) + " selects missing internal message " +
                         quote_text(entry.internal_id)));
       }
+      prepared.emplace(output, PreparedOutput{&entry, &bundle, message});
+      for (const auto& [name, type] : entry.contract) {
+        if (type == "Slot" && !runtime.slot_name_digests.contains(name))
+          runtime.slot_name_digests.emplace(name, sha256_hex(name));
+      }
     }
   }
-  runtime.manifest = std::move(result.manifest);
-  runtime.artifacts = std::move(result.artifacts);
+  runtime.corpus_has_slot_prefix = runtime.corpus.find(kSlotMarkerPrefix) != std::string::npos;
   return runtime;
 }
 

@@ -16,6 +16,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "catalog/compile_result.h"
 #include "catalog/message_functions.h"
@@ -23,6 +24,13 @@
 #include "locale/i18n_error.h"
 
 namespace dravo::i18n {
+
+// What a message call needs of one output, found once by the loader.
+struct PreparedOutput {
+  const ManifestEntry* entry;
+  const RuntimeBundle* bundle;
+  const fluent::Message* message;  // the internal message, with a value
+};
 
 struct CatalogRuntime {
   std::string revision;
@@ -34,6 +42,18 @@ struct CatalogRuntime {
   Manifest manifest;
   StringMap artifacts;  // bundle locale -> generated Fluent text
   std::map<std::string, RuntimeBundle, std::less<>> bundles;
+  // Requested locale -> output id -> the output's entry, bundle and
+  // message: a hashed lookup touches less memory than the ordered manifest,
+  // which matters when calls go to many different outputs. The views and
+  // pointers point into manifest and bundles, whose elements stay in place
+  // when the runtime is moved. Empty for a runtime not made by the loader.
+  std::map<std::string, std::unordered_map<std::string_view, PreparedOutput>, std::less<>> prepared;
+  // Whether corpus holds "__DRAVO_SLOT_", without which no Slot marker can
+  // occur in it.
+  bool corpus_has_slot_prefix = false;
+  // The SHA-256 (hexadecimal) of every Slot parameter's name, which every
+  // marker for that Slot holds.
+  std::map<std::string, std::string, std::less<>> slot_name_digests;
 };
 
 // Errors, in the order they are checked: I18N_ARTIFACT_JSON,

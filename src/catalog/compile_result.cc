@@ -274,7 +274,7 @@ void write_compile_stats(Writer& writer, const CompileStats& stats) {
   writer.end_object();
 }
 
-json::Result<std::string> write_compile_result(const CompileResult& result) {
+json::Result<MarkedCompileResult> write_marked_compile_result(const CompileResult& result) {
   Writer writer(128);
   writer.begin_object();
   writer.uint_field("schema_version", result.schema_version);
@@ -285,14 +285,34 @@ json::Result<std::string> write_compile_result(const CompileResult& result) {
   write_manifest_json(writer, result.manifest);
   writer.key("source_maps");
   write_source_maps_json(writer, result.source_maps);
+  const size_t stats_begin = writer.size();
   write_compile_stats(writer, result.stats);
+  const size_t stats_end = writer.size();
   writer.key("formats");
   serialize_format_registry_spec(result.formats, writer);
   writer.string_field("formats_revision", result.formats_revision);
   writer.key("diagnostics");
   write_diagnostics_json(writer, result.diagnostics);
   writer.end_object();
-  return std::move(writer).finish();
+  auto text = std::move(writer).finish();
+  if (!text) return std::unexpected(std::move(text.error()));
+  return MarkedCompileResult{std::move(*text), stats_begin, stats_end};
+}
+
+json::Result<std::string> write_compile_result(const CompileResult& result) {
+  auto marked = write_marked_compile_result(result);
+  if (!marked) return std::unexpected(std::move(marked.error()));
+  return std::move(marked->text);
+}
+
+std::string write_stats_member(const CompileStats& stats) {
+  Writer writer;
+  writer.begin_object();
+  write_compile_stats(writer, stats);
+  writer.end_object();
+  // {"stats":{...}} holds only numbers, so writing cannot fail.
+  std::string object = *std::move(writer).finish();
+  return "," + object.substr(1, object.size() - 2);
 }
 
 json::Result<std::string> artifact_semantic_json(std::string_view compiler_version,

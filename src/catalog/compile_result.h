@@ -136,6 +136,18 @@ struct CompileResult {
 // that is not valid UTF-8.
 json::Result<std::string> write_compile_result(const CompileResult& result);
 
+// The same text, with the byte range of its "stats" member (the comma before
+// it included), so that a result differing only in its statistics can be
+// written by replacing that range with write_stats_member.
+struct MarkedCompileResult {
+  std::string text;
+  size_t stats_begin = 0;
+  size_t stats_end = 0;
+};
+json::Result<MarkedCompileResult> write_marked_compile_result(const CompileResult& result);
+// ,"stats":{...} as write_compile_result writes it.
+std::string write_stats_member(const CompileStats& stats);
+
 // One JSON value each; the caller writes the key, if any.
 void write_manifest_json(json::Writer& writer, const Manifest& manifest);
 void write_source_maps_json(json::Writer& writer, const std::vector<SourceMapEntry>& entries);

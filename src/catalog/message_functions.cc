@@ -22,10 +22,20 @@ std::string isolated(std::string_view text) {
   return out;
 }
 
+// The text of a value, when it has one: a text value's own text, or a
+// number's text written into `storage`.
+std::optional<std::string_view> text_of(const Value* value, std::string& storage) {
+  if (!value) return std::nullopt;
+  if (auto text = value->text_if()) return *text;
+  auto converted = value->argument_text();
+  if (!converted) return std::nullopt;
+  storage = std::move(*converted);
+  return storage;
+}
+
 // The text of the first positional argument, when there is one with text.
-std::optional<std::string> first_text(std::span<const Value> positional) {
-  if (positional.empty()) return std::nullopt;
-  return positional[0].argument_text();
+std::optional<std::string_view> first_text(std::span<const Value> positional, std::string& storage) {
+  return text_of(positional.empty() ? nullptr : &positional[0], storage);
 }
 
 const Value* named_value(const NamedValues& named, std::string_view name) {
@@ -35,9 +45,9 @@ const Value* named_value(const NamedValues& named, std::string_view name) {
   return nullptr;
 }
 
-std::optional<std::string> named_text(const NamedValues& named, std::string_view name) {
-  const Value* value = named_value(named, name);
-  return value ? value->argument_text() : std::nullopt;
+std::optional<std::string_view> named_text(const NamedValues& named, std::string_view name,
+                                           std::string& storage) {
+  return text_of(named_value(named, name), storage);
 }
 
 // The text after the first ":" of the first exact item whose key matches
@@ -61,7 +71,8 @@ std::optional<std::optional<std::string>> match_exact(std::string_view exact,
 
 Value dravo_text_function(std::span<const Value> positional, const NamedValues& named) {
   if (!named.empty()) return Value::error({});
-  auto text = first_text(positional);
+  std::string storage;
+  auto text = first_text(positional, storage);
   if (!text || contains_bidi_control(*text) || contains_paragraph_boundary(*text)) {
     return Value::error({});
   }
@@ -70,9 +81,12 @@ Value dravo_text_function(std::span<const Value> positional, const NamedValues& 
 
 Value slot_function(std::span<const Value> positional, const NamedValues& named) {
   if (!named.empty()) return Value::error({});
-  auto text = first_text(positional);
+  std::string storage;
+  auto text = first_text(positional, storage);
   if (!text || !has_slot_marker_shape(*text)) return Value::error({});
-  return Value::text(std::move(*text));
+  // A borrowed text outlives this call; anything else is copied.
+  if (positional[0].borrowed()) return Value::borrow(positional[0]);
+  return Value::text(std::string(*text));
 }
 
 fluent_runtime::Function number_function(FormatRegistrySpec registry, std::string locale) {
@@ -87,9 +101,10 @@ fluent_runtime::Function number_function(FormatRegistrySpec registry, std::strin
       }());
   return [registry = std::move(registry), symbols = std::move(symbols)](
              std::span<const Value> positional, const NamedValues& named) -> Value {
-    auto value = first_text(positional);
+    std::string value_storage, profile_storage;
+    auto value = first_text(positional, value_storage);
     if (!value) return Value::error({});
-    auto profile = named_text(named, "profile");
+    auto profile = named_text(named, "profile", profile_storage);
     if (!profile || named.size() != 1) return Value::error({});
     if (!find_number_profile(registry.number, *profile) || !*symbols) return Value::error({});
     auto decimal = parse_format_value(*value);
@@ -104,10 +119,11 @@ fluent_runtime::Function plural_function(PluralRules cardinal, PluralRules ordin
     for (const auto& [name, value] : named) {
       if (name != "mode" && name != "exact") return Value::error({});
     }
-    auto text = first_text(positional);
+    std::string text_storage, exact_storage, mode_storage;
+    auto text = first_text(positional, text_storage);
     if (!text) return Value::error({});
-    auto exact = named_text(named, "exact");
-    std::string mode = named_text(named, "mode").value_or("cardinal");
+    auto exact = named_text(named, "exact", exact_storage);
+    std::string_view mode = named_text(named, "mode", mode_storage).value_or("cardinal");
     auto value = canonicalize_decimal_literal(*text);
     if (!value) return Value::error({});
     if (exact) {

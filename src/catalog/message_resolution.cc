@@ -1,8 +1,10 @@
 #include "catalog/message_resolution.h"
 
+#include <algorithm>
 #include <array>
 
 #include "catalog/catalog_values.h"
+#include "catalog/plain_message_args.h"
 #include "common/json_reader.h"
 #include "common/json_record.h"
 #include "common/json_writer.h"
@@ -44,40 +46,155 @@ bool value_follows_rule(std::string_view wire_type, std::string_view value) {
   return true;
 }
 
+// The checks of one argument against its source type; the error is written
+// only when one fails.
 I18nResult<void> check_argument(std::string_view name, std::string_view source_type,
-                                const TaggedArg& arg) {
-  const std::string dollar_name = "$" + std::string(name);
+                                std::string_view wire_type, std::string_view value) {
+  auto dollar = [&] { return "$" + std::string(name); };
   auto required = required_wire_type(source_type);
   if (!required) {
     return std::unexpected(i18n_error("I18N_ARGUMENT_TYPE_UNSUPPORTED",
                                       "unsupported source type " + quote_text(source_type) +
-                                          " for " + dollar_name));
+                                          " for " + dollar()));
   }
   if (required->empty()) {
-    if (arg.type != "str" && arg.type != "int" && arg.type != "decimal") {
-      return std::unexpected(i18n_error("I18N_ARGUMENT_TAG", dollar_name +
+    if (wire_type != "str" && wire_type != "int" && wire_type != "decimal") {
+      return std::unexpected(i18n_error("I18N_ARGUMENT_TAG", dollar() +
                                                                  " expects a safe scalar wire type, got " +
-                                                                 quote_text(arg.type)));
+                                                                 quote_text(wire_type)));
     }
-  } else if (arg.type != *required) {
-    return std::unexpected(i18n_error("I18N_ARGUMENT_TAG", dollar_name + " expects wire type " +
+  } else if (wire_type != *required) {
+    return std::unexpected(i18n_error("I18N_ARGUMENT_TAG", dollar() + " expects wire type " +
                                                                quote_text(*required) + ", got " +
-                                                               quote_text(arg.type)));
+                                                               quote_text(wire_type)));
   }
-  if (contains_bidi_control(arg.value)) {
+  if (contains_bidi_control(value)) {
     return std::unexpected(
-        i18n_error("I18N_ARGUMENT_BIDI", dollar_name + " contains a prohibited bidi-control character"));
+        i18n_error("I18N_ARGUMENT_BIDI", dollar() + " contains a prohibited bidi-control character"));
   }
-  if (contains_paragraph_boundary(arg.value)) {
+  if (contains_paragraph_boundary(value)) {
     return std::unexpected(
-        i18n_error("I18N_ARGUMENT_PARAGRAPH", dollar_name + " contains a paragraph boundary"));
+        i18n_error("I18N_ARGUMENT_PARAGRAPH", dollar() + " contains a paragraph boundary"));
   }
-  if (!value_follows_rule(arg.type, arg.value)) {
-    return std::unexpected(i18n_error("I18N_ARGUMENT_VALUE", dollar_name + " has an invalid " +
+  if (!value_follows_rule(wire_type, value)) {
+    return std::unexpected(i18n_error("I18N_ARGUMENT_VALUE", dollar() + " has an invalid " +
                                                                  std::string(source_type) +
                                                                  " wire value"));
   }
   return {};
+}
+
+// Steps 3 to 5 for arguments in their plain form (plain_message_args.h) that
+// pass every check: the Fluent arguments. Nothing when the general reader
+// must decide, with its errors.
+std::optional<fluent_runtime::Arguments> plain_arguments(const ManifestEntry& entry,
+                                                         std::string_view args_json) {
+  auto args = read_plain_message_args(args_json);
+  if (!args || args->size() != entry.contract.size()) return std::nullopt;
+  fluent_runtime::Arguments fluent_args;
+  auto arg = args->begin();
+  for (const auto& [name, source_type] : entry.contract) {
+    if (arg->name != name || !check_argument(name, source_type, arg->type, arg->value))
+      return std::nullopt;
+    // The caller's text outlives the formatting.
+    fluent_args.emplace_hint(fluent_args.end(), name, fluent_runtime::Value::borrowed_text(arg->value));
+    ++arg;
+  }
+  return fluent_args;
+}
+
+// Steps 4 and 5: the argument set and every argument against the contract.
+I18nResult<fluent_runtime::Arguments> checked_arguments(const ManifestEntry& entry,
+                                                        std::string_view output,
+                                                        const MessageArgs& args) {
+  // Both maps are ordered by name, so the sets are equal when the names
+  // agree pairwise.
+  const bool same_names =
+      entry.contract.size() == args.size() &&
+      std::equal(entry.contract.begin(), entry.contract.end(), args.begin(),
+                 [](const auto& a, const auto& b) { return a.first == b.first; });
+  if (!same_names) {
+    std::set<std::string, std::less<>> expected, given;
+    for (const auto& [name, type] : entry.contract) expected.insert(name);
+    for (const auto& [name, arg] : args) given.insert(name);
+    return std::unexpected(i18n_error("I18N_ARGUMENT_SET", "message " + quote_text(output) +
+                                                               " expected args " + name_set_text(expected) +
+                                                               ", got " + name_set_text(given)));
+  }
+  fluent_runtime::Arguments fluent_args;
+  for (const auto& [name, source_type] : entry.contract) {
+    const TaggedArg& arg = args.find(name)->second;
+    if (auto checked = check_argument(name, source_type, arg.type, arg.value); !checked) {
+      return std::unexpected(std::move(checked.error()));
+    }
+    fluent_args.emplace(name, fluent_runtime::Value::borrowed_text(arg.value));
+  }
+  return fluent_args;
+}
+
+// Steps 6 to 10.
+I18nResult<ResolvedMessage> format_entry(const CatalogRuntime& runtime, std::string_view locale,
+                                         const PreparedOutput& output,
+                                         const fluent_runtime::Arguments& fluent_args) {
+  const ManifestEntry& entry = *output.entry;
+  const RuntimeBundle* bundle = output.bundle;
+  const fluent::Message* message = output.message;
+  if (!bundle) {
+    auto found = runtime.bundles.find(entry.bundle_locale);
+    if (found == runtime.bundles.end()) {
+      return std::unexpected(i18n_error("I18N_ARTIFACT_BUNDLE", "manifest points to a missing bundle"));
+    }
+    bundle = &found->second;
+    message = bundle->get_message(entry.internal_id);
+  }
+  if (!message) {
+    return std::unexpected(i18n_error("I18N_ARTIFACT_MESSAGE", "manifest points to a missing message"));
+  }
+  if (!message->value) {
+    return std::unexpected(i18n_error("I18N_ARTIFACT_VALUE", "linked internal message has no value"));
+  }
+  std::vector<fluent_runtime::FormatError> errors;
+  std::string text = bundle->format_pattern(*message->value, fluent_args, errors);
+  if (!errors.empty()) {
+    return std::unexpected(i18n_error(
+        "I18N_FORMAT", "message format failed: " + fluent_runtime::debug_list<fluent_runtime::FormatError>(errors)));
+  }
+  return ResolvedMessage{
+      .text = std::move(text),
+      .requested_locale = locale,
+      .selected_locale = entry.bundle_locale,
+      .owner = entry.owner,
+      .owner_source_locale = entry.owner_source_locale,
+      .selected_layer = entry.selected_layer,
+      .selected_path = entry.selected_path,
+      .used_fallback = entry.bundle_locale != locale,
+  };
+}
+
+// Steps 1 and 2: the output's entry, with its bundle and message when the
+// loader prepared them.
+I18nResult<PreparedOutput> find_prepared(const CatalogRuntime& runtime, std::string_view locale,
+                                         std::string_view output) {
+  if (runtime.prepared.empty()) {
+    auto outputs = runtime.manifest.find(locale);
+    if (outputs == runtime.manifest.end()) return std::unexpected(output_missing_error(output, locale));
+    auto entry = outputs->second.find(output);
+    if (entry == outputs->second.end()) return std::unexpected(output_missing_error(output, locale));
+    return PreparedOutput{&entry->second, nullptr, nullptr};
+  }
+  auto outputs = runtime.prepared.find(locale);
+  if (outputs == runtime.prepared.end()) return std::unexpected(output_missing_error(output, locale));
+  auto prepared = outputs->second.find(output);
+  if (prepared == outputs->second.end()) return std::unexpected(output_missing_error(output, locale));
+  return prepared->second;
+}
+
+// The output id, built only when there is an attribute.
+std::string_view output_of(std::string_view message_id, std::optional<std::string_view> attribute,
+                           std::string& storage) {
+  if (!attribute) return message_id;
+  storage = output_id(message_id, attribute);
+  return storage;
 }
 
 }  // namespace
@@ -116,11 +233,9 @@ I18nError output_missing_error(std::string_view output, std::string_view locale)
 
 I18nResult<const ManifestEntry*> find_output(const CatalogRuntime& runtime, std::string_view locale,
                                              std::string_view output) {
-  auto outputs = runtime.manifest.find(locale);
-  if (outputs == runtime.manifest.end()) return std::unexpected(output_missing_error(output, locale));
-  auto entry = outputs->second.find(output);
-  if (entry == outputs->second.end()) return std::unexpected(output_missing_error(output, locale));
-  return &entry->second;
+  auto found = find_prepared(runtime, locale, output);
+  if (!found) return std::unexpected(std::move(found.error()));
+  return found->entry;
 }
 
 std::string name_set_text(const std::set<std::string, std::less<>>& names) {
@@ -137,60 +252,36 @@ std::string name_set_text(const std::set<std::string, std::less<>>& names) {
 I18nResult<ResolvedMessage> resolve_message(const CatalogRuntime& runtime, std::string_view locale,
                                             std::string_view message_id, std::string_view args_json,
                                             std::optional<std::string_view> attribute) {
-  const std::string output = output_id(message_id, attribute);
-  auto found = find_output(runtime, locale, output);
+  std::string storage;
+  const std::string_view output = output_of(message_id, attribute, storage);
+  auto found = find_prepared(runtime, locale, output);
   if (!found) return std::unexpected(std::move(found.error()));
-  const ManifestEntry& entry = **found;
-
+  const ManifestEntry& entry = *found->entry;
+  if (auto fluent_args = plain_arguments(entry, args_json)) {
+    return format_entry(runtime, locale, *found, *fluent_args);
+  }
   auto args = parse_message_args(args_json);
   if (!args) {
     return std::unexpected(
         i18n_error("I18N_ARGUMENT_JSON", "invalid message args: " + args.error().message()));
   }
-  std::set<std::string, std::less<>> expected, given;
-  for (const auto& [name, type] : entry.contract) expected.insert(name);
-  for (const auto& [name, arg] : *args) given.insert(name);
-  if (expected != given) {
-    return std::unexpected(i18n_error("I18N_ARGUMENT_SET", "message " + quote_text(output) +
-                                                               " expected args " + name_set_text(expected) +
-                                                               ", got " + name_set_text(given)));
-  }
-  fluent_runtime::Arguments fluent_args;
-  for (const auto& [name, source_type] : entry.contract) {
-    const TaggedArg& arg = args->at(name);
-    if (auto checked = check_argument(name, source_type, arg); !checked) {
-      return std::unexpected(std::move(checked.error()));
-    }
-    fluent_args.emplace(name, fluent_runtime::Value::text(arg.value));
-  }
+  auto fluent_args = checked_arguments(entry, output, *args);
+  if (!fluent_args) return std::unexpected(std::move(fluent_args.error()));
+  return format_entry(runtime, locale, *found, *fluent_args);
+}
 
-  auto bundle = runtime.bundles.find(entry.bundle_locale);
-  if (bundle == runtime.bundles.end()) {
-    return std::unexpected(i18n_error("I18N_ARTIFACT_BUNDLE", "manifest points to a missing bundle"));
-  }
-  const fluent::Message* message = bundle->second.get_message(entry.internal_id);
-  if (!message) {
-    return std::unexpected(i18n_error("I18N_ARTIFACT_MESSAGE", "manifest points to a missing message"));
-  }
-  if (!message->value) {
-    return std::unexpected(i18n_error("I18N_ARTIFACT_VALUE", "linked internal message has no value"));
-  }
-  std::vector<fluent_runtime::FormatError> errors;
-  std::string text = bundle->second.format_pattern(*message->value, fluent_args, errors);
-  if (!errors.empty()) {
-    return std::unexpected(i18n_error(
-        "I18N_FORMAT", "message format failed: " + fluent_runtime::debug_list<fluent_runtime::FormatError>(errors)));
-  }
-  return ResolvedMessage{
-      .text = std::move(text),
-      .requested_locale = std::string(locale),
-      .selected_locale = entry.bundle_locale,
-      .owner = entry.owner,
-      .owner_source_locale = entry.owner_source_locale,
-      .selected_layer = entry.selected_layer,
-      .selected_path = entry.selected_path,
-      .used_fallback = entry.bundle_locale != locale,
-  };
+I18nResult<ResolvedMessage> resolve_message_args(const CatalogRuntime& runtime,
+                                                 std::string_view locale,
+                                                 std::string_view message_id,
+                                                 const MessageArgs& args,
+                                                 std::optional<std::string_view> attribute) {
+  std::string storage;
+  const std::string_view output = output_of(message_id, attribute, storage);
+  auto found = find_prepared(runtime, locale, output);
+  if (!found) return std::unexpected(std::move(found.error()));
+  auto fluent_args = checked_arguments(*found->entry, output, args);
+  if (!fluent_args) return std::unexpected(std::move(fluent_args.error()));
+  return format_entry(runtime, locale, *found, *fluent_args);
 }
 
 void write_resolution_facts(json::Writer& writer, const ResolvedMessage& message) {

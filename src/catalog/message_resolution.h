@@ -47,14 +47,16 @@ using MessageArgs = std::map<std::string, TaggedArg, std::less<>>;
 // member. Fails with the JSON reader's error.
 json::Result<MessageArgs> parse_message_args(std::string_view text);
 
+// The facts point into the catalog's manifest and the caller's locale text,
+// and are valid while both are.
 struct ResolvedMessage {
   std::string text;
-  std::string requested_locale;  // as passed
-  std::string selected_locale;   // the entry's bundle locale
-  std::string owner;
-  std::string owner_source_locale;
-  std::string selected_layer;
-  std::string selected_path;
+  std::string_view requested_locale;  // as passed
+  std::string_view selected_locale;   // the entry's bundle locale
+  std::string_view owner;
+  std::string_view owner_source_locale;
+  std::string_view selected_layer;
+  std::string_view selected_path;
   bool used_fallback = false;  // selected and requested locale differ in a byte
 };
 
@@ -80,6 +82,14 @@ std::string name_set_text(const std::set<std::string, std::less<>>& names);
 I18nResult<ResolvedMessage> resolve_message(const CatalogRuntime& runtime, std::string_view locale,
                                             std::string_view message_id, std::string_view args_json,
                                             std::optional<std::string_view> attribute);
+
+// resolve_message with arguments already read: what resolve_message gives
+// for a JSON text that parse_message_args reads as `args`.
+I18nResult<ResolvedMessage> resolve_message_args(const CatalogRuntime& runtime,
+                                                 std::string_view locale,
+                                                 std::string_view message_id,
+                                                 const MessageArgs& args,
+                                                 std::optional<std::string_view> attribute);
 
 // The members after "text" of the resolve_json result, shared with the rich
 // result: "requested_locale" through "used_fallback".

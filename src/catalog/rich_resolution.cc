@@ -2,11 +2,14 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <set>
 
+#include "catalog/plain_message_args.h"
 #include "common/json_reader.h"
 #include "common/json_writer.h"
 #include "common/quote_text.h"
+#include "common/sha256.h"
 
 namespace dravo::i18n {
 namespace {
@@ -32,14 +35,25 @@ json::Result<NameSet> parse_slot_names(std::string_view text) {
   return names;
 }
 
+// parse_message_args, taking the arguments' plain form without the general reader.
+json::Result<MessageArgs> read_message_args(std::string_view text) {
+  auto plain = read_plain_message_args(text);
+  if (!plain) return parse_message_args(text);
+  MessageArgs args;
+  for (const PlainArg& arg : *plain) {
+    args.emplace_hint(args.end(), std::string(arg.name), TaggedArg{std::string(arg.type), std::string(arg.value)});
+  }
+  return args;
+}
+
 bool occurs_in(std::string_view text, std::string_view marker) {
   // The C library's substring search skips ahead on long needles, which
   // matters for the joined bundle text of a large catalog.
   return memmem(text.data(), text.size(), marker.data(), marker.size()) != nullptr;
 }
 
-bool occurs_in_any(std::string_view marker, std::string_view corpus, const MessageArgs& args) {
-  if (occurs_in(corpus, marker)) return true;
+bool occurs_in_any(std::string_view marker, const CatalogRuntime& runtime, const MessageArgs& args) {
+  if (runtime.corpus_has_slot_prefix && occurs_in(runtime.corpus, marker)) return true;
   for (const auto& [name, arg] : args) {
     if (occurs_in(arg.value, marker)) return true;
   }
@@ -47,9 +61,14 @@ bool occurs_in_any(std::string_view marker, std::string_view corpus, const Messa
 }
 
 // Draws markers for every Slot, in name order, into the arguments and the table.
-I18nResult<void> draw_markers(const NameSet& slots, std::string_view corpus, MessageArgs& args,
-                              MarkerTable& markers, const RandomSource& random) {
-  for (const std::string& name : slots) {
+I18nResult<void> draw_markers(const std::vector<std::string_view>& slots, const CatalogRuntime& runtime,
+                              MessageArgs& args, MarkerTable& markers, const RandomSource& random) {
+  for (std::string_view name : slots) {
+    auto known = runtime.slot_name_digests.find(name);
+    std::string computed;
+    const std::string& digest = known != runtime.slot_name_digests.end()
+                                    ? known->second
+                                    : (computed = sha256_hex(name));
     std::string marker;
     for (int draw = 0;; ++draw) {
       if (draw == kMaxMarkerDraws) {
@@ -61,10 +80,10 @@ I18nResult<void> draw_markers(const NameSet& slots, std::string_view corpus, Mes
         return std::unexpected(
             i18n_error("I18N_RANDOM", "could not create a Slot marker: " + filled.error()));
       }
-      marker = make_slot_marker(bytes, name);
-      if (!occurs_in_any(marker, corpus, args)) break;
+      marker = make_slot_marker_from_digest(bytes, digest);
+      if (!occurs_in_any(marker, runtime, args)) break;
     }
-    args.insert_or_assign(name, TaggedArg{"slot", marker});
+    args.insert_or_assign(std::string(name), TaggedArg{"slot", marker});
     markers.emplace(name, std::move(marker));
   }
   return {};
@@ -76,14 +95,34 @@ I18nResult<std::vector<RichSegment>> split_rich_text(std::string_view text, cons
   std::vector<RichSegment> segments;
   std::map<std::string_view, size_t> counts;
   for (const auto& [name, marker] : markers) counts[name] = 0;
+  // When every marker begins with the Slot marker prefix, the earliest place
+  // where one occurs is at an occurrence of the prefix, and the first match
+  // there in name order has the smaller name: one search instead of one per
+  // marker.
+  const bool prefixed = std::all_of(markers.begin(), markers.end(), [](const auto& entry) {
+    return entry.second.starts_with(kSlotMarkerPrefix);
+  });
   while (!text.empty()) {
     size_t best = std::string_view::npos;
     const MarkerTable::value_type* chosen = nullptr;
-    for (const auto& entry : markers) {
-      size_t at = text.find(entry.second);
-      if (at < best) {  // strictly earlier: on a tie the smaller name stays
-        best = at;
-        chosen = &entry;
+    if (prefixed) {
+      for (size_t at = text.find(kSlotMarkerPrefix); at != std::string_view::npos && !chosen;
+           at = text.find(kSlotMarkerPrefix, at + 1)) {
+        for (const auto& entry : markers) {
+          if (text.substr(at).starts_with(entry.second)) {
+            best = at;
+            chosen = &entry;
+            break;
+          }
+        }
+      }
+    } else {
+      for (const auto& entry : markers) {
+        size_t at = text.find(entry.second);
+        if (at < best) {  // strictly earlier: on a tie the smaller name stays
+          best = at;
+          chosen = &entry;
+        }
       }
     }
     if (!chosen) {
@@ -120,7 +159,7 @@ json::Result<std::string> write_message_args_json(const MessageArgs& args) {
 
 json::Result<std::string> write_rich_result_json(const std::vector<RichSegment>& segments,
                                                  const ResolvedMessage& message) {
-  json::Writer writer;
+  json::Writer writer(512);
   writer.begin_object();
   writer.key("segments");
   writer.begin_array();
@@ -144,38 +183,43 @@ I18nResult<std::string> resolve_rich_json(const CatalogRuntime& runtime, std::st
   const std::string output = output_id(message_id, attribute);
   auto found = find_output(runtime, locale, output);
   if (!found) return std::unexpected(std::move(found.error()));
-  NameSet contract_slots;
+  std::vector<std::string_view> contract_slots;  // ascending, as the contract
   for (const auto& [name, type] : (*found)->contract) {
-    if (type == "Slot") contract_slots.insert(name);
+    if (type == "Slot") contract_slots.push_back(name);
   }
-  auto caller_slots = parse_slot_names(slot_names_json);
-  if (!caller_slots) {
-    return std::unexpected(
-        i18n_error("I18N_SLOT_NAMES_JSON", "invalid Slot-name set: " + caller_slots.error().message()));
+  // The plain form of the caller's set that equals the contract's passes;
+  // everything else is read by the general reader, with its errors.
+  if (read_plain_string_set(slot_names_json) != contract_slots) {
+    NameSet contract_set(contract_slots.begin(), contract_slots.end());
+    auto caller_slots = parse_slot_names(slot_names_json);
+    if (!caller_slots) {
+      return std::unexpected(i18n_error("I18N_SLOT_NAMES_JSON",
+                                        "invalid Slot-name set: " + caller_slots.error().message()));
+    }
+    if (*caller_slots != contract_set) {
+      return std::unexpected(i18n_error("I18N_SLOT_SET", "message " + quote_text(output) +
+                                                             " expected Slots " + name_set_text(contract_set) +
+                                                             ", got " + name_set_text(*caller_slots)));
+    }
   }
-  if (*caller_slots != contract_slots) {
-    return std::unexpected(i18n_error("I18N_SLOT_SET", "message " + quote_text(output) +
-                                                           " expected Slots " + name_set_text(contract_slots) +
-                                                           ", got " + name_set_text(*caller_slots)));
-  }
-  auto args = parse_message_args(args_json);
+  auto args = read_message_args(args_json);
   if (!args) {
     return std::unexpected(
         i18n_error("I18N_ARGUMENT_JSON", "invalid message args: " + args.error().message()));
   }
   for (const auto& [name, arg] : *args) {
-    if (contract_slots.contains(name)) {
+    if (std::binary_search(contract_slots.begin(), contract_slots.end(), std::string_view(name))) {
       return std::unexpected(i18n_error("I18N_SLOT_ARGUMENT_COLLISION",
                                         "Slot names must not also appear in scalar message arguments"));
     }
   }
   MarkerTable markers;
-  if (auto drawn = draw_markers(contract_slots, runtime.corpus, *args, markers, random); !drawn) {
+  if (auto drawn = draw_markers(contract_slots, runtime, *args, markers, random); !drawn) {
     return std::unexpected(std::move(drawn.error()));
   }
-  auto marked_args = write_message_args_json(*args);
-  if (!marked_args) return std::unexpected(internal_json_error(marked_args.error()));
-  auto resolved = resolve_message(runtime, locale, message_id, *marked_args, attribute);
+  // The arguments as written by write_message_args_json and read back: the
+  // same map, so it is resolved as it is.
+  auto resolved = resolve_message_args(runtime, locale, message_id, *args, attribute);
   if (!resolved) return std::unexpected(std::move(resolved.error()));
   auto segments = split_rich_text(resolved->text, markers);
   if (!segments) return std::unexpected(std::move(segments.error()));

@@ -20,15 +20,20 @@
 namespace dravo::i18n {
 
 inline constexpr std::size_t kSlotMarkerSize = 112;
+inline constexpr std::string_view kSlotMarkerPrefix = "__DRAVO_SLOT_";
 
 // Fills the bytes with randomness, or fails with a description.
 using RandomSource = std::function<std::expected<void, std::string>(std::span<uint8_t>)>;
 
 // The operating system's random source: blocks until it is ready, continues
-// after short reads and retries interrupted calls.
+// after short reads and retries interrupted calls. Reads ahead into a pool
+// of the calling thread, which a fork empties.
 std::expected<void, std::string> os_random_bytes(std::span<uint8_t> out);
 
 std::string make_slot_marker(const std::array<uint8_t, 16>& random, std::string_view slot_name);
+// The same from the 64 hexadecimal digits of the SHA-256 of the Slot name.
+std::string make_slot_marker_from_digest(const std::array<uint8_t, 16>& random,
+                                         std::string_view name_digest);
 
 }  // namespace dravo::i18n
 

@@ -187,6 +187,14 @@ I18nResult<void> fill_catalog_cache(CompilerState& state, const CompileRequest& 
 
 }  // namespace
 
+I18nResult<CacheCounters> refresh_catalog_cache(CompilerState& state, const CompileRequest& request) {
+  std::vector<CatalogInput> working_list;
+  CacheCounters counters;
+  if (auto filled = fill_catalog_cache(state, request, working_list, counters); !filled)
+    return std::unexpected(std::move(filled.error()));
+  return counters;
+}
+
 std::string catalog_cache_key(const CatalogSpec& catalog) {
   const std::string precedence = std::to_string(catalog.precedence);
   std::string key = "v1";
@@ -203,7 +211,8 @@ bool compare_catalog_keys(const CatalogSpec& a, const CatalogSpec& b) {
   return catalog_cache_key(a) < catalog_cache_key(b);
 }
 
-I18nResult<CompileResult> compile_catalog_graph(CompilerState& state, CompileRequest request) {
+I18nResult<CompileResult> compile_catalog_graph(CompilerState& state, CompileRequest request,
+                                                LinkMemo* memo) {
   if (auto checked = check_request(request); !checked) return std::unexpected(std::move(checked.error()));
   std::vector<CatalogInput> working_list;
   std::vector<LinkUnitInput> units = std::move(request.link_units);
@@ -218,7 +227,7 @@ I18nResult<CompileResult> compile_catalog_graph(CompilerState& state, CompileReq
   if (auto filled = fill_catalog_cache(state, request, working_list, counters); !filled)
     return std::unexpected(std::move(filled.error()));
   return link_compile_output(request, std::move(working_list),
-                             std::move(validated->formats_revision), counters);
+                             std::move(validated->formats_revision), counters, memo);
 }
 
 // ---- CatalogCompiler -------------------------------------------------------------
@@ -260,19 +269,35 @@ I18nResult<CompileRequest> read_request(std::string_view request_json) {
 I18nResult<CompiledArtifact> CatalogCompiler::compile(std::string_view request_json) {
   auto request = read_request(request_json);
   if (!request) return std::unexpected(std::move(request.error()));
-  std::string text;
+  MarkedCompileResult written;
+  size_t linked_outputs = 0;
   {
     auto guard = lock();
     if (!guard) return std::unexpected(std::move(guard.error()));
-    auto output = compile_catalog_graph(state_, std::move(*request));
+    if (last_ && last_->request_json == request_json) {
+      // Every phase after the catalog cache would give what it gave last
+      // time; the cache phase runs for its changes and counters.
+      auto counters = refresh_catalog_cache(state_, *request);
+      if (!counters) return std::unexpected(std::move(counters.error()));
+      CompileStats stats{counters->parsed, counters->reused, counters->invalidated,
+                         counters->evicted, last_->linked_outputs};
+      return CompiledArtifact{last_->head + write_stats_member(stats) + last_->tail, last_->runtime};
+    }
+    auto output = compile_catalog_graph(state_, std::move(*request), &link_memo_);
     if (!output) return std::unexpected(std::move(output.error()));
-    auto written = write_compile_result(*output);
-    if (!written) return std::unexpected(internal_json_error(written.error()));
-    text = std::move(*written);
+    auto marked = write_marked_compile_result(*output);
+    if (!marked) return std::unexpected(internal_json_error(marked.error()));
+    written = std::move(*marked);
+    linked_outputs = output->stats.linked_outputs;
   }
-  auto runtime = load_compiled_artifact(text);
+  auto runtime = load_compiled_artifact(written.text);
   if (!runtime) return std::unexpected(std::move(runtime.error()));
-  return CompiledArtifact{std::move(text), std::move(*runtime)};
+  auto shared = std::make_shared<const CatalogRuntime>(std::move(*runtime));
+  auto last = std::make_unique<LastCompile>(LastCompile{
+      std::string(request_json), written.text.substr(0, written.stats_begin),
+      written.text.substr(written.stats_end), linked_outputs, shared});
+  if (auto guard = lock()) last_ = std::move(last);
+  return CompiledArtifact{std::move(written.text), std::move(shared)};
 }
 
 I18nResult<std::string> CatalogCompiler::compile_link_unit(std::string_view request_json) {
@@ -318,6 +343,8 @@ I18nResult<void> CatalogCompiler::clear() {
   if (!guard) return std::unexpected(std::move(guard.error()));
   CompilerState emptied = std::move(state_);
   state_.clear();
+  last_.reset();
+  link_memo_.clear();
   return {};
 }
 

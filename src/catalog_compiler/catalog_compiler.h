@@ -16,6 +16,7 @@
 #define DRAVO_I18N_CATALOG_COMPILER_H_
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -23,6 +24,7 @@
 #include "catalog/catalog_runtime.h"
 #include "catalog/compile_result.h"
 #include "catalog_compiler/authored_catalog.h"
+#include "catalog_compiler/catalog_linker.h"
 #include "catalog_compiler/compile_request.h"
 #include "locale/i18n_error.h"
 
@@ -37,11 +39,18 @@ bool compare_catalog_keys(const CatalogSpec& a, const CatalogSpec& b);
 
 // Runs one compile over the state (the catalog cache changes stand even
 // when a later phase fails) and returns the compile result's records.
-I18nResult<CompileResult> compile_catalog_graph(CompilerState& state, CompileRequest request);
+// With a memo, linking replays the locales whose inputs are unchanged since
+// the compile that filled it (catalog_linker.h).
+I18nResult<CompileResult> compile_catalog_graph(CompilerState& state, CompileRequest request,
+                                                LinkMemo* memo = nullptr);
+
+// The catalog cache phase alone: evictions, reuses and parses exactly as a
+// compile of the request makes them, and the counters it reports.
+I18nResult<CacheCounters> refresh_catalog_cache(CompilerState& state, const CompileRequest& request);
 
 struct CompiledArtifact {
   std::string artifact_json;  // the compile result exactly as loaded
-  CatalogRuntime runtime;
+  std::shared_ptr<const CatalogRuntime> runtime;
 };
 
 class CatalogCompiler {
@@ -78,9 +87,22 @@ class CatalogCompiler {
 
   I18nResult<Guard> lock();
 
+  // The last successful compile. A compile is a function of its request
+  // text, except for the cache counters in its statistics: the same text
+  // again gives the same result around them, and the same runtime.
+  struct LastCompile {
+    std::string request_json;
+    std::string head;  // the compile result before its "stats" member
+    std::string tail;  // and after it
+    size_t linked_outputs = 0;
+    std::shared_ptr<const CatalogRuntime> runtime;
+  };
+
   std::mutex mutex_;
   bool poisoned_ = false;
   CompilerState state_;
+  std::unique_ptr<const LastCompile> last_;
+  LinkMemo link_memo_;
 };
 
 }  // namespace dravo::i18n

@@ -6,6 +6,7 @@
 #include <tuple>
 #include <utility>
 
+#include "catalog_compiler/catalog_compiler.h"
 #include "catalog_compiler/param_interfaces.h"
 #include "catalog_compiler/pattern_compiler.h"
 #include "catalog_compiler/translation_checks.h"
@@ -30,13 +31,18 @@ class Linker {
  public:
   Linker(const ProjectGraph& graph) : graph_(graph) {}
 
-  I18nResult<void> link_locale(const std::string& locale, const std::vector<OutputKey>& outputs,
-                               LocaleManifest& manifest) {
+  // Links every output for the locale; with a record, notes what it enters.
+  I18nResult<void> link_locale(const CandidateLocales& chain, const std::vector<OutputKey>& outputs,
+                               LocaleManifest& manifest, LinkedLocale* record = nullptr,
+                               const std::vector<std::string>* catalog_keys = nullptr) {
+    recording_ = record;
+    catalog_keys_ = catalog_keys;
+    const size_t linked_before = linked_;
     for (const OutputKey& key : outputs) {
       auto interface = run_owner_source_param_checks(graph_, key);
       if (!interface) return std::unexpected(std::move(interface.error()));
       Contract contract = contract_from_interface(*interface);
-      auto resolution = resolve_public_messages(graph_, locale, key);
+      auto resolution = resolve_public_messages(graph_, chain, key);
       if (!resolution) return std::unexpected(std::move(resolution.error()));
       if (auto checked = check_translation_references(graph_, key, *resolution, contract); !checked)
         return checked;
@@ -49,6 +55,29 @@ class Linker {
       manifest.insert_or_assign(display_output_key(key), std::move(*entry));
       ++linked_;
     }
+    if (record) record->linked = linked_ - linked_before;
+    recording_ = nullptr;
+    return {};
+  }
+
+  // Enters what linking the locale entered when the record was made. Lines
+  // and candidates do not depend on one another, and only a line can fail
+  // (meeting a different line of an earlier locale), so entering all lines
+  // first fails where linking would.
+  I18nResult<void> replay(const LinkedLocale& record,
+                          const std::map<std::string_view, size_t>& catalog_by_key) {
+    for (const LinkedLocale::Line& line : record.lines) {
+      if (auto entered = enter_line(line.bundle_locale, line.internal_id, line.line,
+                                    line.term ? kTermCollision : kMessageCollision);
+          !entered)
+        return entered;
+    }
+    for (const LinkedLocale::Mapped& mapped : record.mapped) {
+      const CatalogRecord& catalog = graph_.catalogs[catalog_by_key.at(mapped.catalog_key)].record;
+      candidates_.push_back(Candidate{mapped.output, mapped.internal_id, &catalog,
+                                      mapped.generated_locale, mapped.segment});
+    }
+    linked_ += record.linked;
     return {};
   }
 
@@ -130,8 +159,13 @@ class Linker {
   }
 
  private:
+  static constexpr std::string_view kMessageCollision = "internal ID {} identifies different messages";
+  static constexpr std::string_view kTermCollision = "internal term ID {} identifies different terms";
+
   I18nResult<void> enter_line(const std::string& locale, const std::string& id, std::string line,
                               std::string_view collision) {
+    if (recording_)
+      recording_->lines.push_back({locale, id, line, collision == kTermCollision});
     auto [it, inserted] = bundles_[locale].emplace(id, line);
     if (!inserted && it->second != line)
       return std::unexpected(i18n_error("I18N_INTERNAL_ID_COLLISION",
@@ -142,10 +176,14 @@ class Linker {
   }
 
   void add_candidates(const CompiledPattern& compiled, const OutputKey& output,
-                      const std::string& id, const CatalogRecord& catalog,
-                      const std::string& locale) {
-    for (const SourceMapSegment& segment : compiled.segments)
+                      const std::string& id, size_t index, const std::string& locale) {
+    const CatalogRecord& catalog = graph_.catalogs[index].record;
+    for (const SourceMapSegment& segment : compiled.segments) {
       candidates_.push_back(Candidate{display_output_key(output), id, &catalog, locale, segment});
+      if (recording_)
+        recording_->mapped.push_back({candidates_.back().output, id, (*catalog_keys_)[index],
+                                      locale, segment});
+    }
   }
 
   I18nResult<void> link_messages(const OutputResolution& resolution) {
@@ -158,10 +196,10 @@ class Linker {
       if (!compiled) return std::unexpected(std::move(compiled.error()));
       std::string id = internal_message_id(resolution.bundle_locale, key, catalog.record);
       if (auto entered = enter_line(resolution.bundle_locale, id, id + " = " + compiled->text + "\n",
-                                    "internal ID {} identifies different messages");
+                                    kMessageCollision);
           !entered)
         return entered;
-      add_candidates(*compiled, key, id, catalog.record, resolution.bundle_locale);
+      add_candidates(*compiled, key, id, index, resolution.bundle_locale);
     }
     return {};
   }
@@ -175,10 +213,10 @@ class Linker {
       auto compiled = compile_pattern(pattern, output, index, resolution, graph_, kNoParameters);
       if (!compiled) return std::unexpected(std::move(compiled.error()));
       if (auto entered = enter_line(resolution.bundle_locale, id, id + " = " + compiled->text + "\n",
-                                    "internal term ID {} identifies different terms");
+                                    kTermCollision);
           !entered)
         return entered;
-      add_candidates(*compiled, output, id, catalog.record, resolution.bundle_locale);
+      add_candidates(*compiled, output, id, index, resolution.bundle_locale);
     }
     return {};
   }
@@ -210,17 +248,69 @@ class Linker {
   }
 
   const ProjectGraph& graph_;
+  // While a locale is recorded: its record, and the catalog_cache_key of
+  // every catalog by index.
+  LinkedLocale* recording_ = nullptr;
+  const std::vector<std::string>* catalog_keys_ = nullptr;
   BundleEntries bundles_;
   std::vector<Candidate> candidates_;
   size_t linked_ = 0;
 };
+
+void add_digest_text(std::string& input, std::string_view text) {
+  input += std::to_string(text.size());
+  input += ':';
+  input += text;
+}
+
+// What every locale's linking reads alike: the packages and the fallbacks.
+struct SharedLinkInputs {
+  std::string digest;
+  std::set<std::string_view> source_locales;
+};
+
+SharedLinkInputs shared_link_inputs(const ProjectGraph& graph,
+                                    const std::vector<PackageSpec>& packages) {
+  SharedLinkInputs shared;
+  std::string input = "link-v1";
+  for (const PackageSpec& package : packages) {
+    add_digest_text(input, package.name);
+    add_digest_text(input, package.source_locale);
+    input += std::to_string(package.exports.size());
+    for (const std::string& id : package.exports) add_digest_text(input, id);
+    shared.source_locales.insert(package.source_locale);
+  }
+  for (const auto& [locale, list] : graph.fallbacks) {
+    add_digest_text(input, locale);
+    input += std::to_string(list.size());
+    for (const std::string& fallback : list) add_digest_text(input, fallback);
+  }
+  shared.digest = sha256_hex(input);
+  return shared;
+}
+
+// The digest of everything linking the locale reads (see LinkedLocale).
+std::string locale_digest(const ProjectGraph& graph, const SharedLinkInputs& shared,
+                          const std::vector<std::string>& keys, const CandidateLocales& chain) {
+  std::string input = shared.digest;
+  for (size_t i = 0; i < graph.catalogs.size(); ++i) {
+    const CatalogInput& catalog = graph.catalogs[i];
+    const std::string& locale = catalog.record.locale;
+    if (!chain.members.contains(locale) && !shared.source_locales.contains(locale)) continue;
+    add_digest_text(input, keys[i]);
+    add_digest_text(input, catalog.parsed->digest);
+    input += std::to_string(static_cast<int>(catalog.record.missing_param_type));
+  }
+  return sha256_hex(input);
+}
 
 }  // namespace
 
 I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
                                               std::vector<CatalogInput> working_list,
                                               std::string formats_revision,
-                                              const CacheCounters& counters) {
+                                              const CacheCounters& counters,
+                                              LinkMemo* memo) {
   auto graph = validate_project_graph(request.packages, request.fallbacks, std::move(working_list));
   if (!graph) return std::unexpected(std::move(graph.error()));
   for (CatalogInput& catalog : graph->catalogs) index_lines(catalog.record);
@@ -231,11 +321,45 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
 
   CompileResult result;
   Linker linker(*graph);
+  // Records are taken out of the memo; it is refilled only on success.
+  LinkMemo previous, next;
+  std::map<std::string_view, size_t> catalog_by_key;
+  // Records name catalogs by key, so every catalog must have a key of its
+  // own: link-unit catalogs have none, and a request may name one twice.
+  std::vector<std::string> keys;
+  bool remember =
+      memo && std::none_of(graph->catalogs.begin(), graph->catalogs.end(),
+                           [](const CatalogInput& catalog) { return catalog.record.source_is_layout; });
+  if (memo) previous = std::exchange(*memo, {});
+  SharedLinkInputs shared;
+  if (remember) {
+    shared = shared_link_inputs(*graph, request.packages);
+    for (const CatalogInput& catalog : graph->catalogs) keys.push_back(catalog_cache_key(catalog.record));
+    for (size_t i = 0; i < keys.size(); ++i) catalog_by_key.emplace(keys[i], i);
+    remember = catalog_by_key.size() == keys.size();
+  }
   for (const std::string& locale : locales) {
-    LocaleManifest manifest;
-    if (auto linked = linker.link_locale(locale, outputs, manifest); !linked)
+    const CandidateLocales chain = candidate_locales(*graph, locale);
+    if (!remember) {
+      LocaleManifest manifest;
+      if (auto linked = linker.link_locale(chain, outputs, manifest); !linked)
+        return std::unexpected(std::move(linked.error()));
+      result.manifest.emplace(locale, std::move(manifest));
+      continue;
+    }
+    LinkedLocale record;
+    record.digest = locale_digest(*graph, shared, keys, chain);
+    auto kept = previous.find(locale);
+    if (kept != previous.end() && kept->second.digest == record.digest) {
+      if (auto replayed = linker.replay(kept->second, catalog_by_key); !replayed)
+        return std::unexpected(std::move(replayed.error()));
+      record = std::move(kept->second);
+    } else if (auto linked = linker.link_locale(chain, outputs, record.manifest, &record, &keys);
+               !linked) {
       return std::unexpected(std::move(linked.error()));
-    result.manifest.emplace(locale, std::move(manifest));
+    }
+    result.manifest.emplace(locale, record.manifest);
+    next.emplace(locale, std::move(record));
   }
   result.artifacts = linker.artifacts();
   auto maps = linker.source_maps(result.artifacts, request.formats);
@@ -252,6 +376,7 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
   result.revision = sha256_hex(*semantic);
   result.stats = CompileStats{counters.parsed, counters.reused, counters.invalidated,
                               counters.evicted, linker.linked()};
+  if (remember) *memo = std::move(next);
   return result;
 }
 

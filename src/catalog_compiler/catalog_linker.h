@@ -8,11 +8,13 @@
 #ifndef DRAVO_I18N_CATALOG_LINKER_H_
 #define DRAVO_I18N_CATALOG_LINKER_H_
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "catalog/compile_result.h"
 #include "catalog_compiler/compile_request.h"
+#include "catalog_compiler/pattern_compiler.h"
 #include "catalog_compiler/project_graph.h"
 
 namespace dravo::i18n {
@@ -24,10 +26,43 @@ struct CacheCounters {
   size_t evicted = 0;
 };
 
+// What linking one requested locale produced, with a digest of everything
+// it read: the packages, the fallbacks, and the key, source digest and
+// missing_param_type of every catalog of the locale, of its fallbacks and of
+// every source locale. A later compile whose digest for the locale is the
+// same would produce the same again, so it replays the record instead.
+struct LinkedLocale {
+  struct Line {
+    std::string bundle_locale;
+    std::string internal_id;
+    std::string line;
+    bool term = false;
+  };
+  struct Mapped {
+    std::string output;
+    std::string internal_id;
+    std::string catalog_key;  // catalog_cache_key of the catalog mapped into
+    std::string generated_locale;
+    SourceMapSegment segment;
+  };
+  std::string digest;
+  LocaleManifest manifest;
+  std::vector<Line> lines;      // in the order they were entered
+  std::vector<Mapped> mapped;   // source-map candidates, in order
+  size_t linked = 0;
+};
+
+// The records of the last successful compile, by requested locale.
+using LinkMemo = std::map<std::string, LinkedLocale, std::less<>>;
+
+// With a memo, locales whose inputs are unchanged are replayed from it, and
+// on success the memo holds this compile's records. Compiles with catalogs
+// from link units neither read nor keep records.
 I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
                                               std::vector<CatalogInput> working_list,
                                               std::string formats_revision,
-                                              const CacheCounters& counters);
+                                              const CacheCounters& counters,
+                                              LinkMemo* memo = nullptr);
 
 }  // namespace dravo::i18n
 

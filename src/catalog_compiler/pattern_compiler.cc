@@ -1,5 +1,7 @@
 #include "catalog_compiler/pattern_compiler.h"
 
+#include <algorithm>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -39,6 +41,37 @@ void append_text(CompiledPattern& target, std::string_view text) {
   }
 }
 
+// Whether the generated pattern must begin on a line of its own to keep the
+// indentation of its lines. The parser removed only the indent common to the
+// authored lines, so a line may still begin with blanks. Written inline after
+// "= " or "] ", a first line would lose its leading blanks, and the lines
+// after it alone would set the indent that is removed again; as a block,
+// every line carries the same added indent and exactly that is removed.
+bool needs_block_start(const fluent::Pattern& pattern) {
+  bool first = true;
+  bool at_line_start = false;  // after a line break
+  std::optional<size_t> least;  // the least indent of the later lines
+  for (const fluent::PatternElement& element : pattern.elements) {
+    const auto* text = std::get_if<fluent::TextElement>(&element);
+    if (!text) {
+      if (at_line_start) least = 0;
+      at_line_start = false;
+      first = false;
+      continue;
+    }
+    std::string_view line = text->value.text();
+    if (first && line.starts_with(' ')) return true;
+    const bool blank = line == "\n" || line == "\r\n";
+    if (at_line_start && !blank) {
+      const size_t indent = std::min(line.find_first_not_of(' '), line.size());
+      least = std::min(least.value_or(indent), indent);
+    }
+    at_line_start = line.ends_with('\n');
+    first = false;
+  }
+  return least.value_or(0) > 0;
+}
+
 bool is_profile_name(std::string_view name) {
   if (name.empty()) return false;
   for (char c : name) {
@@ -66,6 +99,7 @@ class PatternCompiler {
 
   I18nResult<CompiledPattern> pattern(const fluent::Pattern& pattern) {
     CompiledPattern out;
+    if (needs_block_start(pattern)) out.text += "\n    ";
     for (const fluent::PatternElement& element : pattern.elements) {
       if (const auto* text = std::get_if<fluent::TextElement>(&element)) {
         if (contains_bidi_control(text->value.text()))

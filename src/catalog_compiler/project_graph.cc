@@ -152,6 +152,53 @@ std::optional<size_t> find_winning_catalog(const std::vector<CatalogInput>& cata
   return best;
 }
 
+// The same among the catalogs at `indexes` (ascending).
+template <typename Qualifies>
+std::optional<size_t> find_winning_catalog(const std::vector<CatalogInput>& catalogs,
+                                           std::span<const size_t> indexes, Qualifies&& qualifies) {
+  std::optional<size_t> best;
+  for (size_t i : indexes) {
+    if (!qualifies(catalogs[i])) continue;
+    if (!best || !catalog_loses_to(catalogs[i].record, catalogs[*best].record)) best = i;
+  }
+  return best;
+}
+
+void index_catalogs(ProjectGraph& graph) {
+  for (size_t i = 0; i < graph.catalogs.size(); ++i) {
+    const CatalogRecord& record = graph.catalogs[i].record;
+    graph.catalogs_by_locale[record.locale].push_back(i);
+    graph.catalogs_by_package_locale[record.package][record.locale].push_back(i);
+  }
+}
+
+}  // namespace
+
+std::span<const size_t> catalogs_in_locale(const ProjectGraph& graph, std::string_view locale) {
+  auto found = graph.catalogs_by_locale.find(locale);
+  if (found == graph.catalogs_by_locale.end()) return {};
+  return found->second;
+}
+
+std::span<const size_t> catalogs_of_package(const ProjectGraph& graph, std::string_view package,
+                                            std::string_view locale) {
+  auto locales = graph.catalogs_by_package_locale.find(package);
+  if (locales == graph.catalogs_by_package_locale.end()) return {};
+  auto found = locales->second.find(locale);
+  if (found == locales->second.end()) return {};
+  return found->second;
+}
+
+namespace {
+
+// find_catalog_message over the graph's index.
+std::optional<size_t> find_package_message(const ProjectGraph& graph, std::string_view id,
+                                           std::string_view package, std::string_view locale) {
+  return find_winning_catalog(
+      graph.catalogs, catalogs_of_package(graph, package, locale),
+      [&](const CatalogInput& catalog) { return catalog.parsed->messages.contains(id); });
+}
+
 }  // namespace
 
 std::string display_output_key(const OutputKey& key) {
@@ -191,11 +238,12 @@ I18nResult<ProjectGraph> validate_project_graph(const std::vector<PackageSpec>& 
   }
   graph.catalogs = std::move(catalogs);
   graph.fallbacks = fallbacks;
+  index_catalogs(graph);
   if (auto layers = check_layer_outputs(graph.catalogs); !layers)
     return std::unexpected(std::move(layers.error()));
   for (const auto& [id, owner] : graph.owners) {
     const std::string& source_locale = graph.packages.at(owner).source_locale;
-    if (!find_catalog_message(graph.catalogs, id, owner, source_locale))
+    if (!find_package_message(graph, id, owner, source_locale))
       return std::unexpected(i18n_error(
           "I18N_OWNER_SOURCE_MISSING", "owner " + quote_text(owner) +
                                            " does not define exported message " + quote_text(id) +
@@ -212,7 +260,7 @@ I18nResult<size_t> check_public_message_owner(const ProjectGraph& graph, std::st
     return std::unexpected(i18n_error("I18N_UNKNOWN_PUBLIC_MESSAGE",
                                       "message " + quote_text(id) + " has no defining package"));
   const PackageSpec& package = graph.packages.at(owner->second);
-  auto index = find_catalog_message(graph.catalogs, id, package.name, package.source_locale);
+  auto index = find_package_message(graph, id, package.name, package.source_locale);
   if (!index)
     return std::unexpected(i18n_error("I18N_OWNER_SOURCE_MISSING",
                                       "owner source is missing message " + quote_text(id)));
@@ -225,11 +273,9 @@ I18nResult<size_t> check_owner_source_outputs(const ProjectGraph& graph, const O
     return std::unexpected(i18n_error("I18N_UNKNOWN_PUBLIC_MESSAGE",
                                       "message " + quote_text(key.id) + " has no defining package"));
   const PackageSpec& package = graph.packages.at(owner->second);
-  auto index = find_winning_catalog(graph.catalogs, [&](const CatalogInput& catalog) {
-    return catalog.record.package == package.name &&
-           catalog.record.locale == package.source_locale &&
-           output_pattern(*catalog.parsed, key) != nullptr;
-  });
+  auto index = find_winning_catalog(
+      graph.catalogs, catalogs_of_package(graph, package.name, package.source_locale),
+      [&](const CatalogInput& catalog) { return output_pattern(*catalog.parsed, key) != nullptr; });
   if (!index)
     return std::unexpected(i18n_error(
         "I18N_OWNER_SOURCE_OUTPUT_MISSING",
@@ -241,9 +287,8 @@ std::vector<OutputKey> collect_public_outputs(const ProjectGraph& graph) {
   std::set<OutputKey> outputs;
   for (const auto& [id, owner] : graph.owners) {
     const PackageSpec& package = graph.packages.at(owner);
-    for (const CatalogInput& catalog : graph.catalogs) {
-      if (catalog.record.package != owner || catalog.record.locale != package.source_locale)
-        continue;
+    for (size_t index : catalogs_of_package(graph, owner, package.source_locale)) {
+      const CatalogInput& catalog = graph.catalogs[index];
       auto message = catalog.parsed->messages.find(id);
       if (message == catalog.parsed->messages.end()) continue;
       if (message->second.value) outputs.insert(OutputKey{id, std::nullopt});

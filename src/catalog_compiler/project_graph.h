@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -55,6 +56,12 @@ struct ProjectGraph {
   std::map<std::string, PackageSpec, std::less<>> packages;
   std::map<std::string, std::string, std::less<>> owners;  // message id -> package
   FallbackMap fallbacks;
+  // The indexes of the catalogs of each locale, and of each package and
+  // locale, ascending: lookups of definitions read only these, so their cost
+  // does not grow with the catalogs of other locales.
+  std::map<std::string, std::vector<size_t>, std::less<>> catalogs_by_locale;
+  std::map<std::string, std::map<std::string, std::vector<size_t>, std::less<>>, std::less<>>
+      catalogs_by_package_locale;
   // Filled as interfaces are built; a finished walk gives the same result
   // wherever its definition is reached again, so reaching it again is cheap.
   mutable std::shared_ptr<InterfaceCache> interface_cache;
@@ -71,6 +78,12 @@ std::optional<size_t> find_catalog_message(const std::vector<CatalogInput>& cata
 
 // True when catalog a loses to catalog b (precedence, layer, path).
 bool catalog_loses_to(const CatalogRecord& a, const CatalogRecord& b);
+
+// The indexes of the catalogs of a locale, or of a package and locale (empty
+// when there are none).
+std::span<const size_t> catalogs_in_locale(const ProjectGraph& graph, std::string_view locale);
+std::span<const size_t> catalogs_of_package(const ProjectGraph& graph, std::string_view package,
+                                            std::string_view locale);
 
 // The owner-source catalog of a public message.
 I18nResult<size_t> check_public_message_owner(const ProjectGraph& graph, std::string_view id);

@@ -17,6 +17,19 @@ I18nResult<void> walk_private_term_references(const ProjectGraph& graph, std::st
                                               OutputResolution& resolution, ReferenceStack& stack,
                                               std::string_view owner_id);
 
+// The winning catalog of the locale that defines the output.
+std::optional<size_t> select_definition(const ProjectGraph& graph, std::string_view locale,
+                                        const OutputKey& key) {
+  std::optional<size_t> selected;
+  for (size_t i : catalogs_in_locale(graph, locale)) {
+    const CatalogInput& catalog = graph.catalogs[i];
+    if (!output_pattern(*catalog.parsed, key)) continue;
+    if (!selected || !catalog_loses_to(catalog.record, graph.catalogs[*selected].record))
+      selected = i;
+  }
+  return selected;
+}
+
 I18nResult<void> check_selected_definition(const ProjectGraph& graph, std::string_view locale,
                                            const OutputKey& key, OutputResolution& resolution,
                                            ReferenceStack& stack) {
@@ -26,13 +39,7 @@ I18nResult<void> check_selected_definition(const ProjectGraph& graph, std::strin
         "public reference cycle reaches " + quote_text(display_output_key(key))));
   if (resolution.messages.contains(key)) return {};
   if (auto deep = check_reference_depth(stack.size(), display_output_key(key)); !deep) return deep;
-  std::optional<size_t> selected;
-  for (size_t i = 0; i < graph.catalogs.size(); ++i) {
-    const CatalogInput& catalog = graph.catalogs[i];
-    if (catalog.record.locale != locale || !output_pattern(*catalog.parsed, key)) continue;
-    if (!selected || !catalog_loses_to(catalog.record, graph.catalogs[*selected].record))
-      selected = i;
-  }
+  std::optional<size_t> selected = select_definition(graph, locale, key);
   if (!selected)
     return std::unexpected(i18n_error("I18N_CANDIDATE_INCOMPLETE",
                                       "locale " + quote_text(locale) + " is missing " +
@@ -243,7 +250,9 @@ std::string id_digest_prefix(std::string_view head, std::string_view locale, std
 void collect_fallback_chain(const ProjectGraph& graph, std::string_view locale,
                             std::vector<std::string>& list) {
   // Depth-first pre-order with an explicit stack of (fallback list, next
-  // index), so long chains cannot exhaust the native stack.
+  // index), so long chains cannot exhaust the native stack; the set answers
+  // "already listed" without scanning the list.
+  std::set<std::string_view> listed(list.begin(), list.end());
   std::vector<std::pair<const std::vector<std::string>*, size_t>> stack;
   auto push = [&](std::string_view from) {
     if (auto it = graph.fallbacks.find(from); it != graph.fallbacks.end())
@@ -257,26 +266,42 @@ void collect_fallback_chain(const ProjectGraph& graph, std::string_view locale,
       continue;
     }
     const std::string& fallback = (*fallbacks)[index++];
-    if (std::find(list.begin(), list.end(), fallback) != list.end()) continue;
+    if (!listed.insert(fallback).second) continue;
     list.push_back(fallback);
     push(fallback);
   }
 }
 
+CandidateLocales candidate_locales(const ProjectGraph& graph, std::string_view locale) {
+  CandidateLocales candidates;
+  candidates.order.emplace_back(locale);
+  collect_fallback_chain(graph, locale, candidates.order);
+  candidates.members.insert(candidates.order.begin(), candidates.order.end());
+  return candidates;
+}
+
 I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
                                                      std::string_view locale,
+                                                     const OutputKey& key) {
+  return resolve_public_messages(graph, candidate_locales(graph, locale), key);
+}
+
+I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
+                                                     const CandidateLocales& chain,
                                                      const OutputKey& key) {
   auto owner = graph.owners.find(key.id);
   if (owner == graph.owners.end())
     return std::unexpected(
         i18n_error("I18N_UNKNOWN_PUBLIC_MESSAGE", "unknown message " + quote_text(key.id)));
   const std::string& source = graph.packages.at(owner->second).source_locale;
-  std::vector<std::string> candidates{std::string(locale)};
-  collect_fallback_chain(graph, locale, candidates);
-  if (std::find(candidates.begin(), candidates.end(), source) == candidates.end())
-    candidates.push_back(source);
+  const bool source_listed = chain.members.contains(source);
+  const size_t count = chain.order.size() + (source_listed ? 0 : 1);
   std::optional<I18nError> kept;
-  for (const std::string& candidate : candidates) {
+  for (size_t i = 0; i < count; ++i) {
+    const std::string& candidate = i < chain.order.size() ? chain.order[i] : source;
+    // A candidate without the output's own definition fails at once with an
+    // error that a later candidate's replaces; only the last one is reported.
+    if (i + 1 < count && !select_definition(graph, candidate, key)) continue;
     OutputResolution selection{candidate, {}, {}};
     ReferenceStack stack;
     auto checked = check_selected_definition(graph, candidate, key, selection, stack);

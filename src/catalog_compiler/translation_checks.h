@@ -31,8 +31,19 @@ struct OutputResolution {
 void collect_fallback_chain(const ProjectGraph& graph, std::string_view locale,
                             std::vector<std::string>& list);
 
+// A requested locale and its fallback chain, in the order they are tried.
+struct CandidateLocales {
+  std::vector<std::string> order;
+  std::set<std::string, std::less<>> members;
+};
+CandidateLocales candidate_locales(const ProjectGraph& graph, std::string_view locale);
+
 I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
                                                      std::string_view locale,
+                                                     const OutputKey& key);
+// The same with the candidates of the locale computed once for all outputs.
+I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
+                                                     const CandidateLocales& chain,
                                                      const OutputKey& key);
 I18nResult<void> check_translation_references(const ProjectGraph& graph, const OutputKey& key,
                                               const OutputResolution& resolution,

@@ -24,6 +24,16 @@ constexpr auto kEscapes = [] {
   return t;
 }();
 
+// For each byte: true when it is copied as it is without a look at what
+// follows (printable ASCII other than the quote and the backslash).
+constexpr auto kPlain = [] {
+  struct Table {
+    bool c[256];
+  } t{};
+  for (int i = 0x20; i < 0x80; ++i) t.c[i] = i != '"' && i != '\\';
+  return t;
+}();
+
 }  // namespace
 
 bool write_json_string(std::string& out, std::string_view text) {
@@ -33,6 +43,9 @@ bool write_json_string(std::string& out, std::string_view text) {
   size_t i = 0;
   bool valid = true;
   while (i < text.size()) {
+    // Runs of plain bytes are the common case: skip them in a tight loop.
+    while (i < text.size() && kPlain.c[static_cast<unsigned char>(text[i])]) ++i;
+    if (i == text.size()) break;
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c >= 0x80) {
       const DecodedChar d = decode_utf8(text, i);

@@ -59,6 +59,8 @@ class Writer {
   void uint_field(std::string_view name, uint64_t value) { key(name), uint(value); }
 
   bool ok() const { return !error_; }
+  // Bytes written so far.
+  size_t size() const { return out_.size(); }
   // The text written, or the first failure.
   Result<std::string> finish() &&;
 

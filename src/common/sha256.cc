@@ -6,12 +6,25 @@
 
 namespace dravo {
 
+namespace {
+
+// The digest's implementation, fetched once: handing EVP_Digest the built-in
+// EVP_sha256() makes it look the implementation up again on every call,
+// which costs more than hashing a short text. A fetched EVP_MD is immutable
+// and may be used from several threads.
+const EVP_MD* sha256_method() {
+  static const EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  return fetched ? fetched : EVP_sha256();
+}
+
+}  // namespace
+
 std::array<uint8_t, 32> sha256(std::string_view bytes) {
   std::array<uint8_t, 32> digest{};
   unsigned int length = 0;
   // EVP_Digest fails only when its context cannot be allocated, which is the
   // same condition as any other allocation failure.
-  if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) != 1) {
+  if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, sha256_method(), nullptr) != 1) {
     throw std::bad_alloc();
   }
   return digest;

@@ -9,6 +9,11 @@ namespace dravo::fluent {
 namespace {
 
 void append_text(std::string_view text, std::string& out) {
+  std::size_t cr = text.find('\r');
+  if (cr == std::string_view::npos) {
+    out += text;
+    return;
+  }
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
     out += text[i];
@@ -49,6 +54,21 @@ std::vector<PatternPart> pattern_parts(const Pattern& pattern) {
     }
   }
   return parts;
+}
+
+std::size_t pattern_part_count(const Pattern& pattern) {
+  std::size_t count = 0;
+  bool joining = false;
+  for (const PatternElement& element : pattern.elements) {
+    const bool text = std::holds_alternative<TextElement>(element);
+    if (!text || !joining) ++count;
+    joining = text;
+  }
+  return count;
+}
+
+void append_text_value(const TextElement& element, std::string& out) {
+  append_text(element.value.text(), out);
 }
 
 std::string text_value(const TextElement& element) {

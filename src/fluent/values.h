@@ -24,6 +24,10 @@ std::vector<PatternPart> pattern_parts(const Pattern& pattern);
 
 // The text of one text element as the runtime sees it (CR LF as LF).
 std::string text_value(const TextElement& element);
+void append_text_value(const TextElement& element, std::string& out);
+
+// The number of parts pattern_parts gives, without building them.
+std::size_t pattern_part_count(const Pattern& pattern);
 
 // The value of a string literal: \" and \\ stand for the character escaped,
 // \uXXXX and \UXXXXXX for the code point; a code point that is no Unicode

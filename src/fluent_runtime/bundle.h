@@ -46,8 +46,9 @@ namespace dravo::fluent_runtime {
 inline constexpr std::size_t kMaxPlaceables = 100;
 inline constexpr std::size_t kMaxDepth = 512;
 
-// Named arguments of one call, in call order.
-using NamedValues = std::vector<std::pair<std::string, Value>>;
+// Named arguments of one call, in call order. The names point into the
+// pattern being formatted and live as long as the call.
+using NamedValues = std::vector<std::pair<std::string_view, Value>>;
 
 // A function callable from patterns: positional values in call order and
 // named values; answers a value (Value::error() for a refusal).

@@ -1,5 +1,6 @@
 // Pattern formatting: Bundle::format_pattern and the resolution rules.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <string>
 #include <variant>
@@ -71,23 +72,24 @@ class Resolver {
   }
 
   void write_pattern(const Pattern& pattern, std::string& out) {
-    const std::vector<fluent::PatternPart> parts = fluent::pattern_parts(pattern);
-    for (const fluent::PatternPart& part : parts) {
+    // Placeables are isolated only in patterns of more than one part.
+    const bool may_isolate = bundle_.use_isolating() && fluent::pattern_part_count(pattern) > 1;
+    for (const fluent::PatternElement& element : pattern.elements) {
       if (dirty_) return;
-      if (!part.placeable) {
-        out += part.text;
+      if (const auto* text = std::get_if<fluent::TextElement>(&element)) {
+        fluent::append_text_value(*text, out);
         continue;
       }
       if (++placeables_ > kMaxPlaceables) {
         stop(FormatError::Kind::kTooManyPlaceables);
         return;
       }
-      const fluent::Expression& expression = *part.placeable->expression;
-      const bool isolate = bundle_.use_isolating() && parts.size() > 1 && !never_isolated(expression);
+      const fluent::Expression& expression = *std::get<fluent::Placeable>(element).expression;
+      const bool isolate = may_isolate && !never_isolated(expression);
       Value value = resolve_expression(expression);
       if (dirty_) return;
       if (isolate) out += kFirstStrongIsolate;
-      out += value.shown_text();
+      value.append_shown(out);
       if (isolate) out += kPopDirectionalIsolate;
     }
   }
@@ -127,6 +129,8 @@ class Resolver {
   }
 
   Value resolve(const fluent::StringLiteral& literal) {
+    std::string_view raw = literal.value.text();
+    if (raw.find('\\') == std::string_view::npos) return Value::text(std::string(raw));
     return Value::text(fluent::string_literal_value(literal));
   }
 
@@ -136,58 +140,59 @@ class Resolver {
 
   Value resolve(const fluent::VariableReference& reference) {
     std::string_view name = reference.id.name.text();
-    std::string stand_in = "{$" + std::string(name) + "}";
+    auto stand_in = [&] { return Value::error("{$" + std::string(name) + "}"); };
     // Inside a term only the term's own arguments are visible, and a missing
     // one is no error.
     if (local_arguments_) {
       auto it = local_arguments_->find(name);
-      return it == local_arguments_->end() ? Value::error(std::move(stand_in)) : it->second;
+      return it == local_arguments_->end() ? stand_in() : Value::borrow(it->second);
     }
     auto it = arguments_.find(name);
     if (it == arguments_.end()) {
       fail(FormatError::Kind::kUnknownVariable, std::string(name));
-      return Value::error(std::move(stand_in));
+      return stand_in();
     }
-    return it->second;
+    // The arguments outlive the call, and so every value taken from them.
+    return Value::borrow(it->second);
   }
 
   Value resolve(const fluent::MessageReference& reference) {
     std::string_view id = reference.id.name.text();
-    std::string shown = reference_text("", id, reference.attribute);
+    auto shown = [&] { return reference_text("", id, reference.attribute); };
     const fluent::Message* message = bundle_.get_message(id);
     if (!message) {
       fail(FormatError::Kind::kUnknownMessage, std::string(id));
-      return Value::error("{" + shown + "}");
+      return Value::error("{" + shown() + "}");
     }
     if (reference.attribute) {
       const Pattern* pattern = find_attribute(message->attributes, reference.attribute->name.text());
       if (!pattern) {
-        fail(FormatError::Kind::kUnknownAttribute, shown);
-        return Value::error("{" + shown + "}");
+        fail(FormatError::Kind::kUnknownAttribute, shown());
+        return Value::error("{" + shown() + "}");
       }
       return resolve_pattern(*pattern);
     }
     if (!message->value) {
       fail(FormatError::Kind::kNoValue, std::string(id));
-      return Value::error("{" + shown + "}");
+      return Value::error("{" + shown() + "}");
     }
     return resolve_pattern(*message->value);
   }
 
   Value resolve(const fluent::TermReference& reference) {
     std::string_view id = reference.id.name.text();
-    std::string shown = reference_text("-", id, reference.attribute);
+    auto shown = [&] { return reference_text("-", id, reference.attribute); };
     const fluent::Term* term = bundle_.get_term(id);
     if (!term) {
       fail(FormatError::Kind::kUnknownTerm, std::string(id));
-      return Value::error("{" + shown + "}");
+      return Value::error("{" + shown() + "}");
     }
     const Pattern* pattern = &term->value;
     if (reference.attribute) {
       pattern = find_attribute(term->attributes, reference.attribute->name.text());
       if (!pattern) {
-        fail(FormatError::Kind::kUnknownAttribute, shown);
-        return Value::error("{" + shown + "}");
+        fail(FormatError::Kind::kUnknownAttribute, shown());
+        return Value::error("{" + shown() + "}");
       }
     }
     // A term sees only the named arguments of its reference.
@@ -207,14 +212,19 @@ class Resolver {
 
   Value resolve(const fluent::FunctionReference& call) {
     std::string_view name = call.id.name.text();
-    std::vector<Value> positional;
-    positional.reserve(call.arguments.positional.size());
-    for (const InlineExpression& argument : call.arguments.positional) {
-      positional.push_back(resolve_inline(argument));
-    }
+    // Calls rarely take more than two positional arguments: those stay in
+    // place instead of in an allocated list.
+    std::array<Value, 2> few;
+    std::vector<Value> many;
+    const std::size_t count = call.arguments.positional.size();
+    if (count > few.size()) many.resize(count);
+    Value* slots = count > few.size() ? many.data() : few.data();
+    for (std::size_t i = 0; i < count; ++i) slots[i] = resolve_inline(call.arguments.positional[i]);
+    const std::span<const Value> positional(slots, count);
     NamedValues named;
+    named.reserve(call.arguments.named.size());
     for (const fluent::NamedArgument& argument : call.arguments.named) {
-      named.emplace_back(std::string(argument.name.name.text()), resolve_inline(argument.value));
+      named.emplace_back(argument.name.name.text(), resolve_inline(argument.value));
     }
     const Function* function = bundle_.get_function(name);
     if (!function) {
@@ -255,9 +265,7 @@ class Resolver {
 
   bool matches(const Value& selector, const fluent::VariantKey& key) {
     if (const auto* identifier = std::get_if<fluent::Identifier>(&key)) {
-      if (selector.kind() == Value::Kind::kText) {
-        return selector.argument_text() == identifier->name.text();
-      }
+      if (auto text = selector.text_if()) return *text == identifier->name.text();
       if (selector.kind() == Value::Kind::kNumber && bundle_.plural_category()) {
         return bundle_.plural_category()(selector.shown_text()) == identifier->name.text();
       }

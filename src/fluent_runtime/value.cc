@@ -12,6 +12,17 @@ Value Value::number(double value, std::size_t fraction_digits) {
   return result;
 }
 
+Value Value::borrowed_text(std::string_view text) {
+  Value result(Kind::kText, {});
+  result.borrowed_ = text;
+  return result;
+}
+
+Value Value::borrow(const Value& other) {
+  auto text = other.text_if();
+  return text ? borrowed_text(*text) : other;
+}
+
 std::string shortest_decimal_text(double value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
@@ -25,7 +36,7 @@ std::string shortest_decimal_text(double value) {
 std::optional<std::string> Value::argument_text() const {
   switch (kind_) {
     case Kind::kText:
-      return text_;
+      return std::string(*text_if());
     case Kind::kNumber:
       return shortest_decimal_text(number_);
     default:
@@ -33,9 +44,20 @@ std::optional<std::string> Value::argument_text() const {
   }
 }
 
+void Value::append_shown(std::string& out) const {
+  if (kind_ == Kind::kText) {
+    out += *text_if();
+  } else if (kind_ == Kind::kError) {
+    out += text_;
+  } else {
+    out += shown_text();
+  }
+}
+
 std::string Value::shown_text() const {
   switch (kind_) {
     case Kind::kText:
+      return std::string(*text_if());
     case Kind::kError:
       return text_;
     case Kind::kNone:

@@ -1,0 +1,71 @@
+#include "catalog/plain_message_args.h"
+
+#include <gtest/gtest.h>
+
+#include "catalog/message_resolution.h"
+
+namespace dravo::i18n {
+namespace {
+
+// What the plain reader takes, the general reader reads the same.
+TEST(PlainMessageArgsTest, TakesOnlyWhatTheGeneralReaderReadsAlike) {
+  const char* taken[] = {
+      "{}",
+      " { } ",
+      R"({"name":{"type":"str","value":"Ann"}})",
+      R"({"name":{"value":"Ann","type":"str"}})",
+      R"({"n":["int","5"],"a":["str","x y"]})",
+      "{\n \"n\" : [ \"int\" , \"5\" ] \t}\r\n",
+      "{\"v\":[\"str\",\"caf\u00e9 \u2615 \u2028\"]}",
+      R"({"v":["str",""],"w":{"type":"","value":""}})",
+  };
+  for (const char* text : taken) {
+    auto plain = read_plain_message_args(text);
+    ASSERT_TRUE(plain) << text;
+    auto general = parse_message_args(text);
+    ASSERT_TRUE(general) << text;
+    ASSERT_EQ(plain->size(), general->size()) << text;
+    auto it = general->begin();
+    for (const PlainArg& arg : *plain) {
+      EXPECT_EQ(arg.name, it->first) << text;
+      EXPECT_EQ(arg.type, it->second.type) << text;
+      EXPECT_EQ(arg.value, it->second.value) << text;
+      ++it;
+    }
+  }
+}
+
+TEST(PlainMessageArgsTest, LeavesEverythingElseToTheGeneralReader) {
+  const char* left[] = {
+      "",
+      "[]",
+      "{",
+      R"({"a":["str","x"]} x)",
+      R"({"a":["str","x"],})",
+      R"({"a":["str","x\"y"]})",           // an escape
+      R"({"a":["str","x\u0041"]})",         // an escape
+      "{\"a\":[\"str\",\"x\ty\"]}",         // a raw control character
+      R"({"a":["str","x"],"a":["int","1"]})",  // a repeated name: the later wins
+      R"({"a":["str","x","y"]})",
+      R"({"a":["str"]})",
+      R"({"a":{"type":"str"}})",
+      R"({"a":{"type":"str","value":"x","more":"y"}})",
+      R"({"a":{"type":"str","type":"int","value":"x"}})",
+      R"({"a":["str",5]})",
+      R"({"é":["str","x"]})",               // names outside ASCII
+      "{\"a\":[\"str\",\"\xff\"]}",          // not UTF-8
+      "{\"a\":[\"str\",\"\xed\xa0\x80\"]}",  // a surrogate
+  };
+  for (const char* text : left) EXPECT_FALSE(read_plain_message_args(text)) << text;
+}
+
+TEST(PlainMessageArgsTest, StringSets) {
+  using Set = std::vector<std::string_view>;
+  EXPECT_EQ(read_plain_string_set("[]"), Set{});
+  EXPECT_EQ(read_plain_string_set(R"( ["b", "a","b"] )"), (Set{"a", "b"}));
+  for (const char* left : {"", "{}", "[", R"(["a",])", R"(["a\"b"])", R"(["a",1])", R"(["a"] x)", "null"})
+    EXPECT_FALSE(read_plain_string_set(left)) << left;
+}
+
+}  // namespace
+}  // namespace dravo::i18n

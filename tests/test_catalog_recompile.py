@@ -1,0 +1,203 @@
+"""CatalogCompiler keeps work between compiles: a compile on a compiler that
+has compiled before gives exactly what a new compiler gives for the same
+request, with only the cache counters telling them apart, and those counters
+are the catalog cache's own."""
+import json
+
+import pytest
+
+from dravo_core._native import i18n
+
+EN = """-brand = Dravo
+# @param {str} $name
+hello = Hello, { $name }!
+# @param {int} $n
+files = { $n ->
+    [0] No files
+    [one] One file
+   *[other] { NUMBER($n, profile: "plain") } files
+}
+# @param {Slot} $link
+rich = Read { $link } on { -brand }.
+about = About { hello }
+    .title = { -brand } info
+"""
+DE = """-brand = Dravo
+hello = Hallo, { $name }!
+files = { $n ->
+    [one] Eine Datei
+   *[other] { NUMBER($n, profile: "plain") } Dateien
+}
+about = Über { hello }
+"""
+FR = "hello = Bonjour, { $name } !\nrich = Lire { $link }.\n"
+
+
+def catalog(locale, source, path=None, layer="base", precedence=0):
+    return dict(path=path or f"app/{locale}.ftl", package="app", layer=layer,
+                precedence=precedence, locale=locale, source=source)
+
+
+def request(catalogs, locales=("de", "en", "fr"), fallbacks=None, packages=None):
+    body = {"schema_version": 1, "active_locales": list(locales),
+            "packages": packages or [{"name": "app", "source_locale": "en"}],
+            "catalogs": catalogs, "formats": {"number": {"plain": {}}}}
+    if fallbacks:
+        body["fallbacks"] = fallbacks
+    return json.dumps(body)
+
+
+BASE = [catalog("en", EN), catalog("de", DE), catalog("fr", FR)]
+
+# Each step changes the project a little; every one is compiled on one
+# long-lived compiler and on a new one.
+STEPS = [
+    ("first", request(BASE)),
+    ("unchanged", request(BASE)),
+    ("translation edited", request([catalog("en", EN), catalog("de", DE.replace("Hallo", "Servus")),
+                                    catalog("fr", FR)])),
+    ("edited again, same text", request([catalog("en", EN), catalog("de", DE.replace("Hallo", "Servus")),
+                                         catalog("fr", FR)])),
+    ("back to the first", request(BASE)),
+    ("source edited", request([catalog("en", EN.replace("Hello", "Hi")), catalog("de", DE),
+                               catalog("fr", FR)])),
+    ("layer added", request(BASE + [catalog("de", "hello = Grüß dich, { $name }!\n",
+                                            path="app/de-brand.ftl", layer="brand", precedence=5)])),
+    ("fallbacks added", request(BASE, locales=("de", "de-AT", "en", "fr"),
+                                fallbacks={"de-AT": ["de"]})),
+    ("fallbacks changed", request(BASE, locales=("de", "de-AT", "en", "fr"),
+                                  fallbacks={"de-AT": ["fr"]})),
+    ("catalog dropped", request([catalog("en", EN), catalog("fr", FR)])),
+    ("same catalogs, other order", request([catalog("fr", FR), catalog("en", EN), catalog("de", DE)])),
+    ("first again", request(BASE)),
+    ("one catalog named twice", request([catalog("en", EN), catalog("fr", FR),
+                                         catalog("de", DE.replace("hello = Hallo, { $name }!\n", "")),
+                                         catalog("de", "hello = Hallo, { $name }!\n")])),
+    ("named twice again", request([catalog("en", EN), catalog("fr", FR),
+                                   catalog("de", DE.replace("hello = Hallo, { $name }!\n", "")),
+                                   catalog("de", "hello = Hallo, { $name }!\n")])),
+    ("first at last", request(BASE)),
+]
+
+
+class CacheModel:
+    """The catalog cache rules: key -> source, counted per compile."""
+
+    def __init__(self):
+        self.retained = {}
+
+    def compile(self, text):
+        catalogs = json.loads(text)["catalogs"]
+        key_of = lambda c: (c["package"], c["layer"], c["precedence"], c["locale"], c["path"])
+        keys = {key_of(c) for c in catalogs}
+        evicted = [k for k in self.retained if k not in keys]
+        for k in evicted:
+            del self.retained[k]
+        counts = dict(parsed_catalogs=0, reused_catalogs=0, invalidated_catalogs=0,
+                      evicted_catalogs=len(evicted))
+        ordered = sorted(catalogs, key=lambda c: (c["package"], c["locale"], c["precedence"],
+                                                  c["layer"], c["path"]))
+        for key, source in ((key_of(c), c["source"]) for c in ordered):
+            if self.retained.get(key) == source:
+                counts["reused_catalogs"] += 1
+                continue
+            if key in self.retained:
+                counts["invalidated_catalogs"] += 1
+            counts["parsed_catalogs"] += 1
+            self.retained[key] = source
+        return counts
+
+
+def without_stats(artifact):
+    body = json.loads(artifact)
+    return json.dumps({k: v for k, v in body.items() if k != "stats"}), body["stats"]
+
+
+def formatted(compiled):
+    out = []
+    for locale in ("de", "en", "fr"):
+        out.append(compiled.format(locale, "hello", json.dumps({"name": ["str", "Ann"]})))
+        out.append(compiled.format(locale, "about", json.dumps({"name": ["str", "Ann"]})))
+        out.append(compiled.resolve_json(locale, "files", json.dumps({"n": ["int", "3"]})))
+        out.append(compiled.resolve_rich_json(locale, "rich", "{}", '["link"]'))
+    return out
+
+
+def test_every_recompile_gives_what_a_new_compiler_gives():
+    kept, model = i18n.CatalogCompiler(), CacheModel()
+    for label, text in STEPS:
+        again = kept.compile(text)
+        fresh = i18n.CatalogCompiler().compile(text)
+        again_body, again_stats = without_stats(again.artifact_json())
+        fresh_body, fresh_stats = without_stats(fresh.artifact_json())
+        assert again_body == fresh_body, label
+        assert again.revision == fresh.revision and again.formats_revision == fresh.formats_revision
+        expected = model.compile(text)
+        expected["linked_outputs"] = fresh_stats["linked_outputs"]
+        assert again_stats == expected, label
+        # The text is the compile result of these records, byte for byte.
+        assert again.artifact_json() == fresh.artifact_json().replace(
+            json.dumps(fresh_stats, separators=(",", ":")),
+            json.dumps(again_stats, separators=(",", ":")))
+        assert formatted(again) == formatted(fresh), label
+
+
+def test_unchanged_recompile_keeps_results_of_earlier_catalogs():
+    compiler = i18n.CatalogCompiler()
+    first = compiler.compile(request(BASE))
+    second = compiler.compile(request(BASE))
+    assert json.loads(second.artifact_json())["stats"] == {
+        "parsed_catalogs": 0, "reused_catalogs": 3, "invalidated_catalogs": 0,
+        "evicted_catalogs": 0, "linked_outputs": 15}
+    assert formatted(first) == formatted(second)
+    # The earlier catalog object is unaffected by the later compile.
+    assert first.format("en", "hello", json.dumps({"name": ["str", "Bo"]})) == \
+        "Hello, \u2068Bo\u2069!"
+
+
+def test_clear_and_failures_between_compiles():
+    compiler, model = i18n.CatalogCompiler(), CacheModel()
+    text = request(BASE)
+    broken = request([catalog("en", EN), catalog("de", DE + "oops = {\n"), catalog("fr", FR)])
+    bad_translation = request([catalog("en", EN), catalog("de", DE.replace("{ hello }", "{ $x }")),
+                               catalog("fr", FR)])
+    fresh_body = without_stats(i18n.CatalogCompiler().compile(text).artifact_json())[0]
+
+    def compile_and_check():
+        compiled = compiler.compile(text)
+        body, stats = without_stats(compiled.artifact_json())
+        assert body == fresh_body
+        expected = model.compile(text)
+        expected["linked_outputs"] = 15
+        assert stats == expected
+
+    compile_and_check()
+    # A syntax error stops the cache phase at that catalog: nothing changes.
+    with pytest.raises(i18n.I18nCompileError) as error:
+        compiler.compile(broken)
+    assert error.value.code == "I18N_FTL_SYNTAX"
+    compile_and_check()
+    # A linking error comes after the cache phase, whose changes stand.
+    with pytest.raises(i18n.I18nCompileError) as error:
+        compiler.compile(bad_translation)
+    assert error.value.code == "I18N_TRANSLATION_VARIABLE_ADDED"
+    model.compile(bad_translation)
+    compile_and_check()
+    assert compiler.clear() is None
+    model.retained.clear()
+    compile_and_check()
+
+
+def test_compile_link_unit_between_compiles():
+    compiler, model = i18n.CatalogCompiler(), CacheModel()
+    text = request(BASE)
+    first = compiler.compile(text)
+    model.compile(text)
+    unit = compiler.compile_link_unit(request([catalog("en", EN)]))
+    model.compile(request([catalog("en", EN)]))
+    assert json.loads(unit)["schema_version"] == 1
+    again = compiler.compile(text)
+    assert without_stats(again.artifact_json())[0] == without_stats(first.artifact_json())[0]
+    expected = model.compile(text)
+    expected["linked_outputs"] = 15
+    assert without_stats(again.artifact_json())[1] == expected
