@@ -1163,6 +1163,10 @@ PyResult<st::Template> copy_template_record(PyObject* object) {
   return to_record<st::Template>(object);
 }
 
+PyResult<const st::Template*> borrow_template_record(PyObject* object) {
+  return borrow<st::Template>(object, kClass<st::Template>.type(), kClass<st::Template>.name);
+}
+
 PyResult<st::TagRules> copy_tag_rules_record(PyObject* object) {
   return to_record<st::TagRules>(object);
 }

@@ -27,6 +27,9 @@ PyResult<Ref> wrap_template_element(syntax_tree::TemplateElement record);
 // object fails with TypeError "'{}' object cannot be cast as 'Template'".
 PyResult<syntax_tree::Template> copy_template_record(PyObject* object);
 PyResult<syntax_tree::TagRules> copy_tag_rules_record(PyObject* object);
+// As copy_template_record, the record itself, borrowed from the object: valid
+// while the object lives and no Python code runs that could set its fields.
+PyResult<const syntax_tree::Template*> borrow_template_record(PyObject* object);
 
 }  // namespace dravo::binding
 

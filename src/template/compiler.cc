@@ -1,6 +1,7 @@
 #include "template/compiler.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,7 +35,6 @@ using template_parser::is_control_flow_tag;
 using template_parser::is_d_is_attribute;
 using template_parser::is_element_tag;
 using template_parser::is_is_attribute;
-using Elements = std::vector<TemplateElement>;
 
 // --- node accessors ------------------------------------------------------------
 
@@ -46,9 +46,18 @@ const std::string& name_of(const Node& node) { return node.start_tag().name.cont
 std::vector<Token>& used_variables_of(Node& node) {
   return std::visit([](auto& v) -> std::vector<Token>& { return v.used_variables; }, node.variant);
 }
+const std::vector<Token>& used_variables_of(const Node& node) {
+  return std::visit([](const auto& v) -> const std::vector<Token>& { return v.used_variables; },
+                    node.variant);
+}
 std::vector<Token>& introduced_variables_of(Node& node) {
   return std::visit([](auto& v) -> std::vector<Token>& { return v.introduced_variables; },
                     node.variant);
+}
+const std::vector<Token>& introduced_variables_of(const Node& node) {
+  return std::visit(
+      [](const auto& v) -> const std::vector<Token>& { return v.introduced_variables; },
+      node.variant);
 }
 bool contains_fills(const Node& node) {
   return std::visit([](const auto& v) { return v.contains_fills; }, node.variant);
@@ -66,21 +75,72 @@ CompiledValue node_span(const Node& node) {
   return span_argument(node.start_tag().token.start_index, end_offset(node));
 }
 
-// The node's body, or an empty one for a self-closing node.
-Template take_body(Node& node) {
-  if (auto* with_body = std::get_if<Node::WithBody>(&node.variant)) {
-    return std::move(with_body->body);
-  }
-  return Template();
-}
-
-Node* as_node(TemplateElement& element) { return std::get_if<Node>(&element.variant); }
-
 // Blank as the placement checks see it, so that chains end where they say.
 bool is_blank_text(const TemplateElement& element) {
   const auto* text = std::get_if<syntax_tree::Text>(&element.variant);
   return text && template_parser::is_blank(text->token.content);
 }
+
+// --- the nodes being compiled ------------------------------------------------------
+//
+// The compiler reads the tree in place and never changes it. A node whose
+// start tag or lists the compile rewrites (a control-flow attribute taken
+// off, a component renamed, meta attributes set apart) is first copied
+// into a shell: the node without its body, which stays where it is in the
+// tree. Only such nodes are copied, each without its subtree, so the cost
+// stays linear in the tree.
+struct WorkNode {
+  const Node* node = nullptr;           // The node as read: in the tree, or `shell`.
+  const Template* body = nullptr;       // Its body in the tree; null for none.
+  std::unique_ptr<WorkNode> inner;      // Instead of `body`: a wrapper's only child.
+  std::unique_ptr<Node> shell;          // The owned copy, once the node is rewritten.
+};
+
+// A node with the body left out (the compile reads the body from the tree).
+Node shell_of(const Node& node) {
+  if (const auto* from = std::get_if<Node::WithBody>(&node.variant)) {
+    return Node{Node::WithBody{from->start_tag, from->end_tag, Template(), from->used_variables,
+                               from->introduced_variables, from->comments,
+                               from->contains_fills}};
+  }
+  return node;
+}
+
+// The node of `work`, copied into its shell first so that it can be rewritten.
+Node& own(WorkNode& work) {
+  if (!work.shell) {
+    work.shell = std::make_unique<Node>(shell_of(*work.node));
+    work.node = work.shell.get();
+  }
+  return *work.shell;
+}
+
+WorkNode work_node(const Node& node) {
+  const auto* with_body = std::get_if<Node::WithBody>(&node.variant);
+  return WorkNode{&node, with_body ? &with_body->body : nullptr, nullptr, nullptr};
+}
+
+// One element of a list being compiled: a Text or Expr of the tree, or a node.
+struct Item {
+  const TemplateElement* leaf = nullptr;
+  WorkNode work;
+};
+using Items = std::vector<Item>;
+
+Items items_of(const Template& tree) {
+  Items items;
+  items.reserve(tree.elements.size());
+  for (const TemplateElement& element : tree.elements) {
+    if (const Node* node = std::get_if<Node>(&element.variant)) {
+      items.push_back(Item{nullptr, work_node(*node)});
+    } else {
+      items.push_back(Item{&element, {}});
+    }
+  }
+  return items;
+}
+
+bool is_blank_text(const Item& item) { return item.leaf && is_blank_text(*item.leaf); }
 
 // --- phase 1: control-flow attributes become control-flow tags -------------------
 
@@ -132,7 +192,8 @@ void remove_tokens(std::vector<Token>& from, const std::vector<Token>& tokens) {
 // Wraps a node that carries a control-flow attribute into the tag that the
 // attribute stands for: <li d-for="x in xs"> becomes
 // <d-for each="x in xs"><li></li></d-for>, spanning the same source range.
-CompileResult<Node> wrap_control_flow_attribute(Node node, std::size_t index) {
+CompileResult<WorkNode> wrap_control_flow_attribute(WorkNode inner, std::size_t index) {
+  Node& node = own(inner);
   HtmlStartTag& tag = start_tag_of(node);
   HtmlAttr directive = std::move(tag.attrs[index]);
   tag.attrs.erase(tag.attrs.begin() + static_cast<std::ptrdiff_t>(index));
@@ -155,20 +216,21 @@ CompileResult<Node> wrap_control_flow_attribute(Node node, std::size_t index) {
   wrapper.used_variables = used_variables_of(node);
   wrapper.used_variables.insert(wrapper.used_variables.end(), directive_used.begin(),
                                 directive_used.end());
-  wrapper.body.elements.push_back(TemplateElement{std::move(node)});
-  return Node{std::move(wrapper)};
+  WorkNode result;
+  result.shell = std::make_unique<Node>(Node{std::move(wrapper)});
+  result.node = result.shell.get();
+  result.inner = std::make_unique<WorkNode>(std::move(inner));
+  return result;
 }
 
-[[gnu::noinline]] CompileResult<Elements> desugar_control_flow_attributes(Elements elements) {
-  for (TemplateElement& element : elements) {
-    Node* node = as_node(element);
-    if (node == nullptr || is_control_flow_tag(name_of(*node))) continue;
-    std::optional<std::size_t> index = directive_index(*node);
+[[gnu::noinline]] CompileResult<void> desugar_control_flow_attributes(Items& items) {
+  for (Item& item : items) {
+    if (item.leaf != nullptr || is_control_flow_tag(name_of(*item.work.node))) continue;
+    std::optional<std::size_t> index = directive_index(*item.work.node);
     if (!index) continue;
-    DRAVO_COMPILE_ASSIGN(Node wrapper, wrap_control_flow_attribute(std::move(*node), *index));
-    *node = std::move(wrapper);
+    DRAVO_COMPILE_ASSIGN(item.work, wrap_control_flow_attribute(std::move(item.work), *index));
   }
-  return elements;
+  return {};
 }
 
 // --- phase 3: adjacent text ----------------------------------------------------------
@@ -203,30 +265,36 @@ CompiledValues merge_adjacent_text(CompiledValues values) {
 }
 
 // (span, attribute calls, body, introduced names,) of one chain member.
-[[gnu::noinline]] CompiledValue branch_value(Node& member, CompiledValues attrs,
+[[gnu::noinline]] CompiledValue branch_value(const Node& member, CompiledValues attrs,
                                              CompiledValues body) {
   return tuple(values_of(node_span(member), tuple(std::move(attrs)), list(std::move(body)),
                          unique_names(introduced_variables_of(member))));
 }
 
 // The union of the members' used names: exact texts, first occurrence kept.
-[[gnu::noinline]] CompiledValue chain_used_names(std::vector<Node>& chain) {
+[[gnu::noinline]] CompiledValue chain_used_names(const std::vector<WorkNode*>& chain) {
   std::unordered_set<std::string> seen;
   CompiledValues names;
-  for (Node& member : chain) {
-    for (const Token& token : used_variables_of(member)) {
+  for (const WorkNode* member : chain) {
+    for (const Token& token : used_variables_of(*member->node)) {
       if (seen.insert(token.content).second) names.push_back(str(token.content));
     }
   }
   return tuple(std::move(names));
 }
 
-[[gnu::noinline]] CompiledValue slot_call(Node& node, std::string_view call_name,
+[[gnu::noinline]] CompiledValue slot_call(const Node& node, std::string_view call_name,
                                           CompiledValues attrs, CompiledValues body) {
   return call(std::string(call_name),
               values_of(source_argument(), node_span(node), tuple(std::move(attrs)),
                         list(std::move(body)), unique_names(used_variables_of(node)),
                         unique_names(introduced_variables_of(node))));
+}
+
+bool has_meta_attributes(const Node& node) {
+  const std::vector<HtmlAttr>& attrs = node.start_tag().attrs;
+  return std::any_of(attrs.begin(), attrs.end(),
+                     [](const HtmlAttr& a) { return a.kind == HtmlAttrKind::Meta; });
 }
 
 // Moves the meta attributes out of the node's start tag, leaving the others.
@@ -240,7 +308,7 @@ CompiledValues merge_adjacent_text(CompiledValues values) {
   return metas;
 }
 
-[[gnu::noinline]] CompileResult<CompiledValue> component_call(Node& node, CompiledValues attrs,
+[[gnu::noinline]] CompileResult<CompiledValue> component_call(const Node& node, CompiledValues attrs,
                                                               CompiledValues body,
                                                               std::span<const HtmlAttr> metas,
                                                               std::string_view kind) {
@@ -289,48 +357,51 @@ CompiledValues merge_adjacent_text(CompiledValues values) {
 }
 
 // <d-component is="Card"> names the component d-Card.
-[[gnu::noinline]] CompileResult<void> rename_static_component(Node& node) {
-  DRAVO_COMPILE_TRY(check_single_is_attribute(node));
-  if (std::optional<std::string> name = static_is_value(node)) {
-    HtmlStartTag& tag = start_tag_of(node);
+[[gnu::noinline]] CompileResult<void> rename_static_component(WorkNode& work) {
+  DRAVO_COMPILE_TRY(check_single_is_attribute(*work.node));
+  if (std::optional<std::string> name = static_is_value(*work.node)) {
+    HtmlStartTag& tag = start_tag_of(own(work));
     tag.name.content = "d-" + *name;
     std::erase_if(tag.attrs, [](const HtmlAttr& a) { return a.key.content == "is"; });
   }
   return {};
 }
 
-bool has_significant_children(const Template& body) {
-  return std::any_of(body.elements.begin(), body.elements.end(),
-                     [](const TemplateElement& e) { return !is_blank_text(e); });
+bool has_significant_children(const WorkNode& work) {
+  if (work.inner) return true;
+  return work.body && std::any_of(work.body->elements.begin(), work.body->elements.end(),
+                                  [](const TemplateElement& e) { return !is_blank_text(e); });
 }
 
 // Turns a node with a body into a self-closing one.
-void drop_body(Node& node) {
+void drop_body(WorkNode& work) {
+  Node& node = own(work);
   auto& with_body = std::get<Node::WithBody>(node.variant);
   node = Node{Node::SelfClosing{std::move(with_body.start_tag), std::move(with_body.used_variables),
                                 std::move(with_body.introduced_variables),
                                 std::move(with_body.comments), with_body.contains_fills}};
+  work.body = nullptr;
+  work.inner.reset();
 }
 
 // <d-element is="section"> becomes the plain element <section>, unless it has
 // fills or a bound name. Returns whether the node is now a plain element.
-[[gnu::noinline]] CompileResult<bool> lower_static_element(Node& node) {
-  DRAVO_COMPILE_TRY(check_single_is_attribute(node));
-  std::optional<std::string> name = static_is_value(node);
-  if (contains_fills(node) || !name) return false;
+[[gnu::noinline]] CompileResult<bool> lower_static_element(WorkNode& work) {
+  DRAVO_COMPILE_TRY(check_single_is_attribute(*work.node));
+  std::optional<std::string> name = static_is_value(*work.node);
+  if (contains_fills(*work.node) || !name) return false;
   if (!is_valid_html_tag_name(*name)) {
     return syntax_error("<d-element>: " + quote_text(*name) + " is not a valid HTML tag name");
   }
-  HtmlStartTag& tag = start_tag_of(node);
+  HtmlStartTag& tag = start_tag_of(own(work));
   tag.name.content = *name;
   std::erase_if(tag.attrs,
                 [](const HtmlAttr& a) { return template_parser::equals_ascii_folded(a.key.content, "is"); });
-  if (auto* with_body = std::get_if<Node::WithBody>(&node.variant);
-      with_body && is_html_void_element(*name)) {
-    if (has_significant_children(with_body->body)) {
+  if (std::holds_alternative<Node::WithBody>(work.node->variant) && is_html_void_element(*name)) {
+    if (has_significant_children(work)) {
       return syntax_error("<d-element>: void element '" + *name + "' cannot have children");
     }
-    drop_body(node);
+    drop_body(work);
   }
   return true;
 }
@@ -345,18 +416,19 @@ bool is_follower(std::string_view name, bool is_for) {
 // Moves the followers after elements[i] into `chain` and leaves `i` on the
 // last element consumed. Returns the blank texts after the last follower,
 // which the caller emits after the chain's call.
-[[gnu::noinline]] std::vector<std::string> collect_chain_followers(Elements& elements,
-                                                                   std::size_t& i, bool is_for,
-                                                                   std::vector<Node>& chain) {
+[[gnu::noinline]] std::vector<std::string> collect_chain_followers(Items& items, std::size_t& i,
+                                                                   bool is_for,
+                                                                   std::vector<WorkNode*>& chain) {
   std::vector<std::string> held_back;
-  for (std::size_t next = i + 1; next < elements.size(); ++next) {
-    if (is_blank_text(elements[next])) {
-      held_back.push_back(std::get<syntax_tree::Text>(elements[next].variant).token.content);
+  for (std::size_t next = i + 1; next < items.size(); ++next) {
+    if (is_blank_text(items[next])) {
+      held_back.push_back(std::get<syntax_tree::Text>(items[next].leaf->variant).token.content);
       continue;
     }
-    Node* node = as_node(elements[next]);
-    if (node == nullptr || !is_follower(name_of(*node), is_for)) break;
-    chain.push_back(std::move(*node));
+    if (items[next].leaf != nullptr || !is_follower(name_of(*items[next].work.node), is_for)) {
+      break;
+    }
+    chain.push_back(&items[next].work);
     held_back.clear();
     i = next;
   }
@@ -364,14 +436,14 @@ bool is_follower(std::string_view name, bool is_for) {
   return held_back;
 }
 
-[[gnu::noinline]] CompileResult<void> check_chain(const std::vector<Node>& chain,
+[[gnu::noinline]] CompileResult<void> check_chain(const std::vector<WorkNode*>& chain,
                                                   std::string_view call_name,
                                                   std::string_view head) {
   if (chain.empty()) {
     return value_error(std::string(call_name) + " requires at least one node (" +
                        std::string(head) + ")");
   }
-  if (name_of(chain.front()) != head) {
+  if (name_of(*chain.front()->node) != head) {
     return value_error("First node in " + std::string(call_name) + " group must be " +
                        std::string(head));
   }
@@ -386,67 +458,81 @@ bool is_follower(std::string_view name, bool is_for) {
 // --- the compiler ---------------------------------------------------------------------------
 
 // Nested bodies are compiled by recursion, one level per nesting level. The
-// functions on that path (compile, compile_elements, dispatch_node and the
+// functions on that path (compile, compile_items, dispatch_node and the
 // node compilers) take nodes by reference and leave every helper with
 // node-sized temporaries out of line, so that a level costs little stack.
 class Compiler {
  public:
+  CompileResult<CompiledValues> compile(const Template& tree) { return compile(items_of(tree)); }
+
+ private:
   // Phases 1, 2 and 3 over one element list; every nested body comes back here.
-  CompileResult<CompiledValues> compile(Template tree) {
+  CompileResult<CompiledValues> compile(Items items) {
     if (depth_ >= kMaxCompileDepth) return too_deep();
     ++depth_;
-    CompileResult<CompiledValues> result = compile_elements(std::move(tree.elements));
+    CompileResult<CompiledValues> result = compile_items(std::move(items));
     --depth_;
     return result;
   }
 
- private:
-  [[gnu::noinline]] CompileResult<CompiledValues> compile_elements(Elements elements) {
-    DRAVO_COMPILE_ASSIGN(Elements normalised, desugar_control_flow_attributes(std::move(elements)));
+  // The node's body: in the tree, the wrapped node of a wrapper, or an
+  // empty one for a self-closing node.
+  [[gnu::noinline]] CompileResult<CompiledValues> compile_body(WorkNode& work) {
+    Items items;
+    if (work.inner) {
+      items.push_back(Item{nullptr, std::move(*work.inner)});
+    } else if (work.body) {
+      items = items_of(*work.body);
+    }
+    return compile(std::move(items));
+  }
+
+  [[gnu::noinline]] CompileResult<CompiledValues> compile_items(Items items) {
+    DRAVO_COMPILE_TRY(desugar_control_flow_attributes(items));
     CompiledValues out;
-    for (std::size_t i = 0; i < normalised.size(); ++i) {
-      if (std::holds_alternative<Node>(normalised[i].variant)) {
-        DRAVO_COMPILE_TRY(dispatch_node(normalised, i, out));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (items[i].leaf == nullptr) {
+        DRAVO_COMPILE_TRY(dispatch_node(items, i, out));
       } else {
-        append_leaf(normalised[i], out);
+        append_leaf(*items[i].leaf, out);
       }
     }
     return merge_adjacent_text(std::move(out));
   }
 
   // A Text or an Expr.
-  [[gnu::noinline]] static void append_leaf(TemplateElement& element, CompiledValues& out) {
-    if (auto* text = std::get_if<syntax_tree::Text>(&element.variant)) {
-      out.push_back(text_block(std::move(text->token.content)));
+  [[gnu::noinline]] static void append_leaf(const TemplateElement& element, CompiledValues& out) {
+    if (const auto* text = std::get_if<syntax_tree::Text>(&element.variant)) {
+      out.push_back(text_block(text->token.content));
     } else {
       out.push_back(expr_call(std::get<syntax_tree::Expr>(element.variant)));
     }
   }
 
-  // Compiles the node at elements[i], advancing `i` past a chain's followers.
-  [[gnu::noinline]] CompileResult<void> dispatch_node(Elements& elements, std::size_t& i,
+  // Compiles the node at items[i], advancing `i` past a chain's followers.
+  [[gnu::noinline]] CompileResult<void> dispatch_node(Items& items, std::size_t& i,
                                                       CompiledValues& out) {
-    Node& node = std::get<Node>(elements[i].variant);
-    const std::string& name = name_of(node);
+    WorkNode& work = items[i].work;
+    const std::string& name = name_of(*work.node);
     if (name == "d-slot" || name == "d-fill") {
-      return append(compile_slot_node(node, name == "d-slot" ? "SlotNode" : "FillNode"), out);
+      return append(compile_slot_node(work, name == "d-slot" ? "SlotNode" : "FillNode"), out);
     }
-    if (name == "d-for" || name == "d-if") return compile_chain(elements, i, out);
+    if (name == "d-for" || name == "d-if") return compile_chain(items, i, out);
     if (name == "d-raw") {
-      append_raw_text(node, out);
+      append_raw_text(work, out);
       return {};
     }
     if (is_component_keyword_tag(name)) {
-      DRAVO_COMPILE_TRY(rename_static_component(node));
-      return append(compile_component_node(node, "range"), out);
+      DRAVO_COMPILE_TRY(rename_static_component(work));
+      return append(compile_component_node(work, "range"), out);
     }
     if (is_element_tag(name)) {
-      DRAVO_COMPILE_ASSIGN(bool plain, lower_static_element(node));
-      if (plain) return compile_html_element(node, out);
-      return append(compile_component_node(node, "element"), out);
+      DRAVO_COMPILE_ASSIGN(bool plain, lower_static_element(work));
+      if (plain) return compile_html_element(work, out);
+      return append(compile_component_node(work, "element"), out);
     }
-    if (name.starts_with("d-")) return append(compile_component_node(node, "range"), out);
-    return compile_html_element(node, out);
+    if (name.starts_with("d-")) return append(compile_component_node(work, "range"), out);
+    return compile_html_element(work, out);
   }
 
   static CompileResult<void> append(CompileResult<CompiledValue> value, CompiledValues& out) {
@@ -455,21 +541,22 @@ class Compiler {
     return {};
   }
 
-  [[gnu::noinline]] static void append_raw_text(Node& node, CompiledValues& out) {
-    for (TemplateElement& element : take_body(node).elements) {
-      if (auto* text = std::get_if<syntax_tree::Text>(&element.variant)) {
-        out.push_back(text_block(std::move(text->token.content)));
+  [[gnu::noinline]] static void append_raw_text(const WorkNode& work, CompiledValues& out) {
+    if (work.body == nullptr) return;
+    for (const TemplateElement& element : work.body->elements) {
+      if (const auto* text = std::get_if<syntax_tree::Text>(&element.variant)) {
+        out.push_back(text_block(text->token.content));
       }
     }
   }
 
-  [[gnu::noinline]] CompileResult<void> compile_chain(Elements& elements, std::size_t& i,
+  [[gnu::noinline]] CompileResult<void> compile_chain(Items& items, std::size_t& i,
                                                       CompiledValues& out) {
-    const std::string head = name_of(std::get<Node>(elements[i].variant));
+    const std::string head = name_of(*items[i].work.node);
     const bool is_for = head == "d-for";
-    std::vector<Node> chain;
-    chain.push_back(std::move(std::get<Node>(elements[i].variant)));
-    std::vector<std::string> held_back = collect_chain_followers(elements, i, is_for, chain);
+    std::vector<WorkNode*> chain;
+    chain.push_back(&items[i].work);
+    std::vector<std::string> held_back = collect_chain_followers(items, i, is_for, chain);
     DRAVO_COMPILE_TRY(
         append(compile_control_flow_node(chain, is_for ? "ForNode" : "IfNode", head), out));
     for (std::string& text : held_back) out.push_back(text_block(std::move(text)));
@@ -477,43 +564,48 @@ class Compiler {
   }
 
   [[gnu::noinline]] CompileResult<CompiledValue> compile_control_flow_node(
-      std::vector<Node>& chain, std::string_view call_name, std::string_view head) {
+      const std::vector<WorkNode*>& chain, std::string_view call_name, std::string_view head) {
     DRAVO_COMPILE_TRY(check_chain(chain, call_name, head));
     CompiledValues branches;
-    for (Node& member : chain) {
-      DRAVO_COMPILE_ASSIGN(CompiledValues attrs, compile_attribute_calls(member.start_tag().attrs));
-      DRAVO_COMPILE_ASSIGN(CompiledValues body, compile(take_body(member)));
-      branches.push_back(branch_value(member, std::move(attrs), std::move(body)));
+    for (WorkNode* member : chain) {
+      DRAVO_COMPILE_ASSIGN(CompiledValues attrs,
+                           compile_attribute_calls(member->node->start_tag().attrs));
+      DRAVO_COMPILE_ASSIGN(CompiledValues body, compile_body(*member));
+      branches.push_back(branch_value(*member->node, std::move(attrs), std::move(body)));
     }
     return call(std::string(call_name), values_of(source_argument(), tuple(std::move(branches)),
                                                   chain_used_names(chain)));
   }
 
-  [[gnu::noinline]] CompileResult<CompiledValue> compile_slot_node(Node& node,
+  [[gnu::noinline]] CompileResult<CompiledValue> compile_slot_node(WorkNode& work,
                                                                    std::string_view call_name) {
-    DRAVO_COMPILE_ASSIGN(CompiledValues attrs, compile_attribute_calls(node.start_tag().attrs));
-    DRAVO_COMPILE_ASSIGN(CompiledValues body, compile(take_body(node)));
-    return slot_call(node, call_name, std::move(attrs), std::move(body));
+    DRAVO_COMPILE_ASSIGN(CompiledValues attrs,
+                         compile_attribute_calls(work.node->start_tag().attrs));
+    DRAVO_COMPILE_ASSIGN(CompiledValues body, compile_body(work));
+    return slot_call(*work.node, call_name, std::move(attrs), std::move(body));
   }
 
-  [[gnu::noinline]] CompileResult<CompiledValue> compile_component_node(Node& node,
+  [[gnu::noinline]] CompileResult<CompiledValue> compile_component_node(WorkNode& work,
                                                                         std::string_view kind) {
-    if (!name_of(node).starts_with("d-")) {
-      return value_error("Component node must start with 'd-' prefix: " + name_of(node));
+    if (!name_of(*work.node).starts_with("d-")) {
+      return value_error("Component node must start with 'd-' prefix: " + name_of(*work.node));
     }
-    std::vector<HtmlAttr> metas = take_meta_attributes(node);
-    DRAVO_COMPILE_ASSIGN(CompiledValues attrs, compile_attribute_calls(node.start_tag().attrs));
-    DRAVO_COMPILE_ASSIGN(CompiledValues body, compile(take_body(node)));
-    return component_call(node, std::move(attrs), std::move(body), metas, kind);
+    std::vector<HtmlAttr> metas;
+    if (has_meta_attributes(*work.node)) metas = take_meta_attributes(own(work));
+    DRAVO_COMPILE_ASSIGN(CompiledValues attrs,
+                         compile_attribute_calls(work.node->start_tag().attrs));
+    DRAVO_COMPILE_ASSIGN(CompiledValues body, compile_body(work));
+    return component_call(*work.node, std::move(attrs), std::move(body), metas, kind);
   }
 
-  [[gnu::noinline]] CompileResult<void> compile_html_element(Node& node, CompiledValues& out) {
-    DRAVO_COMPILE_TRY(open_element(node, out));
-    if (auto* with_body = std::get_if<Node::WithBody>(&node.variant)) {
-      DRAVO_COMPILE_ASSIGN(CompiledValues body, compile(std::move(with_body->body)));
+  [[gnu::noinline]] CompileResult<void> compile_html_element(WorkNode& work,
+                                                             CompiledValues& out) {
+    DRAVO_COMPILE_TRY(open_element(*work.node, out));
+    if (std::holds_alternative<Node::WithBody>(work.node->variant)) {
+      DRAVO_COMPILE_ASSIGN(CompiledValues body, compile_body(work));
       std::move(body.begin(), body.end(), std::back_inserter(out));
     }
-    close_element(node, out);
+    close_element(*work.node, out);
     return {};
   }
 
@@ -547,8 +639,8 @@ class Compiler {
 
 }  // namespace
 
-CompileResult<CompiledValues> compile_template_nodes(Template tree) {
-  return Compiler().compile(std::move(tree));
+CompileResult<CompiledValues> compile_template_nodes(const Template& tree) {
+  return Compiler().compile(tree);
 }
 
 }  // namespace dravo::template_compiler

@@ -1,6 +1,6 @@
 // The template compiler: a syntax tree to a flat list of CompiledValue.
 //
-//   CompileResult<CompiledValues> values = compile_template_nodes(std::move(tree));
+//   CompileResult<CompiledValues> values = compile_template_nodes(tree);
 //   std::string source = generate_python_code(std::move(*values));
 //
 // Static markup becomes text blocks (adjacent ones merged, across element
@@ -18,8 +18,9 @@
 // their "<name" and ">". Control-flow attributes (`<li d-for="x in xs">`)
 // are rewritten into the equivalent control-flow tag first.
 //
-// Only `elements` of the tree is read; comments, the summaries and end tag
-// details are dropped. Nothing is evaluated or parsed. Bodies are compiled by
+// Only `elements` of the tree is read, in place: the tree is not changed
+// (nor copied) and must not change during the call. Comments, the summaries
+// and end tag details are dropped. Nothing is evaluated or parsed. Bodies are compiled by
 // recursion; a tree nested deeper than kMaxCompileDepth levels (counting the
 // tags that control-flow attributes stand for) fails with a Value error
 // instead of exhausting the stack.
@@ -36,7 +37,7 @@ namespace dravo::template_compiler {
 
 inline constexpr std::size_t kMaxCompileDepth = 512;
 
-CompileResult<CompiledValues> compile_template_nodes(syntax_tree::Template tree);
+CompileResult<CompiledValues> compile_template_nodes(const syntax_tree::Template& tree);
 
 }  // namespace dravo::template_compiler
 
