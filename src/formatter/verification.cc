@@ -124,19 +124,23 @@ std::expected<std::string, FormatError> format_and_verify(std::string_view text)
   // Every step below parses or models the input or the output again.
   FormatMemo memo;
   // 1. Format.
-  auto first = run_format_passes(text, ColumnMode::Output, memo);
+  auto first = format_through_passes(text, ColumnMode::Output, memo);
   if (!first) return std::unexpected(std::move(first).error());
-  const std::string& output = first->text;
-  const SourceModel& input_model = first->input_model;
+  const std::string& output = *first;
+  // The passes modelled the input first; the memo hands that model out.
+  const auto input_tree = memo.parse(text);
+  const auto input_entry = memo.model(text, **input_tree, ColumnMode::Output);
+  if (!*input_entry) return std::unexpected(input_entry->error());
+  const SourceModel& input_model = **input_entry;
   // 2. Reproduction.
   {
-    auto second = run_format_passes(text, ColumnMode::Output, memo);
+    auto second = format_through_passes(text, ColumnMode::Output, memo);
     if (!second) {
       return std::unexpected(verification_failure(
           "formatter could not reproduce its edit plan during verification: " +
           second.error().message));
     }
-    if (second->text != output) {
+    if (*second != output) {
       return std::unexpected(verification_failure(
           "formatted template does not match the deterministic structural edit plan"));
     }
@@ -188,12 +192,12 @@ std::expected<std::string, FormatError> format_and_verify(std::string_view text)
     return std::unexpected(verification_failure("formatted template changed a verbatim body"));
   }
   // 9. Idempotence.
-  auto third = run_format_passes(output, ColumnMode::Output, memo);
+  auto third = format_through_passes(output, ColumnMode::Output, memo);
   if (!third) return std::unexpected(second_pass_failure(std::move(third).error()));
-  if (third->text != output) {
+  if (*third != output) {
     return std::unexpected(verification_failure("formatted template was not byte-idempotent"));
   }
-  return std::move(first->text);
+  return std::move(*first);
 }
 
 }  // namespace dravo::formatter
