@@ -65,6 +65,9 @@ ProjectionEdge projection_edge(EdgeClass edge) {
   return ProjectionEdge::Inline;
 }
 
+std::expected<DocumentProjection, ProjectionError> project_document(std::string_view text,
+                                                                    const FormatMemo::Tree& tree);
+
 // The layout analysis and the document projection itself, as the body
 // projection asks for them.
 const ProjectionServices& projection_services() {
@@ -84,7 +87,7 @@ const ProjectionServices& projection_services() {
           default: return ProjectionClass::Block;
         }
       },
-      [](std::string_view text) { return build_document_projection(text); },
+      [](std::string_view text) { return project_document(text, *parse_fragment_for_formatting(text)); },
   };
   return services;
 }
@@ -103,18 +106,26 @@ std::expected<DocumentProjection, ProjectionError> build_document_projection(std
 
 std::expected<DocumentProjection, ProjectionError> build_document_projection(std::string_view text,
                                                                              FormatMemo& memo) {
-  const auto tree = memo.parse(text);
-  if (!*tree) return std::unexpected(ProjectionError::parse((*tree).error().display_text()));
+  return project_document(text, *memo.parse(text));
+}
+
+namespace {
+
+std::expected<DocumentProjection, ProjectionError> project_document(std::string_view text,
+                                                                    const FormatMemo::Tree& tree) {
+  if (!tree) return std::unexpected(ProjectionError::parse(tree.error().display_text()));
   DocumentProjection projection;
-  auto body = project_body(projection_services(), text, (*tree)->elements, 0, text.size(),
-                           std::nullopt, std::nullopt, (*tree)->comments);
+  auto body = project_body(projection_services(), text, tree->elements, 0, text.size(),
+                           std::nullopt, std::nullopt, tree->comments);
   if (!body) return std::unexpected(std::move(body).error());
   projection.body = std::move(*body);
-  auto comments = project_comments(text, (*tree)->comments);
+  auto comments = project_comments(text, tree->comments);
   if (!comments) return std::unexpected(std::move(comments).error());
   projection.comments = std::move(*comments);
   return projection;
 }
+
+}  // namespace
 
 bool document_projections_equal(const DocumentProjection& a, const DocumentProjection& b) {
   return a.body.items == b.body.items && a.body.gaps == b.body.gaps && a.comments == b.comments;
