@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "formatter/clause_format.h"
+#include "formatter/format_memo.h"
 #include "formatter/layout.h"
 #include "formatter/python_expression.h"
 #include "formatter/source_scan.h"
@@ -263,8 +264,8 @@ void BodyWalk::anticipate_start_tag(const StartTagSite& site) {
 
 Result BodyWalk::attribute_template(const HtmlAttr& attr, uint32_t column, bool enabled) {
   const FragmentValue fragment = split_fragment_value(attr.inner_value->content);
-  auto tree = template_parser::parse_template(fragment.content,
-                                              template_parser::TemplateLanguage::kAbsent, nullptr);
+  const auto parsed = parse_fragment_for_formatting(fragment.content);
+  const FormatMemo::Tree& tree = *parsed;
   if (!tree) return std::unexpected(nested_template_error(tree.error().display_text()));
   const std::vector<const Comment*> comments = sorted_comments(tree->comments);
   BodyContext nested = ctx_;

@@ -104,6 +104,8 @@ std::expected<std::optional<std::string>, FormatError> format_clause_once(std::s
   }
   const std::string result(trim_white_space(std::string_view(*formatted).substr(from, to - from)));
   const std::string check = for_wrapper(result, "\n");
+  // The clause's own wrapper reads as it did above.
+  if (check == wrapper) return result;
   auto checked = parse_expression_leniently(check);
   if (!checked) {
     return std::unexpected(verification(fill_message(

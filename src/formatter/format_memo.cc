@@ -4,6 +4,27 @@
 
 namespace dravo::formatter {
 
+namespace {
+
+thread_local FormatMemo* current_memo = nullptr;
+
+}  // namespace
+
+FormatMemo::FormatMemo() : outer_(current_memo) { current_memo = this; }
+FormatMemo::~FormatMemo() { current_memo = outer_; }
+FormatMemo* FormatMemo::current() { return current_memo; }
+
+std::shared_ptr<const FormatMemo::Tree> FormatMemo::parse_fragment(std::string_view fragment) {
+  return fragments_.remember(std::string(fragment), [&] {
+    return std::make_shared<const Tree>(parse_for_formatting(fragment));
+  });
+}
+
+std::shared_ptr<const FormatMemo::Tree> parse_fragment_for_formatting(std::string_view fragment) {
+  if (FormatMemo* memo = FormatMemo::current()) return memo->parse_fragment(fragment);
+  return std::make_shared<const FormatMemo::Tree>(parse_for_formatting(fragment));
+}
+
 FormatMemo::Entry& FormatMemo::entry(std::string_view text) {
   for (Entry& e : entries_) {
     if (e.text == text) return e;

@@ -31,8 +31,20 @@ class FormatMemo {
   using Tree = template_parser::ParseResult<syntax_tree::Template>;
   using Model = std::expected<SourceModel, FormatError>;
 
+  FormatMemo();
+  ~FormatMemo();
+  FormatMemo(const FormatMemo&) = delete;
+  FormatMemo& operator=(const FormatMemo&) = delete;
+
+  // The innermost memo living on this thread, if any.
+  static FormatMemo* current();
+
   // The template parser's result for `text` (Python, no caller rules).
   std::shared_ptr<const Tree> parse(std::string_view text);
+  // The same for a template-valued attribute's fragment. A page repeats
+  // its fragments, and the model and the projection of the input and of
+  // the output each read them; they are kept apart from the whole texts.
+  std::shared_ptr<const Tree> parse_fragment(std::string_view fragment);
   // The model of `text`, parsed as `tree`, with columns measured as `mode`.
   std::shared_ptr<const Model> model(std::string_view text, const syntax_tree::Template& tree,
                                      ColumnMode mode);
@@ -46,10 +58,17 @@ class FormatMemo {
   };
   Entry& entry(std::string_view text);
 
+  static constexpr size_t kFragments = 256;
+
   std::vector<Entry> entries_;
+  RecentAnswers<std::shared_ptr<const Tree>> fragments_{kFragments};
+  FormatMemo* outer_;
   // Python expressions formatted while this memo lives are remembered too.
   PythonFormatMemo python_;
 };
+
+// A fragment's parse, through the current memo when one lives.
+std::shared_ptr<const FormatMemo::Tree> parse_fragment_for_formatting(std::string_view fragment);
 
 }  // namespace dravo::formatter
 

@@ -82,25 +82,37 @@ std::expected<FormatPassesResult, FormatError> run_format_passes(std::string_vie
 std::expected<FormatPassesResult, FormatError> run_format_passes(std::string_view text,
                                                                 ColumnMode columns,
                                                                 FormatMemo& memo) {
+  auto formatted = format_through_passes(text, columns, memo);
+  if (!formatted) return std::unexpected(std::move(formatted).error());
+  // The passes modelled the input first; the memo still holds that model.
+  const auto tree = memo.parse(text);
+  const auto model = memo.model(text, **tree, columns);
+  if (!*model) return std::unexpected(model->error());
+  return FormatPassesResult{std::move(*formatted), **model};
+}
+
+std::expected<std::string, FormatError> format_through_passes(std::string_view text,
+                                                              ColumnMode columns,
+                                                              FormatMemo& memo) {
   const auto tree = memo.parse(text);
   if (!*tree) return std::unexpected(syntax_error_from_parse_error(tree->error()));
   auto model = memo.model(text, **tree, columns);
   if (!*model) return std::unexpected(model->error());
   const size_t limit =
       (*model)->sites.size() + (*model)->layout_positions.size() + (*model)->replacements.size() + 2;
-  FormatPassesResult result{std::string(text), **model};
+  std::string current(text);
   // Every pass reads its whole text; the bound covers them all together.
   const size_t bound = work_bound(text.size());
   size_t processed = 0;
   for (size_t pass = 0;; ++pass) {
     const SourceModel& current_model = **model;
-    processed += result.text.size();
+    processed += current.size();
     if (processed > bound) return std::unexpected(work_bound_error(bound));
-    auto edits = collect_edits(result.text, current_model, bound - processed, bound);
+    auto edits = collect_edits(current, current_model, bound - processed, bound);
     if (!edits) return std::unexpected(std::move(edits).error());
-    auto next = apply_source_edits(result.text, *edits, current_model.protected_ranges);
+    auto next = apply_source_edits(current, *edits, current_model.protected_ranges);
     if (!next) return std::unexpected(std::move(next).error());
-    if (*next == result.text) return result;
+    if (*next == current) return current;
     const auto next_tree = memo.parse(*next);
     if (!*next_tree) {
       return std::unexpected(verification_failure(
@@ -115,7 +127,7 @@ std::expected<FormatPassesResult, FormatError> run_format_passes(std::string_vie
       return std::unexpected(verification_failure("formatter did not converge after " +
                                                   std::to_string(limit) + " passes"));
     }
-    result.text = std::move(*next);
+    current = std::move(*next);
     model = std::move(next_model);
   }
 }

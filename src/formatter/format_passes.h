@@ -38,6 +38,12 @@ std::expected<FormatPassesResult, FormatError> run_format_passes(std::string_vie
                                                                 ColumnMode columns,
                                                                 FormatMemo& memo);
 
+// The same passes, giving only the formatted text: the input's model stays
+// in `memo` for whoever asks for it, uncopied.
+std::expected<std::string, FormatError> format_through_passes(std::string_view text,
+                                                              ColumnMode columns,
+                                                              FormatMemo& memo);
+
 // The template parser as the formatter runs it: Python, no caller rules.
 template_parser::ParseResult<syntax_tree::Template> parse_for_formatting(std::string_view text);
 

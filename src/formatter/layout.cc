@@ -23,6 +23,10 @@ constexpr std::array<std::string_view, 50> kBlockNames = {
     "style",   "summary", "table",  "tbody",      "td",      "tfoot",   "th",       "thead",
     "tr",      "ul"};
 
+constexpr size_t kLongestBlockName = 10;
+static_assert(std::all_of(kBlockNames.begin(), kBlockNames.end(),
+                          [](std::string_view name) { return name.size() <= kLongestBlockName; }));
+
 bool is_blank(std::string_view text) {
   return std::all_of(text.begin(), text.end(), is_html_space);
 }
@@ -169,8 +173,13 @@ void settle_chains(std::vector<LayoutRecord>& records) {
 }  // namespace
 
 bool is_block_name(std::string_view name) {
-  const std::string lower = ascii_lower(name);
-  return std::binary_search(kBlockNames.begin(), kBlockNames.end(), std::string_view(lower));
+  // A name longer than every block name is not one; a shorter one is
+  // lower-cased on the stack.
+  std::array<char, kLongestBlockName> buffer;
+  if (name.size() > buffer.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) buffer[i] = ascii_lower_char(name[i]);
+  return std::binary_search(kBlockNames.begin(), kBlockNames.end(),
+                            std::string_view(buffer.data(), name.size()));
 }
 
 TagLayoutClass tag_layout_class(std::string_view name) {

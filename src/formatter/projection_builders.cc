@@ -84,10 +84,10 @@ std::expected<AttrProjection, ProjectionError> project_attribute(const Projectio
       return std::unexpected(ok.error());
     }
   }
-  const std::string key = ascii_lower(attr.key.content);
-  const std::string tag = ascii_lower(tag_name);
   AttrProjection projection{attr.key.content, attr.kind, attr.quote_char, NoValue{}};
   if (!attr.inner_value) return projection;
+  const std::string key = ascii_lower(attr.key.content);
+  const std::string tag = ascii_lower(tag_name);
   const std::string_view inner = attr.inner_value->content;
 
   std::expected<AttrValueProjection, ProjectionError> value = ExactValue{std::string(inner)};
@@ -214,17 +214,17 @@ std::pair<size_t, size_t> element_span(const TemplateElement& element) {
 
 ProjectedText decide_gap(std::optional<ProjectionClass> enclosing, ProjectionEdge left, ProjectionEdge right,
                          bool has_inline_item, std::string_view gap) {
-  const ExactText exact{std::string(gap)};
-  if (enclosing && *enclosing != ProjectionClass::Block) return exact;
+  const auto exact = [&] { return ExactText{std::string(gap)}; };
+  if (enclosing && *enclosing != ProjectionClass::Block) return exact();
   const bool none_left = left == ProjectionEdge::None;
   const bool none_right = right == ProjectionEdge::None;
-  if (!enclosing && (none_left || none_right) && gap.empty()) return exact;
+  if (!enclosing && (none_left || none_right) && gap.empty()) return exact();
   bool candidate;
   if (none_left) candidate = right == ProjectionEdge::Block;
   else if (none_right) candidate = left == ProjectionEdge::Block;
   else candidate = left == ProjectionEdge::Block && right == ProjectionEdge::Block;
   if (candidate && !has_inline_item) return StructuralGap{};
-  return exact;
+  return exact();
 }
 
 std::expected<BodyProjection, ProjectionError> project_indexed_body(

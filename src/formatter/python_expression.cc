@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "formatter/python_formatter.h"
+#include "formatter/python_projection.h"
 #include "formatter/source_scan.h"
 #include "formatter/text_util.h"
 #include "python_syntax/generator.h"
@@ -175,6 +176,12 @@ std::expected<std::string, FormatError> format_expression_once(std::string_view 
         original.error().render())));
   }
   const auto comments = collect_expression_comments(expression, original->tokens);
+  // The projection that verification compares is read off this parse too.
+  PythonValue projected = project_parsed_python(expression, *original);
+  const std::string syntax = projected.syntax;
+  if (PythonFormatMemo* memo = PythonFormatMemo::current()) {
+    memo->parsed_projections.keep(std::string(expression), std::move(projected));
+  }
   if (scan_python_comment_directives(expression, original->tokens)) return std::string(expression);
 
   std::string wrapper = "x((";
@@ -207,16 +214,21 @@ std::expected<std::string, FormatError> format_expression_once(std::string_view 
   if (candidate.size() >= 2 && candidate.front() == '(' && candidate.back() == ')') {
     std::string bare(trim_white_space(
         reindent_provider_output(std::string_view(candidate).substr(1, candidate.size() - 2))));
-    bool bare_as_template = false;
-    auto bare_parsed = parse_template_expression(bare, &bare_as_template);
-    if (bare_parsed && (!bare_as_template || (read_as_template && !has_line_break(bare)))) {
-      candidate = std::move(bare);
-      reparsed = std::move(bare_parsed);
+    // The input's own text reads as the input did: no need to parse it again.
+    if (bare == expression) {
+      if (!read_as_template || !has_line_break(bare)) return bare;
+    } else {
+      bool bare_as_template = false;
+      auto bare_parsed = parse_template_expression(bare, &bare_as_template);
+      if (bare_parsed && (!bare_as_template || (read_as_template && !has_line_break(bare)))) {
+        candidate = std::move(bare);
+        reparsed = std::move(bare_parsed);
+      }
     }
   }
+  if (!reparsed && candidate == expression) return candidate;
   if (!reparsed) reparsed = parse_template_expression(candidate);
   if (!*reparsed) return std::unexpected(invalid_provider_syntax_error(reparsed->error()));
-  const std::string syntax = ps::comparable_form(original->expression);
   if (syntax != ps::comparable_form((*reparsed)->expression)) {
     return std::unexpected(verification("Python expression provider changed the expression syntax tree"));
   }

@@ -93,6 +93,9 @@ class PythonFormatMemo {
   RecentAnswers<std::expected<std::string, FormatError>> expressions{kEntries};
   RecentAnswers<std::expected<std::optional<std::string>, FormatError>> clauses{kEntries};
   RecentAnswers<std::expected<AttrValueProjection, ProjectionError>> projections{kEntries};
+  // The projections of the expressions formatted above, by their text: the
+  // formatting parsed them already.
+  RecentAnswers<PythonValue> parsed_projections{kEntries};
 
  private:
   static constexpr size_t kEntries = 4096;

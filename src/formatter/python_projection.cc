@@ -78,22 +78,18 @@ std::expected<AttrValueProjection, ProjectionError> project_python_expression(st
                                                                               std::string_view label) {
   PythonFormatMemo* memo = PythonFormatMemo::current();
   if (!memo) return project_once(text, label);
+  if (const PythonValue* known = memo->parsed_projections.find(std::string(text))) return *known;
   std::string key(label);
   key += '\0';
   key += text;
   return memo->projections.remember(std::move(key), [&] { return project_once(text, label); });
 }
 
-namespace {
-
-std::expected<AttrValueProjection, ProjectionError> project_once(std::string_view text,
-                                                                 std::string_view label) {
-  auto parsed = parse_template_expression(text);
-  if (!parsed) return std::unexpected(ProjectionError::python_projection(label, parsed.error().render()));
+PythonValue project_parsed_python(std::string_view text, const ps::ParsedExpression& parsed) {
   PythonValue value;
-  value.syntax = ps::comparable_form(parsed->expression);
+  value.syntax = ps::comparable_form(parsed.expression);
   // One pass in each direction finds every comment's neighbours.
-  const auto& tokens = parsed->tokens;
+  const auto& tokens = parsed.tokens;
   std::vector<const ps::Token*> next(tokens.size() + 1, nullptr);
   for (size_t i = tokens.size(); i-- > 0;) next[i] = is_python_trivia(tokens[i].kind) ? next[i + 1] : &tokens[i];
   const ps::Token* previous = nullptr;
@@ -105,6 +101,15 @@ std::expected<AttrValueProjection, ProjectionError> project_once(std::string_vie
     }
   }
   return value;
+}
+
+namespace {
+
+std::expected<AttrValueProjection, ProjectionError> project_once(std::string_view text,
+                                                                 std::string_view label) {
+  auto parsed = parse_template_expression(text);
+  if (!parsed) return std::unexpected(ProjectionError::python_projection(label, parsed.error().render()));
+  return project_parsed_python(text, *parsed);
 }
 
 }  // namespace

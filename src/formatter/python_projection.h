@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "formatter/projection.h"
+#include "python_syntax/parser.h"
 #include "python_syntax/text_range.h"
 #include "python_syntax/token.h"
 
@@ -19,6 +20,9 @@ namespace dravo::formatter {
 // Always the Python alternative, or "Python projection failed for {label}: ...".
 std::expected<AttrValueProjection, ProjectionError> project_python_expression(std::string_view text,
                                                                               std::string_view label);
+
+// The projection of `text`, already parsed as a template expression.
+PythonValue project_parsed_python(std::string_view text, const python_syntax::ParsedExpression& parsed);
 
 // "text|before|same_line|after" for the comment token with exactly `range`,
 // or nothing when there is no such comment token.

@@ -70,6 +70,14 @@ std::vector<bool> lines_inside_strings(std::string_view text) {
 
 std::string indent_python_lines(std::string_view formatted, size_t pad, std::string_view newline,
                                 bool pad_first_line) {
+  // One line holds no string that runs over lines: only the first line's pad.
+  if (formatted.find_first_of("\r\n") == std::string_view::npos) {
+    std::string out;
+    if (formatted.empty()) return out;
+    if (pad_first_line) out.assign(pad, ' ');
+    out += formatted;
+    return out;
+  }
   const std::string normalized = normalize_newlines(formatted);
   const std::vector<bool> inside = lines_inside_strings(normalized);
   const std::string spaces(pad, ' ');

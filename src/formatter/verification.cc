@@ -65,6 +65,9 @@ ProjectionEdge projection_edge(EdgeClass edge) {
   return ProjectionEdge::Inline;
 }
 
+std::expected<DocumentProjection, ProjectionError> project_document(std::string_view text,
+                                                                    const FormatMemo::Tree& tree);
+
 // The layout analysis and the document projection itself, as the body
 // projection asks for them.
 const ProjectionServices& projection_services() {
@@ -84,7 +87,7 @@ const ProjectionServices& projection_services() {
           default: return ProjectionClass::Block;
         }
       },
-      [](std::string_view text) { return build_document_projection(text); },
+      [](std::string_view text) { return project_document(text, *parse_fragment_for_formatting(text)); },
   };
   return services;
 }
@@ -103,18 +106,26 @@ std::expected<DocumentProjection, ProjectionError> build_document_projection(std
 
 std::expected<DocumentProjection, ProjectionError> build_document_projection(std::string_view text,
                                                                              FormatMemo& memo) {
-  const auto tree = memo.parse(text);
-  if (!*tree) return std::unexpected(ProjectionError::parse((*tree).error().display_text()));
+  return project_document(text, *memo.parse(text));
+}
+
+namespace {
+
+std::expected<DocumentProjection, ProjectionError> project_document(std::string_view text,
+                                                                    const FormatMemo::Tree& tree) {
+  if (!tree) return std::unexpected(ProjectionError::parse(tree.error().display_text()));
   DocumentProjection projection;
-  auto body = project_body(projection_services(), text, (*tree)->elements, 0, text.size(),
-                           std::nullopt, std::nullopt, (*tree)->comments);
+  auto body = project_body(projection_services(), text, tree->elements, 0, text.size(),
+                           std::nullopt, std::nullopt, tree->comments);
   if (!body) return std::unexpected(std::move(body).error());
   projection.body = std::move(*body);
-  auto comments = project_comments(text, (*tree)->comments);
+  auto comments = project_comments(text, tree->comments);
   if (!comments) return std::unexpected(std::move(comments).error());
   projection.comments = std::move(*comments);
   return projection;
 }
+
+}  // namespace
 
 bool document_projections_equal(const DocumentProjection& a, const DocumentProjection& b) {
   return a.body.items == b.body.items && a.body.gaps == b.body.gaps && a.comments == b.comments;
@@ -124,19 +135,23 @@ std::expected<std::string, FormatError> format_and_verify(std::string_view text)
   // Every step below parses or models the input or the output again.
   FormatMemo memo;
   // 1. Format.
-  auto first = run_format_passes(text, ColumnMode::Output, memo);
+  auto first = format_through_passes(text, ColumnMode::Output, memo);
   if (!first) return std::unexpected(std::move(first).error());
-  const std::string& output = first->text;
-  const SourceModel& input_model = first->input_model;
+  const std::string& output = *first;
+  // The passes modelled the input first; the memo hands that model out.
+  const auto input_tree = memo.parse(text);
+  const auto input_entry = memo.model(text, **input_tree, ColumnMode::Output);
+  if (!*input_entry) return std::unexpected(input_entry->error());
+  const SourceModel& input_model = **input_entry;
   // 2. Reproduction.
   {
-    auto second = run_format_passes(text, ColumnMode::Output, memo);
+    auto second = format_through_passes(text, ColumnMode::Output, memo);
     if (!second) {
       return std::unexpected(verification_failure(
           "formatter could not reproduce its edit plan during verification: " +
           second.error().message));
     }
-    if (second->text != output) {
+    if (*second != output) {
       return std::unexpected(verification_failure(
           "formatted template does not match the deterministic structural edit plan"));
     }
@@ -188,12 +203,12 @@ std::expected<std::string, FormatError> format_and_verify(std::string_view text)
     return std::unexpected(verification_failure("formatted template changed a verbatim body"));
   }
   // 9. Idempotence.
-  auto third = run_format_passes(output, ColumnMode::Output, memo);
+  auto third = format_through_passes(output, ColumnMode::Output, memo);
   if (!third) return std::unexpected(second_pass_failure(std::move(third).error()));
-  if (third->text != output) {
+  if (*third != output) {
     return std::unexpected(verification_failure("formatted template was not byte-idempotent"));
   }
-  return std::move(first->text);
+  return std::move(*first);
 }
 
 }  // namespace dravo::formatter
