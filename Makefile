@@ -24,12 +24,16 @@ SANITIZED_BUILD := build/sanitized
 FUZZ_BUILD := $(SANITIZED_BUILD)
 CLANG_PACKAGES := clang-19 libclang-rt-19-dev
 # The sanitized module inside CPython: the ASan runtime (which carries UBSan's)
-# is loaded first, the interpreter's own allocations are not leak-checked,
-# every UBSan report is fatal, and PYTHONMALLOC=malloc lets ASan see Python
-# objects. tests/conftest.py keeps the preload from the programs tests start.
+# is loaded first, the interpreter's own allocations are not leak-checked and
+# every UBSan report is fatal. tests/conftest.py keeps the preload from the
+# programs the tests start. Small Python objects come from CPython's own
+# allocator, which ASan does not see into; `make pytest TEST_PYTHONMALLOC=malloc`
+# lets it see them too, at about twice the time of the Python-heavy tests.
+TEST_PYTHONMALLOC ?= pymalloc
 SANITIZER_OPTIONS := ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 SANITIZED_PYTHON = env LD_PRELOAD=$(shell clang++-19 -print-file-name=libclang_rt.asan-x86_64.so) \
-                   $(SANITIZER_OPTIONS) PYTHONMALLOC=malloc PYTHONPATH=$(abspath $(SANITIZED_BUILD))/python
+                   $(SANITIZER_OPTIONS) PYTHONMALLOC=$(TEST_PYTHONMALLOC) \
+                   PYTHONPATH=$(abspath $(SANITIZED_BUILD))/python
 # The test tools the differential tests drive, from the same build.
 SANITIZED_TOOLS := \
   DRAVO_FLUENT_DUMP=$(abspath $(SANITIZED_BUILD))/src/fluent/fluent_dump \
