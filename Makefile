@@ -29,6 +29,8 @@ CLANG_PACKAGES := clang-19 libclang-rt-19-dev
 # programs the tests start. Small Python objects come from CPython's own
 # allocator, which ASan does not see into; `make pytest TEST_PYTHONMALLOC=malloc`
 # lets it see them too, at about twice the time of the Python-heavy tests.
+# pytest captures only Python's output, so that a sanitizer's report, written
+# to the process's stderr just before it exits, is not lost with the capture.
 TEST_PYTHONMALLOC ?= pymalloc
 SANITIZER_OPTIONS := ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 SANITIZED_PYTHON = env LD_PRELOAD=$(shell clang++-19 -print-file-name=libclang_rt.asan-x86_64.so) \
@@ -83,7 +85,7 @@ ctest: sanitized
 pytest: sanitized
 	@$(SANITIZED_PYTHON) $(VPY) -c "import dravo_core._native as m, sys; \
 	  sys.exit(0 if m.__file__.startswith('$(abspath $(SANITIZED_BUILD))/') else 'not the sanitized module: ' + m.__file__)"
-	cd tests && $(SANITIZED_PYTHON) $(SANITIZED_TOOLS) ../$(VPY) -m pytest -q .
+	cd tests && $(SANITIZED_PYTHON) $(SANITIZED_TOOLS) ../$(VPY) -m pytest -q --capture=sys .
 
 demo: install
 	$(VPY) examples/quickstart.py
