@@ -105,10 +105,12 @@ fuzz-long: fuzz-build
 	fuzz/run_targets.sh $(FUZZ_BUILD) $(T) $(JOBS)
 
 # A Release build of the benchmarks, with frame pointers and debug
-# information for the profiler, for measuring by hand (see bench/).
+# information for the profiler, for measuring by hand (see bench/). CI, which
+# only builds them, leaves the debug information out (BENCH_FLAGS=).
+BENCH_FLAGS ?= -g $(PROFILE_FLAGS)
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DDRAVO_BUILD_BENCH=ON -DDRAVO_BUILD_MODULE=OFF -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_CXX_FLAGS="-g $(PROFILE_FLAGS)" >/dev/null
+	  -DCMAKE_CXX_FLAGS="$(BENCH_FLAGS)" >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 
 clean:
