@@ -1,5 +1,8 @@
 # make demo  - set up, build and install the package, run examples/quickstart.py
-# make test  - set up, build and install, then every C++ test (ctest) and Python test (pytest)
+# make test  - set up, build with AddressSanitizer and UndefinedBehaviorSanitizer, then every
+#              C++ test (ctest) and every Python test (pytest) against that build
+# make fuzz  - build the fuzz targets, run each over its seeds and FUZZ_SECONDS more
+# make fuzz-long T=<seconds per target> - a long fuzzing campaign (fuzz/README.md)
 # make compare [QUICK=1] - Release build, peers installed, the comparison report (bench/README.md)
 SHELL := /bin/bash
 PYTHON ?= $(shell for p in /root/.pyenv/versions/3.12*/bin/python3 /root/.pyenv/versions/3.13*/bin/python3 python3.12 python3.13 python3; do if command -v $$p >/dev/null 2>&1; then echo $$p; break; fi; done)
@@ -10,8 +13,38 @@ DEB_PACKAGES := cmake ninja-build g++ libicu-dev libssl-dev libgtest-dev googlet
 JOBS ?= $(shell nproc)
 
 .PHONY: demo test deps venv install ctest pytest fuzz bench compare compare-quick peers clean
-FUZZ_BUILD := build/fuzz
+.PHONY: sanitized fuzz-build fuzz-long clang
 BENCH_BUILD := build/bench
+# Debug information and frame pointers for the builds that are profiled or
+# tested; what `pip install .` gives a user is Release and stripped.
+PROFILE_FLAGS := -fno-omit-frame-pointer
+# One clang build with AddressSanitizer and UndefinedBehaviorSanitizer holds
+# the C++ tests, the module and test tools the Python tests use, and the fuzz
+# targets, so that CI compiles the code once for all three.
+SANITIZED_BUILD := build/sanitized
+FUZZ_BUILD := $(SANITIZED_BUILD)
+CLANG_PACKAGES := clang-19 libclang-rt-19-dev
+# The sanitized module inside CPython: the ASan runtime (which carries UBSan's)
+# is loaded first, the interpreter's own allocations are not leak-checked and
+# every UBSan report is fatal. tests/conftest.py keeps the preload from the
+# programs the tests start. Small Python objects come from CPython's own
+# allocator, which ASan does not see into; `make pytest TEST_PYTHONMALLOC=malloc`
+# lets it see them too, at about twice the time of the Python-heavy tests.
+# pytest captures only Python's output, so that a sanitizer's report, written
+# to the process's stderr just before it exits, is not lost with the capture.
+TEST_PYTHONMALLOC ?= pymalloc
+SANITIZER_OPTIONS := ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+SANITIZED_PYTHON = env LD_PRELOAD=$(shell clang++-19 -print-file-name=libclang_rt.asan-x86_64.so) \
+                   $(SANITIZER_OPTIONS) PYTHONMALLOC=$(TEST_PYTHONMALLOC) \
+                   PYTHONPATH=$(abspath $(SANITIZED_BUILD))/python
+# The test tools the differential tests drive, from the same build.
+SANITIZED_TOOLS := \
+  DRAVO_FLUENT_DUMP=$(abspath $(SANITIZED_BUILD))/src/fluent/fluent_dump \
+  DRAVO_FLUENT_FORMAT=$(abspath $(SANITIZED_BUILD))/src/fluent_runtime/fluent_format \
+  DRAVO_PYTHON_FORMAT_DUMP=$(abspath $(SANITIZED_BUILD))/src/formatter/python_format_dump \
+  DRAVO_JAVASCRIPT_DUMP=$(abspath $(SANITIZED_BUILD))/src/javascript/javascript_dump \
+  DRAVO_PYTHON_SYNTAX_DUMP=$(abspath $(SANITIZED_BUILD))/src/python_syntax/python_syntax_dump
+FUZZ_SECONDS ?= 20
 
 deps:
 	@missing=""; for p in $(DEB_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
@@ -25,37 +58,62 @@ $(VPY):
 
 venv: deps $(VPY)
 
+# The developers' install: optimised, with debug information and frame
+# pointers for profiling, plus the C++ tests and benchmarks in $(BUILD).
 install: venv
 	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) $(VPY) -m pip install -q --no-build-isolation \
+	  --config-settings=cmake.build-type=RelWithDebInfo \
+	  --config-settings=install.strip=false \
+	  --config-settings=cmake.define.CMAKE_CXX_FLAGS="$(PROFILE_FLAGS)" \
 	  --config-settings=cmake.define.DRAVO_BUILD_TESTS=ON \
 	  --config-settings=cmake.define.DRAVO_BUILD_BENCH=ON .
 
-ctest: install
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+clang: deps
+	@$(MAKE) --no-print-directory deps DEB_PACKAGES="$(CLANG_PACKAGES)"
 
-pytest: install
-	cd tests && ../$(VPY) -m pytest -q .
+sanitized: venv clang
+	CC=clang-19 CXX=clang++-19 cmake -S . -B $(SANITIZED_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS="$(PROFILE_FLAGS)" -DDRAVO_SANITIZE=ON -DDRAVO_BUILD_TESTS=ON -DDRAVO_BUILD_FUZZ=ON \
+	  -DPython_EXECUTABLE=$(abspath $(VPY)) >/dev/null
+	cmake --build $(SANITIZED_BUILD) -j $(JOBS)
+
+# C++ tests check for leaks too (the binding test, which embeds the
+# interpreter, opts out in its CMakeLists.txt).
+ctest: sanitized
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	  ctest --test-dir $(SANITIZED_BUILD) --output-on-failure -j $(JOBS)
+
+pytest: sanitized
+	@$(SANITIZED_PYTHON) $(VPY) -c "import dravo_core._native as m, sys; \
+	  sys.exit(0 if m.__file__.startswith('$(abspath $(SANITIZED_BUILD))/') else 'not the sanitized module: ' + m.__file__)"
+	cd tests && $(SANITIZED_PYTHON) $(SANITIZED_TOOLS) ../$(VPY) -m pytest -q --capture=sys .
 
 demo: install
 	$(VPY) examples/quickstart.py
 
 test: ctest pytest
 
-# libFuzzer targets, built with clang and run over their seed corpus only.
-fuzz: deps
-	@command -v clang++-19 >/dev/null || (apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang-19 libclang-rt-19-dev)
-	CC=clang-19 CXX=clang++-19 cmake -S . -B $(FUZZ_BUILD) -G Ninja -DDRAVO_BUILD_FUZZ=ON -DDRAVO_BUILD_MODULE=OFF >/dev/null
-	cmake --build $(FUZZ_BUILD) -j $(JOBS)
-	@set -e; for t in $(FUZZ_BUILD)/fuzz/*_fuzz; do [ -x "$$t" ] || continue; \
-	  name=$$(basename $$t _fuzz); mkdir -p fuzz/corpus/$$name; \
-	  echo "fuzz seeds: $$name"; $$t -runs=0 fuzz/corpus/$$name 2>&1 | tail -1; done
+# The fuzz targets are built with the sanitized build (see fuzz/README.md).
+fuzz-build: sanitized
+
+# Every target over its seeds, then FUZZ_SECONDS more, on all cores; stops at
+# the first finding and prints its input.
+fuzz: fuzz-build
+	fuzz/run_targets.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS)
+
+fuzz-long: fuzz-build
+	@[ -n "$(T)" ] || (echo "usage: make fuzz-long T=<seconds per target>"; exit 2)
+	fuzz/run_targets.sh $(FUZZ_BUILD) $(T) $(JOBS)
 
 # The test build also builds the benchmarks. This is a Release build of them
 # and of the module (importable with PYTHONPATH=$(BENCH_BUILD)/python), apart
-# from the test build.
+# from the test build, with frame pointers and debug information for the
+# profiler. CI, which only builds them, leaves the debug information out
+# (BENCH_FLAGS=).
+BENCH_FLAGS ?= -g $(PROFILE_FLAGS)
 bench: venv
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DDRAVO_BUILD_BENCH=ON -DDRAVO_BUILD_MODULE=ON \
-	  -DCMAKE_BUILD_TYPE=Release -DPython_EXECUTABLE=$(abspath $(VPY)) >/dev/null
+	  -DCMAKE_BUILD_TYPE=Release -DPython_EXECUTABLE=$(abspath $(VPY)) -DCMAKE_CXX_FLAGS="$(BENCH_FLAGS)" >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 
 # The libraries the report compares with, in the project's venv, and the Node

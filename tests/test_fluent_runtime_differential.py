@@ -14,6 +14,7 @@ Intl.NumberFormat, with grouping).
 """
 
 import json
+import os
 import pathlib
 import random
 import subprocess
@@ -26,6 +27,9 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 
 
 def find_tool():
+    explicit = os.environ.get("DRAVO_FLUENT_FORMAT")
+    if explicit:
+        return pathlib.Path(explicit)
     built = sorted(ROOT.glob("build/*/src/fluent_runtime/fluent_format"),
                    key=lambda p: p.stat().st_mtime, reverse=True)
     return built[0] if built else None

@@ -114,7 +114,8 @@ TEST(SpanChecks, LayoutColumn) {
   auto inside = layout_column("\xC3\xA9x", 1);
   ASSERT_FALSE(inside.has_value());
   EXPECT_EQ(inside.error().message, "layout position is not valid UTF-8 source");
-  const TextIndex index(std::string(600, 'a') + "\n\xC3\xA9" + std::string(300, 'b'));
+  const std::string text = std::string(600, 'a') + "\n\xC3\xA9" + std::string(300, 'b');
+  const TextIndex index(text);
   EXPECT_EQ(index.column(600).value(), 600u);
   EXPECT_EQ(index.column(603).value(), 1u);
   EXPECT_EQ(index.column(903).value(), 301u);

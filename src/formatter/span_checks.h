@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,10 +23,12 @@ std::expected<uint32_t, FormatError> layout_column(std::string_view text, size_t
 
 // Columns and line widths of one text, answered without rescanning its
 // lines: the positions of its line breaks and the character counts of
-// fixed-size blocks are taken once.
+// fixed-size blocks are taken once. The index views the text, which must
+// outlive it; a temporary string is refused at compile time.
 class TextIndex {
  public:
   explicit TextIndex(std::string_view text);
+  explicit TextIndex(std::string&& text) = delete;
   std::string_view text() const { return text_; }
   // As layout_column.
   std::expected<uint32_t, FormatError> column(size_t position) const;
