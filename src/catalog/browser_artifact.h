@@ -13,8 +13,8 @@
 //    "revision":…}
 // The revision is the SHA-256 of the same values as a compact array, so
 // equal contents give equal revisions.
-#ifndef DRAVO_I18N_BROWSER_ARTIFACT_H_
-#define DRAVO_I18N_BROWSER_ARTIFACT_H_
+#ifndef DRAVO_CATALOG_BROWSER_ARTIFACT_H_
+#define DRAVO_CATALOG_BROWSER_ARTIFACT_H_
 
 #include <set>
 #include <string>
@@ -44,4 +44,4 @@ void collect_expression_message_references(const fluent::Expression& expression,
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_BROWSER_ARTIFACT_H_
+#endif  // DRAVO_CATALOG_BROWSER_ARTIFACT_H_

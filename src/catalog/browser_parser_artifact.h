@@ -7,8 +7,8 @@
 // Keys come in ascending order. The revision is the SHA-256 of the compact
 // array [1, locale, formats_revision, number, percent], each value written
 // exactly as in the artifact; the locale is the caller's text as passed.
-#ifndef DRAVO_I18N_BROWSER_PARSER_ARTIFACT_H_
-#define DRAVO_I18N_BROWSER_PARSER_ARTIFACT_H_
+#ifndef DRAVO_CATALOG_BROWSER_PARSER_ARTIFACT_H_
+#define DRAVO_CATALOG_BROWSER_PARSER_ARTIFACT_H_
 
 #include <string>
 #include <string_view>
@@ -35,4 +35,4 @@ I18nResult<std::string> write_browser_parser_artifact(std::string_view locale,
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_BROWSER_PARSER_ARTIFACT_H_
+#endif  // DRAVO_CATALOG_BROWSER_PARSER_ARTIFACT_H_

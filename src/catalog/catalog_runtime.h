@@ -10,8 +10,8 @@
 // operation then works from the CatalogRuntime; nothing is parsed again.
 //
 // Failures carry only a code and a message.
-#ifndef DRAVO_I18N_CATALOG_RUNTIME_H_
-#define DRAVO_I18N_CATALOG_RUNTIME_H_
+#ifndef DRAVO_CATALOG_CATALOG_RUNTIME_H_
+#define DRAVO_CATALOG_CATALOG_RUNTIME_H_
 
 #include <map>
 #include <string>
@@ -73,4 +73,4 @@ I18nResult<void> check_canonical_locale(std::string_view locale, std::string_vie
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_CATALOG_RUNTIME_H_
+#endif  // DRAVO_CATALOG_CATALOG_RUNTIME_H_

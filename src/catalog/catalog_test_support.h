@@ -1,7 +1,7 @@
 // Test support: compile results built by hand, sealed with the revisions a
 // compile would give them.
-#ifndef DRAVO_I18N_CATALOG_TEST_SUPPORT_H_
-#define DRAVO_I18N_CATALOG_TEST_SUPPORT_H_
+#ifndef DRAVO_CATALOG_CATALOG_TEST_SUPPORT_H_
+#define DRAVO_CATALOG_CATALOG_TEST_SUPPORT_H_
 
 #include <string>
 #include <string_view>
@@ -47,4 +47,4 @@ inline std::string sealed_text(CompileResult result) {
 
 }  // namespace dravo::i18n::testing
 
-#endif  // DRAVO_I18N_CATALOG_TEST_SUPPORT_H_
+#endif  // DRAVO_CATALOG_CATALOG_TEST_SUPPORT_H_

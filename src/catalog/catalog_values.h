@@ -5,8 +5,8 @@
 //   is_integer_literal("-0")                -> false (is_decimal_literal: true)
 //   canonicalize_decimal_literal("-0.50")   -> "-0.5"
 //   canonicalize_decimal_literal("012")     -> nothing
-#ifndef DRAVO_I18N_CATALOG_VALUES_H_
-#define DRAVO_I18N_CATALOG_VALUES_H_
+#ifndef DRAVO_CATALOG_CATALOG_VALUES_H_
+#define DRAVO_CATALOG_CATALOG_VALUES_H_
 
 #include <optional>
 #include <string>
@@ -44,4 +44,4 @@ bool has_slot_marker_shape(std::string_view text);
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_CATALOG_VALUES_H_
+#endif  // DRAVO_CATALOG_CATALOG_VALUES_H_

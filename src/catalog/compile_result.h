@@ -11,8 +11,8 @@
 //
 //   json::Result<CompileResult> result = read_compile_result(text);
 //   json::Result<std::string> again = write_compile_result(*result);
-#ifndef DRAVO_I18N_COMPILE_RESULT_H_
-#define DRAVO_I18N_COMPILE_RESULT_H_
+#ifndef DRAVO_CATALOG_COMPILE_RESULT_H_
+#define DRAVO_CATALOG_COMPILE_RESULT_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -187,4 +187,4 @@ json::Status deserialize_parameter_declaration_metadata(json::Reader& reader,
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_COMPILE_RESULT_H_
+#endif  // DRAVO_CATALOG_COMPILE_RESULT_H_

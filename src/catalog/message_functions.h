@@ -15,8 +15,8 @@
 // placeable shows as "NAME()" and a selector treats as "choose the default".
 // Bundles never isolate placeables themselves, so the only isolation marks in
 // formatted text are the ones DRAVO_TEXT and NUMBER add.
-#ifndef DRAVO_I18N_MESSAGE_FUNCTIONS_H_
-#define DRAVO_I18N_MESSAGE_FUNCTIONS_H_
+#ifndef DRAVO_CATALOG_MESSAGE_FUNCTIONS_H_
+#define DRAVO_CATALOG_MESSAGE_FUNCTIONS_H_
 
 #include <span>
 #include <string>
@@ -50,4 +50,4 @@ fluent_runtime::Function plural_function(PluralRules cardinal, PluralRules ordin
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_MESSAGE_FUNCTIONS_H_
+#endif  // DRAVO_CATALOG_MESSAGE_FUNCTIONS_H_

@@ -18,8 +18,8 @@
 //
 // Every value must also be free of bidi controls and paragraph boundaries.
 // Failures carry only a code and a message.
-#ifndef DRAVO_I18N_MESSAGE_RESOLUTION_H_
-#define DRAVO_I18N_MESSAGE_RESOLUTION_H_
+#ifndef DRAVO_CATALOG_MESSAGE_RESOLUTION_H_
+#define DRAVO_CATALOG_MESSAGE_RESOLUTION_H_
 
 #include <map>
 #include <optional>
@@ -102,4 +102,4 @@ I18nResult<std::string> write_resolved_message_json(const ResolvedMessage& messa
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_MESSAGE_RESOLUTION_H_
+#endif  // DRAVO_CATALOG_MESSAGE_RESOLUTION_H_

@@ -10,8 +10,8 @@
 //
 //   {"segments":[{"type":"text","value":"Read "},{"type":"slot","name":"link"}],
 //    "requested_locale":"en", ..., "used_fallback":false}
-#ifndef DRAVO_I18N_RICH_RESOLUTION_H_
-#define DRAVO_I18N_RICH_RESOLUTION_H_
+#ifndef DRAVO_CATALOG_RICH_RESOLUTION_H_
+#define DRAVO_CATALOG_RICH_RESOLUTION_H_
 
 #include <map>
 #include <optional>
@@ -58,4 +58,4 @@ json::Result<std::string> write_rich_result_json(const std::vector<RichSegment>&
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_RICH_RESOLUTION_H_
+#endif  // DRAVO_CATALOG_RICH_RESOLUTION_H_

@@ -5,8 +5,8 @@
 // "_", the 64 hex digits of the SHA-256 of the Slot name, and "__": 112
 // ASCII characters in all. It passes the SLOT function unchanged, so it
 // reaches the formatted text byte for byte.
-#ifndef DRAVO_I18N_SLOT_MARKERS_H_
-#define DRAVO_I18N_SLOT_MARKERS_H_
+#ifndef DRAVO_CATALOG_SLOT_MARKERS_H_
+#define DRAVO_CATALOG_SLOT_MARKERS_H_
 
 #include <array>
 #include <cstddef>
@@ -37,4 +37,4 @@ std::string make_slot_marker_from_digest(const std::array<uint8_t, 16>& random,
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_SLOT_MARKERS_H_
+#endif  // DRAVO_CATALOG_SLOT_MARKERS_H_

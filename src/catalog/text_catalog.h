@@ -5,8 +5,8 @@
 //   catalog->format("hello", std::nullopt)  -> "Hello"
 //
 // Every failure is a TextCatalogError whose message is the ValueError text.
-#ifndef DRAVO_I18N_TEXT_CATALOG_H_
-#define DRAVO_I18N_TEXT_CATALOG_H_
+#ifndef DRAVO_CATALOG_TEXT_CATALOG_H_
+#define DRAVO_CATALOG_TEXT_CATALOG_H_
 
 #include <expected>
 #include <map>
@@ -80,4 +80,4 @@ class TextCatalog {
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_TEXT_CATALOG_H_
+#endif  // DRAVO_CATALOG_TEXT_CATALOG_H_

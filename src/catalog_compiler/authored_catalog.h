@@ -10,8 +10,8 @@
 //
 // Positions are UTF-8 byte offsets into the catalog source; lines count LF
 // bytes and columns count Unicode scalar values, both from 1.
-#ifndef DRAVO_I18N_AUTHORED_CATALOG_H_
-#define DRAVO_I18N_AUTHORED_CATALOG_H_
+#ifndef DRAVO_CATALOG_COMPILER_AUTHORED_CATALOG_H_
+#define DRAVO_CATALOG_COMPILER_AUTHORED_CATALOG_H_
 
 #include <functional>
 #include <map>
@@ -157,4 +157,4 @@ bool walk_expression(const fluent::Expression& expression, const InlineVisitor& 
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_AUTHORED_CATALOG_H_
+#endif  // DRAVO_CATALOG_COMPILER_AUTHORED_CATALOG_H_

@@ -12,8 +12,8 @@
 // compile_link_unit and clear fails with I18N_COMPILER_POISONED, and only a
 // new instance recovers. The mutex is not reentrant, and nothing called
 // while it is held calls back into the instance.
-#ifndef DRAVO_I18N_CATALOG_COMPILER_H_
-#define DRAVO_I18N_CATALOG_COMPILER_H_
+#ifndef DRAVO_CATALOG_COMPILER_CATALOG_COMPILER_H_
+#define DRAVO_CATALOG_COMPILER_CATALOG_COMPILER_H_
 
 #include <map>
 #include <memory>
@@ -107,4 +107,4 @@ class CatalogCompiler {
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_CATALOG_COMPILER_H_
+#endif  // DRAVO_CATALOG_COMPILER_CATALOG_COMPILER_H_

@@ -5,8 +5,8 @@
 // patterns into the generated Fluent text of the bundle locale under
 // internal ids, writes the manifest entry, maps generated operations back
 // to authored text, and finally digests everything into the revision.
-#ifndef DRAVO_I18N_CATALOG_LINKER_H_
-#define DRAVO_I18N_CATALOG_LINKER_H_
+#ifndef DRAVO_CATALOG_COMPILER_CATALOG_LINKER_H_
+#define DRAVO_CATALOG_COMPILER_CATALOG_LINKER_H_
 
 #include <map>
 #include <string>
@@ -66,4 +66,4 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_CATALOG_LINKER_H_
+#endif  // DRAVO_CATALOG_COMPILER_CATALOG_LINKER_H_

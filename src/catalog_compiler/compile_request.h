@@ -10,8 +10,8 @@
 //   {"schema_version":1,"active_locales":["en"],"packages":[...],
 //    "catalogs":[{"path":"app/en.ftl","package":"app","layer":"base",
 //                 "precedence":0,"locale":"en","source":"hello = Hi\n"}]}
-#ifndef DRAVO_I18N_COMPILE_REQUEST_H_
-#define DRAVO_I18N_COMPILE_REQUEST_H_
+#ifndef DRAVO_CATALOG_COMPILER_COMPILE_REQUEST_H_
+#define DRAVO_CATALOG_COMPILER_COMPILE_REQUEST_H_
 
 #include <cstdint>
 #include <map>
@@ -93,4 +93,4 @@ void write_package_spec_json(json::Writer& writer, const PackageSpec& package);
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_COMPILE_REQUEST_H_
+#endif  // DRAVO_CATALOG_COMPILER_COMPILE_REQUEST_H_

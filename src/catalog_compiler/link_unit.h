@@ -6,8 +6,8 @@
 // offset, line and column of the source but none of its characters. The
 // revision, a digest over the re-written packages and catalogs, protects it
 // against edits; the layout, not the source, is what later errors point at.
-#ifndef DRAVO_I18N_LINK_UNIT_H_
-#define DRAVO_I18N_LINK_UNIT_H_
+#ifndef DRAVO_CATALOG_COMPILER_LINK_UNIT_H_
+#define DRAVO_CATALOG_COMPILER_LINK_UNIT_H_
 
 #include <string>
 #include <string_view>
@@ -55,4 +55,4 @@ I18nResult<void> recheck_link_unit_bidi(const LinkCatalog& catalog);
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_LINK_UNIT_H_
+#endif  // DRAVO_CATALOG_COMPILER_LINK_UNIT_H_

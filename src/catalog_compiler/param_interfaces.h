@@ -3,8 +3,8 @@
 // types, plus everything its referenced public messages and private terms
 // bring in. The contract (name -> type name) is what the manifest records
 // and what the pattern compiler types variables by.
-#ifndef DRAVO_I18N_PARAM_INTERFACES_H_
-#define DRAVO_I18N_PARAM_INTERFACES_H_
+#ifndef DRAVO_CATALOG_COMPILER_PARAM_INTERFACES_H_
+#define DRAVO_CATALOG_COMPILER_PARAM_INTERFACES_H_
 
 #include <map>
 #include <optional>
@@ -65,4 +65,4 @@ fluent::Span first_variable_use(const fluent::Message& message, std::string_view
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_PARAM_INTERFACES_H_
+#endif  // DRAVO_CATALOG_COMPILER_PARAM_INTERFACES_H_

@@ -8,8 +8,8 @@
 // error. Each generated operation is recorded as a SourceMapSegment.
 //
 //   Hello { $name }!   (name: str)  ->  Hello { DRAVO_TEXT($name) }!
-#ifndef DRAVO_I18N_PATTERN_COMPILER_H_
-#define DRAVO_I18N_PATTERN_COMPILER_H_
+#ifndef DRAVO_CATALOG_COMPILER_PATTERN_COMPILER_H_
+#define DRAVO_CATALOG_COMPILER_PATTERN_COMPILER_H_
 
 #include <optional>
 #include <string>
@@ -43,4 +43,4 @@ I18nResult<CompiledPattern> compile_pattern(const fluent::Pattern& pattern, cons
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_PATTERN_COMPILER_H_
+#endif  // DRAVO_CATALOG_COMPILER_PATTERN_COMPILER_H_

@@ -8,8 +8,8 @@
 // one package and locale that define a message, the greatest precedence
 // wins, then the greater layer name, then the greater path, then the later
 // catalog in the list.
-#ifndef DRAVO_I18N_PROJECT_GRAPH_H_
-#define DRAVO_I18N_PROJECT_GRAPH_H_
+#ifndef DRAVO_CATALOG_COMPILER_PROJECT_GRAPH_H_
+#define DRAVO_CATALOG_COMPILER_PROJECT_GRAPH_H_
 
 #include <map>
 #include <memory>
@@ -103,4 +103,4 @@ fluent::Span output_definition_range(const ParsedCatalog& parsed, const OutputKe
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_PROJECT_GRAPH_H_
+#endif  // DRAVO_CATALOG_COMPILER_PROJECT_GRAPH_H_

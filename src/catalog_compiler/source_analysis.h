@@ -9,8 +9,8 @@
 //       "references":[{"kind":"term","token":"-brand","start":11,"end":16}]}
 //
 // Also the pattern walks that the compiler's interface checks share.
-#ifndef DRAVO_I18N_SOURCE_ANALYSIS_H_
-#define DRAVO_I18N_SOURCE_ANALYSIS_H_
+#ifndef DRAVO_CATALOG_COMPILER_SOURCE_ANALYSIS_H_
+#define DRAVO_CATALOG_COMPILER_SOURCE_ANALYSIS_H_
 
 #include <string>
 #include <string_view>
@@ -47,4 +47,4 @@ I18nResult<void> check_unused_params(const fluent::Message& message, const Decla
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_SOURCE_ANALYSIS_H_
+#endif  // DRAVO_CATALOG_COMPILER_SOURCE_ANALYSIS_H_

@@ -7,8 +7,8 @@
 // make sure the chosen translations need no parameter the output's source
 // interface does not declare (with the same types), and that every required
 // Slot is placed on every path.
-#ifndef DRAVO_I18N_TRANSLATION_CHECKS_H_
-#define DRAVO_I18N_TRANSLATION_CHECKS_H_
+#ifndef DRAVO_CATALOG_COMPILER_TRANSLATION_CHECKS_H_
+#define DRAVO_CATALOG_COMPILER_TRANSLATION_CHECKS_H_
 
 #include <map>
 #include <set>
@@ -69,4 +69,4 @@ bool generated_range_is_valid(size_t start, size_t end, std::string_view text);
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_TRANSLATION_CHECKS_H_
+#endif  // DRAVO_CATALOG_COMPILER_TRANSLATION_CHECKS_H_
