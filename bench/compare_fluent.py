@@ -301,26 +301,29 @@ def analyze_rows(settings, scratch):
                 "fluent.syntax FluentParser.parse", attempt(peer), attempt(native))]
 
 
-def corpus_catalogs(root):
+def corpus_catalogs(root, step=1):
     """The Firefox catalogs as (path, source) pairs that our compiler takes,
     one catalog a file: messages it refuses (functions other than NUMBER with a
     profile, term attributes and arguments, DATETIME, ...) are left out one at
     a time, and a term or message that a file uses but another file defines
-    gets a stub definition. Both sides then format the same sources. Returns
-    the pairs and the number of messages left out."""
+    gets a stub definition. Both sides then format the same sources. Takes
+    every `step`-th file; returns the pairs and the number of messages left
+    out."""
     import re
 
     from dravo_core._native import i18n
     syntax = importable("fluent.syntax")
     parser, serializer = syntax.FluentParser(with_spans=False), syntax.FluentSerializer()
     kept, dropped = [], 0
-    for path in sorted(root.rglob("*.ftl")):
+    for path in sorted(root.rglob("*.ftl"))[::step]:
         resource = parser.parse(path.read_text(encoding="utf-8"))
-        body = [e for e in resource.body if isinstance(e, (syntax.ast.Message, syntax.ast.Term))]
-        ids = {e.id.name for e in body if isinstance(e, syntax.ast.Message)}
+        # (id or None, text) per message and term, serialized once.
+        body = [(e.id.name if isinstance(e, syntax.ast.Message) else None, serializer.serialize_entry(e))
+                for e in resource.body if isinstance(e, (syntax.ast.Message, syntax.ast.Term))]
+        ids = {name for name, _ in body if name is not None}
         rel, stubs = str(path.relative_to(root)), ""
         while True:
-            source = serializer.serialize(syntax.ast.Resource(body)) + stubs
+            source = "".join(text for _, text in body) + stubs
             try:
                 i18n.CatalogCompiler().compile(request([source], ["en"], [rel]))
                 kept.append((rel, source))
@@ -334,8 +337,7 @@ def corpus_catalogs(root):
                 message = re.search(r'locale "en" is missing "([\w-]+)', str(error))
                 if message_id in ids:
                     ids.discard(message_id)
-                    body = [e for e in body if not (isinstance(e, syntax.ast.Message)
-                                                    and e.id.name == message_id)]
+                    body = [entry for entry in body if entry[0] != message_id]
                     dropped += 1
                 elif term and f"-{term.group(1)} =" not in stubs:
                     stubs += f"-{term.group(1)} = {term.group(1)}\n"
@@ -370,12 +372,14 @@ def corpus_rows(settings, scratch):
         reason = Unavailable(f"no .ftl files under {root} (set DRAVO_FIREFOX_FTL)")
         return [Row(compile_label, "-", reason, "fluent_compiler compile_messages", reason),
                 Row(format_label, "-", reason, "fluent.runtime FluentBundle.format_pattern", reason)]
-    catalogs, dropped = corpus_catalogs(root)
+    # The quick mode takes every fourth file.
+    files = len(list(root.rglob("*.ftl")))
+    catalogs, dropped = corpus_catalogs(root, 4 if settings.quick else 1)
     texts = [request([source], ["en"], [path]) for path, source in catalogs]
     compiled = [i18n.CatalogCompiler().compile(t) for t in texts]
     manifests = [json.loads(c.artifact_json())["manifest"]["en"] for c in compiled]
     outputs = sum(len(m) for m in manifests)
-    size = f"{len(catalogs)} files ({dropped} messages left out)"
+    size = f"{len(catalogs)} of {files} files ({dropped} messages left out)"
 
     def peer_compile():
         sources = scratch / "firefox-sources.json"

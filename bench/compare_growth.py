@@ -133,7 +133,7 @@ def digits(n):
 
 
 # Lengths of the chain behind one active locale (quick mode, full mode).
-CHAIN = {True: 25000, False: 50000}
+CHAIN = {True: 10000, False: 50000}
 
 
 # ---- cases ---------------------------------------------------------------------------------------
