@@ -4,14 +4,17 @@ quadratic).
 
 Inputs: a page of template sections, a long inline paragraph, a long
 expression, a long minified script body, a component initialiser with many
-writes, an HTML page, a large catalog, many locales with fallbacks, long
-messages, long numbers and lists. Sizes are modest so the section finishes;
+writes, an HTML page, a large catalog, many locales with fallbacks (each
+falling back to English, or chained, each falling back to the next), long
+messages, long numbers and lists. The chain of active locales is also run
+at 4N, a line for each doubling. Sizes are modest so the section finishes;
 where the call at N already takes longer than the per-call limit, 2N is not
 run and the row says so.
 """
 
 import dataclasses
 import json
+import math
 
 import compare_fluent
 import compare_locale
@@ -34,6 +37,7 @@ class Case:
     input: str
     size: int  # N; the case is also run at 2N
     make: object  # make(n) -> a thunk that makes one call on input of size n
+    doublings: int = 1  # more than 1: also 4N, 8N..., a line for each doubling
 
 
 def call_ignoring(call, *errors):
@@ -100,6 +104,17 @@ def many_locales(n, messages=50):
     return json.dumps(body)
 
 
+def fallback_chain(n, active):
+    """n private-use locales, each a package's source locale and each falling
+    back to the next; the first `active` of them are active."""
+    locales = [f"en-x-l{i}" for i in range(n)]
+    body = json.loads(compare_fluent.request(["hello = Hi\n"], ["en"]))
+    body["active_locales"] = locales[:active]
+    body["packages"] += [{"name": f"p{i}", "source_locale": tag} for i, tag in enumerate(locales)]
+    body["fallbacks"] = {tag: [locales[i + 1]] for i, tag in enumerate(locales[:-1])}
+    return json.dumps(body)
+
+
 def long_message(n):
     """A message with n variables, its arguments, and a rich one with n Slots
     (n at most 50: the runtime refuses messages of more than 100 placeables)."""
@@ -115,6 +130,10 @@ def long_message(n):
 
 def digits(n):
     return "1234567890" * (n // 10) + ".5"
+
+
+# Lengths of the chain behind one active locale (quick mode, full mode).
+CHAIN = {True: 10000, False: 50000}
 
 
 # ---- cases ---------------------------------------------------------------------------------------
@@ -199,6 +218,11 @@ def cases(quick):
              lambda n: (lambda s=project(n): lambda: i18n.CatalogCompiler().compile(s))()),
         Case("CatalogCompiler.compile", "many locales with fallbacks", 8 * scale,
              lambda n: (lambda s=many_locales(n): lambda: i18n.CatalogCompiler().compile(s))()),
+        Case("CatalogCompiler.compile", "locales chained as fallbacks, all active", 250 * scale,
+             lambda n: (lambda s=fallback_chain(n, n): lambda: i18n.CatalogCompiler().compile(s))(),
+             doublings=2),
+        Case("CatalogCompiler.compile", "one active locale, long fallback chain", CHAIN[quick],
+             lambda n: (lambda s=fallback_chain(n, 1): lambda: i18n.CatalogCompiler().compile(s))()),
         Case("CatalogCompiler.compile_link_unit", "large catalog, 3 locales", 300 * scale,
              lambda n: (lambda s=project(n): lambda: i18n.CatalogCompiler().compile_link_unit(s))()),
         Case("CatalogCompiler.analyze_source", "large catalog", 1000 * scale,
@@ -283,28 +307,31 @@ FIXED_SIZE = ["CompiledCatalog.format_date", "CompiledCatalog.format_time",
 
 
 def report(settings, out):
-    print("Growth: each function at size N and 2N (time ratio; about 2 means linear)", file=out)
-    header = ("function", "input", "N", "time at N", "time at 2N", "ratio")
+    print("Growth: each function at size N and 2N (time ratio; about 2 means linear; exponent "
+          "log2 of the ratio: 1 linear, 2 quadratic)", file=out)
+    header = ("function", "input", "N", "time at N", "time at 2N", "ratio", "exponent")
     lines = [header]
     for case in cases(settings.quick):
         n = case.size
         try:
             small = timed(settings, case, n)
-            if small / 1e6 > limits(settings):
-                lines.append((case.function, case.input, str(n), show(small), "skipped",
-                              f"(N took over {limits(settings):.0f} s)"))
-                continue
-            large = timed(settings, case, 2 * n)
-            lines.append((case.function, case.input, str(n), show(small), show(large),
-                          f"{large / small:.2f}"))
+            for _ in range(case.doublings):
+                if small / 1e6 > limits(settings):
+                    lines.append((case.function, case.input, str(n), show(small), "skipped",
+                                  f"(N took over {limits(settings):.0f} s)", ""))
+                    break
+                large = timed(settings, case, 2 * n)
+                lines.append((case.function, case.input, str(n), show(small), show(large),
+                              f"{large / small:.2f}", f"{math.log2(large / small):.2f}"))
+                n, small = 2 * n, large
         except Unavailable as reason:
-            lines.append((case.function, case.input, str(n), "n/a", "n/a", str(reason)[:60]))
+            lines.append((case.function, case.input, str(n), "n/a", "n/a", str(reason)[:60], ""))
         except Exception as error:  # a refusal of the input is reported, not fatal
             text = str(error).splitlines()[0][:60] if str(error) else type(error).__name__
-            lines.append((case.function, case.input, str(n), "n/a", "n/a", text))
+            lines.append((case.function, case.input, str(n), "n/a", "n/a", text, ""))
     widths = [max(len(line[i]) for line in lines) for i in range(len(header))]
     for index, line in enumerate(lines):
-        print("  ".join(cell.rjust(widths[i]) if i in (2, 3, 4) else cell.ljust(widths[i])
+        print("  ".join(cell.rjust(widths[i]) if i in (2, 3, 4, 6) else cell.ljust(widths[i])
                         for i, cell in enumerate(line)).rstrip(), file=out)
         if index == 0:
             print("  ".join("-" * w for w in widths), file=out)
