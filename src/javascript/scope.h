@@ -91,6 +91,12 @@ struct Scope {
   std::unordered_map<std::string_view, Variable*> index_;
 };
 
+struct ScopeOptions {
+  // Whether reference_of(), variable_of() and scope_of() answer; callers
+  // that only walk the scope tree and the references skip building them.
+  bool node_lookups = true;
+};
+
 class ScopeAnalysis {
  public:
   ScopeAnalysis() = default;
@@ -100,6 +106,7 @@ class ScopeAnalysis {
   const Scope& root() const { return scopes_.front(); }
   // References that resolve to no declaration, in source order.
   const std::vector<const Reference*>& unresolved_references() const { return unresolved_; }
+  // The lookups below answer null when built without ScopeOptions::node_lookups.
   // The reference made by an Identifier node, or null when the node is no
   // reference (a binding, a property name, a label, ...).
   const Reference* reference_of(const Node* identifier) const;
@@ -123,7 +130,8 @@ class ScopeAnalysis {
 // points into the tree, so the Module must outlive it. The parser has
 // already reported every early error; an error here means that `program`
 // is not a Program.
-std::expected<ScopeAnalysis, SyntaxError> analyze_scopes(const Node& program);
+std::expected<ScopeAnalysis, SyntaxError> analyze_scopes(const Node& program,
+                                                         const ScopeOptions& options = {});
 
 }  // namespace dravo::javascript
 
