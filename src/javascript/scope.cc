@@ -106,7 +106,7 @@ class ScopeBuilder {
 
  private:
   Scope* open(ScopeKind kind, const Node* block) {
-    Scope& s = out_.scopes_.emplace_back();
+    Scope& s = out_.scopes_.emplace_back(out_.memory_.get());
     s.kind = kind;
     s.block = block;
     s.upper = current_;
@@ -128,7 +128,7 @@ class ScopeBuilder {
   Variable* declare(Scope* scope, std::string_view name, DeclarationKind kind, const Node* id) {
     Variable* v = scope->find_mutable(name);
     if (!v) {
-      v = &out_.variables_.emplace_back();
+      v = &out_.variables_.emplace_back(out_.memory_.get());
       v->name = name;
       v->kind = kind;
       v->scope = scope;
@@ -225,7 +225,7 @@ class ScopeBuilder {
       return a->identifier->start < b->identifier->start;
     };
     // References are recorded nearly in source order, so sorting is rare.
-    auto sort = [&](std::vector<const Reference*>& list) {
+    auto sort = [&](auto& list) {
       if (!std::is_sorted(list.begin(), list.end(), by_position)) std::stable_sort(list.begin(), list.end(), by_position);
     };
     sort(out_.unresolved_);
