@@ -92,7 +92,7 @@ const Scope* ScopeAnalysis::scope_of(const Node* block) const { return scope_by_
 class ScopeBuilder {
  public:
   ScopeBuilder(ScopeAnalysis& out, const ScopeOptions& options)
-      : out_(out), lookups_(options.node_lookups) {}
+      : out_(out), lookups_(options.node_lookups), memory_(out.memory_.get()) {}
 
   void run(const Node& program) {
     Scope* root = open(ScopeKind::Global, &program);
@@ -167,8 +167,8 @@ class ScopeBuilder {
     // Declarations of referenced names, by name, in the order the walk
     // entered their scopes.
     // (Counting sorts, as for the references below: flat arrays, in order.)
-    std::vector<uint32_t> variable_names;  // by variable in scope order
-    std::vector<uint32_t> declared_first(name_ids_.size() + 1, 0);
+    List<uint32_t> variable_names(memory_);  // by variable in scope order
+    List<uint32_t> declared_first(name_ids_.size() + 1, 0, memory_);
     for (Scope& s : out_.scopes_) {
       for (const Variable* v : s.variables) {
         uint32_t id = name_ids_.find(v->name);
@@ -177,9 +177,9 @@ class ScopeBuilder {
       }
     }
     for (size_t id = 0; id < name_ids_.size(); ++id) declared_first[id + 1] += declared_first[id];
-    std::vector<Variable*> declared(declared_first.back());
+    List<Variable*> declared(declared_first.back(), memory_);
     {
-      std::vector<uint32_t> fill(declared_first.begin(), declared_first.end() - 1);
+      List<uint32_t> fill(declared_first.begin(), declared_first.end() - 1, memory_);
       size_t k = 0;
       for (Scope& s : out_.scopes_) {
         for (const Variable* v : s.variables) {
@@ -189,13 +189,13 @@ class ScopeBuilder {
       }
     }
     // References by name (a counting sort that keeps the walk order).
-    std::vector<uint32_t> first(name_ids_.size() + 1, 0);
+    List<uint32_t> first(name_ids_.size() + 1, 0, memory_);
     for (uint32_t id : reference_names_) ++first[id + 1];
     for (size_t id = 0; id < name_ids_.size(); ++id) first[id + 1] += first[id];
-    std::vector<uint32_t> by_name(reference_names_.size());
-    std::vector<uint32_t> fill(first.begin(), first.end() - 1);
+    List<uint32_t> by_name(reference_names_.size(), memory_);
+    List<uint32_t> fill(first.begin(), first.end() - 1, memory_);
     for (uint32_t i = 0; i < reference_names_.size(); ++i) by_name[fill[reference_names_[i]]++] = i;
-    std::vector<Variable*> open;
+    List<Variable*> open(memory_);
     for (size_t id = 0; id < name_ids_.size(); ++id) {
       std::span<Variable* const> candidates(declared.data() + declared_first[id],
                                             declared.data() + declared_first[id + 1]);
@@ -549,11 +549,16 @@ class ScopeBuilder {
 
   ScopeAnalysis& out_;
   bool lookups_;
-  std::vector<const Node*> spine_;  // the links of the chains being visited
+  // The builder's working lists draw from the analysis' memory as well: a
+  // few times the size of the final lists, released with them.
+  template <typename T>
+  using List = std::pmr::vector<T>;
+  std::pmr::memory_resource* memory_;
+  List<const Node*> spine_{memory_};  // the links of the chains being visited
   Scope* current_ = nullptr;
   uint32_t clock_ = 0;
-  std::vector<uint32_t> reference_times_;  // by reference index
-  std::vector<uint32_t> reference_names_;  // by reference index: the name's id
+  List<uint32_t> reference_times_{memory_};  // by reference index
+  List<uint32_t> reference_names_{memory_};  // by reference index: the name's id
   NameIds name_ids_;  // referenced names
 };
 
