@@ -5,6 +5,7 @@
 #ifndef DRAVO_JAVASCRIPT_ARENA_H_
 #define DRAVO_JAVASCRIPT_ARENA_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -24,7 +25,10 @@ class Arena {
   void* allocate(size_t size, size_t align) {
     size_t offset = (used_ + align - 1) & ~(align - 1);
     if (blocks_.empty() || offset + size > block_size_) {
-      block_size_ = size > kBlockSize ? size : kBlockSize;
+      // Blocks double from a small first one: most snippets are short, and
+      // the allocation then costs no more than they need.
+      size_t next = blocks_.empty() ? kFirstBlockSize : std::min(block_size_ * 2, kBlockSize);
+      block_size_ = size > next ? size : next;
       blocks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[block_size_]));  // not zeroed
       offset = 0;
     }
@@ -55,7 +59,10 @@ class Arena {
   }
 
  private:
-  static constexpr size_t kBlockSize = 64 * 1024;
+  static constexpr size_t kFirstBlockSize = 2 * 1024;
+  // Below 64 KiB: glibc consolidates its free lists whenever a chunk of that
+  // size or more is freed, which costs more than a small parse.
+  static constexpr size_t kBlockSize = 32 * 1024;
   std::vector<std::unique_ptr<std::byte[]>> blocks_;
   size_t block_size_ = 0;
   size_t used_ = 0;

@@ -1,10 +1,67 @@
 #include "javascript/scope.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <span>
 
 #include "javascript/walk.h"
 
 namespace dravo::javascript {
+namespace {
+
+// Dense ids of the referenced names, in order of first reference. Open
+// addressing over one flat table: a module references hundreds of short
+// names, and a node per name would cost an allocation each.
+class NameIds {
+ public:
+  static constexpr uint32_t kNone = UINT32_MAX;
+
+  uint32_t size() const { return count_; }
+
+  uint32_t intern(std::string_view name) {
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    Slot& slot = slots_[find_slot(name)];
+    if (slot.id == kNone) slot = {name, count_++};
+    return slot.id;
+  }
+
+  // The id of `name`, or kNone when it was never interned.
+  uint32_t find(std::string_view name) const {
+    return slots_.empty() ? kNone : slots_[find_slot(name)].id;
+  }
+
+ private:
+  struct Slot {
+    std::string_view name;
+    uint32_t id = kNone;
+  };
+
+  static size_t hash(std::string_view name) {
+    uint64_t h = 14695981039346656037ull;  // FNV-1a
+    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return static_cast<size_t>(h ^ (h >> 32));
+  }
+
+  size_t find_slot(std::string_view name) const {
+    size_t mask = slots_.size() - 1;
+    size_t i = hash(name) & mask;
+    while (slots_[i].id != kNone && slots_[i].name != name) i = (i + 1) & mask;
+    return i;
+  }
+
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 32 : old.size() * 2, Slot{});
+    for (const Slot& slot : old) {
+      if (slot.id != kNone) slots_[find_slot(slot.name)] = slot;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  uint32_t count_ = 0;
+};
+
+}  // namespace
 
 const Variable* Scope::find(std::string_view name) const { return find_mutable(name); }
 
@@ -34,12 +91,13 @@ const Scope* ScopeAnalysis::scope_of(const Node* block) const { return scope_by_
 // every hoisted declaration is known.
 class ScopeBuilder {
  public:
-  explicit ScopeBuilder(ScopeAnalysis& out) : out_(out) {}
+  ScopeBuilder(ScopeAnalysis& out, const ScopeOptions& options)
+      : out_(out), lookups_(options.node_lookups), memory_(out.memory_.get()) {}
 
   void run(const Node& program) {
     Scope* root = open(ScopeKind::Global, &program);
     Scope* module = open(ScopeKind::Module, &program);
-    out_.scope_by_node_.set(&program, module);
+    if (lookups_) out_.scope_by_node_.set(&program, module);
     statements(program.list);
     close(module);
     close(root);
@@ -48,7 +106,7 @@ class ScopeBuilder {
 
  private:
   Scope* open(ScopeKind kind, const Node* block) {
-    Scope& s = out_.scopes_.emplace_back();
+    Scope& s = out_.scopes_.emplace_back(out_.memory_.get());
     s.kind = kind;
     s.block = block;
     s.upper = current_;
@@ -57,7 +115,7 @@ class ScopeBuilder {
                      kind == ScopeKind::ClassFieldInitializer || kind == ScopeKind::ClassStaticBlock;
     s.variable_scope = var_scope ? &s : current_->variable_scope;
     if (current_) current_->children.push_back(&s);
-    if (kind != ScopeKind::Global) out_.scope_by_node_.set(block, &s);
+    if (lookups_ && kind != ScopeKind::Global) out_.scope_by_node_.set(block, &s);
     current_ = &s;
     return &s;
   }
@@ -70,7 +128,7 @@ class ScopeBuilder {
   Variable* declare(Scope* scope, std::string_view name, DeclarationKind kind, const Node* id) {
     Variable* v = scope->find_mutable(name);
     if (!v) {
-      v = &out_.variables_.emplace_back();
+      v = &out_.variables_.emplace_back(out_.memory_.get());
       v->name = name;
       v->kind = kind;
       v->scope = scope;
@@ -83,7 +141,7 @@ class ScopeBuilder {
     }
     if (id) {
       v->identifiers.push_back(id);
-      out_.variable_by_node_.set(id, v);
+      if (lookups_) out_.variable_by_node_.set(id, v);
     }
     return v;
   }
@@ -91,14 +149,13 @@ class ScopeBuilder {
   void reference(const Node* id, bool read, bool write) {
     Reference& r = out_.references_.emplace_back();
     reference_times_.push_back(++clock_);
-    auto [entry, added] = name_ids_.try_emplace(id->name(), static_cast<uint32_t>(name_ids_.size()));
-    reference_names_.push_back(entry->second);
+    reference_names_.push_back(name_ids_.intern(id->name()));
     r.identifier = id;
     r.from = current_;
     r.read = read;
     r.write = write;
     current_->references.push_back(&r);
-    out_.reference_by_node_.set(id, &r);
+    if (lookups_) out_.reference_by_node_.set(id, &r);
   }
 
   // Resolves every reference to the nearest enclosing declaration of its
@@ -109,23 +166,39 @@ class ScopeBuilder {
   void resolve() {
     // Declarations of referenced names, by name, in the order the walk
     // entered their scopes.
-    std::vector<std::vector<Variable*>> declared(name_ids_.size());
+    // (Counting sorts, as for the references below: flat arrays, in order.)
+    List<uint32_t> variable_names(memory_);  // by variable in scope order
+    List<uint32_t> declared_first(name_ids_.size() + 1, 0, memory_);
     for (Scope& s : out_.scopes_) {
       for (const Variable* v : s.variables) {
-        auto id = name_ids_.find(v->name);
-        if (id != name_ids_.end()) declared[id->second].push_back(const_cast<Variable*>(v));
+        uint32_t id = name_ids_.find(v->name);
+        variable_names.push_back(id);
+        if (id != NameIds::kNone) ++declared_first[id + 1];
+      }
+    }
+    for (size_t id = 0; id < name_ids_.size(); ++id) declared_first[id + 1] += declared_first[id];
+    List<Variable*> declared(declared_first.back(), memory_);
+    {
+      List<uint32_t> fill(declared_first.begin(), declared_first.end() - 1, memory_);
+      size_t k = 0;
+      for (Scope& s : out_.scopes_) {
+        for (const Variable* v : s.variables) {
+          uint32_t id = variable_names[k++];
+          if (id != NameIds::kNone) declared[fill[id]++] = const_cast<Variable*>(v);
+        }
       }
     }
     // References by name (a counting sort that keeps the walk order).
-    std::vector<uint32_t> first(name_ids_.size() + 1, 0);
+    List<uint32_t> first(name_ids_.size() + 1, 0, memory_);
     for (uint32_t id : reference_names_) ++first[id + 1];
     for (size_t id = 0; id < name_ids_.size(); ++id) first[id + 1] += first[id];
-    std::vector<uint32_t> by_name(reference_names_.size());
-    std::vector<uint32_t> fill(first.begin(), first.end() - 1);
+    List<uint32_t> by_name(reference_names_.size(), memory_);
+    List<uint32_t> fill(first.begin(), first.end() - 1, memory_);
     for (uint32_t i = 0; i < reference_names_.size(); ++i) by_name[fill[reference_names_[i]]++] = i;
-    std::vector<Variable*> open;
+    List<Variable*> open(memory_);
     for (size_t id = 0; id < name_ids_.size(); ++id) {
-      const std::vector<Variable*>& candidates = declared[id];
+      std::span<Variable* const> candidates(declared.data() + declared_first[id],
+                                            declared.data() + declared_first[id + 1]);
       size_t next = 0;
       open.clear();
       for (uint32_t k = first[id]; k < first[id + 1]; ++k) {
@@ -152,7 +225,7 @@ class ScopeBuilder {
       return a->identifier->start < b->identifier->start;
     };
     // References are recorded nearly in source order, so sorting is rare.
-    auto sort = [&](std::vector<const Reference*>& list) {
+    auto sort = [&](auto& list) {
       if (!std::is_sorted(list.begin(), list.end(), by_position)) std::stable_sort(list.begin(), list.end(), by_position);
     };
     sort(out_.unresolved_);
@@ -475,18 +548,24 @@ class ScopeBuilder {
   }
 
   ScopeAnalysis& out_;
-  std::vector<const Node*> spine_;  // the links of the chains being visited
+  bool lookups_;
+  // The builder's working lists draw from the analysis' memory as well: a
+  // few times the size of the final lists, released with them.
+  template <typename T>
+  using List = std::pmr::vector<T>;
+  std::pmr::memory_resource* memory_;
+  List<const Node*> spine_{memory_};  // the links of the chains being visited
   Scope* current_ = nullptr;
   uint32_t clock_ = 0;
-  std::vector<uint32_t> reference_times_;  // by reference index
-  std::vector<uint32_t> reference_names_;  // by reference index: the name's id
-  std::unordered_map<std::string_view, uint32_t> name_ids_;  // referenced names
+  List<uint32_t> reference_times_{memory_};  // by reference index
+  List<uint32_t> reference_names_{memory_};  // by reference index: the name's id
+  NameIds name_ids_;  // referenced names
 };
 
-std::expected<ScopeAnalysis, SyntaxError> analyze_scopes(const Node& program) {
+std::expected<ScopeAnalysis, SyntaxError> analyze_scopes(const Node& program, const ScopeOptions& options) {
   if (program.type != NodeType::Program) return std::unexpected(SyntaxError{"Not a program", program.start, program.end});
   ScopeAnalysis analysis;
-  ScopeBuilder(analysis).run(program);
+  ScopeBuilder(analysis, options).run(program);
   return analysis;
 }
 

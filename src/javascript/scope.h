@@ -24,6 +24,7 @@
 #include <deque>
 #include <expected>
 #include <memory>
+#include <memory_resource>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -55,26 +56,33 @@ struct Reference {
   bool write = false;
 };
 
+// The lists of scopes and variables take their memory from the analysis,
+// which releases it all at once.
 struct Variable {
+  explicit Variable(std::pmr::memory_resource* memory) : identifiers(memory), references(memory) {}
+
   std::string_view name;
-  DeclarationKind kind;
-  const Scope* scope;
+  DeclarationKind kind = DeclarationKind::Var;
+  const Scope* scope = nullptr;
   // The declaring identifiers (several for e.g. "var x; var x;").
-  std::vector<const Node*> identifiers;
+  std::pmr::vector<const Node*> identifiers;
   // Every reference resolved to this variable, in source order.
-  std::vector<const Reference*> references;
+  std::pmr::vector<const Reference*> references;
 };
 
 struct Scope {
-  ScopeKind kind;
-  const Node* block;  // the node that opens the scope
-  const Scope* upper;
+  explicit Scope(std::pmr::memory_resource* memory)
+      : children(memory), variables(memory), references(memory), index_(memory) {}
+
+  ScopeKind kind = ScopeKind::Global;
+  const Node* block = nullptr;  // the node that opens the scope
+  const Scope* upper = nullptr;
   // The nearest enclosing scope (this one included) that var declarations
   // go to: a function, the module, a class field initialiser or static block.
-  const Scope* variable_scope;
-  std::vector<const Scope*> children;
-  std::vector<const Variable*> variables;  // in declaration order
-  std::vector<const Reference*> references;  // those that occur directly here
+  const Scope* variable_scope = nullptr;
+  std::pmr::vector<const Scope*> children;
+  std::pmr::vector<const Variable*> variables;  // in declaration order
+  std::pmr::vector<const Reference*> references;  // those that occur directly here
 
   // The variable of this scope named `name`, or null.
   const Variable* find(std::string_view name) const;
@@ -88,18 +96,26 @@ struct Scope {
   // Most scopes declare a few names and are searched linearly; larger ones
   // get an index.
   static constexpr size_t kIndexFrom = 8;
-  std::unordered_map<std::string_view, Variable*> index_;
+  std::pmr::unordered_map<std::string_view, Variable*> index_;
+};
+
+struct ScopeOptions {
+  // Whether reference_of(), variable_of() and scope_of() answer; callers
+  // that only walk the scope tree and the references skip building them.
+  bool node_lookups = true;
 };
 
 class ScopeAnalysis {
  public:
   ScopeAnalysis() = default;
   ScopeAnalysis(ScopeAnalysis&&) = default;
-  ScopeAnalysis& operator=(ScopeAnalysis&&) = default;
+  // Not assignable: the old scopes would outlive the memory they use.
+  ScopeAnalysis& operator=(ScopeAnalysis&&) = delete;
 
   const Scope& root() const { return scopes_.front(); }
   // References that resolve to no declaration, in source order.
   const std::vector<const Reference*>& unresolved_references() const { return unresolved_; }
+  // The lookups below answer null when built without ScopeOptions::node_lookups.
   // The reference made by an Identifier node, or null when the node is no
   // reference (a binding, a property name, a label, ...).
   const Reference* reference_of(const Node* identifier) const;
@@ -110,6 +126,9 @@ class ScopeAnalysis {
 
  private:
   friend class ScopeBuilder;
+  // Declared first, so destroyed last: the scopes and variables use it.
+  std::unique_ptr<std::pmr::monotonic_buffer_resource> memory_ =
+      std::make_unique<std::pmr::monotonic_buffer_resource>();
   std::deque<Scope> scopes_;
   std::deque<Variable> variables_;
   std::deque<Reference> references_;
@@ -123,7 +142,8 @@ class ScopeAnalysis {
 // points into the tree, so the Module must outlive it. The parser has
 // already reported every early error; an error here means that `program`
 // is not a Program.
-std::expected<ScopeAnalysis, SyntaxError> analyze_scopes(const Node& program);
+std::expected<ScopeAnalysis, SyntaxError> analyze_scopes(const Node& program,
+                                                         const ScopeOptions& options = {});
 
 }  // namespace dravo::javascript
 

@@ -66,7 +66,7 @@ BrowserSourceAnalysis analyze_browser_source(std::string_view input, BrowserMode
   auto module = javascript::parse_module(program);
   if (!module) return {};
   if (!input_stays_inside(module->program(), mode, wrapper, input.size())) return {};
-  auto scopes = javascript::analyze_scopes(module->program());
+  auto scopes = javascript::analyze_scopes(module->program(), {.node_lookups = false});
   if (!scopes) return {};
 
   // The parser refuses texts whose offsets do not fit 32 bits, so these do.
