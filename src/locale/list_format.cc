@@ -35,15 +35,19 @@ UListFormatterWidth icu_width(ListLength length) {
 // The locale's list formatter for the profile, lent to one caller at a time
 // (ICU does not promise that one may format from several threads at once).
 I18nResult<ObjectPool<std::unique_ptr<icu::ListFormatter>>::Loan> list_formatter(
-    const LocaleId& locale, const ListProfile& settings, std::string_view profile) {
+    const FormatLocale& locale, const ListProfile& settings, std::string_view profile) {
   static ObjectPool<std::unique_ptr<icu::ListFormatter>> pool(64);
-  const std::string key = to_string(locale) + '|' +
-                          std::to_string(static_cast<int>(settings.kind)) + '|' +
-                          std::to_string(static_cast<int>(settings.length));
+  std::string key;
+  key.reserve(locale.text.size() + 4);
+  key += locale.text;
+  for (const int setting : {static_cast<int>(settings.kind), static_cast<int>(settings.length)}) {
+    key += '|';
+    key += static_cast<char>('0' + setting);
+  }
   auto loan = pool.borrow(key, [&]() -> I18nResult<std::unique_ptr<icu::ListFormatter>> {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::ListFormatter> made(icu::ListFormatter::createInstance(
-        to_icu_locale(locale), icu_type(settings.kind), icu_width(settings.length), status));
+        to_icu_locale(locale.id), icu_type(settings.kind), icu_width(settings.length), status));
     if (U_FAILURE(status) || made == nullptr) {
       return std::unexpected(format_data_error("list", profile, icu_error_text(status)));
     }
@@ -60,9 +64,9 @@ I18nResult<std::string> format_list_with_profile(const ProfileMap<ListProfile>& 
                                                  std::span<const std::string> values) {
   auto found = find_profile(profiles, "list", profile);
   if (!found) return std::unexpected(std::move(found.error()));
-  auto locale_id = parse_format_locale(locale);
+  auto locale_id = find_format_locale(locale);
   if (!locale_id) return std::unexpected(std::move(locale_id.error()));
-  auto formatter = list_formatter(*locale_id, **found, profile);
+  auto formatter = list_formatter(**locale_id, **found, profile);
   if (!formatter) return std::unexpected(std::move(formatter.error()));
   UErrorCode status = U_ZERO_ERROR;
   if (values.empty()) return std::string();

@@ -460,17 +460,35 @@ std::expected<TemporalFormatter, std::string> TemporalFormatter::create(
   return out;
 }
 
+namespace {
+
 std::expected<TemporalFormatterLoan, std::string> borrow_temporal_formatter(
-    const LocaleId& locale, TemporalKind kind, TemporalLength length,
+    const LocaleId& locale, std::string_view canonical, TemporalKind kind, TemporalLength length,
     TimeZoneNameStyle zone_style) {
   static ObjectPool<TemporalFormatter> pool(64);
-  std::string key = to_string(locale);
+  std::string key;
+  key.reserve(canonical.size() + 6);
+  key += canonical;
   for (const int setting :
        {static_cast<int>(kind), static_cast<int>(length), static_cast<int>(zone_style)}) {
     key += '|';
-    key += std::to_string(setting);
+    key += static_cast<char>('0' + setting);
   }
   return pool.borrow(key, [&] { return TemporalFormatter::create(locale, kind, length, zone_style); });
+}
+
+}  // namespace
+
+std::expected<TemporalFormatterLoan, std::string> borrow_temporal_formatter(
+    const LocaleId& locale, TemporalKind kind, TemporalLength length,
+    TimeZoneNameStyle zone_style) {
+  return borrow_temporal_formatter(locale, to_string(locale), kind, length, zone_style);
+}
+
+std::expected<TemporalFormatterLoan, std::string> borrow_temporal_formatter(
+    const FormatLocale& locale, TemporalKind kind, TemporalLength length,
+    TimeZoneNameStyle zone_style) {
+  return borrow_temporal_formatter(locale.id, locale.text, kind, length, zone_style);
 }
 
 void TemporalFormatter::set_iso(const IsoDate& date, const TimeOfDay& time) {
