@@ -62,6 +62,14 @@ I18nResult<std::string> format_list_with_profile(const ProfileMap<ListProfile>& 
                                                  std::string_view locale,
                                                  std::string_view profile,
                                                  std::span<const std::string> values) {
+  std::vector<std::string_view> views(values.begin(), values.end());
+  return format_list_with_profile(profiles, locale, profile, std::span<const std::string_view>(views));
+}
+
+I18nResult<std::string> format_list_with_profile(const ProfileMap<ListProfile>& profiles,
+                                                 std::string_view locale,
+                                                 std::string_view profile,
+                                                 std::span<const std::string_view> values) {
   auto found = find_profile(profiles, "list", profile);
   if (!found) return std::unexpected(std::move(found.error()));
   auto locale_id = find_format_locale(locale);
@@ -70,13 +78,15 @@ I18nResult<std::string> format_list_with_profile(const ProfileMap<ListProfile>& 
   if (!formatter) return std::unexpected(std::move(formatter.error()));
   UErrorCode status = U_ZERO_ERROR;
   if (values.empty()) return std::string();
-  if (values.size() == 1) return values.front();
+  if (values.size() == 1) return std::string(values.front());
   if (values.size() > static_cast<size_t>(INT32_MAX)) {
     return std::unexpected(format_data_error("list", profile, "too many values"));
   }
   std::vector<icu::UnicodeString> items;
   items.reserve(values.size());
-  for (const std::string& value : values) items.push_back(icu::UnicodeString::fromUTF8(value));
+  for (const std::string_view value : values) {
+    items.push_back(icu::UnicodeString::fromUTF8(icu::StringPiece(value.data(), static_cast<int32_t>(value.size()))));
+  }
   icu::UnicodeString joined;
   (**formatter)->format(items.data(), static_cast<int32_t>(items.size()), joined, status);
   if (U_FAILURE(status)) return std::unexpected(format_data_error("list", profile, icu_error_text(status)));
