@@ -200,8 +200,30 @@ PyResult<ProfileCall> profile_call(PyObject* self, const BoundArgs<N>& args) {
   return call;
 }
 
+// The str items of an exact list or tuple, viewed in place: the sequence
+// holds them, and no Python code runs to change it before the call ends.
+// Nothing for any other object, which the general conversion reads.
+PyResult<std::optional<std::vector<std::string_view>>> sequence_str_views(PyObject* object) {
+  if (!PyList_CheckExact(object) && !PyTuple_CheckExact(object)) return std::nullopt;
+  PyObject** items = PySequence_Fast_ITEMS(object);
+  const Py_ssize_t size = PySequence_Fast_GET_SIZE(object);
+  std::vector<std::string_view> views;
+  views.reserve(static_cast<size_t>(size));
+  for (Py_ssize_t i = 0; i < size; ++i) {
+    DRAVO_ASSIGN_OR_RETURN(std::string_view view, to_str_view(items[i]));
+    views.push_back(view);
+  }
+  return views;
+}
+
 PyResult<Ref> compiled_catalog_format_list(PyObject* self, const BoundArgs<3>& args) {
   DRAVO_ASSIGN_OR_RETURN(ProfileCall call, profile_call(self, args));
+  DRAVO_ASSIGN_OR_RETURN(std::optional<std::vector<std::string_view>> views,
+                         args.get(2, sequence_str_views));
+  if (views) {
+    return text_or_raise(i18n::format_list_with_profile(
+        call.formats->list, call.locale, call.profile, std::span<const std::string_view>(*views)));
+  }
   DRAVO_ASSIGN_OR_RETURN(std::vector<std::string> values, args.get(2, to_string_vector));
   return text_or_raise(
       i18n::format_list_with_profile(call.formats->list, call.locale, call.profile, values));

@@ -86,17 +86,19 @@ struct CurrencyDisplay {
 
 // The symbols, then the affixes of currency_affixes (failing in that order),
 // kept per locale and currency code.
-I18nResult<std::shared_ptr<const CurrencyDisplay>> currency_display(const LocaleId& locale,
+I18nResult<std::shared_ptr<const CurrencyDisplay>> currency_display(const FormatLocale& locale,
                                                                     std::string_view code,
                                                                     std::string_view profile) {
   static BoundedCache<CurrencyDisplay> cache(128);
-  std::string key = to_string(locale);
+  std::string key;
+  key.reserve(locale.text.size() + 1 + code.size());
+  key += locale.text;
   key += '|';
   key += code;
   return cache.get_or_build(key, [&]() -> I18nResult<CurrencyDisplay> {
-    auto symbols = shared_number_symbols(locale, "currency", profile);
+    auto symbols = shared_number_symbols(locale.id, "currency", profile);
     if (!symbols) return std::unexpected(std::move(symbols.error()));
-    auto affixes = currency_affixes(locale, code, profile);
+    auto affixes = currency_affixes(locale.id, code, profile);
     if (!affixes) return std::unexpected(std::move(affixes.error()));
     return CurrencyDisplay{std::move(*symbols), std::move(*affixes)};
   });
@@ -150,7 +152,7 @@ I18nResult<std::string> format_currency_with_profile(const ProfileMap<EmptyProfi
         "I18N_CURRENCY_CODE",
         "currency code must be exactly three uppercase ASCII letters; got " + quote_text(currency)));
   }
-  auto locale_id = parse_format_locale(locale);
+  auto locale_id = find_format_locale(locale);
   if (!locale_id) return std::unexpected(std::move(locale_id.error()));
   auto amount = parse_format_value(value);
   if (!amount) return std::unexpected(std::move(amount.error()));
@@ -168,7 +170,7 @@ I18nResult<std::string> format_currency_with_profile(const ProfileMap<EmptyProfi
                                       "invalid exact decimal " + quote_text(value) + ": " +
                                           std::string(describe(DecimalParseError::kLimit))));
   }
-  auto display = currency_display(*locale_id, currency, profile);
+  auto display = currency_display(**locale_id, currency, profile);
   if (!display) return std::unexpected(std::move(display.error()));
   const NumberAffixes& affixes = (*display)->affixes;
   return place_number(affixes, format_exact_decimal(*(*display)->symbols, *rounded));

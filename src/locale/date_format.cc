@@ -22,7 +22,7 @@ I18nResult<void> check_range(std::string_view code, std::string_view name, int64
 
 // Builds the formatter and writes the value; a failure of either is the
 // data error of `kind`.
-I18nResult<std::string> write_with(const LocaleId& locale, TemporalKind kind, TemporalLength length,
+I18nResult<std::string> write_with(const FormatLocale& locale, TemporalKind kind, TemporalLength length,
                                    TimeZoneNameStyle zone_style, std::string_view kind_word,
                                    std::string_view profile, const IsoDate& date,
                                    const TimeOfDay& time, const ZoneValue* zone) {
@@ -59,11 +59,11 @@ I18nResult<std::string> format_date_with_profile(const ProfileMap<DateProfile>& 
                                                  int32_t year, uint8_t month, uint8_t day) {
   auto found = find_date_profile(profiles, profile);
   if (!found) return std::unexpected(std::move(found.error()));
-  auto locale_id = parse_format_locale(locale);
+  auto locale_id = find_format_locale(locale);
   if (!locale_id) return std::unexpected(std::move(locale_id.error()));
   const IsoDate date{year, month, day};
   if (auto ok = check_date_fields(date, "I18N_DATE_VALUE"); !ok) return std::unexpected(ok.error());
-  return write_with(*locale_id, TemporalKind::kDate, (*found)->length, TimeZoneNameStyle::kNone,
+  return write_with(**locale_id, TemporalKind::kDate, (*found)->length, TimeZoneNameStyle::kNone,
                     "date", profile, date, {}, nullptr);
 }
 
@@ -73,11 +73,11 @@ I18nResult<std::string> format_time_with_profile(const ProfileMap<TimeProfile>& 
                                                  uint32_t nanosecond) {
   auto found = find_time_profile(profiles, profile);
   if (!found) return std::unexpected(std::move(found.error()));
-  auto locale_id = parse_format_locale(locale);
+  auto locale_id = find_format_locale(locale);
   if (!locale_id) return std::unexpected(std::move(locale_id.error()));
   const TimeOfDay time{hour, minute, second, nanosecond};
   if (auto ok = check_time_fields(time, "I18N_TIME_VALUE"); !ok) return std::unexpected(ok.error());
-  return write_with(*locale_id, TemporalKind::kTime, (*found)->length, TimeZoneNameStyle::kNone,
+  return write_with(**locale_id, TemporalKind::kTime, (*found)->length, TimeZoneNameStyle::kNone,
                     "time", profile, IsoDate{}, time, nullptr);
 }
 
@@ -88,7 +88,7 @@ I18nResult<std::string> format_datetime_with_profile(const ProfileMap<DateTimePr
                                                      const ZoneArguments& zone) {
   auto found = find_datetime_profile(profiles, profile);
   if (!found) return std::unexpected(std::move(found.error()));
-  auto locale_id = parse_format_locale(locale);
+  auto locale_id = find_format_locale(locale);
   if (!locale_id) return std::unexpected(std::move(locale_id.error()));
   if (auto ok = check_date_fields(date, "I18N_DATETIME_VALUE"); !ok) {
     return std::unexpected(ok.error());
@@ -98,7 +98,7 @@ I18nResult<std::string> format_datetime_with_profile(const ProfileMap<DateTimePr
   }
   const TimeZoneNameStyle style = (*found)->time_zone_name;
   if (style == TimeZoneNameStyle::kNone) {
-    return write_with(*locale_id, TemporalKind::kDateTime, (*found)->length, style, "datetime",
+    return write_with(**locale_id, TemporalKind::kDateTime, (*found)->length, style, "datetime",
                       profile, date, time, nullptr);
   }
   auto zone_id = resolve_time_zone(zone.time_zone);
@@ -112,7 +112,7 @@ I18nResult<std::string> format_datetime_with_profile(const ProfileMap<DateTimePr
     return std::unexpected(time_zone_offset_error());
   }
   const ZoneValue value{std::move(*zone_id), zone.offset_seconds, zone.epoch_seconds};
-  return write_with(*locale_id, TemporalKind::kDateTime, (*found)->length, style, "datetime",
+  return write_with(**locale_id, TemporalKind::kDateTime, (*found)->length, style, "datetime",
                     profile, date, time, &value);
 }
 

@@ -40,7 +40,7 @@ I18nResult<DateInput> prepare_date_input(const ProfileMap<DateProfile>& profiles
   if (!setup) return std::unexpected(std::move(setup.error()));
   TemporalFormatter& formatter = *setup->formatter;
   auto kept = learned_template(
-      setup->locale, TemporalKind::kDate, setup->profile->length, mode,
+      setup->locale->text, TemporalKind::kDate, setup->profile->length, mode,
       [&]() -> I18nResult<TemporalTemplate> {
         auto pattern = inspect_temporal_parts(formatter.format(kProbeDate, {}), setup->digits, profile);
         if (!pattern) return std::unexpected(std::move(pattern.error()));

@@ -27,7 +27,7 @@ I18nResult<DateTimeInput> prepare_datetime_input(const ProfileMap<DateTimeProfil
   if (!setup) return std::unexpected(std::move(setup.error()));
   TemporalFormatter& formatter = *setup->formatter;
   auto kept = learned_template(
-      setup->locale, TemporalKind::kDateTime, setup->profile->length, mode,
+      setup->locale->text, TemporalKind::kDateTime, setup->profile->length, mode,
       [&]() -> I18nResult<TemporalTemplate> {
         auto pattern = inspect_temporal_parts(formatter.format(kProbeDate, kProbeTime),
                                               setup->digits, profile);

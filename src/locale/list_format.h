@@ -30,6 +30,11 @@ I18nResult<std::string> format_list_with_profile(const ProfileMap<ListProfile>& 
                                                  std::string_view locale,
                                                  std::string_view profile,
                                                  std::span<const std::string> values);
+// The same for values given as views.
+I18nResult<std::string> format_list_with_profile(const ProfileMap<ListProfile>& profiles,
+                                                 std::string_view locale,
+                                                 std::string_view profile,
+                                                 std::span<const std::string_view> values);
 
 }  // namespace dravo::i18n
 

@@ -1,7 +1,9 @@
 #include "locale/locale_id.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "common/bounded_cache.h"
 #include "common/quote_text.h"
 
 namespace dravo::i18n {
@@ -306,6 +308,16 @@ I18nResult<LocaleId> parse_format_locale(std::string_view text) {
   return std::unexpected(i18n_error("I18N_FORMAT_LOCALE", "invalid format locale " +
                                                               quote_text(text) + ": " +
                                                               std::string(describe(locale.error()))));
+}
+
+I18nResult<std::shared_ptr<const FormatLocale>> find_format_locale(std::string_view text) {
+  static BoundedCache<FormatLocale> cache(128);
+  return cache.get_or_build(text, [&]() -> I18nResult<FormatLocale> {
+    auto locale = parse_format_locale(text);
+    if (!locale) return std::unexpected(std::move(locale.error()));
+    std::string canonical = to_string(*locale);
+    return FormatLocale{std::move(*locale), std::move(canonical)};
+  });
 }
 
 }  // namespace dravo::i18n

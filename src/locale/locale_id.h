@@ -19,6 +19,7 @@
 #define DRAVO_I18N_LOCALE_ID_H_
 
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -86,6 +87,18 @@ std::optional<std::string_view> unicode_keyword(const LocaleId& locale, std::str
 // The locale check of every format and parse operation: I18N_FORMAT_LOCALE
 // "invalid format locale {quoted text}: {description}".
 I18nResult<LocaleId> parse_format_locale(std::string_view text);
+
+// A locale text that passed parse_format_locale, with its canonical text.
+struct FormatLocale {
+  LocaleId id;
+  std::string text;  // to_string(id)
+};
+
+// parse_format_locale, its outcome and canonical text kept for the most
+// recently used texts: the same few locales come back on every call, and
+// reading one costs more than some formatting does. Failures are not kept.
+// Safe to call from several threads.
+I18nResult<std::shared_ptr<const FormatLocale>> find_format_locale(std::string_view text);
 
 }  // namespace dravo::i18n
 

@@ -103,5 +103,23 @@ TEST(LocaleIdTest, FormatLocaleError) {
             "invalid format locale \"en\\t\": The given language subtag is invalid");
 }
 
+// The kept form of a locale text is what reading it gives, on the first
+// use and on later ones; failures are reported again each time.
+TEST(LocaleIdTest, FoundFormatLocaleIsTheParsedOne) {
+  for (int round = 0; round < 2; ++round) {
+    for (const char* text : {"EN-us-u-NU-arab", "de", "ar-EG-x-Private", "th-u-ca-buddhist"}) {
+      auto found = find_format_locale(text);
+      ASSERT_TRUE(found) << text;
+      EXPECT_EQ((*found)->text, to_string(*parse_locale_id(text))) << text;
+      EXPECT_EQ(to_string((*found)->id), (*found)->text) << text;
+    }
+    for (const char* text : {"en_US", "", "en-u-nu-arab-u-ca-gregory"}) {
+      auto found = find_format_locale(text);
+      ASSERT_FALSE(found) << text;
+      EXPECT_EQ(found.error().message, parse_format_locale(text).error().message) << text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dravo::i18n

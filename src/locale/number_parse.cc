@@ -214,11 +214,25 @@ I18nResult<NumberParser> load_number_parser(const LocaleId& locale, std::string_
 
 }  // namespace
 
+namespace {
+
 I18nResult<std::shared_ptr<const NumberParser>> shared_number_parser(const LocaleId& locale,
+                                                                     std::string_view canonical,
                                                                      std::string_view profile) {
   static BoundedCache<NumberParser> cache(128);
-  return cache.get_or_build(to_string(locale),
-                            [&] { return load_number_parser(locale, profile); });
+  return cache.get_or_build(canonical, [&] { return load_number_parser(locale, profile); });
+}
+
+}  // namespace
+
+I18nResult<std::shared_ptr<const NumberParser>> shared_number_parser(const LocaleId& locale,
+                                                                     std::string_view profile) {
+  return shared_number_parser(locale, to_string(locale), profile);
+}
+
+I18nResult<std::shared_ptr<const NumberParser>> shared_number_parser(const FormatLocale& locale,
+                                                                     std::string_view profile) {
+  return shared_number_parser(locale.id, locale.text, profile);
 }
 
 I18nResult<NumberParser> build_number_parser(const LocaleId& locale, std::string_view profile) {

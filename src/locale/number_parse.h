@@ -60,6 +60,8 @@ I18nResult<NumberParser> build_number_parser(const LocaleId& locale, std::string
 // threads.
 I18nResult<std::shared_ptr<const NumberParser>> shared_number_parser(const LocaleId& locale,
                                                                      std::string_view profile);
+I18nResult<std::shared_ptr<const NumberParser>> shared_number_parser(const FormatLocale& locale,
+                                                                     std::string_view profile);
 
 // The whole strict check of a number without exponent.
 NumberParseResult parse_localized_number(const NumberParser& parser, std::string_view text);

@@ -18,6 +18,7 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include "locale/date_digits.h"
 #include "locale/icu_locale.h"
 
 namespace dravo::i18n {
@@ -82,6 +83,23 @@ icu::Locale icu_locale(const LocaleId& locale) {
   });
   drop_unless("rg", [](std::string_view rg) { return rg.find('-') == std::string_view::npos; });
   return out;
+}
+
+// The zone of the formatters' calendars: UTC as a zone of the time-zone
+// data, whose offset is one lookup. The zone of TimeZone::getGMT() works its
+// offset out of the calendar date, which doubles the cost of setting a
+// calendar's fields. Both have offset zero at every instant.
+const icu::TimeZone& utc_zone() {
+  static const icu::TimeZone* const zone = []() -> const icu::TimeZone* {
+    std::unique_ptr<icu::TimeZone> made(icu::TimeZone::createTimeZone(u"Etc/GMT"));
+    icu::UnicodeString id;
+    if (made == nullptr || made->getID(id) != u"Etc/GMT" || made->getRawOffset() != 0 ||
+        made->useDaylightTime()) {
+      return icu::TimeZone::getGMT();
+    }
+    return made.release();
+  }();
+  return *zone;
 }
 
 // The name of an ICU date-format field as a "datetime" part.
@@ -438,9 +456,12 @@ std::expected<TemporalFormatter, std::string> TemporalFormatter::create(
     out.format_ = std::make_unique<icu::SimpleDateFormat>(*pattern, *out.locale_, status);
     if (U_FAILURE(status)) return std::unexpected(icu_error_text("date-time formatter", status));
   }
+  // Writes the numeric fields without ICU's number formatter when that
+  // changes no text (date_digits.h).
+  adopt_digit_number_format(*out.format_);
   out.calendar_.reset(out.format_->getCalendar()->clone());
   if (out.calendar_ == nullptr) return std::unexpected("no calendar for the locale");
-  out.calendar_->setTimeZone(*icu::TimeZone::getGMT());
+  out.calendar_->setTimeZone(utc_zone());
   out.calendar_->setLenient(true);
   if (auto* gregorian = dynamic_cast<icu::GregorianCalendar*>(out.calendar_.get())) {
     // Proleptic: no Julian calendar before 1582.
@@ -460,17 +481,35 @@ std::expected<TemporalFormatter, std::string> TemporalFormatter::create(
   return out;
 }
 
+namespace {
+
 std::expected<TemporalFormatterLoan, std::string> borrow_temporal_formatter(
-    const LocaleId& locale, TemporalKind kind, TemporalLength length,
+    const LocaleId& locale, std::string_view canonical, TemporalKind kind, TemporalLength length,
     TimeZoneNameStyle zone_style) {
   static ObjectPool<TemporalFormatter> pool(64);
-  std::string key = to_string(locale);
+  std::string key;
+  key.reserve(canonical.size() + 6);
+  key += canonical;
   for (const int setting :
        {static_cast<int>(kind), static_cast<int>(length), static_cast<int>(zone_style)}) {
     key += '|';
-    key += std::to_string(setting);
+    key += static_cast<char>('0' + setting);
   }
   return pool.borrow(key, [&] { return TemporalFormatter::create(locale, kind, length, zone_style); });
+}
+
+}  // namespace
+
+std::expected<TemporalFormatterLoan, std::string> borrow_temporal_formatter(
+    const LocaleId& locale, TemporalKind kind, TemporalLength length,
+    TimeZoneNameStyle zone_style) {
+  return borrow_temporal_formatter(locale, to_string(locale), kind, length, zone_style);
+}
+
+std::expected<TemporalFormatterLoan, std::string> borrow_temporal_formatter(
+    const FormatLocale& locale, TemporalKind kind, TemporalLength length,
+    TimeZoneNameStyle zone_style) {
+  return borrow_temporal_formatter(locale.id, locale.text, kind, length, zone_style);
 }
 
 void TemporalFormatter::set_iso(const IsoDate& date, const TimeOfDay& time) {

@@ -174,6 +174,10 @@ using TemporalFormatterLoan = ObjectPool<TemporalFormatter>::Loan;
 std::expected<TemporalFormatterLoan, std::string> borrow_temporal_formatter(
     const LocaleId& locale, TemporalKind kind, TemporalLength length,
     TimeZoneNameStyle zone_style = TimeZoneNameStyle::kNone);
+// The same, for a locale whose canonical text is at hand.
+std::expected<TemporalFormatterLoan, std::string> borrow_temporal_formatter(
+    const FormatLocale& locale, TemporalKind kind, TemporalLength length,
+    TimeZoneNameStyle zone_style = TimeZoneNameStyle::kNone);
 
 }  // namespace dravo::i18n
 

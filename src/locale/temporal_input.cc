@@ -8,13 +8,27 @@
 
 namespace dravo::i18n {
 
-I18nResult<LocaleDigits> temporal_locale_digits(const LocaleId& locale, std::string_view profile) {
+namespace {
+
+template <typename Locale>
+I18nResult<LocaleDigits> digits_of(const Locale& locale, std::string_view profile) {
   auto parser = shared_number_parser(locale, profile);
   if (!parser) return std::unexpected(std::move(parser.error()));
   return (*parser)->digits;
 }
 
-I18nResult<TemporalFormatterLoan> build_parser_formatter(const LocaleId& locale, TemporalKind kind,
+}  // namespace
+
+I18nResult<LocaleDigits> temporal_locale_digits(const LocaleId& locale, std::string_view profile) {
+  return digits_of(locale, profile);
+}
+
+I18nResult<LocaleDigits> temporal_locale_digits(const FormatLocale& locale,
+                                                std::string_view profile) {
+  return digits_of(locale, profile);
+}
+
+I18nResult<TemporalFormatterLoan> build_parser_formatter(const FormatLocale& locale, TemporalKind kind,
                                                          TemporalLength length,
                                                          std::string_view kind_word,
                                                          std::string_view profile) {
@@ -25,17 +39,22 @@ I18nResult<TemporalFormatterLoan> build_parser_formatter(const LocaleId& locale,
   return std::move(*formatter);
 }
 
-I18nResult<std::shared_ptr<const TemporalTemplate>> learned_template(
-    std::string_view locale, TemporalKind kind, TemporalLength length, InputMode mode,
-    const std::function<I18nResult<TemporalTemplate>()>& learn) {
+BoundedCache<TemporalTemplate>& learned_templates() {
   static BoundedCache<TemporalTemplate> cache(128);
-  std::string key(locale);
+  return cache;
+}
+
+std::string learned_template_key(std::string_view locale, TemporalKind kind, TemporalLength length,
+                                 InputMode mode) {
+  std::string key;
+  key.reserve(locale.size() + 6);
+  key += locale;
   for (const int setting :
        {static_cast<int>(kind), static_cast<int>(length), static_cast<int>(mode)}) {
     key += '|';
-    key += std::to_string(setting);
+    key += static_cast<char>('0' + setting);
   }
-  return cache.get_or_build(key, learn);
+  return key;
 }
 
 I18nResult<void> check_input_calendar(const std::string& calendar_type, std::string_view profile) {

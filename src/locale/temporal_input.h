@@ -10,7 +10,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "common/bounded_cache.h"
 #include "common/json_error.h"
 #include "common/json_writer.h"
 #include "common/quote_text.h"
@@ -58,7 +60,7 @@ I18nResult<const Profile*> select_input_profile(const ProfileMap<Profile>& profi
 
 // The formatter of a parser; a failure is I18N_FORMAT_DATA naming
 // `kind_word` ("date parser", ...).
-I18nResult<TemporalFormatterLoan> build_parser_formatter(const LocaleId& locale, TemporalKind kind,
+I18nResult<TemporalFormatterLoan> build_parser_formatter(const FormatLocale& locale, TemporalKind kind,
                                                      TemporalLength length,
                                                      std::string_view kind_word,
                                                      std::string_view profile);
@@ -66,6 +68,8 @@ I18nResult<TemporalFormatterLoan> build_parser_formatter(const LocaleId& locale,
 // The ten digits of the locale's numbering system, from its number parser
 // (errors name the temporal profile).
 I18nResult<LocaleDigits> temporal_locale_digits(const LocaleId& locale, std::string_view profile);
+I18nResult<LocaleDigits> temporal_locale_digits(const FormatLocale& locale,
+                                                std::string_view profile);
 
 // Dates of Chinese, Dangi, Hebrew, simulated Hijri, Japanese and ROC
 // calendars need era or leap-month fields that typed input does not carry:
@@ -80,16 +84,19 @@ struct TemporalInputSetup {
   const Profile* profile;
   LocaleDigits digits;
   TemporalFormatterLoan formatter;
-  std::string locale;  // canonical text
+  std::shared_ptr<const FormatLocale> locale;
 };
 
 // The template that a parser learns from its formatter (with the month and
 // day-period names it needs), kept for the most recently used locales,
 // kinds, lengths and modes, on which alone it depends. `learn` runs on a
 // miss; its failures are not kept. Safe to call from several threads.
-I18nResult<std::shared_ptr<const TemporalTemplate>> learned_template(
-    std::string_view locale, TemporalKind kind, TemporalLength length, InputMode mode,
-    const std::function<I18nResult<TemporalTemplate>()>& learn);
+// `learn` returns I18nResult<TemporalTemplate>.
+template <typename Learn>
+I18nResult<std::shared_ptr<const TemporalTemplate>> learned_template(std::string_view locale,
+                                                                     TemporalKind kind,
+                                                                     TemporalLength length,
+                                                                     InputMode mode, Learn&& learn);
 
 // Profile and mode, locale (I18N_FORMAT_LOCALE), digits, the formatter of
 // `kind` (I18N_FORMAT_DATA naming `kind_word`) and, unless `kind` is a
@@ -100,11 +107,11 @@ I18nResult<TemporalInputSetup<Profile>> prepare_temporal_input(
     std::string_view profile, InputMode mode, TemporalKind kind, std::string_view kind_word) {
   auto found = select_input_profile(profiles, errors, profile, mode);
   if (!found) return std::unexpected(std::move(found.error()));
-  auto locale_id = parse_format_locale(locale);
+  auto locale_id = find_format_locale(locale);
   if (!locale_id) return std::unexpected(std::move(locale_id.error()));
-  auto digits = temporal_locale_digits(*locale_id, profile);
+  auto digits = temporal_locale_digits(**locale_id, profile);
   if (!digits) return std::unexpected(std::move(digits.error()));
-  auto formatter = build_parser_formatter(*locale_id, kind, (*found)->length, kind_word, profile);
+  auto formatter = build_parser_formatter(**locale_id, kind, (*found)->length, kind_word, profile);
   if (!formatter) return std::unexpected(std::move(formatter.error()));
   if (kind != TemporalKind::kTime) {
     if (auto ok = check_input_calendar((*formatter)->calendar_type(), profile); !ok) {
@@ -112,7 +119,7 @@ I18nResult<TemporalInputSetup<Profile>> prepare_temporal_input(
     }
   }
   return TemporalInputSetup<Profile>{*found, *digits, std::move(*formatter),
-                                     to_string(*locale_id)};
+                                     std::move(*locale_id)};
 }
 
 // {"state":...,"value":...,"error":...}; `write_value` writes the members
@@ -125,11 +132,25 @@ json::Result<std::string> write_temporal_result_json(
 // column C" added when it has a line.
 I18nError temporal_parse_json_error(std::string_view code, const json::Error& error);
 
-// Implementation of the template above.
+// Implementation of the templates above.
+BoundedCache<TemporalTemplate>& learned_templates();
+std::string learned_template_key(std::string_view locale, TemporalKind kind, TemporalLength length,
+                                 InputMode mode);
+
+template <typename Learn>
+I18nResult<std::shared_ptr<const TemporalTemplate>> learned_template(std::string_view locale,
+                                                                     TemporalKind kind,
+                                                                     TemporalLength length,
+                                                                     InputMode mode, Learn&& learn) {
+  return learned_templates().get_or_build(learned_template_key(locale, kind, length, mode),
+                                          std::forward<Learn>(learn));
+}
+
 template <typename InputProfile>
 I18nResult<void> check_input_mode(const std::optional<InputProfile>& input,
                                   const InputModeErrors& errors, std::string_view profile,
                                   InputMode required) {
+  if (input && input->mode == required) return {};
   const std::string head = std::string(errors.kind) + " format profile " + quote_text(profile);
   if (!input) {
     return std::unexpected(

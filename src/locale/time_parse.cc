@@ -38,7 +38,7 @@ I18nResult<TimeInput> prepare_time_input(const ProfileMap<TimeProfile>& profiles
   if (!setup) return std::unexpected(std::move(setup.error()));
   TemporalFormatter& formatter = *setup->formatter;
   auto kept = learned_template(
-      setup->locale, TemporalKind::kTime, setup->profile->length, mode,
+      setup->locale->text, TemporalKind::kTime, setup->profile->length, mode,
       [&]() -> I18nResult<TemporalTemplate> {
         auto pattern = inspect_temporal_parts(formatter.format(kDayPeriodProbeDate, kProbeTime),
                                               setup->digits, profile);
