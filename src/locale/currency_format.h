@@ -13,8 +13,8 @@
 // I18N_FORMAT_LOCALE, I18N_FORMAT_NUMBER_VALUE (also when rounding carries
 // the amount beyond 32768 integer digits), I18N_CURRENCY_ROUNDING_UNRATIFIED,
 // I18N_FORMAT_DATA.
-#ifndef DRAVO_I18N_CURRENCY_FORMAT_H_
-#define DRAVO_I18N_CURRENCY_FORMAT_H_
+#ifndef DRAVO_LOCALE_CURRENCY_FORMAT_H_
+#define DRAVO_LOCALE_CURRENCY_FORMAT_H_
 
 #include <cstdint>
 #include <optional>
@@ -53,4 +53,4 @@ I18nResult<std::string> format_currency_with_profile(const ProfileMap<EmptyProfi
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_CURRENCY_FORMAT_H_
+#endif  // DRAVO_LOCALE_CURRENCY_FORMAT_H_

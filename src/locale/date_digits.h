@@ -14,8 +14,8 @@
 // have a number formatter of its own (adoption would drop it, as with
 // "y=jpanyear"), and the formatter must write the same text as before for a
 // grid of probe dates and times. Returns whether it was installed.
-#ifndef DRAVO_I18N_DATE_DIGITS_H_
-#define DRAVO_I18N_DATE_DIGITS_H_
+#ifndef DRAVO_LOCALE_DATE_DIGITS_H_
+#define DRAVO_LOCALE_DATE_DIGITS_H_
 
 #include <unicode/uversion.h>
 
@@ -29,4 +29,4 @@ bool adopt_digit_number_format(U_ICU_NAMESPACE::SimpleDateFormat& format);
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_DATE_DIGITS_H_
+#endif  // DRAVO_LOCALE_DATE_DIGITS_H_

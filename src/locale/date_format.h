@@ -16,8 +16,8 @@
 // zone name I18N_TIME_ZONE_DATA and I18N_TIME_ZONE_OFFSET, and
 // I18N_FORMAT_DATA. The formatters are lent from the pool of
 // borrow_temporal_formatter, which changes no result.
-#ifndef DRAVO_I18N_DATE_FORMAT_H_
-#define DRAVO_I18N_DATE_FORMAT_H_
+#ifndef DRAVO_LOCALE_DATE_FORMAT_H_
+#define DRAVO_LOCALE_DATE_FORMAT_H_
 
 #include <cstdint>
 #include <string>
@@ -63,4 +63,4 @@ I18nError time_zone_offset_error();
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_DATE_FORMAT_H_
+#endif  // DRAVO_LOCALE_DATE_FORMAT_H_

@@ -17,8 +17,8 @@
 // (number_parse.h), I18N_FORMAT_DATA, I18N_DATE_INPUT_CALENDAR,
 // I18N_TEMPORAL_INPUT_DATA / I18N_TEMPORAL_INPUT_UNSUPPORTED,
 // I18N_DATE_PARSE_JSON.
-#ifndef DRAVO_I18N_DATE_PARSE_H_
-#define DRAVO_I18N_DATE_PARSE_H_
+#ifndef DRAVO_LOCALE_DATE_PARSE_H_
+#define DRAVO_LOCALE_DATE_PARSE_H_
 
 #include <cstdint>
 #include <optional>
@@ -67,4 +67,4 @@ TemporalParse<int32_t> resolve_year_digits(std::string_view digits,
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_DATE_PARSE_H_
+#endif  // DRAVO_LOCALE_DATE_PARSE_H_

@@ -16,8 +16,8 @@
 // the number data, I18N_FORMAT_DATA, I18N_DATE_INPUT_CALENDAR,
 // I18N_TEMPORAL_INPUT_DATA / I18N_TEMPORAL_INPUT_UNSUPPORTED (text mode also
 // when year, month, day, hour or minute is missing), I18N_DATETIME_PARSE_JSON.
-#ifndef DRAVO_I18N_DATETIME_PARSE_H_
-#define DRAVO_I18N_DATETIME_PARSE_H_
+#ifndef DRAVO_LOCALE_DATETIME_PARSE_H_
+#define DRAVO_LOCALE_DATETIME_PARSE_H_
 
 #include <optional>
 #include <string>
@@ -62,4 +62,4 @@ I18nResult<std::string> parse_datetime_segments_json(const ProfileMap<DateTimePr
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_DATETIME_PARSE_H_
+#endif  // DRAVO_LOCALE_DATETIME_PARSE_H_

@@ -14,8 +14,8 @@
 // its range trimmed to the significant digits where they lie beyond the
 // point ("007e1" is 70, "1.50e-1" is 0.15, "1.50e1" is 15.0); an all-zero
 // value ignores its exponent ("0.00e1" is 0.00).
-#ifndef DRAVO_I18N_EXACT_DECIMAL_H_
-#define DRAVO_I18N_EXACT_DECIMAL_H_
+#ifndef DRAVO_LOCALE_EXACT_DECIMAL_H_
+#define DRAVO_LOCALE_EXACT_DECIMAL_H_
 
 #include <cstdint>
 #include <expected>
@@ -82,4 +82,4 @@ std::string decimal_to_plain_string(const ExactDecimal& value);
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_EXACT_DECIMAL_H_
+#endif  // DRAVO_LOCALE_EXACT_DECIMAL_H_

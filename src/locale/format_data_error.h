@@ -1,6 +1,6 @@
 // The error of a formatter that cannot be built from the locale data.
-#ifndef DRAVO_I18N_FORMAT_DATA_ERROR_H_
-#define DRAVO_I18N_FORMAT_DATA_ERROR_H_
+#ifndef DRAVO_LOCALE_FORMAT_DATA_ERROR_H_
+#define DRAVO_LOCALE_FORMAT_DATA_ERROR_H_
 
 #include <string>
 #include <string_view>
@@ -20,4 +20,4 @@ inline I18nError format_data_error(std::string_view kind, std::string_view profi
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_FORMAT_DATA_ERROR_H_
+#endif  // DRAVO_LOCALE_FORMAT_DATA_ERROR_H_

@@ -11,8 +11,8 @@
 // every field written, defaults filled in), so that two registries that read
 // to the same records are written to the same bytes; formats_revision is the
 // digest of those bytes (format_registry_validation.h).
-#ifndef DRAVO_I18N_FORMAT_REGISTRY_H_
-#define DRAVO_I18N_FORMAT_REGISTRY_H_
+#ifndef DRAVO_LOCALE_FORMAT_REGISTRY_H_
+#define DRAVO_LOCALE_FORMAT_REGISTRY_H_
 
 #include <cstdint>
 #include <map>
@@ -177,4 +177,4 @@ I18nResult<const DateTimeProfile*> find_datetime_profile(const ProfileMap<DateTi
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_FORMAT_REGISTRY_H_
+#endif  // DRAVO_LOCALE_FORMAT_REGISTRY_H_

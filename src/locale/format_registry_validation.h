@@ -7,8 +7,8 @@
 // records have the same revision whatever their written form. The compiler
 // runs it on every request's registry; the compile-result loader runs it
 // again and compares the revision with the stored one.
-#ifndef DRAVO_I18N_FORMAT_REGISTRY_VALIDATION_H_
-#define DRAVO_I18N_FORMAT_REGISTRY_VALIDATION_H_
+#ifndef DRAVO_LOCALE_FORMAT_REGISTRY_VALIDATION_H_
+#define DRAVO_LOCALE_FORMAT_REGISTRY_VALIDATION_H_
 
 #include <string>
 #include <utility>
@@ -48,4 +48,4 @@ I18nResult<void> check_unit_profile_names(const ProfileMap<UnitProfile>& map);
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_FORMAT_REGISTRY_VALIDATION_H_
+#endif  // DRAVO_LOCALE_FORMAT_REGISTRY_VALIDATION_H_

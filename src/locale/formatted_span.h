@@ -6,8 +6,8 @@
 // (number_format.h), which shows exact decimals of any length digit by
 // digit. These helpers find the number in ICU's output so that the text
 // around it can be kept and the number replaced.
-#ifndef DRAVO_I18N_FORMATTED_SPAN_H_
-#define DRAVO_I18N_FORMATTED_SPAN_H_
+#ifndef DRAVO_LOCALE_FORMATTED_SPAN_H_
+#define DRAVO_LOCALE_FORMATTED_SPAN_H_
 
 #include <string_view>
 #include <unicode/formattedvalue.h>
@@ -52,4 +52,4 @@ std::string icu_error_text(UErrorCode status);
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_FORMATTED_SPAN_H_
+#endif  // DRAVO_LOCALE_FORMATTED_SPAN_H_

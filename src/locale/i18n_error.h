@@ -6,8 +6,8 @@
 // byte range, line and column, message id and related locations. At the
 // Python boundary the error becomes I18nCompileError, whose diagnostic_json
 // attribute is i18n_error_diagnostic_json() of the record.
-#ifndef DRAVO_I18N_I18N_ERROR_H_
-#define DRAVO_I18N_I18N_ERROR_H_
+#ifndef DRAVO_LOCALE_I18N_ERROR_H_
+#define DRAVO_LOCALE_I18N_ERROR_H_
 
 #include <cstddef>
 #include <expected>
@@ -76,4 +76,4 @@ I18nError internal_json_error(const json::Error& error);
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_I18N_ERROR_H_
+#endif  // DRAVO_LOCALE_I18N_ERROR_H_

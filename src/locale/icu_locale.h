@@ -5,8 +5,8 @@
 // locale without data of its own would then be formatted like whatever the
 // environment names; to_icu_locale makes such a locale the root locale, so
 // that the output depends on the locale argument alone.
-#ifndef DRAVO_I18N_ICU_LOCALE_H_
-#define DRAVO_I18N_ICU_LOCALE_H_
+#ifndef DRAVO_LOCALE_ICU_LOCALE_H_
+#define DRAVO_LOCALE_ICU_LOCALE_H_
 
 #include <unicode/locid.h>
 
@@ -25,4 +25,4 @@ icu::Locale to_icu_locale(const LocaleId& locale, std::string_view numbering_sys
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_ICU_LOCALE_H_
+#endif  // DRAVO_LOCALE_ICU_LOCALE_H_

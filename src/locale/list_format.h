@@ -14,8 +14,8 @@
 // Errors, in this order: I18N_FORMAT_PROFILE_UNKNOWN (kind "list"),
 // I18N_FORMAT_LOCALE, I18N_FORMAT_DATA "could not construct list profile
 // {quoted}: ...".
-#ifndef DRAVO_I18N_LIST_FORMAT_H_
-#define DRAVO_I18N_LIST_FORMAT_H_
+#ifndef DRAVO_LOCALE_LIST_FORMAT_H_
+#define DRAVO_LOCALE_LIST_FORMAT_H_
 
 #include <span>
 #include <string>
@@ -38,4 +38,4 @@ I18nResult<std::string> format_list_with_profile(const ProfileMap<ListProfile>& 
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_LIST_FORMAT_H_
+#endif  // DRAVO_LOCALE_LIST_FORMAT_H_

@@ -9,8 +9,8 @@
 //
 // Failures are messages for ValueError: "locale must not be empty", or
 // "invalid Unicode locale identifier {quoted text}: {description}".
-#ifndef DRAVO_I18N_LOCALE_FUNCTIONS_H_
-#define DRAVO_I18N_LOCALE_FUNCTIONS_H_
+#ifndef DRAVO_LOCALE_LOCALE_FUNCTIONS_H_
+#define DRAVO_LOCALE_LOCALE_FUNCTIONS_H_
 
 #include <expected>
 #include <optional>
@@ -39,4 +39,4 @@ std::optional<LocaleDirection> script_direction(std::string_view script);
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_LOCALE_FUNCTIONS_H_
+#endif  // DRAVO_LOCALE_LOCALE_FUNCTIONS_H_

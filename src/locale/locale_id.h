@@ -15,8 +15,8 @@
 //   auto id = parse_locale_id("EN-us-u-NU-arab");
 //   to_string(*id)            -> "en-US-u-nu-arab"
 //   unicode_keyword(*id, "nu") -> "arab"
-#ifndef DRAVO_I18N_LOCALE_ID_H_
-#define DRAVO_I18N_LOCALE_ID_H_
+#ifndef DRAVO_LOCALE_LOCALE_ID_H_
+#define DRAVO_LOCALE_LOCALE_ID_H_
 
 #include <expected>
 #include <memory>
@@ -102,4 +102,4 @@ I18nResult<std::shared_ptr<const FormatLocale>> find_format_locale(std::string_v
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_LOCALE_ID_H_
+#endif  // DRAVO_LOCALE_LOCALE_ID_H_

@@ -10,8 +10,8 @@
 // The profile only has to exist. Errors, checked in this order:
 // I18N_FORMAT_PROFILE_UNKNOWN, I18N_FORMAT_LOCALE, I18N_FORMAT_NUMBER_VALUE
 // "invalid exact decimal {quoted value}: {description}", I18N_FORMAT_DATA.
-#ifndef DRAVO_I18N_NUMBER_FORMAT_H_
-#define DRAVO_I18N_NUMBER_FORMAT_H_
+#ifndef DRAVO_LOCALE_NUMBER_FORMAT_H_
+#define DRAVO_LOCALE_NUMBER_FORMAT_H_
 
 #include <string>
 #include <string_view>
@@ -42,4 +42,4 @@ I18nResult<ExactDecimal> parse_format_value(std::string_view value);
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_NUMBER_FORMAT_H_
+#endif  // DRAVO_LOCALE_NUMBER_FORMAT_H_

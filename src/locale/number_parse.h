@@ -15,8 +15,8 @@
 // decimal_or_scientific an ASCII "e"/"E" exponent is read too ("2.50e1" ->
 // "25.0"). Problems with the text are results, never errors; errors are
 // reserved for the profile, the locale and the data.
-#ifndef DRAVO_I18N_NUMBER_PARSE_H_
-#define DRAVO_I18N_NUMBER_PARSE_H_
+#ifndef DRAVO_LOCALE_NUMBER_PARSE_H_
+#define DRAVO_LOCALE_NUMBER_PARSE_H_
 
 #include <array>
 #include <cstdint>
@@ -82,4 +82,4 @@ I18nResult<std::string> parse_number_json(const ProfileMap<NumberProfile>& profi
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_NUMBER_PARSE_H_
+#endif  // DRAVO_LOCALE_NUMBER_PARSE_H_

@@ -11,8 +11,8 @@
 // looked up along the locale's fallback chain, and when no locale on the
 // chain has symbols for it, the locale's default symbols are used with that
 // system's digits. An unknown or non-decimal "nu" is ignored.
-#ifndef DRAVO_I18N_NUMBER_SYMBOLS_H_
-#define DRAVO_I18N_NUMBER_SYMBOLS_H_
+#ifndef DRAVO_LOCALE_NUMBER_SYMBOLS_H_
+#define DRAVO_LOCALE_NUMBER_SYMBOLS_H_
 
 #include <array>
 #include <cstdint>
@@ -52,4 +52,4 @@ I18nResult<std::shared_ptr<const NumberSymbols>> shared_number_symbols(const Loc
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_NUMBER_SYMBOLS_H_
+#endif  // DRAVO_LOCALE_NUMBER_SYMBOLS_H_

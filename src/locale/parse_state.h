@@ -1,6 +1,6 @@
 // The verdict of every strict parser on the user's text.
-#ifndef DRAVO_I18N_PARSE_STATE_H_
-#define DRAVO_I18N_PARSE_STATE_H_
+#ifndef DRAVO_LOCALE_PARSE_STATE_H_
+#define DRAVO_LOCALE_PARSE_STATE_H_
 
 #include <string_view>
 
@@ -27,4 +27,4 @@ constexpr std::string_view to_text(ParseState state) {
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_PARSE_STATE_H_
+#endif  // DRAVO_LOCALE_PARSE_STATE_H_

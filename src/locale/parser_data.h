@@ -19,8 +19,8 @@
 //
 // The writers only append; a text that is not valid UTF-8 is reported by the
 // writer's finish().
-#ifndef DRAVO_I18N_PARSER_DATA_H_
-#define DRAVO_I18N_PARSER_DATA_H_
+#ifndef DRAVO_LOCALE_PARSER_DATA_H_
+#define DRAVO_LOCALE_PARSER_DATA_H_
 
 #include <array>
 #include <cstdint>
@@ -78,4 +78,4 @@ void write_percent_parser_map_json(json::Writer& writer,
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_PARSER_DATA_H_
+#endif  // DRAVO_LOCALE_PARSER_DATA_H_

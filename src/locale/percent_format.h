@@ -13,8 +13,8 @@
 // the number parser's data errors (number_parse.h), I18N_FORMAT_NUMBER_VALUE,
 // I18N_PERCENT_VALUE "percent ratio is too large to multiply by 100",
 // I18N_FORMAT_DATA.
-#ifndef DRAVO_I18N_PERCENT_FORMAT_H_
-#define DRAVO_I18N_PERCENT_FORMAT_H_
+#ifndef DRAVO_LOCALE_PERCENT_FORMAT_H_
+#define DRAVO_LOCALE_PERCENT_FORMAT_H_
 
 #include <memory>
 #include <string>
@@ -74,4 +74,4 @@ I18nResult<std::string> format_percent_with_profile(const ProfileMap<PercentProf
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_PERCENT_FORMAT_H_
+#endif  // DRAVO_LOCALE_PERCENT_FORMAT_H_

@@ -20,8 +20,8 @@
 // mode), missing_percent_affix (incomplete), wrong_percent_affix (invalid:
 // no pattern matches but the text holds "%" or U+066A). Bidi marks (U+200E,
 // U+200F, U+061C) are ignored in required mode.
-#ifndef DRAVO_I18N_PERCENT_PARSE_H_
-#define DRAVO_I18N_PERCENT_PARSE_H_
+#ifndef DRAVO_LOCALE_PERCENT_PARSE_H_
+#define DRAVO_LOCALE_PERCENT_PARSE_H_
 
 #include <array>
 #include <memory>
@@ -82,4 +82,4 @@ I18nResult<std::string> parse_percent_json(const ProfileMap<PercentProfile>& pro
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_PERCENT_PARSE_H_
+#endif  // DRAVO_LOCALE_PERCENT_PARSE_H_

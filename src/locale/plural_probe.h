@@ -12,8 +12,8 @@
 //     one made non-zero when a dropped digit was (the value stays
 //     non-integral, the last digits stay).
 // The probe is unsigned: plural forms are chosen for the magnitude.
-#ifndef DRAVO_I18N_PLURAL_PROBE_H_
-#define DRAVO_I18N_PLURAL_PROBE_H_
+#ifndef DRAVO_LOCALE_PLURAL_PROBE_H_
+#define DRAVO_LOCALE_PLURAL_PROBE_H_
 
 #include <cstdint>
 #include <string>
@@ -31,4 +31,4 @@ PluralProbe make_plural_probe(const ExactDecimal& value);
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_PLURAL_PROBE_H_
+#endif  // DRAVO_LOCALE_PLURAL_PROBE_H_

@@ -7,8 +7,8 @@
 //
 // The value is read exactly: "1.5" has one visible fraction digit, so rules
 // that look at fraction digits see them as written.
-#ifndef DRAVO_I18N_PLURAL_RULES_H_
-#define DRAVO_I18N_PLURAL_RULES_H_
+#ifndef DRAVO_LOCALE_PLURAL_RULES_H_
+#define DRAVO_LOCALE_PLURAL_RULES_H_
 
 #include <memory>
 #include <optional>
@@ -43,4 +43,4 @@ I18nResult<PluralRules> load_plural_rules(const LocaleId& locale, PluralKind kin
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_PLURAL_RULES_H_
+#endif  // DRAVO_LOCALE_PLURAL_RULES_H_

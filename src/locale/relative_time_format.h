@@ -17,8 +17,8 @@
 // I18N_RELATIVE_TIME_UNIT "relative-time profile {quoted} requires unit
 // 'day'; got {quoted}", I18N_FORMAT_LOCALE, I18N_FORMAT_NUMBER_VALUE,
 // I18N_FORMAT_DATA.
-#ifndef DRAVO_I18N_RELATIVE_TIME_FORMAT_H_
-#define DRAVO_I18N_RELATIVE_TIME_FORMAT_H_
+#ifndef DRAVO_LOCALE_RELATIVE_TIME_FORMAT_H_
+#define DRAVO_LOCALE_RELATIVE_TIME_FORMAT_H_
 
 #include <string>
 #include <string_view>
@@ -34,4 +34,4 @@ I18nResult<std::string> format_relative_time_with_profile(
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_RELATIVE_TIME_FORMAT_H_
+#endif  // DRAVO_LOCALE_RELATIVE_TIME_FORMAT_H_

@@ -8,8 +8,8 @@
 //
 //   collect_date_segments(en medium template, digits, "1987", "Nov", "23")
 //     -> {year "1987", month "11", day "23"}
-#ifndef DRAVO_I18N_SEGMENT_INPUT_H_
-#define DRAVO_I18N_SEGMENT_INPUT_H_
+#ifndef DRAVO_LOCALE_SEGMENT_INPUT_H_
+#define DRAVO_LOCALE_SEGMENT_INPUT_H_
 
 #include <cstddef>
 #include <optional>
@@ -50,4 +50,4 @@ void merge_segment_fields(TemporalFieldMap& target, TemporalFieldMap&& source);
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_SEGMENT_INPUT_H_
+#endif  // DRAVO_LOCALE_SEGMENT_INPUT_H_

@@ -15,8 +15,8 @@
 // The parts name each field as "datetime" parts: "year", "month", "day",
 // "hour", "minute", "second", "dayPeriod", "era", "weekday",
 // "timeZoneName", ...; their ranges are UTF-8 byte offsets into the text.
-#ifndef DRAVO_I18N_TEMPORAL_FORMATTER_H_
-#define DRAVO_I18N_TEMPORAL_FORMATTER_H_
+#ifndef DRAVO_LOCALE_TEMPORAL_FORMATTER_H_
+#define DRAVO_LOCALE_TEMPORAL_FORMATTER_H_
 
 #include <unicode/uversion.h>
 
@@ -181,4 +181,4 @@ std::expected<TemporalFormatterLoan, std::string> borrow_temporal_formatter(
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_TEMPORAL_FORMATTER_H_
+#endif  // DRAVO_LOCALE_TEMPORAL_FORMATTER_H_

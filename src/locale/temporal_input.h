@@ -2,8 +2,8 @@
 // they look at the user's text: the profile's input mode, the locale's
 // digits, the calendars whose dates can be typed as year, month and day, and
 // the writing of the result object.
-#ifndef DRAVO_I18N_TEMPORAL_INPUT_H_
-#define DRAVO_I18N_TEMPORAL_INPUT_H_
+#ifndef DRAVO_LOCALE_TEMPORAL_INPUT_H_
+#define DRAVO_LOCALE_TEMPORAL_INPUT_H_
 
 #include <functional>
 #include <memory>
@@ -166,4 +166,4 @@ I18nResult<void> check_input_mode(const std::optional<InputProfile>& input,
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_TEMPORAL_INPUT_H_
+#endif  // DRAVO_LOCALE_TEMPORAL_INPUT_H_

@@ -14,8 +14,8 @@
 // month names the formatter writes). Problems with typed text are
 // ParseFailures (a state and a token), never errors; problems with the
 // profile's formatter are I18nErrors.
-#ifndef DRAVO_I18N_TEMPORAL_TEMPLATE_H_
-#define DRAVO_I18N_TEMPORAL_TEMPLATE_H_
+#ifndef DRAVO_LOCALE_TEMPORAL_TEMPLATE_H_
+#define DRAVO_LOCALE_TEMPORAL_TEMPLATE_H_
 
 #include <array>
 #include <cstdint>
@@ -165,4 +165,4 @@ void write_json_error_entry(json::Writer& writer, std::string_view token);
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_TEMPORAL_TEMPLATE_H_
+#endif  // DRAVO_LOCALE_TEMPORAL_TEMPLATE_H_

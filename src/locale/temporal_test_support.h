@@ -1,6 +1,6 @@
 // Helpers shared by the temporal parsing tests.
-#ifndef DRAVO_I18N_TEMPORAL_TEST_SUPPORT_H_
-#define DRAVO_I18N_TEMPORAL_TEST_SUPPORT_H_
+#ifndef DRAVO_LOCALE_TEMPORAL_TEST_SUPPORT_H_
+#define DRAVO_LOCALE_TEMPORAL_TEST_SUPPORT_H_
 
 #include <unicode/bytestream.h>
 #include <unicode/locid.h>
@@ -60,4 +60,4 @@ inline std::vector<std::string> shipped_locale_tags() {
 
 }  // namespace dravo::i18n::testing
 
-#endif  // DRAVO_I18N_TEMPORAL_TEST_SUPPORT_H_
+#endif  // DRAVO_LOCALE_TEMPORAL_TEST_SUPPORT_H_

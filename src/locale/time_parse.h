@@ -16,8 +16,8 @@
 // number data (number_parse.h), I18N_FORMAT_DATA, I18N_TEMPORAL_INPUT_DATA /
 // I18N_TEMPORAL_INPUT_UNSUPPORTED, I18N_TIME_INPUT_UNSUPPORTED (text mode: no
 // hour or minute), I18N_TIME_PARSE_JSON.
-#ifndef DRAVO_I18N_TIME_PARSE_H_
-#define DRAVO_I18N_TIME_PARSE_H_
+#ifndef DRAVO_LOCALE_TIME_PARSE_H_
+#define DRAVO_LOCALE_TIME_PARSE_H_
 
 #include <optional>
 #include <string>
@@ -59,4 +59,4 @@ void write_time_value_json(json::Writer& writer, const TimeOfDay& time);
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_TIME_PARSE_H_
+#endif  // DRAVO_LOCALE_TIME_PARSE_H_

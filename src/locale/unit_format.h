@@ -22,8 +22,8 @@
 // and '-'", I18N_FORMAT_LOCALE, I18N_FORMAT_NUMBER_VALUE, I18N_FORMAT_DATA
 // "could not construct unit profile {quoted}: ..." (also for a unit the data
 // does not have).
-#ifndef DRAVO_I18N_UNIT_FORMAT_H_
-#define DRAVO_I18N_UNIT_FORMAT_H_
+#ifndef DRAVO_LOCALE_UNIT_FORMAT_H_
+#define DRAVO_LOCALE_UNIT_FORMAT_H_
 
 #include <string>
 #include <string_view>
@@ -40,4 +40,4 @@ I18nResult<std::string> format_unit_with_profile(const ProfileMap<UnitProfile>& 
 
 }  // namespace dravo::i18n
 
-#endif  // DRAVO_I18N_UNIT_FORMAT_H_
+#endif  // DRAVO_LOCALE_UNIT_FORMAT_H_
