@@ -10,6 +10,7 @@ come and gone). Every result, errors included, must match byte for byte.
 """
 
 import json
+import os
 import subprocess
 import sys
 import textwrap
@@ -125,8 +126,11 @@ def run_grid(locales):
         "schema_version": 1, "active_locales": ["en"],
         "packages": [{"name": "app", "source_locale": "en"}], "catalogs": [], "formats": FORMATS,
     })
+    env = dict(os.environ)
+    if "DRAVO_PYTHON_PRELOAD" in env:  # the sanitized module's runtime
+        env["LD_PRELOAD"] = env["DRAVO_PYTHON_PRELOAD"]
     done = subprocess.run([sys.executable, "-c", GRID], input=json.dumps([request, locales]),
-                          capture_output=True, text=True, check=True)
+                          capture_output=True, text=True, check=True, env=env)
     return json.loads(done.stdout)
 
 
