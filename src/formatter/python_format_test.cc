@@ -102,7 +102,10 @@ TEST(FormatPythonExpressionTest, LineBreaksOfTheDocumentBecomeLineFeeds) {
 }
 
 TEST(FormatPythonExpressionTest, RefusesTextThatIsNotAnExpression) {
-  for (const char* source : {"a +", "", "x = 1", "a\n  b", "# only a comment\n"}) {
+  // "a)+(b" parses only when the parentheses the template parser adds pair
+  // with its own brackets; formatted, it would not read back the same.
+  for (const char* source : {"a +", "", "x = 1", "a\n  b", "# only a comment\n", "a)+(b",
+                             " +a)+aliiiiniik, niik,  inae( "}) {
     auto result = format_python_expression(source, 80, "\n");
     ASSERT_FALSE(result.has_value()) << source;
     EXPECT_EQ(result.error().kind, FormatErrorKind::Verification);

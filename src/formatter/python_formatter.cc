@@ -715,10 +715,20 @@ std::expected<python_syntax::ParsedExpression, python_syntax::SyntaxError> parse
       retry->expression.range.end == wrapped.size()) {
     return parsed;
   }
+  // A text that closes more brackets than it opens ("a)+(b") only parses
+  // because the added parentheses pair with its own: it is no expression of
+  // its own, and its layout would not survive formatting, so it stays refused.
   std::vector<Token> tokens;
   tokens.reserve(retry->tokens.size());
+  int depth = 0;
   for (Token token : retry->tokens) {
     if (token.range.start < kOpen || token.range.end > kOpen + text.size()) continue;
+    if (token.kind == ps::TokenKind::kOperator) {
+      if (token.op == ps::Op::kLParen || token.op == ps::Op::kLSquare || token.op == ps::Op::kLBrace) ++depth;
+      if (token.op == ps::Op::kRParen || token.op == ps::Op::kRSquare || token.op == ps::Op::kRBrace) {
+        if (--depth < 0) return parsed;
+      }
+    }
     token.range.start -= kOpen;
     token.range.end -= kOpen;
     tokens.push_back(token);
