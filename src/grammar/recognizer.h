@@ -404,12 +404,7 @@ inline bool Recognizer::fails_at_entry(Rule r) {
     attempt_pos_ = std::max(attempt_pos_, pos_);
     return false;
   }
-  if (pos_ > attempt_pos_) {
-    expected_.clear();
-    unexpected_.clear();
-    attempt_pos_ = pos_;
-  }
-  if (pos_ == attempt_pos_) expected_.push_back(r);
+  note_in_lists(r, pos_, expected_.size(), unexpected_.size());
   return false;
 }
 
