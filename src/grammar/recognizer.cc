@@ -12,11 +12,15 @@ Recognizer::Recognizer(std::string_view text, RecognizerOptions options)
     : text_(text),
       options_(options),
       // Node indices are stored in 32 bits.
+      track_lists_(!options.summarize_attempts),
       max_spans_(std::min<std::size_t>(options.max_spans, UINT32_MAX)) {
-  // Markup records about one span per two to four bytes; growing from nothing
+  // Templates record about one span per two bytes; growing from nothing
   // would copy the list many times over. The buffer is not filled, so what
-  // the parse does not reach costs no memory traffic.
-  spans_ = SpanBuffer(std::min(text.size() / 4 + 16, max_spans_));
+  // the parse does not reach costs no memory traffic; very large texts start
+  // smaller all the same, to keep the address space they claim modest.
+  const std::size_t estimate =
+      text.size() <= (std::size_t{8} << 20) ? text.size() / 2 : text.size() / 8;
+  spans_ = SpanBuffer(std::min(estimate + 16, max_spans_));
 }
 
 std::expected<ParseTree, GrammarError> Recognizer::parse(Rule start) {
@@ -27,9 +31,9 @@ std::expected<ParseTree, GrammarError> Recognizer::parse(Rule start) {
   }
   if (!matched && !track_lists_) {
     // The same path again, this time gathering the expected rules.
-    Recognizer again(text_, options_);
-    again.track_lists_ = true;
-    return again.parse(start);
+    RecognizerOptions full = options_;
+    full.summarize_attempts = false;
+    return Recognizer(text_, full).parse(start);
   }
   if (!matched) {
     for (auto* list : {&expected_, &unexpected_}) {

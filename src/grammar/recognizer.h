@@ -37,6 +37,9 @@ namespace dravo::grammar::internal {
 struct RecognizerOptions {
   bool memoize = true;
   std::size_t max_spans = SIZE_MAX;
+  // false keeps the full attempt lists from the start and so takes none of
+  // the shortcuts a parse without them may take; tests compare both ways.
+  bool summarize_attempts = true;
 };
 
 class Recognizer {
