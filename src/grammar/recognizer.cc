@@ -11,8 +11,8 @@ namespace dravo::grammar::internal {
 Recognizer::Recognizer(std::string_view text, RecognizerOptions options)
     : text_(text),
       options_(options),
-      // Node indices are stored in 32 bits.
       track_lists_(!options.summarize_attempts),
+      // Node indices are stored in 32 bits.
       max_spans_(std::min<std::size_t>(options.max_spans, UINT32_MAX)) {
   // Templates record about one span per two bytes; growing from nothing
   // would copy the list many times over. The buffer is not filled, so what
