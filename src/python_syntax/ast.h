@@ -330,6 +330,12 @@ std::string debug_string(const Expr& expr);
 template <typename E, typename F>
 void for_each_child(E& expr, F&& f);
 
+// Calls `f(parameter)` for every parameter of a lambda in declaration order:
+// positional-only, positional-or-keyword, keyword-only, then *args and
+// **kwargs.
+template <typename P, typename F>
+void for_each_parameter(P& parameters, F&& f);
+
 }  // namespace dravo::python_syntax
 
 #include "python_syntax/ast_children.h"

@@ -111,6 +111,15 @@ void for_each_child(E& expr, F&& f) {
       expr.node);
 }
 
+template <typename P, typename F>
+void for_each_parameter(P& parameters, F&& f) {
+  for (auto& p : parameters.posonly) f(p);
+  for (auto& p : parameters.args) f(p);
+  for (auto& p : parameters.kwonly) f(p);
+  if (parameters.vararg) f(*parameters.vararg);
+  if (parameters.kwarg) f(*parameters.kwarg);
+}
+
 }  // namespace dravo::python_syntax
 
 #endif  // DRAVO_PYTHON_SYNTAX_AST_CHILDREN_H_

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "sandbox/helper_names.h"
+#include "sandbox/interpolation.h"
 
 namespace dravo::sandbox {
 namespace {
@@ -95,31 +96,10 @@ void keep_argument_order(std::vector<Expr>& arguments) {
   }
 }
 
-std::string with_doubled_braces(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    out += c;
-    if (c == '{' || c == '}') out += c;
-  }
-  return out;
-}
-
-// Calls f(parameter) in declaration order: positional-only, positional or
-// keyword, keyword-only, then *args and **kwargs.
-template <typename F>
-void for_each_parameter(const ps::Parameters& parameters, F&& f) {
-  for (const auto* list : {&parameters.posonly, &parameters.args, &parameters.kwonly}) {
-    for (const ps::Parameter& p : *list) f(p);
-  }
-  if (parameters.vararg) f(*parameters.vararg);
-  if (parameters.kwarg) f(*parameters.kwarg);
-}
-
 // The first parameter named like a sandbox name, if any.
 std::optional<std::string> reserved_parameter(const ps::Parameters& parameters) {
   std::optional<std::string> found;
-  for_each_parameter(parameters, [&](const ps::Parameter& p) {
+  ps::for_each_parameter(parameters, [&](const ps::Parameter& p) {
     if (!found && is_reserved_name(p.name)) found = p.name;
   });
   return found;
@@ -127,7 +107,7 @@ std::optional<std::string> reserved_parameter(const ps::Parameters& parameters) 
 
 NameSet parameter_names(const ps::Parameters& parameters) {
   NameSet names;
-  for_each_parameter(parameters, [&](const ps::Parameter& p) { names.insert(p.name); });
+  ps::for_each_parameter(parameters, [&](const ps::Parameter& p) { names.insert(p.name); });
   return names;
 }
 
@@ -435,20 +415,16 @@ void SandboxTransformer::rewrite(Expr&, ps::Starred& n) {
 
 // ---- f-strings and t-strings -----------------------------------------------------
 
-// The self-documenting form "{x=}" converts with repr unless it names a
-// conversion or a format spec of its own, as the language does.
 Expr SandboxTransformer::conversion_literal(const ps::InterpolatedElement& field) {
-  char conversion = field.conversion;
-  if (!conversion && field.debug_text && !field.has_format_spec) conversion = 'r';
+  const char conversion = field_conversion(field);
   if (!conversion) return none_node(field.range);
   return make_string_literal(std::string(1, conversion), field.range);
 }
 
 // The format part of a replacement field (after ':'): '' without one, its
-// text without nested fields, else the text with "{}" per nested field
-// together with the nested expressions, as a tuple ('text', a, ...) or,
-// `as_call`, as 'text'.format(a, ...). With nested fields the text is a
-// format template, so its own braces (written as escapes) are doubled.
+// text without nested fields, else that text together with the nested
+// expressions, as a tuple ('text', a, ...) or, `as_call`, as
+// 'text'.format(a, ...) (see format_spec_text).
 Expr SandboxTransformer::format_spec(ps::InterpolatedElement& field, bool as_call) {
   if (!field.has_format_spec) return make_string_literal("", field.range);
   std::vector<Expr> nested;
@@ -457,15 +433,7 @@ Expr SandboxTransformer::format_spec(ps::InterpolatedElement& field, bool as_cal
     visit_expr(*part.expression);
     nested.push_back(std::move(*part.expression));
   }
-  std::string text;
-  for (const ps::InterpolatedElement& part : field.format_spec) {
-    if (!part.is_literal) {
-      text += "{}";
-    } else {
-      text += nested.empty() ? part.value : with_doubled_braces(part.value);
-    }
-  }
-  Expr literal = make_string_literal(std::move(text), field.range);
+  Expr literal = make_string_literal(format_spec_text(field), field.range);
   if (nested.empty()) return literal;
   if (as_call) {
     Expr method = finished(field.range, ps::Attribute{boxed(std::move(literal)), "format", {}});
@@ -495,31 +463,16 @@ Expr SandboxTransformer::interpolation_call(ps::InterpolatedElement& field) {
   return make_sandbox_call("interpolation", std::move(operands), {}, range);
 }
 
-// The template text is a str.format template: "{}" marks each replacement
-// field and the literal text has its braces doubled, so that literal braces
-// can neither be taken for a field nor name an attribute ("{0.__class__}").
 template <>
 void SandboxTransformer::rewrite(Expr& e, ps::FString& n) {
-  std::string text;
   std::vector<Expr> operands;
-  operands.push_back(Expr());  // the template text, filled in below
+  operands.push_back(make_string_literal(format_template_text(n), e.range));
   for (ps::StringPart& part : n.parts) {
-    if (!part.flags.fstring) {
-      text += with_doubled_braces(part.value);
-      continue;
-    }
+    if (!part.flags.fstring) continue;
     for (ps::InterpolatedElement& element : part.elements) {
-      if (element.is_literal) {
-        text += with_doubled_braces(element.value);
-      } else {
-        // "{x=}" shows its own text before the value.
-        if (element.debug_text) text += with_doubled_braces(*element.debug_text);
-        text += "{}";
-        operands.push_back(interpolation_tuple(element));
-      }
+      if (!element.is_literal) operands.push_back(interpolation_tuple(element));
     }
   }
-  operands.front() = make_string_literal(std::move(text), e.range);
   replace_with_call(e, "format", std::move(operands), {});
 }
 
