@@ -81,7 +81,21 @@ void append_escape(std::string& out, uint32_t cp) {
 // f- or t-string (`braces`) literal braces are doubled.
 void append_escaped(std::string& out, std::string_view value, char quote, bool bytes,
                     bool braces) {
+  // Printable ASCII other than the quote, the backslash and (in f- and
+  // t-strings) the braces stands for itself: runs of it, most of every
+  // identifier and literal, are copied at once.
+  auto plain = [&](char c) {
+    return c >= 0x20 && c < 0x7F && c != quote && c != '\\' &&
+           !(braces && (c == '{' || c == '}'));
+  };
   for (size_t i = 0; i < value.size();) {
+    if (plain(value[i])) {
+      size_t end = i + 1;
+      while (end < value.size() && plain(value[end])) ++end;
+      out.append(value.substr(i, end - i));
+      i = end;
+      continue;
+    }
     size_t len = 1;
     const int32_t cp = bytes ? static_cast<unsigned char>(value[i]) : decode_wtf8(value, i, &len);
     if (cp < 0) {  // not expected in a decoded value; keep the byte visible

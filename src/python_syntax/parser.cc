@@ -63,15 +63,10 @@ std::string expr_description(const Expr& e) {
 
 class Parser {
  public:
-  Parser(std::string_view source, const std::vector<Token>& all) : src_(source) {
-    toks_.reserve(all.size());
-    for (const Token& t : all) {
-      if (t.kind == TokenKind::kComment) {
-        comments_.push_back(t.range);
-      } else if (t.kind != TokenKind::kNonLogicalNewline) {
-        toks_.push_back(t);
-      }
-    }
+  // Reads `all` in place: comments and non-logical line breaks are stepped
+  // over, not copied out.
+  Parser(std::string_view source, const std::vector<Token>& all) : src_(source), toks_(all) {
+    skip_trivia();
   }
 
   std::expected<Expr, SyntaxError> parse() {
@@ -100,17 +95,37 @@ class Parser {
  private:
   // ---- token access ------------------------------------------------------
 
+  static bool is_trivia(const Token& t) {
+    return t.kind == TokenKind::kComment || t.kind == TokenKind::kNonLogicalNewline;
+  }
+  // The token list ends with kEndOfFile, which is no trivia.
+  void skip_trivia() {
+    while (is_trivia(toks_[pos_])) ++pos_;
+  }
   const Token& cur() const { return toks_[pos_]; }
-  const Token& look(size_t k) const { return toks_[std::min(pos_ + k, toks_.size() - 1)]; }
+  // The k-th significant token after the current one (the end of file past
+  // the last).
+  const Token& look(size_t k) const {
+    size_t p = pos_;
+    for (; k > 0 && p + 1 < toks_.size(); --k) {
+      ++p;
+      while (is_trivia(toks_[p])) ++p;
+    }
+    return toks_[p];
+  }
   void advance() {
-    if (pos_ + 1 < toks_.size()) ++pos_;
+    if (pos_ + 1 >= toks_.size()) return;
+    prev_end_ = toks_[pos_].range.end;
+    ++pos_;
+    skip_trivia();
   }
   std::string_view text(const Token& t) const { return t.text(src_); }
   bool is_op(Op op) const { return cur().kind == TokenKind::kOperator && cur().op == op; }
   bool is_kw(std::string_view kw) const {
     return cur().kind == TokenKind::kName && text(cur()) == kw;
   }
-  uint32_t prev_end() const { return pos_ > 0 ? toks_[pos_ - 1].range.end : 0; }
+  // The end of the last significant token consumed.
+  uint32_t prev_end() const { return prev_end_; }
   TextRange from(size_t start_tok) const { return {toks_[start_tok].range.start, prev_end()}; }
 
   std::nullptr_t fail(std::string description, TextRange range) {
@@ -357,48 +372,48 @@ class Parser {
     return make(from(start), std::move(cmp));
   }
 
-  // The binary operator of precedence `level` (0 = "|" ... 5 = "*") at the
-  // current token, if any.
-  std::optional<BinaryOperator> binary_operator(int level) const {
+  // The binary operator at the current token and its precedence level
+  // (0 = "|", 1 = "^", 2 = "&", 3 = shifts, 4 = "+" "-", 5 = "*" "/" "//"
+  // "%" "@"), if any.
+  struct BinaryOperatorAt {
+    BinaryOperator op;
+    int level;
+  };
+  std::optional<BinaryOperatorAt> binary_operator() const {
     if (cur().kind != TokenKind::kOperator) return std::nullopt;
-    const Op op = cur().op;
-    switch (level) {
-      case 0: if (op == Op::kVBar) return BinaryOperator::kBitOr; break;
-      case 1: if (op == Op::kCircumflex) return BinaryOperator::kBitXor; break;
-      case 2: if (op == Op::kAmper) return BinaryOperator::kBitAnd; break;
-      case 3:
-        if (op == Op::kLeftShift) return BinaryOperator::kLShift;
-        if (op == Op::kRightShift) return BinaryOperator::kRShift;
-        break;
-      case 4:
-        if (op == Op::kPlus) return BinaryOperator::kAdd;
-        if (op == Op::kMinus) return BinaryOperator::kSub;
-        break;
-      case 5:
-        if (op == Op::kStar) return BinaryOperator::kMult;
-        if (op == Op::kSlash) return BinaryOperator::kDiv;
-        if (op == Op::kDoubleSlash) return BinaryOperator::kFloorDiv;
-        if (op == Op::kPercent) return BinaryOperator::kMod;
-        if (op == Op::kAt) return BinaryOperator::kMatMult;
-        break;
-      default: break;
+    switch (cur().op) {
+      case Op::kVBar: return BinaryOperatorAt{BinaryOperator::kBitOr, 0};
+      case Op::kCircumflex: return BinaryOperatorAt{BinaryOperator::kBitXor, 1};
+      case Op::kAmper: return BinaryOperatorAt{BinaryOperator::kBitAnd, 2};
+      case Op::kLeftShift: return BinaryOperatorAt{BinaryOperator::kLShift, 3};
+      case Op::kRightShift: return BinaryOperatorAt{BinaryOperator::kRShift, 3};
+      case Op::kPlus: return BinaryOperatorAt{BinaryOperator::kAdd, 4};
+      case Op::kMinus: return BinaryOperatorAt{BinaryOperator::kSub, 4};
+      case Op::kStar: return BinaryOperatorAt{BinaryOperator::kMult, 5};
+      case Op::kSlash: return BinaryOperatorAt{BinaryOperator::kDiv, 5};
+      case Op::kDoubleSlash: return BinaryOperatorAt{BinaryOperator::kFloorDiv, 5};
+      case Op::kPercent: return BinaryOperatorAt{BinaryOperator::kMod, 5};
+      case Op::kAt: return BinaryOperatorAt{BinaryOperator::kMatMult, 5};
+      default: return std::nullopt;
     }
-    return std::nullopt;
   }
 
+  // The binary operators of level `level` and above, all left-associative,
+  // by precedence climbing: the same tree as one rule per level, without
+  // passing every operand down through six of them.
   ExprPtr binary(int level) {
-    if (level == 6) return factor();
     const size_t start = pos_;
-    ExprPtr left = binary(level + 1);
+    ExprPtr left = factor();
     if (!left) return nullptr;
-    while (auto op = binary_operator(level)) {
+    while (true) {
+      const std::optional<BinaryOperatorAt> op = binary_operator();
+      if (!op || op->level < level) return left;
       advance();
-      ExprPtr right = binary(level + 1);
+      ExprPtr right = binary(op->level + 1);
       if (!right) return nullptr;
-      left = make(from(start), BinOp{std::move(left), *op, std::move(right)});
+      left = make(from(start), BinOp{std::move(left), op->op, std::move(right)});
       if (!left) return nullptr;
     }
-    return left;
   }
 
   ExprPtr bitwise_or() { return binary(0); }
@@ -1035,11 +1050,13 @@ class Parser {
   std::string text_without_comments(uint32_t start, uint32_t end) const {
     std::string out;
     uint32_t pos = start;
-    auto it = std::lower_bound(comments_.begin(), comments_.end(), start,
-                               [](const TextRange& c, uint32_t at) { return c.start < at; });
-    for (; it != comments_.end() && it->end <= end; ++it) {
-      out.append(src_.substr(pos, it->start - pos));
-      pos = it->end;
+    auto it = std::lower_bound(toks_.begin(), toks_.end(), start,
+                               [](const Token& t, uint32_t at) { return t.range.start < at; });
+    for (; it != toks_.end() && it->range.start < end; ++it) {
+      if (it->kind != TokenKind::kComment) continue;
+      if (it->range.end > end) break;
+      out.append(src_.substr(pos, it->range.start - pos));
+      pos = it->range.end;
     }
     out.append(src_.substr(pos, end - pos));
     return out;
@@ -1210,9 +1227,9 @@ class Parser {
   }
 
   std::string_view src_;
-  std::vector<Token> toks_;
-  std::vector<TextRange> comments_;
+  const std::vector<Token>& toks_;
   size_t pos_ = 0;
+  uint32_t prev_end_ = 0;
   size_t depth_ = 0;
   std::optional<SyntaxError> error_;
 };
