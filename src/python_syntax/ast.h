@@ -306,6 +306,10 @@ struct Expr {
 
   Expr() = default;
   Expr(TextRange r, ExprNode n) : range(r), outer_range(r), node(std::move(n)) {}
+  // Builds the node in place, without first making a variant to move in.
+  template <typename T>
+  Expr(TextRange r, std::in_place_type_t<T>, T&& n)
+      : range(r), outer_range(r), node(std::in_place_type<T>, std::move(n)) {}
 
   ExprKind kind() const { return static_cast<ExprKind>(node.index()); }
   template <typename T> T* as() { return std::get_if<T>(&node); }
@@ -314,7 +318,7 @@ struct Expr {
 
 template <typename T>
 ExprPtr make_expr(TextRange range, T node) {
-  return std::make_unique<Expr>(range, ExprNode(std::move(node)));
+  return std::make_unique<Expr>(range, std::in_place_type<T>, std::move(node));
 }
 
 // The kind's name as in CPython's `ast` where one exists ("BinOp",

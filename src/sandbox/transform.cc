@@ -45,15 +45,23 @@ NameRecord make_record(std::string_view wrapped, LineIndex& lines, uint32_t star
   return record;
 }
 
-// Sorted by start, equal starts in recording order.
+// Sorted by start, equal starts in recording order. Names are mostly
+// recorded in source order already; only those that are not get sorted.
 std::vector<NameRecord> make_records(std::string_view wrapped, LineIndex& lines,
-                                     std::vector<RecordedName> names) {
-  std::stable_sort(names.begin(), names.end(), [](const RecordedName& a, const RecordedName& b) {
+                                     const std::vector<RecordedName>& names) {
+  auto by_start = [](const RecordedName& a, const RecordedName& b) {
     return unwrap(a.start) < unwrap(b.start);
-  });
+  };
+  std::vector<RecordedName> sorted;
+  const std::vector<RecordedName>* ordered = &names;
+  if (!std::is_sorted(names.begin(), names.end(), by_start)) {
+    sorted = names;
+    std::stable_sort(sorted.begin(), sorted.end(), by_start);
+    ordered = &sorted;
+  }
   std::vector<NameRecord> records;
-  records.reserve(names.size());
-  for (const RecordedName& name : names) {
+  records.reserve(ordered->size());
+  for (const RecordedName& name : *ordered) {
     records.push_back(make_record(wrapped, lines, name.start, name.end, name.name));
   }
   return records;
