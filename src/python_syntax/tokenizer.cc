@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -17,6 +18,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_hex_digit(char c) {
   return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 // The operator spelled at the start of `s` and its length, longest match
@@ -79,6 +81,15 @@ class Tokenizer {
       return fail("source code string cannot contain null bytes", nul, nul + 1);
     }
     for (size_t i = 0; i < src_.size();) {
+      // Eight ASCII bytes at a time: most source has nothing else.
+      if (i + 8 <= src_.size()) {
+        uint64_t word;
+        std::memcpy(&word, src_.data() + i, 8);
+        if ((word & 0x8080808080808080ull) == 0) {
+          i += 8;
+          continue;
+        }
+      }
       if (static_cast<unsigned char>(src_[i]) < 0x80) {
         ++i;
         continue;
@@ -278,6 +289,13 @@ class Tokenizer {
     const size_t start = pos_;
     bool first = true;
     while (!at_end()) {
+      // ASCII letters, digits and "_" need no decoding.
+      const char c = src_[pos_];
+      if (is_ascii_letter(c) || c == '_' || (!first && is_digit(c))) {
+        first = false;
+        ++pos_;
+        continue;
+      }
       size_t len = 1;
       const int32_t cp = decode_utf8(src_, pos_, &len);
       if (cp < 0) {
