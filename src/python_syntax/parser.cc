@@ -150,13 +150,31 @@ class Parser {
   // Finishes a node: computes its height and refuses overly deep trees.
   template <typename T>
   ExprPtr make(TextRange range, T payload) {
-    ExprPtr e = make_expr(range, std::move(payload));
+    ExprPtr e;
+    if (spare_count_ > 0) {
+      e = std::move(spares_[--spare_count_]);
+      e->node.template emplace<T>(std::move(payload));
+      e->range = e->outer_range = range;
+      e->paren_count = 0;
+    } else {
+      e = make_expr(range, std::move(payload));
+    }
     uint16_t height = 0;
     for_each_child(static_cast<const Expr&>(*e),
                    [&](const Expr& c) { height = std::max(height, c.height); });
     e->height = static_cast<uint16_t>(height + 1);
     if (e->height > kMaxTreeHeight) return fail("expression is too deeply nested", range);
     return e;
+  }
+
+  // Moves a finished node into a list (the elements of a display, the
+  // arguments of a call, the operands of a chain). Its emptied box serves
+  // the next node that `make` builds, which spares an allocation and a
+  // release per element; lists start with room for a few.
+  void append(std::vector<Expr>& list, ExprPtr node) {
+    if (list.capacity() == 0) list.reserve(4);
+    list.push_back(std::move(*node));
+    if (spare_count_ < kSpares) spares_[spare_count_++] = std::move(node);
   }
 
   // Counts recursion into nested sub-expressions.
@@ -232,7 +250,7 @@ class Parser {
     if (!first) return nullptr;
     if (!is_op(Op::kComma)) return first;
     Tuple tuple;
-    tuple.elements.push_back(std::move(*first));
+    append(tuple.elements, std::move(first));
     while (is_op(Op::kComma)) {
       advance();
       if (at_sequence_end()) {
@@ -241,7 +259,7 @@ class Parser {
       }
       ExprPtr e = star ? star_expression() : expression();
       if (!e) return nullptr;
-      tuple.elements.push_back(std::move(*e));
+      append(tuple.elements, std::move(e));
     }
     return make(from(start), std::move(tuple));
   }
@@ -296,12 +314,12 @@ class Parser {
     ExprPtr first = is_or ? bool_chain(false) : inversion();
     if (!first || !is_kw(is_or ? "or" : "and")) return first;
     BoolOp op{is_or ? BoolOperator::kOr : BoolOperator::kAnd, {}};
-    op.values.push_back(std::move(*first));
+    append(op.values, std::move(first));
     while (is_kw(is_or ? "or" : "and")) {
       advance();
       ExprPtr next = is_or ? bool_chain(false) : inversion();
       if (!next) return nullptr;
-      op.values.push_back(std::move(*next));
+      append(op.values, std::move(next));
     }
     return make(from(start), std::move(op));
   }
@@ -365,7 +383,7 @@ class Parser {
       ExprPtr right = bitwise_or();
       if (!right) return nullptr;
       cmp.ops.push_back(*op);
-      cmp.comparators.push_back(std::move(*right));
+      append(cmp.comparators, std::move(right));
     }
     if (cmp.ops.empty()) return left;
     cmp.left = std::move(left);
@@ -495,7 +513,7 @@ class Parser {
         }
         ExprPtr starred = make(from(arg_start), Starred{std::move(value)});
         if (!starred) return nullptr;
-        c.args.push_back(std::move(*starred));
+        append(c.args, std::move(starred));
       } else if (is_op(Op::kDoubleStar)) {
         advance();
         ExprPtr value = expression();
@@ -531,7 +549,7 @@ class Parser {
           }
           ExprPtr g = make(TextRange{toks_[lparen].range.start, cur().range.end}, std::move(gen));
           if (!g) return nullptr;
-          c.args.push_back(std::move(*g));
+          append(c.args, std::move(g));
           break;
         }
         if (is_op(Op::kEqual)) {
@@ -544,7 +562,7 @@ class Parser {
         if (seen_keyword) {
           return fail("positional argument follows keyword argument", from(arg_start));
         }
-        c.args.push_back(std::move(*e));
+        append(c.args, std::move(e));
       }
       if (is_op(Op::kComma)) {
         advance();
@@ -566,7 +584,7 @@ class Parser {
     ExprPtr slice;
     if (is_op(Op::kComma)) {
       Tuple tuple;
-      tuple.elements.push_back(std::move(*first));
+      append(tuple.elements, std::move(first));
       while (is_op(Op::kComma)) {
         advance();
         if (is_op(Op::kRSquare)) {
@@ -575,13 +593,13 @@ class Parser {
         }
         ExprPtr e = slice_item();
         if (!e) return nullptr;
-        tuple.elements.push_back(std::move(*e));
+        append(tuple.elements, std::move(e));
       }
       slice = make(from(slice_start), std::move(tuple));
     } else if (is_unparenthesized(first, ExprKind::kStarred)) {
       const TextRange r = first->range;
       Tuple tuple;
-      tuple.elements.push_back(std::move(*first));
+      append(tuple.elements, std::move(first));
       slice = make(r, std::move(tuple));
     } else {
       slice = std::move(first);
@@ -699,7 +717,7 @@ class Parser {
       }
       ExprPtr e = star_named_expression();
       if (!e) return false;
-      elements.push_back(std::move(*e));
+      append(elements, std::move(e));
     }
     return true;
   }
@@ -728,7 +746,7 @@ class Parser {
     }
     if (is_op(Op::kComma)) {
       Tuple tuple{{}, true, false};
-      tuple.elements.push_back(std::move(*first));
+      append(tuple.elements, std::move(first));
       if (!sequence_rest(tuple.elements, Op::kRParen, &tuple.trailing_comma) ||
           !expect(Op::kRParen)) {
         return nullptr;
@@ -758,7 +776,7 @@ class Parser {
       return make(from(start), std::move(comp));
     }
     List list;
-    list.elements.push_back(std::move(*first));
+    append(list.elements, std::move(first));
     if (!sequence_rest(list.elements, Op::kRSquare, &list.trailing_comma) ||
         !expect(Op::kRSquare)) {
       return nullptr;
@@ -810,7 +828,7 @@ class Parser {
       return make(from(start), std::move(comp));
     }
     Set set;
-    set.elements.push_back(std::move(*first));
+    append(set.elements, std::move(first));
     if (!sequence_rest(set.elements, Op::kRBrace, &set.trailing_comma) ||
         !expect(Op::kRBrace)) {
       return nullptr;
@@ -866,7 +884,7 @@ class Parser {
         advance();
         ExprPtr cond = disjunction();
         if (!cond) return false;
-        c.ifs.push_back(std::move(*cond));
+        append(c.ifs, std::move(cond));
       }
       c.range = from(start);
       out.push_back(std::move(c));
@@ -879,7 +897,7 @@ class Parser {
     ExprPtr first = star_target();
     if (!first || !is_op(Op::kComma)) return first;
     Tuple tuple;
-    tuple.elements.push_back(std::move(*first));
+    append(tuple.elements, std::move(first));
     while (is_op(Op::kComma)) {
       advance();
       if (is_kw("in")) {
@@ -888,7 +906,7 @@ class Parser {
       }
       ExprPtr e = star_target();
       if (!e) return nullptr;
-      tuple.elements.push_back(std::move(*e));
+      append(tuple.elements, std::move(e));
     }
     return make(from(start), std::move(tuple));
   }
@@ -1228,6 +1246,9 @@ class Parser {
 
   std::string_view src_;
   const std::vector<Token>& toks_;
+  static constexpr size_t kSpares = 16;
+  ExprPtr spares_[kSpares];
+  size_t spare_count_ = 0;
   size_t pos_ = 0;
   uint32_t prev_end_ = 0;
   size_t depth_ = 0;
