@@ -218,15 +218,15 @@ class Tokenizer {
         (c == '\\' && (at(p + 1) == '\n' || at(p + 1) == '\r'))) {
       return true;
     }
-    if (col > indents_.back()) {
+    if (col > indent()) {
       indents_.push_back(col);
       emit(TokenKind::kIndent, pos_, p);
     } else {
-      while (col < indents_.back()) {
+      while (col < indent()) {
         indents_.pop_back();
         emit(TokenKind::kDedent, p, p);
       }
-      if (col != indents_.back()) {
+      if (col != indent()) {
         fail("unindent does not match any outer indentation level", pos_, p);
         return false;
       }
@@ -276,7 +276,7 @@ class Tokenizer {
       return;
     }
     if (line_has_tokens_) emit(TokenKind::kNewline, src_.size(), src_.size());
-    while (indents_.size() > 1) {
+    while (!indents_.empty()) {
       indents_.pop_back();
       emit(TokenKind::kDedent, src_.size(), src_.size());
     }
@@ -669,9 +669,25 @@ class Tokenizer {
   std::string_view src_;
   size_t pos_ = 0;
   std::vector<Token> tokens_;
-  std::vector<Bracket> brackets_;
+  // Bounded by kMaxBracketNesting, so held in place: most sources open a
+  // bracket, and a list would allocate for it.
+  class BracketStack {
+   public:
+    bool empty() const { return size_ == 0; }
+    size_t size() const { return size_; }
+    const Bracket& back() const { return items_[size_ - 1]; }
+    void push_back(Bracket b) { items_[size_++] = b; }
+    void pop_back() { --size_; }
+
+   private:
+    Bracket items_[kMaxBracketNesting];
+    size_t size_ = 0;
+  };
+  BracketStack brackets_;
   std::vector<Frame> frames_;
-  std::vector<size_t> indents_{0};
+  // Indentation levels above the first (column 0), which is not stored.
+  std::vector<size_t> indents_;
+  size_t indent() const { return indents_.empty() ? 0 : indents_.back(); }
   bool line_has_tokens_ = false;
   bool at_line_start_ = true;
   bool failed_ = false;
