@@ -105,48 +105,35 @@ std::optional<std::string> reserved_parameter(const ps::Parameters& parameters) 
   return found;
 }
 
-NameSet parameter_names(const ps::Parameters& parameters) {
-  NameSet names;
-  ps::for_each_parameter(parameters, [&](const ps::Parameter& p) { names.insert(p.name); });
+NameList parameter_names(const ps::Parameters& parameters) {
+  NameList names;
+  ps::for_each_parameter(parameters, [&](const ps::Parameter& p) { names.push_back(p.name); });
   return names;
-}
-
-bool in_any(const std::vector<const NameSet*>& scopes, const std::string& name) {
-  return std::any_of(scopes.begin(), scopes.end(),
-                     [&](const NameSet* names) { return names->contains(name); });
 }
 
 }  // namespace
 
 // ---- state -------------------------------------------------------------------
 
-SandboxTransformer SandboxTransformer::child_scope(const NameSet& comprehension_names,
-                                                   const NameSet& lambda_names) const {
-  SandboxTransformer child(offset_, rewrite_);
-  child.error_ = error_;
-  child.comprehension_scopes_ = comprehension_scopes_;
-  if (!comprehension_names.empty()) child.comprehension_scopes_.push_back(&comprehension_names);
-  child.lambda_scopes_ = lambda_scopes_;
-  if (!lambda_names.empty()) child.lambda_scopes_.push_back(&lambda_names);
-  return child;
+SandboxTransformer::Scope SandboxTransformer::child_scope(const NameList& comprehension_names,
+                                                         const NameList& lambda_names) {
+  const Scope outer{comprehension_names_.size(), lambda_names_.size()};
+  for (std::string_view name : comprehension_names) comprehension_names_.push(name);
+  for (std::string_view name : lambda_names) lambda_names_.push(name);
+  return outer;
 }
 
-bool SandboxTransformer::is_comprehension_variable(const std::string& name) const {
-  return in_any(comprehension_scopes_, name);
+bool SandboxTransformer::is_comprehension_variable(std::string_view name) const {
+  return comprehension_names_.contains(name);
 }
 
-bool SandboxTransformer::is_lambda_parameter(const std::string& name) const {
-  return in_any(lambda_scopes_, name);
+bool SandboxTransformer::is_lambda_parameter(std::string_view name) const {
+  return lambda_names_.contains(name);
 }
 
-void SandboxTransformer::merge_child(SandboxTransformer&& child) {
-  auto append = [](std::vector<RecordedName>& to, std::vector<RecordedName>& from) {
-    to.insert(to.end(), std::make_move_iterator(from.begin()),
-              std::make_move_iterator(from.end()));
-  };
-  append(assigned_names_, child.assigned_names_);
-  append(variable_references_, child.variable_references_);
-  if (child.error_) error_ = std::move(child.error_);
+void SandboxTransformer::merge_child(Scope scope) {
+  comprehension_names_.pop_to(scope.comprehension_names);
+  lambda_names_.pop_to(scope.lambda_names);
 }
 
 void SandboxTransformer::set_error(std::string message) { error_ = std::move(message); }
@@ -190,11 +177,11 @@ void SandboxTransformer::visit_if(ps::ExprPtr& expr) {
   if (expr) visit_expr(*expr);
 }
 
-void SandboxTransformer::visit_in_scope(Expr& expr, const NameSet& comprehension_names,
-                                        const NameSet& lambda_names) {
-  SandboxTransformer child = child_scope(comprehension_names, lambda_names);
-  child.visit_expr(expr);
-  merge_child(std::move(child));
+void SandboxTransformer::visit_in_scope(Expr& expr, const NameList& comprehension_names,
+                                        const NameList& lambda_names) {
+  const Scope scope = child_scope(comprehension_names, lambda_names);
+  visit_expr(expr);
+  merge_child(scope);
 }
 
 // ---- one rewrite per node kind -----------------------------------------------------
@@ -300,11 +287,11 @@ void SandboxTransformer::rewrite(Expr&, ps::Lambda& n) {
   if (auto name = reserved_parameter(parameters)) {
     return set_error(reserved_binding_message(*name));
   }
-  const NameSet names = parameter_names(parameters);
+  const NameList names = parameter_names(parameters);
   visit_in_scope(*n.body, {}, names);
 }
 
-bool SandboxTransformer::collect_comprehension_targets(const Expr& target, NameSet& names) {
+bool SandboxTransformer::collect_comprehension_targets(const Expr& target, NameList& names) {
   if (const auto* name = target.as<ps::Name>()) {
     // A target named like a helper would rebind it for the element and
     // conditions.
@@ -312,7 +299,7 @@ bool SandboxTransformer::collect_comprehension_targets(const Expr& target, NameS
       set_error(reserved_binding_message(name->id));
       return false;
     }
-    names.insert(name->id);
+    names.push_back(name->id);
     return true;
   }
   if (const auto* tuple = target.as<ps::Tuple>()) {
@@ -330,18 +317,18 @@ bool SandboxTransformer::collect_comprehension_targets(const Expr& target, NameS
 // outer x. Leaving it unrewritten there would let any free name (a builtin,
 // a global of the evaluator) be read past the variable helper.
 void SandboxTransformer::visit_comprehension_generator(ps::Comprehension& clause,
-                                                       const NameSet& names, bool first) {
+                                                       const NameList& names, bool first) {
   if (first) visit_expr(*clause.iter);
-  SandboxTransformer child = child_scope(names, {});
-  if (!first) child.visit_expr(*clause.iter);
-  child.visit_all(clause.ifs);
-  merge_child(std::move(child));
+  const Scope scope = child_scope(names, {});
+  if (!first) visit_expr(*clause.iter);
+  visit_all(clause.ifs);
+  merge_child(scope);
 }
 
 // Checks and visits the for clauses; on success `names` holds the names they
 // bind. On failure the whole comprehension stays unvisited.
 bool SandboxTransformer::enter_comprehension(std::vector<ps::Comprehension>& generators,
-                                             NameSet& names) {
+                                             NameList& names) {
   if (std::any_of(generators.begin(), generators.end(),
                   [](const ps::Comprehension& c) { return c.is_async; })) {
     set_error(std::string(kAsyncComprehension));
@@ -359,8 +346,8 @@ bool SandboxTransformer::enter_comprehension(std::vector<ps::Comprehension>& gen
 #define DRAVO_SANDBOX_ELEMENT_COMPREHENSION(Kind)                      \
   template <>                                                          \
   void SandboxTransformer::rewrite(Expr&, ps::Kind& n) {               \
-    NameSet names;                                                     \
-    if (!enter_comprehension(n.generators, names)) return;   \
+    NameList names;                                                    \
+    if (!enter_comprehension(n.generators, names)) return;             \
     visit_in_scope(*n.element, names, {});                             \
   }
 DRAVO_SANDBOX_ELEMENT_COMPREHENSION(ListComp)
@@ -370,7 +357,7 @@ DRAVO_SANDBOX_ELEMENT_COMPREHENSION(GeneratorExp)
 
 template <>
 void SandboxTransformer::rewrite(Expr&, ps::DictComp& n) {
-  NameSet names;
+  NameList names;
   if (!enter_comprehension(n.generators, names)) return;
   if (n.key) visit_in_scope(*n.key, names, {});
   visit_in_scope(*n.value, names, {});
@@ -463,8 +450,23 @@ Expr SandboxTransformer::interpolation_call(ps::InterpolatedElement& field) {
   return make_sandbox_call("interpolation", std::move(operands), {}, range);
 }
 
+// Without a rewrite only the visits matter, in the rewrite's order: each
+// replacement field's expression, then the fields nested in its format spec.
+void SandboxTransformer::visit_fields(std::vector<ps::StringPart>& parts) {
+  for (ps::StringPart& part : parts) {
+    for (ps::InterpolatedElement& element : part.elements) {
+      if (element.is_literal) continue;
+      visit_expr(*element.expression);
+      for (ps::InterpolatedElement& nested : element.format_spec) {
+        if (!nested.is_literal) visit_expr(*nested.expression);
+      }
+    }
+  }
+}
+
 template <>
 void SandboxTransformer::rewrite(Expr& e, ps::FString& n) {
+  if (!rewrite_) return visit_fields(n.parts);
   std::vector<Expr> operands;
   operands.push_back(make_string_literal(format_template_text(n), e.range));
   for (ps::StringPart& part : n.parts) {
@@ -478,6 +480,7 @@ void SandboxTransformer::rewrite(Expr& e, ps::FString& n) {
 
 template <>
 void SandboxTransformer::rewrite(Expr& e, ps::TString& n) {
+  if (!rewrite_) return visit_fields(n.parts);
   std::vector<Expr> operands;
   for (ps::StringPart& part : n.parts) {
     if (!part.flags.tstring) {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "python_syntax/generator.h"
+#include "sandbox/bound_names.h"
 #include "sandbox/helper_names.h"
 #include "sandbox/interpolation.h"
 
@@ -18,46 +18,6 @@ namespace ps = python_syntax;
 using ps::Expr;
 using ps::ExprKind;
 using ps::TextRange;
-
-// The names bound by the lambdas and comprehensions around the node being
-// written, as a stack of views into the tree. Few names are searched in
-// place; past a handful they are counted in a map, so that a comprehension
-// binding thousands of names read thousands of times stays linear.
-class BoundNames {
- public:
-  size_t size() const { return names_.size(); }
-
-  void push(std::string_view name) {
-    names_.push_back(name);
-    if (indexed_) {
-      ++counts_[name];
-    } else if (names_.size() > kSearchedInPlace) {
-      indexed_ = true;
-      for (std::string_view n : names_) ++counts_[n];
-    }
-  }
-
-  void pop_to(size_t size) {
-    while (names_.size() > size) {
-      if (indexed_) {
-        auto it = counts_.find(names_.back());
-        if (--it->second == 0) counts_.erase(it);
-      }
-      names_.pop_back();
-    }
-  }
-
-  bool contains(std::string_view name) const {
-    if (indexed_) return counts_.contains(name);
-    return std::find(names_.begin(), names_.end(), name) != names_.end();
-  }
-
- private:
-  static constexpr size_t kSearchedInPlace = 16;
-  std::vector<std::string_view> names_;
-  std::unordered_map<std::string_view, uint32_t> counts_;
-  bool indexed_ = false;
-};
 
 class SandboxWriter : public ps::SourceWriter {
  public:
