@@ -333,6 +333,9 @@ std::string debug_string(const Expr& expr);
 // (`Expr&` or `const Expr&` following the argument).
 template <typename E, typename F>
 void for_each_child(E& expr, F&& f);
+// The same for a node payload whose type is known (`BinOp`, `Call`, ...).
+template <typename N, typename F>
+void for_each_node_child(N& node, F&& f);
 
 // Calls `f(parameter)` for every parameter of a lambda in declaration order:
 // positional-only, positional-or-keyword, keyword-only, then *args and

@@ -23,6 +23,14 @@ constexpr std::string_view kKeywords[] = {
 bool is_keyword(std::string_view text) {
   // Keywords are 2 to 8 ASCII letters; most names are ruled out at once.
   if (text.size() < 2 || text.size() > 8) return false;
+  switch (text[0]) {  // the letters keywords start with
+    case 'F': case 'N': case 'T': case 'a': case 'b': case 'c': case 'd': case 'e': case 'f':
+    case 'g': case 'i': case 'l': case 'n': case 'o': case 'p': case 'r': case 't': case 'w':
+    case 'y':
+      break;
+    default:
+      return false;
+  }
   return std::find(std::begin(kKeywords), std::end(kKeywords), text) != std::end(kKeywords);
 }
 
@@ -160,8 +168,8 @@ class Parser {
       e = make_expr(range, std::move(payload));
     }
     uint16_t height = 0;
-    for_each_child(static_cast<const Expr&>(*e),
-                   [&](const Expr& c) { height = std::max(height, c.height); });
+    for_each_node_child(std::as_const(*std::get_if<T>(&e->node)),
+                        [&](const Expr& c) { height = std::max(height, c.height); });
     e->height = static_cast<uint16_t>(height + 1);
     if (e->height > kMaxTreeHeight) return fail("expression is too deeply nested", range);
     return e;
