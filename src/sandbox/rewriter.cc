@@ -315,40 +315,43 @@ bool SandboxTransformer::collect_comprehension_targets(const Expr& target, NameL
 // The first clause's iterable is evaluated in the enclosing scope, where the
 // comprehension's own names are not bound yet: "[x for x in x]" reads the
 // outer x. Leaving it unrewritten there would let any free name (a builtin,
-// a global of the evaluator) be read past the variable helper.
-void SandboxTransformer::visit_comprehension_generator(ps::Comprehension& clause,
-                                                       const NameList& names, bool first) {
-  if (first) visit_expr(*clause.iter);
-  const Scope scope = child_scope(names, {});
+// a global of the evaluator) be read past the variable helper. Every other
+// part is visited in the comprehension's scope, which is entered here.
+void SandboxTransformer::visit_comprehension_generator(ps::Comprehension& clause, bool first) {
   if (!first) visit_expr(*clause.iter);
   visit_all(clause.ifs);
-  merge_child(scope);
 }
 
-// Checks and visits the for clauses; on success `names` holds the names they
-// bind. On failure the whole comprehension stays unvisited.
-bool SandboxTransformer::enter_comprehension(std::vector<ps::Comprehension>& generators,
-                                             NameList& names) {
+// Checks the for clauses, then visits them with their names bound (once for
+// all clauses, so a long chain of clauses stays linear); the caller visits
+// the element and leaves the scope. On failure the whole comprehension stays
+// unvisited and no scope is entered.
+std::optional<SandboxTransformer::Scope> SandboxTransformer::enter_comprehension(
+    std::vector<ps::Comprehension>& generators) {
   if (std::any_of(generators.begin(), generators.end(),
                   [](const ps::Comprehension& c) { return c.is_async; })) {
     set_error(std::string(kAsyncComprehension));
-    return false;
+    return std::nullopt;
   }
+  NameList names;
   for (const ps::Comprehension& clause : generators) {
-    if (!collect_comprehension_targets(*clause.target, names)) return false;
+    if (!collect_comprehension_targets(*clause.target, names)) return std::nullopt;
   }
+  visit_expr(*generators.front().iter);
+  const Scope scope = child_scope(names, {});
   for (ps::Comprehension& clause : generators) {
-    visit_comprehension_generator(clause, names, &clause == &generators.front());
+    visit_comprehension_generator(clause, &clause == &generators.front());
   }
-  return true;
+  return scope;
 }
 
 #define DRAVO_SANDBOX_ELEMENT_COMPREHENSION(Kind)                      \
   template <>                                                          \
   void SandboxTransformer::rewrite(Expr&, ps::Kind& n) {               \
-    NameList names;                                                    \
-    if (!enter_comprehension(n.generators, names)) return;             \
-    visit_in_scope(*n.element, names, {});                             \
+    const std::optional<Scope> scope = enter_comprehension(n.generators); \
+    if (!scope) return;                                                \
+    visit_expr(*n.element);                                            \
+    merge_child(*scope);                                               \
   }
 DRAVO_SANDBOX_ELEMENT_COMPREHENSION(ListComp)
 DRAVO_SANDBOX_ELEMENT_COMPREHENSION(SetComp)
@@ -357,12 +360,12 @@ DRAVO_SANDBOX_ELEMENT_COMPREHENSION(GeneratorExp)
 
 template <>
 void SandboxTransformer::rewrite(Expr&, ps::DictComp& n) {
-  NameList names;
-  if (!enter_comprehension(n.generators, names)) return;
-  if (n.key) visit_in_scope(*n.key, names, {});
-  visit_in_scope(*n.value, names, {});
+  const std::optional<Scope> scope = enter_comprehension(n.generators);
+  if (!scope) return;
+  if (n.key) visit_expr(*n.key);
+  visit_expr(*n.value);
+  merge_child(*scope);
 }
-
 
 template <>
 void SandboxTransformer::rewrite(Expr&, ps::BoolOp& n) {

@@ -80,10 +80,9 @@ class SandboxTransformer {
   void visit_in_scope(python_syntax::Expr& expr, const NameList& comprehension_names,
                       const NameList& lambda_names);
   bool collect_comprehension_targets(const python_syntax::Expr& target, NameList& names);
-  void visit_comprehension_generator(python_syntax::Comprehension& clause,
-                                     const NameList& names, bool first);
-  bool enter_comprehension(std::vector<python_syntax::Comprehension>& generators,
-                           NameList& names);
+  void visit_comprehension_generator(python_syntax::Comprehension& clause, bool first);
+  std::optional<Scope> enter_comprehension(
+      std::vector<python_syntax::Comprehension>& generators);
   void visit_fields(std::vector<python_syntax::StringPart>& parts);
   python_syntax::Expr interpolation_tuple(python_syntax::InterpolatedElement& field);
   python_syntax::Expr interpolation_call(python_syntax::InterpolatedElement& field);
