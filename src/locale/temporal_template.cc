@@ -264,9 +264,14 @@ I18nResult<std::vector<DayPeriodEntry>> learn_day_period_names(TemporalFormatter
 TemporalParse<TemporalFieldMap> parse_temporal_text(const TemporalTemplate& pattern,
                                                     std::string_view text,
                                                     const LocaleDigits& digits) {
-  auto cleaned = reject_bidi_controls(text);
-  if (!cleaned) return std::unexpected(cleaned.error());
-  std::string_view rest = *cleaned;
+  // Most texts carry no bidi mark: they are read in place.
+  std::optional<std::string> cleaned;
+  if (text.find_first_of("\xe2\xd8") != std::string_view::npos) {
+    auto stripped = reject_bidi_controls(text);
+    if (!stripped) return std::unexpected(stripped.error());
+    cleaned = std::move(*stripped);
+  }
+  std::string_view rest = cleaned ? std::string_view(*cleaned) : text;
   auto after = match_separator(rest, pattern.separators.front());
   if (!after) return std::unexpected(after.error());
   rest = *after;
