@@ -578,9 +578,18 @@ std::expected<std::string, std::string> TemporalFormatter::format_text(const Iso
     return std::move(written->text);
   }
   if (writer_ != nullptr && TemporalPatternWriter::writes_year(date.year)) {
-    std::string out;
-    writer_->write(date, time, out);
-    return out;
+    // Written into the thread's scratch text, which keeps its capacity, and
+    // copied out at its final size: one allocation at most (none for a
+    // short text) instead of one for every time the text outgrows itself.
+    thread_local std::string scratch;
+    scratch.clear();
+    writer_->write(date, time, scratch);
+    if (scratch.capacity() > 4096) {
+      std::string out = std::move(scratch);
+      scratch = std::string();
+      return out;
+    }
+    return scratch;
   }
   return icu_text(date, time);
 }
