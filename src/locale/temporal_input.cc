@@ -87,7 +87,15 @@ I18nResult<void> check_input_calendar(const std::string& calendar_type, std::str
 json::Result<std::string> write_temporal_result_json(
     const std::optional<ParseFailure>& failure,
     const std::function<void(json::Writer&)>& write_value) {
-  json::Writer writer(128);
+  // The document is written into the thread's scratch text, which keeps its
+  // capacity, and copied out at its final size: parsing as the user types
+  // then allocates once a call.
+  thread_local std::string scratch;
+  if (scratch.capacity() < 128 || scratch.capacity() > 4096) {
+    scratch = std::string();
+    scratch.reserve(128);
+  }
+  json::Writer writer(std::move(scratch));
   writer.begin_object();
   write_parse_state_json(writer, failure ? failure->state : ParseState::kValid);
   writer.key("value");
@@ -100,7 +108,11 @@ json::Result<std::string> write_temporal_result_json(
   }
   write_json_error_entry(writer, failure ? failure->token : std::string_view());
   writer.end_object();
-  return std::move(writer).finish();
+  auto text = std::move(writer).finish();
+  if (!text) return text;
+  std::string out(*text);
+  scratch = std::move(*text);
+  return out;
 }
 
 I18nError temporal_parse_json_error(std::string_view code, const json::Error& error) {
