@@ -25,7 +25,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "common/json_error.h"
 
@@ -38,9 +37,6 @@ bool write_json_string(std::string& out, std::string_view text);
 class Writer {
  public:
   explicit Writer(size_t capacity = 128) { out_.reserve(capacity); }
-  // Writes into `buffer`, emptied first, whose capacity a caller that writes
-  // many small documents reuses instead of allocating it each time.
-  explicit Writer(std::string&& buffer) : out_(std::move(buffer)) { out_.clear(); }
 
   void begin_object() { open('{'); }
   void end_object() { close('}'); }
