@@ -26,6 +26,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -144,6 +145,13 @@ class TemporalFieldMap {
   const_iterator find(TemporalField field) const {
     const size_t slot = slot_of(field);
     return present_[slot] ? const_iterator(this, slot) : end();
+  }
+  // The value of a field that is present (std::out_of_range otherwise, as
+  // std::map::at).
+  const std::string& at(TemporalField field) const {
+    const size_t slot = slot_of(field);
+    if (!present_[slot]) throw std::out_of_range("TemporalFieldMap::at");
+    return slots_[slot].second;
   }
   iterator begin() { return iterator(this, 0); }
   iterator end() { return iterator(this, kSlots); }
