@@ -150,7 +150,7 @@ def number_rows(settings, cat):
 def temporal_rows(settings, cat):
     dates_module = lambda: importable("babel.dates")  # noqa: E731
     size = f"{len(DATES)} values x {len(DATE_LOCALES)} locales"
-    native = native_columns(settings, "date_bench", [0, 1, 2, 3, 4])
+    native = native_columns(settings, "date_bench", [0, 1, 2, 3, 4, 5])
     n = len(DATES) * len(DATE_LOCALES)
     day_args = [(tag, d) for tag in DATE_LOCALES for d in DATES]
     time_args = [(tag, t) for tag in DATE_LOCALES for t in TIMES]
@@ -171,8 +171,11 @@ def temporal_rows(settings, cat):
         settings, over([(babel(tag), datetime.time(*t)) for tag, t in time_args],
                        lambda tag, t, b=dates_module(): b.format_time(t, "medium", locale=tag)), n)),
         native[1]))
-    ours = attempt(lambda: measure(settings, over(moment_args, lambda tag, d, t: cat.format_datetime(
-        tag, "dt", *d, *t, 0, "UTC", 0, epoch(d, t))), n))
+    # Both sides receive their values ready made: Babel a datetime, ours the
+    # fields and the instant.
+    moment_fields = [(tag, (*d, *t, 0, "UTC", 0, epoch(d, t))) for tag, d, t in moment_args]
+    ours = attempt(lambda: measure(settings, over(moment_fields, lambda tag, fields: cat.format_datetime(
+        tag, "dt", *fields)), n))
     rows.append(Row("format_datetime (medium)", size, ours, "Babel format_datetime", attempt(lambda: measure(
         settings, over([(babel(tag), datetime.datetime(*d, *t)) for tag, d, t in moment_args],
                        lambda tag, m, b=dates_module(): b.format_datetime(m, "medium", locale=tag)), n)),
@@ -194,6 +197,50 @@ def temporal_rows(settings, cat):
     ours = attempt(lambda: measure(settings, over(time_texts, lambda tag, s: cat.parse_time_json(tag, "t", s)), n))
     rows.append(Row("parse_time_json (strict)", size, ours, "Babel parse_time",
                     attempt(lambda: babel_parse(dates_module().parse_time, time_texts)()), native[4]))
+
+    # Babel parses no date-time text: its side reads the date and the time
+    # apart, ours the date-time text as one.
+    moment_texts = [(tag, cat.format_datetime(tag, "dt", *fields)) for tag, fields in moment_fields]
+    ours = attempt(lambda: measure(settings, over(moment_texts, lambda tag, s: cat.parse_datetime_json(
+        tag, "dt", s)), n))
+
+    def babel_date_and_time():
+        b = dates_module()
+        pairs = [(babel(tag), dt, tt) for (tag, dt), (_, tt) in zip(date_texts, time_texts)]
+
+        def run(tag, date_text, time_text):
+            for parse, text in ((b.parse_date, date_text), (b.parse_time, time_text)):
+                try:
+                    parse(text, locale=tag)
+                except (ValueError, IndexError):
+                    pass
+        return measure(settings, over(pairs, run), n)
+    rows.append(Row("parse_datetime_json (strict)", size, ours, "Babel parse_date + parse_time",
+                    attempt(babel_date_and_time), native[5]))
+
+    # The segment forms take one text a field, in the locale's digits (and
+    # the month as a number, which a template that writes month names
+    # refuses after the same preparation).
+    digits = {tag: [cat.format_number(tag, "plain", str(i)) for i in range(10)] for tag in DATE_LOCALES}
+
+    def local(tag, number, width=1):
+        return "".join(digits[tag][int(c)] for c in str(number).zfill(width))
+    date_segments = [(tag, (local(tag, d[0]), local(tag, d[1]), local(tag, d[2]))) for tag, d in day_args]
+    ours = attempt(lambda: measure(settings, over(date_segments, lambda tag, s: cat.parse_date_segments_json(
+        tag, "ds", *s)), n))
+    rows.append(Row("parse_date_segments_json", size, ours, "Babel parse_date",
+                    attempt(lambda: babel_parse(dates_module().parse_date, date_texts)())))
+    time_segments = [(tag, (local(tag, t[0]), local(tag, t[1], 2), local(tag, t[2], 2)))
+                     for tag, t in time_args]
+    ours = attempt(lambda: measure(settings, over(time_segments, lambda tag, s: cat.parse_time_segments_json(
+        tag, "ts", *s, None)), n))
+    rows.append(Row("parse_time_segments_json", size, ours, "Babel parse_time",
+                    attempt(lambda: babel_parse(dates_module().parse_time, time_texts)())))
+    moment_segments = [(tag, ds + ts) for (tag, ds), (_, ts) in zip(date_segments, time_segments)]
+    ours = attempt(lambda: measure(settings, over(moment_segments, lambda tag, s: cat.parse_datetime_segments_json(
+        tag, "dts", *s, None)), n))
+    rows.append(Row("parse_datetime_segments_json", size, ours, "Babel parse_date + parse_time",
+                    attempt(babel_date_and_time)))
     return rows
 
 

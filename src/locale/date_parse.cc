@@ -125,11 +125,10 @@ TemporalParse<IsoDate> validate_date_fields(const TemporalFieldMap& fields,
 json::Result<std::string> write_date_parse_result_json(const TemporalParse<IsoDate>& outcome) {
   std::optional<ParseFailure> failure;
   if (!outcome) failure = outcome.error();
-  return write_temporal_result_json(failure, [&](json::Writer& writer) {
-    write_json_year_entry(writer, outcome->year);
-    write_json_small_int_entry(writer, "month", outcome->month);
-    write_json_small_int_entry(writer, "day", outcome->day);
-  });
+  if (!outcome) return write_temporal_result_json(failure, {});
+  const TemporalResultMember members[] = {
+      {"year", outcome->year}, {"month", outcome->month}, {"day", outcome->day}};
+  return write_temporal_result_json(failure, members);
 }
 
 I18nResult<std::string> parse_date_json(const ProfileMap<DateProfile>& profiles,

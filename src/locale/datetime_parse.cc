@@ -87,12 +87,14 @@ json::Result<std::string> write_datetime_parse_result_json(
     const TemporalParse<ParsedDateTime>& outcome) {
   std::optional<ParseFailure> failure;
   if (!outcome) failure = outcome.error();
-  return write_temporal_result_json(failure, [&](json::Writer& writer) {
-    write_json_year_entry(writer, outcome->date.year);
-    write_json_small_int_entry(writer, "month", outcome->date.month);
-    write_json_small_int_entry(writer, "day", outcome->date.day);
-    write_time_value_json(writer, outcome->time);
-  });
+  if (!outcome) return write_temporal_result_json(failure, {});
+  const IsoDate& date = outcome->date;
+  const TimeOfDay& time = outcome->time;
+  const TemporalResultMember members[] = {
+      {"year", date.year},     {"month", date.month},   {"day", date.day},
+      {"hour", time.hour},     {"minute", time.minute}, {"second", time.second},
+      {"nanosecond", time.nanosecond}};
+  return write_temporal_result_json(failure, members);
 }
 
 I18nResult<std::string> parse_datetime_json(const ProfileMap<DateTimeProfile>& profiles,

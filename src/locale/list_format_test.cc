@@ -1,8 +1,13 @@
 #include "locale/list_format.h"
 
 #include <gtest/gtest.h>
+#include <unicode/listformatter.h>
+#include <unicode/locid.h>
 
 #include <vector>
+
+#include "locale/icu_locale.h"
+#include "locale/locale_id.h"
 
 namespace dravo::i18n {
 namespace {
@@ -58,6 +63,53 @@ TEST(ListFormatTest, Errors) {
   EXPECT_EQ(format("en_US", "And", {}), "I18N_FORMAT_PROFILE_UNKNOWN: unknown list format profile \"And\"");
   EXPECT_EQ(format("en_US", "and", {}),
             "I18N_FORMAT_LOCALE: invalid format locale \"en_US\": The given language subtag is invalid");
+}
+
+// Lists are joined with the texts learned from ICU's formatter where they
+// reproduce it; for every locale of the data, both kinds and all widths,
+// the text must be the formatter's, also where a connector depends on the
+// value after it.
+TEST(ListFormatTest, JoinedTextIsTheFormattersText) {
+  const std::vector<std::vector<std::string>> lists = {
+      {"a", "b"},           {"a", "b", "c"},      {"x", "y", "z", "w"},  {"1", "2", "3", "4", "5", "6"},
+      {"Ana", "In\u00e9s"}, {"uno", "ocho"},      {"a", "hielo"},        {"a", "hijo", "Hugo"},
+      {"a", "11"},          {"a", "b", "8"},      {"\u05e9\u05dc\u05d5\u05dd", "abc"},
+      {"abc", "\u05e9\u05dc\u05d5\u05dd"},       {"", ""},              {"a\u200fb", "\U0001F600"}};
+  const std::pair<ListKind, UListFormatterType> kinds[] = {{ListKind::kAnd, ULISTFMT_TYPE_AND},
+                                                           {ListKind::kOr, ULISTFMT_TYPE_OR}};
+  const std::pair<ListLength, UListFormatterWidth> widths[] = {
+      {ListLength::kWide, ULISTFMT_WIDTH_WIDE},
+      {ListLength::kShort, ULISTFMT_WIDTH_SHORT},
+      {ListLength::kNarrow, ULISTFMT_WIDTH_NARROW}};
+  int32_t available = 0;
+  const icu::Locale* locales = icu::Locale::getAvailableLocales(available);
+  for (int32_t l = 0; l < available; ++l) {
+    UErrorCode status = U_ZERO_ERROR;
+    const std::string tag = locales[l].toLanguageTag<std::string>(status);
+    const auto locale = parse_locale_id(tag);
+    if (U_FAILURE(status) || !locale) continue;
+    for (const auto& [kind, icu_kind] : kinds) {
+      for (const auto& [width, icu_width] : widths) {
+        ProfileMap<ListProfile> map;
+        map["p"] = ListProfile{kind, width};
+        std::unique_ptr<icu::ListFormatter> formatter(
+            icu::ListFormatter::createInstance(to_icu_locale(*locale), icu_kind, icu_width, status));
+        ASSERT_TRUE(U_SUCCESS(status)) << tag;
+        for (const auto& list : lists) {
+          std::vector<icu::UnicodeString> items;
+          for (const std::string& value : list) items.push_back(icu::UnicodeString::fromUTF8(value));
+          icu::UnicodeString joined;
+          formatter->format(items.data(), static_cast<int32_t>(items.size()), joined, status);
+          std::string expected;
+          joined.toUTF8String(expected);
+          const auto got = format_list_with_profile(map, tag, "p", list);
+          ASSERT_TRUE(got) << tag;
+          ASSERT_EQ(*got, expected) << tag << " " << static_cast<int>(kind) << " "
+                                    << static_cast<int>(width);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

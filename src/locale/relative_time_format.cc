@@ -23,7 +23,7 @@ namespace {
 // The phrase around the number for the direction and the probe's plural
 // category. The probe (at most 7 integer and 8 fraction digits) survives
 // the round trip through a double that the relative-time formatter takes.
-I18nResult<NumberAffixes> day_affixes(const LocaleId& locale, std::string_view profile,
+I18nResult<NumberAffixes> day_affixes(const FormatLocale& locale, std::string_view profile,
                                       const PluralProbe& probe, bool past) {
   const auto fail = [&](UErrorCode status) {
     return std::unexpected(format_data_error("relative_time", profile, icu_error_text(status)));
@@ -32,10 +32,10 @@ I18nResult<NumberAffixes> day_affixes(const LocaleId& locale, std::string_view p
   // one may format from several threads at once.
   static ObjectPool<icu::RelativeDateTimeFormatter> pool(64);
   auto formatter = pool.borrow(
-      to_string(locale) + '|' + std::to_string(probe.fraction_digits),
+      locale.text + '|' + std::to_string(probe.fraction_digits),
       [&]() -> I18nResult<icu::RelativeDateTimeFormatter> {
         UErrorCode status = U_ZERO_ERROR;
-        const icu::Locale icu_locale = to_icu_locale(locale);
+        const icu::Locale icu_locale = to_icu_locale(locale.id);
         std::unique_ptr<icu::NumberFormat> numbers(
             icu::NumberFormat::createInstance(icu_locale, status));
         if (U_FAILURE(status)) return fail(status);
@@ -72,14 +72,14 @@ I18nResult<std::string> format_relative_time_with_profile(
                                       "relative-time profile " + quote_text(profile) +
                                           " requires unit 'day'; got " + quote_text(unit)));
   }
-  auto locale_id = parse_format_locale(locale);
+  auto locale_id = find_format_locale(locale);
   if (!locale_id) return std::unexpected(std::move(locale_id.error()));
   auto decimal = parse_format_value(value);
   if (!decimal) return std::unexpected(std::move(decimal.error()));
-  auto symbols = shared_number_symbols(*locale_id, "relative_time", profile);
+  auto symbols = shared_number_symbols((*locale_id)->id, "relative_time", profile);
   if (!symbols) return std::unexpected(std::move(symbols.error()));
   const bool past = decimal->sign() == DecimalSign::kMinus;
-  auto affixes = day_affixes(*locale_id, profile, make_plural_probe(*decimal), past);
+  auto affixes = day_affixes(**locale_id, profile, make_plural_probe(*decimal), past);
   if (!affixes) return std::unexpected(std::move(affixes.error()));
   // The direction is in the phrase; the magnitude goes in without sign.
   return place_number(*affixes, format_magnitude(**symbols, *decimal));

@@ -20,6 +20,7 @@
 
 #include "locale/date_digits.h"
 #include "locale/icu_locale.h"
+#include "locale/temporal_pattern_writer.h"
 
 namespace dravo::i18n {
 namespace {
@@ -478,6 +479,7 @@ std::expected<TemporalFormatter, std::string> TemporalFormatter::create(
   out.proleptic_gregorian_ = out.calendar_type_ == "gregorian" &&
                              dynamic_cast<icu::GregorianCalendar*>(out.calendar_.get()) != nullptr &&
                              out.era_year_offset_ == 0;
+  out.adopt_pattern_writer();
   return out;
 }
 
@@ -575,6 +577,25 @@ std::expected<std::string, std::string> TemporalFormatter::format_text(const Iso
     if (!written) return std::unexpected(std::move(written.error()));
     return std::move(written->text);
   }
+  if (writer_ != nullptr && TemporalPatternWriter::writes_year(date.year)) {
+    // Written into the thread's scratch text, which keeps its capacity, and
+    // copied out at its final size: one allocation at most (none for a
+    // short text) instead of one for every time the text outgrows itself.
+    thread_local std::string scratch;
+    scratch.clear();
+    writer_->write(date, time, scratch);
+    if (scratch.capacity() > 4096) {
+      std::string out = std::move(scratch);
+      scratch = std::string();
+      return out;
+    }
+    return scratch;
+  }
+  return icu_text(date, time);
+}
+
+std::expected<std::string, std::string> TemporalFormatter::icu_text(const IsoDate& date,
+                                                                   const TimeOfDay& time) {
   set_iso(date, time);
   const icu::SimpleDateFormat& writer = writer_for_current_date();
   UErrorCode status = U_ZERO_ERROR;
@@ -584,6 +605,41 @@ std::expected<std::string, std::string> TemporalFormatter::format_text(const Iso
   std::string out;
   text.toUTF8String(out);
   return out;
+}
+
+void TemporalFormatter::adopt_pattern_writer() {
+  if (!proleptic_gregorian_ || zone_style_ != TimeZoneNameStyle::kNone) return;
+  auto writer = TemporalPatternWriter::compile(*format_);
+  if (!writer) return;
+  std::string mine;
+  const auto same = [&](const IsoDate& date, const TimeOfDay& time) {
+    const auto theirs = icu_text(date, time);
+    mine.clear();
+    writer->write(date, time, mine);
+    return theirs && mine == *theirs;
+  };
+  // Every month and weekday, one- and two-digit days, years of one to four
+  // digits, and every hour with minutes and seconds of one and two digits.
+  uint8_t step = 0;
+  const auto next_time = [&] {
+    ++step;
+    return TimeOfDay{static_cast<uint8_t>(step % 24), static_cast<uint8_t>((step * 7) % 60),
+                     static_cast<uint8_t>((step * 13) % 60), 0};
+  };
+  for (uint8_t month = 1; month <= 12; ++month) {
+    for (const uint8_t day : {1, 9, 10, 19, 20, 28}) {
+      if (!same({2024, month, day}, next_time())) return;
+    }
+    if (!same({2023, month, iso_days_in_month(2023, month)}, next_time())) return;
+  }
+  for (const int32_t year : {1, 9, 10, 99, 100, 999, 1000, 1987, 2000, 9999}) {
+    if (!same({year, 1, 1}, next_time()) || !same({year, 12, 31}, next_time())) return;
+  }
+  for (const TimeOfDay time : {TimeOfDay{0, 0, 0, 0}, TimeOfDay{12, 0, 0, 0},
+                               TimeOfDay{23, 59, 59, 0}, TimeOfDay{11, 5, 9, 999999999}}) {
+    if (!same({1987, 11, 23}, time)) return;
+  }
+  writer_ = std::make_unique<TemporalPatternWriter>(std::move(*writer));
 }
 
 // A year before the current era written without its era would read as a

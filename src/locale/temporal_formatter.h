@@ -42,6 +42,8 @@ U_NAMESPACE_END
 
 namespace dravo::i18n {
 
+class TemporalPatternWriter;
+
 // A date of the ISO (proleptic Gregorian) calendar; year 0 is 1 BC.
 struct IsoDate {
   int32_t year = 1970;
@@ -139,6 +141,10 @@ class TemporalFormatter {
  private:
   TemporalFormatter();
   void set_iso(const IsoDate& date, const TimeOfDay& time);
+  // format_text through ICU's formatter.
+  std::expected<std::string, std::string> icu_text(const IsoDate& date, const TimeOfDay& time);
+  // Keeps a TemporalPatternWriter when it writes what ICU writes.
+  void adopt_pattern_writer();
   const U_ICU_NAMESPACE::SimpleDateFormat& writer_for_current_date();
 
   std::unique_ptr<U_ICU_NAMESPACE::Locale> locale_;
@@ -161,6 +167,9 @@ class TemporalFormatter {
   std::unique_ptr<U_ICU_NAMESPACE::TimeZoneFormat> zone_format_;
   std::unique_ptr<U_ICU_NAMESPACE::TimeZone> zone_;
   std::string zone_id_;
+  // Writes the Gregorian dates of years 1 to 9999 without ICU, when the
+  // pattern allows it (temporal_pattern_writer.h).
+  std::unique_ptr<TemporalPatternWriter> writer_;
 };
 
 // A formatter of TemporalFormatter::create's arguments, lent to one caller

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <unicode/gregocal.h>
+#include <unicode/locid.h>
 #include <unicode/timezone.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace dravo::i18n {
 namespace {
@@ -55,6 +58,56 @@ TEST(TemporalFormatterTest, GregorianConversionsAgreeWithTheCalendarArithmetic) 
       }
     }
     EXPECT_EQ(formatter->calendar_year({year, 6, 30}), year);
+  }
+}
+
+// format_text writes most Gregorian dates without ICU's formatter; format,
+// which gathers the parts, always goes through it. Both must give the same
+// text for every locale the data has, with keywords that change the
+// calendar, the digits and the hour cycle.
+TEST(TemporalFormatterTest, TextWrittenDirectlyIsTheTextOfTheDataLibrary) {
+  std::vector<std::string> tags = {"en-u-nu-arab", "en-u-hc-h23", "de-u-hc-h12", "ar-EG-u-nu-latn",
+                                   "hi-u-nu-deva", "fa", "th-u-ca-gregory", "ja-u-ca-japanese",
+                                   "zh-u-nu-hanidec", "en-u-ca-buddhist", "und"};
+  int32_t available = 0;
+  const icu::Locale* locales = icu::Locale::getAvailableLocales(available);
+  for (int32_t i = 0; i < available; ++i) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::string tag = locales[i].toLanguageTag<std::string>(status);
+    if (!tag.empty()) tags.push_back(std::move(tag));
+  }
+  std::vector<std::pair<IsoDate, TimeOfDay>> values;
+  for (int64_t day = iso_to_epoch_days(2024, 1, 1); day < iso_to_epoch_days(2025, 1, 1); day += 11) {
+    const IsoDateWide date = epoch_days_to_iso(day);
+    const auto step = static_cast<uint8_t>(values.size());
+    values.push_back({{static_cast<int32_t>(date.year), date.month, date.day},
+                      {static_cast<uint8_t>(step % 24), static_cast<uint8_t>((step * 11) % 60),
+                       static_cast<uint8_t>((step * 17) % 60), 0}});
+  }
+  for (const int32_t year : {1, 2, 12, 123, 999, 1000, 1234, 1999, 2000, 2009, 2010, 9999}) {
+    values.push_back({{year, 3, 4}, {0, 0, 0, 0}});
+    values.push_back({{year, 10, 31}, {12, 30, 5, 123456789}});
+  }
+  for (uint8_t hour = 0; hour < 24; ++hour) values.push_back({{1987, 11, 23}, {hour, 59, 9, 0}});
+  for (const std::string& tag : tags) {
+    const auto locale = parse_locale_id(tag);
+    if (!locale) continue;
+    for (const TemporalKind kind : {TemporalKind::kDate, TemporalKind::kTime, TemporalKind::kDateTime}) {
+      for (const TemporalLength length :
+           {TemporalLength::kShort, TemporalLength::kMedium, TemporalLength::kLong}) {
+        auto formatter = TemporalFormatter::create(*locale, kind, length);
+        if (!formatter) continue;
+        for (const auto& [date, time] : values) {
+          const auto text = formatter->format_text(date, time);
+          const auto parts = formatter->format(date, time);
+          ASSERT_TRUE(text && parts) << tag;
+          ASSERT_EQ(*text, parts->text) << tag << " " << static_cast<int>(kind) << " "
+                                        << static_cast<int>(length) << " " << date.year << "-"
+                                        << int{date.month} << "-" << int{date.day} << " "
+                                        << int{time.hour} << ":" << int{time.minute};
+        }
+      }
+    }
   }
 }
 

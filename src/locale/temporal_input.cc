@@ -1,5 +1,6 @@
 #include "locale/temporal_input.h"
 
+#include <charconv>
 #include <utility>
 
 #include "common/bounded_cache.h"
@@ -85,22 +86,48 @@ I18nResult<void> check_input_calendar(const std::string& calendar_type, std::str
 }
 
 json::Result<std::string> write_temporal_result_json(
-    const std::optional<ParseFailure>& failure,
-    const std::function<void(json::Writer&)>& write_value) {
-  json::Writer writer(128);
-  writer.begin_object();
-  write_parse_state_json(writer, failure ? failure->state : ParseState::kValid);
-  writer.key("value");
+    const std::optional<ParseFailure>& failure, std::span<const TemporalResultMember> members) {
+  // Written as the JSON writer writes it, without its general key and
+  // number handling: the keys are plain names and the values integers. The
+  // text goes into the thread's scratch text, which keeps its capacity, and
+  // is copied out at its final size: parsing as the user types then
+  // allocates once a call.
+  thread_local std::string scratch;
+  if (scratch.capacity() > 4096) scratch = std::string();
+  scratch.clear();
+  scratch += "{\"state\":";
+  bool valid = json::write_json_string(scratch, to_text(failure ? failure->state : ParseState::kValid));
+  scratch += ",\"value\":";
   if (failure) {
-    writer.null();
+    scratch += "null";
   } else {
-    writer.begin_object();
-    write_value(writer);
-    writer.end_object();
+    scratch += '{';
+    for (size_t i = 0; i < members.size(); ++i) {
+      if (i > 0) scratch += ',';
+      scratch += '"';
+      scratch += members[i].key;
+      scratch += "\":";
+      char digits[24];
+      const auto written = std::to_chars(digits, digits + sizeof digits, members[i].value);
+      scratch.append(digits, written.ptr);
+    }
+    scratch += '}';
   }
-  write_json_error_entry(writer, failure ? failure->token : std::string_view());
-  writer.end_object();
-  return std::move(writer).finish();
+  scratch += ",\"error\":";
+  if (failure && !failure->token.empty()) {
+    valid = json::write_json_string(scratch, failure->token) && valid;
+  } else {
+    scratch += "null";
+  }
+  scratch += '}';
+  if (!valid) {
+    // Static texts are valid UTF-8; the writer reports the failure as ever.
+    json::Writer writer;
+    writer.string(to_text(failure ? failure->state : ParseState::kValid));
+    if (failure) writer.string(failure->token);
+    return std::move(writer).finish();
+  }
+  return scratch;
 }
 
 I18nError temporal_parse_json_error(std::string_view code, const json::Error& error) {

@@ -5,9 +5,11 @@
 #ifndef DRAVO_LOCALE_TEMPORAL_INPUT_H_
 #define DRAVO_LOCALE_TEMPORAL_INPUT_H_
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -122,11 +124,16 @@ I18nResult<TemporalInputSetup<Profile>> prepare_temporal_input(
                                      std::move(*locale_id)};
 }
 
-// {"state":...,"value":...,"error":...}; `write_value` writes the members
-// of the value object of a valid outcome (no failure).
+// One member of the value object of a valid outcome: "key":value.
+struct TemporalResultMember {
+  std::string_view key;  // a plain ASCII name
+  int64_t value;
+};
+
+// {"state":...,"value":...,"error":...}; the value object holds `members`
+// in order when there is no failure, and is null otherwise.
 json::Result<std::string> write_temporal_result_json(
-    const std::optional<ParseFailure>& failure,
-    const std::function<void(json::Writer&)>& write_value);
+    const std::optional<ParseFailure>& failure, std::span<const TemporalResultMember> members);
 
 // `code` (I18N_DATE_PARSE_JSON, ...) with the writer's message, " at line L
 // column C" added when it has a line.

@@ -104,16 +104,27 @@ bool TemporalTemplate::has(TemporalField field) const {
 std::string strip_bidi_marks(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
+  // The marks begin with the bytes E2 (U+200E, U+200F) and D8 (U+061C); the
+  // text between them is copied in runs.
+  size_t copied = 0;
+  for (size_t i = text.find_first_of("\xe2\xd8"); i != std::string_view::npos;
+       i = text.find_first_of("\xe2\xd8", i)) {
     const std::string_view rest = text.substr(i);
+    size_t mark = 0;
     if (rest.starts_with("\u200e") || rest.starts_with("\u200f")) {
-      i += 3;
+      mark = 3;
     } else if (rest.starts_with("\u061c")) {
-      i += 2;
-    } else {
-      out.push_back(text[i++]);
+      mark = 2;
     }
+    if (mark == 0) {
+      ++i;
+      continue;
+    }
+    out.append(text.substr(copied, i - copied));
+    i += mark;
+    copied = i;
   }
+  out.append(text.substr(copied));
   return out;
 }
 
@@ -253,9 +264,14 @@ I18nResult<std::vector<DayPeriodEntry>> learn_day_period_names(TemporalFormatter
 TemporalParse<TemporalFieldMap> parse_temporal_text(const TemporalTemplate& pattern,
                                                     std::string_view text,
                                                     const LocaleDigits& digits) {
-  auto cleaned = reject_bidi_controls(text);
-  if (!cleaned) return std::unexpected(cleaned.error());
-  std::string_view rest = *cleaned;
+  // Most texts carry no bidi mark: they are read in place.
+  std::optional<std::string> cleaned;
+  if (text.find_first_of("\xe2\xd8") != std::string_view::npos) {
+    auto stripped = reject_bidi_controls(text);
+    if (!stripped) return std::unexpected(stripped.error());
+    cleaned = std::move(*stripped);
+  }
+  std::string_view rest = cleaned ? std::string_view(*cleaned) : text;
   auto after = match_separator(rest, pattern.separators.front());
   if (!after) return std::unexpected(after.error());
   rest = *after;

@@ -19,12 +19,17 @@
 
 #include <array>
 #include <cstdint>
+#include <cstddef>
 #include <expected>
+#include <initializer_list>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/json_writer.h"
@@ -77,8 +82,97 @@ struct TemporalTemplate {
 };
 
 // Field -> value text: ASCII digits as typed (leading zeros kept), a month
-// number for a month name, "am" or "pm" for the day period.
-using TemporalFieldMap = std::map<TemporalField, std::string>;
+// number for a month name, "am" or "pm" for the day period. A map of at most
+// one entry per field, iterated in field order, that keeps its entries in
+// place: reading a date takes no memory beyond the texts of its fields.
+class TemporalFieldMap {
+ public:
+  using value_type = std::pair<TemporalField, std::string>;
+
+  template <typename Map, typename Value>
+  class Iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = TemporalFieldMap::value_type;
+    using difference_type = std::ptrdiff_t;
+    using pointer = Value*;
+    using reference = Value&;
+
+    Iterator() = default;
+    Iterator(Map* map, size_t slot) : map_(map), slot_(slot) { skip_absent(); }
+    reference operator*() const { return map_->slots_[slot_]; }
+    pointer operator->() const { return &map_->slots_[slot_]; }
+    Iterator& operator++() {
+      ++slot_;
+      skip_absent();
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++*this;
+      return before;
+    }
+    bool operator==(const Iterator& other) const { return slot_ == other.slot_; }
+
+   private:
+    void skip_absent() {
+      while (slot_ < kSlots && !map_->present_[slot_]) ++slot_;
+    }
+    Map* map_ = nullptr;
+    size_t slot_ = kSlots;
+  };
+  using iterator = Iterator<TemporalFieldMap, value_type>;
+  using const_iterator = Iterator<const TemporalFieldMap, const value_type>;
+
+  TemporalFieldMap() = default;
+  TemporalFieldMap(std::initializer_list<value_type> entries) {
+    for (const value_type& entry : entries) (*this)[entry.first] = entry.second;
+  }
+
+  std::string& operator[](TemporalField field) {
+    const size_t slot = slot_of(field);
+    if (!present_[slot]) {
+      present_[slot] = true;
+      slots_[slot].first = field;
+      slots_[slot].second.clear();
+    }
+    return slots_[slot].second;
+  }
+  iterator find(TemporalField field) {
+    const size_t slot = slot_of(field);
+    return present_[slot] ? iterator(this, slot) : end();
+  }
+  const_iterator find(TemporalField field) const {
+    const size_t slot = slot_of(field);
+    return present_[slot] ? const_iterator(this, slot) : end();
+  }
+  // The value of a field that is present (std::out_of_range otherwise, as
+  // std::map::at).
+  const std::string& at(TemporalField field) const {
+    const size_t slot = slot_of(field);
+    if (!present_[slot]) throw std::out_of_range("TemporalFieldMap::at");
+    return slots_[slot].second;
+  }
+  iterator begin() { return iterator(this, 0); }
+  iterator end() { return iterator(this, kSlots); }
+  const_iterator begin() const { return const_iterator(this, 0); }
+  const_iterator end() const { return const_iterator(this, kSlots); }
+  void clear() { present_.fill(false); }
+  bool operator==(const TemporalFieldMap& other) const {
+    for (size_t slot = 0; slot < kSlots; ++slot) {
+      if (present_[slot] != other.present_[slot]) return false;
+      if (present_[slot] && slots_[slot].second != other.slots_[slot].second) return false;
+    }
+    return true;
+  }
+
+ private:
+  static constexpr size_t kSlots = static_cast<size_t>(TemporalField::kDayPeriod) + 1;
+  static size_t slot_of(TemporalField field) { return static_cast<size_t>(field) % kSlots; }
+
+  std::array<value_type, kSlots> slots_{};
+  std::array<bool, kSlots> present_{};
+};
 
 // A problem with the user's text: a state other than valid and its token.
 struct ParseFailure {

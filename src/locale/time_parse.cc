@@ -113,8 +113,12 @@ void write_time_value_json(json::Writer& writer, const TimeOfDay& time) {
 json::Result<std::string> write_time_parse_result_json(const TemporalParse<TimeOfDay>& outcome) {
   std::optional<ParseFailure> failure;
   if (!outcome) failure = outcome.error();
-  return write_temporal_result_json(
-      failure, [&](json::Writer& writer) { write_time_value_json(writer, *outcome); });
+  if (!outcome) return write_temporal_result_json(failure, {});
+  const TemporalResultMember members[] = {{"hour", outcome->hour},
+                                          {"minute", outcome->minute},
+                                          {"second", outcome->second},
+                                          {"nanosecond", outcome->nanosecond}};
+  return write_temporal_result_json(failure, members);
 }
 
 I18nResult<std::string> parse_time_json(const ProfileMap<TimeProfile>& profiles,

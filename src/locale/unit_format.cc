@@ -94,13 +94,13 @@ I18nResult<std::string> format_unit_with_profile(const ProfileMap<UnitProfile>& 
                                                           " must use lowercase ASCII letters, "
                                                           "digits, and '-'"));
   }
-  auto locale_id = parse_format_locale(locale);
+  auto locale_id = find_format_locale(locale);
   if (!locale_id) return std::unexpected(std::move(locale_id.error()));
   auto decimal = parse_format_value(value);
   if (!decimal) return std::unexpected(std::move(decimal.error()));
-  auto symbols = shared_number_symbols(*locale_id, "unit", profile);
+  auto symbols = shared_number_symbols((*locale_id)->id, "unit", profile);
   if (!symbols) return std::unexpected(std::move(symbols.error()));
-  auto affixes = unit_affixes(*locale_id, **found, profile, unit, *decimal);
+  auto affixes = unit_affixes((*locale_id)->id, **found, profile, unit, *decimal);
   if (!affixes) return std::unexpected(std::move(affixes.error()));
   return place_number(*affixes, format_exact_decimal(**symbols, *decimal));
 }
