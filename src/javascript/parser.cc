@@ -1,5 +1,7 @@
 #include "javascript/parser.h"
 
+#include <cstring>
+
 #include "javascript/parser_internal.h"
 
 namespace dravo::javascript {
@@ -116,9 +118,22 @@ void Parser::declare_pattern(const Node* pattern, Binding kind) {
 }  // namespace internal
 
 std::expected<Module, SyntaxError> parse_module(std::string_view source, const ParseOptions& options) {
+  return parse_module({source}, options);
+}
+
+std::expected<Module, SyntaxError> parse_module(std::initializer_list<std::string_view> pieces,
+                                                const ParseOptions& options) {
+  size_t size = 0;
+  for (std::string_view piece : pieces) size += piece.size();
+  if (size >= UINT32_MAX) return std::unexpected(SyntaxError{"Source is too large", 0, 0});
   auto arena = std::make_unique<Arena>();
-  if (source.size() >= UINT32_MAX) return std::unexpected(SyntaxError{"Source is too large", 0, 0});
-  std::string_view text = arena->copy_string(source);
+  char* joined = static_cast<char*>(arena->allocate(size, 1));
+  size_t at = 0;
+  for (std::string_view piece : pieces) {
+    if (!piece.empty()) std::memcpy(joined + at, piece.data(), piece.size());
+    at += piece.size();
+  }
+  std::string_view text(joined, size);
   try {
     internal::Parser parser(text, *arena, options);
     Node* program = parser.parse_program();

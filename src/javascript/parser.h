@@ -13,6 +13,7 @@
 #define DRAVO_JAVASCRIPT_PARSER_H_
 
 #include <expected>
+#include <initializer_list>
 #include <memory>
 #include <string_view>
 
@@ -34,7 +35,8 @@ class Module {
   std::string_view source() const { return source_; }
 
  private:
-  friend std::expected<Module, SyntaxError> parse_module(std::string_view, const ParseOptions&);
+  friend std::expected<Module, SyntaxError> parse_module(std::initializer_list<std::string_view>,
+                                                         const ParseOptions&);
   Module(std::unique_ptr<Arena> arena, std::string_view source, Node* program)
       : arena_(std::move(arena)), source_(source), program_(program) {}
 
@@ -44,6 +46,11 @@ class Module {
 };
 
 std::expected<Module, SyntaxError> parse_module(std::string_view source,
+                                                const ParseOptions& options = {});
+
+// Parses the concatenation of `pieces` (a snippet between the texts that
+// wrap it, say) without building the joined text first.
+std::expected<Module, SyntaxError> parse_module(std::initializer_list<std::string_view> pieces,
                                                 const ParseOptions& options = {});
 
 }  // namespace dravo::javascript

@@ -16,6 +16,8 @@ class NameIds {
  public:
   static constexpr uint32_t kNone = UINT32_MAX;
 
+  explicit NameIds(std::pmr::memory_resource* memory) : slots_(memory) {}
+
   uint32_t size() const { return count_; }
 
   uint32_t intern(std::string_view name) {
@@ -50,14 +52,14 @@ class NameIds {
   }
 
   void grow() {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 32 : old.size() * 2, Slot{});
+    std::pmr::vector<Slot> old = std::move(slots_);
+    slots_ = std::pmr::vector<Slot>(old.empty() ? 32 : old.size() * 2, Slot{}, old.get_allocator());
     for (const Slot& slot : old) {
       if (slot.id != kNone) slots_[find_slot(slot.name)] = slot;
     }
   }
 
-  std::vector<Slot> slots_;
+  std::pmr::vector<Slot> slots_;
   uint32_t count_ = 0;
 };
 
@@ -92,7 +94,7 @@ const Scope* ScopeAnalysis::scope_of(const Node* block) const { return scope_by_
 class ScopeBuilder {
  public:
   ScopeBuilder(ScopeAnalysis& out, const ScopeOptions& options)
-      : out_(out), lookups_(options.node_lookups), memory_(out.memory_.get()) {}
+      : out_(out), lookups_(options.node_lookups), memory_(out.arena_->memory()) {}
 
   void run(const Node& program) {
     Scope* root = open(ScopeKind::Global, &program);
@@ -106,7 +108,8 @@ class ScopeBuilder {
 
  private:
   Scope* open(ScopeKind kind, const Node* block) {
-    Scope& s = out_.scopes_.emplace_back(out_.memory_.get());
+    Scope& s = *new (out_.arena_->allocate(sizeof(Scope), alignof(Scope))) Scope(memory_);
+    out_.scopes_.push_back(&s);
     s.kind = kind;
     s.block = block;
     s.upper = current_;
@@ -128,7 +131,8 @@ class ScopeBuilder {
   Variable* declare(Scope* scope, std::string_view name, DeclarationKind kind, const Node* id) {
     Variable* v = scope->find_mutable(name);
     if (!v) {
-      v = &out_.variables_.emplace_back(out_.memory_.get());
+      v = new (out_.arena_->allocate(sizeof(Variable), alignof(Variable))) Variable(memory_);
+      out_.variables_.push_back(v);
       v->name = name;
       v->kind = kind;
       v->scope = scope;
@@ -147,7 +151,8 @@ class ScopeBuilder {
   }
 
   void reference(const Node* id, bool read, bool write) {
-    Reference& r = out_.references_.emplace_back();
+    Reference& r = *out_.arena_->make<Reference>();
+    out_.references_.push_back(&r);
     reference_times_.push_back(++clock_);
     reference_names_.push_back(name_ids_.intern(id->name()));
     r.identifier = id;
@@ -169,8 +174,8 @@ class ScopeBuilder {
     // (Counting sorts, as for the references below: flat arrays, in order.)
     List<uint32_t> variable_names(memory_);  // by variable in scope order
     List<uint32_t> declared_first(name_ids_.size() + 1, 0, memory_);
-    for (Scope& s : out_.scopes_) {
-      for (const Variable* v : s.variables) {
+    for (const Scope* s : out_.scopes_) {
+      for (const Variable* v : s->variables) {
         uint32_t id = name_ids_.find(v->name);
         variable_names.push_back(id);
         if (id != NameIds::kNone) ++declared_first[id + 1];
@@ -181,8 +186,8 @@ class ScopeBuilder {
     {
       List<uint32_t> fill(declared_first.begin(), declared_first.end() - 1, memory_);
       size_t k = 0;
-      for (Scope& s : out_.scopes_) {
-        for (const Variable* v : s.variables) {
+      for (const Scope* s : out_.scopes_) {
+        for (const Variable* v : s->variables) {
           uint32_t id = variable_names[k++];
           if (id != NameIds::kNone) declared[fill[id]++] = const_cast<Variable*>(v);
         }
@@ -203,7 +208,7 @@ class ScopeBuilder {
       open.clear();
       for (uint32_t k = first[id]; k < first[id + 1]; ++k) {
         uint32_t index = by_name[k];
-        Reference& r = out_.references_[index];
+        Reference& r = *out_.references_[index];
         uint32_t now = reference_times_[index];
         for (; next < candidates.size() && candidates[next]->scope->entered_ < now; ++next) {
           uint32_t entered = candidates[next]->scope->entered_;
@@ -229,7 +234,7 @@ class ScopeBuilder {
       if (!std::is_sorted(list.begin(), list.end(), by_position)) std::stable_sort(list.begin(), list.end(), by_position);
     };
     sort(out_.unresolved_);
-    for (Variable& v : out_.variables_) sort(v.references);
+    for (Variable* v : out_.variables_) sort(v->references);
   }
 
   // Parameter default values cannot see the variables that the function
@@ -559,7 +564,7 @@ class ScopeBuilder {
   uint32_t clock_ = 0;
   List<uint32_t> reference_times_{memory_};  // by reference index
   List<uint32_t> reference_names_{memory_};  // by reference index: the name's id
-  NameIds name_ids_;  // referenced names
+  NameIds name_ids_{memory_};  // referenced names
 };
 
 std::expected<ScopeAnalysis, SyntaxError> analyze_scopes(const Node& program, const ScopeOptions& options) {

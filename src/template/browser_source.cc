@@ -59,11 +59,7 @@ bool position_order(const NameRange& a, const NameRange& b) {
 
 BrowserSourceAnalysis analyze_browser_source(std::string_view input, BrowserMode mode) {
   const Wrapper& wrapper = mode == BrowserMode::Expression ? kExpressionWrapper : kStatementWrapper;
-  std::string program;
-  program.reserve(wrapper.prefix.size() + input.size() + wrapper.suffix.size());
-  program.append(wrapper.prefix).append(input).append(wrapper.suffix);
-
-  auto module = javascript::parse_module(program);
+  auto module = javascript::parse_module({wrapper.prefix, input, wrapper.suffix});
   if (!module) return {};
   if (!input_stays_inside(module->program(), mode, wrapper, input.size())) return {};
   auto scopes = javascript::analyze_scopes(module->program(), {.node_lookups = false});
