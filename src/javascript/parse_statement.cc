@@ -19,7 +19,7 @@ Node* Parser::parse_program() {
   for (const Node* local : local_exports_) {
     const DeclScope& s = scopes_.front();
     std::string_view name = local->name();
-    if (!s.vars.count(name) && !s.lexicals.count(name) && !s.functions.count(name)) {
+    if (!s.vars.contains(name) && !s.lexicals.contains(name) && !s.functions.contains(name)) {
       fail_at("Export '" + std::string(name) + "' is not defined", local);
     }
   }

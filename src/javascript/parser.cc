@@ -37,28 +37,28 @@ void Parser::declare(const Node* id, Binding kind) {
   ++declarations_;
   switch (kind) {
     case Binding::Lexical:
-      clash = scope.lexicals.count(name) || scope.functions.count(name) || scope.vars.count(name);
-      scope.lexicals.emplace(name, id);
+      clash = scope.lexicals.contains(name) || scope.functions.contains(name) || scope.vars.contains(name);
+      scope.lexicals.insert(name, id);
       break;
     case Binding::SimpleCatch:
-      scope.lexicals.emplace(name, id);
+      scope.lexicals.insert(name, id);
       scope.simple_catch = true;
       scope.catch_name = name;
       break;
     case Binding::Function:
       if (functions_are_vars(scope)) {
-        clash = scope.lexicals.count(name) > 0;
-        scope.vars.insert(name);
+        clash = scope.lexicals.contains(name);
+        scope.vars.insert(name, true);
       } else {
-        clash = scope.lexicals.count(name) || scope.functions.count(name) || scope.vars.count(name);
-        scope.functions.insert(name);
+        clash = scope.lexicals.contains(name) || scope.functions.contains(name) || scope.vars.contains(name);
+        scope.functions.insert(name, true);
       }
       break;
     case Binding::Var: {
       DeclScope& target = scopes_[scope.function_index];
-      clash = target.lexicals.count(name) || (!functions_are_vars(target) && target.functions.count(name));
-      target.vars.insert(name);
-      target.last_var[name] = {declarations_, id};
+      clash = target.lexicals.contains(name) || (!functions_are_vars(target) && target.functions.contains(name));
+      target.vars.insert(name, true);
+      target.last_var.assign(name, {declarations_, id});
       break;
     }
   }
@@ -70,15 +70,15 @@ void Parser::pop_scope() {
   const DeclScope& target = scopes_[scope.function_index];
   auto check = [&](std::string_view name) {
     if (scope.simple_catch && name == scope.catch_name) return;
-    auto it = target.last_var.find(name);
-    if (it != target.last_var.end() && it->second.first > scope.opened_at) {
-      fail_at("Identifier '" + std::string(name) + "' has already been declared", it->second.second);
+    const std::pair<uint32_t, const Node*>* last = target.last_var.find(name);
+    if (last && last->first > scope.opened_at) {
+      fail_at("Identifier '" + std::string(name) + "' has already been declared", last->second);
     }
   };
   if (!target.last_var.empty()) {
     for (const auto& [name, node] : scope.lexicals) check(name);
     if (!functions_are_vars(scope)) {
-      for (std::string_view name : scope.functions) check(name);
+      for (const auto& [name, unused] : scope.functions) check(name);
     }
   }
   scopes_.pop_back();
