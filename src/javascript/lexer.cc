@@ -2,6 +2,8 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <locale.h>
 #include <vector>
 
@@ -75,17 +77,28 @@ Keyword lookup_keyword(std::string_view name) {
       {"from", Keyword::From}, {"target", Keyword::Target}, {"meta", Keyword::Meta},
       {"arguments", Keyword::Arguments}, {"eval", Keyword::Eval},
       {"constructor", Keyword::Constructor}};
-  // Every name is looked up, so the table is bucketed by first letter.
+  // Every name is looked up, so the table is bucketed by first letter and
+  // length, and a bucket holds at most a few words.
   struct Buckets {
-    std::vector<Entry> by_letter[26];
-    Buckets() {
-      for (const Entry& e : kEntries) by_letter[e.name[0] - 'a'].push_back(e);
-    }
+    uint8_t count[26][12] = {};
+    uint8_t entry[26][12][4] = {};
   };
-  static const Buckets* buckets = new Buckets();
-  if (name.size() < 2 || name.size() > 11 || name[0] < 'a' || name[0] > 'z') return Keyword::None;
-  for (const Entry& e : buckets->by_letter[name[0] - 'a']) {
-    if (e.name == name) return e.keyword;
+  static constexpr Buckets kBuckets = [] {
+    Buckets b;
+    for (size_t i = 0; i < std::size(kEntries); ++i) {
+      const Entry& e = kEntries[i];
+      int letter = e.name[0] - 'a';
+      size_t length = e.name.size();
+      b.entry[letter][length][b.count[letter][length]++] = static_cast<uint8_t>(i);
+    }
+    return b;
+  }();
+  if (name.size() < 2 || name.size() > 11) return Keyword::None;
+  unsigned letter = static_cast<unsigned char>(name[0]) - 'a';
+  if (letter >= 26) return Keyword::None;
+  for (unsigned k = 0; k < kBuckets.count[letter][name.size()]; ++k) {
+    const Entry& e = kEntries[kBuckets.entry[letter][name.size()][k]];
+    if (std::memcmp(e.name.data(), name.data(), name.size()) == 0) return e.keyword;
   }
   return Keyword::None;
 }

@@ -17,6 +17,13 @@
 
 namespace dravo::javascript {
 
+// FNV-1a: names are short, and this beats the standard hash on them.
+inline size_t hash_name(std::string_view name) {
+  uint64_t h = 14695981039346656037ull;
+  for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return static_cast<size_t>(h ^ (h >> 32));
+}
+
 template <typename V>
 class NameTable {
  public:
@@ -60,17 +67,11 @@ class NameTable {
  private:
   static constexpr size_t kIndexFrom = 8;
 
-  static size_t hash(std::string_view name) {
-    uint64_t h = 14695981039346656037ull;  // FNV-1a
-    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return static_cast<size_t>(h ^ (h >> 32));
-  }
-
   // The slot of `name` in the index: the one holding it, or the empty one
   // where it would go.
   size_t slot_of(std::string_view name) const {
     size_t mask = index_.size() - 1;
-    size_t i = hash(name) & mask;
+    size_t i = hash_name(name) & mask;
     while (index_[i] != 0 && entries_[index_[i] - 1].first != name) i = (i + 1) & mask;
     return i;
   }

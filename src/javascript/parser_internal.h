@@ -89,7 +89,12 @@ enum class StatementContext { TopLevel, Body, Nested };
 class Parser {
  public:
   Parser(std::string_view source, Arena& arena, const ParseOptions& options)
-      : src_(source), arena_(arena), lexer_(source, arena), max_depth_(options.max_depth) {}
+      : src_(source), arena_(arena), lexer_(source, arena), max_depth_(options.max_depth) {
+    // Room for a snippet's nesting, so that the stacks rarely move.
+    scratch_.reserve(64);
+    functions_.reserve(8);
+    scopes_.reserve(16);
+  }
 
   Node* parse_program();
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "javascript/name_table.h"
 #include "javascript/walk.h"
 
 namespace dravo::javascript {
@@ -38,15 +39,9 @@ class NameIds {
     uint32_t id = kNone;
   };
 
-  static size_t hash(std::string_view name) {
-    uint64_t h = 14695981039346656037ull;  // FNV-1a
-    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return static_cast<size_t>(h ^ (h >> 32));
-  }
-
   size_t find_slot(std::string_view name) const {
     size_t mask = slots_.size() - 1;
-    size_t i = hash(name) & mask;
+    size_t i = hash_name(name) & mask;
     while (slots_[i].id != kNone && slots_[i].name != name) i = (i + 1) & mask;
     return i;
   }
@@ -154,7 +149,6 @@ class ScopeBuilder {
     Reference& r = *out_.arena_->make<Reference>();
     out_.references_.push_back(&r);
     reference_times_.push_back(++clock_);
-    reference_names_.push_back(name_ids_.intern(id->name()));
     r.identifier = id;
     r.from = current_;
     r.read = read;
@@ -164,24 +158,67 @@ class ScopeBuilder {
   }
 
   // Resolves every reference to the nearest enclosing declaration of its
-  // name. Per name, the declaring scopes (in the order the walk entered
-  // them) and the references (in walk order) are swept together with a
-  // stack of the declaring scopes open at each reference: linear time,
-  // however deep the scopes nest.
+  // name, then puts the lists in source order.
   void resolve() {
+    // A snippet has a few scopes and references: searching the enclosing
+    // scopes of each reference is then quickest, and its cost stays below
+    // a fixed bound. Anything larger is swept in linear time.
+    if (out_.references_.size() * out_.scopes_.size() <= kSearchBound) {
+      search_each();
+    } else {
+      sweep_by_name();
+    }
+    auto by_position = [](const Reference* a, const Reference* b) {
+      return a->identifier->start < b->identifier->start;
+    };
+    // References are recorded nearly in source order, so sorting is rare.
+    auto sort = [&](auto& list) {
+      if (!std::is_sorted(list.begin(), list.end(), by_position)) std::stable_sort(list.begin(), list.end(), by_position);
+    };
+    sort(out_.unresolved_);
+    for (Variable* v : out_.variables_) sort(v->references);
+  }
+
+  static constexpr size_t kSearchBound = 4096;
+
+  // The scopes enclosing a reference are those open when the walk met it;
+  // the innermost declaration visible from it wins.
+  void search_each() {
+    for (Reference* r : out_.references_) {
+      std::string_view name = r->identifier->name();
+      for (const Scope* s = r->from; s && !r->resolved; s = s->upper) {
+        Variable* v = s->find_mutable(name);
+        if (v && visible_from_parameters(*r, *v)) {
+          r->resolved = v;
+          v->references.push_back(r);
+        }
+      }
+      if (!r->resolved) out_.unresolved_.push_back(r);
+    }
+  }
+
+  // Per name, the declaring scopes (in the order the walk entered them) and
+  // the references (in walk order) are swept together with a stack of the
+  // declaring scopes open at each reference: linear time, however deep the
+  // scopes nest.
+  void sweep_by_name() {
+    NameIds name_ids(memory_);  // referenced names
+    List<uint32_t> reference_names(memory_);  // by reference index: the name's id
+    reference_names.reserve(out_.references_.size());
+    for (const Reference* r : out_.references_) reference_names.push_back(name_ids.intern(r->identifier->name()));
     // Declarations of referenced names, by name, in the order the walk
     // entered their scopes.
     // (Counting sorts, as for the references below: flat arrays, in order.)
     List<uint32_t> variable_names(memory_);  // by variable in scope order
-    List<uint32_t> declared_first(name_ids_.size() + 1, 0, memory_);
+    List<uint32_t> declared_first(name_ids.size() + 1, 0, memory_);
     for (const Scope* s : out_.scopes_) {
       for (const Variable* v : s->variables) {
-        uint32_t id = name_ids_.find(v->name);
+        uint32_t id = name_ids.find(v->name);
         variable_names.push_back(id);
         if (id != NameIds::kNone) ++declared_first[id + 1];
       }
     }
-    for (size_t id = 0; id < name_ids_.size(); ++id) declared_first[id + 1] += declared_first[id];
+    for (size_t id = 0; id < name_ids.size(); ++id) declared_first[id + 1] += declared_first[id];
     List<Variable*> declared(declared_first.back(), memory_);
     {
       List<uint32_t> fill(declared_first.begin(), declared_first.end() - 1, memory_);
@@ -194,14 +231,14 @@ class ScopeBuilder {
       }
     }
     // References by name (a counting sort that keeps the walk order).
-    List<uint32_t> first(name_ids_.size() + 1, 0, memory_);
-    for (uint32_t id : reference_names_) ++first[id + 1];
-    for (size_t id = 0; id < name_ids_.size(); ++id) first[id + 1] += first[id];
-    List<uint32_t> by_name(reference_names_.size(), memory_);
+    List<uint32_t> first(name_ids.size() + 1, 0, memory_);
+    for (uint32_t id : reference_names) ++first[id + 1];
+    for (size_t id = 0; id < name_ids.size(); ++id) first[id + 1] += first[id];
+    List<uint32_t> by_name(reference_names.size(), memory_);
     List<uint32_t> fill(first.begin(), first.end() - 1, memory_);
-    for (uint32_t i = 0; i < reference_names_.size(); ++i) by_name[fill[reference_names_[i]]++] = i;
+    for (uint32_t i = 0; i < reference_names.size(); ++i) by_name[fill[reference_names[i]]++] = i;
     List<Variable*> open(memory_);
-    for (size_t id = 0; id < name_ids_.size(); ++id) {
+    for (size_t id = 0; id < name_ids.size(); ++id) {
       std::span<Variable* const> candidates(declared.data() + declared_first[id],
                                             declared.data() + declared_first[id + 1]);
       size_t next = 0;
@@ -226,15 +263,6 @@ class ScopeBuilder {
         if (!r.resolved) out_.unresolved_.push_back(&r);
       }
     }
-    auto by_position = [](const Reference* a, const Reference* b) {
-      return a->identifier->start < b->identifier->start;
-    };
-    // References are recorded nearly in source order, so sorting is rare.
-    auto sort = [&](auto& list) {
-      if (!std::is_sorted(list.begin(), list.end(), by_position)) std::stable_sort(list.begin(), list.end(), by_position);
-    };
-    sort(out_.unresolved_);
-    for (Variable* v : out_.variables_) sort(v->references);
   }
 
   // Parameter default values cannot see the variables that the function
@@ -563,8 +591,6 @@ class ScopeBuilder {
   Scope* current_ = nullptr;
   uint32_t clock_ = 0;
   List<uint32_t> reference_times_{memory_};  // by reference index
-  List<uint32_t> reference_names_{memory_};  // by reference index: the name's id
-  NameIds name_ids_{memory_};  // referenced names
 };
 
 std::expected<ScopeAnalysis, SyntaxError> analyze_scopes(const Node& program, const ScopeOptions& options) {
