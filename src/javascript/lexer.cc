@@ -1,8 +1,8 @@
 #include "javascript/lexer.h"
 
+#include <array>
 #include <clocale>
 #include <cstdlib>
-#include <cstring>
 #include <iterator>
 #include <locale.h>
 #include <vector>
@@ -22,10 +22,17 @@ int digit_value(uint32_t c) {
   return 99;
 }
 
-bool is_ascii_name_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '$' ||
-         c == '_';
-}
+// Letters, digits, '$' and '_': one load per character of every name.
+constexpr auto kAsciiNameChars = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '$' ||
+               c == '_';
+  }
+  return table;
+}();
+
+bool is_ascii_name_char(char c) { return kAsciiNameChars[static_cast<uint8_t>(c)]; }
 
 // Combines a low surrogate with a high surrogate that an escape wrote just
 // before it, so "\uD83D\uDE00" becomes one character. Source text is
@@ -98,7 +105,10 @@ Keyword lookup_keyword(std::string_view name) {
   if (letter >= 26) return Keyword::None;
   for (unsigned k = 0; k < kBuckets.count[letter][name.size()]; ++k) {
     const Entry& e = kEntries[kBuckets.entry[letter][name.size()][k]];
-    if (std::memcmp(e.name.data(), name.data(), name.size()) == 0) return e.keyword;
+    // Names are short: a loop beats a call to memcmp.
+    size_t i = 1;
+    while (i < name.size() && e.name[i] == name[i]) ++i;
+    if (i == name.size()) return e.keyword;
   }
   return Keyword::None;
 }
