@@ -63,14 +63,8 @@ class NameIds {
 const Variable* Scope::find(std::string_view name) const { return find_mutable(name); }
 
 Variable* Scope::find_mutable(std::string_view name) const {
-  if (variables.size() < kIndexFrom) {
-    for (const Variable* v : variables) {
-      if (v->name == name) return const_cast<Variable*>(v);
-    }
-    return nullptr;
-  }
-  auto it = index_.find(name);
-  return it == index_.end() ? nullptr : it->second;
+  Variable* const* found = index_.find(name);
+  return found ? *found : nullptr;
 }
 
 const Reference* ScopeAnalysis::reference_of(const Node* identifier) const {
@@ -132,11 +126,7 @@ class ScopeBuilder {
       v->kind = kind;
       v->scope = scope;
       scope->variables.push_back(v);
-      if (scope->variables.size() == Scope::kIndexFrom) {
-        for (const Variable* each : scope->variables) scope->index_[each->name] = const_cast<Variable*>(each);
-      } else if (scope->variables.size() > Scope::kIndexFrom) {
-        scope->index_[name] = v;
-      }
+      scope->index_.insert(name, v);
     }
     if (id) {
       v->identifiers.push_back(id);

@@ -26,11 +26,11 @@
 #include <memory_resource>
 #include <span>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "javascript/arena.h"
 #include "javascript/ast.h"
+#include "javascript/name_table.h"
 #include "javascript/node_map.h"
 #include "javascript/syntax_error.h"
 
@@ -94,10 +94,8 @@ struct Scope {
   // When the walk entered and left the scope, on the clock of the builder.
   uint32_t entered_ = 0;
   uint32_t left_ = 0;
-  // Most scopes declare a few names and are searched linearly; larger ones
-  // get an index.
-  static constexpr size_t kIndexFrom = 8;
-  std::pmr::unordered_map<std::string_view, Variable*> index_;
+  // The variables by name.
+  NameTable<Variable*> index_;
 };
 
 struct ScopeOptions {
@@ -135,9 +133,9 @@ class ScopeAnalysis {
   std::pmr::vector<Variable*> variables_{arena_->memory()};
   std::pmr::vector<Reference*> references_{arena_->memory()};  // in walk order
   std::pmr::vector<const Reference*> unresolved_{arena_->memory()};
-  NodeMap<const Reference*> reference_by_node_;
-  NodeMap<const Variable*> variable_by_node_;
-  NodeMap<const Scope*> scope_by_node_;
+  NodeMap<const Reference*> reference_by_node_{arena_->memory()};
+  NodeMap<const Variable*> variable_by_node_{arena_->memory()};
+  NodeMap<const Scope*> scope_by_node_{arena_->memory()};
 };
 
 // Analyses the scopes of a Program produced by parse_module(). The analysis

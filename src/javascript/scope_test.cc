@@ -57,6 +57,25 @@ TEST(Scope, DeclarationsBindAndHoist) {
             (std::vector<Occurrence>{{"b", 15, 16}, {"k", 33, 34}, {"v", 37, 38}, {"w", 40, 41}, {"o", 46, 47}, {"q", 57, 58}}));
 }
 
+// Snippets and large modules take different ways to resolve references;
+// a module of many copies of one function resolves each copy as the function
+// alone.
+TEST(Scope, LargeModulesResolveAsTheirParts) {
+  const std::string part =
+      "(function f(a = b, g = () => h) { var b, h; let c = a + d + f; { let d = c; e(d, arguments) } "
+      "try {} catch (d) { d + x } });\n";
+  std::vector<Occurrence> alone = unresolved(part);
+  EXPECT_EQ(alone, (std::vector<Occurrence>{{"b", 16, 17}, {"h", 29, 30}, {"d", 56, 57}, {"e", 76, 77}, {"x", 117, 118}}));
+  std::string module;
+  std::vector<Occurrence> expected;
+  for (uint32_t copy = 0; copy < 200; ++copy) {
+    uint32_t offset = static_cast<uint32_t>(module.size());
+    module += part;
+    for (auto [name, s, e] : alone) expected.emplace_back(name, s + offset, e + offset);
+  }
+  EXPECT_EQ(unresolved(module), expected);
+}
+
 // The facts that the analysis of component scripts needs: which declaration
 // a reference resolves to and every reference of a declaration.
 TEST(Scope, ReferencesOfParameterBindings) {
