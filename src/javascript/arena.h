@@ -3,9 +3,9 @@
 // Nodes are trivially destructible, so the arena frees its blocks without
 // running destructors; everything it hands out lives as long as the arena.
 //
-// The blocks of a finished arena go back to a small stock kept per thread
-// (at most kStockBlocks blocks of kBlockSize bytes), and the next arena on
-// that thread starts from them: a short snippet, analysed on every request,
+// The blocks of a finished arena go back to a small stock (at most
+// kStockBlocks blocks of kBlockSize bytes for the whole process), and the
+// next arena starts from them: a short snippet, analysed on every request,
 // then costs no heap allocation for its tree, and a large module no more
 // than the blocks it needs beyond the stock.
 //

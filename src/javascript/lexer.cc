@@ -152,6 +152,13 @@ bool Lexer::skip_space_and_comments() {
     } else if (c == '/' && pos_ + 1 < src_.size() && src_[pos_ + 1] == '/') {
       pos_ += 2;
       while (pos_ < src_.size()) {
+        // ASCII needs no decoding: only '\n' and '\r' end the comment there.
+        uint8_t byte = static_cast<uint8_t>(src_[pos_]);
+        if (byte < 0x80) {
+          if (byte == '\n' || byte == '\r') break;
+          ++pos_;
+          continue;
+        }
         size_t length;
         uint32_t cp = code_point_at(pos_, length);
         if (is_line_terminator(cp)) break;
@@ -165,6 +172,12 @@ bool Lexer::skip_space_and_comments() {
         if (src_[pos_] == '*' && pos_ + 1 < src_.size() && src_[pos_ + 1] == '/') {
           pos_ += 2;
           break;
+        }
+        uint8_t byte = static_cast<uint8_t>(src_[pos_]);
+        if (byte < 0x80) {
+          if (byte == '\n' || byte == '\r') newline = true;
+          ++pos_;
+          continue;
         }
         size_t length;
         uint32_t cp = code_point_at(pos_, length);
