@@ -150,12 +150,14 @@ class ScopeBuilder {
   // Resolves every reference to the nearest enclosing declaration of its
   // name, then puts the lists in source order.
   void resolve() {
-    // A snippet has a few scopes and references: searching the enclosing
-    // scopes of each reference is then quickest, and its cost stays below
-    // a fixed bound. Anything larger is swept in linear time.
-    if (out_.references_.size() * out_.scopes_.size() <= kSearchBound) {
-      search_each();
-    } else {
+    // Searching the enclosing scopes of each reference is quickest for
+    // the shallow nesting of everyday code; when that search costs more
+    // than a fixed amount per reference, nesting this deep is swept instead,
+    // in linear time.
+    if (!search_each()) {
+      out_.unresolved_.clear();
+      for (Reference* r : out_.references_) r->resolved = nullptr;
+      for (Variable* v : out_.variables_) v->references.clear();
       sweep_by_name();
     }
     auto by_position = [](const Reference* a, const Reference* b) {
@@ -169,14 +171,19 @@ class ScopeBuilder {
     for (Variable* v : out_.variables_) sort(v->references);
   }
 
-  static constexpr size_t kSearchBound = 4096;
+  // The scopes a search may visit: per reference, and once for all.
+  static constexpr size_t kSearchStepsPerReference = 16;
+  static constexpr size_t kSearchStepsAtLeast = 4096;
 
   // The scopes enclosing a reference are those open when the walk met it;
-  // the innermost declaration visible from it wins.
-  void search_each() {
+  // the innermost declaration visible from it wins. False when the search
+  // ran out of steps, its work half done.
+  bool search_each() {
+    size_t steps = kSearchStepsPerReference * out_.references_.size() + kSearchStepsAtLeast;
     for (Reference* r : out_.references_) {
       std::string_view name = r->identifier->name();
       for (const Scope* s = r->from; s && !r->resolved; s = s->upper) {
+        if (steps-- == 0) return false;
         Variable* v = s->find_mutable(name);
         if (v && visible_from_parameters(*r, *v)) {
           r->resolved = v;
@@ -185,6 +192,7 @@ class ScopeBuilder {
       }
       if (!r->resolved) out_.unresolved_.push_back(r);
     }
+    return true;
   }
 
   // Per name, the declaring scopes (in the order the walk entered them) and

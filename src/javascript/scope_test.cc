@@ -76,6 +76,30 @@ TEST(Scope, LargeModulesResolveAsTheirParts) {
   EXPECT_EQ(unresolved(module), expected);
 }
 
+// References deep inside many blocks are resolved by the linear sweep, with
+// the same results.
+TEST(Scope, DeepBlocksResolveAsShallowOnes) {
+  std::string source = "let a; ";
+  for (int depth = 0; depth < 300; ++depth) source += "{ let c; a; c; ";
+  source += "b; ";
+  for (int depth = 0; depth < 300; ++depth) source += "} ";
+  auto parsed = parse_module(source);
+  ASSERT_TRUE(parsed.has_value());
+  auto scopes = analyze_scopes(parsed->program());
+  ASSERT_TRUE(scopes.has_value());
+  ASSERT_EQ(scopes->unresolved_references().size(), 1u);
+  EXPECT_EQ(scopes->unresolved_references()[0]->identifier->name(), "b");
+  const Scope* module = scopes->root().children[0];
+  ASSERT_NE(module->find("a"), nullptr);
+  EXPECT_EQ(module->find("a")->references.size(), 300u);
+  const Scope* block = module;
+  for (int depth = 0; depth < 300; ++depth) {
+    ASSERT_EQ(block->children.size(), 1u);
+    block = block->children[0];
+    ASSERT_EQ(block->find("c")->references.size(), 1u);
+  }
+}
+
 // The facts that the analysis of component scripts needs: which declaration
 // a reference resolves to and every reference of a declaration.
 TEST(Scope, ReferencesOfParameterBindings) {
