@@ -69,6 +69,7 @@ BrowserSourceAnalysis analyze_browser_source(std::string_view input, BrowserMode
   const size_t first = wrapper.prefix.size();
   const size_t last = first + input.size();
   BrowserSourceAnalysis result{.ok = true, .references = {}};
+  result.references.reserve(scopes->unresolved_references().size());
   for (const javascript::Reference* reference : scopes->unresolved_references()) {
     const javascript::Node& id = *reference->identifier;
     if (id.start < first || id.end > last || id.start >= id.end) continue;
