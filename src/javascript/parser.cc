@@ -121,11 +121,14 @@ std::expected<Module, SyntaxError> parse_module(std::string_view source, const P
   return parse_module({source}, options);
 }
 
-std::expected<Module, SyntaxError> parse_module(std::initializer_list<std::string_view> pieces,
-                                                const ParseOptions& options) {
+namespace {
+
+// The pieces joined in a new arena, or null when the text is too large.
+std::unique_ptr<Arena> join_pieces(std::initializer_list<std::string_view> pieces,
+                                   std::string_view& text) {
   size_t size = 0;
   for (std::string_view piece : pieces) size += piece.size();
-  if (size >= UINT32_MAX) return std::unexpected(SyntaxError{"Source is too large", 0, 0});
+  if (size >= UINT32_MAX) return nullptr;
   auto arena = std::make_unique<Arena>();
   char* joined = static_cast<char*>(arena->allocate(size, 1));
   size_t at = 0;
@@ -133,10 +136,60 @@ std::expected<Module, SyntaxError> parse_module(std::initializer_list<std::strin
     if (!piece.empty()) std::memcpy(joined + at, piece.data(), piece.size());
     at += piece.size();
   }
-  std::string_view text(joined, size);
+  text = std::string_view(joined, size);
+  return arena;
+}
+
+SyntaxError too_large() { return SyntaxError{"Source is too large", 0, 0}; }
+
+bool is_plain_name_char(char c, bool first) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' ||
+         (!first && c >= '0' && c <= '9');
+}
+
+// The end of the name in "async function <name>() {", or 0 when `text`
+// does not begin so.
+size_t single_function_name_end(std::string_view text) {
+  constexpr std::string_view kStart = "async function ";
+  constexpr std::string_view kEnd = "() {";
+  if (!text.starts_with(kStart)) return 0;
+  size_t at = kStart.size();
+  while (at < text.size() && is_plain_name_char(text[at], at == kStart.size())) ++at;
+  if (at == kStart.size() || text.substr(at, kEnd.size()) != kEnd) return 0;
+  return at;
+}
+
+}  // namespace
+
+std::expected<Module, SyntaxError> parse_module(std::initializer_list<std::string_view> pieces,
+                                                const ParseOptions& options) {
+  std::string_view text;
+  std::unique_ptr<Arena> arena = join_pieces(pieces, text);
+  if (!arena) return std::unexpected(too_large());
   try {
     internal::Parser parser(text, *arena, options);
     Node* program = parser.parse_program();
+    return Module(std::move(arena), text, program);
+  } catch (const SyntaxError& error) {
+    return std::unexpected(error);
+  }
+}
+
+std::expected<Module, SyntaxError> parse_single_async_function_module(
+    std::initializer_list<std::string_view> pieces, const ParseOptions& options) {
+  std::string_view text;
+  std::unique_ptr<Arena> arena = join_pieces(pieces, text);
+  if (!arena) return std::unexpected(too_large());
+  constexpr size_t kNameStart = std::string_view("async function ").size();
+  size_t name_end = single_function_name_end(text);
+  // Below a depth of 2 the declaration itself nests too deep.
+  bool fast = name_end != 0 && options.max_depth >= 2;
+  try {
+    internal::Parser parser(text, *arena, options);
+    Node* program = fast ? parser.parse_single_async_function(static_cast<uint32_t>(kNameStart),
+                                                              static_cast<uint32_t>(name_end),
+                                                              static_cast<uint32_t>(name_end + 3))
+                         : parser.parse_program();
     return Module(std::move(arena), text, program);
   } catch (const SyntaxError& error) {
     return std::unexpected(error);

@@ -37,6 +37,8 @@ class Module {
  private:
   friend std::expected<Module, SyntaxError> parse_module(std::initializer_list<std::string_view>,
                                                          const ParseOptions&);
+  friend std::expected<Module, SyntaxError> parse_single_async_function_module(
+      std::initializer_list<std::string_view>, const ParseOptions&);
   Module(std::unique_ptr<Arena> arena, std::string_view source, Node* program)
       : arena_(std::move(arena)), source_(source), program_(program) {}
 
@@ -52,6 +54,18 @@ std::expected<Module, SyntaxError> parse_module(std::string_view source,
 // wrap it, say) without building the joined text first.
 std::expected<Module, SyntaxError> parse_module(std::initializer_list<std::string_view> pieces,
                                                 const ParseOptions& options = {});
+
+// For a module that is meant to be one async function declaration, as a
+// snippet wrapped in a function is: the concatenation of `pieces` parsed as
+// parse_module() parses it, as long as the text is exactly one declaration
+// "async function <name>() {" ... "}" (one space after each keyword and
+// before the "{", the name plain ASCII). The declaration's head is not
+// lexed, which for a short body is a good part of the parse. A text with
+// anything after the declaration's closing brace is refused, though
+// parse_module() would accept it; a text of another shape is handed to
+// parse_module().
+std::expected<Module, SyntaxError> parse_single_async_function_module(
+    std::initializer_list<std::string_view> pieces, const ParseOptions& options = {});
 
 }  // namespace dravo::javascript
 

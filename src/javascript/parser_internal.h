@@ -97,6 +97,10 @@ class Parser {
   }
 
   Node* parse_program();
+  // The module that is one "async function <name>() {...}" declaration, the
+  // name at [name_start, name_end) and the body's "{" at `brace`; see
+  // parse_single_async_function_module().
+  Node* parse_single_async_function(uint32_t name_start, uint32_t name_end, uint32_t brace);
 
  private:
   // ---- Tokens -------------------------------------------------------------

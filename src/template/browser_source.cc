@@ -59,7 +59,8 @@ bool position_order(const NameRange& a, const NameRange& b) {
 
 BrowserSourceAnalysis analyze_browser_source(std::string_view input, BrowserMode mode) {
   const Wrapper& wrapper = mode == BrowserMode::Expression ? kExpressionWrapper : kStatementWrapper;
-  auto module = javascript::parse_module({wrapper.prefix, input, wrapper.suffix});
+  auto module =
+      javascript::parse_single_async_function_module({wrapper.prefix, input, wrapper.suffix});
   if (!module) return {};
   if (!input_stays_inside(module->program(), mode, wrapper, input.size())) return {};
   auto scopes = javascript::analyze_scopes(module->program(), {.node_lookups = false});
