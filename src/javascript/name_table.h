@@ -10,6 +10,7 @@
 #define DRAVO_JAVASCRIPT_NAME_TABLE_H_
 
 #include <cstdint>
+#include <cstring>
 #include <memory_resource>
 #include <string_view>
 #include <utility>
@@ -22,6 +23,16 @@ inline size_t hash_name(std::string_view name) {
   uint64_t h = 14695981039346656037ull;
   for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
   return static_cast<size_t>(h ^ (h >> 32));
+}
+
+// Whether two names are equal. Most names in a scope differ in their first
+// byte or their length (minified code names everything with a letter or
+// two), which this tells without a call to memcmp.
+inline bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  if (a.empty()) return true;
+  if (a[0] != b[0]) return false;
+  return std::memcmp(a.data() + 1, b.data() + 1, a.size() - 1) == 0;
 }
 
 template <typename V>
@@ -40,7 +51,7 @@ class NameTable {
   const V* find(std::string_view name) const {
     if (index_.empty()) {
       for (const Entry& entry : entries_) {
-        if (entry.first == name) return &entry.second;
+        if (same_name(entry.first, name)) return &entry.second;
       }
       return nullptr;
     }
@@ -72,7 +83,7 @@ class NameTable {
   size_t slot_of(std::string_view name) const {
     size_t mask = index_.size() - 1;
     size_t i = hash_name(name) & mask;
-    while (index_[i] != 0 && entries_[index_[i] - 1].first != name) i = (i + 1) & mask;
+    while (index_[i] != 0 && !same_name(entries_[index_[i] - 1].first, name)) i = (i + 1) & mask;
     return i;
   }
 

@@ -42,7 +42,7 @@ class NameIds {
   size_t find_slot(std::string_view name) const {
     size_t mask = slots_.size() - 1;
     size_t i = hash_name(name) & mask;
-    while (slots_[i].id != kNone && slots_[i].name != name) i = (i + 1) & mask;
+    while (slots_[i].id != kNone && !same_name(slots_[i].name, name)) i = (i + 1) & mask;
     return i;
   }
 
