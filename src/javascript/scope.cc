@@ -83,7 +83,16 @@ const Scope* ScopeAnalysis::scope_of(const Node* block) const { return scope_by_
 class ScopeBuilder {
  public:
   ScopeBuilder(ScopeAnalysis& out, const ScopeOptions& options)
-      : out_(out), lookups_(options.node_lookups), memory_(out.arena_->memory()) {}
+      : out_(out), lookups_(options.node_lookups), memory_(out.arena_->memory()) {
+    // Room for a snippet's scopes, variables and references, so that the
+    // lists do not grow step by step from one (each step a call into the
+    // arena) on every request.
+    out_.scopes_.reserve(8);
+    out_.variables_.reserve(16);
+    out_.references_.reserve(32);
+    out_.unresolved_.reserve(32);
+    reference_times_.reserve(32);
+  }
 
   void run(const Node& program) {
     Scope* root = open(ScopeKind::Global, &program);
