@@ -212,7 +212,9 @@ class Parser {
   enum class Binding { Var, Lexical, Function, SimpleCatch };
   void declare(const Node* id, Binding kind);
   void declare_pattern(const Node* pattern, Binding kind);
-  void collect_bound_names(const Node* pattern, std::vector<const Node*>& out);
+  // The bound names' lists and tables of one check live in the arena: a
+  // function or pattern is checked with no heap allocation.
+  void collect_bound_names(const Node* pattern, std::pmr::vector<const Node*>& out);
   void check_binding_identifier(const Node* id);
   void check_reference_identifier(const Token& t);
 
