@@ -1,6 +1,7 @@
 // The `template_parser` submodule: parsing, compiling, the browser source
 // analyses, the syntax tree classes and the template constants.
 #include "binding/binder.h"
+#include "binding/browser_results.h"
 #include "binding/class_object.h"
 #include "binding/class_objects.h"
 #include "binding/module_builder.h"
@@ -94,22 +95,6 @@ PyResult<Ref> compile_template(PyObject* /*module*/, const BoundArgs<2>& args) {
 }
 // --- browser analyses --------------------------------------------------------
 
-// Text taken from JavaScript source: string values may hold lone surrogates
-// (from escapes such as "\uD800"), which the front end keeps as their
-// three-byte encodings; Python strings can hold them too.
-PyResult<Ref> py_js_text(std::string_view text) {
-  return checked(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()),
-                                      "surrogatepass"));
-}
-
-// (name, start, end)
-PyResult<Ref> py_name_range(const browser::NameRange& item) {
-  DRAVO_ASSIGN_OR_RETURN(Ref name, py_js_text(item.name));
-  DRAVO_ASSIGN_OR_RETURN(Ref start, py_uint(item.start));
-  DRAVO_ASSIGN_OR_RETURN(Ref end, py_uint(item.end));
-  return py_tuple_of(std::move(name), std::move(start), std::move(end));
-}
-
 // (start, end)
 PyResult<Ref> py_byte_range(const browser::ByteRange& range) {
   DRAVO_ASSIGN_OR_RETURN(Ref start, py_uint(range.start));
@@ -144,17 +129,14 @@ PyResult<Ref> analyze_browser_source(PyObject* /*module*/, const BoundArgs<2>& a
   DRAVO_ASSIGN_OR_RETURN(std::string_view mode_text, args.get(1, to_str_view));
   auto mode = browser::parse_browser_mode(mode_text);
   if (!mode) return fail(lazy_value_error(std::move(mode).error()));
-  browser::BrowserSourceAnalysis result = browser::analyze_browser_source(input, *mode);
-  DRAVO_ASSIGN_OR_RETURN(Ref ok, py_bool(result.ok));
-  DRAVO_ASSIGN_OR_RETURN(Ref references, py_list(result.references, py_name_range));
-  return py_tuple_of(std::move(ok), std::move(references));
+  return py_browser_source_analysis(browser::analyze_browser_source(input, *mode));
 }
 
 PyResult<Ref> analyze_component_source(PyObject* /*module*/, const BoundArgs<1>& args) {
   DRAVO_ASSIGN_OR_RETURN(std::string_view input, args.get(0, to_str_view));
   browser::ComponentSourceFacts facts = browser::analyze_component_script(input);
   DRAVO_ASSIGN_OR_RETURN(Ref ok, py_bool(facts.ok));
-  DRAVO_ASSIGN_OR_RETURN(Ref free_identifiers, py_list(facts.free_identifiers, py_name_range));
+  DRAVO_ASSIGN_OR_RETURN(Ref free_identifiers, py_name_ranges(facts.free_identifiers));
   DRAVO_ASSIGN_OR_RETURN(Ref bindings,
                          py_list(facts.initializer_bindings, py_initializer_binding));
   DRAVO_ASSIGN_OR_RETURN(Ref writes, py_list(facts.scope_writes, py_scope_write));

@@ -153,21 +153,23 @@ struct Node {
   NodeType type;
   Operator op = Operator::None;
   uint8_t subkind = 0;  // LiteralKind, VariableKind, PropertyKind or MethodKind
-  // Flags; their meaning depends on the kind, see the table above.
-  bool computed = false;
-  bool optional = false;
-  bool shorthand = false;
-  bool method = false;
-  bool is_static = false;
-  bool is_async = false;
-  bool is_generator = false;
-  bool is_expression = false;
-  bool prefix = false;
-  bool delegate = false;
-  bool is_await = false;
-  bool tail = false;
-  bool has_cooked = true;
-  bool is_directive = false;
+  // Flags; their meaning depends on the kind, see the table above. One bit
+  // each: a large module has a node per few bytes of source, and the bytes
+  // saved here are bytes the parse does not write.
+  bool computed : 1 = false;
+  bool optional : 1 = false;
+  bool shorthand : 1 = false;
+  bool method : 1 = false;
+  bool is_static : 1 = false;
+  bool is_async : 1 = false;
+  bool is_generator : 1 = false;
+  bool is_expression : 1 = false;
+  bool prefix : 1 = false;
+  bool delegate : 1 = false;
+  bool is_await : 1 = false;
+  bool tail : 1 = false;
+  bool has_cooked : 1 = true;
+  bool is_directive : 1 = false;
   uint32_t start = 0;
   uint32_t end = 0;
 

@@ -1,7 +1,9 @@
 #include "javascript/lexer.h"
 
+#include <array>
 #include <clocale>
 #include <cstdlib>
+#include <iterator>
 #include <locale.h>
 #include <vector>
 
@@ -20,10 +22,17 @@ int digit_value(uint32_t c) {
   return 99;
 }
 
-bool is_ascii_name_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '$' ||
-         c == '_';
-}
+// Letters, digits, '$' and '_': one load per character of every name.
+constexpr auto kAsciiNameChars = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '$' ||
+               c == '_';
+  }
+  return table;
+}();
+
+bool is_ascii_name_char(char c) { return kAsciiNameChars[static_cast<uint8_t>(c)]; }
 
 // Combines a low surrogate with a high surrogate that an escape wrote just
 // before it, so "\uD83D\uDE00" becomes one character. Source text is
@@ -75,17 +84,31 @@ Keyword lookup_keyword(std::string_view name) {
       {"from", Keyword::From}, {"target", Keyword::Target}, {"meta", Keyword::Meta},
       {"arguments", Keyword::Arguments}, {"eval", Keyword::Eval},
       {"constructor", Keyword::Constructor}};
-  // Every name is looked up, so the table is bucketed by first letter.
+  // Every name is looked up, so the table is bucketed by first letter and
+  // length, and a bucket holds at most a few words.
   struct Buckets {
-    std::vector<Entry> by_letter[26];
-    Buckets() {
-      for (const Entry& e : kEntries) by_letter[e.name[0] - 'a'].push_back(e);
-    }
+    uint8_t count[26][12] = {};
+    uint8_t entry[26][12][4] = {};
   };
-  static const Buckets* buckets = new Buckets();
-  if (name.size() < 2 || name.size() > 11 || name[0] < 'a' || name[0] > 'z') return Keyword::None;
-  for (const Entry& e : buckets->by_letter[name[0] - 'a']) {
-    if (e.name == name) return e.keyword;
+  static constexpr Buckets kBuckets = [] {
+    Buckets b;
+    for (size_t i = 0; i < std::size(kEntries); ++i) {
+      const Entry& e = kEntries[i];
+      int letter = e.name[0] - 'a';
+      size_t length = e.name.size();
+      b.entry[letter][length][b.count[letter][length]++] = static_cast<uint8_t>(i);
+    }
+    return b;
+  }();
+  if (name.size() < 2 || name.size() > 11) return Keyword::None;
+  unsigned letter = static_cast<unsigned char>(name[0]) - 'a';
+  if (letter >= 26) return Keyword::None;
+  for (unsigned k = 0; k < kBuckets.count[letter][name.size()]; ++k) {
+    const Entry& e = kEntries[kBuckets.entry[letter][name.size()][k]];
+    // Names are short: a loop beats a call to memcmp.
+    size_t i = 1;
+    while (i < name.size() && e.name[i] == name[i]) ++i;
+    if (i == name.size()) return e.keyword;
   }
   return Keyword::None;
 }
@@ -129,6 +152,13 @@ bool Lexer::skip_space_and_comments() {
     } else if (c == '/' && pos_ + 1 < src_.size() && src_[pos_ + 1] == '/') {
       pos_ += 2;
       while (pos_ < src_.size()) {
+        // ASCII needs no decoding: only '\n' and '\r' end the comment there.
+        uint8_t byte = static_cast<uint8_t>(src_[pos_]);
+        if (byte < 0x80) {
+          if (byte == '\n' || byte == '\r') break;
+          ++pos_;
+          continue;
+        }
         size_t length;
         uint32_t cp = code_point_at(pos_, length);
         if (is_line_terminator(cp)) break;
@@ -142,6 +172,12 @@ bool Lexer::skip_space_and_comments() {
         if (src_[pos_] == '*' && pos_ + 1 < src_.size() && src_[pos_ + 1] == '/') {
           pos_ += 2;
           break;
+        }
+        uint8_t byte = static_cast<uint8_t>(src_[pos_]);
+        if (byte < 0x80) {
+          if (byte == '\n' || byte == '\r') newline = true;
+          ++pos_;
+          continue;
         }
         size_t length;
         uint32_t cp = code_point_at(pos_, length);

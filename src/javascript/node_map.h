@@ -1,9 +1,11 @@
 // A map from tree nodes to values, with open addressing: the scope analysis
 // annotates most identifiers, so this is much cheaper than a node-based map.
+// The table takes its memory from the given resource (the analysis arena).
 #ifndef DRAVO_JAVASCRIPT_NODE_MAP_H_
 #define DRAVO_JAVASCRIPT_NODE_MAP_H_
 
 #include <cstdint>
+#include <memory_resource>
 #include <utility>
 #include <vector>
 
@@ -14,6 +16,8 @@ namespace dravo::javascript {
 template <typename V>
 class NodeMap {
  public:
+  explicit NodeMap(std::pmr::memory_resource* memory = std::pmr::get_default_resource()) : slots_(memory) {}
+
   // Sets the value of `key` (which must not be null).
   void set(const Node* key, V value) {
     if ((count_ + 1) * 4 > slots_.size() * 3) grow();
@@ -38,15 +42,16 @@ class NodeMap {
   }
 
   void grow() {
-    std::vector<std::pair<const Node*, V>> old = std::move(slots_);
-    slots_.assign(old.empty() ? 64 : old.size() * 2, {nullptr, V()});
+    std::pmr::vector<std::pair<const Node*, V>> old = std::move(slots_);
+    slots_ = std::pmr::vector<std::pair<const Node*, V>>(old.empty() ? 64 : old.size() * 2, {nullptr, V()},
+                                                         old.get_allocator());
     count_ = 0;
     for (const auto& [key, value] : old) {
       if (key) set(key, value);
     }
   }
 
-  std::vector<std::pair<const Node*, V>> slots_;
+  std::pmr::vector<std::pair<const Node*, V>> slots_;
   size_t count_ = 0;
 };
 

@@ -13,12 +13,14 @@ bool Parser::has_simple_parameters(const Node* fn_node) {
 }
 
 void Parser::check_parameters(const Node* fn_node) {
-  std::vector<const Node*> names;
+  if (fn_node->params().empty()) return;
+  std::pmr::vector<const Node*> names(arena_.memory());
   for (const Node* p : fn_node->params()) collect_bound_names(p, names);
-  std::unordered_set<std::string_view> seen;
+  NameTable<bool> seen(arena_.memory());
   for (const Node* id : names) {
     check_binding_identifier(id);
-    if (!seen.insert(id->name()).second) fail_at("Argument name clash", id);
+    if (seen.contains(id->name())) fail_at("Argument name clash", id);
+    seen.insert(id->name(), true);
     declare(id, Binding::Var);
   }
 }

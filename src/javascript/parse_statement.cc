@@ -19,10 +19,60 @@ Node* Parser::parse_program() {
   for (const Node* local : local_exports_) {
     const DeclScope& s = scopes_.front();
     std::string_view name = local->name();
-    if (!s.vars.count(name) && !s.lexicals.count(name) && !s.functions.count(name)) {
+    if (!s.vars.contains(name) && !s.lexicals.contains(name) && !s.functions.contains(name)) {
       fail_at("Export '" + std::string(name) + "' is not defined", local);
     }
   }
+  program->end = static_cast<uint32_t>(src_.size());
+  return program;
+}
+
+// The module "async function <name>() {" + body + "}". The head is set up
+// as parse_program() would leave it on reading it (a Program, inside
+// parse_statement() and parse_function(), with the function's state and
+// scopes open), without lexing its tokens; from the body on, the parse is
+// the ordinary one.
+Node* Parser::parse_single_async_function(uint32_t name_start, uint32_t name_end, uint32_t brace) {
+  FunctionState top;
+  top.is_async = true;
+  functions_.push_back(top);
+  push_scope(DeclScope::Module);
+  Node* program = make(NodeType::Program, 0);
+  depth_ = 2;  // the guards of parse_statement() and parse_function()
+  Node* n = make(NodeType::FunctionDeclaration, 0);
+  n->is_async = true;
+  Node* id = make(NodeType::Identifier, name_start);
+  id->text = src_.substr(name_start, name_end - name_start);
+  id->end = name_end;
+  n->a = id;
+  if (is_reserved_word(lookup_keyword(id->name()))) {
+    fail_at("Unexpected reserved word '" + std::string(id->name()) + "'", id);
+  }
+  check_binding_identifier(id);
+  declare(id, Binding::Function);
+
+  FunctionState state;
+  state.is_async = true;
+  state.allow_return = true;
+  state.allow_new_target = true;
+  functions_.push_back(std::move(state));
+  push_scope(DeclScope::Function);
+  Node* body = make(NodeType::BlockStatement, brace);
+  lexer_.reset(brace + 1);
+  prev_end_ = brace + 1;
+  tok_ = lexer_.next();
+  parse_directives_and_body(body, true, StatementContext::Body);
+  expect(TokenType::RBrace);
+  n->d = finish(body);
+  pop_scope();
+  functions_.pop_back();
+  finish(n);
+  depth_ = 0;
+  if (!is(TokenType::Eof)) unexpected();
+
+  size_t base = list_begin();
+  scratch_.push_back(n);
+  program->list = list_end(base);
   program->end = static_cast<uint32_t>(src_.size());
   return program;
 }
@@ -541,7 +591,7 @@ void Parser::add_export(std::string_view name, const Node* at) {
 
 void Parser::add_export_bindings(const Node* declaration) {
   if (declaration->type == NodeType::VariableDeclaration) {
-    std::vector<const Node*> names;
+    std::pmr::vector<const Node*> names(arena_.memory());
     for (const Node* d : declaration->declarations()) collect_bound_names(d->id(), names);
     for (const Node* id : names) add_export(id->name(), id);
   } else if (declaration->id()) {

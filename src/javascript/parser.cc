@@ -1,5 +1,7 @@
 #include "javascript/parser.h"
 
+#include <cstring>
+
 #include "javascript/parser_internal.h"
 
 namespace dravo::javascript {
@@ -35,28 +37,28 @@ void Parser::declare(const Node* id, Binding kind) {
   ++declarations_;
   switch (kind) {
     case Binding::Lexical:
-      clash = scope.lexicals.count(name) || scope.functions.count(name) || scope.vars.count(name);
-      scope.lexicals.emplace(name, id);
+      clash = scope.lexicals.contains(name) || scope.functions.contains(name) || scope.vars.contains(name);
+      scope.lexicals.insert(name, id);
       break;
     case Binding::SimpleCatch:
-      scope.lexicals.emplace(name, id);
+      scope.lexicals.insert(name, id);
       scope.simple_catch = true;
       scope.catch_name = name;
       break;
     case Binding::Function:
       if (functions_are_vars(scope)) {
-        clash = scope.lexicals.count(name) > 0;
-        scope.vars.insert(name);
+        clash = scope.lexicals.contains(name);
+        scope.vars.insert(name, true);
       } else {
-        clash = scope.lexicals.count(name) || scope.functions.count(name) || scope.vars.count(name);
-        scope.functions.insert(name);
+        clash = scope.lexicals.contains(name) || scope.functions.contains(name) || scope.vars.contains(name);
+        scope.functions.insert(name, true);
       }
       break;
     case Binding::Var: {
       DeclScope& target = scopes_[scope.function_index];
-      clash = target.lexicals.count(name) || (!functions_are_vars(target) && target.functions.count(name));
-      target.vars.insert(name);
-      target.last_var[name] = {declarations_, id};
+      clash = target.lexicals.contains(name) || (!functions_are_vars(target) && target.functions.contains(name));
+      target.vars.insert(name, true);
+      target.last_var.assign(name, {declarations_, id});
       break;
     }
   }
@@ -68,21 +70,21 @@ void Parser::pop_scope() {
   const DeclScope& target = scopes_[scope.function_index];
   auto check = [&](std::string_view name) {
     if (scope.simple_catch && name == scope.catch_name) return;
-    auto it = target.last_var.find(name);
-    if (it != target.last_var.end() && it->second.first > scope.opened_at) {
-      fail_at("Identifier '" + std::string(name) + "' has already been declared", it->second.second);
+    const std::pair<uint32_t, const Node*>* last = target.last_var.find(name);
+    if (last && last->first > scope.opened_at) {
+      fail_at("Identifier '" + std::string(name) + "' has already been declared", last->second);
     }
   };
   if (!target.last_var.empty()) {
     for (const auto& [name, node] : scope.lexicals) check(name);
     if (!functions_are_vars(scope)) {
-      for (std::string_view name : scope.functions) check(name);
+      for (const auto& [name, unused] : scope.functions) check(name);
     }
   }
   scopes_.pop_back();
 }
 
-void Parser::collect_bound_names(const Node* p, std::vector<const Node*>& out) {
+void Parser::collect_bound_names(const Node* p, std::pmr::vector<const Node*>& out) {
   if (!p) return;
   switch (p->type) {
     case NodeType::Identifier:
@@ -108,7 +110,7 @@ void Parser::collect_bound_names(const Node* p, std::vector<const Node*>& out) {
 }
 
 void Parser::declare_pattern(const Node* pattern, Binding kind) {
-  std::vector<const Node*> names;
+  std::pmr::vector<const Node*> names(arena_.memory());
   collect_bound_names(pattern, names);
   for (const Node* id : names) declare(id, kind);
 }
@@ -116,12 +118,78 @@ void Parser::declare_pattern(const Node* pattern, Binding kind) {
 }  // namespace internal
 
 std::expected<Module, SyntaxError> parse_module(std::string_view source, const ParseOptions& options) {
+  return parse_module({source}, options);
+}
+
+namespace {
+
+// The pieces joined in a new arena, or null when the text is too large.
+std::unique_ptr<Arena> join_pieces(std::initializer_list<std::string_view> pieces,
+                                   std::string_view& text) {
+  size_t size = 0;
+  for (std::string_view piece : pieces) size += piece.size();
+  if (size >= UINT32_MAX) return nullptr;
   auto arena = std::make_unique<Arena>();
-  if (source.size() >= UINT32_MAX) return std::unexpected(SyntaxError{"Source is too large", 0, 0});
-  std::string_view text = arena->copy_string(source);
+  char* joined = static_cast<char*>(arena->allocate(size, 1));
+  size_t at = 0;
+  for (std::string_view piece : pieces) {
+    if (!piece.empty()) std::memcpy(joined + at, piece.data(), piece.size());
+    at += piece.size();
+  }
+  text = std::string_view(joined, size);
+  return arena;
+}
+
+SyntaxError too_large() { return SyntaxError{"Source is too large", 0, 0}; }
+
+bool is_plain_name_char(char c, bool first) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' ||
+         (!first && c >= '0' && c <= '9');
+}
+
+// The end of the name in "async function <name>() {", or 0 when `text`
+// does not begin so.
+size_t single_function_name_end(std::string_view text) {
+  constexpr std::string_view kStart = "async function ";
+  constexpr std::string_view kEnd = "() {";
+  if (!text.starts_with(kStart)) return 0;
+  size_t at = kStart.size();
+  while (at < text.size() && is_plain_name_char(text[at], at == kStart.size())) ++at;
+  if (at == kStart.size() || text.substr(at, kEnd.size()) != kEnd) return 0;
+  return at;
+}
+
+}  // namespace
+
+std::expected<Module, SyntaxError> parse_module(std::initializer_list<std::string_view> pieces,
+                                                const ParseOptions& options) {
+  std::string_view text;
+  std::unique_ptr<Arena> arena = join_pieces(pieces, text);
+  if (!arena) return std::unexpected(too_large());
   try {
     internal::Parser parser(text, *arena, options);
     Node* program = parser.parse_program();
+    return Module(std::move(arena), text, program);
+  } catch (const SyntaxError& error) {
+    return std::unexpected(error);
+  }
+}
+
+std::expected<Module, SyntaxError> parse_single_async_function_module(
+    std::initializer_list<std::string_view> pieces, const ParseOptions& options) {
+  std::string_view text;
+  std::unique_ptr<Arena> arena = join_pieces(pieces, text);
+  if (!arena) return std::unexpected(too_large());
+  constexpr size_t kNameStart = std::string_view("async function ").size();
+  size_t name_end = single_function_name_end(text);
+  // Below a depth of 2 the declaration itself nests too deep.
+  bool fast = name_end != 0 && options.max_depth >= 2;
+  try {
+    internal::Parser parser(text, *arena, options);
+    Node* program = fast ? parser.parse_single_async_function(static_cast<uint32_t>(kNameStart),
+                                                              static_cast<uint32_t>(name_end),
+                                                              static_cast<uint32_t>(name_end + 3))
+                         : parser.parse_program();
     return Module(std::move(arena), text, program);
   } catch (const SyntaxError& error) {
     return std::unexpected(error);

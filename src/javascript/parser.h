@@ -13,6 +13,7 @@
 #define DRAVO_JAVASCRIPT_PARSER_H_
 
 #include <expected>
+#include <initializer_list>
 #include <memory>
 #include <string_view>
 
@@ -34,7 +35,10 @@ class Module {
   std::string_view source() const { return source_; }
 
  private:
-  friend std::expected<Module, SyntaxError> parse_module(std::string_view, const ParseOptions&);
+  friend std::expected<Module, SyntaxError> parse_module(std::initializer_list<std::string_view>,
+                                                         const ParseOptions&);
+  friend std::expected<Module, SyntaxError> parse_single_async_function_module(
+      std::initializer_list<std::string_view>, const ParseOptions&);
   Module(std::unique_ptr<Arena> arena, std::string_view source, Node* program)
       : arena_(std::move(arena)), source_(source), program_(program) {}
 
@@ -45,6 +49,23 @@ class Module {
 
 std::expected<Module, SyntaxError> parse_module(std::string_view source,
                                                 const ParseOptions& options = {});
+
+// Parses the concatenation of `pieces` (a snippet between the texts that
+// wrap it, say) without building the joined text first.
+std::expected<Module, SyntaxError> parse_module(std::initializer_list<std::string_view> pieces,
+                                                const ParseOptions& options = {});
+
+// For a module that is meant to be one async function declaration, as a
+// snippet wrapped in a function is: the concatenation of `pieces` parsed as
+// parse_module() parses it, as long as the text is exactly one declaration
+// "async function <name>() {" ... "}" (one space after each keyword and
+// before the "{", the name plain ASCII). The declaration's head is not
+// lexed, which for a short body is a good part of the parse. A text with
+// anything after the declaration's closing brace is refused, though
+// parse_module() would accept it; a text of another shape is handed to
+// parse_module().
+std::expected<Module, SyntaxError> parse_single_async_function_module(
+    std::initializer_list<std::string_view> pieces, const ParseOptions& options = {});
 
 }  // namespace dravo::javascript
 

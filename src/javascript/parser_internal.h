@@ -15,6 +15,7 @@
 #include "javascript/arena.h"
 #include "javascript/ast.h"
 #include "javascript/lexer.h"
+#include "javascript/name_table.h"
 #include "javascript/parser.h"
 #include "javascript/token.h"
 
@@ -61,15 +62,19 @@ struct FunctionState {
 // linear however deep the blocks nest.
 struct DeclScope {
   enum Kind : uint8_t { Module, Function, Block, Catch };
+
+  DeclScope(Kind k, std::pmr::memory_resource* memory)
+      : kind(k), vars(memory), last_var(memory), lexicals(memory), functions(memory) {}
+
   Kind kind;
   bool simple_catch = false;
   std::string_view catch_name;
   uint32_t opened_at = 0;       // the declaration counter when it opened
   size_t function_index = 0;    // the scope that var declarations go to
-  std::unordered_set<std::string_view> vars;  // var scopes only
-  std::unordered_map<std::string_view, std::pair<uint32_t, const Node*>> last_var;  // var scopes only
-  std::unordered_map<std::string_view, const Node*> lexicals;
-  std::unordered_set<std::string_view> functions;
+  NameTable<bool> vars;         // var scopes only
+  NameTable<std::pair<uint32_t, const Node*>> last_var;  // var scopes only
+  NameTable<const Node*> lexicals;
+  NameTable<bool> functions;
 };
 
 // Private names of one class body.
@@ -84,9 +89,18 @@ enum class StatementContext { TopLevel, Body, Nested };
 class Parser {
  public:
   Parser(std::string_view source, Arena& arena, const ParseOptions& options)
-      : src_(source), arena_(arena), lexer_(source, arena), max_depth_(options.max_depth) {}
+      : src_(source), arena_(arena), lexer_(source, arena), max_depth_(options.max_depth) {
+    // Room for a snippet's nesting, so that the stacks rarely move.
+    scratch_.reserve(64);
+    functions_.reserve(8);
+    scopes_.reserve(16);
+  }
 
   Node* parse_program();
+  // The module that is one "async function <name>() {...}" declaration, the
+  // name at [name_start, name_end) and the body's "{" at `brace`; see
+  // parse_single_async_function_module().
+  Node* parse_single_async_function(uint32_t name_start, uint32_t name_end, uint32_t brace);
 
  private:
   // ---- Tokens -------------------------------------------------------------
@@ -188,9 +202,7 @@ class Parser {
   // ---- Scopes and declarations ---------------------------------------------
   void push_scope(DeclScope::Kind kind) {
     size_t parent_function = scopes_.empty() ? 0 : scopes_.back().function_index;
-    scopes_.emplace_back();
-    DeclScope& s = scopes_.back();
-    s.kind = kind;
+    DeclScope& s = scopes_.emplace_back(kind, arena_.memory());
     s.opened_at = declarations_;
     bool var_scope = kind == DeclScope::Module || kind == DeclScope::Function;
     s.function_index = var_scope ? scopes_.size() - 1 : parent_function;
@@ -200,7 +212,9 @@ class Parser {
   enum class Binding { Var, Lexical, Function, SimpleCatch };
   void declare(const Node* id, Binding kind);
   void declare_pattern(const Node* pattern, Binding kind);
-  void collect_bound_names(const Node* pattern, std::vector<const Node*>& out);
+  // The bound names' lists and tables of one check live in the arena: a
+  // function or pattern is checked with no heap allocation.
+  void collect_bound_names(const Node* pattern, std::pmr::vector<const Node*>& out);
   void check_binding_identifier(const Node* id);
   void check_reference_identifier(const Token& t);
 
@@ -295,9 +309,9 @@ class Parser {
   uint32_t prev_end_ = 0;
   int depth_ = 0;
   int max_depth_;
-  std::vector<Node*> scratch_;
-  std::vector<FunctionState> functions_;
-  std::vector<DeclScope> scopes_;
+  std::pmr::vector<Node*> scratch_{arena_.memory()};
+  std::pmr::vector<FunctionState> functions_{arena_.memory()};
+  std::pmr::vector<DeclScope> scopes_{arena_.memory()};
   uint32_t declarations_ = 0;
   std::vector<ClassState> classes_;
   // Positions + 1 of the first yield and await expressions of the current

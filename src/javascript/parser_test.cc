@@ -240,6 +240,72 @@ TEST(Parser, DeepNestingIsAnErrorNotACrash) {
   EXPECT_TRUE(parse_module(std::string(200, '(') + "x" + std::string(200, ')')).has_value());
 }
 
+// Every field of a subtree, children included, as one line per node.
+void dump_tree(const Node* n, std::string& out) {
+  if (!n) {
+    out += "-\n";
+    return;
+  }
+  out += std::to_string(static_cast<int>(n->type)) + " " + std::to_string(static_cast<int>(n->op)) +
+         " " + std::to_string(n->subkind) + " " + std::to_string(n->start) + "-" +
+         std::to_string(n->end) + " ";
+  for (bool flag : {n->computed, n->optional, n->shorthand, n->method, n->is_static, n->is_async,
+                    n->is_generator, n->is_expression, n->prefix, n->delegate, n->is_await, n->tail,
+                    n->has_cooked, n->is_directive}) {
+    out += flag ? '1' : '0';
+  }
+  out += " [" + std::string(n->text) + "] [" + std::string(n->text2) + "] " +
+         std::to_string(n->number) + "\n";
+  for (const Node* child : {n->a, n->b, n->c, n->d}) dump_tree(child, out);
+  for (const NodeList* list : {&n->list, &n->list2}) {
+    out += "list " + std::to_string(list->count) + "\n";
+    for (const Node* item : *list) dump_tree(item, out);
+  }
+}
+
+// The declaration's head is set up without being lexed; the tree, and
+// whether the text parses at all, are those of the ordinary parse.
+TEST(Parser, SingleAsyncFunctionModuleParsesAsTheModule) {
+  const std::string deep_body = std::string(498, '[') + std::string(498, ']');
+  const std::string too_deep_body = std::string(499, '[') + std::string(499, ']');
+  const std::string bodies[] = {
+      "", "\n", "a", "return x", "await load(id); saved = true", "'use strict'; a", "\"x\"\n;b",
+      "const { x, y } = $event.detail; move(x, y)", "var f; let g; function h() {}",
+      "let async_fn = arguments.length", "new.target", "super.x", "yield", "await", "import('x')",
+      "let a; let a;", "var a; { let a; } var a", "x // note\n", "/re/g.test(s)", "`${a}` + b",
+      "} function g() {", "} {", "}", "{", "return (\n1\n); ", "return (\na; b\n); ",
+      "label: for (;;) break label", "class C { #p = 1; m() { return this.#p } }",
+      "export const x = 1", "import x from 'y'", "let __f__ = 1; __f__", deep_body, too_deep_body,
+  };
+  struct Head {
+    std::string head, tail;
+    bool shaped;  // the declaration shape that skips the head
+  };
+  const Head heads[] = {
+      {"async function __f__() {", "}", true},    {"async function __f__() {\n", "\n}", true},
+      {"async function $() {", "\n}", true},     {"async function let() {", "}", true},
+      {"async function await() {", "}", true},    {"async function eval() {", "}", true},
+      {"async function f()  {", "}", false},      {"async  function f() {", "}", false},
+      {"async function 1f() {", "}", false},      {"function f() {", "}", false},
+  };
+  for (const auto& [head, tail, shaped] : heads) {
+    for (const std::string& body : bodies) {
+      auto ordinary = parse_module({head, body, tail});
+      auto fast = parse_single_async_function_module({head, body, tail});
+      // The ordinary parse may read on past the declaration; the shaped
+      // texts that do are refused here.
+      bool one_declaration = ordinary && ordinary->program().body_list().size() == 1;
+      ASSERT_EQ(fast.has_value(), shaped ? one_declaration : ordinary.has_value())
+          << head << body << tail;
+      if (!fast) continue;
+      std::string want, got;
+      dump_tree(&ordinary->program(), want);
+      dump_tree(&fast->program(), got);
+      EXPECT_EQ(got, want) << head << body << tail;
+    }
+  }
+}
+
 // A long left-deep chain is no nesting: it parses, and the walk and the scope
 // analysis follow it without recursing per link.
 TEST(Parser, LongFlatChainsAreNoNesting) {

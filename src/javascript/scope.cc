@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "javascript/name_table.h"
 #include "javascript/walk.h"
 
 namespace dravo::javascript {
@@ -15,6 +16,8 @@ namespace {
 class NameIds {
  public:
   static constexpr uint32_t kNone = UINT32_MAX;
+
+  explicit NameIds(std::pmr::memory_resource* memory) : slots_(memory) {}
 
   uint32_t size() const { return count_; }
 
@@ -36,28 +39,22 @@ class NameIds {
     uint32_t id = kNone;
   };
 
-  static size_t hash(std::string_view name) {
-    uint64_t h = 14695981039346656037ull;  // FNV-1a
-    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return static_cast<size_t>(h ^ (h >> 32));
-  }
-
   size_t find_slot(std::string_view name) const {
     size_t mask = slots_.size() - 1;
-    size_t i = hash(name) & mask;
-    while (slots_[i].id != kNone && slots_[i].name != name) i = (i + 1) & mask;
+    size_t i = hash_name(name) & mask;
+    while (slots_[i].id != kNone && !same_name(slots_[i].name, name)) i = (i + 1) & mask;
     return i;
   }
 
   void grow() {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 32 : old.size() * 2, Slot{});
+    std::pmr::vector<Slot> old = std::move(slots_);
+    slots_ = std::pmr::vector<Slot>(old.empty() ? 32 : old.size() * 2, Slot{}, old.get_allocator());
     for (const Slot& slot : old) {
       if (slot.id != kNone) slots_[find_slot(slot.name)] = slot;
     }
   }
 
-  std::vector<Slot> slots_;
+  std::pmr::vector<Slot> slots_;
   uint32_t count_ = 0;
 };
 
@@ -66,14 +63,8 @@ class NameIds {
 const Variable* Scope::find(std::string_view name) const { return find_mutable(name); }
 
 Variable* Scope::find_mutable(std::string_view name) const {
-  if (variables.size() < kIndexFrom) {
-    for (const Variable* v : variables) {
-      if (v->name == name) return const_cast<Variable*>(v);
-    }
-    return nullptr;
-  }
-  auto it = index_.find(name);
-  return it == index_.end() ? nullptr : it->second;
+  Variable* const* found = index_.find(name);
+  return found ? *found : nullptr;
 }
 
 const Reference* ScopeAnalysis::reference_of(const Node* identifier) const {
@@ -92,7 +83,16 @@ const Scope* ScopeAnalysis::scope_of(const Node* block) const { return scope_by_
 class ScopeBuilder {
  public:
   ScopeBuilder(ScopeAnalysis& out, const ScopeOptions& options)
-      : out_(out), lookups_(options.node_lookups), memory_(out.memory_.get()) {}
+      : out_(out), lookups_(options.node_lookups), memory_(out.arena_->memory()) {
+    // Room for a snippet's scopes, variables and references, so that the
+    // lists do not grow step by step from one (each step a call into the
+    // arena) on every request.
+    out_.scopes_.reserve(8);
+    out_.variables_.reserve(16);
+    out_.references_.reserve(32);
+    out_.unresolved_.reserve(32);
+    reference_times_.reserve(32);
+  }
 
   void run(const Node& program) {
     Scope* root = open(ScopeKind::Global, &program);
@@ -106,7 +106,8 @@ class ScopeBuilder {
 
  private:
   Scope* open(ScopeKind kind, const Node* block) {
-    Scope& s = out_.scopes_.emplace_back(out_.memory_.get());
+    Scope& s = *new (out_.arena_->allocate(sizeof(Scope), alignof(Scope))) Scope(memory_);
+    out_.scopes_.push_back(&s);
     s.kind = kind;
     s.block = block;
     s.upper = current_;
@@ -128,16 +129,13 @@ class ScopeBuilder {
   Variable* declare(Scope* scope, std::string_view name, DeclarationKind kind, const Node* id) {
     Variable* v = scope->find_mutable(name);
     if (!v) {
-      v = &out_.variables_.emplace_back(out_.memory_.get());
+      v = new (out_.arena_->allocate(sizeof(Variable), alignof(Variable))) Variable(memory_);
+      out_.variables_.push_back(v);
       v->name = name;
       v->kind = kind;
       v->scope = scope;
       scope->variables.push_back(v);
-      if (scope->variables.size() == Scope::kIndexFrom) {
-        for (const Variable* each : scope->variables) scope->index_[each->name] = const_cast<Variable*>(each);
-      } else if (scope->variables.size() > Scope::kIndexFrom) {
-        scope->index_[name] = v;
-      }
+      scope->index_.insert(name, v);
     }
     if (id) {
       v->identifiers.push_back(id);
@@ -147,9 +145,9 @@ class ScopeBuilder {
   }
 
   void reference(const Node* id, bool read, bool write) {
-    Reference& r = out_.references_.emplace_back();
+    Reference& r = *out_.arena_->make<Reference>();
+    out_.references_.push_back(&r);
     reference_times_.push_back(++clock_);
-    reference_names_.push_back(name_ids_.intern(id->name()));
     r.identifier = id;
     r.from = current_;
     r.read = read;
@@ -159,51 +157,102 @@ class ScopeBuilder {
   }
 
   // Resolves every reference to the nearest enclosing declaration of its
-  // name. Per name, the declaring scopes (in the order the walk entered
-  // them) and the references (in walk order) are swept together with a
-  // stack of the declaring scopes open at each reference: linear time,
-  // however deep the scopes nest.
+  // name, then puts the lists in source order.
   void resolve() {
+    // Searching the enclosing scopes of each reference is quickest for
+    // the shallow nesting of everyday code; when that search costs more
+    // than a fixed amount per reference, nesting this deep is swept instead,
+    // in linear time.
+    if (!search_each()) {
+      out_.unresolved_.clear();
+      for (Reference* r : out_.references_) r->resolved = nullptr;
+      for (Variable* v : out_.variables_) v->references.clear();
+      sweep_by_name();
+    }
+    auto by_position = [](const Reference* a, const Reference* b) {
+      return a->identifier->start < b->identifier->start;
+    };
+    // References are recorded nearly in source order, so sorting is rare.
+    auto sort = [&](auto& list) {
+      if (!std::is_sorted(list.begin(), list.end(), by_position)) std::stable_sort(list.begin(), list.end(), by_position);
+    };
+    sort(out_.unresolved_);
+    for (Variable* v : out_.variables_) sort(v->references);
+  }
+
+  // The scopes a search may visit: per reference, and once for all.
+  static constexpr size_t kSearchStepsPerReference = 16;
+  static constexpr size_t kSearchStepsAtLeast = 4096;
+
+  // The scopes enclosing a reference are those open when the walk met it;
+  // the innermost declaration visible from it wins. False when the search
+  // ran out of steps, its work half done.
+  bool search_each() {
+    size_t steps = kSearchStepsPerReference * out_.references_.size() + kSearchStepsAtLeast;
+    for (Reference* r : out_.references_) {
+      std::string_view name = r->identifier->name();
+      for (const Scope* s = r->from; s && !r->resolved; s = s->upper) {
+        if (steps-- == 0) return false;
+        Variable* v = s->find_mutable(name);
+        if (v && visible_from_parameters(*r, *v)) {
+          r->resolved = v;
+          v->references.push_back(r);
+        }
+      }
+      if (!r->resolved) out_.unresolved_.push_back(r);
+    }
+    return true;
+  }
+
+  // Per name, the declaring scopes (in the order the walk entered them) and
+  // the references (in walk order) are swept together with a stack of the
+  // declaring scopes open at each reference: linear time, however deep the
+  // scopes nest.
+  void sweep_by_name() {
+    NameIds name_ids(memory_);  // referenced names
+    List<uint32_t> reference_names(memory_);  // by reference index: the name's id
+    reference_names.reserve(out_.references_.size());
+    for (const Reference* r : out_.references_) reference_names.push_back(name_ids.intern(r->identifier->name()));
     // Declarations of referenced names, by name, in the order the walk
     // entered their scopes.
     // (Counting sorts, as for the references below: flat arrays, in order.)
     List<uint32_t> variable_names(memory_);  // by variable in scope order
-    List<uint32_t> declared_first(name_ids_.size() + 1, 0, memory_);
-    for (Scope& s : out_.scopes_) {
-      for (const Variable* v : s.variables) {
-        uint32_t id = name_ids_.find(v->name);
+    List<uint32_t> declared_first(name_ids.size() + 1, 0, memory_);
+    for (const Scope* s : out_.scopes_) {
+      for (const Variable* v : s->variables) {
+        uint32_t id = name_ids.find(v->name);
         variable_names.push_back(id);
         if (id != NameIds::kNone) ++declared_first[id + 1];
       }
     }
-    for (size_t id = 0; id < name_ids_.size(); ++id) declared_first[id + 1] += declared_first[id];
+    for (size_t id = 0; id < name_ids.size(); ++id) declared_first[id + 1] += declared_first[id];
     List<Variable*> declared(declared_first.back(), memory_);
     {
       List<uint32_t> fill(declared_first.begin(), declared_first.end() - 1, memory_);
       size_t k = 0;
-      for (Scope& s : out_.scopes_) {
-        for (const Variable* v : s.variables) {
+      for (const Scope* s : out_.scopes_) {
+        for (const Variable* v : s->variables) {
           uint32_t id = variable_names[k++];
           if (id != NameIds::kNone) declared[fill[id]++] = const_cast<Variable*>(v);
         }
       }
     }
     // References by name (a counting sort that keeps the walk order).
-    List<uint32_t> first(name_ids_.size() + 1, 0, memory_);
-    for (uint32_t id : reference_names_) ++first[id + 1];
-    for (size_t id = 0; id < name_ids_.size(); ++id) first[id + 1] += first[id];
-    List<uint32_t> by_name(reference_names_.size(), memory_);
+    List<uint32_t> first(name_ids.size() + 1, 0, memory_);
+    for (uint32_t id : reference_names) ++first[id + 1];
+    for (size_t id = 0; id < name_ids.size(); ++id) first[id + 1] += first[id];
+    List<uint32_t> by_name(reference_names.size(), memory_);
     List<uint32_t> fill(first.begin(), first.end() - 1, memory_);
-    for (uint32_t i = 0; i < reference_names_.size(); ++i) by_name[fill[reference_names_[i]]++] = i;
+    for (uint32_t i = 0; i < reference_names.size(); ++i) by_name[fill[reference_names[i]]++] = i;
     List<Variable*> open(memory_);
-    for (size_t id = 0; id < name_ids_.size(); ++id) {
+    for (size_t id = 0; id < name_ids.size(); ++id) {
       std::span<Variable* const> candidates(declared.data() + declared_first[id],
                                             declared.data() + declared_first[id + 1]);
       size_t next = 0;
       open.clear();
       for (uint32_t k = first[id]; k < first[id + 1]; ++k) {
         uint32_t index = by_name[k];
-        Reference& r = out_.references_[index];
+        Reference& r = *out_.references_[index];
         uint32_t now = reference_times_[index];
         for (; next < candidates.size() && candidates[next]->scope->entered_ < now; ++next) {
           uint32_t entered = candidates[next]->scope->entered_;
@@ -221,15 +270,6 @@ class ScopeBuilder {
         if (!r.resolved) out_.unresolved_.push_back(&r);
       }
     }
-    auto by_position = [](const Reference* a, const Reference* b) {
-      return a->identifier->start < b->identifier->start;
-    };
-    // References are recorded nearly in source order, so sorting is rare.
-    auto sort = [&](auto& list) {
-      if (!std::is_sorted(list.begin(), list.end(), by_position)) std::stable_sort(list.begin(), list.end(), by_position);
-    };
-    sort(out_.unresolved_);
-    for (Variable& v : out_.variables_) sort(v.references);
   }
 
   // Parameter default values cannot see the variables that the function
@@ -558,8 +598,6 @@ class ScopeBuilder {
   Scope* current_ = nullptr;
   uint32_t clock_ = 0;
   List<uint32_t> reference_times_{memory_};  // by reference index
-  List<uint32_t> reference_names_{memory_};  // by reference index: the name's id
-  NameIds name_ids_;  // referenced names
 };
 
 std::expected<ScopeAnalysis, SyntaxError> analyze_scopes(const Node& program, const ScopeOptions& options) {

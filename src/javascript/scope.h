@@ -21,15 +21,16 @@
 #ifndef DRAVO_JAVASCRIPT_SCOPE_H_
 #define DRAVO_JAVASCRIPT_SCOPE_H_
 
-#include <deque>
 #include <expected>
 #include <memory>
 #include <memory_resource>
+#include <span>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "javascript/arena.h"
 #include "javascript/ast.h"
+#include "javascript/name_table.h"
 #include "javascript/node_map.h"
 #include "javascript/syntax_error.h"
 
@@ -93,10 +94,8 @@ struct Scope {
   // When the walk entered and left the scope, on the clock of the builder.
   uint32_t entered_ = 0;
   uint32_t left_ = 0;
-  // Most scopes declare a few names and are searched linearly; larger ones
-  // get an index.
-  static constexpr size_t kIndexFrom = 8;
-  std::pmr::unordered_map<std::string_view, Variable*> index_;
+  // The variables by name.
+  NameTable<Variable*> index_;
 };
 
 struct ScopeOptions {
@@ -112,9 +111,9 @@ class ScopeAnalysis {
   // Not assignable: the old scopes would outlive the memory they use.
   ScopeAnalysis& operator=(ScopeAnalysis&&) = delete;
 
-  const Scope& root() const { return scopes_.front(); }
+  const Scope& root() const { return *scopes_.front(); }
   // References that resolve to no declaration, in source order.
-  const std::vector<const Reference*>& unresolved_references() const { return unresolved_; }
+  std::span<const Reference* const> unresolved_references() const { return unresolved_; }
   // The lookups below answer null when built without ScopeOptions::node_lookups.
   // The reference made by an Identifier node, or null when the node is no
   // reference (a binding, a property name, a label, ...).
@@ -126,16 +125,17 @@ class ScopeAnalysis {
 
  private:
   friend class ScopeBuilder;
-  // Declared first, so destroyed last: the scopes and variables use it.
-  std::unique_ptr<std::pmr::monotonic_buffer_resource> memory_ =
-      std::make_unique<std::pmr::monotonic_buffer_resource>();
-  std::deque<Scope> scopes_;
-  std::deque<Variable> variables_;
-  std::deque<Reference> references_;
-  std::vector<const Reference*> unresolved_;
-  NodeMap<const Reference*> reference_by_node_;
-  NodeMap<const Variable*> variable_by_node_;
-  NodeMap<const Scope*> scope_by_node_;
+  // Declared first, so destroyed last: everything below lives in it. The
+  // scopes, variables and references are never destroyed one by one; their
+  // lists hold only memory of the arena.
+  std::unique_ptr<Arena> arena_ = std::make_unique<Arena>();
+  std::pmr::vector<Scope*> scopes_{arena_->memory()};        // in the order the walk entered them
+  std::pmr::vector<Variable*> variables_{arena_->memory()};
+  std::pmr::vector<Reference*> references_{arena_->memory()};  // in walk order
+  std::pmr::vector<const Reference*> unresolved_{arena_->memory()};
+  NodeMap<const Reference*> reference_by_node_{arena_->memory()};
+  NodeMap<const Variable*> variable_by_node_{arena_->memory()};
+  NodeMap<const Scope*> scope_by_node_{arena_->memory()};
 };
 
 // Analyses the scopes of a Program produced by parse_module(). The analysis

@@ -57,6 +57,49 @@ TEST(Scope, DeclarationsBindAndHoist) {
             (std::vector<Occurrence>{{"b", 15, 16}, {"k", 33, 34}, {"v", 37, 38}, {"w", 40, 41}, {"o", 46, 47}, {"q", 57, 58}}));
 }
 
+// Snippets and large modules take different ways to resolve references;
+// a module of many copies of one function resolves each copy as the function
+// alone.
+TEST(Scope, LargeModulesResolveAsTheirParts) {
+  const std::string part =
+      "(function f(a = b, g = () => h) { var b, h; let c = a + d + f; { let d = c; e(d, arguments) } "
+      "try {} catch (d) { d + x } });\n";
+  std::vector<Occurrence> alone = unresolved(part);
+  EXPECT_EQ(alone, (std::vector<Occurrence>{{"b", 16, 17}, {"h", 29, 30}, {"d", 56, 57}, {"e", 76, 77}, {"x", 117, 118}}));
+  std::string module;
+  std::vector<Occurrence> expected;
+  for (uint32_t copy = 0; copy < 200; ++copy) {
+    uint32_t offset = static_cast<uint32_t>(module.size());
+    module += part;
+    for (auto [name, s, e] : alone) expected.emplace_back(name, s + offset, e + offset);
+  }
+  EXPECT_EQ(unresolved(module), expected);
+}
+
+// References deep inside many blocks are resolved by the linear sweep, with
+// the same results.
+TEST(Scope, DeepBlocksResolveAsShallowOnes) {
+  std::string source = "let a; ";
+  for (int depth = 0; depth < 300; ++depth) source += "{ let c; a; c; ";
+  source += "b; ";
+  for (int depth = 0; depth < 300; ++depth) source += "} ";
+  auto parsed = parse_module(source);
+  ASSERT_TRUE(parsed.has_value());
+  auto scopes = analyze_scopes(parsed->program());
+  ASSERT_TRUE(scopes.has_value());
+  ASSERT_EQ(scopes->unresolved_references().size(), 1u);
+  EXPECT_EQ(scopes->unresolved_references()[0]->identifier->name(), "b");
+  const Scope* module = scopes->root().children[0];
+  ASSERT_NE(module->find("a"), nullptr);
+  EXPECT_EQ(module->find("a")->references.size(), 300u);
+  const Scope* block = module;
+  for (int depth = 0; depth < 300; ++depth) {
+    ASSERT_EQ(block->children.size(), 1u);
+    block = block->children[0];
+    ASSERT_EQ(block->find("c")->references.size(), 1u);
+  }
+}
+
 // The facts that the analysis of component scripts needs: which declaration
 // a reference resolves to and every reference of a declaration.
 TEST(Scope, ReferencesOfParameterBindings) {

@@ -59,11 +59,8 @@ bool position_order(const NameRange& a, const NameRange& b) {
 
 BrowserSourceAnalysis analyze_browser_source(std::string_view input, BrowserMode mode) {
   const Wrapper& wrapper = mode == BrowserMode::Expression ? kExpressionWrapper : kStatementWrapper;
-  std::string program;
-  program.reserve(wrapper.prefix.size() + input.size() + wrapper.suffix.size());
-  program.append(wrapper.prefix).append(input).append(wrapper.suffix);
-
-  auto module = javascript::parse_module(program);
+  auto module =
+      javascript::parse_single_async_function_module({wrapper.prefix, input, wrapper.suffix});
   if (!module) return {};
   if (!input_stays_inside(module->program(), mode, wrapper, input.size())) return {};
   auto scopes = javascript::analyze_scopes(module->program(), {.node_lookups = false});
@@ -73,6 +70,7 @@ BrowserSourceAnalysis analyze_browser_source(std::string_view input, BrowserMode
   const size_t first = wrapper.prefix.size();
   const size_t last = first + input.size();
   BrowserSourceAnalysis result{.ok = true, .references = {}};
+  result.references.reserve(scopes->unresolved_references().size());
   for (const javascript::Reference* reference : scopes->unresolved_references()) {
     const javascript::Node& id = *reference->identifier;
     if (id.start < first || id.end > last || id.start >= id.end) continue;
