@@ -140,7 +140,7 @@ void validate(Learned& learned, TemporalKind kind, const TemporalParse<TemporalF
   if (date) {
     auto d = validate_date_fields(*back, 1950, learned.formatter);
     // A year written with two digits comes back through the window.
-    if (d) check(*d == *date || back->at(TemporalField::kYear).size() == 2);
+    if (d) check(*d == *date || back->find(TemporalField::kYear)->second.size() == 2);
   }
   if (time) {
     auto t = validate_time_fields(*back);
