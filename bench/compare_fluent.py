@@ -231,8 +231,10 @@ def compile_rows(settings, scratch, messages):
         compiler.compile(text)
         if compiler.compile(edited).revision != i18n.CatalogCompiler().compile(edited).revision:
             raise Unavailable("recompile differs from a fresh compile")
+        # The compiler last saw `edited`, so the first timed compile reads
+        # `text`: no timed call repeats the compile before it.
         texts = [text, edited]
-        turn = [0]
+        turn = [1]
 
         def next_compile():
             turn[0] ^= 1
