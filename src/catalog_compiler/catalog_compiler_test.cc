@@ -61,6 +61,21 @@ TEST(CatalogCompilerTest, InternalIdsDigestLocaleNameAndCatalog) {
   EXPECT_EQ(internal_term_id("en", "brand", catalog), "dravo-term-5e2f484ab0bed4f21863");
 }
 
+TEST(CatalogCompilerTest, CandidateLocalesAreADepthFirstPreOrderWithoutRepeats) {
+  FallbackMap fallbacks{{"de-CH", {"de", "fr"}}, {"de", {"en"}}, {"fr", {"en"}}, {"en", {}}};
+  auto graph = validate_project_graph({}, fallbacks, {});
+  ASSERT_TRUE(graph.has_value());
+  auto names = [&](std::string_view requested) {
+    std::vector<std::string> order;
+    for (LocaleNumber locale : candidate_locales(*graph, add_locale_number(*graph, requested)).order)
+      order.push_back(locale_name(*graph, locale));
+    return order;
+  };
+  EXPECT_EQ(names("de-CH"), (std::vector<std::string>{"de-CH", "de", "en", "fr"}));
+  EXPECT_EQ(names("fr"), (std::vector<std::string>{"fr", "en"}));
+  EXPECT_EQ(names("it"), std::vector<std::string>{"it"});  // named by no fallback
+}
+
 TEST(AuthoredCatalogTest, LineAndColumn) {
   const std::string source = "\xC3\xA9\nab";
   struct Case {

@@ -266,19 +266,20 @@ void add_digest_text(std::string& input, std::string_view text) {
 // What every locale's linking reads alike: the packages and the fallbacks.
 struct SharedLinkInputs {
   std::string digest;
-  std::set<std::string_view> source_locales;
+  std::vector<bool> source_locales;  // by LocaleNumber
 };
 
 SharedLinkInputs shared_link_inputs(const ProjectGraph& graph,
                                     const std::vector<PackageSpec>& packages) {
   SharedLinkInputs shared;
+  shared.source_locales.assign(graph.locale_names.size(), false);
   std::string input = "link-v1";
   for (const PackageSpec& package : packages) {
     add_digest_text(input, package.name);
     add_digest_text(input, package.source_locale);
     input += std::to_string(package.exports.size());
     for (const std::string& id : package.exports) add_digest_text(input, id);
-    shared.source_locales.insert(package.source_locale);
+    shared.source_locales[find_locale_number(graph, package.source_locale)] = true;
   }
   for (const auto& [locale, list] : graph.fallbacks) {
     add_digest_text(input, locale);
@@ -295,8 +296,8 @@ std::string locale_digest(const ProjectGraph& graph, const SharedLinkInputs& sha
   std::string input = shared.digest;
   for (size_t i = 0; i < graph.catalogs.size(); ++i) {
     const CatalogInput& catalog = graph.catalogs[i];
-    const std::string& locale = catalog.record.locale;
-    if (!chain.members.contains(locale) && !shared.source_locales.contains(locale)) continue;
+    const LocaleNumber locale = graph.catalog_locales[i];
+    if (!chain.contains(locale) && !shared.source_locales[locale]) continue;
     add_digest_text(input, keys[i]);
     add_digest_text(input, catalog.parsed->digest);
     input += std::to_string(static_cast<int>(catalog.record.missing_param_type));
@@ -318,6 +319,7 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
   if (!diagnostics) return std::unexpected(std::move(diagnostics.error()));
   std::vector<OutputKey> outputs = collect_public_outputs(*graph);
   std::set<std::string> locales(request.active_locales.begin(), request.active_locales.end());
+  for (const std::string& locale : locales) add_locale_number(*graph, locale);
 
   CompileResult result;
   Linker linker(*graph);
@@ -339,7 +341,7 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
     remember = catalog_by_key.size() == keys.size();
   }
   for (const std::string& locale : locales) {
-    const CandidateLocales chain = candidate_locales(*graph, locale);
+    const CandidateLocales chain = candidate_locales(*graph, find_locale_number(*graph, locale));
     if (!remember) {
       LocaleManifest manifest;
       if (auto linked = linker.link_locale(chain, outputs, manifest); !linked)
