@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
 #include <set>
 #include <tuple>
+#include <unordered_set>
 #include <utility>
 
 #include "catalog_compiler/catalog_compiler.h"
@@ -26,6 +28,28 @@ struct Candidate {
 };
 
 using BundleEntries = std::map<std::string, std::map<std::string, std::string>, std::less<>>;
+
+// What makes a source-map candidate a repeat of an earlier one: its output
+// and detail do not count.
+struct CandidateIdentity {
+  std::string_view internal_id, authored_path, generated_locale, kind;
+  size_t authored_start, authored_end, generated_start, generated_end;
+  friend bool operator==(const CandidateIdentity&, const CandidateIdentity&) = default;
+};
+
+struct CandidateIdentityHash {
+  size_t operator()(const CandidateIdentity& identity) const {
+    size_t hash = 0;
+    auto mix = [&hash](size_t value) { hash ^= value + 0x9e3779b97f4a7c15 + (hash << 6) + (hash >> 2); };
+    for (std::string_view text : {identity.internal_id, identity.authored_path,
+                                  identity.generated_locale, identity.kind})
+      mix(std::hash<std::string_view>{}(text));
+    for (size_t value : {identity.authored_start, identity.authored_end, identity.generated_start,
+                         identity.generated_end})
+      mix(value);
+    return hash;
+  }
+};
 
 class Linker {
  public:
@@ -84,9 +108,7 @@ class Linker {
   I18nResult<std::vector<SourceMapEntry>> source_maps(const StringMap& artifacts,
                                                       const FormatRegistrySpec& formats) const {
     std::vector<SourceMapEntry> entries;
-    std::set<std::tuple<std::string_view, std::string_view, std::string_view, std::string_view,
-                        size_t, size_t, size_t, size_t>>
-        seen;
+    std::unordered_set<CandidateIdentity, CandidateIdentityHash> seen;
     std::map<std::string_view, LineIndex> lines;  // by bundle locale
     for (const auto& [locale, text] : artifacts) lines.try_emplace(locale, text);
     const auto offsets = entry_offsets();
@@ -95,9 +117,10 @@ class Linker {
       if (auto ratified = ratify_format_operation(formats.number, segment.kind, segment.detail);
           !ratified)
         return std::unexpected(std::move(ratified.error()));
-      if (!seen.emplace(candidate.internal_id, candidate.catalog->path, candidate.generated_locale,
-                        segment.kind, segment.authored_start, segment.authored_end,
-                        segment.generated_start, segment.generated_end)
+      if (!seen.insert(CandidateIdentity{candidate.internal_id, candidate.catalog->path,
+                                         candidate.generated_locale, segment.kind,
+                                         segment.authored_start, segment.authored_end,
+                                         segment.generated_start, segment.generated_end})
                .second)
         continue;
       const std::string& text = artifacts.at(candidate.generated_locale);
@@ -121,14 +144,22 @@ class Linker {
                                        candidate.generated_locale, start, end, generated.line,
                                        generated.column, segment.kind, segment.detail});
     }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const SourceMapEntry& a, const SourceMapEntry& b) {
-                       return std::tie(a.generated_locale, a.internal_id, a.authored_path,
-                                       a.authored_start, a.generated_start) <
-                              std::tie(b.generated_locale, b.internal_id, b.authored_path,
-                                       b.authored_start, b.generated_start);
-                     });
-    return entries;
+    // The order is sorted stably as a permutation, and the entries moved
+    // once: moving an entry moves its six texts.
+    std::vector<size_t> order(entries.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](size_t i, size_t j) {
+      const SourceMapEntry& a = entries[i];
+      const SourceMapEntry& b = entries[j];
+      return std::tie(a.generated_locale, a.internal_id, a.authored_path, a.authored_start,
+                      a.generated_start) <
+             std::tie(b.generated_locale, b.internal_id, b.authored_path, b.authored_start,
+                      b.generated_start);
+    });
+    std::vector<SourceMapEntry> sorted;
+    sorted.reserve(entries.size());
+    for (size_t i : order) sorted.push_back(std::move(entries[i]));
+    return sorted;
   }
 
   StringMap artifacts() const {
@@ -166,7 +197,7 @@ class Linker {
                               std::string_view collision) {
     if (recording_)
       recording_->lines.push_back({locale, id, line, collision == kTermCollision});
-    auto [it, inserted] = bundles_[locale].emplace(id, line);
+    auto [it, inserted] = bundles_[locale].try_emplace(id, std::move(line));
     if (!inserted && it->second != line)
       return std::unexpected(i18n_error("I18N_INTERNAL_ID_COLLISION",
                                         std::string(collision.substr(0, collision.find("{}"))) +
