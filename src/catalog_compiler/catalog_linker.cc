@@ -362,7 +362,7 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
                                               std::vector<CatalogInput> working_list,
                                               std::string formats_revision,
                                               const CacheCounters& counters,
-                                              LinkMemo* memo) {
+                                              LinkMemo* memo, RevisionStep revision) {
   auto graph = validate_project_graph(request.packages, request.fallbacks, std::move(working_list));
   if (!graph) return std::unexpected(std::move(graph.error()));
   for (CatalogInput& catalog : graph->catalogs) index_lines(catalog.record);
@@ -421,12 +421,14 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
   result.diagnostics = std::move(*diagnostics);
   result.formats = request.formats;
   result.formats_revision = std::move(formats_revision);
-  auto semantic =
-      artifact_semantic_json(result.compiler_version, result.artifacts, result.manifest,
-                             result.source_maps, result.diagnostics, result.formats,
-                             result.formats_revision);
-  if (!semantic) return std::unexpected(internal_json_error(semantic.error()));
-  result.revision = sha256_hex(*semantic);
+  if (revision == RevisionStep::kDigest) {
+    auto semantic =
+        artifact_semantic_json(result.compiler_version, result.artifacts, result.manifest,
+                               result.source_maps, result.diagnostics, result.formats,
+                               result.formats_revision);
+    if (!semantic) return std::unexpected(internal_json_error(semantic.error()));
+    result.revision = sha256_hex(*semantic);
+  }
   result.stats = CompileStats{counters.parsed, counters.reused, counters.invalidated,
                               counters.evicted, linker.linked()};
   if (remember) *memo = std::move(next);

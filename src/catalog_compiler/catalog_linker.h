@@ -55,6 +55,11 @@ struct LinkedLocale {
 // The records of the last successful compile, by requested locale.
 using LinkMemo = std::map<std::string, LinkedLocale, std::less<>>;
 
+// Whether linking digests the result into its revision, or leaves the
+// revision empty for a caller that writes the result and fills the revision
+// in from the written text (result_revision.h).
+enum class RevisionStep { kDigest, kLeaveToWriter };
+
 // With a memo, locales whose inputs are unchanged are replayed from it, and
 // on success the memo holds this compile's records. Compiles with catalogs
 // from link units neither read nor keep records.
@@ -62,7 +67,8 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
                                               std::vector<CatalogInput> working_list,
                                               std::string formats_revision,
                                               const CacheCounters& counters,
-                                              LinkMemo* memo = nullptr);
+                                              LinkMemo* memo = nullptr,
+                                              RevisionStep revision = RevisionStep::kDigest);
 
 }  // namespace dravo::i18n
 
