@@ -245,7 +245,7 @@ class Linker {
       if (!table) return std::unexpected(std::move(table.error()));
       const CatalogInput& catalog = graph_.catalogs[index];
       const fluent::Pattern& pattern = *output_pattern(*catalog.parsed, key);
-      auto compiled = compile_pattern(pattern, key, index, resolution, graph_, *table);
+      auto compiled = compile_pattern(pattern, key, index, resolution, graph_, **table);
       if (!compiled) return std::unexpected(std::move(compiled.error()));
       std::string id = internal_message_id(resolution.bundle_locale, key, catalog.record);
       auto entered = enter_line(resolution.bundle_locale, id, id + " = " + compiled->text + "\n",

@@ -51,7 +51,7 @@ I18nResult<void> check_selected_definition(const ProjectGraph& graph, LocaleNumb
   auto table = owner_source_parameter_table(graph, key);
   if (!table) return std::unexpected(std::move(table.error()));
   for (const std::string& name : pattern_variable_names(pattern)) {
-    if (table->contains(name)) continue;
+    if ((*table)->contains(name)) continue;
     std::optional<fluent::Span> span;
     find_reference_span(pattern, name, span);
     if (!span) span = output_definition_range(*catalog.parsed, key);
@@ -316,7 +316,7 @@ I18nResult<void> check_translation_references(const ProjectGraph& graph, const O
     auto table = owner_source_parameter_table(graph, reached);
     if (!table) return std::unexpected(std::move(table.error()));
     const CatalogRecord& catalog = graph.catalogs[index].record;
-    for (const auto& [name, type] : *table) {
+    for (const auto& [name, type] : **table) {
       auto it = contract.find(name);
       if (it == contract.end())
         return std::unexpected(error_at_message_definition(
