@@ -291,6 +291,7 @@ I18nResult<CompiledArtifact> CatalogCompiler::compile(std::string_view request_j
     // the same text; a value the writer refuses is refused there alike.
     output->revision = kRevisionPlaceholder;
     auto marked = write_marked_compile_result(*output);
+    return_lent_manifests(link_memo_, output->manifest);
     if (!marked) return std::unexpected(internal_json_error(marked.error()));
     if (auto filled = fill_result_revision(*marked); !filled)
       return std::unexpected(std::move(filled.error()));

@@ -411,7 +411,7 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
                !linked) {
       return std::unexpected(std::move(linked.error()));
     }
-    result.manifest.emplace(locale, record.manifest);
+    result.manifest.emplace(locale, std::move(record.manifest));
     next.emplace(locale, std::move(record));
   }
   result.artifacts = linker.artifacts();
@@ -433,6 +433,13 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
                               counters.evicted, linker.linked()};
   if (remember) *memo = std::move(next);
   return result;
+}
+
+void return_lent_manifests(LinkMemo& memo, Manifest& manifest) {
+  for (auto& [locale, record] : memo) {
+    auto lent = manifest.find(locale);
+    if (lent != manifest.end()) record.manifest = std::move(lent->second);
+  }
 }
 
 }  // namespace dravo::i18n
