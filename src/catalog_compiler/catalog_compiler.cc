@@ -7,6 +7,7 @@
 
 #include "catalog_compiler/catalog_linker.h"
 #include "catalog_compiler/link_unit.h"
+#include "catalog_compiler/result_revision.h"
 #include "common/quote_text.h"
 #include "common/sha256.h"
 #include "locale/format_registry_validation.h"
@@ -212,7 +213,7 @@ bool compare_catalog_keys(const CatalogSpec& a, const CatalogSpec& b) {
 }
 
 I18nResult<CompileResult> compile_catalog_graph(CompilerState& state, CompileRequest request,
-                                                LinkMemo* memo) {
+                                                LinkMemo* memo, RevisionStep revision) {
   if (auto checked = check_request(request); !checked) return std::unexpected(std::move(checked.error()));
   std::vector<CatalogInput> working_list;
   std::vector<LinkUnitInput> units = std::move(request.link_units);
@@ -227,7 +228,7 @@ I18nResult<CompileResult> compile_catalog_graph(CompilerState& state, CompileReq
   if (auto filled = fill_catalog_cache(state, request, working_list, counters); !filled)
     return std::unexpected(std::move(filled.error()));
   return link_compile_output(request, std::move(working_list),
-                             std::move(validated->formats_revision), counters, memo);
+                             std::move(validated->formats_revision), counters, memo, revision);
 }
 
 // ---- CatalogCompiler -------------------------------------------------------------
@@ -283,10 +284,17 @@ I18nResult<CompiledArtifact> CatalogCompiler::compile(std::string_view request_j
                          counters->evicted, last_->linked_outputs};
       return CompiledArtifact{last_->head + write_stats_member(stats) + last_->tail, last_->runtime};
     }
-    auto output = compile_catalog_graph(state_, std::move(*request), &link_memo_);
+    auto output = compile_catalog_graph(state_, std::move(*request), &link_memo_,
+                                        RevisionStep::kLeaveToWriter);
     if (!output) return std::unexpected(std::move(output.error()));
+    // The revision's digest is taken over values that the result holds in
+    // the same text; a value the writer refuses is refused there alike.
+    output->revision = kRevisionPlaceholder;
     auto marked = write_marked_compile_result(*output);
+    return_lent_manifests(link_memo_, output->manifest);
     if (!marked) return std::unexpected(internal_json_error(marked.error()));
+    if (auto filled = fill_result_revision(*marked); !filled)
+      return std::unexpected(std::move(filled.error()));
     written = std::move(*marked);
     linked_outputs = output->stats.linked_outputs;
   }

@@ -42,7 +42,8 @@ bool compare_catalog_keys(const CatalogSpec& a, const CatalogSpec& b);
 // With a memo, linking replays the locales whose inputs are unchanged since
 // the compile that filled it (catalog_linker.h).
 I18nResult<CompileResult> compile_catalog_graph(CompilerState& state, CompileRequest request,
-                                                LinkMemo* memo = nullptr);
+                                                LinkMemo* memo = nullptr,
+                                                RevisionStep revision = RevisionStep::kDigest);
 
 // The catalog cache phase alone: evictions, reuses and parses exactly as a
 // compile of the request makes them, and the counters it reports.

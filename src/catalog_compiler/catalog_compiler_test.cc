@@ -6,6 +6,7 @@
 
 #include "catalog_compiler/authored_catalog.h"
 #include "catalog_compiler/link_unit.h"
+#include "catalog_compiler/result_revision.h"
 #include "catalog_compiler/translation_checks.h"
 
 namespace dravo::i18n {
@@ -59,6 +60,58 @@ TEST(CatalogCompilerTest, InternalIdsDigestLocaleNameAndCatalog) {
   EXPECT_EQ(internal_message_id("en", OutputKey{"hello", std::nullopt}, catalog),
             "dravo-5ebf15709c93b9f6bc29");
   EXPECT_EQ(internal_term_id("en", "brand", catalog), "dravo-term-5e2f484ab0bed4f21863");
+}
+
+TEST(CatalogCompilerTest, CandidateLocalesAreADepthFirstPreOrderWithoutRepeats) {
+  FallbackMap fallbacks{{"de-CH", {"de", "fr"}}, {"de", {"en"}}, {"fr", {"en"}}, {"en", {}}};
+  auto graph = validate_project_graph({}, fallbacks, {});
+  ASSERT_TRUE(graph.has_value());
+  auto names = [&](std::string_view requested) {
+    std::vector<std::string> order;
+    for (LocaleNumber locale : candidate_locales(*graph, add_locale_number(*graph, requested)).order)
+      order.push_back(locale_name(*graph, locale));
+    return order;
+  };
+  EXPECT_EQ(names("de-CH"), (std::vector<std::string>{"de-CH", "de", "en", "fr"}));
+  EXPECT_EQ(names("fr"), (std::vector<std::string>{"fr", "en"}));
+  EXPECT_EQ(names("it"), std::vector<std::string>{"it"});  // named by no fallback
+}
+
+TEST(CatalogCompilerTest, SemanticJsonIsPutTogetherFromTheWrittenResult) {
+  // Member names spelled inside the values (a message "source_maps", a
+  // profile "formats_revision", a warning) must not mislead the assembly.
+  constexpr std::string_view kTricky =
+      R"({"schema_version":1,"active_locales":["de","en"],"fallbacks":{"de":["en"]},)"
+      R"("packages":[{"name":"app","source_locale":"en"}],)"
+      R"("catalogs":[{"path":"app/en.ftl","package":"app","layer":"base","precedence":0,"locale":"en",)"
+      R"("source":"source_maps = \",\"source_maps\":{ $n }\nmanifest = { source_maps }\n",)"
+      R"("missing_param_type":"warning"},)"
+      R"({"path":"app/de.ftl","package":"app","layer":"base","precedence":0,"locale":"de",)"
+      R"("source":"manifest = x\n"}],)"
+      R"("formats":{"number":{"formats_revision":{}}}})";
+  for (std::string_view request_json : {kRequest, kTricky}) {
+    CompilerState state;
+    auto request = read_compile_request(request_json);
+    ASSERT_TRUE(request.has_value());
+    auto output = compile_catalog_graph(state, std::move(*request));
+    ASSERT_TRUE(output.has_value()) << output.error().message;
+    auto marked = write_marked_compile_result(*output);
+    ASSERT_TRUE(marked.has_value());
+    auto expected = artifact_semantic_json(output->compiler_version, output->artifacts,
+                                           output->manifest, output->source_maps,
+                                           output->diagnostics, output->formats,
+                                           output->formats_revision);
+    ASSERT_TRUE(expected.has_value());
+    auto assembled = semantic_json_of_written_result(*marked);
+    ASSERT_TRUE(assembled.has_value());
+    EXPECT_EQ(*assembled, *expected);
+    const std::string text = marked->text;
+    output->revision = kRevisionPlaceholder;
+    auto placeholder = write_marked_compile_result(*output);
+    ASSERT_TRUE(placeholder.has_value());
+    ASSERT_TRUE(fill_result_revision(*placeholder).has_value());
+    EXPECT_EQ(placeholder->text, text);
+  }
 }
 
 TEST(AuthoredCatalogTest, LineAndColumn) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <unordered_set>
 #include <utility>
 
 #include "catalog_compiler/catalog_compiler.h"
@@ -16,6 +17,18 @@
 namespace dravo::i18n {
 namespace {
 
+// One entry of a bundle: its line and, once the bundle texts are joined,
+// where the line begins in its text and its place among all entries in
+// (bundle locale, internal id) order.
+struct BundleLine {
+  std::string line;
+  size_t offset = 0;
+  size_t rank = 0;
+};
+
+using BundleEntries =
+    std::map<std::string, std::map<std::string, BundleLine, std::less<>>, std::less<>>;
+
 // A generated operation waiting for its place in the final bundle text.
 struct Candidate {
   std::string output;
@@ -23,9 +36,30 @@ struct Candidate {
   const CatalogRecord* catalog;
   std::string generated_locale;
   SourceMapSegment segment;
+  const BundleLine* entry;  // the line entered under internal_id, or null
 };
 
-using BundleEntries = std::map<std::string, std::map<std::string, std::string>, std::less<>>;
+// What makes a source-map candidate a repeat of an earlier one: its output
+// and detail do not count.
+struct CandidateIdentity {
+  std::string_view internal_id, authored_path, generated_locale, kind;
+  size_t authored_start, authored_end, generated_start, generated_end;
+  friend bool operator==(const CandidateIdentity&, const CandidateIdentity&) = default;
+};
+
+struct CandidateIdentityHash {
+  size_t operator()(const CandidateIdentity& identity) const {
+    size_t hash = 0;
+    auto mix = [&hash](size_t value) { hash ^= value + 0x9e3779b97f4a7c15 + (hash << 6) + (hash >> 2); };
+    for (std::string_view text : {identity.internal_id, identity.authored_path,
+                                  identity.generated_locale, identity.kind})
+      mix(std::hash<std::string_view>{}(text));
+    for (size_t value : {identity.authored_start, identity.authored_end, identity.generated_start,
+                         identity.generated_end})
+      mix(value);
+    return hash;
+  }
+};
 
 class Linker {
  public:
@@ -70,43 +104,48 @@ class Linker {
       if (auto entered = enter_line(line.bundle_locale, line.internal_id, line.line,
                                     line.term ? kTermCollision : kMessageCollision);
           !entered)
-        return entered;
+        return std::unexpected(std::move(entered.error()));
     }
     for (const LinkedLocale::Mapped& mapped : record.mapped) {
       const CatalogRecord& catalog = graph_.catalogs[catalog_by_key.at(mapped.catalog_key)].record;
       candidates_.push_back(Candidate{mapped.output, mapped.internal_id, &catalog,
-                                      mapped.generated_locale, mapped.segment});
+                                      mapped.generated_locale, mapped.segment,
+                                      find_entry(mapped.generated_locale, mapped.internal_id)});
     }
     linked_ += record.linked;
     return {};
   }
 
+  // Called after artifacts(), which places the entries.
   I18nResult<std::vector<SourceMapEntry>> source_maps(const StringMap& artifacts,
                                                       const FormatRegistrySpec& formats) const {
     std::vector<SourceMapEntry> entries;
-    std::set<std::tuple<std::string_view, std::string_view, std::string_view, std::string_view,
-                        size_t, size_t, size_t, size_t>>
-        seen;
+    // The sort key of each entry: the rank of its bundle entry stands for
+    // its generated locale and internal id.
+    struct Place {
+      size_t rank, authored_start, generated_start, index;
+    };
+    std::vector<Place> places;
+    std::unordered_set<CandidateIdentity, CandidateIdentityHash> seen;
     std::map<std::string_view, LineIndex> lines;  // by bundle locale
     for (const auto& [locale, text] : artifacts) lines.try_emplace(locale, text);
-    const auto offsets = entry_offsets();
     for (const Candidate& candidate : candidates_) {
       const SourceMapSegment& segment = candidate.segment;
       if (auto ratified = ratify_format_operation(formats.number, segment.kind, segment.detail);
           !ratified)
         return std::unexpected(std::move(ratified.error()));
-      if (!seen.emplace(candidate.internal_id, candidate.catalog->path, candidate.generated_locale,
-                        segment.kind, segment.authored_start, segment.authored_end,
-                        segment.generated_start, segment.generated_end)
+      if (!seen.insert(CandidateIdentity{candidate.internal_id, candidate.catalog->path,
+                                         candidate.generated_locale, segment.kind,
+                                         segment.authored_start, segment.authored_end,
+                                         segment.generated_start, segment.generated_end})
                .second)
         continue;
       const std::string& text = artifacts.at(candidate.generated_locale);
-      auto pos = offsets.find({candidate.generated_locale, candidate.internal_id});
-      if (pos == offsets.end())
+      if (!candidate.entry)
         return std::unexpected(i18n_error(
             "I18N_INTERNAL_SOURCE_MAP",
             "generated entry " + quote_text(candidate.internal_id) + " is missing"));
-      size_t base = pos->second + candidate.internal_id.size() + 3;
+      size_t base = candidate.entry->offset + candidate.internal_id.size() + 3;
       size_t start = base + segment.generated_start;
       size_t end = base + segment.generated_end;
       if (!generated_range_is_valid(start, end, text))
@@ -115,27 +154,43 @@ class Linker {
                                               ".." + std::to_string(end) + " is invalid"));
       LineColumn authored = line_column(*candidate.catalog, segment.authored_start);
       LineColumn generated = lines.at(candidate.generated_locale).at(start);
+      places.push_back(Place{candidate.entry->rank, segment.authored_start, start, entries.size()});
       entries.push_back(SourceMapEntry{candidate.output, candidate.internal_id,
                                        candidate.catalog->path, segment.authored_start,
                                        segment.authored_end, authored.line, authored.column,
                                        candidate.generated_locale, start, end, generated.line,
                                        generated.column, segment.kind, segment.detail});
     }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const SourceMapEntry& a, const SourceMapEntry& b) {
-                       return std::tie(a.generated_locale, a.internal_id, a.authored_path,
-                                       a.authored_start, a.generated_start) <
-                              std::tie(b.generated_locale, b.internal_id, b.authored_path,
-                                       b.authored_start, b.generated_start);
-                     });
-    return entries;
+    // Sorted stably by generated locale, internal id, authored path,
+    // authored start and generated start as places, and the entries moved
+    // once: moving an entry moves its six texts.
+    std::stable_sort(places.begin(), places.end(), [&](const Place& a, const Place& b) {
+      if (a.rank != b.rank) return a.rank < b.rank;
+      const std::string& a_path = entries[a.index].authored_path;
+      const std::string& b_path = entries[b.index].authored_path;
+      if (a_path != b_path) return a_path < b_path;
+      return std::tie(a.authored_start, a.generated_start) <
+             std::tie(b.authored_start, b.generated_start);
+    });
+    std::vector<SourceMapEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const Place& place : places) sorted.push_back(std::move(entries[place.index]));
+    return sorted;
   }
 
-  StringMap artifacts() const {
+  // Joins each bundle's lines in internal-id order, and notes where each
+  // line begins: the line, not the first occurrence of its id, locates the
+  // entry, as authored text may spell an internal id too.
+  StringMap artifacts() {
     StringMap artifacts;
-    for (const auto& [locale, lines] : bundles_) {
+    size_t rank = 0;
+    for (auto& [locale, lines] : bundles_) {
       std::string text;
-      for (const auto& [id, line] : lines) text += line;
+      for (auto& [id, entry] : lines) {
+        entry.offset = text.size();
+        entry.rank = rank++;
+        text += entry.line;
+      }
       artifacts.emplace(locale, std::move(text));
     }
     return artifacts;
@@ -143,43 +198,41 @@ class Linker {
 
   size_t linked() const { return linked_; }
 
-  // Where each entry line begins in its bundle text (artifacts() joins the
-  // lines in this order). The line, not the first occurrence of its id,
-  // locates the entry: authored text may spell an internal id too.
-  std::map<std::pair<std::string_view, std::string_view>, size_t> entry_offsets() const {
-    std::map<std::pair<std::string_view, std::string_view>, size_t> offsets;
-    for (const auto& [locale, lines] : bundles_) {
-      size_t offset = 0;
-      for (const auto& [id, line] : lines) {
-        offsets.emplace(std::pair<std::string_view, std::string_view>{locale, id}, offset);
-        offset += line.size();
-      }
-    }
-    return offsets;
-  }
-
  private:
   static constexpr std::string_view kMessageCollision = "internal ID {} identifies different messages";
   static constexpr std::string_view kTermCollision = "internal term ID {} identifies different terms";
 
-  I18nResult<void> enter_line(const std::string& locale, const std::string& id, std::string line,
-                              std::string_view collision) {
+  // The entry of the line, which is new or equal to the line entered
+  // under the id before.
+  I18nResult<const BundleLine*> enter_line(const std::string& locale, const std::string& id,
+                                           std::string line, std::string_view collision) {
     if (recording_)
       recording_->lines.push_back({locale, id, line, collision == kTermCollision});
-    auto [it, inserted] = bundles_[locale].emplace(id, line);
-    if (!inserted && it->second != line)
+    auto [it, inserted] = bundles_[locale].try_emplace(id);
+    if (inserted)
+      it->second.line = std::move(line);
+    else if (it->second.line != line)
       return std::unexpected(i18n_error("I18N_INTERNAL_ID_COLLISION",
                                         std::string(collision.substr(0, collision.find("{}"))) +
                                             quote_text(id) +
                                             std::string(collision.substr(collision.find("{}") + 2))));
-    return {};
+    return &it->second;
+  }
+
+  const BundleLine* find_entry(std::string_view locale, std::string_view id) const {
+    auto lines = bundles_.find(locale);
+    if (lines == bundles_.end()) return nullptr;
+    auto entry = lines->second.find(id);
+    return entry == lines->second.end() ? nullptr : &entry->second;
   }
 
   void add_candidates(const CompiledPattern& compiled, const OutputKey& output,
-                      const std::string& id, size_t index, const std::string& locale) {
+                      const std::string& id, size_t index, const std::string& locale,
+                      const BundleLine* entry) {
     const CatalogRecord& catalog = graph_.catalogs[index].record;
     for (const SourceMapSegment& segment : compiled.segments) {
-      candidates_.push_back(Candidate{display_output_key(output), id, &catalog, locale, segment});
+      candidates_.push_back(
+          Candidate{display_output_key(output), id, &catalog, locale, segment, entry});
       if (recording_)
         recording_->mapped.push_back({candidates_.back().output, id, (*catalog_keys_)[index],
                                       locale, segment});
@@ -192,14 +245,13 @@ class Linker {
       if (!table) return std::unexpected(std::move(table.error()));
       const CatalogInput& catalog = graph_.catalogs[index];
       const fluent::Pattern& pattern = *output_pattern(*catalog.parsed, key);
-      auto compiled = compile_pattern(pattern, key, index, resolution, graph_, *table);
+      auto compiled = compile_pattern(pattern, key, index, resolution, graph_, **table);
       if (!compiled) return std::unexpected(std::move(compiled.error()));
       std::string id = internal_message_id(resolution.bundle_locale, key, catalog.record);
-      if (auto entered = enter_line(resolution.bundle_locale, id, id + " = " + compiled->text + "\n",
-                                    kMessageCollision);
-          !entered)
-        return entered;
-      add_candidates(*compiled, key, id, index, resolution.bundle_locale);
+      auto entered = enter_line(resolution.bundle_locale, id, id + " = " + compiled->text + "\n",
+                                kMessageCollision);
+      if (!entered) return std::unexpected(std::move(entered.error()));
+      add_candidates(*compiled, key, id, index, resolution.bundle_locale, *entered);
     }
     return {};
   }
@@ -212,11 +264,10 @@ class Linker {
       std::string id = internal_term_id(resolution.bundle_locale, term, catalog.record);
       auto compiled = compile_pattern(pattern, output, index, resolution, graph_, kNoParameters);
       if (!compiled) return std::unexpected(std::move(compiled.error()));
-      if (auto entered = enter_line(resolution.bundle_locale, id, id + " = " + compiled->text + "\n",
-                                    kTermCollision);
-          !entered)
-        return entered;
-      add_candidates(*compiled, output, id, index, resolution.bundle_locale);
+      auto entered = enter_line(resolution.bundle_locale, id, id + " = " + compiled->text + "\n",
+                                kTermCollision);
+      if (!entered) return std::unexpected(std::move(entered.error()));
+      add_candidates(*compiled, output, id, index, resolution.bundle_locale, *entered);
     }
     return {};
   }
@@ -266,19 +317,20 @@ void add_digest_text(std::string& input, std::string_view text) {
 // What every locale's linking reads alike: the packages and the fallbacks.
 struct SharedLinkInputs {
   std::string digest;
-  std::set<std::string_view> source_locales;
+  std::vector<bool> source_locales;  // by LocaleNumber
 };
 
 SharedLinkInputs shared_link_inputs(const ProjectGraph& graph,
                                     const std::vector<PackageSpec>& packages) {
   SharedLinkInputs shared;
+  shared.source_locales.assign(graph.locale_names.size(), false);
   std::string input = "link-v1";
   for (const PackageSpec& package : packages) {
     add_digest_text(input, package.name);
     add_digest_text(input, package.source_locale);
     input += std::to_string(package.exports.size());
     for (const std::string& id : package.exports) add_digest_text(input, id);
-    shared.source_locales.insert(package.source_locale);
+    shared.source_locales[find_locale_number(graph, package.source_locale)] = true;
   }
   for (const auto& [locale, list] : graph.fallbacks) {
     add_digest_text(input, locale);
@@ -295,8 +347,8 @@ std::string locale_digest(const ProjectGraph& graph, const SharedLinkInputs& sha
   std::string input = shared.digest;
   for (size_t i = 0; i < graph.catalogs.size(); ++i) {
     const CatalogInput& catalog = graph.catalogs[i];
-    const std::string& locale = catalog.record.locale;
-    if (!chain.members.contains(locale) && !shared.source_locales.contains(locale)) continue;
+    const LocaleNumber locale = graph.catalog_locales[i];
+    if (!chain.contains(locale) && !shared.source_locales[locale]) continue;
     add_digest_text(input, keys[i]);
     add_digest_text(input, catalog.parsed->digest);
     input += std::to_string(static_cast<int>(catalog.record.missing_param_type));
@@ -310,7 +362,7 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
                                               std::vector<CatalogInput> working_list,
                                               std::string formats_revision,
                                               const CacheCounters& counters,
-                                              LinkMemo* memo) {
+                                              LinkMemo* memo, RevisionStep revision) {
   auto graph = validate_project_graph(request.packages, request.fallbacks, std::move(working_list));
   if (!graph) return std::unexpected(std::move(graph.error()));
   for (CatalogInput& catalog : graph->catalogs) index_lines(catalog.record);
@@ -318,6 +370,7 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
   if (!diagnostics) return std::unexpected(std::move(diagnostics.error()));
   std::vector<OutputKey> outputs = collect_public_outputs(*graph);
   std::set<std::string> locales(request.active_locales.begin(), request.active_locales.end());
+  for (const std::string& locale : locales) add_locale_number(*graph, locale);
 
   CompileResult result;
   Linker linker(*graph);
@@ -339,7 +392,7 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
     remember = catalog_by_key.size() == keys.size();
   }
   for (const std::string& locale : locales) {
-    const CandidateLocales chain = candidate_locales(*graph, locale);
+    const CandidateLocales chain = candidate_locales(*graph, find_locale_number(*graph, locale));
     if (!remember) {
       LocaleManifest manifest;
       if (auto linked = linker.link_locale(chain, outputs, manifest); !linked)
@@ -358,7 +411,7 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
                !linked) {
       return std::unexpected(std::move(linked.error()));
     }
-    result.manifest.emplace(locale, record.manifest);
+    result.manifest.emplace(locale, std::move(record.manifest));
     next.emplace(locale, std::move(record));
   }
   result.artifacts = linker.artifacts();
@@ -368,16 +421,25 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
   result.diagnostics = std::move(*diagnostics);
   result.formats = request.formats;
   result.formats_revision = std::move(formats_revision);
-  auto semantic =
-      artifact_semantic_json(result.compiler_version, result.artifacts, result.manifest,
-                             result.source_maps, result.diagnostics, result.formats,
-                             result.formats_revision);
-  if (!semantic) return std::unexpected(internal_json_error(semantic.error()));
-  result.revision = sha256_hex(*semantic);
+  if (revision == RevisionStep::kDigest) {
+    auto semantic =
+        artifact_semantic_json(result.compiler_version, result.artifacts, result.manifest,
+                               result.source_maps, result.diagnostics, result.formats,
+                               result.formats_revision);
+    if (!semantic) return std::unexpected(internal_json_error(semantic.error()));
+    result.revision = sha256_hex(*semantic);
+  }
   result.stats = CompileStats{counters.parsed, counters.reused, counters.invalidated,
                               counters.evicted, linker.linked()};
   if (remember) *memo = std::move(next);
   return result;
+}
+
+void return_lent_manifests(LinkMemo& memo, Manifest& manifest) {
+  for (auto& [locale, record] : memo) {
+    auto lent = manifest.find(locale);
+    if (lent != manifest.end()) record.manifest = std::move(lent->second);
+  }
 }
 
 }  // namespace dravo::i18n

@@ -55,14 +55,26 @@ struct LinkedLocale {
 // The records of the last successful compile, by requested locale.
 using LinkMemo = std::map<std::string, LinkedLocale, std::less<>>;
 
+// Whether linking digests the result into its revision, or leaves the
+// revision empty for a caller that writes the result and fills the revision
+// in from the written text (result_revision.h).
+enum class RevisionStep { kDigest, kLeaveToWriter };
+
 // With a memo, locales whose inputs are unchanged are replayed from it, and
-// on success the memo holds this compile's records. Compiles with catalogs
-// from link units neither read nor keep records.
+// on success the memo holds this compile's records, whose manifests are
+// lent to the result (a manifest is large, and the result is written before
+// the memo is read again): return_lent_manifests gives them back. Compiles
+// with catalogs from link units neither read nor keep records.
 I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
                                               std::vector<CatalogInput> working_list,
                                               std::string formats_revision,
                                               const CacheCounters& counters,
-                                              LinkMemo* memo = nullptr);
+                                              LinkMemo* memo = nullptr,
+                                              RevisionStep revision = RevisionStep::kDigest);
+
+// Moves the manifests that link_compile_output lent to `manifest` back into
+// the records of the memo it filled.
+void return_lent_manifests(LinkMemo& memo, Manifest& manifest);
 
 }  // namespace dravo::i18n
 

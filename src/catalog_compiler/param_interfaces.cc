@@ -11,6 +11,7 @@ namespace dravo::i18n {
 struct InterfaceCache {
   std::map<OutputKey, ParameterInterface> outputs;
   std::map<std::pair<size_t, std::string>, ParameterInterface> terms;
+  std::map<OutputKey, Contract> contracts;  // of the finished outputs
 };
 
 namespace {
@@ -248,10 +249,13 @@ Contract contract_from_interface(const ParameterInterface& interface) {
   return contract;
 }
 
-I18nResult<Contract> owner_source_parameter_table(const ProjectGraph& graph, const OutputKey& key) {
+I18nResult<const Contract*> owner_source_parameter_table(const ProjectGraph& graph,
+                                                         const OutputKey& key) {
+  auto& contracts = cache_of(graph).contracts;
+  if (auto done = contracts.find(key); done != contracts.end()) return &done->second;
   auto interface = run_owner_source_param_checks(graph, key);
   if (!interface) return std::unexpected(std::move(interface.error()));
-  return contract_from_interface(*interface);
+  return &contracts.emplace(key, contract_from_interface(*interface)).first->second;
 }
 
 I18nResult<std::vector<CompilerDiagnostic>> resolve_param_types(const ProjectGraph& graph) {

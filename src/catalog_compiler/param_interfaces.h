@@ -52,7 +52,10 @@ void find_reference_span(const fluent::Pattern& pattern, std::string_view name,
 I18nResult<ParameterInterface> run_owner_source_param_checks(const ProjectGraph& graph,
                                                              const OutputKey& key);
 Contract contract_from_interface(const ParameterInterface& interface);
-I18nResult<Contract> owner_source_parameter_table(const ProjectGraph& graph, const OutputKey& key);
+// The contract of the output's interface, kept with the graph's interfaces:
+// the walks ask for it wherever the output is reached.
+I18nResult<const Contract*> owner_source_parameter_table(const ProjectGraph& graph,
+                                                         const OutputKey& key);
 
 // "Message {} uses ${} without an @param type declaration." warnings for the
 // owner-source messages whose catalog asks for them, sorted by path, start

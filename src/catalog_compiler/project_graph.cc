@@ -167,17 +167,46 @@ std::optional<size_t> find_winning_catalog(const std::vector<CatalogInput>& cata
 void index_catalogs(ProjectGraph& graph) {
   for (size_t i = 0; i < graph.catalogs.size(); ++i) {
     const CatalogRecord& record = graph.catalogs[i].record;
-    graph.catalogs_by_locale[record.locale].push_back(i);
+    const LocaleNumber locale = add_locale_number(graph, record.locale);
+    graph.catalog_locales.push_back(locale);
+    graph.catalogs_by_locale[locale].push_back(i);
     graph.catalogs_by_package_locale[record.package][record.locale].push_back(i);
+  }
+}
+
+void index_fallbacks(ProjectGraph& graph) {
+  for (const auto& [locale, list] : graph.fallbacks) {
+    std::vector<LocaleNumber> numbers;
+    numbers.reserve(list.size());
+    for (const std::string& fallback : list) numbers.push_back(add_locale_number(graph, fallback));
+    graph.fallback_numbers[add_locale_number(graph, locale)] = std::move(numbers);
   }
 }
 
 }  // namespace
 
-std::span<const size_t> catalogs_in_locale(const ProjectGraph& graph, std::string_view locale) {
-  auto found = graph.catalogs_by_locale.find(locale);
-  if (found == graph.catalogs_by_locale.end()) return {};
-  return found->second;
+LocaleNumber find_locale_number(const ProjectGraph& graph, std::string_view locale) {
+  auto found = graph.locale_numbers.find(locale);
+  return found == graph.locale_numbers.end() ? kNoLocaleNumber : found->second;
+}
+
+LocaleNumber add_locale_number(ProjectGraph& graph, std::string_view locale) {
+  auto it = graph.locale_numbers.lower_bound(locale);
+  if (it != graph.locale_numbers.end() && it->first == locale) return it->second;
+  it = graph.locale_numbers.emplace_hint(it, std::string(locale), graph.locale_names.size());
+  graph.locale_names.push_back(it->first);
+  graph.fallback_numbers.emplace_back();
+  graph.catalogs_by_locale.emplace_back();
+  return it->second;
+}
+
+const std::string& locale_name(const ProjectGraph& graph, LocaleNumber locale) {
+  return graph.locale_names[locale];
+}
+
+std::span<const size_t> catalogs_in_locale(const ProjectGraph& graph, LocaleNumber locale) {
+  if (locale >= graph.catalogs_by_locale.size()) return {};
+  return graph.catalogs_by_locale[locale];
 }
 
 std::span<const size_t> catalogs_of_package(const ProjectGraph& graph, std::string_view package,
@@ -239,6 +268,8 @@ I18nResult<ProjectGraph> validate_project_graph(const std::vector<PackageSpec>& 
   graph.catalogs = std::move(catalogs);
   graph.fallbacks = fallbacks;
   index_catalogs(graph);
+  index_fallbacks(graph);
+  for (const auto& [name, package] : graph.packages) add_locale_number(graph, package.source_locale);
   if (auto layers = check_layer_outputs(graph.catalogs); !layers)
     return std::unexpected(std::move(layers.error()));
   for (const auto& [id, owner] : graph.owners) {

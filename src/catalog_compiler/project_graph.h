@@ -51,15 +51,28 @@ std::string display_output_key(const OutputKey& key);
 // Parameter interfaces already built in this compile (param_interfaces.cc).
 struct InterfaceCache;
 
+// A locale of one compile by number. Fallback chains are walked over these
+// numbers, so that a chain step costs an array access instead of lookups
+// and copies of locale texts.
+using LocaleNumber = size_t;
+inline constexpr LocaleNumber kNoLocaleNumber = static_cast<LocaleNumber>(-1);
+
 struct ProjectGraph {
   std::vector<CatalogInput> catalogs;
   std::map<std::string, PackageSpec, std::less<>> packages;
   std::map<std::string, std::string, std::less<>> owners;  // message id -> package
   FallbackMap fallbacks;
-  // The indexes of the catalogs of each locale, and of each package and
-  // locale, ascending: lookups of definitions read only these, so their cost
-  // does not grow with the catalogs of other locales.
-  std::map<std::string, std::vector<size_t>, std::less<>> catalogs_by_locale;
+  // Every locale the graph names (fallback keys and lists, catalog and
+  // package source locales, and those added by add_locale_number), with the
+  // name, the fallback list and the catalogs of each by its number.
+  std::map<std::string, LocaleNumber, std::less<>> locale_numbers;
+  std::vector<std::string> locale_names;
+  std::vector<std::vector<LocaleNumber>> fallback_numbers;
+  std::vector<LocaleNumber> catalog_locales;  // by catalog index
+  // The indexes of the catalogs of each locale (by number), and of each
+  // package and locale, ascending: lookups of definitions read only these,
+  // so their cost does not grow with the catalogs of other locales.
+  std::vector<std::vector<size_t>> catalogs_by_locale;
   std::map<std::string, std::map<std::string, std::vector<size_t>, std::less<>>, std::less<>>
       catalogs_by_package_locale;
   // Filled as interfaces are built; a finished walk gives the same result
@@ -79,9 +92,16 @@ std::optional<size_t> find_catalog_message(const std::vector<CatalogInput>& cata
 // True when catalog a loses to catalog b (precedence, layer, path).
 bool catalog_loses_to(const CatalogRecord& a, const CatalogRecord& b);
 
+// The number of a locale the graph names, or kNoLocaleNumber.
+LocaleNumber find_locale_number(const ProjectGraph& graph, std::string_view locale);
+// The number of a locale, numbering it (without fallbacks or catalogs) when
+// the graph does not name it yet.
+LocaleNumber add_locale_number(ProjectGraph& graph, std::string_view locale);
+const std::string& locale_name(const ProjectGraph& graph, LocaleNumber locale);
+
 // The indexes of the catalogs of a locale, or of a package and locale (empty
 // when there are none).
-std::span<const size_t> catalogs_in_locale(const ProjectGraph& graph, std::string_view locale);
+std::span<const size_t> catalogs_in_locale(const ProjectGraph& graph, LocaleNumber locale);
 std::span<const size_t> catalogs_of_package(const ProjectGraph& graph, std::string_view package,
                                             std::string_view locale);
 

@@ -12,13 +12,13 @@ namespace {
 
 using SlotCounts = std::map<std::string, size_t, std::less<>>;
 
-I18nResult<void> walk_private_term_references(const ProjectGraph& graph, std::string_view locale,
+I18nResult<void> walk_private_term_references(const ProjectGraph& graph, LocaleNumber locale,
                                               size_t index, const std::string& term,
                                               OutputResolution& resolution, ReferenceStack& stack,
                                               std::string_view owner_id);
 
 // The winning catalog of the locale that defines the output.
-std::optional<size_t> select_definition(const ProjectGraph& graph, std::string_view locale,
+std::optional<size_t> select_definition(const ProjectGraph& graph, LocaleNumber locale,
                                         const OutputKey& key) {
   std::optional<size_t> selected;
   for (size_t i : catalogs_in_locale(graph, locale)) {
@@ -30,7 +30,7 @@ std::optional<size_t> select_definition(const ProjectGraph& graph, std::string_v
   return selected;
 }
 
-I18nResult<void> check_selected_definition(const ProjectGraph& graph, std::string_view locale,
+I18nResult<void> check_selected_definition(const ProjectGraph& graph, LocaleNumber locale,
                                            const OutputKey& key, OutputResolution& resolution,
                                            ReferenceStack& stack) {
   if (stack_holds(stack, key))
@@ -42,7 +42,8 @@ I18nResult<void> check_selected_definition(const ProjectGraph& graph, std::strin
   std::optional<size_t> selected = select_definition(graph, locale, key);
   if (!selected)
     return std::unexpected(i18n_error("I18N_CANDIDATE_INCOMPLETE",
-                                      "locale " + quote_text(locale) + " is missing " +
+                                      "locale " + quote_text(locale_name(graph, locale)) +
+                                          " is missing " +
                                           quote_text(display_output_key(key))));
   stack.push_back(key);
   const CatalogInput& catalog = graph.catalogs[*selected];
@@ -50,7 +51,7 @@ I18nResult<void> check_selected_definition(const ProjectGraph& graph, std::strin
   auto table = owner_source_parameter_table(graph, key);
   if (!table) return std::unexpected(std::move(table.error()));
   for (const std::string& name : pattern_variable_names(pattern)) {
-    if (table->contains(name)) continue;
+    if ((*table)->contains(name)) continue;
     std::optional<fluent::Span> span;
     find_reference_span(pattern, name, span);
     if (!span) span = output_definition_range(*catalog.parsed, key);
@@ -73,7 +74,7 @@ I18nResult<void> check_selected_definition(const ProjectGraph& graph, std::strin
   return {};
 }
 
-I18nResult<void> walk_private_term_references(const ProjectGraph& graph, std::string_view locale,
+I18nResult<void> walk_private_term_references(const ProjectGraph& graph, LocaleNumber locale,
                                               size_t index, const std::string& term,
                                               OutputResolution& resolution, ReferenceStack& stack,
                                               std::string_view owner_id) {
@@ -87,7 +88,7 @@ I18nResult<void> walk_private_term_references(const ProjectGraph& graph, std::st
   auto found = catalog.parsed->terms.find(term);
   if (found == catalog.parsed->terms.end())
     return std::unexpected(i18n_error(
-        "I18N_CANDIDATE_INCOMPLETE", "locale " + quote_text(locale) + " layer " +
+        "I18N_CANDIDATE_INCOMPLETE", "locale " + quote_text(locale_name(graph, locale)) + " layer " +
                                          quote_text(catalog.record.layer) +
                                          " is missing private term -" + term));
   const fluent::Pattern& value = found->second.value;
@@ -247,16 +248,13 @@ std::string id_digest_prefix(std::string_view head, std::string_view locale, std
 
 }  // namespace
 
-void collect_fallback_chain(const ProjectGraph& graph, std::string_view locale,
-                            std::vector<std::string>& list) {
+void collect_fallback_chain(const ProjectGraph& graph, LocaleNumber locale,
+                            std::vector<LocaleNumber>& list, std::vector<bool>& listed) {
   // Depth-first pre-order with an explicit stack of (fallback list, next
-  // index), so long chains cannot exhaust the native stack; the set answers
-  // "already listed" without scanning the list.
-  std::set<std::string_view> listed(list.begin(), list.end());
-  std::vector<std::pair<const std::vector<std::string>*, size_t>> stack;
-  auto push = [&](std::string_view from) {
-    if (auto it = graph.fallbacks.find(from); it != graph.fallbacks.end())
-      stack.emplace_back(&it->second, 0);
+  // index), so long chains cannot exhaust the native stack.
+  std::vector<std::pair<const std::vector<LocaleNumber>*, size_t>> stack;
+  auto push = [&](LocaleNumber from) {
+    if (!graph.fallback_numbers[from].empty()) stack.emplace_back(&graph.fallback_numbers[from], 0);
   };
   push(locale);
   while (!stack.empty()) {
@@ -265,25 +263,21 @@ void collect_fallback_chain(const ProjectGraph& graph, std::string_view locale,
       stack.pop_back();
       continue;
     }
-    const std::string& fallback = (*fallbacks)[index++];
-    if (!listed.insert(fallback).second) continue;
+    const LocaleNumber fallback = (*fallbacks)[index++];
+    if (listed[fallback]) continue;
+    listed[fallback] = true;
     list.push_back(fallback);
     push(fallback);
   }
 }
 
-CandidateLocales candidate_locales(const ProjectGraph& graph, std::string_view locale) {
+CandidateLocales candidate_locales(const ProjectGraph& graph, LocaleNumber locale) {
   CandidateLocales candidates;
-  candidates.order.emplace_back(locale);
-  collect_fallback_chain(graph, locale, candidates.order);
-  candidates.members.insert(candidates.order.begin(), candidates.order.end());
+  candidates.members.assign(graph.locale_names.size(), false);
+  candidates.order.push_back(locale);
+  candidates.members[locale] = true;
+  collect_fallback_chain(graph, locale, candidates.order, candidates.members);
   return candidates;
-}
-
-I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
-                                                     std::string_view locale,
-                                                     const OutputKey& key) {
-  return resolve_public_messages(graph, candidate_locales(graph, locale), key);
 }
 
 I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
@@ -293,16 +287,16 @@ I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
   if (owner == graph.owners.end())
     return std::unexpected(
         i18n_error("I18N_UNKNOWN_PUBLIC_MESSAGE", "unknown message " + quote_text(key.id)));
-  const std::string& source = graph.packages.at(owner->second).source_locale;
-  const bool source_listed = chain.members.contains(source);
+  const LocaleNumber source = find_locale_number(graph, graph.packages.at(owner->second).source_locale);
+  const bool source_listed = chain.contains(source);
   const size_t count = chain.order.size() + (source_listed ? 0 : 1);
   std::optional<I18nError> kept;
   for (size_t i = 0; i < count; ++i) {
-    const std::string& candidate = i < chain.order.size() ? chain.order[i] : source;
+    const LocaleNumber candidate = i < chain.order.size() ? chain.order[i] : source;
     // A candidate without the output's own definition fails at once with an
     // error that a later candidate's replaces; only the last one is reported.
     if (i + 1 < count && !select_definition(graph, candidate, key)) continue;
-    OutputResolution selection{candidate, {}, {}};
+    OutputResolution selection{locale_name(graph, candidate), {}, {}};
     ReferenceStack stack;
     auto checked = check_selected_definition(graph, candidate, key, selection, stack);
     if (checked) return selection;
@@ -322,7 +316,7 @@ I18nResult<void> check_translation_references(const ProjectGraph& graph, const O
     auto table = owner_source_parameter_table(graph, reached);
     if (!table) return std::unexpected(std::move(table.error()));
     const CatalogRecord& catalog = graph.catalogs[index].record;
-    for (const auto& [name, type] : *table) {
+    for (const auto& [name, type] : **table) {
       auto it = contract.find(name);
       if (it == contract.end())
         return std::unexpected(error_at_message_definition(

@@ -27,21 +27,22 @@ struct OutputResolution {
   std::set<std::pair<size_t, std::string>> terms;  // (catalog, term id)
 };
 
-// Appends the fallbacks of `locale`, depth first, skipping those present.
-void collect_fallback_chain(const ProjectGraph& graph, std::string_view locale,
-                            std::vector<std::string>& list);
+// Appends the fallbacks of `locale`, depth first, skipping those already
+// listed; `listed` (by LocaleNumber, as long as the graph has locales) marks
+// the locales of `list`.
+void collect_fallback_chain(const ProjectGraph& graph, LocaleNumber locale,
+                            std::vector<LocaleNumber>& list, std::vector<bool>& listed);
 
 // A requested locale and its fallback chain, in the order they are tried.
 struct CandidateLocales {
-  std::vector<std::string> order;
-  std::set<std::string, std::less<>> members;
-};
-CandidateLocales candidate_locales(const ProjectGraph& graph, std::string_view locale);
+  std::vector<LocaleNumber> order;
+  std::vector<bool> members;  // by LocaleNumber
 
-I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
-                                                     std::string_view locale,
-                                                     const OutputKey& key);
-// The same with the candidates of the locale computed once for all outputs.
+  bool contains(LocaleNumber locale) const { return locale < members.size() && members[locale]; }
+};
+// The requested locale must be one the graph names (add_locale_number).
+CandidateLocales candidate_locales(const ProjectGraph& graph, LocaleNumber locale);
+
 I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
                                                      const CandidateLocales& chain,
                                                      const OutputKey& key);
