@@ -184,6 +184,7 @@ ParseResult<HtmlAttr> build_one(const RuleSpan& pair, std::vector<syntax_tree::S
 ParseResult<BuiltAttributes> build_attribute(std::span<const RuleSpan> pairs,
                                              const ParserContext& ctx) {
   BuiltAttributes built;
+  built.attrs.reserve(pairs.size());
   for (const RuleSpan& pair : pairs) {
     if (pair.rule() == Rule::spacing || pair.rule() == Rule::spacing_with_whitespace) continue;
     auto attr = build_one(pair, built.slots, ctx);
@@ -284,6 +285,7 @@ std::vector<Token> collect_defined_variables(
         node->variant);
     defined.insert(defined.end(), introduced->begin(), introduced->end());
     for (const HtmlAttr& attr : node->start_tag().attrs) {
+      if (attr.kind != HtmlAttrKind::Template) continue;  // only those record definitions
       auto found = ctx.attribute_definitions->find({attr.token.start_index, attr.token.end_index});
       if (found != ctx.attribute_definitions->end()) {
         defined.insert(defined.end(), found->second.begin(), found->second.end());

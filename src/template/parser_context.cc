@@ -4,13 +4,20 @@
 
 namespace dravo::template_parser {
 
+const grammar::LineIndex& LineCursor::index() {
+  if (!index_) index_.emplace(text_);
+  return *index_;
+}
+
 grammar::LineColumn LineCursor::at(std::size_t offset) {
   offset = std::min(offset, text_.size());
-  if (offset < offset_ || offset - offset_ > kMaxScan) {
+  const std::size_t distance = offset - offset_;
+  if (offset < offset_ || (distance > kMaxScan && distance > scan_budget_)) {
     offset_ = offset;
-    position_ = index_.at(offset);
+    position_ = index().at(offset);
     return position_;
   }
+  scan_budget_ -= std::min(distance, scan_budget_);
   std::size_t at = offset_;
   grammar::LineColumn position = position_;
   while (at < offset) {
@@ -25,7 +32,7 @@ grammar::LineColumn LineCursor::at(std::size_t offset) {
     at += length > 0 ? length : 1;
   }
   offset_ = offset;
-  position_ = at == offset ? position : index_.at(offset);
+  position_ = at == offset ? position : index().at(offset);
   return position_;
 }
 

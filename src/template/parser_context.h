@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,17 +28,24 @@ namespace dravo::template_parser {
 
 // Lines and columns of the text the grammar ran over, for pair tokens. They
 // are asked for mostly in increasing order, so a lookup resumes from the
-// previous one when it lies a little further on, and asks the index
-// otherwise.
+// previous one when it lies further on, and asks the index otherwise. The
+// scans share a budget of a few times the text's length, so that lookups
+// jumping back and forth cost no more than the index; the index is built
+// only when first asked, which a walk in source order never does.
 class LineCursor {
  public:
-  explicit LineCursor(std::string_view text) : text_(text), index_(text) {}
+  explicit LineCursor(std::string_view text)
+      : text_(text), scan_budget_(kBudgetPerByte * text.size() + kMaxScan) {}
   grammar::LineColumn at(std::size_t offset);
 
  private:
   static constexpr std::size_t kMaxScan = 256;
+  static constexpr std::size_t kBudgetPerByte = 4;
+  const grammar::LineIndex& index();
+
   std::string_view text_;
-  grammar::LineIndex index_;
+  std::size_t scan_budget_;
+  std::optional<grammar::LineIndex> index_;
   std::size_t offset_ = 0;
   grammar::LineColumn position_;
 };

@@ -432,13 +432,18 @@ ParseResult<Template> build_template(std::string_view text, ParserContext ctx) {
   if (tree->empty()) {
     return parse_failure(span_error(ctx, "Template is empty", 0, ctx.source().size()));
   }
+  // The root's comments are collected over the whole text before the walk
+  // starts again at its beginning: each pass has its own cursor, so that
+  // both read the text in order.
+  LineCursor comment_lines(text);
   LineCursor lines(text);
-  ctx.grammar_lines = &lines;
+  ctx.grammar_lines = &comment_lines;
 
   RuleSpan root = tree->root();
   if (auto ok = expect_rule(root, Rule::template_, ctx); !ok) return parse_failure(std::move(ok).error());
   auto split = split_children(root, ctx);
   if (!split) return parse_failure(std::move(split).error());
+  ctx.grammar_lines = &lines;
 
   TreeBuilder builder(ctx, std::move(split->comments));
   for (const RuleSpan& pair : split->children) {
@@ -446,7 +451,7 @@ ParseResult<Template> build_template(std::string_view text, ParserContext ctx) {
   }
   auto result = std::move(builder).finish();
   if (!result) return result;
-  compute_used_variables(*result);
+  fill_template_used_variables(*result);
   if (auto ok = check_variable_definitions(*result, ctx); !ok) {
     return parse_failure(std::move(ok).error());
   }
