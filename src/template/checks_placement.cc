@@ -63,20 +63,24 @@ CheckResult check_follow_up(const Node& node, const Template& target) {
   std::string_view key = control_flow_key(node);
   std::span<const std::string_view> predecessors = control_flow_predecessors(key);
   if (predecessors.empty()) return {};
-  std::string head =
-      "Tag '<" + std::string(key) + ">' must follow one of: " + format_tag_list(predecessors) + ". ";
-  const Token& token = node.start_tag().token;
+  // The message is written only when the check fails.
+  auto fail = [&](std::string_view found) {
+    return fail_at(node.start_tag().token, "Tag '<" + std::string(key) +
+                                               ">' must follow one of: " +
+                                               format_tag_list(predecessors) + ". " +
+                                               std::string(found));
+  };
   for (auto it = target.elements.rbegin(); it != target.elements.rend(); ++it) {
     if (is_blank_text(*it)) continue;
     const Node* previous = node_of(*it);
-    if (previous == nullptr) return fail_at(token, head + "Found other content in between.");
+    if (previous == nullptr) return fail("Found other content in between.");
     std::string_view previous_key = control_flow_key(*previous);
     if (std::find(predecessors.begin(), predecessors.end(), previous_key) != predecessors.end()) {
       return {};
     }
-    return fail_at(token, head + "Found '<" + std::string(previous_key) + ">' instead.");
+    return fail("Found '<" + std::string(previous_key) + ">' instead.");
   }
-  return fail_at(token, head + "No previous tag found.");
+  return fail("No previous tag found.");
 }
 
 std::unexpected<CheckFailure> mixed_control_flow(const Node& control_flow) {

@@ -235,23 +235,27 @@ CompileResult<WorkNode> wrap_control_flow_attribute(WorkNode inner, std::size_t 
 
 // --- phase 3: adjacent text ----------------------------------------------------------
 
+// In place: joining is associative, so the values of nested plain elements
+// are joined once, in the list that holds them, not again at every level.
 CompiledValues merge_adjacent_text(CompiledValues values) {
-  CompiledValues merged;
-  merged.reserve(values.size());
-  for (CompiledValue& value : values) {
-    if (!merged.empty() && merged.back().variant.index() == value.variant.index()) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    CompiledValue& value = values[i];
+    if (kept > 0 && values[kept - 1].variant.index() == value.variant.index()) {
       if (auto* text = std::get_if<CompiledValue::TextBlock>(&value.variant)) {
-        std::get<CompiledValue::TextBlock>(merged.back().variant).text += text->text;
+        std::get<CompiledValue::TextBlock>(values[kept - 1].variant).text += text->text;
         continue;
       }
       if (auto* name = std::get_if<CompiledValue::Str>(&value.variant)) {
-        std::get<CompiledValue::Str>(merged.back().variant).text += name->text;
+        std::get<CompiledValue::Str>(values[kept - 1].variant).text += name->text;
         continue;
       }
     }
-    merged.push_back(std::move(value));
+    if (kept != i) values[kept] = std::move(value);
+    ++kept;
   }
-  return merged;
+  values.erase(values.begin() + static_cast<std::ptrdiff_t>(kept), values.end());
+  return values;
 }
 
 // --- calls built once a node's parts are compiled ---------------------------------------
@@ -468,28 +472,38 @@ class Compiler {
  private:
   // Phases 1, 2 and 3 over one element list; every nested body comes back here.
   CompileResult<CompiledValues> compile(Items items) {
+    CompiledValues out;
+    DRAVO_COMPILE_TRY(compile_into(std::move(items), out));
+    return merge_adjacent_text(std::move(out));
+  }
+
+  // Phases 1 and 2, appending to `out`, whose owner joins adjacent text.
+  CompileResult<void> compile_into(Items items, CompiledValues& out) {
     if (depth_ >= kMaxCompileDepth) return too_deep();
     ++depth_;
-    CompileResult<CompiledValues> result = compile_items(std::move(items));
+    CompileResult<void> result = compile_items(std::move(items), out);
     --depth_;
     return result;
   }
 
   // The node's body: in the tree, the wrapped node of a wrapper, or an
   // empty one for a self-closing node.
-  [[gnu::noinline]] CompileResult<CompiledValues> compile_body(WorkNode& work) {
+  static Items body_items(WorkNode& work) {
     Items items;
     if (work.inner) {
       items.push_back(Item{nullptr, std::move(*work.inner)});
     } else if (work.body) {
       items = items_of(*work.body);
     }
-    return compile(std::move(items));
+    return items;
   }
 
-  [[gnu::noinline]] CompileResult<CompiledValues> compile_items(Items items) {
+  [[gnu::noinline]] CompileResult<CompiledValues> compile_body(WorkNode& work) {
+    return compile(body_items(work));
+  }
+
+  [[gnu::noinline]] CompileResult<void> compile_items(Items items, CompiledValues& out) {
     DRAVO_COMPILE_TRY(desugar_control_flow_attributes(items));
-    CompiledValues out;
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (items[i].leaf == nullptr) {
         DRAVO_COMPILE_TRY(dispatch_node(items, i, out));
@@ -497,7 +511,7 @@ class Compiler {
         append_leaf(*items[i].leaf, out);
       }
     }
-    return merge_adjacent_text(std::move(out));
+    return {};
   }
 
   // A Text or an Expr.
@@ -602,8 +616,7 @@ class Compiler {
                                                              CompiledValues& out) {
     DRAVO_COMPILE_TRY(open_element(*work.node, out));
     if (std::holds_alternative<Node::WithBody>(work.node->variant)) {
-      DRAVO_COMPILE_ASSIGN(CompiledValues body, compile_body(work));
-      std::move(body.begin(), body.end(), std::back_inserter(out));
+      DRAVO_COMPILE_TRY(compile_into(body_items(work), out));
     }
     close_element(*work.node, out);
     return {};
