@@ -1,23 +1,23 @@
-// An expression language that remembers its answers for the length of one
-// parse.
+// The expression analyses of one parse, each distinct text analysed once.
 //
 // Templates repeat their expressions: `item.id`, `row.label` or a loop
 // clause such as "row in rows" come back in every section of a page. The
 // answers of a language depend on the text alone, so a parse asks the
-// language once per distinct text and copies the remembered facts for every
+// language once per distinct text and reads the remembered facts for every
 // repetition. Only successes are remembered: a failure ends the parse.
 //
-//   auto memo = std::make_shared<MemoizedLanguage>(
-//       create_expression_language(TemplateLanguage::kPython));
-//   memo->parse_expression("item.id");  // analysed
-//   memo->parse_expression("item.id");  // copied
+//   ExpressionMemo memo(create_expression_language(TemplateLanguage::kPython));
+//   memo.parse_expression("item.id");  // analysed
+//   memo.parse_expression("item.id");  // the same facts, not analysed again
 //
-// One object serves one parse (and the templates nested in its attribute
+// One memo serves one parse (and the templates nested in its attribute
 // values) on one thread; its memory grows with the distinct texts of that
-// parse and is released with it.
+// parse and is released with it. The facts it hands out stay where they are
+// for its lifetime.
 #ifndef DRAVO_TEMPLATE_EXPRESSION_MEMO_H_
 #define DRAVO_TEMPLATE_EXPRESSION_MEMO_H_
 
+#include <expected>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,18 +27,17 @@
 
 namespace dravo::template_parser {
 
-class MemoizedLanguage final : public ExpressionLanguage {
+class ExpressionMemo {
  public:
-  explicit MemoizedLanguage(std::shared_ptr<const ExpressionLanguage> language)
-      : language_(std::move(language)) {}
+  explicit ExpressionMemo(std::shared_ptr<const ExpressionLanguage> language);
 
-  std::expected<ExpressionAnalysis, std::string> parse_expression(
-      std::string_view text) const override;
-  std::expected<LoopAnalysis, std::string> extract_loop_variables(
-      std::string_view each) const override;
-  std::optional<std::string_view> code_generation_failure() const override {
-    return language_->code_generation_failure();
-  }
+  // The language's parse_expression and extract_loop_variables of `text`.
+  std::expected<const ExpressionAnalysis*, std::string> parse_expression(std::string_view text);
+  std::expected<const LoopAnalysis*, std::string> extract_loop_variables(std::string_view each);
+  // Python's parse_expression of `text`, whatever the language of the parse
+  // (fill-data names are Python names in every language).
+  std::expected<const ExpressionAnalysis*, std::string> parse_python_expression(
+      std::string_view text);
 
  private:
   struct TextHash {
@@ -51,8 +50,10 @@ class MemoizedLanguage final : public ExpressionLanguage {
   using Memo = std::unordered_map<std::string, Facts, TextHash, std::equal_to<>>;
 
   std::shared_ptr<const ExpressionLanguage> language_;
-  mutable Memo<ExpressionAnalysis> expressions_;
-  mutable Memo<LoopAnalysis> loops_;
+  std::shared_ptr<const ExpressionLanguage> python_;
+  Memo<ExpressionAnalysis> expressions_;
+  Memo<LoopAnalysis> loops_;
+  Memo<ExpressionAnalysis> python_expressions_;
 };
 
 }  // namespace dravo::template_parser

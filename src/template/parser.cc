@@ -14,7 +14,7 @@ ParseResult<syntax_tree::Template> parse_template(std::string_view text, Templat
   ParserContext ctx;
   ctx.rules = rules ? std::move(rules) : std::make_shared<const TagRulesMap>();
   // One memo for the whole parse, nested attribute templates included.
-  ctx.language = std::make_shared<MemoizedLanguage>(create_expression_language(language));
+  ctx.expressions = std::make_shared<ExpressionMemo>(create_expression_language(language));
   ctx.source_text = std::make_shared<const std::string>(text);
   ctx.attribute_definitions = std::make_shared<AttributeDefinitions>();
   return build_template(text, std::move(ctx));

@@ -21,6 +21,7 @@
 #include "syntax_tree/tag_rules.h"
 #include "syntax_tree/token.h"
 #include "template/expression_language.h"
+#include "template/expression_memo.h"
 #include "template/parser_error.h"
 #include "template/tag_rules_builtin.h"  // TagRulesMap
 
@@ -58,7 +59,8 @@ using AttributeDefinitions =
 
 struct ParserContext {
   std::shared_ptr<const TagRulesMap> rules;
-  std::shared_ptr<const ExpressionLanguage> language;
+  // The parse's expression language, each distinct text analysed once.
+  std::shared_ptr<ExpressionMemo> expressions;
   std::shared_ptr<const std::string> source_text;  // the complete template
   std::shared_ptr<AttributeDefinitions> attribute_definitions;
   std::size_t line_offset = 0;    // added to the line of every grammar pair

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "python_syntax/unicode.h"
+#include "template/checks_text.h"
 
 namespace dravo::template_parser {
 namespace {
@@ -17,11 +18,6 @@ using syntax_tree::Token;
 
 using NameSet = std::unordered_set<std::string>;
 
-// ASCII text is its own normal form; most names are ASCII.
-bool is_ascii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
 
 bool is_control_flow_attribute(std::string_view key) {
   return key == "d-if" || key == "d-for" || key == "d-elif" || key == "d-else" || key == "d-empty";
