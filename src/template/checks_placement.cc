@@ -175,14 +175,25 @@ void append_copies(std::vector<T>& to, const std::vector<T>& from) {
 std::string_view control_flow_key(const Node& node) {
   std::string_view name = name_of(node);
   if (is_control_flow_tag(name)) return name;
-  for (std::span<const std::string_view> group : kControlFlowGroups) {
-    for (std::string_view key : group) {
-      for (const HtmlAttr& attr : node.start_tag().attrs) {
-        if (attr.key.content == key) return key;
+  // The attribute whose key comes first in the groups' order, in one pass
+  // over the attributes; every control-flow key starts with "d-".
+  std::optional<std::size_t> best;
+  std::string_view found;
+  for (const HtmlAttr& attr : node.start_tag().attrs) {
+    std::string_view key = attr.key.content;
+    if (!key.starts_with("d-")) continue;
+    std::size_t rank = 0;
+    for (std::span<const std::string_view> group : kControlFlowGroups) {
+      for (std::string_view candidate : group) {
+        if (candidate == key && (!best || rank < *best)) {
+          best = rank;
+          found = candidate;
+        }
+        ++rank;
       }
     }
   }
-  return name;
+  return best ? found : name;
 }
 
 std::string format_tag_list(std::span<const std::string_view> names) {

@@ -82,11 +82,12 @@ void append_not_introduced(std::vector<Token>& to, const std::vector<Token>& use
 // list holds its elements' uses, a node's list its body's uses (less the
 // names it introduces) and those of its attributes.
 void fill_used_variables(Template& record) {
-  std::vector<Token>& result = record.used_variables;
-  result.clear();
+  // The nodes first (bodies at any depth, then each node's own list), so
+  // that the record's list can be sized once before it is filled.
+  std::size_t total = 0;
   for (syntax_tree::TemplateElement& element : record.elements) {
     if (auto* expr = std::get_if<syntax_tree::Expr>(&element.variant)) {
-      append(result, expr->used_variables);
+      total += expr->used_variables.size();
       continue;
     }
     Node* node = std::get_if<Node>(&element.variant);
@@ -94,26 +95,42 @@ void fill_used_variables(Template& record) {
     const std::vector<Token>& introduced = introduced_of(*node);
     std::optional<IntroducedNames> names;
     if (!introduced.empty()) names.emplace(introduced);
+    const std::vector<HtmlAttr>& attrs = node->start_tag().attrs;
     std::vector<Token> collected;
+    std::size_t size = 0;
+    for (const HtmlAttr& attr : attrs) size += attr.used_variables.size();
     if (auto* with_body = std::get_if<Node::WithBody>(&node->variant)) {
       fill_used_variables(with_body->body);
       const std::vector<Token>& inner = with_body->body.used_variables;
+      collected.reserve(size + inner.size());
       if (names) {
         append_not_introduced(collected, inner, *names);
       } else {
-        collected = inner;
+        append(collected, inner);
       }
+    } else {
+      collected.reserve(size);
     }
     const bool for_host = names && is_for_host(*node);
-    for (const HtmlAttr& attr : node->start_tag().attrs) {
+    for (const HtmlAttr& attr : attrs) {
       if (for_host && !is_control_flow_attribute(attr.key.content)) {
         append_not_introduced(collected, attr.used_variables, *names);
       } else {
         append(collected, attr.used_variables);
       }
     }
-    append(result, collected);
+    total += collected.size();
     std::visit([&](auto& v) { v.used_variables = std::move(collected); }, node->variant);
+  }
+  std::vector<Token>& result = record.used_variables;
+  result.clear();
+  result.reserve(total);
+  for (const syntax_tree::TemplateElement& element : record.elements) {
+    if (const auto* expr = std::get_if<syntax_tree::Expr>(&element.variant)) {
+      append(result, expr->used_variables);
+    } else if (const Node* node = std::get_if<Node>(&element.variant)) {
+      std::visit([&](const auto& v) { append(result, v.used_variables); }, node->variant);
+    }
   }
 }
 
