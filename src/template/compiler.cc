@@ -96,14 +96,16 @@ struct WorkNode {
   std::unique_ptr<Node> shell;          // The owned copy, once the node is rewritten.
 };
 
-// A node with the body left out (the compile reads the body from the tree).
+// A node with the body left out (the compile reads the body from the tree),
+// and without the comments, which the compile never reads.
 Node shell_of(const Node& node) {
   if (const auto* from = std::get_if<Node::WithBody>(&node.variant)) {
     return Node{Node::WithBody{from->start_tag, from->end_tag, Template(), from->used_variables,
-                               from->introduced_variables, from->comments,
-                               from->contains_fills}};
+                               from->introduced_variables, {}, from->contains_fills}};
   }
-  return node;
+  const auto& from = std::get<Node::SelfClosing>(node.variant);
+  return Node{Node::SelfClosing{from.start_tag, from.used_variables, from.introduced_variables, {},
+                                from.contains_fills}};
 }
 
 // The node of `work`, copied into its shell first so that it can be rewritten.
