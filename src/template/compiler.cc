@@ -260,6 +260,28 @@ CompiledValues merge_adjacent_text(CompiledValues values) {
   return values;
 }
 
+// Appends text to a list of the compile, joined at once to the text block
+// before it: the same list merge_adjacent_text gives, without a value per
+// piece.
+void append_text(CompiledValues& out, std::string_view text) {
+  if (!out.empty()) {
+    if (auto* block = std::get_if<CompiledValue::TextBlock>(&out.back().variant)) {
+      block->text += text;
+      return;
+    }
+  }
+  out.push_back(text_block(std::string(text)));
+}
+
+// Appends a value, joining a text block to the one before it.
+void append_value(CompiledValues& out, CompiledValue value) {
+  if (auto* block = std::get_if<CompiledValue::TextBlock>(&value.variant)) {
+    append_text(out, block->text);
+  } else {
+    out.push_back(std::move(value));
+  }
+}
+
 // --- calls built once a node's parts are compiled ---------------------------------------
 //
 // Kept out of line so that their temporaries stay off the recursive path.
@@ -519,7 +541,7 @@ class Compiler {
   // A Text or an Expr.
   [[gnu::noinline]] static void append_leaf(const TemplateElement& element, CompiledValues& out) {
     if (const auto* text = std::get_if<syntax_tree::Text>(&element.variant)) {
-      out.push_back(text_block(text->token.content));
+      append_text(out, text->token.content);
     } else {
       out.push_back(expr_call(std::get<syntax_tree::Expr>(element.variant)));
     }
@@ -561,7 +583,7 @@ class Compiler {
     if (work.body == nullptr) return;
     for (const TemplateElement& element : work.body->elements) {
       if (const auto* text = std::get_if<syntax_tree::Text>(&element.variant)) {
-        out.push_back(text_block(text->token.content));
+        append_text(out, text->token.content);
       }
     }
   }
@@ -575,7 +597,7 @@ class Compiler {
     std::vector<std::string> held_back = collect_chain_followers(items, i, is_for, chain);
     DRAVO_COMPILE_TRY(
         append(compile_control_flow_node(chain, is_for ? "ForNode" : "IfNode", head), out));
-    for (std::string& text : held_back) out.push_back(text_block(std::move(text)));
+    for (const std::string& text : held_back) append_text(out, text);
     return {};
   }
 
@@ -627,11 +649,18 @@ class Compiler {
   // "<name", the element attributes, and ">" for an element with a body.
   [[gnu::noinline]] static CompileResult<void> open_element(const Node& node,
                                                             CompiledValues& out) {
-    out.push_back(text_block("<" + name_of(node)));
+    append_text(out, "<");
+    append_text(out, name_of(node));
     DRAVO_COMPILE_ASSIGN(CompiledValues attrs, compile_element_attributes(node.start_tag()));
-    std::move(attrs.begin(), attrs.end(), std::back_inserter(out));
-    if (std::holds_alternative<Node::WithBody>(node.variant)) out.push_back(text_block(">"));
+    for (CompiledValue& attr : attrs) append_value(out, std::move(attr));
+    if (std::holds_alternative<Node::WithBody>(node.variant)) append_text(out, ">");
     return {};
+  }
+
+  static void append_closing_tag(CompiledValues& out, std::string_view name) {
+    append_text(out, "</");
+    append_text(out, name);
+    append_text(out, ">");
   }
 
   // The end tag, repeating the start tag's name as written; "/>" for a void
@@ -640,12 +669,12 @@ class Compiler {
   [[gnu::noinline]] static void close_element(const Node& node, CompiledValues& out) {
     const std::string& name = name_of(node);
     if (std::holds_alternative<Node::WithBody>(node.variant)) {
-      out.push_back(text_block("</" + name + ">"));
+      append_closing_tag(out, name);
     } else if (is_html_void_element(name)) {
-      out.push_back(text_block(ends_with_unquoted_value(node.start_tag()) ? " />" : "/>"));
+      append_text(out, ends_with_unquoted_value(node.start_tag()) ? " />" : "/>");
     } else {
-      out.push_back(text_block(">"));
-      out.push_back(text_block("</" + name + ">"));
+      append_text(out, ">");
+      append_closing_tag(out, name);
     }
   }
 
