@@ -248,6 +248,11 @@ std::expected<bool, CheckFailure> check_component_structure(const Node& node,
 
 void attach_node(Node node, std::vector<StaticNamedSlot> start_tag_slots, bool contains_fills,
                  Template& target) {
+  attach_moved_node(std::move(node), std::move(start_tag_slots), contains_fills, target);
+}
+
+void attach_moved_node(Node&& node, std::vector<StaticNamedSlot> start_tag_slots,
+                       bool contains_fills, Template& target) {
   if (auto* with_body = std::get_if<Node::WithBody>(&node.variant)) {
     with_body->contains_fills = contains_fills;
   }
