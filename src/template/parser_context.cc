@@ -13,8 +13,9 @@ const grammar::LineIndex& LineCursor::index() {
 
 grammar::LineColumn LineCursor::at(std::size_t offset) {
   offset = std::min(offset, text_.size());
-  const std::size_t distance = offset - offset_;
-  if (offset < offset_ || (distance > kMaxScan && distance > scan_budget_)) {
+  const bool ahead = offset >= offset_;
+  const std::size_t distance = ahead ? offset - offset_ : 0;
+  if (!ahead || (distance > kMaxScan && distance > scan_budget_)) {
     offset_ = offset;
     position_ = index().at(offset);
     return position_;

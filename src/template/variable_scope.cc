@@ -18,7 +18,6 @@ using syntax_tree::Token;
 
 using NameSet = std::unordered_set<std::string>;
 
-
 bool is_control_flow_attribute(std::string_view key) {
   return key == "d-if" || key == "d-for" || key == "d-elif" || key == "d-else" || key == "d-empty";
 }
@@ -197,6 +196,7 @@ ParseStatus check_elements(const std::vector<syntax_tree::TemplateElement>& elem
 
 }  // namespace
 
+// ASCII text is its own normal form; most names are ASCII.
 std::string variable_key(std::string_view name) {
   return is_ascii(name) ? std::string(name) : python_syntax::nfkc(name);
 }
