@@ -4,8 +4,10 @@
 //
 // The corpus is one expression per line (the built-in one without an
 // argument: typical template expressions, from names to comprehensions and
-// f-strings). Prints, for the parse-and-rewrite step alone (with records)
-// and for the full rewrite to source text, the best time of several rounds
+// f-strings). Prints, for the parse-and-rewrite step alone (with records),
+// for the analysis that the template parser runs on every expression (the
+// records without a rewrite) and for the full rewrite to source text, the
+// best time of several rounds
 // over the whole corpus (passes over it per round, 200 by default), per
 // expression and per byte. bench/compare.py runs this beside the module's
 // safe_eval on the same corpus.
@@ -96,6 +98,16 @@ int main(int argc, char** argv) {
         }
       },
       10);
+  const double analysis = best_seconds(
+      [&] {
+        for (int i = 0; i < passes; ++i) {
+          for (const std::string& e : corpus) {
+            auto out = dravo::sandbox::analyze_expression(e);
+            sink += out ? out->variable_references.size() : 1;
+          }
+        }
+      },
+      10);
   const double full = best_seconds(
       [&] {
         for (int i = 0; i < passes; ++i) {
@@ -112,6 +124,8 @@ int main(int argc, char** argv) {
               failures);
   std::printf("transform_expression: %8.2f us/expression  %7.1f MB/s\n", transform / n * 1e6,
               b / transform / 1e6);
+  std::printf("analyze_expression:   %8.2f us/expression  %7.1f MB/s\n", analysis / n * 1e6,
+              b / analysis / 1e6);
   std::printf("sandbox_source:       %8.2f us/expression  %7.1f MB/s\n", full / n * 1e6,
               b / full / 1e6);
   return sink == 0 ? 1 : 0;

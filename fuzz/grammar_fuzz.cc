@@ -82,6 +82,16 @@ void run(Rule start, std::string_view text) {
       check(tree.error() == plain.error());
     }
   }
+  // Keeping the full attempt lists from the start changes no result either.
+  auto full = dravo::grammar::internal::Recognizer(
+                  text, {.max_spans = dravo::grammar::kMaxSpans, .summarize_attempts = false})
+                  .parse(start);
+  check(tree.has_value() == full.has_value());
+  if (tree) {
+    check(tree->nodes() == full->nodes());
+  } else {
+    check(tree.error() == full.error());
+  }
 }
 
 }  // namespace

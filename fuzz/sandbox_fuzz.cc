@@ -4,6 +4,8 @@
 //   - every name and comment record lies inside the source, its content is
 //     the source text it spans (names; comments: "#" and the line's rest), and
 //     the lists are ordered by position;
+//   - sandbox_source, which writes the helper calls without building them,
+//     gives the text that the rewritten tree generates;
 //   - the rewritten source parses again (unless it only exceeds the parser's
 //     nesting bounds, which the added helper calls deepen) and its rewrite is
 //     refused or has no free names left, since every read is a helper call.
@@ -13,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "python_syntax/generator.h"
 #include "python_syntax/parser.h"
 #include "sandbox/transform.h"
 
@@ -61,12 +64,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& message = out.error();
     check(starts_with(message, "Parse error: ") || starts_with(message, "Validation Error: ") ||
           starts_with(message, "SyntaxError: "));
+    auto sandboxed = dravo::sandbox::sandbox_source(source);
+    check(!sandboxed && sandboxed.error() == message);
     return 0;
   }
   check_output(source, *out);
   auto sandboxed = dravo::sandbox::sandbox_source(source);
   check(sandboxed.has_value());
   const std::string& rewritten = *sandboxed;
+  check(rewritten == dravo::python_syntax::generate_source(out->expression));
   auto again = dravo::python_syntax::parse_expression(rewritten);
   if (!again) {
     check(again.error().description.find("nested") != std::string::npos);

@@ -13,7 +13,9 @@
 #define DRAVO_GRAMMAR_PARSE_TREE_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -22,7 +24,7 @@
 
 namespace dravo::grammar {
 
-// One stored node: `after` is the index just past its last descendant.
+// One node: `after` is the index just past its last descendant.
 struct SpanNode {
   Rule rule;
   std::size_t start;
@@ -31,11 +33,57 @@ struct SpanNode {
   friend bool operator==(const SpanNode&, const SpanNode&) = default;
 };
 
+namespace internal {
+
+// A node as a parse stores it: a quarter smaller than SpanNode, since a parse
+// holds fewer than 2^32 nodes (TemplateGrammar's span limit).
+struct StoredSpan {
+  std::size_t start;
+  std::size_t end;
+  std::uint32_t after;
+  Rule rule;
+};
+
+// The flat list of nodes a parse appends to and cuts back on failure. Not
+// zero-filled; capacity doubles when full.
+class SpanBuffer {
+ public:
+  SpanBuffer() = default;
+  explicit SpanBuffer(std::size_t capacity)
+      : data_(std::make_unique_for_overwrite<StoredSpan[]>(capacity)), capacity_(capacity) {}
+
+  std::size_t size() const { return size_; }
+  StoredSpan& operator[](std::size_t i) { return data_[i]; }
+  const StoredSpan* data() const { return data_.get(); }
+
+  // Appends a node and returns its index.
+  std::size_t push(Rule rule, std::size_t start, std::size_t end, std::size_t after) {
+    if (size_ == capacity_) [[unlikely]] grow();
+    StoredSpan& node = data_[size_];
+    node.start = start;
+    node.end = end;
+    node.after = static_cast<std::uint32_t>(after);
+    node.rule = rule;
+    return size_++;
+  }
+  // Drops every node from index `size` on.
+  void truncate(std::size_t size) { size_ = size; }
+
+ private:
+  void grow();
+
+  std::unique_ptr<StoredSpan[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+}  // namespace internal
+
 class RuleSpanList;
 
 class RuleSpan {
  public:
-  RuleSpan(std::string_view text, const SpanNode* nodes, std::size_t index)
+  RuleSpan(std::string_view text, const internal::StoredSpan* nodes, std::size_t index)
       : text_(text), nodes_(nodes), index_(index) {}
 
   Rule rule() const { return node().rule; }
@@ -53,10 +101,10 @@ class RuleSpan {
   std::size_t child_count() const;
 
  private:
-  const SpanNode& node() const { return nodes_[index_]; }
+  const internal::StoredSpan& node() const { return nodes_[index_]; }
 
   std::string_view text_;
-  const SpanNode* nodes_;
+  const internal::StoredSpan* nodes_;
   std::size_t index_;
 };
 
@@ -72,7 +120,7 @@ class RuleSpanList {
     using reference = RuleSpan;
 
     iterator() = default;
-    iterator(std::string_view text, const SpanNode* nodes, std::size_t index)
+    iterator(std::string_view text, const internal::StoredSpan* nodes, std::size_t index)
         : text_(text), nodes_(nodes), index_(index) {}
     RuleSpan operator*() const { return RuleSpan(text_, nodes_, index_); }
     iterator& operator++() {
@@ -88,11 +136,12 @@ class RuleSpanList {
 
    private:
     std::string_view text_;
-    const SpanNode* nodes_ = nullptr;
+    const internal::StoredSpan* nodes_ = nullptr;
     std::size_t index_ = 0;
   };
 
-  RuleSpanList(std::string_view text, const SpanNode* nodes, std::size_t first, std::size_t last)
+  RuleSpanList(std::string_view text, const internal::StoredSpan* nodes, std::size_t first,
+               std::size_t last)
       : text_(text), nodes_(nodes), first_(first), last_(last) {}
   iterator begin() const { return iterator(text_, nodes_, first_); }
   iterator end() const { return iterator(text_, nodes_, last_); }
@@ -103,14 +152,17 @@ class RuleSpanList {
 
  private:
   std::string_view text_;
-  const SpanNode* nodes_;
+  const internal::StoredSpan* nodes_;
   std::size_t first_;
   std::size_t last_;
 };
 
 class ParseTree {
  public:
-  ParseTree(std::string_view text, std::vector<SpanNode> nodes)
+  // A tree of the given nodes (indices and offsets must fit the parse).
+  ParseTree(std::string_view text, const std::vector<SpanNode>& nodes);
+  // The nodes a parse recorded, taken over as they are.
+  ParseTree(std::string_view text, internal::SpanBuffer nodes)
       : text_(text), nodes_(std::move(nodes)) {}
 
   std::string_view text() const { return text_; }
@@ -119,13 +171,14 @@ class ParseTree {
   RuleSpanList spans() const { return RuleSpanList(text_, nodes_.data(), 0, nodes_.size()); }
   // The first top-level span; the tree must not be empty.
   RuleSpan root() const { return RuleSpan(text_, nodes_.data(), 0); }
-  bool empty() const { return nodes_.empty(); }
-  // All nodes in text order, each before its descendants.
-  const std::vector<SpanNode>& nodes() const { return nodes_; }
+  bool empty() const { return nodes_.size() == 0; }
+  std::size_t node_count() const { return nodes_.size(); }
+  // All nodes in text order, each before its descendants (a copy).
+  std::vector<SpanNode> nodes() const;
 
  private:
   std::string_view text_;
-  std::vector<SpanNode> nodes_;
+  internal::SpanBuffer nodes_;
 };
 
 inline RuleSpanList RuleSpan::children() const {

@@ -9,10 +9,18 @@
 namespace dravo::grammar::internal {
 
 Recognizer::Recognizer(std::string_view text, RecognizerOptions options)
-    : text_(text), options_(options), max_spans_(options.max_spans) {
-  // Markup records about one span per few bytes; growing from nothing would
-  // copy the list many times over.
-  spans_.reserve(std::min(text.size() / 8 + 16, max_spans_));
+    : text_(text),
+      options_(options),
+      track_lists_(!options.summarize_attempts),
+      // Node indices are stored in 32 bits.
+      max_spans_(std::min<std::size_t>(options.max_spans, UINT32_MAX)) {
+  // Templates record about one span per two bytes; growing from nothing
+  // would copy the list many times over. The buffer is not filled, so what
+  // the parse does not reach costs no memory traffic; very large texts start
+  // smaller all the same, to keep the address space they claim modest.
+  const std::size_t estimate =
+      text.size() <= (std::size_t{8} << 20) ? text.size() / 2 : text.size() / 8;
+  spans_ = SpanBuffer(std::min(estimate + 16, max_spans_));
 }
 
 std::expected<ParseTree, GrammarError> Recognizer::parse(Rule start) {
@@ -20,6 +28,12 @@ std::expected<ParseTree, GrammarError> Recognizer::parse(Rule start) {
   if (aborted_) {
     return std::unexpected(
         grammar_error_at_position(std::string(abort_message_), text_, abort_pos_));
+  }
+  if (!matched && !track_lists_) {
+    // The same path again, this time gathering the expected rules.
+    RecognizerOptions full = options_;
+    full.summarize_attempts = false;
+    return Recognizer(text_, full).parse(start);
   }
   if (!matched) {
     for (auto* list : {&expected_, &unexpected_}) {
@@ -32,8 +46,8 @@ std::expected<ParseTree, GrammarError> Recognizer::parse(Rule start) {
   return ParseTree(text_, std::move(spans_));
 }
 
-void Recognizer::note_attempt(Rule r, std::size_t s, std::size_t entry_expected,
-                              std::size_t entry_unexpected) {
+void Recognizer::note_in_lists(Rule r, std::size_t s, std::size_t entry_expected,
+                               std::size_t entry_unexpected) {
   const std::size_t k = entry_expected + entry_unexpected;
   const std::size_t m = s == attempt_pos_ ? expected_.size() + unexpected_.size() : 0;
   // Exactly one rule was noted at s while r ran: that rule stands for r.
@@ -51,12 +65,17 @@ void Recognizer::note_attempt(Rule r, std::size_t s, std::size_t entry_expected,
   }
 }
 
-bool Recognizer::literal_ascii_case(std::string_view s) {
-  if (text_.size() - pos_ < s.size()) return false;
+bool Recognizer::at_ascii_case(std::size_t offset, std::string_view s) const {
+  if (offset > text_.size() || text_.size() - offset < s.size()) return false;
   auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   for (std::size_t i = 0; i < s.size(); ++i) {
-    if (fold(text_[pos_ + i]) != fold(s[i])) return false;
+    if (fold(text_[offset + i]) != fold(s[i])) return false;
   }
+  return true;
+}
+
+bool Recognizer::literal_ascii_case(std::string_view s) {
+  if (!at_ascii_case(pos_, s)) return false;
   pos_ += s.size();
   return true;
 }

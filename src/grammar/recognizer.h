@@ -9,12 +9,17 @@
 // containers and raw elements whose end tag never comes, are not scanned
 // again from a later position. `memoize = false` turns them off so that tests
 // can compare both ways.
+//
+// The expected and unexpected rules are needed only when a parse fails, so a
+// parse first runs keeping just the furthest attempt offset, where failed
+// alternatives that cannot match the next bytes reduce to a move of that
+// offset; a failed parse runs again with the full attempt tracking.
 
 #ifndef DRAVO_GRAMMAR_RECOGNIZER_H_
 #define DRAVO_GRAMMAR_RECOGNIZER_H_
 
+#include <algorithm>
 #include <array>
-#include <cstdint>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -32,6 +37,9 @@ namespace dravo::grammar::internal {
 struct RecognizerOptions {
   bool memoize = true;
   std::size_t max_spans = SIZE_MAX;
+  // false keeps the full attempt lists from the start and so takes none of
+  // the shortcuts a parse without them may take; tests compare both ways.
+  bool summarize_attempts = true;
 };
 
 class Recognizer {
@@ -72,13 +80,45 @@ class Recognizer {
 
   // Notes a failed (or, under negative lookahead, matched) rule that was
   // entered at `s` when the lists had the given lengths (0 and 0 unless s was
-  // the furthest attempt offset then).
+  // the furthest attempt offset then). Without lists only the furthest
+  // offset moves.
   void note_attempt(Rule r, std::size_t s, std::size_t entry_expected,
-                    std::size_t entry_unexpected);
+                    std::size_t entry_unexpected) {
+    if (!track_lists_) {
+      attempt_pos_ = std::max(attempt_pos_, s);
+      return;
+    }
+    note_in_lists(r, s, entry_expected, entry_unexpected);
+  }
+  void note_in_lists(Rule r, std::size_t s, std::size_t entry_expected,
+                     std::size_t entry_unexpected);
 
   // The effect of invoking rule `r` when its first test fails at once, before
   // it calls anything: only its own note. Cheaper than the invocation.
   bool fails_at_entry(Rule r);
+
+  // For a rule whose body begins with a literal that is not at the offset:
+  // applies the effect of invoking it and returns true, unless the
+  // invocation could stop the parse (span limit) or it already stopped;
+  // then the caller runs the rule itself.
+  bool failed_quickly(Rule r) {
+    if (aborted_ || spans_.size() >= max_spans_) return false;
+    fails_at_entry(r);
+    return true;
+  }
+
+  // Whether failures may be summarised as moves of the furthest attempt
+  // offset: no lists are kept, spans are recorded under the compound-atomic
+  // context of a template, and no skipped rule could reach the span limit.
+  bool fast_path_open() const {
+    return !track_lists_ && !aborted_ && lookahead_ == Lookahead::kNone &&
+           atomicity_ == Atomicity::kCompoundAtomic && spans_.size() + 8 <= max_spans_;
+  }
+  // A failure noted at `offset` and nothing else.
+  bool noted_failure_at(std::size_t offset) {
+    attempt_pos_ = std::max(attempt_pos_, offset);
+    return false;
+  }
 
   // Runs `f`; on failure restores the offset and drops its spans.
   template <class F>
@@ -86,7 +126,7 @@ class Recognizer {
     std::size_t pos = pos_, spans = spans_.size();
     if (f()) return true;
     pos_ = pos;
-    spans_.resize(spans);
+    spans_.truncate(spans);
     return false;
   }
 
@@ -103,7 +143,7 @@ class Recognizer {
     bool matched = f();
     lookahead_ = saved;
     pos_ = pos;
-    spans_.resize(spans);
+    spans_.truncate(spans);
     return positive ? matched : !matched;
   }
 
@@ -149,6 +189,8 @@ class Recognizer {
     return true;
   }
   bool literal_ascii_case(std::string_view s);
+  // Whether `s` stands at `offset`, ASCII letter case ignored.
+  bool at_ascii_case(std::size_t offset, std::string_view s) const;
   bool any();
   bool whitespace_char() {
     if (pos_ >= text_.size() || !is_whitespace(text_[pos_])) return false;
@@ -175,6 +217,16 @@ class Recognizer {
   bool container_text(const Family& f);
   bool container_tag_name(const Family& f);
   bool container_known_to_fail(const Family& f, std::size_t content_start) const;
+  // html_raw / html_text_container.
+  bool raw_or_container();
+  // Whether a raw element or text container name begins at `offset`.
+  bool raw_or_container_name_at(std::size_t offset) const;
+  // A byte that begins a character which, inside python_expr, only
+  // python_other_char can take.
+  static bool is_plain_python_char(char c) {
+    return c != '#' && c != '"' && c != '\'' && c != '{' && c != '}';
+  }
+  bool python_other_run();
   // A one-quote Python string: the quote, escapes, the closing quote.
   bool python_one_quote_string(char quote, std::size_t& unclosed_from);
 
@@ -263,9 +315,13 @@ class Recognizer {
   std::size_t pos_ = 0;
   Atomicity atomicity_ = Atomicity::kNonAtomic;
   Lookahead lookahead_ = Lookahead::kNone;
-  std::vector<SpanNode> spans_;
+  SpanBuffer spans_;
 
   // Attempt tracking: furthest offset, expected and unexpected rules there.
+  // The lists matter only when the parse fails, so a first run keeps just
+  // the offset (which the memos read) and a failed parse runs again with
+  // the lists; both runs take the same path.
+  bool track_lists_ = false;
   std::size_t attempt_pos_ = 0;
   std::vector<Rule> expected_;
   std::vector<Rule> unexpected_;
@@ -301,7 +357,7 @@ bool Recognizer::rule(Rule r, Body&& body) {
   const RuleKind kind = rule_kind(r);
   const bool tracked = kind != RuleKind::kSilent;
   const std::size_t s = pos_;
-  const bool at_furthest = tracked && s == attempt_pos_;
+  const bool at_furthest = track_lists_ && tracked && s == attempt_pos_;
   const std::size_t entry_expected = at_furthest ? expected_.size() : 0;
   const std::size_t entry_unexpected = at_furthest ? unexpected_.size() : 0;
 
@@ -317,7 +373,7 @@ bool Recognizer::rule(Rule r, Body&& body) {
       abort_at(s, kTooManySpansMessage);
       return false;
     }
-    spans_.push_back({r, s, s, 0});
+    spans_.push(r, s, s, 0);
   }
   if (kind == RuleKind::kAtomic || r == Rule::WHITESPACE) atomicity_ = Atomicity::kAtomic;
 
@@ -326,11 +382,11 @@ bool Recognizer::rule(Rule r, Body&& body) {
   if (matched) {
     if (record) {
       spans_[index].end = pos_;
-      spans_[index].after = spans_.size();
+      spans_[index].after = static_cast<std::uint32_t>(spans_.size());
     }
   } else {
     pos_ = s;
-    spans_.resize(index);
+    spans_.truncate(index);
   }
 
   if (tracked && matched == (lookahead_ == Lookahead::kNegative)) {
@@ -347,12 +403,11 @@ inline bool Recognizer::fails_at_entry(Rule r) {
   if (kind != RuleKind::kCompoundAtomic && atomicity_ == Atomicity::kAtomic) return false;
   // As note_attempt with nothing noted inside: a new furthest offset starts
   // the lists afresh, the same offset appends, an earlier one changes nothing.
-  if (pos_ > attempt_pos_) {
-    expected_.clear();
-    unexpected_.clear();
-    attempt_pos_ = pos_;
+  if (!track_lists_) {
+    attempt_pos_ = std::max(attempt_pos_, pos_);
+    return false;
   }
-  if (pos_ == attempt_pos_) expected_.push_back(r);
+  note_in_lists(r, pos_, expected_.size(), unexpected_.size());
   return false;
 }
 

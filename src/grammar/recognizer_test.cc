@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "grammar/span_format_for_test.h"
 
@@ -59,6 +60,44 @@ TEST(RecognizerTest, SpanBudgetStopsTheParse) {
   ASSERT_FALSE(too_many.has_value());
   EXPECT_EQ(grammar_error_message(too_many.error()), kTooManySpansMessage);
   EXPECT_EQ(too_many.error().start, 8u);  // "z", whose span did not fit
+}
+
+// A parse that keeps only the furthest attempt offset, and takes the
+// shortcuts that allows, gives what a parse with the full lists gives.
+TEST(SummarizedAttemptsTest, SameTreeOrError) {
+  const std::vector<std::string> inputs = {
+      "", "text only", "<div class=\"a {{ b }}\" #d-key='k' c=d>x</div>",
+      "<br/><img src=x /></p>", "<!-- c --><!doctype html><?pi?>",
+      "<script>if (a < b) { f('</div>'); }</script><STYLE>p{}</STYLE>",
+      "<textarea>{{ t }}</textarea><title>{# c #}T</title><d-raw>{{ x }}</d-raw>",
+      "{{ [x for x in \"}}\" if x != '{'] }} {{ {'k': {1: 2}} # c\n }}",
+      "<div {# c #} a {# d #}>", "</ div>", "<div a=", "{{ x", "<scr", "<d-raw>a",
+      "{{ \u00e9\u00e8 + x\xff }}", "a < b <3 {x} }}", "<title>a</title x='</title>'>",
+      repeat("<li d-for=\"i in items\">{{ i.name }}</li>\n", 20),
+      repeat("{{ ", 300) + "x"};
+  for (const std::string& input : inputs) {
+    for (std::size_t max_spans : {std::size_t{SIZE_MAX}, std::size_t{9}, std::size_t{40}}) {
+      auto summarized = Recognizer(input, {.max_spans = max_spans}).parse(Rule::template_);
+      auto full = Recognizer(input, {.max_spans = max_spans, .summarize_attempts = false})
+                      .parse(Rule::template_);
+      ASSERT_EQ(summarized.has_value(), full.has_value()) << testing::quoted(input);
+      if (summarized) {
+        EXPECT_EQ(summarized->nodes(), full->nodes()) << testing::quoted(input);
+      } else {
+        EXPECT_EQ(summarized.error(), full.error()) << testing::quoted(input);
+      }
+    }
+  }
+}
+
+TEST(ParseTreeTest, KeepsTheNodesItIsGiven) {
+  const std::vector<SpanNode> nodes = {{Rule::template_, 0, 2, 3},
+                                       {Rule::template_element, 0, 2, 3},
+                                       {Rule::text, 0, 2, 3}};
+  ParseTree tree("ab", nodes);
+  EXPECT_EQ(tree.nodes(), nodes);
+  EXPECT_EQ(tree.node_count(), 3u);
+  EXPECT_EQ((*tree.root().children().begin()).text(), "ab");
 }
 
 TEST(MemoEquivalenceTest, FillData) {

@@ -78,13 +78,30 @@ bool Recognizer::template_() {
 
 bool Recognizer::template_element() {
   return rule(Rule::template_element, [&] {
-    return html_comment() || html_directive() || html_processing_instruction() || html_raw() ||
-           html_text_container() || html_tag() || template_expression() || template_comment() ||
+    return html_comment() || html_directive() || html_processing_instruction() ||
+           raw_or_container() || html_tag() || template_expression() || template_comment() ||
            text();
   });
 }
 
+bool Recognizer::raw_or_container() {
+  if (fast_path_open()) {
+    // Where no such name follows "<", each of the five start tags fails at
+    // the "<" or at the name after it; only that failure is kept.
+    if (!at_char('<')) return noted_failure_at(pos_);
+    if (!raw_or_container_name_at(pos_ + 1)) return noted_failure_at(pos_ + 1);
+  }
+  return html_raw() || html_text_container();
+}
+
+bool Recognizer::raw_or_container_name_at(std::size_t offset) const {
+  return text_.substr(std::min(offset, text_.size())).starts_with("d-raw") ||
+         at_ascii_case(offset, kScript.name) || at_ascii_case(offset, kStyle.name) ||
+         at_ascii_case(offset, kTextarea.name) || at_ascii_case(offset, kTitle.name);
+}
+
 bool Recognizer::html_comment() {
+  if (!at("<!--") && failed_quickly(Rule::html_comment)) return false;
   return rule(Rule::html_comment, [&] {
     if (!literal("<!--")) return false;
     skip();
@@ -102,6 +119,7 @@ bool Recognizer::html_comment_content() {
 }
 
 bool Recognizer::html_directive() {
+  if (!at("<!") && failed_quickly(Rule::html_directive)) return false;
   return rule(Rule::html_directive,
               [&] { return literal("<!") && directive_content() && literal(">"); });
 }
@@ -114,6 +132,7 @@ bool Recognizer::directive_content() {
 }
 
 bool Recognizer::html_processing_instruction() {
+  if (!at("<?") && failed_quickly(Rule::html_processing_instruction)) return false;
   return rule(Rule::html_processing_instruction,
               [&] { return literal("<?") && processing_instruction_content() && literal(">"); });
 }
@@ -271,8 +290,14 @@ bool Recognizer::container_tag_name(const Family& f) {
 // ---- tags and attributes ---------------------------------------------------
 
 bool Recognizer::html_tag() {
-  return rule(Rule::html_tag,
-              [&] { return html_start_tag() || html_end_tag() || html_self_closing_tag(); });
+  return rule(Rule::html_tag, [&] {
+    if (fast_path_open() && at("</")) {
+      // Both start tag forms would fail at the name, after the "<".
+      noted_failure_at(pos_ + 1);
+      return html_end_tag();
+    }
+    return html_start_tag() || html_end_tag() || html_self_closing_tag();
+  });
 }
 
 bool Recognizer::html_start_tag() {
@@ -308,6 +333,7 @@ bool Recognizer::html_attribute() {
 }
 
 bool Recognizer::html_meta_attribute_name() {
+  if (!at("#d-") && failed_quickly(Rule::html_meta_attribute_name)) return false;
   return rule(Rule::html_meta_attribute_name, [&] {
     if (!literal("#d-")) return false;
     pos_ = run_end(text_, pos_, ends_attribute_name);
@@ -338,6 +364,7 @@ bool Recognizer::html_attribute_value() {
 }
 
 bool Recognizer::double_quoted_value() {
+  if (!at_char('"') && failed_quickly(Rule::double_quoted_value)) return false;
   return rule(Rule::double_quoted_value, [&] {
     if (!literal("\"")) return false;
     search(kSearchDoubleQuote, "\"");
@@ -346,6 +373,7 @@ bool Recognizer::double_quoted_value() {
 }
 
 bool Recognizer::single_quoted_value() {
+  if (!at_char('\'') && failed_quickly(Rule::single_quoted_value)) return false;
   return rule(Rule::single_quoted_value, [&] {
     if (!literal("'")) return false;
     search(kSearchSingleQuote, "'");

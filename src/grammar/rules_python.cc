@@ -10,6 +10,7 @@
 namespace dravo::grammar::internal {
 
 bool Recognizer::template_expression() {
+  if (!at("{{") && failed_quickly(Rule::template_expression)) return false;
   return rule(Rule::template_expression, [&] {
     if (!literal("{{")) return false;
     while (whitespace_char()) {
@@ -22,6 +23,7 @@ bool Recognizer::template_expression() {
 }
 
 bool Recognizer::template_comment() {
+  if (!at("{#") && failed_quickly(Rule::template_comment)) return false;
   return rule(Rule::template_comment,
               [&] { return literal("{#") && template_comment_content() && literal("#}"); });
 }
@@ -59,6 +61,9 @@ bool Recognizer::python_expr() {
     // Each alternative that cannot match the next byte is only noted.
     zero_or_more([&] {
       const char c = at_end() ? '\0' : text_[pos_];
+      if (!track_lists_ && lookahead_ == Lookahead::kNone && !at_end() && is_plain_python_char(c)) {
+        return python_other_run();
+      }
       const bool double_quote = c == '"', single_quote = c == '\'';
       return (c == '#' ? python_comment() : fails_at_entry(Rule::python_comment)) ||
              (double_quote ? python_str_triple_double()
@@ -71,6 +76,29 @@ bool Recognizer::python_expr() {
     });
     return true;
   });
+}
+
+// What the alternatives of python_expr do at a run of characters that only
+// python_other_char takes, when no error lists are kept and spans are
+// recorded: the other alternatives fail at once (moving the furthest attempt
+// offset to the character), and python_other_char records one span per
+// character.
+bool Recognizer::python_other_run() {
+  const std::size_t size = text_.size();
+  std::size_t last = pos_;
+  do {
+    if (spans_.size() >= max_spans_) {
+      abort_at(pos_, kTooManySpansMessage);
+      break;
+    }
+    last = pos_;
+    const std::size_t length =
+        static_cast<unsigned char>(text_[pos_]) < 0x80 ? 1 : char_length_at(text_, pos_);
+    spans_.push(Rule::python_other_char, pos_, pos_ + length, spans_.size() + 1);
+    pos_ += length;
+  } while (pos_ < size && is_plain_python_char(text_[pos_]));
+  attempt_pos_ = std::max(attempt_pos_, last);
+  return !aborted_;
 }
 
 bool Recognizer::python_comment() {

@@ -7,6 +7,12 @@ namespace {
 
 bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
+bool is_ascii(std::string_view bytes) {
+  unsigned char high = 0;
+  for (char c : bytes) high |= static_cast<unsigned char>(c);
+  return high < 0x80;
+}
+
 // Length of the well-formed sequence that begins at `offset`, or 0.
 std::size_t sequence_length(std::string_view text, std::size_t offset) {
   auto byte = static_cast<unsigned char>(text[offset]);
@@ -92,13 +98,29 @@ LineColumn line_column(std::string_view text, std::size_t offset) {
 }
 
 LineIndex::LineIndex(std::string_view text) : text_(text) {
+  // An LF byte is never part of a longer character, so every one begins a
+  // line.
   line_starts_.push_back(0);
+  for (std::size_t lf = text.find('\n'); lf != std::string_view::npos;
+       lf = text.find('\n', lf + 1)) {
+    line_starts_.push_back(lf + 1);
+  }
   checkpoints_.reserve(text.size() / kBlock + 1);
   std::size_t chars = 0;
-  for (std::size_t offset = 0; offset < text.size(); offset += char_length_at(text, offset)) {
+  std::size_t offset = 0;
+  while (offset < text.size()) {
     while (checkpoints_.size() * kBlock <= offset) checkpoints_.push_back({offset, chars});
-    if (text[offset] == '\n') line_starts_.push_back(offset + 1);
-    ++chars;
+    // The rest of a block that is all ASCII is one character per byte.
+    const std::size_t block_end = std::min((offset / kBlock + 1) * kBlock, text.size());
+    if (is_ascii(text.substr(offset, block_end - offset))) {
+      chars += block_end - offset;
+      offset = block_end;
+      continue;
+    }
+    while (offset < block_end) {
+      offset += char_length_at(text, offset);
+      ++chars;
+    }
   }
   while (checkpoints_.size() * kBlock <= text.size()) checkpoints_.push_back({text.size(), chars});
 }

@@ -306,6 +306,10 @@ struct Expr {
 
   Expr() = default;
   Expr(TextRange r, ExprNode n) : range(r), outer_range(r), node(std::move(n)) {}
+  // Builds the node in place, without first making a variant to move in.
+  template <typename T>
+  Expr(TextRange r, std::in_place_type_t<T>, T&& n)
+      : range(r), outer_range(r), node(std::in_place_type<T>, std::move(n)) {}
 
   ExprKind kind() const { return static_cast<ExprKind>(node.index()); }
   template <typename T> T* as() { return std::get_if<T>(&node); }
@@ -314,7 +318,7 @@ struct Expr {
 
 template <typename T>
 ExprPtr make_expr(TextRange range, T node) {
-  return std::make_unique<Expr>(range, ExprNode(std::move(node)));
+  return std::make_unique<Expr>(range, std::in_place_type<T>, std::move(node));
 }
 
 // The kind's name as in CPython's `ast` where one exists ("BinOp",
@@ -329,6 +333,15 @@ std::string debug_string(const Expr& expr);
 // (`Expr&` or `const Expr&` following the argument).
 template <typename E, typename F>
 void for_each_child(E& expr, F&& f);
+// The same for a node payload whose type is known (`BinOp`, `Call`, ...).
+template <typename N, typename F>
+void for_each_node_child(N& node, F&& f);
+
+// Calls `f(parameter)` for every parameter of a lambda in declaration order:
+// positional-only, positional-or-keyword, keyword-only, then *args and
+// **kwargs.
+template <typename P, typename F>
+void for_each_parameter(P& parameters, F&& f);
 
 }  // namespace dravo::python_syntax
 

@@ -23,6 +23,14 @@ constexpr std::string_view kKeywords[] = {
 bool is_keyword(std::string_view text) {
   // Keywords are 2 to 8 ASCII letters; most names are ruled out at once.
   if (text.size() < 2 || text.size() > 8) return false;
+  switch (text[0]) {  // the letters keywords start with
+    case 'F': case 'N': case 'T': case 'a': case 'b': case 'c': case 'd': case 'e': case 'f':
+    case 'g': case 'i': case 'l': case 'n': case 'o': case 'p': case 'r': case 't': case 'w':
+    case 'y':
+      break;
+    default:
+      return false;
+  }
   return std::find(std::begin(kKeywords), std::end(kKeywords), text) != std::end(kKeywords);
 }
 
@@ -63,15 +71,10 @@ std::string expr_description(const Expr& e) {
 
 class Parser {
  public:
-  Parser(std::string_view source, const std::vector<Token>& all) : src_(source) {
-    toks_.reserve(all.size());
-    for (const Token& t : all) {
-      if (t.kind == TokenKind::kComment) {
-        comments_.push_back(t.range);
-      } else if (t.kind != TokenKind::kNonLogicalNewline) {
-        toks_.push_back(t);
-      }
-    }
+  // Reads `all` in place: comments and non-logical line breaks are stepped
+  // over, not copied out.
+  Parser(std::string_view source, const std::vector<Token>& all) : src_(source), toks_(all) {
+    skip_trivia();
   }
 
   std::expected<Expr, SyntaxError> parse() {
@@ -100,17 +103,37 @@ class Parser {
  private:
   // ---- token access ------------------------------------------------------
 
+  static bool is_trivia(const Token& t) {
+    return t.kind == TokenKind::kComment || t.kind == TokenKind::kNonLogicalNewline;
+  }
+  // The token list ends with kEndOfFile, which is no trivia.
+  void skip_trivia() {
+    while (is_trivia(toks_[pos_])) ++pos_;
+  }
   const Token& cur() const { return toks_[pos_]; }
-  const Token& look(size_t k) const { return toks_[std::min(pos_ + k, toks_.size() - 1)]; }
+  // The k-th significant token after the current one (the end of file past
+  // the last).
+  const Token& look(size_t k) const {
+    size_t p = pos_;
+    for (; k > 0 && p + 1 < toks_.size(); --k) {
+      ++p;
+      while (is_trivia(toks_[p])) ++p;
+    }
+    return toks_[p];
+  }
   void advance() {
-    if (pos_ + 1 < toks_.size()) ++pos_;
+    if (pos_ + 1 >= toks_.size()) return;
+    prev_end_ = toks_[pos_].range.end;
+    ++pos_;
+    skip_trivia();
   }
   std::string_view text(const Token& t) const { return t.text(src_); }
   bool is_op(Op op) const { return cur().kind == TokenKind::kOperator && cur().op == op; }
   bool is_kw(std::string_view kw) const {
     return cur().kind == TokenKind::kName && text(cur()) == kw;
   }
-  uint32_t prev_end() const { return pos_ > 0 ? toks_[pos_ - 1].range.end : 0; }
+  // The end of the last significant token consumed.
+  uint32_t prev_end() const { return prev_end_; }
   TextRange from(size_t start_tok) const { return {toks_[start_tok].range.start, prev_end()}; }
 
   std::nullptr_t fail(std::string description, TextRange range) {
@@ -135,13 +158,31 @@ class Parser {
   // Finishes a node: computes its height and refuses overly deep trees.
   template <typename T>
   ExprPtr make(TextRange range, T payload) {
-    ExprPtr e = make_expr(range, std::move(payload));
+    ExprPtr e;
+    if (spare_count_ > 0) {
+      e = std::move(spares_[--spare_count_]);
+      e->node.template emplace<T>(std::move(payload));
+      e->range = e->outer_range = range;
+      e->paren_count = 0;
+    } else {
+      e = make_expr(range, std::move(payload));
+    }
     uint16_t height = 0;
-    for_each_child(static_cast<const Expr&>(*e),
-                   [&](const Expr& c) { height = std::max(height, c.height); });
+    for_each_node_child(std::as_const(*std::get_if<T>(&e->node)),
+                        [&](const Expr& c) { height = std::max(height, c.height); });
     e->height = static_cast<uint16_t>(height + 1);
     if (e->height > kMaxTreeHeight) return fail("expression is too deeply nested", range);
     return e;
+  }
+
+  // Moves a finished node into a list (the elements of a display, the
+  // arguments of a call, the operands of a chain). Its emptied box serves
+  // the next node that `make` builds, which spares an allocation and a
+  // release per element; lists start with room for a few.
+  void append(std::vector<Expr>& list, ExprPtr node) {
+    if (list.capacity() == 0) list.reserve(4);
+    list.push_back(std::move(*node));
+    if (spare_count_ < kSpares) spares_[spare_count_++] = std::move(node);
   }
 
   // Counts recursion into nested sub-expressions.
@@ -217,7 +258,7 @@ class Parser {
     if (!first) return nullptr;
     if (!is_op(Op::kComma)) return first;
     Tuple tuple;
-    tuple.elements.push_back(std::move(*first));
+    append(tuple.elements, std::move(first));
     while (is_op(Op::kComma)) {
       advance();
       if (at_sequence_end()) {
@@ -226,7 +267,7 @@ class Parser {
       }
       ExprPtr e = star ? star_expression() : expression();
       if (!e) return nullptr;
-      tuple.elements.push_back(std::move(*e));
+      append(tuple.elements, std::move(e));
     }
     return make(from(start), std::move(tuple));
   }
@@ -281,12 +322,12 @@ class Parser {
     ExprPtr first = is_or ? bool_chain(false) : inversion();
     if (!first || !is_kw(is_or ? "or" : "and")) return first;
     BoolOp op{is_or ? BoolOperator::kOr : BoolOperator::kAnd, {}};
-    op.values.push_back(std::move(*first));
+    append(op.values, std::move(first));
     while (is_kw(is_or ? "or" : "and")) {
       advance();
       ExprPtr next = is_or ? bool_chain(false) : inversion();
       if (!next) return nullptr;
-      op.values.push_back(std::move(*next));
+      append(op.values, std::move(next));
     }
     return make(from(start), std::move(op));
   }
@@ -350,55 +391,55 @@ class Parser {
       ExprPtr right = bitwise_or();
       if (!right) return nullptr;
       cmp.ops.push_back(*op);
-      cmp.comparators.push_back(std::move(*right));
+      append(cmp.comparators, std::move(right));
     }
     if (cmp.ops.empty()) return left;
     cmp.left = std::move(left);
     return make(from(start), std::move(cmp));
   }
 
-  // The binary operator of precedence `level` (0 = "|" ... 5 = "*") at the
-  // current token, if any.
-  std::optional<BinaryOperator> binary_operator(int level) const {
+  // The binary operator at the current token and its precedence level
+  // (0 = "|", 1 = "^", 2 = "&", 3 = shifts, 4 = "+" "-", 5 = "*" "/" "//"
+  // "%" "@"), if any.
+  struct BinaryOperatorAt {
+    BinaryOperator op;
+    int level;
+  };
+  std::optional<BinaryOperatorAt> binary_operator() const {
     if (cur().kind != TokenKind::kOperator) return std::nullopt;
-    const Op op = cur().op;
-    switch (level) {
-      case 0: if (op == Op::kVBar) return BinaryOperator::kBitOr; break;
-      case 1: if (op == Op::kCircumflex) return BinaryOperator::kBitXor; break;
-      case 2: if (op == Op::kAmper) return BinaryOperator::kBitAnd; break;
-      case 3:
-        if (op == Op::kLeftShift) return BinaryOperator::kLShift;
-        if (op == Op::kRightShift) return BinaryOperator::kRShift;
-        break;
-      case 4:
-        if (op == Op::kPlus) return BinaryOperator::kAdd;
-        if (op == Op::kMinus) return BinaryOperator::kSub;
-        break;
-      case 5:
-        if (op == Op::kStar) return BinaryOperator::kMult;
-        if (op == Op::kSlash) return BinaryOperator::kDiv;
-        if (op == Op::kDoubleSlash) return BinaryOperator::kFloorDiv;
-        if (op == Op::kPercent) return BinaryOperator::kMod;
-        if (op == Op::kAt) return BinaryOperator::kMatMult;
-        break;
-      default: break;
+    switch (cur().op) {
+      case Op::kVBar: return BinaryOperatorAt{BinaryOperator::kBitOr, 0};
+      case Op::kCircumflex: return BinaryOperatorAt{BinaryOperator::kBitXor, 1};
+      case Op::kAmper: return BinaryOperatorAt{BinaryOperator::kBitAnd, 2};
+      case Op::kLeftShift: return BinaryOperatorAt{BinaryOperator::kLShift, 3};
+      case Op::kRightShift: return BinaryOperatorAt{BinaryOperator::kRShift, 3};
+      case Op::kPlus: return BinaryOperatorAt{BinaryOperator::kAdd, 4};
+      case Op::kMinus: return BinaryOperatorAt{BinaryOperator::kSub, 4};
+      case Op::kStar: return BinaryOperatorAt{BinaryOperator::kMult, 5};
+      case Op::kSlash: return BinaryOperatorAt{BinaryOperator::kDiv, 5};
+      case Op::kDoubleSlash: return BinaryOperatorAt{BinaryOperator::kFloorDiv, 5};
+      case Op::kPercent: return BinaryOperatorAt{BinaryOperator::kMod, 5};
+      case Op::kAt: return BinaryOperatorAt{BinaryOperator::kMatMult, 5};
+      default: return std::nullopt;
     }
-    return std::nullopt;
   }
 
+  // The binary operators of level `level` and above, all left-associative,
+  // by precedence climbing: the same tree as one rule per level, without
+  // passing every operand down through six of them.
   ExprPtr binary(int level) {
-    if (level == 6) return factor();
     const size_t start = pos_;
-    ExprPtr left = binary(level + 1);
+    ExprPtr left = factor();
     if (!left) return nullptr;
-    while (auto op = binary_operator(level)) {
+    while (true) {
+      const std::optional<BinaryOperatorAt> op = binary_operator();
+      if (!op || op->level < level) return left;
       advance();
-      ExprPtr right = binary(level + 1);
+      ExprPtr right = binary(op->level + 1);
       if (!right) return nullptr;
-      left = make(from(start), BinOp{std::move(left), *op, std::move(right)});
+      left = make(from(start), BinOp{std::move(left), op->op, std::move(right)});
       if (!left) return nullptr;
     }
-    return left;
   }
 
   ExprPtr bitwise_or() { return binary(0); }
@@ -480,7 +521,7 @@ class Parser {
         }
         ExprPtr starred = make(from(arg_start), Starred{std::move(value)});
         if (!starred) return nullptr;
-        c.args.push_back(std::move(*starred));
+        append(c.args, std::move(starred));
       } else if (is_op(Op::kDoubleStar)) {
         advance();
         ExprPtr value = expression();
@@ -516,7 +557,7 @@ class Parser {
           }
           ExprPtr g = make(TextRange{toks_[lparen].range.start, cur().range.end}, std::move(gen));
           if (!g) return nullptr;
-          c.args.push_back(std::move(*g));
+          append(c.args, std::move(g));
           break;
         }
         if (is_op(Op::kEqual)) {
@@ -529,7 +570,7 @@ class Parser {
         if (seen_keyword) {
           return fail("positional argument follows keyword argument", from(arg_start));
         }
-        c.args.push_back(std::move(*e));
+        append(c.args, std::move(e));
       }
       if (is_op(Op::kComma)) {
         advance();
@@ -551,7 +592,7 @@ class Parser {
     ExprPtr slice;
     if (is_op(Op::kComma)) {
       Tuple tuple;
-      tuple.elements.push_back(std::move(*first));
+      append(tuple.elements, std::move(first));
       while (is_op(Op::kComma)) {
         advance();
         if (is_op(Op::kRSquare)) {
@@ -560,13 +601,13 @@ class Parser {
         }
         ExprPtr e = slice_item();
         if (!e) return nullptr;
-        tuple.elements.push_back(std::move(*e));
+        append(tuple.elements, std::move(e));
       }
       slice = make(from(slice_start), std::move(tuple));
     } else if (is_unparenthesized(first, ExprKind::kStarred)) {
       const TextRange r = first->range;
       Tuple tuple;
-      tuple.elements.push_back(std::move(*first));
+      append(tuple.elements, std::move(first));
       slice = make(r, std::move(tuple));
     } else {
       slice = std::move(first);
@@ -684,7 +725,7 @@ class Parser {
       }
       ExprPtr e = star_named_expression();
       if (!e) return false;
-      elements.push_back(std::move(*e));
+      append(elements, std::move(e));
     }
     return true;
   }
@@ -713,7 +754,7 @@ class Parser {
     }
     if (is_op(Op::kComma)) {
       Tuple tuple{{}, true, false};
-      tuple.elements.push_back(std::move(*first));
+      append(tuple.elements, std::move(first));
       if (!sequence_rest(tuple.elements, Op::kRParen, &tuple.trailing_comma) ||
           !expect(Op::kRParen)) {
         return nullptr;
@@ -743,7 +784,7 @@ class Parser {
       return make(from(start), std::move(comp));
     }
     List list;
-    list.elements.push_back(std::move(*first));
+    append(list.elements, std::move(first));
     if (!sequence_rest(list.elements, Op::kRSquare, &list.trailing_comma) ||
         !expect(Op::kRSquare)) {
       return nullptr;
@@ -795,7 +836,7 @@ class Parser {
       return make(from(start), std::move(comp));
     }
     Set set;
-    set.elements.push_back(std::move(*first));
+    append(set.elements, std::move(first));
     if (!sequence_rest(set.elements, Op::kRBrace, &set.trailing_comma) ||
         !expect(Op::kRBrace)) {
       return nullptr;
@@ -851,7 +892,7 @@ class Parser {
         advance();
         ExprPtr cond = disjunction();
         if (!cond) return false;
-        c.ifs.push_back(std::move(*cond));
+        append(c.ifs, std::move(cond));
       }
       c.range = from(start);
       out.push_back(std::move(c));
@@ -864,7 +905,7 @@ class Parser {
     ExprPtr first = star_target();
     if (!first || !is_op(Op::kComma)) return first;
     Tuple tuple;
-    tuple.elements.push_back(std::move(*first));
+    append(tuple.elements, std::move(first));
     while (is_op(Op::kComma)) {
       advance();
       if (is_kw("in")) {
@@ -873,7 +914,7 @@ class Parser {
       }
       ExprPtr e = star_target();
       if (!e) return nullptr;
-      tuple.elements.push_back(std::move(*e));
+      append(tuple.elements, std::move(e));
     }
     return make(from(start), std::move(tuple));
   }
@@ -1035,11 +1076,13 @@ class Parser {
   std::string text_without_comments(uint32_t start, uint32_t end) const {
     std::string out;
     uint32_t pos = start;
-    auto it = std::lower_bound(comments_.begin(), comments_.end(), start,
-                               [](const TextRange& c, uint32_t at) { return c.start < at; });
-    for (; it != comments_.end() && it->end <= end; ++it) {
-      out.append(src_.substr(pos, it->start - pos));
-      pos = it->end;
+    auto it = std::lower_bound(toks_.begin(), toks_.end(), start,
+                               [](const Token& t, uint32_t at) { return t.range.start < at; });
+    for (; it != toks_.end() && it->range.start < end; ++it) {
+      if (it->kind != TokenKind::kComment) continue;
+      if (it->range.end > end) break;
+      out.append(src_.substr(pos, it->range.start - pos));
+      pos = it->range.end;
     }
     out.append(src_.substr(pos, end - pos));
     return out;
@@ -1210,9 +1253,12 @@ class Parser {
   }
 
   std::string_view src_;
-  std::vector<Token> toks_;
-  std::vector<TextRange> comments_;
+  const std::vector<Token>& toks_;
+  static constexpr size_t kSpares = 16;
+  ExprPtr spares_[kSpares];
+  size_t spare_count_ = 0;
   size_t pos_ = 0;
+  uint32_t prev_end_ = 0;
   size_t depth_ = 0;
   std::optional<SyntaxError> error_;
 };

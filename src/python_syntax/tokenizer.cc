@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -17,6 +18,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_hex_digit(char c) {
   return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 // The operator spelled at the start of `s` and its length, longest match
@@ -79,6 +81,15 @@ class Tokenizer {
       return fail("source code string cannot contain null bytes", nul, nul + 1);
     }
     for (size_t i = 0; i < src_.size();) {
+      // Eight ASCII bytes at a time: most source has nothing else.
+      if (i + 8 <= src_.size()) {
+        uint64_t word;
+        std::memcpy(&word, src_.data() + i, 8);
+        if ((word & 0x8080808080808080ull) == 0) {
+          i += 8;
+          continue;
+        }
+      }
       if (static_cast<unsigned char>(src_[i]) < 0x80) {
         ++i;
         continue;
@@ -207,15 +218,15 @@ class Tokenizer {
         (c == '\\' && (at(p + 1) == '\n' || at(p + 1) == '\r'))) {
       return true;
     }
-    if (col > indents_.back()) {
+    if (col > indent()) {
       indents_.push_back(col);
       emit(TokenKind::kIndent, pos_, p);
     } else {
-      while (col < indents_.back()) {
+      while (col < indent()) {
         indents_.pop_back();
         emit(TokenKind::kDedent, p, p);
       }
-      if (col != indents_.back()) {
+      if (col != indent()) {
         fail("unindent does not match any outer indentation level", pos_, p);
         return false;
       }
@@ -265,7 +276,7 @@ class Tokenizer {
       return;
     }
     if (line_has_tokens_) emit(TokenKind::kNewline, src_.size(), src_.size());
-    while (indents_.size() > 1) {
+    while (!indents_.empty()) {
       indents_.pop_back();
       emit(TokenKind::kDedent, src_.size(), src_.size());
     }
@@ -278,6 +289,13 @@ class Tokenizer {
     const size_t start = pos_;
     bool first = true;
     while (!at_end()) {
+      // ASCII letters, digits and "_" need no decoding.
+      const char c = src_[pos_];
+      if (is_ascii_letter(c) || c == '_' || (!first && is_digit(c))) {
+        first = false;
+        ++pos_;
+        continue;
+      }
       size_t len = 1;
       const int32_t cp = decode_utf8(src_, pos_, &len);
       if (cp < 0) {
@@ -651,9 +669,25 @@ class Tokenizer {
   std::string_view src_;
   size_t pos_ = 0;
   std::vector<Token> tokens_;
-  std::vector<Bracket> brackets_;
+  // Bounded by kMaxBracketNesting, so held in place: most sources open a
+  // bracket, and a list would allocate for it.
+  class BracketStack {
+   public:
+    bool empty() const { return size_ == 0; }
+    size_t size() const { return size_; }
+    const Bracket& back() const { return items_[size_ - 1]; }
+    void push_back(Bracket b) { items_[size_++] = b; }
+    void pop_back() { --size_; }
+
+   private:
+    Bracket items_[kMaxBracketNesting];
+    size_t size_ = 0;
+  };
+  BracketStack brackets_;
   std::vector<Frame> frames_;
-  std::vector<size_t> indents_{0};
+  // Indentation levels above the first (column 0), which is not stored.
+  std::vector<size_t> indents_;
+  size_t indent() const { return indents_.empty() ? 0 : indents_.back(); }
   bool line_has_tokens_ = false;
   bool at_line_start_ = true;
   bool failed_ = false;

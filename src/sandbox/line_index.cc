@@ -4,34 +4,24 @@
 
 namespace dravo::sandbox {
 
-LineIndex::LineIndex(std::string_view text) : text_(text) {
-  line_starts_.push_back(0);
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      line_starts_.push_back(static_cast<uint32_t>(i + 1));
-    } else if (text[i] == '\n') {
-      line_starts_.push_back(static_cast<uint32_t>(i + 1));
-    }
-  }
-}
-
 LineColumn LineIndex::locate(uint32_t offset) {
   offset = std::min<uint32_t>(offset, static_cast<uint32_t>(text_.size()));
-  auto after = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
-  const auto line = static_cast<uint32_t>(after - line_starts_.begin());  // >= 1
-  uint32_t from = line_starts_[line - 1];
-  uint32_t column = 1;
-  if (last_.line == line && last_offset_ >= from && last_offset_ <= offset) {
-    from = last_offset_;
-    column = last_.column;
+  if (offset < offset_) {
+    offset_ = 0;
+    at_ = {1, 1};
   }
-  for (uint32_t i = from; i < offset; ++i) {
-    if ((static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80) ++column;
+  for (uint32_t i = offset_; i < offset; ++i) {
+    const char c = text_[i];
+    // A CR followed by LF ends its line at the LF.
+    if (c == '\n' || (c == '\r' && (i + 1 >= text_.size() || text_[i + 1] != '\n'))) {
+      ++at_.line;
+      at_.column = 1;
+    } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+      ++at_.column;
+    }
   }
-  last_offset_ = offset;
-  last_ = {line, column};
-  return last_;
+  offset_ = offset;
+  return at_;
 }
 
 }  // namespace dravo::sandbox

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "sandbox/records.h"
 
@@ -12,20 +11,22 @@ namespace dravo::sandbox {
 
 // Lines end at LF, CR LF or a lone CR. A column counts the characters
 // (UTF-8 lead bytes) from the start of its line, plus one.
+//
+// The sandbox looks offsets up in a few ascending runs (the names, then the
+// comments), so the index keeps no table: each lookup counts on from the
+// previous one, and only a lookup before it starts again from the top.
 class LineIndex {
  public:
-  explicit LineIndex(std::string_view text);
+  explicit LineIndex(std::string_view text) : text_(text) {}
 
-  // The line and column of `offset` (clamped to the text's length). Lookups
-  // in ascending order cost only the bytes between them.
+  // The line and column of `offset` (clamped to the text's length).
   LineColumn locate(uint32_t offset);
 
  private:
   std::string_view text_;
-  std::vector<uint32_t> line_starts_;
-  // The last lookup, where counting can resume.
-  uint32_t last_offset_ = 0;
-  LineColumn last_{1, 1};
+  // Where counting stopped and the position there.
+  uint32_t offset_ = 0;
+  LineColumn at_{1, 1};
 };
 
 }  // namespace dravo::sandbox

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "sandbox/helper_names.h"
+#include "sandbox/interpolation.h"
 
 namespace dravo::sandbox {
 namespace {
@@ -95,78 +96,44 @@ void keep_argument_order(std::vector<Expr>& arguments) {
   }
 }
 
-std::string with_doubled_braces(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    out += c;
-    if (c == '{' || c == '}') out += c;
-  }
-  return out;
-}
-
-// Calls f(parameter) in declaration order: positional-only, positional or
-// keyword, keyword-only, then *args and **kwargs.
-template <typename F>
-void for_each_parameter(const ps::Parameters& parameters, F&& f) {
-  for (const auto* list : {&parameters.posonly, &parameters.args, &parameters.kwonly}) {
-    for (const ps::Parameter& p : *list) f(p);
-  }
-  if (parameters.vararg) f(*parameters.vararg);
-  if (parameters.kwarg) f(*parameters.kwarg);
-}
-
 // The first parameter named like a sandbox name, if any.
 std::optional<std::string> reserved_parameter(const ps::Parameters& parameters) {
   std::optional<std::string> found;
-  for_each_parameter(parameters, [&](const ps::Parameter& p) {
+  ps::for_each_parameter(parameters, [&](const ps::Parameter& p) {
     if (!found && is_reserved_name(p.name)) found = p.name;
   });
   return found;
 }
 
-NameSet parameter_names(const ps::Parameters& parameters) {
-  NameSet names;
-  for_each_parameter(parameters, [&](const ps::Parameter& p) { names.insert(p.name); });
+NameList parameter_names(const ps::Parameters& parameters) {
+  NameList names;
+  ps::for_each_parameter(parameters, [&](const ps::Parameter& p) { names.push_back(p.name); });
   return names;
-}
-
-bool in_any(const std::vector<const NameSet*>& scopes, const std::string& name) {
-  return std::any_of(scopes.begin(), scopes.end(),
-                     [&](const NameSet* names) { return names->contains(name); });
 }
 
 }  // namespace
 
 // ---- state -------------------------------------------------------------------
 
-SandboxTransformer SandboxTransformer::child_scope(const NameSet& comprehension_names,
-                                                   const NameSet& lambda_names) const {
-  SandboxTransformer child(offset_, rewrite_);
-  child.error_ = error_;
-  child.comprehension_scopes_ = comprehension_scopes_;
-  if (!comprehension_names.empty()) child.comprehension_scopes_.push_back(&comprehension_names);
-  child.lambda_scopes_ = lambda_scopes_;
-  if (!lambda_names.empty()) child.lambda_scopes_.push_back(&lambda_names);
-  return child;
+SandboxTransformer::Scope SandboxTransformer::child_scope(const NameList& comprehension_names,
+                                                         const NameList& lambda_names) {
+  const Scope outer{comprehension_names_.size(), lambda_names_.size()};
+  for (std::string_view name : comprehension_names) comprehension_names_.push(name);
+  for (std::string_view name : lambda_names) lambda_names_.push(name);
+  return outer;
 }
 
-bool SandboxTransformer::is_comprehension_variable(const std::string& name) const {
-  return in_any(comprehension_scopes_, name);
+bool SandboxTransformer::is_comprehension_variable(std::string_view name) const {
+  return comprehension_names_.contains(name);
 }
 
-bool SandboxTransformer::is_lambda_parameter(const std::string& name) const {
-  return in_any(lambda_scopes_, name);
+bool SandboxTransformer::is_lambda_parameter(std::string_view name) const {
+  return lambda_names_.contains(name);
 }
 
-void SandboxTransformer::merge_child(SandboxTransformer&& child) {
-  auto append = [](std::vector<RecordedName>& to, std::vector<RecordedName>& from) {
-    to.insert(to.end(), std::make_move_iterator(from.begin()),
-              std::make_move_iterator(from.end()));
-  };
-  append(assigned_names_, child.assigned_names_);
-  append(variable_references_, child.variable_references_);
-  if (child.error_) error_ = std::move(child.error_);
+void SandboxTransformer::merge_child(Scope scope) {
+  comprehension_names_.pop_to(scope.comprehension_names);
+  lambda_names_.pop_to(scope.lambda_names);
 }
 
 void SandboxTransformer::set_error(std::string message) { error_ = std::move(message); }
@@ -210,11 +177,11 @@ void SandboxTransformer::visit_if(ps::ExprPtr& expr) {
   if (expr) visit_expr(*expr);
 }
 
-void SandboxTransformer::visit_in_scope(Expr& expr, const NameSet& comprehension_names,
-                                        const NameSet& lambda_names) {
-  SandboxTransformer child = child_scope(comprehension_names, lambda_names);
-  child.visit_expr(expr);
-  merge_child(std::move(child));
+void SandboxTransformer::visit_in_scope(Expr& expr, const NameList& comprehension_names,
+                                        const NameList& lambda_names) {
+  const Scope scope = child_scope(comprehension_names, lambda_names);
+  visit_expr(expr);
+  merge_child(scope);
 }
 
 // ---- one rewrite per node kind -----------------------------------------------------
@@ -320,11 +287,11 @@ void SandboxTransformer::rewrite(Expr&, ps::Lambda& n) {
   if (auto name = reserved_parameter(parameters)) {
     return set_error(reserved_binding_message(*name));
   }
-  const NameSet names = parameter_names(parameters);
+  const NameList names = parameter_names(parameters);
   visit_in_scope(*n.body, {}, names);
 }
 
-bool SandboxTransformer::collect_comprehension_targets(const Expr& target, NameSet& names) {
+bool SandboxTransformer::collect_comprehension_targets(const Expr& target, NameList& names) {
   if (const auto* name = target.as<ps::Name>()) {
     // A target named like a helper would rebind it for the element and
     // conditions.
@@ -332,7 +299,7 @@ bool SandboxTransformer::collect_comprehension_targets(const Expr& target, NameS
       set_error(reserved_binding_message(name->id));
       return false;
     }
-    names.insert(name->id);
+    names.push_back(name->id);
     return true;
   }
   if (const auto* tuple = target.as<ps::Tuple>()) {
@@ -348,40 +315,43 @@ bool SandboxTransformer::collect_comprehension_targets(const Expr& target, NameS
 // The first clause's iterable is evaluated in the enclosing scope, where the
 // comprehension's own names are not bound yet: "[x for x in x]" reads the
 // outer x. Leaving it unrewritten there would let any free name (a builtin,
-// a global of the evaluator) be read past the variable helper.
-void SandboxTransformer::visit_comprehension_generator(ps::Comprehension& clause,
-                                                       const NameSet& names, bool first) {
-  if (first) visit_expr(*clause.iter);
-  SandboxTransformer child = child_scope(names, {});
-  if (!first) child.visit_expr(*clause.iter);
-  child.visit_all(clause.ifs);
-  merge_child(std::move(child));
+// a global of the evaluator) be read past the variable helper. Every other
+// part is visited in the comprehension's scope, which is entered here.
+void SandboxTransformer::visit_comprehension_generator(ps::Comprehension& clause, bool first) {
+  if (!first) visit_expr(*clause.iter);
+  visit_all(clause.ifs);
 }
 
-// Checks and visits the for clauses; on success `names` holds the names they
-// bind. On failure the whole comprehension stays unvisited.
-bool SandboxTransformer::enter_comprehension(std::vector<ps::Comprehension>& generators,
-                                             NameSet& names) {
+// Checks the for clauses, then visits them with their names bound (once for
+// all clauses, so a long chain of clauses stays linear); the caller visits
+// the element and leaves the scope. On failure the whole comprehension stays
+// unvisited and no scope is entered.
+std::optional<SandboxTransformer::Scope> SandboxTransformer::enter_comprehension(
+    std::vector<ps::Comprehension>& generators) {
   if (std::any_of(generators.begin(), generators.end(),
                   [](const ps::Comprehension& c) { return c.is_async; })) {
     set_error(std::string(kAsyncComprehension));
-    return false;
+    return std::nullopt;
   }
+  NameList names;
   for (const ps::Comprehension& clause : generators) {
-    if (!collect_comprehension_targets(*clause.target, names)) return false;
+    if (!collect_comprehension_targets(*clause.target, names)) return std::nullopt;
   }
+  visit_expr(*generators.front().iter);
+  const Scope scope = child_scope(names, {});
   for (ps::Comprehension& clause : generators) {
-    visit_comprehension_generator(clause, names, &clause == &generators.front());
+    visit_comprehension_generator(clause, &clause == &generators.front());
   }
-  return true;
+  return scope;
 }
 
 #define DRAVO_SANDBOX_ELEMENT_COMPREHENSION(Kind)                      \
   template <>                                                          \
   void SandboxTransformer::rewrite(Expr&, ps::Kind& n) {               \
-    NameSet names;                                                     \
-    if (!enter_comprehension(n.generators, names)) return;   \
-    visit_in_scope(*n.element, names, {});                             \
+    const std::optional<Scope> scope = enter_comprehension(n.generators); \
+    if (!scope) return;                                                \
+    visit_expr(*n.element);                                            \
+    merge_child(*scope);                                               \
   }
 DRAVO_SANDBOX_ELEMENT_COMPREHENSION(ListComp)
 DRAVO_SANDBOX_ELEMENT_COMPREHENSION(SetComp)
@@ -390,12 +360,12 @@ DRAVO_SANDBOX_ELEMENT_COMPREHENSION(GeneratorExp)
 
 template <>
 void SandboxTransformer::rewrite(Expr&, ps::DictComp& n) {
-  NameSet names;
-  if (!enter_comprehension(n.generators, names)) return;
-  if (n.key) visit_in_scope(*n.key, names, {});
-  visit_in_scope(*n.value, names, {});
+  const std::optional<Scope> scope = enter_comprehension(n.generators);
+  if (!scope) return;
+  if (n.key) visit_expr(*n.key);
+  visit_expr(*n.value);
+  merge_child(*scope);
 }
-
 
 template <>
 void SandboxTransformer::rewrite(Expr&, ps::BoolOp& n) {
@@ -435,20 +405,16 @@ void SandboxTransformer::rewrite(Expr&, ps::Starred& n) {
 
 // ---- f-strings and t-strings -----------------------------------------------------
 
-// The self-documenting form "{x=}" converts with repr unless it names a
-// conversion or a format spec of its own, as the language does.
 Expr SandboxTransformer::conversion_literal(const ps::InterpolatedElement& field) {
-  char conversion = field.conversion;
-  if (!conversion && field.debug_text && !field.has_format_spec) conversion = 'r';
+  const char conversion = field_conversion(field);
   if (!conversion) return none_node(field.range);
   return make_string_literal(std::string(1, conversion), field.range);
 }
 
 // The format part of a replacement field (after ':'): '' without one, its
-// text without nested fields, else the text with "{}" per nested field
-// together with the nested expressions, as a tuple ('text', a, ...) or,
-// `as_call`, as 'text'.format(a, ...). With nested fields the text is a
-// format template, so its own braces (written as escapes) are doubled.
+// text without nested fields, else that text together with the nested
+// expressions, as a tuple ('text', a, ...) or, `as_call`, as
+// 'text'.format(a, ...) (see format_spec_text).
 Expr SandboxTransformer::format_spec(ps::InterpolatedElement& field, bool as_call) {
   if (!field.has_format_spec) return make_string_literal("", field.range);
   std::vector<Expr> nested;
@@ -457,15 +423,7 @@ Expr SandboxTransformer::format_spec(ps::InterpolatedElement& field, bool as_cal
     visit_expr(*part.expression);
     nested.push_back(std::move(*part.expression));
   }
-  std::string text;
-  for (const ps::InterpolatedElement& part : field.format_spec) {
-    if (!part.is_literal) {
-      text += "{}";
-    } else {
-      text += nested.empty() ? part.value : with_doubled_braces(part.value);
-    }
-  }
-  Expr literal = make_string_literal(std::move(text), field.range);
+  Expr literal = make_string_literal(format_spec_text(field), field.range);
   if (nested.empty()) return literal;
   if (as_call) {
     Expr method = finished(field.range, ps::Attribute{boxed(std::move(literal)), "format", {}});
@@ -495,36 +453,37 @@ Expr SandboxTransformer::interpolation_call(ps::InterpolatedElement& field) {
   return make_sandbox_call("interpolation", std::move(operands), {}, range);
 }
 
-// The template text is a str.format template: "{}" marks each replacement
-// field and the literal text has its braces doubled, so that literal braces
-// can neither be taken for a field nor name an attribute ("{0.__class__}").
-template <>
-void SandboxTransformer::rewrite(Expr& e, ps::FString& n) {
-  std::string text;
-  std::vector<Expr> operands;
-  operands.push_back(Expr());  // the template text, filled in below
-  for (ps::StringPart& part : n.parts) {
-    if (!part.flags.fstring) {
-      text += with_doubled_braces(part.value);
-      continue;
-    }
+// Without a rewrite only the visits matter, in the rewrite's order: each
+// replacement field's expression, then the fields nested in its format spec.
+void SandboxTransformer::visit_fields(std::vector<ps::StringPart>& parts) {
+  for (ps::StringPart& part : parts) {
     for (ps::InterpolatedElement& element : part.elements) {
-      if (element.is_literal) {
-        text += with_doubled_braces(element.value);
-      } else {
-        // "{x=}" shows its own text before the value.
-        if (element.debug_text) text += with_doubled_braces(*element.debug_text);
-        text += "{}";
-        operands.push_back(interpolation_tuple(element));
+      if (element.is_literal) continue;
+      visit_expr(*element.expression);
+      for (ps::InterpolatedElement& nested : element.format_spec) {
+        if (!nested.is_literal) visit_expr(*nested.expression);
       }
     }
   }
-  operands.front() = make_string_literal(std::move(text), e.range);
+}
+
+template <>
+void SandboxTransformer::rewrite(Expr& e, ps::FString& n) {
+  if (!rewrite_) return visit_fields(n.parts);
+  std::vector<Expr> operands;
+  operands.push_back(make_string_literal(format_template_text(n), e.range));
+  for (ps::StringPart& part : n.parts) {
+    if (!part.flags.fstring) continue;
+    for (ps::InterpolatedElement& element : part.elements) {
+      if (!element.is_literal) operands.push_back(interpolation_tuple(element));
+    }
+  }
   replace_with_call(e, "format", std::move(operands), {});
 }
 
 template <>
 void SandboxTransformer::rewrite(Expr& e, ps::TString& n) {
+  if (!rewrite_) return visit_fields(n.parts);
   std::vector<Expr> operands;
   for (ps::StringPart& part : n.parts) {
     if (!part.flags.tstring) {

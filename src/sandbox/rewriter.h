@@ -22,14 +22,16 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_set>
+#include <string_view>
 #include <vector>
 
 #include "python_syntax/ast.h"
+#include "sandbox/bound_names.h"
 
 namespace dravo::sandbox {
 
-using NameSet = std::unordered_set<std::string>;
+// The names one lambda or comprehension binds, viewed in its tree.
+using NameList = std::vector<std::string_view>;
 
 // A name and its byte range in the parsed (wrapped) text.
 struct RecordedName {
@@ -56,14 +58,18 @@ class SandboxTransformer {
   const std::vector<RecordedName>& variable_references() const { return variable_references_; }
 
  private:
-  // A state for the parts of the tree inside a comprehension or lambda that
-  // binds these names (which must outlive it). It starts with this state's
-  // error and empty lists; merge_child hands its findings back.
-  SandboxTransformer child_scope(const NameSet& comprehension_names,
-                                 const NameSet& lambda_names) const;
-  bool is_comprehension_variable(const std::string& name) const;
-  bool is_lambda_parameter(const std::string& name) const;
-  void merge_child(SandboxTransformer&& child);
+  // The parts of the tree inside a comprehension or lambda are visited in a
+  // child scope, which binds its names on top of the enclosing ones; the
+  // findings go to the same lists and error slot, and merge_child unbinds
+  // the names again.
+  struct Scope {
+    size_t comprehension_names;
+    size_t lambda_names;
+  };
+  Scope child_scope(const NameList& comprehension_names, const NameList& lambda_names);
+  void merge_child(Scope scope);
+  bool is_comprehension_variable(std::string_view name) const;
+  bool is_lambda_parameter(std::string_view name) const;
   void set_error(std::string message);
 
   // One visitor per node kind; each may replace `e`.
@@ -71,13 +77,13 @@ class SandboxTransformer {
   void rewrite(python_syntax::Expr& e, Node& node);
   void visit_all(std::vector<python_syntax::Expr>& exprs);
   void visit_if(python_syntax::ExprPtr& expr);
-  void visit_in_scope(python_syntax::Expr& expr, const NameSet& comprehension_names,
-                      const NameSet& lambda_names);
-  bool collect_comprehension_targets(const python_syntax::Expr& target, NameSet& names);
-  void visit_comprehension_generator(python_syntax::Comprehension& clause,
-                                     const NameSet& names, bool first);
-  bool enter_comprehension(std::vector<python_syntax::Comprehension>& generators,
-                           NameSet& names);
+  void visit_in_scope(python_syntax::Expr& expr, const NameList& comprehension_names,
+                      const NameList& lambda_names);
+  bool collect_comprehension_targets(const python_syntax::Expr& target, NameList& names);
+  void visit_comprehension_generator(python_syntax::Comprehension& clause, bool first);
+  std::optional<Scope> enter_comprehension(
+      std::vector<python_syntax::Comprehension>& generators);
+  void visit_fields(std::vector<python_syntax::StringPart>& parts);
   python_syntax::Expr interpolation_tuple(python_syntax::InterpolatedElement& field);
   python_syntax::Expr interpolation_call(python_syntax::InterpolatedElement& field);
   python_syntax::Expr conversion_literal(const python_syntax::InterpolatedElement& field);
@@ -96,11 +102,9 @@ class SandboxTransformer {
   std::optional<std::string> error_;
   std::vector<RecordedName> assigned_names_;
   std::vector<RecordedName> variable_references_;
-  // The name sets of the enclosing comprehensions and lambdas, innermost
-  // last. A child scope adds one set by reference instead of copying the
-  // union, so long chains of clauses stay linear.
-  std::vector<const NameSet*> comprehension_scopes_;
-  std::vector<const NameSet*> lambda_scopes_;
+  // The names bound by the enclosing comprehensions and lambdas.
+  BoundNames comprehension_names_;
+  BoundNames lambda_names_;
   uint32_t offset_;
   bool rewrite_;
 };

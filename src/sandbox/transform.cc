@@ -7,6 +7,7 @@
 #include "sandbox/line_index.h"
 #include "sandbox/parse.h"
 #include "sandbox/rewriter.h"
+#include "sandbox/sandbox_writer.h"
 
 namespace dravo::sandbox {
 namespace {
@@ -44,15 +45,23 @@ NameRecord make_record(std::string_view wrapped, LineIndex& lines, uint32_t star
   return record;
 }
 
-// Sorted by start, equal starts in recording order.
+// Sorted by start, equal starts in recording order. Names are mostly
+// recorded in source order already; only those that are not get sorted.
 std::vector<NameRecord> make_records(std::string_view wrapped, LineIndex& lines,
-                                     std::vector<RecordedName> names) {
-  std::stable_sort(names.begin(), names.end(), [](const RecordedName& a, const RecordedName& b) {
+                                     const std::vector<RecordedName>& names) {
+  auto by_start = [](const RecordedName& a, const RecordedName& b) {
     return unwrap(a.start) < unwrap(b.start);
-  });
+  };
+  std::vector<RecordedName> sorted;
+  const std::vector<RecordedName>* ordered = &names;
+  if (!std::is_sorted(names.begin(), names.end(), by_start)) {
+    sorted = names;
+    std::stable_sort(sorted.begin(), sorted.end(), by_start);
+    ordered = &sorted;
+  }
   std::vector<NameRecord> records;
-  records.reserve(names.size());
-  for (const RecordedName& name : names) {
+  records.reserve(ordered->size());
+  for (const RecordedName& name : *ordered) {
     records.push_back(make_record(wrapped, lines, name.start, name.end, name.name));
   }
   return records;
@@ -83,46 +92,60 @@ bool is_wrapper_only(const ps::Expr& expr, std::string_view wrapped) {
          expr.range.end == wrapped.size();
 }
 
-}  // namespace
+// The wrapped source and its parse.
+struct ParsedSource {
+  std::string wrapped;
+  ps::ParsedExpression parsed;
+};
 
-namespace {
-
-// `rewrite`: build the rewritten tree; `findings`: the names and comments.
-std::expected<TransformOutput, std::string> transform(std::string_view source, bool rewrite,
-                                                      bool findings) {
+std::expected<ParsedSource, std::string> parse_source(std::string_view source) {
   if (source.size() > kMaxSourceLength) {
     return std::unexpected("Parse error: expression too long at byte range 0..0");
   }
-  const std::string wrapped = wrap(source);
-  auto parsed = parse_python_expression(wrapped, source, kWrapperPrefixLength);
+  ParsedSource out{wrap(source), {}};
+  auto parsed = parse_python_expression(out.wrapped, source, kWrapperPrefixLength);
   if (!parsed) return std::unexpected(std::move(parsed).error());
-  if (is_wrapper_only(parsed->expression, wrapped)) {
+  if (is_wrapper_only(parsed->expression, out.wrapped)) {
     const std::string end = std::to_string(source.size());
     return std::unexpected("Parse error: expected an expression at byte range " + end + ".." +
                            end);
   }
+  out.parsed = std::move(*parsed);
+  return out;
+}
+
+// `rewrite`: build the rewritten tree; otherwise only the names, comments
+// and failures are found.
+std::expected<TransformOutput, std::string> transform(std::string_view source, bool rewrite) {
+  auto parsed = parse_source(source);
+  if (!parsed) return std::unexpected(std::move(parsed).error());
+  const std::string& wrapped = parsed->wrapped;
+  ps::Expr& expression = parsed->parsed.expression;
   SandboxTransformer transformer(kWrapperPrefixLength, rewrite);
-  transformer.visit_expr(parsed->expression);
+  transformer.visit_expr(expression);
   if (transformer.error()) return std::unexpected(*transformer.error());
 
   TransformOutput out;
-  if (rewrite) out.expression = std::move(parsed->expression);
-  if (!findings) return out;
+  if (rewrite) out.expression = std::move(expression);
   LineIndex lines(wrapped);
   out.variable_references = make_records(wrapped, lines, transformer.variable_references());
   out.assigned_names = make_records(wrapped, lines, transformer.assigned_names());
-  out.comments = make_comments(wrapped, lines, parsed->tokens);
+  out.comments = make_comments(wrapped, lines, parsed->parsed.tokens);
   return out;
 }
+
+// The sandboxed source is mostly helper calls: about 40 bytes for a name of
+// one. Reserving for the common case spares the string's regrowth.
+constexpr size_t kReservedGrowth = 6;
 
 }  // namespace
 
 std::expected<TransformOutput, std::string> transform_expression(std::string_view source) {
-  return transform(source, /*rewrite=*/true, /*findings=*/true);
+  return transform(source, /*rewrite=*/true);
 }
 
 std::expected<TransformOutput, std::string> analyze_expression(std::string_view source) {
-  return transform(source, /*rewrite=*/false, /*findings=*/true);
+  return transform(source, /*rewrite=*/false);
 }
 
 std::optional<std::vector<CommentRecord>> expressionless_comments(std::string_view source) {
@@ -135,9 +158,18 @@ std::optional<std::vector<CommentRecord>> expressionless_comments(std::string_vi
 }
 
 std::expected<std::string, std::string> sandbox_source(std::string_view source) {
-  auto out = transform(source, /*rewrite=*/true, /*findings=*/false);
-  if (!out) return std::unexpected(std::move(out).error());
-  return ps::generate_source(out->expression);
+  auto parsed = parse_source(source);
+  if (!parsed) return std::unexpected(std::move(parsed).error());
+  ps::Expr& expression = parsed->parsed.expression;
+  std::string out;
+  out.reserve(source.size() * kReservedGrowth + 64);
+  if (write_sandboxed_source(expression, kWrapperPrefixLength, out)) return out;
+  // Refused: which message wins depends on the rewrite's visiting order,
+  // so the rewrite itself says why.
+  SandboxTransformer transformer(kWrapperPrefixLength);
+  transformer.visit_expr(expression);
+  if (transformer.error()) return std::unexpected(*transformer.error());
+  return ps::generate_source(expression);
 }
 
 }  // namespace dravo::sandbox

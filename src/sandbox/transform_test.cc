@@ -148,6 +148,43 @@ TEST(AnalyzeExpression, FindsWhatTheRewriteFinds) {
   }
 }
 
+TEST(SandboxSource, WritesWhatTheRewrittenTreeGenerates) {
+  // sandbox_source writes the helper calls straight from the parsed tree;
+  // the text and the failure must be those of the rewritten tree.
+  const std::string_view sources[] = {
+      "a.b[c](d, *e, k=f) + g[1:h:, ::2]  # c",
+      "f(k=1, *a) + g(*a, k=1, *b, **c, m=2)",
+      "(f)(x)(y=1) + (lambda: 1)()",
+      "(x := y) and [z for z, w in v if z > w] or {k: q for k in r for q in k}",
+      "[x for x in x if x] + [(x, y) for x in a for y in x]",
+      "lambda p, /, *a, q=1, **k: p + a + q + k + s",
+      "(lambda x=x: x) if (lambda: y) else lambda *, z=z: z",
+      "f'{a!r:{b}>{c}} {d=} {e=:>3} {{}}' 'plain {' + t'{e} x {f:>{g}} {h=}'",
+      "{**m, 'k': (n := 1), \"q\": b'x', 2: u'y'}",
+      "a[*b] + a[()] + a[1:] + a[:, 1] + a[b,]",
+      "1 .real + -x ** -y + (not a) + (a, *b)",
+      "[await a for b in c]",
+      "[x async for x in y]",
+      "(a.b := 1) + (c := 2)",
+      "[x for x in y if (x := 1)]",
+      "lambda a: (a := 1)",
+      "lambda context: 1",
+      "[1 for a.b in c]",
+      "[1 for variable in c]",
+      "(yield a) + (await b)",
+  };
+  for (std::string_view source : sources) {
+    auto written = sandbox_source(source);
+    auto rewritten = transform_expression(source);
+    ASSERT_EQ(written.has_value(), rewritten.has_value()) << source;
+    if (!written) {
+      EXPECT_EQ(written.error(), rewritten.error()) << source;
+      continue;
+    }
+    EXPECT_EQ(*written, python_syntax::generate_source(rewritten->expression)) << source;
+  }
+}
+
 TEST(ShiftByteRanges, RewritesEveryRangeIntoTheInnerText) {
   struct Case {
     std::string message;
