@@ -1,16 +1,24 @@
 // The syntax tree classes of `template_parser`.
 //
-// Each class holds one record of syntax_tree/ (Instance<Record>). Constructors
-// convert their arguments in parameter order and copy nested records; every
-// attribute read converts a fresh copy of its field; the value classes compare
-// records with their operator==; repr() is the record's call form. The tagged
+// The classes of the tree share one immutable tree: an object holds a
+// shared_ptr to its record, which keeps the whole tree it sits in alive, and
+// reading a nested record or a list of them makes only new small objects that
+// point into the same tree (no copy of the subtree). Records never change
+// once wrapped, so sharing is invisible from Python: every read still gives
+// new objects, equal to those of the last read. Constructors convert their
+// arguments in parameter order, copy nested records and own a fresh tree of
+// their own. ParseDiagnostic, TagRules and HtmlAttrKind stand alone and hold
+// their record by value. The value classes compare records with their
+// operator==; repr() is the record's call form. The tagged
 // unions Node and TemplateElement are a base class holding the union record
 // plus one subclass per variant, whose instances always hold that variant.
 #include "binding/syntax_tree_classes.h"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -69,12 +77,85 @@ concept Record = requires { class_info(static_cast<const R*>(nullptr)); };
 template <Record R>
 constexpr ClassInfo kClass = class_info(static_cast<const R*>(nullptr));
 
+// --- where an object keeps its record ------------------------------------------------
+
+// Records that sit inside a template tree. Their objects hold a Shared<R>.
+template <Record R>
+constexpr bool kInTree = !std::is_same_v<R, st::ParseDiagnostic> &&
+                         !std::is_same_v<R, st::TagRules> && !std::is_same_v<R, st::HtmlAttrKind>;
+
+template <class R>
+using Shared = std::shared_ptr<const R>;
+
+// The owner of a tree: what keeps the records that objects point into alive.
+using Owner = std::shared_ptr<const void>;
+
+template <Record R>
+using Storage = std::conditional_t<kInTree<R>, Shared<R>, R>;
+
+// The record of an instance of R's class (or of a subclass).
+template <Record R>
+const R& record_in(PyObject* self) {
+  if constexpr (kInTree<R>) {
+    return *record_of<Shared<R>>(self);
+  } else {
+    return record_of<R>(self);
+  }
+}
+
+// A new object of `cls` that owns `record` (for a tree record, as the root of
+// a tree of its own).
+template <Record R>
+PyResult<Ref> make_object(PyTypeObject* cls, R record) {
+  if constexpr (kInTree<R>) {
+    return wrap(cls, Shared<R>(std::make_shared<const R>(std::move(record))));
+  } else {
+    return wrap(cls, std::move(record));
+  }
+}
+
+// A new object of `cls` for `part`, a record inside the tree that `owner`
+// keeps alive; the object shares that ownership.
+template <Record R>
+PyResult<Ref> share_object(PyTypeObject* cls, const Owner& owner, const R& part) {
+  return wrap(cls, Shared<R>(owner, &part));
+}
+
+// The owner of the tree that the object `self` points into.
+template <Record R>
+Owner owner_of(PyObject* self) {
+  return record_of<Shared<R>>(self);
+}
+
+PyTypeObject* node_class(const st::Node& record) {
+  return std::holds_alternative<st::Node::WithBody>(record.variant)
+             ? node_with_body_type_object()
+             : node_self_closing_type_object();
+}
+
+PyTypeObject* template_element_class(const st::TemplateElement& record) {
+  static PyTypeObject* (*const kClasses[])() = {template_element_node_type_object,
+                                                template_element_expr_type_object,
+                                                template_element_text_type_object};
+  return kClasses[record.variant.index()]();
+}
+
+// Read access to the record of an instance of R's class (or of a subclass);
+// anything else fails with TypeError "'{}' object cannot be cast as '{}'".
+template <Record R>
+PyResult<const R*> borrow_record(PyObject* object) {
+  if (!PyObject_TypeCheck(object, kClass<R>.type())) {
+    return fail(cast_error(object, kClass<R>.name));
+  }
+  return &record_in<R>(object);
+}
+
 // --- Python objects to records ---------------------------------------------------
 
 // A copy of the record of an instance of R's class (or of a subclass).
 template <Record R>
 PyResult<R> to_record(PyObject* object) {
-  DRAVO_ASSIGN_OR_RETURN(const R* record, borrow<R>(object, kClass<R>.type(), kClass<R>.name));
+  DRAVO_ASSIGN_OR_RETURN(const R* record, borrow_record<R>(object));
   return R(*record);
 }
 
@@ -135,63 +216,84 @@ PyResult<std::map<std::string, std::vector<std::string>>> to_slot_data_fields(Py
 
 // --- records to Python objects ---------------------------------------------------
 
-PyResult<Ref> to_py(const std::string& v);
-PyResult<Ref> to_py(std::size_t v);
-PyResult<Ref> to_py(bool v);
-PyResult<Ref> to_py(char32_t v);
-PyResult<Ref> to_py(const st::LineCol& v);
-PyResult<Ref> to_py(const st::Node& v);
-PyResult<Ref> to_py(const st::TemplateElement& v);
+// Each converter takes the owner of the tree that `v` sits in, so that nested
+// records become objects sharing that tree; plain values ignore it.
+PyResult<Ref> to_py(const std::string& v, const Owner&);
+PyResult<Ref> to_py(std::size_t v, const Owner&);
+PyResult<Ref> to_py(bool v, const Owner&);
+PyResult<Ref> to_py(char32_t v, const Owner&);
+PyResult<Ref> to_py(const st::LineCol& v, const Owner&);
+PyResult<Ref> to_py(const st::Node& v, const Owner& owner);
+PyResult<Ref> to_py(const st::TemplateElement& v, const Owner& owner);
 template <Record R>
-PyResult<Ref> to_py(const R& v);
+PyResult<Ref> to_py(const R& v, const Owner& owner);
 template <class T>
-PyResult<Ref> to_py(const std::optional<T>& v);
+PyResult<Ref> to_py(const std::optional<T>& v, const Owner& owner);
 template <class T>
-PyResult<Ref> to_py(const std::vector<T>& v);
+PyResult<Ref> to_py(const std::vector<T>& v, const Owner& owner);
 template <class T>
-PyResult<Ref> to_py(const std::map<std::string, T>& v);
+PyResult<Ref> to_py(const std::map<std::string, T>& v, const Owner& owner);
 
-PyResult<Ref> to_py(const std::string& v) { return py_str(v); }
-PyResult<Ref> to_py(std::size_t v) { return py_uint(v); }
-PyResult<Ref> to_py(bool v) { return py_bool(v); }
-PyResult<Ref> to_py(char32_t v) { return py_char(v); }
+PyResult<Ref> to_py(const std::string& v, const Owner&) { return py_str(v); }
+PyResult<Ref> to_py(std::size_t v, const Owner&) { return py_uint(v); }
+PyResult<Ref> to_py(bool v, const Owner&) { return py_bool(v); }
+PyResult<Ref> to_py(char32_t v, const Owner&) { return py_char(v); }
 
-PyResult<Ref> to_py(const st::LineCol& v) {
+PyResult<Ref> to_py(const st::LineCol& v, const Owner&) {
   DRAVO_ASSIGN_OR_RETURN(Ref line, py_uint(v.first));
   DRAVO_ASSIGN_OR_RETURN(Ref column, py_uint(v.second));
   return py_tuple_of(std::move(line), std::move(column));
 }
 
-// Records are copied, then moved into the new object.
+// Tree records share the tree; the others are copied into the new object.
 template <Record R>
-PyResult<Ref> to_py(const R& v) {
-  return wrap(kClass<R>.type(), R(v));
+PyResult<Ref> to_py(const R& v, const Owner& owner) {
+  if constexpr (kInTree<R>) {
+    return share_object(kClass<R>.type(), owner, v);
+  } else {
+    return wrap(kClass<R>.type(), R(v));
+  }
 }
 
-PyResult<Ref> to_py(const st::Node& v) { return wrap_node(v); }
-PyResult<Ref> to_py(const st::TemplateElement& v) { return wrap_template_element(v); }
+PyResult<Ref> to_py(const st::Node& v, const Owner& owner) {
+  return share_object(node_class(v), owner, v);
+}
+PyResult<Ref> to_py(const st::TemplateElement& v, const Owner& owner) {
+  return share_object(template_element_class(v), owner, v);
+}
 
 template <class T>
-PyResult<Ref> to_py(const std::optional<T>& v) {
+PyResult<Ref> to_py(const std::optional<T>& v, const Owner& owner) {
   if (!v) return py_none();
-  return to_py(*v);
+  return to_py(*v, owner);
 }
 
 template <class T>
-PyResult<Ref> to_py(const std::vector<T>& v) {
-  return py_list(v, [](const T& item) { return to_py(item); });
+PyResult<Ref> to_py(const std::vector<T>& v, const Owner& owner) {
+  return py_list(v, [&owner](const T& item) { return to_py(item, owner); });
 }
 
 template <class T>
-PyResult<Ref> to_py(const std::map<std::string, T>& v) {
+PyResult<Ref> to_py(const std::map<std::string, T>& v, const Owner& owner) {
   Ref dict = Ref::steal(PyDict_New());
   if (!dict) return fetch_error();
   for (const auto& [key, value] : v) {
     DRAVO_ASSIGN_OR_RETURN(Ref py_key, py_str(key));
-    DRAVO_ASSIGN_OR_RETURN(Ref py_value, to_py(value));
+    DRAVO_ASSIGN_OR_RETURN(Ref py_value, to_py(value, owner));
     DRAVO_TRY(checked_status(PyDict_SetItem(dict.get(), py_key.get(), py_value.get())));
   }
   return dict;
+}
+
+// The owner to hand to the converters of R's fields: R's own tree, or none
+// for a record held by value (its fields are copied, never shared).
+template <Record R>
+Owner field_owner(PyObject* self) {
+  if constexpr (kInTree<R>) {
+    return owner_of<R>(self);
+  } else {
+    return nullptr;
+  }
 }
 
 // --- attributes, repr, comparison --------------------------------------------------
@@ -199,14 +301,15 @@ PyResult<Ref> to_py(const std::map<std::string, T>& v) {
 // Reads `Member` of the record of `self`.
 template <Record R, auto Member>
 PyResult<Ref> get_field(PyObject* self) {
-  return to_py(record_of<R>(self).*Member);
+  return to_py(record_in<R>(self).*Member, field_owner<R>(self));
 }
 
 // Reads `Member` of the variant that a Node_* object always holds (the variant
 // classes are fixed, so no `__class__` assignment can break that).
 template <class Variant, auto Member>
 PyResult<Ref> get_node_field(PyObject* self) {
-  return to_py(std::get<Variant>(record_of<st::Node>(self).variant).*Member);
+  return to_py(std::get<Variant>(record_in<st::Node>(self).variant).*Member,
+               owner_of<st::Node>(self));
 }
 
 template <Record R, auto Member>
@@ -221,7 +324,7 @@ PyGetSetDef node_field(const char* name) {
 
 template <Record R>
 PyResult<Ref> call_form_of(PyObject* self) {
-  return py_str(st::call_form(record_of<R>(self)));
+  return py_str(st::call_form(record_in<R>(self)));
 }
 
 // `==` compares records of the same class, `!=` negates Python's own `==`,
@@ -237,7 +340,7 @@ PyResult<Ref> compare_records(PyObject* self, PyObject* other, int op) {
   if (op != Py_EQ || !PyObject_TypeCheck(other, kClass<R>.type())) {
     return Ref::borrow(Py_NotImplemented);
   }
-  return py_bool(record_of<R>(self) == record_of<R>(other));
+  return py_bool(record_in<R>(self) == record_in<R>(other));
 }
 
 template <const auto& Sig, auto Body>
@@ -322,7 +425,7 @@ PyResult<Ref> token_new(PyTypeObject* cls, const BoundArgs<4>& args) {
   DRAVO_ASSIGN_OR_RETURN(token.start_index, args.get(1, to_usize));
   DRAVO_ASSIGN_OR_RETURN(token.end_index, args.get(2, to_usize));
   DRAVO_ASSIGN_OR_RETURN(token.line_col, args.get(3, to_usize_pair));
-  return wrap(cls, std::move(token));
+  return make_object(cls, std::move(token));
 }
 
 PyGetSetDef token_getset[] = {
@@ -340,7 +443,7 @@ PyResult<Ref> comment_new(PyTypeObject* cls, const BoundArgs<2>& args) {
   Comment comment;
   DRAVO_ASSIGN_OR_RETURN(comment.token, args.get(0, to_record<Token>));
   DRAVO_ASSIGN_OR_RETURN(comment.value, args.get(1, to_record<Token>));
-  return wrap(cls, std::move(comment));
+  return make_object(cls, std::move(comment));
 }
 
 PyGetSetDef comment_getset[] = {
@@ -363,7 +466,7 @@ PyResult<Ref> expr_new(PyTypeObject* cls, const BoundArgs<4>& args) {
   DRAVO_ASSIGN_OR_RETURN(expr.value, args.get(1, to_record<Token>));
   DRAVO_ASSIGN_OR_RETURN(expr.used_variables, args.get(2, to_record_list<Token>));
   DRAVO_ASSIGN_OR_RETURN(expr.comments, args.get(3, to_record_list<Comment>));
-  return wrap(cls, std::move(expr));
+  return make_object(cls, std::move(expr));
 }
 
 PyGetSetDef expr_getset[] = {
@@ -383,7 +486,7 @@ constexpr auto kTextNew = signature("Text.__new__()", 1, "token");
 PyResult<Ref> text_new(PyTypeObject* cls, const BoundArgs<1>& args) {
   Text text;
   DRAVO_ASSIGN_OR_RETURN(text.token, args.get(0, to_record<Token>));
-  return wrap(cls, std::move(text));
+  return make_object(cls, std::move(text));
 }
 
 PyGetSetDef text_getset[] = {
@@ -398,11 +501,11 @@ PyGetSetDef text_getset[] = {
 using st::HtmlAttrKind;
 
 PyResult<Ref> html_attr_kind_text(PyObject* self) {
-  return py_str(st::html_attr_kind_text(record_of<HtmlAttrKind>(self)));
+  return py_str(st::html_attr_kind_text(record_in<HtmlAttrKind>(self)));
 }
 
 PyResult<Ref> html_attr_kind_value(PyObject* self) {
-  return py_uint(static_cast<std::uint8_t>(record_of<HtmlAttrKind>(self)));
+  return py_uint(static_cast<std::uint8_t>(record_in<HtmlAttrKind>(self)));
 }
 
 PyType_Slot html_attr_kind_slots[] = {
@@ -432,7 +535,7 @@ PyResult<Ref> fill_data_field_new(PyTypeObject* cls, const BoundArgs<2>& args) {
   FillDataField item;
   DRAVO_ASSIGN_OR_RETURN(item.source, args.get(0, to_record<Token>));
   DRAVO_ASSIGN_OR_RETURN(item.target, args.get(1, to_record<Token>));
-  return wrap(cls, std::move(item));
+  return make_object(cls, std::move(item));
 }
 
 PyGetSetDef fill_data_field_getset[] = {
@@ -452,7 +555,7 @@ PyResult<Ref> fill_data_pattern_new(PyTypeObject* cls, const BoundArgs<4>& args)
   DRAVO_ASSIGN_OR_RETURN(pattern.whole, args.get(1, or_none(to_record<Token>)));
   DRAVO_ASSIGN_OR_RETURN(pattern.fields, args.get(2, to_record_list<FillDataField>));
   DRAVO_ASSIGN_OR_RETURN(pattern.rest, args.get(3, or_none(to_record<Token>)));
-  return wrap(cls, std::move(pattern));
+  return make_object(cls, std::move(pattern));
 }
 
 PyGetSetDef fill_data_pattern_getset[] = {
@@ -484,7 +587,7 @@ PyResult<Ref> html_attr_new(PyTypeObject* cls, const BoundArgs<9>& args) {
   DRAVO_ASSIGN_OR_RETURN(attr.used_variables, args.get(7, to_record_list<Token>));
   DRAVO_ASSIGN_OR_RETURN(attr.fill_data_pattern,
                          args.get_or(8, or_none(to_record<FillDataPattern>), std::nullopt));
-  return wrap(cls, std::move(attr));
+  return make_object(cls, std::move(attr));
 }
 
 PyGetSetDef html_attr_getset[] = {
@@ -525,7 +628,7 @@ PyResult<Ref> html_start_tag_new(PyTypeObject* cls, const BoundArgs<5>& args) {
   DRAVO_ASSIGN_OR_RETURN(tag.attrs, args.get(2, to_record_list<HtmlAttr>));
   DRAVO_ASSIGN_OR_RETURN(tag.is_self_closing, args.get(3, to_bool));
   DRAVO_ASSIGN_OR_RETURN(tag.comments, args.get(4, to_record_list<Comment>));
-  return wrap(cls, std::move(tag));
+  return make_object(cls, std::move(tag));
 }
 
 PyGetSetDef html_start_tag_getset[] = {
@@ -546,7 +649,7 @@ PyResult<Ref> html_end_tag_new(PyTypeObject* cls, const BoundArgs<3>& args) {
   DRAVO_ASSIGN_OR_RETURN(tag.token, args.get(0, to_record<Token>));
   DRAVO_ASSIGN_OR_RETURN(tag.name, args.get(1, to_record<Token>));
   DRAVO_ASSIGN_OR_RETURN(tag.comments, args.get(2, to_record_list<Comment>));
-  return wrap(cls, std::move(tag));
+  return make_object(cls, std::move(tag));
 }
 
 PyGetSetDef html_end_tag_getset[] = {
@@ -564,7 +667,7 @@ using WithBody = st::Node::WithBody;
 using SelfClosing = st::Node::SelfClosing;
 
 PyResult<Ref> node_name(PyObject* self) {
-  return py_str(record_of<Node>(self).start_tag().name.content);
+  return py_str(record_in<Node>(self).start_tag().name.content);
 }
 
 PyGetSetDef node_getset[] = {
@@ -591,7 +694,7 @@ PyResult<Ref> node_with_body_new(PyTypeObject* cls, const BoundArgs<7>& args) {
   DRAVO_ASSIGN_OR_RETURN(node.introduced_variables, args.get(4, to_record_list<Token>));
   DRAVO_ASSIGN_OR_RETURN(node.comments, args.get(5, to_record_list<Comment>));
   DRAVO_ASSIGN_OR_RETURN(node.contains_fills, args.get(6, to_bool));
-  return wrap(cls, Node{std::move(node)});
+  return make_object(cls, Node{std::move(node)});
 }
 
 PyGetSetDef node_with_body_getset[] = {
@@ -622,7 +725,7 @@ PyResult<Ref> node_self_closing_new(PyTypeObject* cls, const BoundArgs<5>& args)
   DRAVO_ASSIGN_OR_RETURN(node.introduced_variables, args.get(2, to_record_list<Token>));
   DRAVO_ASSIGN_OR_RETURN(node.comments, args.get(3, to_record_list<Comment>));
   DRAVO_ASSIGN_OR_RETURN(node.contains_fills, args.get(4, to_bool));
-  return wrap(cls, Node{std::move(node)});
+  return make_object(cls, Node{std::move(node)});
 }
 
 PyGetSetDef node_self_closing_getset[] = {
@@ -650,8 +753,9 @@ PyType_Slot template_element_slots[] = {
 };
 
 PyResult<Ref> element_payload(PyObject* self) {
-  return std::visit([](const auto& payload) { return to_py(payload); },
-                    record_of<TemplateElement>(self).variant);
+  const Owner owner = owner_of<TemplateElement>(self);
+  return std::visit([&owner](const auto& payload) { return to_py(payload, owner); },
+                    record_in<TemplateElement>(self).variant);
 }
 
 Py_ssize_t element_length(PyObject* /*self*/) { return 1; }
@@ -671,7 +775,7 @@ PyObject* element_subscript(PyObject* self, PyObject* key) {
 template <Record Payload>
 PyResult<Ref> element_new(PyTypeObject* cls, const BoundArgs<1>& args) {
   DRAVO_ASSIGN_OR_RETURN(Payload payload, args.get(0, to_record<Payload>));
-  return wrap(cls, TemplateElement{std::move(payload)});
+  return make_object(cls, TemplateElement{std::move(payload)});
 }
 
 PyGetSetDef element_getset[] = {
@@ -705,7 +809,7 @@ PyResult<Ref> static_named_slot_new(PyTypeObject* cls, const BoundArgs<2>& args)
   StaticNamedSlot slot;
   DRAVO_ASSIGN_OR_RETURN(slot.token, args.get(0, to_record<Token>));
   DRAVO_ASSIGN_OR_RETURN(slot.required, args.get(1, or_none(to_bool)));
-  return wrap(cls, std::move(slot));
+  return make_object(cls, std::move(slot));
 }
 
 PyGetSetDef static_named_slot_getset[] = {
@@ -733,7 +837,7 @@ PyResult<Ref> template_new(PyTypeObject* cls, const BoundArgs<4>& args) {
   DRAVO_ASSIGN_OR_RETURN(t.comments, args.get(1, to_record_list_or_none<Comment>));
   DRAVO_ASSIGN_OR_RETURN(t.used_variables, args.get(2, to_record_list<Token>));
   DRAVO_ASSIGN_OR_RETURN(t.slots, args.get(3, to_record_list_or_none<StaticNamedSlot>));
-  return wrap(cls, std::move(t));
+  return make_object(cls, std::move(t));
 }
 
 PyGetSetDef template_getset[] = {
@@ -773,7 +877,7 @@ PyResult<Ref> tag_rules_new(PyTypeObject* cls, const BoundArgs<5>& args) {
   DRAVO_ASSIGN_OR_RETURN(
       rules.slot_data_fields,
       args.get_or(4, to_slot_data_fields, std::map<std::string, std::vector<std::string>>()));
-  return wrap(cls, std::move(rules));
+  return make_object(cls, std::move(rules));
 }
 
 PyGetSetDef tag_rules_getset[] = {
@@ -834,8 +938,8 @@ ClassSpec record_class(const char* name, const char* doc, PyType_Slot* slots,
                        bool has_constructor) {
   return {.name = name,
           .doc = doc,
-          .basicsize = sizeof(Instance<R>),
-          .dealloc = &dealloc_instance<R>,
+          .basicsize = sizeof(Instance<Storage<R>>),
+          .dealloc = &dealloc_instance<Storage<R>>,
           .slots = slots,
           .has_constructor = has_constructor};
 }
@@ -1138,7 +1242,7 @@ PyTypeObject* template_type_object() { return template_cell.get(kTemplate); }
 PyTypeObject* tag_rules_type_object() { return tag_rules_cell.get(kTagRules); }
 
 PyResult<Ref> wrap_template(st::Template record) {
-  return wrap(template_type_object(), std::move(record));
+  return make_object(template_type_object(), std::move(record));
 }
 
 PyResult<Ref> wrap_parse_diagnostic(st::ParseDiagnostic record) {
@@ -1149,14 +1253,12 @@ PyResult<Ref> wrap_node(st::Node record) {
   PyTypeObject* cls = std::holds_alternative<st::Node::WithBody>(record.variant)
                           ? node_with_body_type_object()
                           : node_self_closing_type_object();
-  return wrap(cls, std::move(record));
+  return make_object(cls, std::move(record));
 }
 
 PyResult<Ref> wrap_template_element(st::TemplateElement record) {
-  static PyTypeObject* (*const kClasses[])() = {template_element_node_type_object,
-                                                template_element_expr_type_object,
-                                                template_element_text_type_object};
-  return wrap(kClasses[record.variant.index()](), std::move(record));
+  PyTypeObject* cls = template_element_class(record);
+  return make_object(cls, std::move(record));
 }
 
 PyResult<st::Template> copy_template_record(PyObject* object) {
@@ -1164,7 +1266,7 @@ PyResult<st::Template> copy_template_record(PyObject* object) {
 }
 
 PyResult<const st::Template*> borrow_template_record(PyObject* object) {
-  return borrow<st::Template>(object, kClass<st::Template>.type(), kClass<st::Template>.name);
+  return borrow_record<st::Template>(object);
 }
 
 PyResult<st::TagRules> copy_tag_rules_record(PyObject* object) {

@@ -1,9 +1,11 @@
 // The Python side of the template syntax tree records.
 //
-// Every syntax tree object holds one record of syntax_tree/ by value and never
-// changes it. Native code hands records to Python with the wrappers below,
-// which move the record into a new object, and reads records of objects given
-// as arguments with the copy functions, which check the class and copy.
+// Every syntax tree object refers to one record of syntax_tree/ and never
+// changes it; objects read out of a tree share that tree, which lives while
+// any of them does. Native code hands records to Python with the wrappers
+// below, which move the record into a new tree of its own, and reads records
+// of objects given as arguments with the copy functions, which check the class
+// and copy.
 #ifndef DRAVO_BINDING_SYNTAX_TREE_CLASSES_H_
 #define DRAVO_BINDING_SYNTAX_TREE_CLASSES_H_
 

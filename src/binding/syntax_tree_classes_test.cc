@@ -108,6 +108,34 @@ TEST(SyntaxTreeClasses, WrappersPickTheVariantClass) {
   EXPECT_EQ(*copied, tree);
 }
 
+// Objects read out of a tree point into it and keep it alive: the root can go
+// first, and what they read afterwards is what the tree held.
+TEST(SyntaxTreeClasses, ReadObjectsOutliveTheirRoot) {
+  const st::HtmlStartTag tag{tok("<p>"), tok("p"), {}, false, {}};
+  const st::HtmlEndTag end{tok("</p>"), tok("p"), {}};
+  const st::Expr expr{tok("{{x}}"), tok("x"), {tok("x")}, {}};
+  st::Template body({st::TemplateElement{expr}}, {}, {tok("x")}, {});
+  const st::Node node{st::Node::WithBody{tag, end, std::move(body), {tok("x")}, {}, {}, false}};
+  PyResult<Ref> root = wrap_template(st::Template({st::TemplateElement{node}}, {}, {tok("x")}, {}));
+  ASSERT_TRUE(root);
+  Ref elements = attribute(*root, "elements");
+  ASSERT_TRUE(elements && PyList_Check(elements.get()) && PyList_Size(elements.get()) == 1);
+  Ref element = Ref::borrow(PyList_GetItem(elements.get(), 0));
+  Ref inner_body = attribute(attribute(element, "_0"), "body");
+  const std::string expected = text_of(inner_body.get());
+  *root = Ref();
+  elements = Ref();
+  EXPECT_EQ(text_of(inner_body.get()), expected);
+  Ref inner = attribute(inner_body, "elements");
+  ASSERT_TRUE(inner && PyList_Size(inner.get()) == 1);
+  Ref payload = attribute(Ref::borrow(PyList_GetItem(inner.get(), 0)), "_0");
+  EXPECT_EQ(text_of(attribute(attribute(payload, "value"), "content").get()), "x");
+  element = Ref();
+  PyResult<Ref> again = wrap_template_element(st::TemplateElement{expr});
+  ASSERT_TRUE(again);
+  EXPECT_EQ(text_of(attribute(*again, "_0").get()), text_of(payload.get()));
+}
+
 TEST(SyntaxTreeClasses, RecordCopiesCheckTheClass) {
   Ref number = Ref::steal(PyLong_FromLong(3));
   PyResult<st::Template> not_template = copy_template_record(number.get());

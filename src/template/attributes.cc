@@ -136,12 +136,10 @@ ParseStatus set_directive_kind(HtmlAttr& attr, std::vector<syntax_tree::StaticNa
   return {};
 }
 
-ParseResult<HtmlAttr> build_one(const RuleSpan& pair, std::vector<syntax_tree::StaticNamedSlot>& slots,
-                                const ParserContext& ctx) {
-  if (auto ok = expect_rule(pair, Rule::html_attribute, ctx); !ok) {
-    return parse_failure(std::move(ok).error());
-  }
-  HtmlAttr attr;
+// Builds into `attr`, a fresh record already in its place in the tag.
+ParseStatus build_one(const RuleSpan& pair, HtmlAttr& attr,
+                      std::vector<syntax_tree::StaticNamedSlot>& slots, const ParserContext& ctx) {
+  if (auto ok = expect_rule(pair, Rule::html_attribute, ctx); !ok) return ok;
   attr.token = pair_token(pair, ctx);
   auto children = pair.children();
   auto it = children.begin();
@@ -175,8 +173,7 @@ ParseResult<HtmlAttr> build_one(const RuleSpan& pair, std::vector<syntax_tree::S
   } else {
     kind = set_directive_kind(attr, slots, ctx);
   }
-  if (!kind) return parse_failure(std::move(kind).error());
-  return attr;
+  return kind;
 }
 
 }  // namespace
@@ -184,11 +181,12 @@ ParseResult<HtmlAttr> build_one(const RuleSpan& pair, std::vector<syntax_tree::S
 ParseResult<BuiltAttributes> build_attribute(std::span<const RuleSpan> pairs,
                                              const ParserContext& ctx) {
   BuiltAttributes built;
+  built.attrs.reserve(pairs.size());
   for (const RuleSpan& pair : pairs) {
     if (pair.rule() == Rule::spacing || pair.rule() == Rule::spacing_with_whitespace) continue;
-    auto attr = build_one(pair, built.slots, ctx);
-    if (!attr) return parse_failure(std::move(attr).error());
-    built.attrs.push_back(std::move(*attr));
+    if (auto ok = build_one(pair, built.attrs.emplace_back(), built.slots, ctx); !ok) {
+      return parse_failure(std::move(ok).error());
+    }
   }
   return built;
 }
@@ -284,6 +282,7 @@ std::vector<Token> collect_defined_variables(
         node->variant);
     defined.insert(defined.end(), introduced->begin(), introduced->end());
     for (const HtmlAttr& attr : node->start_tag().attrs) {
+      if (attr.kind != HtmlAttrKind::Template) continue;  // only those record definitions
       auto found = ctx.attribute_definitions->find({attr.token.start_index, attr.token.end_index});
       if (found != ctx.attribute_definitions->end()) {
         defined.insert(defined.end(), found->second.begin(), found->second.end());

@@ -1,10 +1,11 @@
 #include "template/checks_attribute_rules.h"
 
 #include <array>
-#include <map>
 #include <optional>
-#include <set>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "template/checks_text.h"
 #include "template/tag_rules_builtin.h"
@@ -45,6 +46,37 @@ bool has_blank_value(const HtmlAttr& attr) {
 
 std::string names_of_group(std::size_t group) { return join(kControlFlowGroups[group], ", "); }
 
+// Names met on one tag, each with the key that brought it first; names
+// compare with A-Z folded when `fold`. A tag has a handful of attributes,
+// kept as views and searched in order without allocating; a tag with many
+// (hostile input) gets a hash map of folded copies.
+class NameTable {
+ public:
+  NameTable(std::size_t attributes, bool fold) : fold_(fold), hashed_(attributes > kLinear) {}
+
+  // The key stored for `name` and whether it was stored just now.
+  std::pair<std::string_view, bool> try_emplace(std::string_view name, std::string_view key) {
+    if (hashed_) {
+      auto [it, fresh] = many_.try_emplace(fold_ ? ascii_lowered(name) : std::string(name), key);
+      return {it->second, fresh};
+    }
+    for (std::size_t i = 0; i < count_; ++i) {
+      const auto& [seen, first] = few_[i];
+      if (fold_ ? equals_ascii_folded(seen, name) : seen == name) return {first, false};
+    }
+    few_[count_++] = {name, key};
+    return {key, true};
+  }
+
+ private:
+  static constexpr std::size_t kLinear = 16;
+  bool fold_;
+  bool hashed_;
+  std::size_t count_ = 0;
+  std::array<std::pair<std::string_view, std::string_view>, kLinear> few_;
+  std::unordered_map<std::string, std::string_view> many_;
+};
+
 }  // namespace
 
 bool is_control_flow_attribute(std::string_view key) { return is_control_flow_tag(key); }
@@ -53,30 +85,30 @@ CheckResult check_attribute_combinations(const HtmlStartTag& tag) {
   std::string_view tag_name = tag.name.content;
   bool html_like = is_html_like(tag_name);
   bool component = is_component_tag(tag_name);
-  std::set<std::string> seen;
-  std::map<std::string, std::string_view> logical_names;  // logical name -> key
+  NameTable seen(tag.attrs.size(), html_like);
+  NameTable logical_names(tag.attrs.size(), html_like);  // logical name -> key
   std::array<ControlFlowRecord, 2> groups;
   for (const HtmlAttr& attr : tag.attrs) {
     std::string_view key = attr.key.content;
     if (key == "d-bind") continue;
-    if (!seen.insert(html_like ? ascii_lowered(key) : std::string(key)).second) {
+    if (!seen.try_emplace(key, key).second) {
       return fail_at(attr.token, "Duplicate attribute '" + attr.key.content +
                                      "' found. Each attribute name can only appear once (except "
                                      "'d-bind').");
     }
     bool control_flow = is_control_flow_attribute(key);
     if (!control_flow && attr.kind != HtmlAttrKind::Meta) {
-      std::string logical(without_prefix(key));
-      if (html_like) logical = ascii_lowered(logical);
-      if (!(html_like && (logical == "class" || logical == "style"))) {
-        auto [it, fresh] = logical_names.try_emplace(logical, key);
-        bool same = it->second == key ||
-                    (component && is_client_attribute_name(it->second) &&
-                     is_client_attribute_name(key));
+      std::string_view logical = without_prefix(key);
+      if (!(html_like && (equals_ascii_folded(logical, "class") ||
+                          equals_ascii_folded(logical, "style")))) {
+        auto [first, fresh] = logical_names.try_emplace(logical, key);
+        bool same = first == key ||
+                    (component && is_client_attribute_name(first) && is_client_attribute_name(key));
         if (!fresh && !same) {
-          return fail_at(attr.token, "Attributes '" + std::string(it->second) + "' and '" +
+          return fail_at(attr.token, "Attributes '" + std::string(first) + "' and '" +
                                          attr.key.content +
-                                         "' provide the same logical attribute '" + logical +
+                                         "' provide the same logical attribute '" +
+                                         (html_like ? ascii_lowered(logical) : std::string(logical)) +
                                          "'. Choose one explicit spelling; use 'd-bind' for "
                                          "values supplied dynamically.");
         }

@@ -63,20 +63,24 @@ CheckResult check_follow_up(const Node& node, const Template& target) {
   std::string_view key = control_flow_key(node);
   std::span<const std::string_view> predecessors = control_flow_predecessors(key);
   if (predecessors.empty()) return {};
-  std::string head =
-      "Tag '<" + std::string(key) + ">' must follow one of: " + format_tag_list(predecessors) + ". ";
-  const Token& token = node.start_tag().token;
+  // The message is written only when the check fails.
+  auto fail = [&](std::string_view found) {
+    return fail_at(node.start_tag().token, "Tag '<" + std::string(key) +
+                                               ">' must follow one of: " +
+                                               format_tag_list(predecessors) + ". " +
+                                               std::string(found));
+  };
   for (auto it = target.elements.rbegin(); it != target.elements.rend(); ++it) {
     if (is_blank_text(*it)) continue;
     const Node* previous = node_of(*it);
-    if (previous == nullptr) return fail_at(token, head + "Found other content in between.");
+    if (previous == nullptr) return fail("Found other content in between.");
     std::string_view previous_key = control_flow_key(*previous);
     if (std::find(predecessors.begin(), predecessors.end(), previous_key) != predecessors.end()) {
       return {};
     }
-    return fail_at(token, head + "Found '<" + std::string(previous_key) + ">' instead.");
+    return fail("Found '<" + std::string(previous_key) + ">' instead.");
   }
-  return fail_at(token, head + "No previous tag found.");
+  return fail("No previous tag found.");
 }
 
 std::unexpected<CheckFailure> mixed_control_flow(const Node& control_flow) {
@@ -171,14 +175,25 @@ void append_copies(std::vector<T>& to, const std::vector<T>& from) {
 std::string_view control_flow_key(const Node& node) {
   std::string_view name = name_of(node);
   if (is_control_flow_tag(name)) return name;
-  for (std::span<const std::string_view> group : kControlFlowGroups) {
-    for (std::string_view key : group) {
-      for (const HtmlAttr& attr : node.start_tag().attrs) {
-        if (attr.key.content == key) return key;
+  // The attribute whose key comes first in the groups' order, in one pass
+  // over the attributes; every control-flow key starts with "d-".
+  std::optional<std::size_t> best;
+  std::string_view found;
+  for (const HtmlAttr& attr : node.start_tag().attrs) {
+    std::string_view key = attr.key.content;
+    if (!key.starts_with("d-")) continue;
+    std::size_t rank = 0;
+    for (std::span<const std::string_view> group : kControlFlowGroups) {
+      for (std::string_view candidate : group) {
+        if (candidate == key && (!best || rank < *best)) {
+          best = rank;
+          found = candidate;
+        }
+        ++rank;
       }
     }
   }
-  return name;
+  return best ? found : name;
 }
 
 std::string format_tag_list(std::span<const std::string_view> names) {
@@ -233,6 +248,11 @@ std::expected<bool, CheckFailure> check_component_structure(const Node& node,
 
 void attach_node(Node node, std::vector<StaticNamedSlot> start_tag_slots, bool contains_fills,
                  Template& target) {
+  attach_moved_node(std::move(node), std::move(start_tag_slots), contains_fills, target);
+}
+
+void attach_moved_node(Node&& node, std::vector<StaticNamedSlot> start_tag_slots,
+                       bool contains_fills, Template& target) {
   if (auto* with_body = std::get_if<Node::WithBody>(&node.variant)) {
     with_body->contains_fills = contains_fills;
   }

@@ -219,6 +219,12 @@ std::vector<FillEntry> collect_fills(Body body) {
     bool inside_control_flow = false;
   };
   std::vector<FillEntry> fills;
+  // Most bodies hold neither fills nor control flow: nothing to walk.
+  const bool any = std::any_of(body.begin(), body.end(), [](const TemplateElement& element) {
+    const Node* node = node_of(element);
+    return node != nullptr && is_fill_or_control_flow_tag(name_of(*node));
+  });
+  if (!any) return fills;
   std::vector<Frame> stack{{body}};
   while (!stack.empty()) {
     Frame& frame = stack.back();

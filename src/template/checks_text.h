@@ -23,6 +23,14 @@ constexpr bool equals_ascii_folded(std::string_view a, std::string_view b) {
   return true;
 }
 
+// True when every byte is below 0x80.
+constexpr bool is_ascii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 // Every A-Z byte lowered; every other byte kept.
 std::string ascii_lowered(std::string_view text);
 

@@ -61,22 +61,24 @@ CompiledValue call(std::string name, CompiledValues arguments) {
 }
 
 void append_python_escaped(std::string& out, std::string_view text, bool keep_line_feeds) {
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
+  // Runs of bytes that stand for themselves are copied whole.
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const bool verbatim = (byte >= 0x20 && byte != 0x7F && byte != '\\' && byte != '"') ||
+                          byte == '\t' || (byte == '\n' && keep_line_feeds);
+    if (verbatim) continue;
+    out.append(text.substr(run, i - run));
+    run = i + 1;
     switch (byte) {
       case '\\': out += "\\\\"; break;
       case '"': out += "\\\""; break;
       case '\r': out += "\\r"; break;
-      case '\t': out += c; break;
-      case '\n': out += keep_line_feeds ? "\n" : "\\n"; break;
-      default:
-        if (byte < 0x20 || byte == 0x7F) {
-          append_hex_escape(out, byte);
-        } else {
-          out += c;
-        }
+      case '\n': out += "\\n"; break;
+      default: append_hex_escape(out, byte);
     }
   }
+  out.append(text.substr(run));
 }
 
 void append_python_value(std::string& out, const CompiledValue& value) {

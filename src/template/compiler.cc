@@ -96,14 +96,16 @@ struct WorkNode {
   std::unique_ptr<Node> shell;          // The owned copy, once the node is rewritten.
 };
 
-// A node with the body left out (the compile reads the body from the tree).
+// A node with the body left out (the compile reads the body from the tree),
+// and without the comments, which the compile never reads.
 Node shell_of(const Node& node) {
   if (const auto* from = std::get_if<Node::WithBody>(&node.variant)) {
     return Node{Node::WithBody{from->start_tag, from->end_tag, Template(), from->used_variables,
-                               from->introduced_variables, from->comments,
-                               from->contains_fills}};
+                               from->introduced_variables, {}, from->contains_fills}};
   }
-  return node;
+  const auto& from = std::get<Node::SelfClosing>(node.variant);
+  return Node{Node::SelfClosing{from.start_tag, from.used_variables, from.introduced_variables, {},
+                                from.contains_fills}};
 }
 
 // The node of `work`, copied into its shell first so that it can be rewritten.
@@ -235,23 +237,49 @@ CompileResult<WorkNode> wrap_control_flow_attribute(WorkNode inner, std::size_t 
 
 // --- phase 3: adjacent text ----------------------------------------------------------
 
+// In place: joining is associative, so the values of nested plain elements
+// are joined once, in the list that holds them, not again at every level.
 CompiledValues merge_adjacent_text(CompiledValues values) {
-  CompiledValues merged;
-  merged.reserve(values.size());
-  for (CompiledValue& value : values) {
-    if (!merged.empty() && merged.back().variant.index() == value.variant.index()) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    CompiledValue& value = values[i];
+    if (kept > 0 && values[kept - 1].variant.index() == value.variant.index()) {
       if (auto* text = std::get_if<CompiledValue::TextBlock>(&value.variant)) {
-        std::get<CompiledValue::TextBlock>(merged.back().variant).text += text->text;
+        std::get<CompiledValue::TextBlock>(values[kept - 1].variant).text += text->text;
         continue;
       }
       if (auto* name = std::get_if<CompiledValue::Str>(&value.variant)) {
-        std::get<CompiledValue::Str>(merged.back().variant).text += name->text;
+        std::get<CompiledValue::Str>(values[kept - 1].variant).text += name->text;
         continue;
       }
     }
-    merged.push_back(std::move(value));
+    if (kept != i) values[kept] = std::move(value);
+    ++kept;
   }
-  return merged;
+  values.erase(values.begin() + static_cast<std::ptrdiff_t>(kept), values.end());
+  return values;
+}
+
+// Appends text to a list of the compile, joined at once to the text block
+// before it: the same list merge_adjacent_text gives, without a value per
+// piece.
+void append_text(CompiledValues& out, std::string_view text) {
+  if (!out.empty()) {
+    if (auto* block = std::get_if<CompiledValue::TextBlock>(&out.back().variant)) {
+      block->text += text;
+      return;
+    }
+  }
+  out.push_back(text_block(std::string(text)));
+}
+
+// Appends a value, joining a text block to the one before it.
+void append_value(CompiledValues& out, CompiledValue value) {
+  if (auto* block = std::get_if<CompiledValue::TextBlock>(&value.variant)) {
+    append_text(out, block->text);
+  } else {
+    out.push_back(std::move(value));
+  }
 }
 
 // --- calls built once a node's parts are compiled ---------------------------------------
@@ -468,28 +496,38 @@ class Compiler {
  private:
   // Phases 1, 2 and 3 over one element list; every nested body comes back here.
   CompileResult<CompiledValues> compile(Items items) {
+    CompiledValues out;
+    DRAVO_COMPILE_TRY(compile_into(std::move(items), out));
+    return merge_adjacent_text(std::move(out));
+  }
+
+  // Phases 1 and 2, appending to `out`, whose owner joins adjacent text.
+  CompileResult<void> compile_into(Items items, CompiledValues& out) {
     if (depth_ >= kMaxCompileDepth) return too_deep();
     ++depth_;
-    CompileResult<CompiledValues> result = compile_items(std::move(items));
+    CompileResult<void> result = compile_items(std::move(items), out);
     --depth_;
     return result;
   }
 
   // The node's body: in the tree, the wrapped node of a wrapper, or an
   // empty one for a self-closing node.
-  [[gnu::noinline]] CompileResult<CompiledValues> compile_body(WorkNode& work) {
+  static Items body_items(WorkNode& work) {
     Items items;
     if (work.inner) {
       items.push_back(Item{nullptr, std::move(*work.inner)});
     } else if (work.body) {
       items = items_of(*work.body);
     }
-    return compile(std::move(items));
+    return items;
   }
 
-  [[gnu::noinline]] CompileResult<CompiledValues> compile_items(Items items) {
+  [[gnu::noinline]] CompileResult<CompiledValues> compile_body(WorkNode& work) {
+    return compile(body_items(work));
+  }
+
+  [[gnu::noinline]] CompileResult<void> compile_items(Items items, CompiledValues& out) {
     DRAVO_COMPILE_TRY(desugar_control_flow_attributes(items));
-    CompiledValues out;
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (items[i].leaf == nullptr) {
         DRAVO_COMPILE_TRY(dispatch_node(items, i, out));
@@ -497,13 +535,13 @@ class Compiler {
         append_leaf(*items[i].leaf, out);
       }
     }
-    return merge_adjacent_text(std::move(out));
+    return {};
   }
 
   // A Text or an Expr.
   [[gnu::noinline]] static void append_leaf(const TemplateElement& element, CompiledValues& out) {
     if (const auto* text = std::get_if<syntax_tree::Text>(&element.variant)) {
-      out.push_back(text_block(text->token.content));
+      append_text(out, text->token.content);
     } else {
       out.push_back(expr_call(std::get<syntax_tree::Expr>(element.variant)));
     }
@@ -545,7 +583,7 @@ class Compiler {
     if (work.body == nullptr) return;
     for (const TemplateElement& element : work.body->elements) {
       if (const auto* text = std::get_if<syntax_tree::Text>(&element.variant)) {
-        out.push_back(text_block(text->token.content));
+        append_text(out, text->token.content);
       }
     }
   }
@@ -559,7 +597,7 @@ class Compiler {
     std::vector<std::string> held_back = collect_chain_followers(items, i, is_for, chain);
     DRAVO_COMPILE_TRY(
         append(compile_control_flow_node(chain, is_for ? "ForNode" : "IfNode", head), out));
-    for (std::string& text : held_back) out.push_back(text_block(std::move(text)));
+    for (const std::string& text : held_back) append_text(out, text);
     return {};
   }
 
@@ -602,8 +640,7 @@ class Compiler {
                                                              CompiledValues& out) {
     DRAVO_COMPILE_TRY(open_element(*work.node, out));
     if (std::holds_alternative<Node::WithBody>(work.node->variant)) {
-      DRAVO_COMPILE_ASSIGN(CompiledValues body, compile_body(work));
-      std::move(body.begin(), body.end(), std::back_inserter(out));
+      DRAVO_COMPILE_TRY(compile_into(body_items(work), out));
     }
     close_element(*work.node, out);
     return {};
@@ -612,11 +649,18 @@ class Compiler {
   // "<name", the element attributes, and ">" for an element with a body.
   [[gnu::noinline]] static CompileResult<void> open_element(const Node& node,
                                                             CompiledValues& out) {
-    out.push_back(text_block("<" + name_of(node)));
+    append_text(out, "<");
+    append_text(out, name_of(node));
     DRAVO_COMPILE_ASSIGN(CompiledValues attrs, compile_element_attributes(node.start_tag()));
-    std::move(attrs.begin(), attrs.end(), std::back_inserter(out));
-    if (std::holds_alternative<Node::WithBody>(node.variant)) out.push_back(text_block(">"));
+    for (CompiledValue& attr : attrs) append_value(out, std::move(attr));
+    if (std::holds_alternative<Node::WithBody>(node.variant)) append_text(out, ">");
     return {};
+  }
+
+  static void append_closing_tag(CompiledValues& out, std::string_view name) {
+    append_text(out, "</");
+    append_text(out, name);
+    append_text(out, ">");
   }
 
   // The end tag, repeating the start tag's name as written; "/>" for a void
@@ -625,12 +669,12 @@ class Compiler {
   [[gnu::noinline]] static void close_element(const Node& node, CompiledValues& out) {
     const std::string& name = name_of(node);
     if (std::holds_alternative<Node::WithBody>(node.variant)) {
-      out.push_back(text_block("</" + name + ">"));
+      append_closing_tag(out, name);
     } else if (is_html_void_element(name)) {
-      out.push_back(text_block(ends_with_unquoted_value(node.start_tag()) ? " />" : "/>"));
+      append_text(out, ends_with_unquoted_value(node.start_tag()) ? " />" : "/>");
     } else {
-      out.push_back(text_block(">"));
-      out.push_back(text_block("</" + name + ">"));
+      append_text(out, ">");
+      append_closing_tag(out, name);
     }
   }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "template/expression_memo.h"
 #include "template/tree_builder.h"
 
 namespace dravo::template_parser {
@@ -12,7 +13,8 @@ ParseResult<syntax_tree::Template> parse_template(std::string_view text, Templat
   if (language == TemplateLanguage::kAbsent) language = TemplateLanguage::kPython;
   ParserContext ctx;
   ctx.rules = rules ? std::move(rules) : std::make_shared<const TagRulesMap>();
-  ctx.language = create_expression_language(language);
+  // One memo for the whole parse, nested attribute templates included.
+  ctx.expressions = std::make_shared<ExpressionMemo>(create_expression_language(language));
   ctx.source_text = std::make_shared<const std::string>(text);
   ctx.attribute_definitions = std::make_shared<AttributeDefinitions>();
   return build_template(text, std::move(ctx));

@@ -1,18 +1,49 @@
 #include "template/parser_context.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace dravo::template_parser {
 
+const grammar::LineIndex& LineCursor::index() {
+  if (!index_) index_.emplace(text_);
+  return *index_;
+}
+
 grammar::LineColumn LineCursor::at(std::size_t offset) {
   offset = std::min(offset, text_.size());
-  if (offset < offset_ || offset - offset_ > kMaxScan) {
+  const bool ahead = offset >= offset_;
+  const std::size_t distance = ahead ? offset - offset_ : 0;
+  if (!ahead || (distance > kMaxScan && distance > scan_budget_)) {
     offset_ = offset;
-    position_ = index_.at(offset);
+    position_ = index().at(offset);
     return position_;
   }
+  scan_budget_ -= std::min(distance, scan_budget_);
   std::size_t at = offset_;
   grammar::LineColumn position = position_;
+  // ASCII runs, eight bytes at a time: one character per byte, and a line
+  // feed starts a line.
+  while (offset - at >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text_.data() + at, sizeof word);
+    if ((word & 0x8080808080808080u) != 0) break;
+    const std::uint64_t feeds = (word ^ 0x0a0a0a0a0a0a0a0au);
+    if (((feeds - 0x0101010101010101u) & ~feeds & 0x8080808080808080u) == 0) {
+      position.column += 8;
+      at += 8;
+      continue;
+    }
+    for (std::size_t end = at + 8; at < end; ++at) {
+      if (text_[at] == '\n') {
+        ++position.line;
+        position.column = 1;
+      } else {
+        ++position.column;
+      }
+    }
+  }
   while (at < offset) {
     const auto byte = static_cast<unsigned char>(text_[at]);
     if (byte == '\n') {
@@ -25,12 +56,12 @@ grammar::LineColumn LineCursor::at(std::size_t offset) {
     at += length > 0 ? length : 1;
   }
   offset_ = offset;
-  position_ = at == offset ? position : index_.at(offset);
+  position_ = at == offset ? position : index().at(offset);
   return position_;
 }
 
 ParserContext ParserContext::nested_at(const syntax_tree::Token& value) const {
-  ParserContext nested{rules, language, source_text, attribute_definitions};
+  ParserContext nested{rules, expressions, source_text, attribute_definitions};
   nested.byte_offset = value.start_index;
   nested.line_offset = value.line_col.first > 0 ? value.line_col.first - 1 : 0;
   nested.column_offset = value.line_col.second > 0 ? value.line_col.second - 1 : 0;

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "syntax_tree/tag_rules.h"
 #include "syntax_tree/token.h"
 #include "template/expression_language.h"
+#include "template/expression_memo.h"
 #include "template/parser_error.h"
 #include "template/tag_rules_builtin.h"  // TagRulesMap
 
@@ -27,17 +29,24 @@ namespace dravo::template_parser {
 
 // Lines and columns of the text the grammar ran over, for pair tokens. They
 // are asked for mostly in increasing order, so a lookup resumes from the
-// previous one when it lies a little further on, and asks the index
-// otherwise.
+// previous one when it lies further on, and asks the index otherwise. The
+// scans share a budget of a few times the text's length, so that lookups
+// jumping back and forth cost no more than the index; the index is built
+// only when first asked, which a walk in source order never does.
 class LineCursor {
  public:
-  explicit LineCursor(std::string_view text) : text_(text), index_(text) {}
+  explicit LineCursor(std::string_view text)
+      : text_(text), scan_budget_(kBudgetPerByte * text.size() + kMaxScan) {}
   grammar::LineColumn at(std::size_t offset);
 
  private:
   static constexpr std::size_t kMaxScan = 256;
+  static constexpr std::size_t kBudgetPerByte = 4;
+  const grammar::LineIndex& index();
+
   std::string_view text_;
-  grammar::LineIndex index_;
+  std::size_t scan_budget_;
+  std::optional<grammar::LineIndex> index_;
   std::size_t offset_ = 0;
   grammar::LineColumn position_;
 };
@@ -50,7 +59,8 @@ using AttributeDefinitions =
 
 struct ParserContext {
   std::shared_ptr<const TagRulesMap> rules;
-  std::shared_ptr<const ExpressionLanguage> language;
+  // The parse's expression language, each distinct text analysed once.
+  std::shared_ptr<ExpressionMemo> expressions;
   std::shared_ptr<const std::string> source_text;  // the complete template
   std::shared_ptr<AttributeDefinitions> attribute_definitions;
   std::size_t line_offset = 0;    // added to the line of every grammar pair

@@ -11,7 +11,6 @@
 #include "template/attributes.h"
 #include "template/checks_text.h"
 #include "template/expression_analysis.h"
-#include "template/python_adapter.h"
 #include "template/variable_scope.h"
 
 namespace dravo::template_parser {
@@ -249,12 +248,12 @@ ParseResult<std::vector<Token>> bind_structural_attributes(std::string_view tag_
 }
 
 ParseResult<ForEach> parse_for_each(const Token& each, const ParserContext& ctx) {
-  auto loop = ctx.language->extract_loop_variables(each.content);
+  auto loop = ctx.expressions->extract_loop_variables(each.content);
   if (!loop) {
     return parse_failure(
         token_error(ctx, "Failed to parse 'each' attribute: " + loop.error(), each));
   }
-  ForEach result{std::move(loop->loop_variables), std::move(loop->used_variables)};
+  ForEach result{(*loop)->loop_variables, (*loop)->used_variables};
   std::unordered_set<std::string> names;
   for (Token& variable : result.loop_variables) {
     shift_into(variable, each);
@@ -271,12 +270,13 @@ ParseResult<ForEach> parse_for_each(const Token& each, const ParserContext& ctx)
 }
 
 ParseStatus check_fill_data_identifiers(const Token& name, const ParserContext& ctx) {
-  auto analysis = PythonLanguage().parse_expression(name.content);
-  const bool valid = analysis && analysis->assigned_names.empty() && analysis->comments.empty() &&
-                     analysis->variable_references.size() == 1 &&
-                     analysis->variable_references[0].content == name.content &&
-                     analysis->variable_references[0].start_index == 0 &&
-                     analysis->variable_references[0].end_index == name.content.size();
+  auto analysis = ctx.expressions->parse_python_expression(name.content);
+  const ExpressionAnalysis* found = analysis ? *analysis : nullptr;
+  const bool valid = found && found->assigned_names.empty() && found->comments.empty() &&
+                     found->variable_references.size() == 1 &&
+                     found->variable_references[0].content == name.content &&
+                     found->variable_references[0].start_index == 0 &&
+                     found->variable_references[0].end_index == name.content.size();
   if (valid) return {};
   return parse_failure(token_error(
       ctx, "<d-fill> data bindings require valid Python identifiers, got \"" + name.content + "\".",

@@ -81,12 +81,12 @@ ParseResult<StartTagParts> build_self_closing_tag(const RuleSpan& pair, const Pa
 }
 
 ParseResult<syntax_tree::HtmlEndTag> build_end_tag(const RuleSpan& pair, const ParserContext& ctx) {
-  const std::string rule = std::string(grammar::fmt_rule(pair.rule()));
+  const std::string_view rule = grammar::fmt_rule(pair.rule());
   Token token = pair_token(pair, ctx);
   auto split = split_children(pair, ctx);
   if (!split) return parse_failure(std::move(split).error());
   if (split->children.empty()) {
-    return parse_failure(token_error(ctx, rule + " should contain tag name", token));
+    return parse_failure(token_error(ctx, std::string(rule) + " should contain tag name", token));
   }
   const RuleSpan& name_pair = split->children.front();
   if (auto ok = expect_one_of_rules(name_pair, kTagNameRules, ctx); !ok) {
@@ -98,7 +98,7 @@ ParseResult<syntax_tree::HtmlEndTag> build_end_tag(const RuleSpan& pair, const P
   }
   if (split->children.size() > 1) {
     return parse_failure(
-        pair_error(ctx, rule + " must not contain any attributes", split->children[1]));
+        pair_error(ctx, std::string(rule) + " must not contain any attributes", split->children[1]));
   }
   return syntax_tree::HtmlEndTag{std::move(token), std::move(name), std::move(split->comments)};
 }

@@ -129,6 +129,7 @@ std::string_view builtin_rules_key(std::string_view tag_name) {
 
 const TagRules* find_tag_rules(std::string_view tag_name, const TagRulesMap& caller_rules) {
   if (const TagRules* builtin = builtin_tag_rules(builtin_rules_key(tag_name))) return builtin;
+  if (caller_rules.empty()) return nullptr;
   auto it = caller_rules.find(ascii_lowered(tag_name));
   return it == caller_rules.end() ? nullptr : &it->second;
 }

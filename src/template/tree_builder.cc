@@ -387,7 +387,9 @@ ParseResult<RuleSpan> expect_single_child(const RuleSpan& pair, Rule rule,
 
 ParseResult<SplitChildren> split_children(const RuleSpan& pair, const ParserContext& ctx) {
   SplitChildren split;
-  for (RuleSpan child : pair.children()) {
+  const grammar::RuleSpanList children = pair.children();
+  split.children.reserve(children.size());
+  for (RuleSpan child : children) {
     if (child.rule() == Rule::spacing || child.rule() == Rule::spacing_with_whitespace) {
       if (auto ok = collect_spacing_comments(child, ctx, split.comments); !ok) {
         return parse_failure(std::move(ok).error());
@@ -412,7 +414,10 @@ Node make_node(HtmlStartTag start_tag, HtmlEndTag end_tag, Template body,
                std::vector<Token> introduced_variables) {
   Node result{Node::WithBody{}};
   Node::WithBody& node = std::get<Node::WithBody>(result.variant);
-  node.comments = body.comments;
+  std::size_t count = body.comments.size() + end_tag.comments.size() + start_tag.comments.size();
+  for (const syntax_tree::HtmlAttr& attr : start_tag.attrs) count += attr.comments.size();
+  node.comments.reserve(count);
+  node.comments.insert(node.comments.end(), body.comments.begin(), body.comments.end());
   node.comments.insert(node.comments.end(), end_tag.comments.begin(), end_tag.comments.end());
   for (const syntax_tree::HtmlAttr& attr : start_tag.attrs) {
     node.comments.insert(node.comments.end(), attr.comments.begin(), attr.comments.end());
@@ -432,13 +437,18 @@ ParseResult<Template> build_template(std::string_view text, ParserContext ctx) {
   if (tree->empty()) {
     return parse_failure(span_error(ctx, "Template is empty", 0, ctx.source().size()));
   }
+  // The root's comments are collected over the whole text before the walk
+  // starts again at its beginning: each pass has its own cursor, so that
+  // both read the text in order.
+  LineCursor comment_lines(text);
   LineCursor lines(text);
-  ctx.grammar_lines = &lines;
+  ctx.grammar_lines = &comment_lines;
 
   RuleSpan root = tree->root();
   if (auto ok = expect_rule(root, Rule::template_, ctx); !ok) return parse_failure(std::move(ok).error());
   auto split = split_children(root, ctx);
   if (!split) return parse_failure(std::move(split).error());
+  ctx.grammar_lines = &lines;
 
   TreeBuilder builder(ctx, std::move(split->comments));
   for (const RuleSpan& pair : split->children) {
@@ -446,7 +456,7 @@ ParseResult<Template> build_template(std::string_view text, ParserContext ctx) {
   }
   auto result = std::move(builder).finish();
   if (!result) return result;
-  compute_used_variables(*result);
+  fill_template_used_variables(*result);
   if (auto ok = check_variable_definitions(*result, ctx); !ok) {
     return parse_failure(std::move(ok).error());
   }

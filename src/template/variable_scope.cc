@@ -1,11 +1,12 @@
 #include "template/variable_scope.h"
 
 #include <algorithm>
-#include <set>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 
 #include "python_syntax/unicode.h"
+#include "template/checks_text.h"
 
 namespace dravo::template_parser {
 namespace {
@@ -16,12 +17,6 @@ using syntax_tree::Template;
 using syntax_tree::Token;
 
 using NameSet = std::unordered_set<std::string>;
-
-// ASCII text is its own normal form; most names are ASCII.
-bool is_ascii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
 
 bool is_control_flow_attribute(std::string_view key) {
   return key == "d-if" || key == "d-for" || key == "d-elif" || key == "d-else" || key == "d-empty";
@@ -46,33 +41,96 @@ void append(std::vector<Token>& to, const std::vector<Token>& from) {
   to.insert(to.end(), from.begin(), from.end());
 }
 
-std::vector<Token> used_by_elements(Template& record) {
-  std::vector<Token> result;
+// The NFKC names of a node's introduced variables, to filter its uses with.
+// A node introduces few names, so a list searched in order beats a set; a
+// long list (a hostile loop clause) is sorted and searched by halves.
+class IntroducedNames {
+ public:
+  explicit IntroducedNames(const std::vector<Token>& introduced) {
+    names_.reserve(introduced.size());
+    for (const Token& variable : introduced) names_.push_back(variable_key(variable.content));
+    if (names_.size() > kLinear) std::sort(names_.begin(), names_.end());
+  }
+
+  bool contains(const Token& used) const {
+    if (is_ascii(used.content)) return contains(std::string_view(used.content));
+    return contains(std::string_view(variable_key(used.content)));
+  }
+
+ private:
+  static constexpr std::size_t kLinear = 16;
+
+  bool contains(std::string_view name) const {
+    if (names_.size() > kLinear) return std::binary_search(names_.begin(), names_.end(), name);
+    return std::find(names_.begin(), names_.end(), name) != names_.end();
+  }
+
+  std::vector<std::string> names_;
+};
+
+// Appends the uses that the node does not introduce itself.
+void append_not_introduced(std::vector<Token>& to, const std::vector<Token>& used,
+                           const IntroducedNames& introduced) {
+  for (const Token& token : used) {
+    if (!introduced.contains(token)) to.push_back(token);
+  }
+}
+
+// Fills the used variables of `record` and of every node and body in it.
+// Each list is built once, by copying the lists one level down: a body's
+// list holds its elements' uses, a node's list its body's uses (less the
+// names it introduces) and those of its attributes.
+void fill_used_variables(Template& record) {
+  // The nodes first (bodies at any depth, then each node's own list), so
+  // that the record's list can be sized once before it is filled.
+  std::size_t total = 0;
   for (syntax_tree::TemplateElement& element : record.elements) {
     if (auto* expr = std::get_if<syntax_tree::Expr>(&element.variant)) {
-      append(result, expr->used_variables);
+      total += expr->used_variables.size();
       continue;
     }
     Node* node = std::get_if<Node>(&element.variant);
     if (!node) continue;
     const std::vector<Token>& introduced = introduced_of(*node);
+    std::optional<IntroducedNames> names;
+    if (!introduced.empty()) names.emplace(introduced);
+    const std::vector<HtmlAttr>& attrs = node->start_tag().attrs;
     std::vector<Token> collected;
+    std::size_t size = 0;
+    for (const HtmlAttr& attr : attrs) size += attr.used_variables.size();
     if (auto* with_body = std::get_if<Node::WithBody>(&node->variant)) {
-      collected = remove_introduced_variables(used_by_elements(with_body->body), introduced);
+      fill_used_variables(with_body->body);
+      const std::vector<Token>& inner = with_body->body.used_variables;
+      collected.reserve(size + inner.size());
+      if (names) {
+        append_not_introduced(collected, inner, *names);
+      } else {
+        append(collected, inner);
+      }
+    } else {
+      collected.reserve(size);
     }
-    const bool for_host = is_for_host(*node);
-    for (const HtmlAttr& attr : node->start_tag().attrs) {
+    const bool for_host = names && is_for_host(*node);
+    for (const HtmlAttr& attr : attrs) {
       if (for_host && !is_control_flow_attribute(attr.key.content)) {
-        append(collected, remove_introduced_variables(attr.used_variables, introduced));
+        append_not_introduced(collected, attr.used_variables, *names);
       } else {
         append(collected, attr.used_variables);
       }
     }
-    append(result, collected);
+    total += collected.size();
     std::visit([&](auto& v) { v.used_variables = std::move(collected); }, node->variant);
   }
-  record.used_variables = result;
-  return result;
+  std::vector<Token>& result = record.used_variables;
+  result.clear();
+  result.reserve(total);
+  for (const syntax_tree::TemplateElement& element : record.elements) {
+    if (const auto* expr = std::get_if<syntax_tree::Expr>(&element.variant)) {
+      append(result, expr->used_variables);
+    } else if (const Node* node = std::get_if<Node>(&element.variant)) {
+      std::visit([&](const auto& v) { append(result, v.used_variables); }, node->variant);
+    }
+  }
 }
 
 std::string taken_message(const Token& variable, const std::string& location) {
@@ -115,6 +173,8 @@ ParseStatus check_elements(const std::vector<syntax_tree::TemplateElement>& elem
     }
     const bool for_host = is_for_host(*node);
     for (const HtmlAttr& attr : node->start_tag().attrs) {
+      // Only a template-valued attribute records definitions.
+      if (attr.kind != syntax_tree::HtmlAttrKind::Template) continue;
       auto found = ctx.attribute_definitions->find({attr.token.start_index, attr.token.end_index});
       if (found == ctx.attribute_definitions->end()) continue;
       const std::vector<std::string>& visible =
@@ -136,6 +196,7 @@ ParseStatus check_elements(const std::vector<syntax_tree::TemplateElement>& elem
 
 }  // namespace
 
+// ASCII text is its own normal form; most names are ASCII.
 std::string variable_key(std::string_view name) {
   return is_ascii(name) ? std::string(name) : python_syntax::nfkc(name);
 }
@@ -143,16 +204,17 @@ std::string variable_key(std::string_view name) {
 std::vector<Token> remove_introduced_variables(std::vector<Token> used,
                                                const std::vector<Token>& introduced) {
   if (introduced.empty()) return used;
-  std::set<std::string, std::less<>> names;
-  for (const Token& variable : introduced) names.insert(variable_key(variable.content));
-  std::erase_if(used, [&](const Token& token) {
-    return is_ascii(token.content) ? names.contains(std::string_view(token.content))
-                                   : names.contains(variable_key(token.content));
-  });
+  const IntroducedNames names(introduced);
+  std::erase_if(used, [&](const Token& token) { return names.contains(token); });
   return used;
 }
 
-std::vector<Token> compute_used_variables(Template& tree) { return used_by_elements(tree); }
+std::vector<Token> compute_used_variables(Template& tree) {
+  fill_used_variables(tree);
+  return tree.used_variables;
+}
+
+void fill_template_used_variables(Template& tree) { fill_used_variables(tree); }
 
 ParseStatus check_variable_definitions(const Template& tree, const ParserContext& ctx) {
   NameSet read;

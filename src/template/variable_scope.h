@@ -20,6 +20,8 @@ namespace dravo::template_parser {
 
 // Returns the list it stored in `tree.used_variables`.
 std::vector<syntax_tree::Token> compute_used_variables(syntax_tree::Template& tree);
+// The same without the returned copy.
+void fill_template_used_variables(syntax_tree::Template& tree);
 
 // The used variables whose NFKC name is not that of an introduced variable.
 std::vector<syntax_tree::Token> remove_introduced_variables(

@@ -1,0 +1,78 @@
+// The per-parse memo of expression analyses, and the line cursor that
+// positions pair tokens: both must answer exactly what the work they save
+// would have answered.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "grammar/text_position.h"
+#include "template/expression_memo.h"
+#include "template/parser_context.h"
+
+namespace dravo::template_parser {
+namespace {
+
+TEST(ExpressionMemo, RepeatedTextIsAnalysedOnceAndAnswersTheSame) {
+  ExpressionMemo memo(create_expression_language(TemplateLanguage::kPython));
+  auto first = memo.parse_expression(" item.id  # shown");
+  auto again = memo.parse_expression(" item.id  # shown");
+  ASSERT_TRUE(first && again);
+  EXPECT_EQ(*first, *again);  // the remembered facts, not a second analysis
+  ASSERT_EQ((*first)->variable_references.size(), 1u);
+  EXPECT_EQ((*first)->variable_references[0].content, "item");
+  EXPECT_EQ((*first)->comments.size(), 1u);
+
+  auto loop = memo.extract_loop_variables("row in rows if row.visible");
+  auto loop_again = memo.extract_loop_variables("row in rows if row.visible");
+  ASSERT_TRUE(loop && loop_again);
+  EXPECT_EQ(*loop, *loop_again);
+}
+
+TEST(ExpressionMemo, FailuresAreNotRememberedAndRepeatTheirMessage) {
+  ExpressionMemo memo(create_expression_language(TemplateLanguage::kPython));
+  auto first = memo.parse_expression("a +");
+  auto again = memo.parse_expression("a +");
+  ASSERT_FALSE(first);
+  ASSERT_FALSE(again);
+  EXPECT_EQ(first.error(), again.error());
+}
+
+TEST(ExpressionMemo, FillDataNamesAreAnalysedAsPythonInEveryLanguage) {
+  ExpressionMemo memo(create_expression_language(TemplateLanguage::kGo));
+  EXPECT_FALSE(memo.parse_expression("row"));
+  auto name = memo.parse_python_expression("row");
+  ASSERT_TRUE(name);
+  ASSERT_EQ((*name)->variable_references.size(), 1u);
+  EXPECT_EQ((*name)->variable_references[0].content, "row");
+}
+
+// The cursor answers what the index answers, in order, backwards, across
+// long gaps, line feeds, carriage returns and multi-byte characters.
+TEST(LineCursor, AgreesWithTheIndexInEveryOrder) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) {
+    text += "<p class=\"x\">caf\xC3\xA9 \xF0\x9F\x98\x80 line " + std::to_string(i) + "</p>\r\n";
+    if (i % 7 == 0) text += std::string(400, 'a') + "\n";
+  }
+  const grammar::LineIndex index(text);
+  std::vector<std::size_t> offsets;
+  for (std::size_t at = 0; at <= text.size(); ++at) {
+    if (is_char_boundary(text, at)) offsets.push_back(at);
+  }
+  LineCursor forward(text);
+  for (std::size_t at : offsets) {
+    EXPECT_EQ(forward.at(at), index.at(at)) << at;
+  }
+  LineCursor jumping(text);
+  for (std::size_t i = 0; i < offsets.size(); i += 37) {
+    const std::size_t far = offsets[offsets.size() - 1 - i];
+    EXPECT_EQ(jumping.at(far), index.at(far)) << far;
+    EXPECT_EQ(jumping.at(offsets[i]), index.at(offsets[i])) << offsets[i];
+  }
+}
+
+}  // namespace
+}  // namespace dravo::template_parser

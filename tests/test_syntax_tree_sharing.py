@@ -1,0 +1,97 @@
+"""Objects read out of a syntax tree share the tree they come from.
+
+Reading a nested record hands out a small object that points into its parent's
+tree instead of a copy of the subtree. None of that may show from Python: the
+objects outlive the tree's root, compare and print as copies would, and a
+record given to a constructor is still copied.
+"""
+import gc
+
+from dravo_core import _native
+
+tp = _native.template_parser
+
+SOURCE = (
+    '{# head #}<div class="a {{ k }}"><d-slot name="s" required>'
+    '<p>{{ x|upper }}</p><br/></d-slot></div>{{ y }}'
+)
+
+
+def deepest_element(tree):
+    """The first element of the innermost body along the first elements."""
+    element = tree.elements[0]
+    while isinstance(element._0, tp.Node.WithBody) and element._0.body.elements:
+        element = element._0.body.elements[0]
+    return element
+
+
+def test_children_outlive_their_root():
+    tree = tp.parse_template(SOURCE)
+    texts = repr(tree)
+    node = tree.elements[0]._0
+    tag = node.start_tag
+    attr = tag.attrs[0]
+    body = node.body
+    leaf = deepest_element(tree)
+    expected = [repr(x) for x in (node, tag, attr, body, leaf)]
+    variables = tree.used_variables
+    del tree
+    gc.collect()
+    # Churn the allocator so that freed memory would be reused.
+    garbage = [tp.parse_template(SOURCE.replace("x", "x" + "z" * n)) for n in range(20)]
+    del garbage
+    assert [repr(x) for x in (node, tag, attr, body, leaf)] == expected
+    assert attr.key.content == "class" and attr.inner_value.content == "a {{ k }}"
+    assert [v.content for v in variables] == ["x", "upper", "y"]
+    assert leaf._0.value.content == "x|upper "
+    assert repr(tp.parse_template(SOURCE)) == texts
+
+
+def test_shared_reads_compare_as_copies():
+    tree = tp.parse_template(SOURCE)
+    again = tp.parse_template(SOURCE)
+    assert tree.elements[0]._0.body == again.elements[0]._0.body
+    first, second = tree.elements[0]._0.start_tag, tree.elements[0]._0.start_tag
+    assert first is not second and first == second
+    assert first.attrs is not second.attrs and first.attrs[0] is not second.attrs[0]
+    # A list read out of the tree is the caller's own.
+    attrs = first.attrs
+    attrs.clear()
+    assert len(tree.elements[0]._0.start_tag.attrs) == 1
+
+
+def test_constructors_copy_shared_records():
+    tree = tp.parse_template(SOURCE)
+    elements = tree.elements
+    rebuilt = tp.Template(elements, tree.comments, tree.used_variables, tree.slots)
+    node = elements[0]._0
+    copied = tp.Node.WithBody(node.start_tag, node.end_tag, node.body, node.used_variables,
+                              node.introduced_variables, node.comments, node.contains_fills)
+    del tree, elements
+    gc.collect()
+    assert rebuilt == tp.parse_template(SOURCE)
+    assert repr(copied) == repr(tp.parse_template(SOURCE).elements[0]._0)
+    assert tp.compile_template(rebuilt) == tp.compile_template(tp.parse_template(SOURCE))
+
+
+def test_children_of_a_constructed_tree_outlive_it():
+    token = tp.Token("v", 3, 4, (1, 4))
+    expr = tp.Expr(tp.Token("{{ v }}", 0, 7, (1, 1)), token, [token], [])
+    tree = tp.Template([tp.TemplateElement.Expr(expr)], [], [token], [])
+    inner = tree.elements[0]._0
+    del tree, expr
+    gc.collect()
+    assert inner.value == token and inner.used_variables == [token]
+
+
+def test_walk_to_the_bottom_of_a_deep_tree():
+    depth = 60
+    tree = tp.parse_template("<div>" * depth + "{{ v }}" + "</div>" * depth)
+    element = tree.elements[0]
+    levels = 0
+    while isinstance(element._0, tp.Node.WithBody):
+        element = element._0.body.elements[0]
+        levels += 1
+    assert levels == depth
+    assert element._0.value.content == "v "
+    assert element._0.token.start_index == 5 * depth
