@@ -30,7 +30,7 @@ FormatMemo::Entry& FormatMemo::entry(std::string_view text) {
     if (e.text == text) return e;
   }
   if (entries_.size() == kTexts) entries_.erase(entries_.begin());
-  entries_.push_back(Entry{std::string(text), nullptr, {}});
+  entries_.push_back(Entry{std::string(text), nullptr, {}, {}});
   return entries_.back();
 }
 
@@ -47,6 +47,16 @@ std::shared_ptr<const FormatMemo::Model> FormatMemo::model(std::string_view text
   std::shared_ptr<const Model>& slot = e.models[static_cast<size_t>(mode)];
   if (!slot) slot = std::make_shared<const Model>(build_source_model(text, tree, mode));
   return slot;
+}
+
+std::shared_ptr<const FormatMemo::PassOutcome> FormatMemo::pass_outcome(std::string_view text,
+                                                                       ColumnMode mode) {
+  return entry(text).passes[static_cast<size_t>(mode)];
+}
+
+void FormatMemo::keep_pass_outcome(std::string_view text, ColumnMode mode,
+                                   std::shared_ptr<const PassOutcome> outcome) {
+  entry(text).passes[static_cast<size_t>(mode)] = std::move(outcome);
 }
 
 }  // namespace dravo::formatter
