@@ -30,12 +30,14 @@ std::expected<uint32_t, FormatError> layout_column(std::string_view text, size_t
 
 TextIndex::TextIndex(std::string_view text) : text_(text) {
   block_chars_.reserve(text.size() / kBlock + 1);
-  uint32_t count = 0;
+  size_t count = 0;
+  for (size_t block = 0; block < text.size(); block += kBlock) {
+    block_chars_.push_back(static_cast<uint32_t>(count));
+    count += count_chars(text.substr(block, kBlock));
+  }
+  ascii_ = count == text.size();
   for (size_t i = 0; i < text.size(); ++i) {
-    if (i % kBlock == 0) block_chars_.push_back(count);
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if ((byte & 0xC0) != 0x80) ++count;
-    if (byte == '\n' || byte == '\r') breaks_.push_back(static_cast<uint32_t>(i));
+    if (text[i] == '\n' || text[i] == '\r') breaks_.push_back(static_cast<uint32_t>(i));
   }
 }
 
@@ -45,7 +47,14 @@ size_t TextIndex::chars_before(size_t position) const {
   return block_chars_[block] + count_chars(text_.substr(block * kBlock, position - block * kBlock));
 }
 
-size_t TextIndex::chars(size_t from, size_t to) const { return chars_before(to) - chars_before(from); }
+size_t TextIndex::chars(size_t from, size_t to) const {
+  // Positions past the end count as the end.
+  from = std::min(from, text_.size());
+  to = std::min(to, text_.size());
+  if (ascii_) return to - from;
+  if (to - from < kBlock) return count_chars(text_.substr(from, to - from));
+  return chars_before(to) - chars_before(from);
+}
 
 size_t TextIndex::line_end(size_t position) const {
   auto next = std::lower_bound(breaks_.begin(), breaks_.end(), position);
