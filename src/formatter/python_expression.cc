@@ -134,9 +134,9 @@ namespace {
 
 thread_local PythonFormatMemo* current_memo = nullptr;
 
-std::expected<std::string, FormatError> format_expression_once(std::string_view expression,
-                                                               size_t budget,
-                                                               std::string_view newline);
+std::expected<std::string, FormatError> format_expression_once(
+    std::string_view expression, size_t budget, std::string_view newline,
+    const ps::ParsedExpression* lenient = nullptr);
 
 }  // namespace
 
@@ -161,20 +161,39 @@ std::expected<std::string, FormatError> format_python_expression(std::string_vie
                                     [&] { return format_expression_once(expression, budget, newline); });
 }
 
+std::expected<std::string, FormatError> format_python_expression(std::string_view expression,
+                                                                 const ps::ParsedExpression& parsed,
+                                                                 size_t budget,
+                                                                 std::string_view newline) {
+  PythonFormatMemo* memo = PythonFormatMemo::current();
+  if (!memo) return format_expression_once(expression, budget, newline, &parsed);
+  return memo->expressions.remember(PythonFormatMemo::key(expression, budget, newline), [&] {
+    return format_expression_once(expression, budget, newline, &parsed);
+  });
+}
+
 namespace {
 
+// `lenient`, when given, is the expression as `parse_expression_leniently`
+// read it: the template parser's reading starts with that one.
 std::expected<std::string, FormatError> format_expression_once(std::string_view expression,
                                                                size_t budget,
-                                                               std::string_view newline) {
+                                                               std::string_view newline,
+                                                               const ps::ParsedExpression* lenient) {
   // Only an expression that needs the template parser's own reading may
   // come back without the parentheses that reading supplies.
   bool read_as_template = false;
-  auto original = parse_template_expression(expression, &read_as_template);
-  if (!original) {
-    return std::unexpected(verification(fill_message(
-        "Dravo accepted a Python expression that the formatter provider rejected: {}",
-        original.error().render())));
+  std::optional<std::expected<ps::ParsedExpression, ps::SyntaxError>> own;
+  if (!lenient) {
+    own = parse_template_expression(expression, &read_as_template);
+    if (!*own) {
+      return std::unexpected(verification(fill_message(
+          "Dravo accepted a Python expression that the formatter provider rejected: {}",
+          own->error().render())));
+    }
+    lenient = &**own;
   }
+  const ps::ParsedExpression* original = lenient;
   const auto comments = collect_expression_comments(expression, original->tokens);
   // The projection that verification compares is read off this parse too.
   PythonValue projected = project_parsed_python(expression, *original);

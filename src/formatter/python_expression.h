@@ -21,6 +21,7 @@
 
 #include "formatter/format_error.h"
 #include "formatter/projection.h"
+#include "python_syntax/parser.h"
 #include "python_syntax/syntax_error.h"
 #include "python_syntax/token.h"
 
@@ -41,6 +42,11 @@ struct PythonComment {
 std::expected<std::string, FormatError> format_python_expression(std::string_view expression,
                                                                  size_t budget,
                                                                  std::string_view newline);
+// The same for an expression that `parse_expression_leniently` has already
+// read as `parsed`, which is then not read again.
+std::expected<std::string, FormatError> format_python_expression(
+    std::string_view expression, const python_syntax::ParsedExpression& parsed, size_t budget,
+    std::string_view newline);
 
 // The most recent answers of one function, by key; the oldest goes first.
 template <typename Answer>
