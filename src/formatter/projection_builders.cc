@@ -163,9 +163,9 @@ std::expected<std::optional<BodyItemProjection>, ProjectionError> project_elemen
   if (const auto* expr = std::get_if<syntax_tree::Expr>(&element.variant)) {
     if (auto ok = check_token(source, "expression", expr->token); !ok) return std::unexpected(ok.error());
     if (auto ok = check_token(source, "expression value", expr->value); !ok) return std::unexpected(ok.error());
-    auto value = project_python_expression(expr->value.content, "template expression");
+    auto value = project_python_expression_one_line(expr->value.content, "template expression");
     if (!value) return std::unexpected(std::move(value.error()));
-    return BodyItemProjection{ExprItem{dump_attr_value_one_line(*value)}};
+    return BodyItemProjection{ExprItem{std::move(*value)}};
   }
   const auto& node = std::get<syntax_tree::Node>(element.variant);
   NodeProjection projection;

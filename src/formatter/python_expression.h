@@ -102,6 +102,9 @@ class PythonFormatMemo {
   // The projections of the expressions formatted above, by their text: the
   // formatting parsed them already.
   RecentAnswers<PythonValue> parsed_projections{kEntries};
+  // The one-line dumps of projections, by label and text: verification
+  // dumps every template expression of its input and of its output.
+  RecentAnswers<std::expected<std::string, ProjectionError>> projection_dumps{kEntries};
 
  private:
   static constexpr size_t kEntries = 4096;

@@ -85,6 +85,21 @@ std::expected<AttrValueProjection, ProjectionError> project_python_expression(st
   return memo->projections.remember(std::move(key), [&] { return project_once(text, label); });
 }
 
+std::expected<std::string, ProjectionError> project_python_expression_one_line(std::string_view text,
+                                                                              std::string_view label) {
+  const auto dump = [&]() -> std::expected<std::string, ProjectionError> {
+    auto value = project_python_expression(text, label);
+    if (!value) return std::unexpected(std::move(value).error());
+    return dump_attr_value_one_line(*value);
+  };
+  PythonFormatMemo* memo = PythonFormatMemo::current();
+  if (!memo) return dump();
+  std::string key(label);
+  key += '\0';
+  key += text;
+  return memo->projection_dumps.remember(std::move(key), dump);
+}
+
 PythonValue project_parsed_python(std::string_view text, const ps::ParsedExpression& parsed) {
   PythonValue value;
   value.syntax = ps::comparable_form(parsed.expression);
