@@ -7,16 +7,6 @@
 
 namespace dravo::formatter {
 
-bool is_char_boundary(std::string_view text, size_t pos) {
-  if (pos == 0 || pos == text.size()) return true;
-  if (pos > text.size()) return false;
-  return (static_cast<unsigned char>(text[pos]) & 0xC0) != 0x80;
-}
-
-bool is_valid_span(std::string_view text, size_t start, size_t end) {
-  return start <= end && is_char_boundary(text, start) && is_char_boundary(text, end);
-}
-
 size_t count_chars(std::string_view text) {
   // Eight bytes at a time: a continuation byte (10xxxxxx) has its top bit
   // set and the next one clear, so it keeps a bit of `word & ~(word << 1)`.

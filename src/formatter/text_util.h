@@ -13,10 +13,17 @@ namespace dravo::formatter {
 // True when `pos` lies between two characters of `text`: 0, the length, or
 // an index whose byte is not a UTF-8 continuation byte. Positions past the
 // end are never boundaries.
-bool is_char_boundary(std::string_view text, size_t pos);
+// Inline: every token, gap and edit of a walk is checked with it.
+inline bool is_char_boundary(std::string_view text, size_t pos) {
+  if (pos == 0 || pos == text.size()) return true;
+  if (pos > text.size()) return false;
+  return (static_cast<unsigned char>(text[pos]) & 0xC0) != 0x80;
+}
 
 // True when both ends are boundaries and start <= end.
-bool is_valid_span(std::string_view text, size_t start, size_t end);
+inline bool is_valid_span(std::string_view text, size_t start, size_t end) {
+  return start <= end && is_char_boundary(text, start) && is_char_boundary(text, end);
+}
 
 // Number of characters (bytes that are not continuation bytes).
 size_t count_chars(std::string_view text);
