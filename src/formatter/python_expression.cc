@@ -230,6 +230,7 @@ std::expected<std::string, FormatError> format_expression_once(std::string_view 
   const std::string inner = reindent_provider_output(std::string_view(out).substr(2, out.size() - 2 - tail));
   std::string candidate(trim_white_space(inner));
   std::optional<std::expected<ps::ParsedExpression, ps::SyntaxError>> reparsed;
+  bool reparsed_as_template = false;
   if (candidate.size() >= 2 && candidate.front() == '(' && candidate.back() == ')') {
     std::string bare(trim_white_space(
         reindent_provider_output(std::string_view(candidate).substr(1, candidate.size() - 2))));
@@ -237,16 +238,20 @@ std::expected<std::string, FormatError> format_expression_once(std::string_view 
     if (bare == expression) {
       if (!read_as_template || !has_line_break(bare)) return bare;
     } else {
+      // Unless the input needed the template parser's own reading, the bare
+      // text is taken only when it reads leniently: nothing more is tried.
       bool bare_as_template = false;
-      auto bare_parsed = parse_template_expression(bare, &bare_as_template);
+      auto bare_parsed = read_as_template ? parse_template_expression(bare, &bare_as_template)
+                                          : parse_expression_leniently(bare);
       if (bare_parsed && (!bare_as_template || (read_as_template && !has_line_break(bare)))) {
         candidate = std::move(bare);
         reparsed = std::move(bare_parsed);
+        reparsed_as_template = bare_as_template;
       }
     }
   }
   if (!reparsed && candidate == expression) return candidate;
-  if (!reparsed) reparsed = parse_template_expression(candidate);
+  if (!reparsed) reparsed = parse_template_expression(candidate, &reparsed_as_template);
   if (!*reparsed) return std::unexpected(invalid_provider_syntax_error(reparsed->error()));
   if (syntax != ps::comparable_form((*reparsed)->expression)) {
     return std::unexpected(verification("Python expression provider changed the expression syntax tree"));
@@ -254,6 +259,10 @@ std::expected<std::string, FormatError> format_expression_once(std::string_view 
   if (!python_comments_equal(comments, collect_expression_comments(candidate, (*reparsed)->tokens))) {
     if (auto inner = comments_kept_inside_parentheses(comments, syntax, candidate)) return *inner;
     return std::unexpected(verification("Python expression provider changed Python comments"));
+  }
+  if (PythonFormatMemo* memo = PythonFormatMemo::current(); memo && !reparsed_as_template) {
+    memo->last_reading_text = candidate;
+    memo->last_reading = std::move(**reparsed);
   }
   return candidate;
 }

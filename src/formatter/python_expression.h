@@ -105,6 +105,11 @@ class PythonFormatMemo {
   // The one-line dumps of projections, by label and text: verification
   // dumps every template expression of its input and of its output.
   RecentAnswers<std::expected<std::string, ProjectionError>> projection_dumps{kEntries};
+  // The last text that the expression formatter read back from the
+  // provider, when `parse_expression_leniently` reads it so: the loop
+  // clause formatter reads the same text next.
+  std::string last_reading_text;
+  std::optional<python_syntax::ParsedExpression> last_reading;
 
  private:
   static constexpr size_t kEntries = 4096;
