@@ -183,14 +183,26 @@ bool is_block_name(std::string_view name) {
 }
 
 TagLayoutClass tag_layout_class(std::string_view name) {
+  // Names with the "d-" prefix are compared as written; none of the HTML
+  // names below has that prefix.
+  if (name.starts_with("d-")) {
+    if (name == "d-raw") return TagLayoutClass::Verbatim;
+    for (std::string_view control : {"d-if", "d-for", "d-fill", "d-elif", "d-else", "d-empty"}) {
+      if (name == control) return TagLayoutClass::Block;
+    }
+    return TagLayoutClass::Inline;
+  }
+  // The HTML names compare ignoring ASCII case; a name longer than all of
+  // them is none of them. A shorter one is lower-cased on the stack once.
+  std::array<char, kLongestBlockName> buffer;
+  if (name.size() > buffer.size()) return TagLayoutClass::Inline;
+  for (size_t i = 0; i < name.size(); ++i) buffer[i] = ascii_lower_char(name[i]);
+  const std::string_view lower(buffer.data(), name.size());
   for (std::string_view verbatim : {"pre", "style", "script", "textarea"}) {
-    if (ascii_iequals(name, verbatim)) return TagLayoutClass::Verbatim;
+    if (lower == verbatim) return TagLayoutClass::Verbatim;
   }
-  if (name == "d-raw") return TagLayoutClass::Verbatim;
-  for (std::string_view control : {"d-if", "d-for", "d-fill", "d-elif", "d-else", "d-empty"}) {
-    if (name == control) return TagLayoutClass::Block;
-  }
-  if (is_block_name(name) || ascii_iequals(name, "optgroup") || ascii_iequals(name, "select")) {
+  if (std::binary_search(kBlockNames.begin(), kBlockNames.end(), lower) || lower == "optgroup" ||
+      lower == "select") {
     return TagLayoutClass::Block;
   }
   return TagLayoutClass::Inline;

@@ -86,21 +86,22 @@ std::expected<AttrProjection, ProjectionError> project_attribute(const Projectio
   }
   AttrProjection projection{attr.key.content, attr.kind, attr.quote_char, NoValue{}};
   if (!attr.inner_value) return projection;
-  const std::string key = ascii_lower(attr.key.content);
-  const std::string tag = ascii_lower(tag_name);
+  // Names compare ignoring ASCII case.
+  const auto key_is = [&](std::string_view name) { return ascii_iequals(attr.key.content, name); };
+  const auto tag_is = [&](std::string_view name) { return ascii_iequals(tag_name, name); };
   const std::string_view inner = attr.inner_value->content;
 
   std::expected<AttrValueProjection, ProjectionError> value = ExactValue{std::string(inner)};
-  if (key == "d-for" || (tag == "d-for" && key == "each")) {
+  if (key_is("d-for") || (tag_is("d-for") && key_is("each"))) {
     value = project_python(clause_text(inner), "d-for clause");
-  } else if (tag == "d-fill" && key == "data" && attr.fill_data_pattern) {
+  } else if (tag_is("d-fill") && key_is("data") && attr.fill_data_pattern) {
     const auto& pattern = *attr.fill_data_pattern;
     FillDataValue fill;
     if (pattern.whole) fill.whole = pattern.whole->content;
     for (const auto& field : pattern.fields) fill.fields.emplace_back(field.source.content, field.target.content);
     if (pattern.rest) fill.rest = pattern.rest->content;
     value = std::move(fill);
-  } else if (attr.kind == syntax_tree::HtmlAttrKind::Expression || key == "#d-key") {
+  } else if (attr.kind == syntax_tree::HtmlAttrKind::Expression || key_is("#d-key")) {
     value = project_python(inner, "attribute expression");
   } else if (attr.kind == syntax_tree::HtmlAttrKind::Template) {
     const FragmentParts parts = split_fragment_wrapper(inner);
