@@ -128,7 +128,7 @@ class BodyWalk {
   Result start_tag(const Node& node, const HtmlStartTag& tag, uint32_t column, bool enabled);
   Result attribute_template(const HtmlAttr& attr, uint32_t column, bool enabled);
   Result body(const Node::WithBody& node, uint32_t column, bool nested_layout, bool enabled);
-  void anticipate_start_tag(const StartTagSite& site);
+  void anticipate_start_tag(StartTagSite& site);
 
   const BodyContext& ctx_;
   SourceModel& model_;
@@ -256,10 +256,11 @@ Result BodyWalk::start_tag(const Node& node, const HtmlStartTag& tag, uint32_t c
 
 // Announces the edits that the pass will make to lay out the tag. A site
 // that the pass cannot lay out fails there; here it only moves no column.
-void BodyWalk::anticipate_start_tag(const StartTagSite& site) {
+void BodyWalk::anticipate_start_tag(StartTagSite& site) {
   std::vector<SourceEdit> edits;
   if (!lay_out_start_tag(ctx_.outer, model_.protected_ranges, ctx_.newline, site, edits)) return;
   for (const SourceEdit& edit : edits) ctx_.output->expect(edit.start, edit.end, edit.text);
+  if (model_.protected_ranges.empty()) site.planned_edits = std::move(edits);
 }
 
 Result BodyWalk::attribute_template(const HtmlAttr& attr, uint32_t column, bool enabled) {

@@ -56,8 +56,13 @@ std::expected<std::vector<SourceEdit>, FormatError> collect_edits(std::string_vi
     if (auto within = budget.charge(edits); !within) return std::unexpected(within.error());
   }
   for (const StartTagSite& site : model.sites) {
-    auto done = lay_out_start_tag(text, protect, newline, site, edits);
-    if (!done) return std::unexpected(std::move(done).error());
+    // Without protected ranges the walk laid the tag out in this very text
+    // already (the model is this text's).
+    if (site.planned_edits && protect.empty()) {
+      edits.insert(edits.end(), site.planned_edits->begin(), site.planned_edits->end());
+    } else if (auto done = lay_out_start_tag(text, protect, newline, site, edits); !done) {
+      return std::unexpected(std::move(done).error());
+    }
     if (auto within = budget.charge(edits); !within) return std::unexpected(within.error());
   }
   sort_source_edits(edits);
