@@ -232,7 +232,7 @@ Result BodyWalk::start_tag(const Node& node, const HtmlStartTag& tag, uint32_t c
   if (ctx_.layout) {
     const Span whole = shifted(tag_span, base);
     model_.sites.push_back({end_tag, std::move(items), whole.start, whole.end, name.start,
-                            name.end, delimiter.start, delimiter.end, column});
+                            name.end, delimiter.start, delimiter.end, column, std::nullopt});
     if (ctx_.output) anticipate_start_tag(model_.sites.back());
   }
   if (ctx_.python && std::any_of(tag.attrs.begin(), tag.attrs.end(), may_hold_python)) {
