@@ -160,11 +160,14 @@ std::expected<std::string, FormatError> format_and_verify(std::string_view text)
   {
     auto before = build_document_projection(text, memo);
     if (!before) return std::unexpected(contract_failure(before.error()));
-    auto after = build_document_projection(output, memo);
-    if (!after) return std::unexpected(contract_failure(after.error()));
-    if (!document_projections_equal(*before, *after)) {
-      return std::unexpected(contract_failure(ProjectionError::changed(
-          dump_document_projection(*before), dump_document_projection(*after))));
+    // An input that was already formatted projects as itself.
+    if (output != text) {
+      auto after = build_document_projection(output, memo);
+      if (!after) return std::unexpected(contract_failure(after.error()));
+      if (!document_projections_equal(*before, *after)) {
+        return std::unexpected(contract_failure(ProjectionError::changed(
+            dump_document_projection(*before), dump_document_projection(*after))));
+      }
     }
   }
   // 4. Re-parse.
