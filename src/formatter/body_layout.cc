@@ -11,6 +11,7 @@
 #include "formatter/python_expression.h"
 #include "formatter/source_scan.h"
 #include "formatter/span_checks.h"
+#include "formatter/stable_order.h"
 #include "formatter/start_tag_layout.h"
 #include "formatter/suppression_walk.h"
 #include "formatter/text_util.h"
@@ -209,7 +210,7 @@ Result BodyWalk::start_tag(const Node& node, const HtmlStartTag& tag, uint32_t c
     comments.push_back(&comment);
     items.push_back(TagComment{shifted(token_span(comment.token), base)});
   }
-  std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
+  stable_order(items.begin(), items.end(), [](const auto& a, const auto& b) {
     return item_span(a).start < item_span(b).start;
   });
   const Span name = shifted(token_span(tag.name), base);
@@ -335,7 +336,7 @@ std::vector<const Comment*> sorted_comments(const std::vector<Comment>& comments
   std::vector<const Comment*> sorted;
   sorted.reserve(comments.size());
   for (const Comment& comment : comments) sorted.push_back(&comment);
-  std::stable_sort(sorted.begin(), sorted.end(), [](const Comment* a, const Comment* b) {
+  stable_order(sorted.begin(), sorted.end(), [](const Comment* a, const Comment* b) {
     return a->token.start_index < b->token.start_index;
   });
   return sorted;
@@ -376,7 +377,7 @@ std::expected<std::vector<BodyItem>, FormatError> collect_body_items(
   for (const Comment* comment : body_comments) {
     items.push_back({false, 0, shifted(token_span(comment->token), ctx.base)});
   }
-  std::stable_sort(items.begin(), items.end(), [](const BodyItem& a, const BodyItem& b) {
+  stable_order(items.begin(), items.end(), [](const BodyItem& a, const BodyItem& b) {
     return a.span.start != b.span.start ? a.span.start < b.span.start : a.span.end < b.span.end;
   });
   uint32_t previous = body_span.start;

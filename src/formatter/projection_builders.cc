@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "formatter/python_projection.h"
+#include "formatter/stable_order.h"
 #include "formatter/text_util.h"
 
 namespace dravo::formatter {
@@ -137,7 +138,7 @@ std::expected<StartTagProjection, ProjectionError> project_start_tag(const Proje
     });
     if (!in_attribute) items.emplace_back(comment.token.start_index, CommentItem{comment.token.content});
   }
-  std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  stable_order(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (auto& [position, item] : items) projection.item_order.push_back(std::move(item));
   return projection;
 }
@@ -179,7 +180,7 @@ std::expected<std::optional<BodyItemProjection>, ProjectionError> project_elemen
     if (auto ok = check_token(source, "end tag name", end_tag.name); !ok) return std::unexpected(ok.error());
     std::vector<const Comment*> comments;
     for (const Comment& c : end_tag.comments) comments.push_back(&c);
-    std::stable_sort(comments.begin(), comments.end(), [](const Comment* a, const Comment* b) {
+    stable_order(comments.begin(), comments.end(), [](const Comment* a, const Comment* b) {
       return a->token.start_index < b->token.start_index;
     });
     EndTagProjection end{end_tag.name.content, end_tag.token.content, {}};
@@ -280,7 +281,7 @@ std::expected<BodyProjection, ProjectionError> project_indexed_body(
   const auto before = [](const PendingItem& a, const PendingItem& b) {
     return a.start != b.start ? a.start < b.start : a.end < b.end;
   };
-  if (!std::is_sorted(items.begin(), items.end(), before)) std::stable_sort(items.begin(), items.end(), before);
+  stable_order(items.begin(), items.end(), before);
   size_t cursor = start;
   for (const PendingItem& item : items) {
     if (item.start < cursor || item.end > end) return std::unexpected(ProjectionError::body_order(item.start));
@@ -327,7 +328,7 @@ std::expected<BodyProjection, ProjectionError> project_body(
   CommentIndex index;
   index.reserve(document_comments.size());
   for (const Comment& comment : document_comments) index.push_back(&comment);
-  std::stable_sort(index.begin(), index.end(), [](const Comment* a, const Comment* b) {
+  stable_order(index.begin(), index.end(), [](const Comment* a, const Comment* b) {
     return a->token.start_index < b->token.start_index;
   });
   return project_indexed_body(services, source, elements, start, end, enclosing_class, enclosing_name, index);

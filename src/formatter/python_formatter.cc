@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "formatter/python_doc.h"
+#include "formatter/stable_order.h"
 #include "formatter/text_util.h"
 #include "python_syntax/ast.h"
 #include "python_syntax/parser.h"
@@ -580,7 +581,7 @@ class Builder {
     std::vector<Item> items;
     for (const auto& a : c.args) items.push_back({a.outer_range.start, &a, nullptr});
     for (const auto& k : c.keywords) items.push_back({k.range.start, nullptr, &k});
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.start < b.start; });
+    stable_order(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.start < b.start; });
     const DocId args = bracketed(Op::kLParen, Op::kRParen, items.size(), [&](size_t i) {
       const Item& item = items[i];
       if (item.positional) return expr(*item.positional);

@@ -5,6 +5,7 @@
 
 #include "formatter/body_layout.h"
 #include "formatter/source_scan.h"
+#include "formatter/stable_order.h"
 #include "formatter/text_util.h"
 
 namespace dravo::formatter {
@@ -12,7 +13,7 @@ namespace {
 
 template <typename T, typename Key>
 void stable_sort_by(std::vector<T>& list, Key key) {
-  std::stable_sort(list.begin(), list.end(),
+  stable_order(list.begin(), list.end(),
                    [&](const T& a, const T& b) { return key(a) < key(b); });
 }
 
@@ -42,7 +43,7 @@ std::expected<void, FormatError> take_inventory(std::string_view text,
 }  // namespace
 
 std::vector<ProtectedRange> merge_protected_ranges(std::vector<ProtectedRange> ranges) {
-  std::stable_sort(ranges.begin(), ranges.end(), [](const ProtectedRange& a, const ProtectedRange& b) {
+  stable_order(ranges.begin(), ranges.end(), [](const ProtectedRange& a, const ProtectedRange& b) {
     return a.start != b.start ? a.start < b.start : a.end < b.end;
   });
   std::vector<ProtectedRange> merged;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "formatter/stable_order.h"
 #include "formatter/suppression.h"
 #include "python_syntax/tokenizer.h"
 
@@ -164,7 +165,7 @@ std::expected<void, FormatError> scan_end_tag_comments(const syntax_tree::HtmlEn
                                                        std::vector<ProtectedRange>& protected_ranges) {
   std::vector<const syntax_tree::Comment*> comments;
   for (const auto& c : end_tag.comments) comments.push_back(&c);
-  std::stable_sort(comments.begin(), comments.end(), [](const auto* a, const auto* b) {
+  stable_order(comments.begin(), comments.end(), [](const auto* a, const auto* b) {
     return a->token.start_index < b->token.start_index;
   });
   auto protect = [&](size_t start, size_t end) {

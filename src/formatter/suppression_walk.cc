@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "formatter/span_checks.h"
+#include "formatter/stable_order.h"
 #include "formatter/suppression.h"
 #include "formatter/text_util.h"
 
@@ -61,7 +62,7 @@ struct Entry {
 };
 
 void sort_entries(std::vector<Entry>& entries) {
-  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+  stable_order(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
     return a.span.start != b.span.start ? a.span.start < b.span.start : a.span.end < b.span.end;
   });
 }
@@ -121,7 +122,7 @@ std::vector<const Comment*> collect_scope_comments(const std::vector<TemplateEle
   std::vector<Span> spans;
   spans.reserve(elements.size());
   for (const TemplateElement& element : elements) spans.push_back(element_span(element));
-  std::stable_sort(spans.begin(), spans.end(),
+  stable_order(spans.begin(), spans.end(),
                    [](const Span& a, const Span& b) { return a.start < b.start; });
 
   auto first = std::lower_bound(comments.begin(), comments.end(), start,
