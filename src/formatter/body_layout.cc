@@ -189,6 +189,7 @@ Result BodyWalk::start_tag(const Node& node, const HtmlStartTag& tag, uint32_t c
   }
 
   std::vector<StartTagLayoutItem> items;
+  items.reserve(tag.attrs.size() + tag.comments.size());
   for (const HtmlAttr& attr : tag.attrs) {
     DRAVO_FORMAT_TRY(check(attr.token, "attribute"));
     DRAVO_FORMAT_TRY(check(attr.key, "attribute key"));
@@ -367,6 +368,7 @@ std::expected<std::vector<BodyItem>, FormatError> collect_body_items(
     const std::vector<LayoutRecord>& records, const std::vector<const Comment*>& body_comments,
     Span body_span) {
   std::vector<BodyItem> items;
+  items.reserve(body.size() + body_comments.size());
   for (size_t i = 0; i < body.size(); ++i) {
     if (const auto* text = std::get_if<Text>(&body[i].variant); text && blank(text->token.content)) {
       continue;

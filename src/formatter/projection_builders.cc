@@ -124,7 +124,9 @@ std::expected<StartTagProjection, ProjectionError> project_start_tag(const Proje
   StartTagProjection projection;
   projection.name = tag.name.content;
   projection.is_self_closing = tag.is_self_closing;
+  projection.attrs.reserve(tag.attrs.size());
   std::vector<std::pair<size_t, StartTagItem>> items;
+  items.reserve(tag.attrs.size() + tag.comments.size());
   for (const HtmlAttr& attr : tag.attrs) {
     auto projected = project_attribute(services, source, tag.name.content, attr);
     if (!projected) return std::unexpected(std::move(projected.error()));
@@ -139,6 +141,7 @@ std::expected<StartTagProjection, ProjectionError> project_start_tag(const Proje
     if (!in_attribute) items.emplace_back(comment.token.start_index, CommentItem{comment.token.content});
   }
   stable_order(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  projection.item_order.reserve(items.size());
   for (auto& [position, item] : items) projection.item_order.push_back(std::move(item));
   return projection;
 }
@@ -237,11 +240,13 @@ std::expected<BodyProjection, ProjectionError> project_indexed_body(
     return std::unexpected(ok.error());
   }
   std::vector<std::pair<size_t, size_t>> spans;
+  spans.reserve(elements.size());
   for (const auto& element : elements) spans.push_back(element_span(element));
   std::vector<ProjectionEdges> edges = services.analyze_layout(elements, enclosing_name);
   edges.resize(elements.size());
 
   std::vector<PendingItem> items;
+  items.reserve(elements.size());
   for (size_t i = 0; i < elements.size(); ++i) {
     auto item = project_element(services, source, elements[i], document_comments);
     if (!item) return std::unexpected(std::move(item.error()));
@@ -301,6 +306,8 @@ std::expected<BodyProjection, ProjectionError> project_indexed_body(
   }
   ProjectionEdge left = ProjectionEdge::None;
   BodyProjection body;
+  body.gaps.reserve(items.size() + 1);
+  body.items.reserve(items.size());
   for (size_t k = 0; k <= items.size(); ++k) {
     if (k > 0 && items[k - 1].edges.leading != ProjectionEdge::None &&
         items[k - 1].edges.trailing != ProjectionEdge::None) {

@@ -75,6 +75,7 @@ const ProjectionServices& projection_services() {
       [](const std::vector<syntax_tree::TemplateElement>& elements,
          std::optional<std::string_view> parent) {
         std::vector<ProjectionEdges> edges;
+        edges.reserve(elements.size());
         for (const LayoutRecord& record : analyze_layout(elements, parent)) {
           edges.push_back({projection_edge(record.lead), projection_edge(record.trail)});
         }
