@@ -212,6 +212,8 @@ std::expected<void, FormatError> register_end_tag_comments(const syntax_tree::Ht
 }
 
 ControlTagKind control_tag_kind(std::string_view name) {
+  // Every control tag name has the "d-" prefix.
+  if (!name.starts_with("d-")) return ControlTagKind::Other;
   if (name == "d-if") return ControlTagKind::If;
   if (name == "d-elif") return ControlTagKind::Elif;
   if (name == "d-else") return ControlTagKind::Else;

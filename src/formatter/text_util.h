@@ -45,7 +45,7 @@ std::string_view trim_html_space(std::string_view text);
 // A copy with A-Z turned into a-z.
 std::string ascii_lower(std::string_view text);
 // One byte of it.
-inline char ascii_lower_char(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char ascii_lower_char(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Equal ignoring ASCII letter case.
 bool ascii_iequals(std::string_view a, std::string_view b);
