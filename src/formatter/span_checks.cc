@@ -75,8 +75,12 @@ std::expected<void, FormatError> check_token_span(std::string_view outer, std::s
   const std::string_view t = token.content;
   const bool nested_ok = is_valid_span(nested, s, e) && e - s == t.size() &&
                          nested.substr(s, e - s) == t;
+  // A nested text that is the outer text's own bytes at `base` (the whole
+  // document, or a fragment of it) matched already.
+  const bool same_bytes = base <= outer.size() && nested.size() <= outer.size() - base &&
+                          nested.data() == outer.data() + base;
   const bool outer_ok = nested_ok && is_valid_span(outer, s + base, e + base) &&
-                        outer.substr(s + base, e - s) == t;
+                        (same_bytes || outer.substr(s + base, e - s) == t);
   if (outer_ok) return {};
   return std::unexpected(invariant(std::string(name) + " span does not match its source content",
                                    static_cast<uint32_t>(s + base),
