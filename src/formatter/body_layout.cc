@@ -272,6 +272,7 @@ Result BodyWalk::attribute_template(const HtmlAttr& attr, uint32_t column, bool 
   if (!tree) return std::unexpected(nested_template_error(tree.error().display_text()));
   const std::vector<const Comment*> comments = sorted_comments(tree->comments);
   BodyContext nested = ctx_;
+  nested.layouts = nullptr;  // the fragment is a tree of its own
   nested.explicit_column = column + (fragment.is_fragment ? 4 : 2);
   nested.closing_column =
       fragment.is_fragment ? std::optional<uint32_t>(column + 2) : std::nullopt;
@@ -508,7 +509,10 @@ std::expected<bool, FormatError> build_source_items(const BodyContext& ctx,
       !done) {
     return std::unexpected(std::move(done).error());
   }
-  const std::vector<LayoutRecord> records = analyze_layout(body, parent.name);
+  std::vector<LayoutRecord> own_records;
+  const std::vector<LayoutRecord>& records =
+      ctx.layouts ? ctx.layouts->records(body, parent.name)
+                  : (own_records = analyze_layout(body, parent.name));
   const Span body_span = shifted({start, end}, base);
   auto items = collect_body_items(ctx, body, records, body_comments, body_span);
   if (!items) return std::unexpected(std::move(items).error());

@@ -29,6 +29,19 @@ std::string edges(const std::vector<LayoutRecord>& records) {
   return out;
 }
 
+TEST(IsBlockName, EveryLengthAndCase) {
+  for (std::string_view name : {"p", "dd", "div", "form", "aside", "footer", "article", "fieldset",
+                                "blockquote", "FIGCAPTION", "Figure", "H1", "tBody"}) {
+    EXPECT_TRUE(is_block_name(name)) << name;
+  }
+  const std::initializer_list<std::string_view> others = {
+      "", "a", "h7", "span", "d-if", "divs", "blockquot", "blockquotes", "figcaption2",
+      std::string_view("p\0", 2), "option", "select"};
+  for (std::string_view name : others) {
+    EXPECT_FALSE(is_block_name(name)) << name;
+  }
+}
+
 TEST(TagLayoutClass, Names) {
   EXPECT_EQ(tag_layout_class("PRE"), TagLayoutClass::Verbatim);
   EXPECT_EQ(tag_layout_class("d-raw"), TagLayoutClass::Verbatim);

@@ -65,7 +65,8 @@ std::vector<ProtectedRange> merge_protected_ranges(std::vector<ProtectedRange> r
 
 std::expected<SourceModel, FormatError> build_source_model(std::string_view text,
                                                            const syntax_tree::Template& tree,
-                                                           ColumnMode columns) {
+                                                           ColumnMode columns,
+                                                           LayoutCache* layouts) {
   SourceModel model;
   if (auto done = take_inventory(text, tree, model); !done) {
     return std::unexpected(std::move(done).error());
@@ -80,6 +81,7 @@ std::expected<SourceModel, FormatError> build_source_model(std::string_view text
   root.newline = document_newline(text);
   root.nested = text;
   root.comments = &comments;
+  root.layouts = layouts;
   auto walked = build_source_items(root, tree.elements, 0, static_cast<uint32_t>(text.size()),
                                    ParentInfo{}, true, model);
   if (!walked) return std::unexpected(std::move(walked).error());
