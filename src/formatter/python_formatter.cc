@@ -119,6 +119,8 @@ class Builder {
  public:
   Builder(std::string_view source, const std::vector<Token>& tokens, DocArena& arena)
       : source_(source), arena_(arena) {
+    sig_tokens_.reserve(tokens.size());
+    after_.reserve(tokens.size());
     std::optional<size_t> previous;
     for (size_t i = 0; i < tokens.size(); ++i) {
       const Token& t = tokens[i];
