@@ -29,7 +29,9 @@ std::string_view document_newline(std::string_view text) {
 }
 
 bool has_line_break(std::string_view text) {
-  return text.find_first_of("\r\n") != std::string_view::npos;
+  // Two scans for one byte each (memchr) are cheaper than find_first_of's
+  // look-up of every byte in a set.
+  return text.find('\n') != std::string_view::npos || text.find('\r') != std::string_view::npos;
 }
 
 std::expected<size_t, FormatError> expression_suffix_width(std::string_view text, size_t position) {

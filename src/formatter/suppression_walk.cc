@@ -4,6 +4,7 @@
 #include <set>
 #include <variant>
 
+#include "formatter/source_scan.h"
 #include "formatter/span_checks.h"
 #include "formatter/stable_order.h"
 #include "formatter/suppression.h"
@@ -25,10 +26,6 @@ Span token_span(const syntax_tree::Token& token) {
 Span shifted(Span span, uint32_t base) { return {span.start + base, span.end + base}; }
 
 bool blank(std::string_view text) { return std::all_of(text.begin(), text.end(), is_html_space); }
-
-bool has_line_break_in(std::string_view text) {
-  return text.find_first_of("\r\n") != std::string_view::npos;
-}
 
 enum class CommentRole { Toggle, Skip, Other };
 
@@ -208,7 +205,7 @@ std::expected<void, FormatError> associate_body_comments(
                                   [](uint32_t at, const Span& element) { return at < element.end; });
     if (after != significant.begin()) {
       const Span& trails = *std::prev(after);
-      if (!has_line_break_in(nested.substr(trails.end, span.start - trails.end))) {
+      if (!has_line_break(nested.substr(trails.end, span.start - trails.end))) {
         auto done = associate_comment(model, *comment, base, CommentAssociation::TrailsElement,
                                       scope, shifted(trails, base));
         if (!done) return done;
@@ -296,7 +293,7 @@ std::expected<void, FormatError> associate_start_tag_comments(
     }
     CommentAssociation association = CommentAssociation::InStartTag;
     std::optional<Span> target;
-    if (trails && !has_line_break_in(nested.substr(trails->token.end_index,
+    if (trails && !has_line_break(nested.substr(trails->token.end_index,
                                                    span.start - trails->token.end_index))) {
       association = CommentAssociation::TrailsAttribute;
       target = shifted(token_span(trails->token), base);
