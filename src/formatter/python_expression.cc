@@ -89,7 +89,7 @@ std::vector<PythonComment> collect_expression_comments(std::string_view text,
       c.before = describe(text, *previous);
       const uint32_t from = previous->range.end;
       c.same_line = from <= t.range.start &&
-                    text.substr(from, t.range.start - from).find_first_of("\r\n") == std::string_view::npos;
+                    find_line_break(text.substr(from, t.range.start - from)) == std::string_view::npos;
     }
     if (next[i + 1]) c.after = describe(text, *next[i + 1]);
     comments.push_back(std::move(c));

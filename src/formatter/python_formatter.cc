@@ -128,7 +128,7 @@ class Builder {
         bool same_line = false;
         if (previous) {
           const uint32_t from = sig_tokens_[*previous]->range.end;
-          same_line = source.substr(from, t.range.start - from).find_first_of("\r\n") ==
+          same_line = find_line_break(source.substr(from, t.range.start - from)) ==
                       std::string_view::npos;
         }
         (previous ? after_[*previous] : leading_).push_back({&t, same_line});

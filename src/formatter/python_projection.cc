@@ -28,8 +28,9 @@ std::string describe_comment_at(std::string_view text, const ps::Token& comment,
                                 const ps::Token* next) {
   bool same_line = false;
   if (previous && previous->range.end <= comment.range.start) {
-    same_line = text.substr(previous->range.end, comment.range.start - previous->range.end)
-                    .find_first_of("\r\n") == std::string_view::npos;
+    same_line = find_line_break(text.substr(previous->range.end,
+                                            comment.range.start - previous->range.end)) ==
+                std::string_view::npos;
   }
   std::string_view body = comment.text(text);
   if (!body.empty() && body[0] == '#') body.remove_prefix(1);

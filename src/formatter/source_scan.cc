@@ -22,17 +22,13 @@ const char* embedded_language_text(EmbeddedLanguage language) {
 }
 
 std::string_view document_newline(std::string_view text) {
-  const size_t at = text.find_first_of("\r\n");
+  const size_t at = find_line_break(text);
   if (at == std::string_view::npos || text[at] == '\n') return "\n";
   if (at + 1 < text.size() && text[at + 1] == '\n') return "\r\n";
   return "\r";
 }
 
-bool has_line_break(std::string_view text) {
-  // Two scans for one byte each (memchr) are cheaper than find_first_of's
-  // look-up of every byte in a set.
-  return text.find('\n') != std::string_view::npos || text.find('\r') != std::string_view::npos;
-}
+bool has_line_break(std::string_view text) { return find_line_break(text) != std::string_view::npos; }
 
 std::expected<size_t, FormatError> expression_suffix_width(std::string_view text, size_t position) {
   if (!is_char_boundary(text, position)) {
@@ -42,7 +38,7 @@ std::expected<size_t, FormatError> expression_suffix_width(std::string_view text
                                              ByteRange{at, at}));
   }
   std::string_view rest = text.substr(position);
-  const size_t stop = rest.find_first_of("\r\n");
+  const size_t stop = find_line_break(rest);
   return count_chars(rest.substr(0, stop));
 }
 
@@ -74,7 +70,7 @@ std::vector<bool> lines_inside_strings(std::string_view text) {
 std::string indent_python_lines(std::string_view formatted, size_t pad, std::string_view newline,
                                 bool pad_first_line) {
   // One line holds no string that runs over lines: only the first line's pad.
-  if (formatted.find_first_of("\r\n") == std::string_view::npos) {
+  if (find_line_break(formatted) == std::string_view::npos) {
     std::string out;
     if (formatted.empty()) return out;
     if (pad_first_line) out.assign(pad, ' ');

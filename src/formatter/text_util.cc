@@ -89,4 +89,10 @@ std::string normalize_newlines(std::string_view text) {
   return out;
 }
 
+size_t find_line_break(std::string_view text) {
+  const size_t lf = text.find('\n');
+  const size_t cr = text.substr(0, lf).find('\r');
+  return cr != std::string_view::npos ? cr : lf;
+}
+
 }  // namespace dravo::formatter

@@ -39,6 +39,11 @@ inline bool is_html_space(char c) {
   return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
 }
 
+// The position of the first CR or LF in `text`, or npos. Two scans for
+// one byte value each (memchr), the second only up to the first LF, are
+// cheaper than find_first_of's look-up of every byte in a set.
+size_t find_line_break(std::string_view text);
+
 // `text` without leading and trailing HTML whitespace.
 std::string_view trim_html_space(std::string_view text);
 
