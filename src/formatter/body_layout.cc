@@ -51,8 +51,6 @@ Span token_span(const Token& token) {
   return {static_cast<uint32_t>(token.start_index), static_cast<uint32_t>(token.end_index)};
 }
 
-bool blank(std::string_view text) { return std::all_of(text.begin(), text.end(), is_html_space); }
-
 enum class GapDecision : uint8_t { Untouched = 0, Keep = 1, Break = 2 };
 
 // One significant entry of a body, in document offsets.
@@ -371,7 +369,7 @@ std::expected<std::vector<BodyItem>, FormatError> collect_body_items(
   std::vector<BodyItem> items;
   items.reserve(body.size() + body_comments.size());
   for (size_t i = 0; i < body.size(); ++i) {
-    if (const auto* text = std::get_if<Text>(&body[i].variant); text && blank(text->token.content)) {
+    if (const auto* text = std::get_if<Text>(&body[i].variant); text && all_html_space(text->token.content)) {
       continue;
     }
     items.push_back({true, i, shifted(element_span(body[i]), ctx.base), records[i].lead,
@@ -472,7 +470,7 @@ std::expected<std::vector<bool>, FormatError> plan_gaps(const BodyContext& ctx,
       return std::unexpected(
           invariant("structural body gap is not valid UTF-8 source", gap_start, gap_end));
     }
-    if (!blank(ctx.outer.substr(gap_start, gap_end - gap_start))) {
+    if (!all_html_space(ctx.outer.substr(gap_start, gap_end - gap_start))) {
       return std::unexpected(
           invariant("body gap contains non-whitespace source", gap_start, gap_end));
     }

@@ -61,13 +61,9 @@ bool is_block_key(const NameKey& key) {
   return std::binary_search(kBlockKeys.begin(), kBlockKeys.end(), key);
 }
 
-bool is_blank(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), is_html_space);
-}
-
 LayoutRecord text_record(std::string_view text, bool has_parent) {
   LayoutRecord record;
-  if (is_blank(text) ||
+  if (all_html_space(text) ||
       (text.size() > 3 && text.starts_with("<!--") && text.ends_with("-->"))) {
     record.lead = EdgeClass::Transparent;
     record.trail = EdgeClass::Block;

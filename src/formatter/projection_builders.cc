@@ -23,8 +23,6 @@ std::expected<void, ProjectionError> check_token(std::string_view source, std::s
   return check_projection_span(source, label, token.start_index, token.end_index, token.content);
 }
 
-bool all_html_space(std::string_view text) { return std::all_of(text.begin(), text.end(), is_html_space); }
-
 std::expected<AttrValueProjection, ProjectionError> project_python(std::string_view text,
                                                                    std::string_view label) {
   return project_python_expression(text, label);

@@ -12,10 +12,6 @@ FormatError invariant(std::string message, uint32_t start, uint32_t end) {
   return FormatError::make(FormatErrorKind::Invariant, std::move(message), ByteRange{start, end});
 }
 
-bool only_html_space(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), is_html_space);
-}
-
 }  // namespace
 
 std::expected<uint32_t, FormatError> layout_column(std::string_view text, size_t position) {
@@ -115,13 +111,13 @@ std::expected<void, FormatError> validate_start_tag_items(std::string_view text,
       return std::unexpected(
           invariant("start tag items overlap or are out of order", span.start, span.end));
     }
-    if (!only_html_space(text.substr(previous, span.start - previous))) {
+    if (!all_html_space(text.substr(previous, span.start - previous))) {
       return std::unexpected(invariant("start tag item gap contains non-whitespace source",
                                        previous, span.start));
     }
     previous = span.end;
   }
-  if (!only_html_space(text.substr(previous, delimiter.start - previous))) {
+  if (!all_html_space(text.substr(previous, delimiter.start - previous))) {
     return std::unexpected(invariant("start tag delimiter gap contains non-whitespace source",
                                      previous, delimiter.start));
   }

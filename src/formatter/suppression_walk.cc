@@ -25,8 +25,6 @@ Span token_span(const syntax_tree::Token& token) {
 
 Span shifted(Span span, uint32_t base) { return {span.start + base, span.end + base}; }
 
-bool blank(std::string_view text) { return std::all_of(text.begin(), text.end(), is_html_space); }
-
 enum class CommentRole { Toggle, Skip, Other };
 
 // Applies "fmt: off" and "fmt: on" to `enabled` and tells what the comment is.
@@ -66,7 +64,7 @@ void sort_entries(std::vector<Entry>& entries) {
 
 bool is_blank_text(const TemplateElement& element) {
   const auto* text = std::get_if<Text>(&element.variant);
-  return text && blank(text->token.content);
+  return text && all_html_space(text->token.content);
 }
 
 // The significant elements: those whose source holds something other than
@@ -77,7 +75,7 @@ std::vector<Span> significant_spans(const std::vector<TemplateElement>& elements
   for (const TemplateElement& element : elements) {
     const Span span = element_span(element);
     if (span.start <= span.end && span.end <= nested.size() &&
-        !blank(nested.substr(span.start, span.end - span.start))) {
+        !all_html_space(nested.substr(span.start, span.end - span.start))) {
       spans.push_back(span);
     }
   }
@@ -214,7 +212,7 @@ std::expected<void, FormatError> associate_body_comments(
     }
     auto leads = std::lower_bound(significant.begin(), significant.end(), span.end,
                                   [](const Span& element, uint32_t at) { return element.start < at; });
-    if (leads != significant.end() && blank(nested.substr(span.end, leads->start - span.end))) {
+    if (leads != significant.end() && all_html_space(nested.substr(span.end, leads->start - span.end))) {
       auto done = associate_comment(model, *comment, base, CommentAssociation::LeadsElement, scope,
                                     shifted(*leads, base));
       if (!done) return done;
@@ -300,7 +298,7 @@ std::expected<void, FormatError> associate_start_tag_comments(
     } else {
       for (const HtmlAttr& attr : tag.attrs) {
         if (attr.token.start_index < span.end) continue;
-        if (blank(nested.substr(span.end, attr.token.start_index - span.end))) {
+        if (all_html_space(nested.substr(span.end, attr.token.start_index - span.end))) {
           association = CommentAssociation::LeadsAttribute;
           target = shifted(token_span(attr.token), base);
         }

@@ -44,6 +44,15 @@ inline bool is_html_space(char c) {
 // cheaper than find_first_of's look-up of every byte in a set.
 size_t find_line_break(std::string_view text);
 
+// Whether every byte of `text` is HTML whitespace (an empty text is).
+// Inline, with the test inlined too: the walks ask it of every text and gap.
+inline bool all_html_space(std::string_view text) {
+  for (char c : text) {
+    if (!is_html_space(c)) return false;
+  }
+  return true;
+}
+
 // `text` without leading and trailing HTML whitespace.
 std::string_view trim_html_space(std::string_view text);
 
