@@ -32,8 +32,15 @@ TextIndex::TextIndex(std::string_view text) : text_(text) {
     count += count_chars(text.substr(block, kBlock));
   }
   ascii_ = count == text.size();
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' || text[i] == '\r') breaks_.push_back(static_cast<uint32_t>(i));
+  // The line breaks in order, each byte value found with memchr: of the
+  // next LF and the next CR the earlier one comes first.
+  size_t lf = text.find('\n');
+  size_t cr = text.find('\r');
+  while (lf != std::string_view::npos || cr != std::string_view::npos) {
+    const size_t at = std::min(lf, cr);
+    breaks_.push_back(static_cast<uint32_t>(at));
+    if (at == lf) lf = text.find('\n', at + 1);
+    else cr = text.find('\r', at + 1);
   }
 }
 
