@@ -4,6 +4,7 @@
 #include <array>
 #include <compare>
 #include <cstdint>
+#include <iterator>
 
 #include "formatter/text_util.h"
 
@@ -225,18 +226,18 @@ TagLayoutClass tag_layout_class(std::string_view name) {
     }
     return TagLayoutClass::Inline;
   }
-  // The HTML names compare ignoring ASCII case; a name longer than all of
-  // them is none of them. A shorter one is lower-cased on the stack once.
-  std::array<char, kLongestBlockName> buffer;
-  if (name.size() > buffer.size()) return TagLayoutClass::Inline;
-  for (size_t i = 0; i < name.size(); ++i) buffer[i] = ascii_lower_char(name[i]);
-  const std::string_view lower(buffer.data(), name.size());
-  for (std::string_view verbatim : {"pre", "style", "script", "textarea"}) {
-    if (lower == verbatim) return TagLayoutClass::Verbatim;
+  // The HTML names compare ignoring ASCII case, as packed keys; a name
+  // longer than all of them is none of them.
+  if (name.size() > kLongestBlockName) return TagLayoutClass::Inline;
+  const NameKey key = lower_name_key(name);
+  static constexpr NameKey kVerbatim[] = {lower_name_key("pre"), lower_name_key("style"),
+                                          lower_name_key("script"), lower_name_key("textarea")};
+  static constexpr NameKey kOptGroup = lower_name_key("optgroup");
+  static constexpr NameKey kSelect = lower_name_key("select");
+  if (std::find(std::begin(kVerbatim), std::end(kVerbatim), key) != std::end(kVerbatim)) {
+    return TagLayoutClass::Verbatim;
   }
-  if (is_block_key(lower_name_key(lower)) || lower == "optgroup" || lower == "select") {
-    return TagLayoutClass::Block;
-  }
+  if (is_block_key(key) || key == kOptGroup || key == kSelect) return TagLayoutClass::Block;
   return TagLayoutClass::Inline;
 }
 

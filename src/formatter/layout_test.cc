@@ -51,6 +51,11 @@ TEST(TagLayoutClass, Names) {
   EXPECT_EQ(tag_layout_class("Section"), TagLayoutClass::Block);
   EXPECT_EQ(tag_layout_class("SELECT"), TagLayoutClass::Block);
   EXPECT_EQ(tag_layout_class("span"), TagLayoutClass::Inline);
+  EXPECT_EQ(tag_layout_class("TextArea"), TagLayoutClass::Verbatim);
+  EXPECT_EQ(tag_layout_class("textareas"), TagLayoutClass::Inline);
+  EXPECT_EQ(tag_layout_class("OptGroup"), TagLayoutClass::Block);
+  EXPECT_EQ(tag_layout_class("selects"), TagLayoutClass::Inline);
+  EXPECT_EQ(tag_layout_class("blockquotes"), TagLayoutClass::Inline);
   EXPECT_EQ(tag_layout_class("Script"), TagLayoutClass::Verbatim);
 }
 
