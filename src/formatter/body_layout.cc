@@ -11,6 +11,7 @@
 #include "formatter/python_expression.h"
 #include "formatter/source_scan.h"
 #include "formatter/span_checks.h"
+#include "formatter/stable_order.h"
 #include "formatter/start_tag_layout.h"
 #include "formatter/suppression_walk.h"
 #include "formatter/text_util.h"
@@ -49,8 +50,6 @@ Span shifted(Span span, uint32_t base) { return {span.start + base, span.end + b
 Span token_span(const Token& token) {
   return {static_cast<uint32_t>(token.start_index), static_cast<uint32_t>(token.end_index)};
 }
-
-bool blank(std::string_view text) { return std::all_of(text.begin(), text.end(), is_html_space); }
 
 enum class GapDecision : uint8_t { Untouched = 0, Keep = 1, Break = 2 };
 
@@ -128,7 +127,7 @@ class BodyWalk {
   Result start_tag(const Node& node, const HtmlStartTag& tag, uint32_t column, bool enabled);
   Result attribute_template(const HtmlAttr& attr, uint32_t column, bool enabled);
   Result body(const Node::WithBody& node, uint32_t column, bool nested_layout, bool enabled);
-  void anticipate_start_tag(const StartTagSite& site);
+  void anticipate_start_tag(StartTagSite& site);
 
   const BodyContext& ctx_;
   SourceModel& model_;
@@ -188,6 +187,7 @@ Result BodyWalk::start_tag(const Node& node, const HtmlStartTag& tag, uint32_t c
   }
 
   std::vector<StartTagLayoutItem> items;
+  items.reserve(tag.attrs.size() + tag.comments.size());
   for (const HtmlAttr& attr : tag.attrs) {
     DRAVO_FORMAT_TRY(check(attr.token, "attribute"));
     DRAVO_FORMAT_TRY(check(attr.key, "attribute key"));
@@ -209,7 +209,7 @@ Result BodyWalk::start_tag(const Node& node, const HtmlStartTag& tag, uint32_t c
     comments.push_back(&comment);
     items.push_back(TagComment{shifted(token_span(comment.token), base)});
   }
-  std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
+  stable_order(items.begin(), items.end(), [](const auto& a, const auto& b) {
     return item_span(a).start < item_span(b).start;
   });
   const Span name = shifted(token_span(tag.name), base);
@@ -232,7 +232,7 @@ Result BodyWalk::start_tag(const Node& node, const HtmlStartTag& tag, uint32_t c
   if (ctx_.layout) {
     const Span whole = shifted(tag_span, base);
     model_.sites.push_back({end_tag, std::move(items), whole.start, whole.end, name.start,
-                            name.end, delimiter.start, delimiter.end, column});
+                            name.end, delimiter.start, delimiter.end, column, std::nullopt});
     if (ctx_.output) anticipate_start_tag(model_.sites.back());
   }
   if (ctx_.python && std::any_of(tag.attrs.begin(), tag.attrs.end(), may_hold_python)) {
@@ -256,10 +256,11 @@ Result BodyWalk::start_tag(const Node& node, const HtmlStartTag& tag, uint32_t c
 
 // Announces the edits that the pass will make to lay out the tag. A site
 // that the pass cannot lay out fails there; here it only moves no column.
-void BodyWalk::anticipate_start_tag(const StartTagSite& site) {
+void BodyWalk::anticipate_start_tag(StartTagSite& site) {
   std::vector<SourceEdit> edits;
   if (!lay_out_start_tag(ctx_.outer, model_.protected_ranges, ctx_.newline, site, edits)) return;
   for (const SourceEdit& edit : edits) ctx_.output->expect(edit.start, edit.end, edit.text);
+  if (model_.protected_ranges.empty()) site.planned_edits = std::move(edits);
 }
 
 Result BodyWalk::attribute_template(const HtmlAttr& attr, uint32_t column, bool enabled) {
@@ -269,6 +270,7 @@ Result BodyWalk::attribute_template(const HtmlAttr& attr, uint32_t column, bool 
   if (!tree) return std::unexpected(nested_template_error(tree.error().display_text()));
   const std::vector<const Comment*> comments = sorted_comments(tree->comments);
   BodyContext nested = ctx_;
+  nested.layouts = nullptr;  // the fragment is a tree of its own
   nested.explicit_column = column + (fragment.is_fragment ? 4 : 2);
   nested.closing_column =
       fragment.is_fragment ? std::optional<uint32_t>(column + 2) : std::nullopt;
@@ -334,7 +336,7 @@ std::vector<const Comment*> sorted_comments(const std::vector<Comment>& comments
   std::vector<const Comment*> sorted;
   sorted.reserve(comments.size());
   for (const Comment& comment : comments) sorted.push_back(&comment);
-  std::stable_sort(sorted.begin(), sorted.end(), [](const Comment* a, const Comment* b) {
+  stable_order(sorted.begin(), sorted.end(), [](const Comment* a, const Comment* b) {
     return a->token.start_index < b->token.start_index;
   });
   return sorted;
@@ -365,8 +367,9 @@ std::expected<std::vector<BodyItem>, FormatError> collect_body_items(
     const std::vector<LayoutRecord>& records, const std::vector<const Comment*>& body_comments,
     Span body_span) {
   std::vector<BodyItem> items;
+  items.reserve(body.size() + body_comments.size());
   for (size_t i = 0; i < body.size(); ++i) {
-    if (const auto* text = std::get_if<Text>(&body[i].variant); text && blank(text->token.content)) {
+    if (const auto* text = std::get_if<Text>(&body[i].variant); text && all_html_space(text->token.content)) {
       continue;
     }
     items.push_back({true, i, shifted(element_span(body[i]), ctx.base), records[i].lead,
@@ -375,7 +378,7 @@ std::expected<std::vector<BodyItem>, FormatError> collect_body_items(
   for (const Comment* comment : body_comments) {
     items.push_back({false, 0, shifted(token_span(comment->token), ctx.base)});
   }
-  std::stable_sort(items.begin(), items.end(), [](const BodyItem& a, const BodyItem& b) {
+  stable_order(items.begin(), items.end(), [](const BodyItem& a, const BodyItem& b) {
     return a.span.start != b.span.start ? a.span.start < b.span.start : a.span.end < b.span.end;
   });
   uint32_t previous = body_span.start;
@@ -467,7 +470,7 @@ std::expected<std::vector<bool>, FormatError> plan_gaps(const BodyContext& ctx,
       return std::unexpected(
           invariant("structural body gap is not valid UTF-8 source", gap_start, gap_end));
     }
-    if (!blank(ctx.outer.substr(gap_start, gap_end - gap_start))) {
+    if (!all_html_space(ctx.outer.substr(gap_start, gap_end - gap_start))) {
       return std::unexpected(
           invariant("body gap contains non-whitespace source", gap_start, gap_end));
     }
@@ -504,7 +507,10 @@ std::expected<bool, FormatError> build_source_items(const BodyContext& ctx,
       !done) {
     return std::unexpected(std::move(done).error());
   }
-  const std::vector<LayoutRecord> records = analyze_layout(body, parent.name);
+  std::vector<LayoutRecord> own_records;
+  const std::vector<LayoutRecord>& records =
+      ctx.layouts ? ctx.layouts->records(body, parent.name)
+                  : (own_records = analyze_layout(body, parent.name));
   const Span body_span = shifted({start, end}, base);
   auto items = collect_body_items(ctx, body, records, body_comments, body_span);
   if (!items) return std::unexpected(std::move(items).error());

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "formatter/format_error.h"
+#include "formatter/layout_cache.h"
 #include "formatter/output_columns.h"
 #include "formatter/source_model.h"
 #include "formatter/span_checks.h"
@@ -45,6 +46,9 @@ struct BodyContext {
   uint32_t base = 0;    // nested offset + base = document offset
   bool layout = true;   // line breaks, indentation and start tag layouts may be recorded
   bool python = true;   // template expressions and clauses may be rewritten
+  // The layout records of the walked tree's bodies, when kept beside it;
+  // a walk into another tree (an attribute template) goes without.
+  LayoutCache* layouts = nullptr;
 };
 
 struct ParentInfo {

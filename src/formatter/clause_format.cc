@@ -82,12 +82,22 @@ std::expected<std::optional<std::string>, FormatError> format_clause_once(std::s
         "Dravo accepted a d-for clause that the formatter provider rejected: {}", parsed.error().render())));
   }
   const auto comments = collect_expression_comments(wrapper, parsed->tokens);
-  auto formatted = format_python_expression(wrapper, budget, newline);
+  auto formatted = format_python_expression(wrapper, *parsed, budget, newline);
   if (!formatted) return std::unexpected(std::move(formatted.error()));
-  auto reparsed = parse_expression_leniently(*formatted);
-  if (!reparsed) {
-    return std::unexpected(verification(fill_message(
-        "Python expression provider returned an invalid d-for wrapper: {}", reparsed.error().render())));
+  // A wrapper that comes back as it was reads as it did above; one that the
+  // expression formatter has just read back leniently is not read again.
+  const ps::ParsedExpression* reparsed = &*parsed;
+  std::optional<std::expected<ps::ParsedExpression, ps::SyntaxError>> own;
+  PythonFormatMemo* memo = PythonFormatMemo::current();
+  if (*formatted != wrapper && memo && memo->last_reading && memo->last_reading_text == *formatted) {
+    reparsed = &*memo->last_reading;
+  } else if (*formatted != wrapper) {
+    own = parse_expression_leniently(*formatted);
+    if (!*own) {
+      return std::unexpected(verification(fill_message(
+          "Python expression provider returned an invalid d-for wrapper: {}", own->error().render())));
+    }
+    reparsed = &**own;
   }
   const ps::Token* for_keyword = nullptr;
   const ps::Token* close = nullptr;

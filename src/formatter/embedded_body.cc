@@ -11,7 +11,7 @@ namespace dravo::formatter {
 namespace {
 
 bool is_blank_line(std::string_view line) {
-  return std::all_of(line.begin(), line.end(), is_html_space);
+  return all_html_space(line);
 }
 
 size_t leading_indent(std::string_view line) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "formatter/stable_order.h"
 #include "formatter/text_util.h"
 #include "formatter/verification.h"
 
@@ -153,7 +154,7 @@ std::expected<EmbeddedFinish, FormatError> finish_embedded_plan(
       }
     }
   }
-  std::stable_sort(replacements.begin(), replacements.end(),
+  stable_order(replacements.begin(), replacements.end(),
                    [](const Replacement& a, const Replacement& b) { return a.start < b.start; });
   for (size_t i = 1; i < replacements.size(); ++i) {
     if (replacements[i].start < replacements[i - 1].end) {

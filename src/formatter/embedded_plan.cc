@@ -18,8 +18,6 @@ constexpr const char* kSuppressedCode = "dravo.format.embedded-suppressed";
 constexpr const char* kLanguageCode = "dravo.format.embedded-language-unsupported";
 constexpr const char* kInterpolationCode = "dravo.format.embedded-interpolation-unsupported";
 
-bool blank(std::string_view text) { return std::all_of(text.begin(), text.end(), is_html_space); }
-
 bool overlaps_protected(const EmbeddedRegion& region, const std::vector<ProtectedRange>& ranges) {
   return std::any_of(ranges.begin(), ranges.end(), [&](const ProtectedRange& r) {
     return r.start < region.end && region.start < r.end;
@@ -78,7 +76,7 @@ std::expected<EmbeddedFormatPlan, FormatError> prepare_embedded_plan(std::string
              region.language);
       continue;
     }
-    if (blank(body)) continue;
+    if (all_html_space(body)) continue;
     const bool style = region.language == EmbeddedLanguage::Css;
     if (has_multiline_sensitive_token(body, style)) {
       notice(kLanguageCode,

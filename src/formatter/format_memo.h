@@ -13,11 +13,13 @@
 
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "formatter/format_error.h"
+#include "formatter/layout_cache.h"
 #include "formatter/python_expression.h"
 #include "formatter/source_model.h"
 #include "formatter/source_model_builder.h"
@@ -49,12 +51,33 @@ class FormatMemo {
   std::shared_ptr<const Model> model(std::string_view text, const syntax_tree::Template& tree,
                                      ColumnMode mode);
 
+  // The layout records kept beside the tree that `parse(text)` handed out,
+  // when `tree` is that tree; null for any other tree. The models and the
+  // projection of a text share them. Valid while the memo keeps the text.
+  LayoutCache* layouts(std::string_view text, const syntax_tree::Template& tree);
+
+  // What one format pass made of a text with its model in one column mode:
+  // the next text, or none when the pass changed nothing, and the
+  // replacement bytes its edits held. Verification runs the passes over
+  // the input twice and over the output again; each pass is worked out
+  // once. A pass that failed is not kept.
+  struct PassOutcome {
+    std::optional<std::string> next;
+    size_t edit_bytes = 0;
+  };
+  // The outcome kept for `text` in `mode`, or null.
+  std::shared_ptr<const PassOutcome> pass_outcome(std::string_view text, ColumnMode mode);
+  void keep_pass_outcome(std::string_view text, ColumnMode mode,
+                         std::shared_ptr<const PassOutcome> outcome);
+
  private:
   static constexpr size_t kTexts = 4;
   struct Entry {
     std::string text;
     std::shared_ptr<const Tree> tree;
+    std::unique_ptr<LayoutCache> layouts;  // of `tree`'s bodies, made with it
     std::shared_ptr<const Model> models[2];  // by ColumnMode
+    std::shared_ptr<const PassOutcome> passes[2];  // by ColumnMode
   };
   Entry& entry(std::string_view text);
 

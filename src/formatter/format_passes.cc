@@ -1,5 +1,6 @@
 #include "formatter/format_passes.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,12 +56,40 @@ std::expected<std::vector<SourceEdit>, FormatError> collect_edits(std::string_vi
     if (auto within = budget.charge(edits); !within) return std::unexpected(within.error());
   }
   for (const StartTagSite& site : model.sites) {
-    auto done = lay_out_start_tag(text, protect, newline, site, edits);
-    if (!done) return std::unexpected(std::move(done).error());
+    // Without protected ranges the walk laid the tag out in this very text
+    // already (the model is this text's).
+    if (site.planned_edits && protect.empty()) {
+      edits.insert(edits.end(), site.planned_edits->begin(), site.planned_edits->end());
+    } else if (auto done = lay_out_start_tag(text, protect, newline, site, edits); !done) {
+      return std::unexpected(std::move(done).error());
+    }
     if (auto within = budget.charge(edits); !within) return std::unexpected(within.error());
   }
   sort_source_edits(edits);
   return edits;
+}
+
+// One pass over `current` with its model, or the outcome the memo kept for
+// it. A kept outcome needed `edit_bytes` of the budget; with less left the
+// pass runs again and fails as it would have.
+std::expected<std::shared_ptr<const FormatMemo::PassOutcome>, FormatError> run_pass(
+    std::string_view current, const SourceModel& model, ColumnMode columns, size_t allowed,
+    size_t bound, FormatMemo& memo) {
+  if (auto known = memo.pass_outcome(current, columns); known && known->edit_bytes <= allowed) {
+    return known;
+  }
+  auto edits = collect_edits(current, model, allowed, bound);
+  if (!edits) return std::unexpected(std::move(edits).error());
+  auto outcome = std::make_shared<FormatMemo::PassOutcome>();
+  for (const SourceEdit& edit : *edits) outcome->edit_bytes += edit.text.size();
+  // No edit leaves the text as it is.
+  if (!edits->empty()) {
+    auto next = apply_source_edits(current, *edits, model.protected_ranges);
+    if (!next) return std::unexpected(std::move(next).error());
+    if (*next != current) outcome->next = std::move(*next);
+  }
+  memo.keep_pass_outcome(current, columns, outcome);
+  return outcome;
 }
 
 }  // namespace
@@ -100,25 +129,26 @@ std::expected<std::string, FormatError> format_through_passes(std::string_view t
   if (!*model) return std::unexpected(model->error());
   const size_t limit =
       (*model)->sites.size() + (*model)->layout_positions.size() + (*model)->replacements.size() + 2;
-  std::string current(text);
+  // The text of this pass: the input, then the next text of the last
+  // outcome, which `holder` keeps.
+  std::string_view current = text;
+  std::shared_ptr<const FormatMemo::PassOutcome> holder;
   // Every pass reads its whole text; the bound covers them all together.
   const size_t bound = work_bound(text.size());
   size_t processed = 0;
   for (size_t pass = 0;; ++pass) {
-    const SourceModel& current_model = **model;
     processed += current.size();
     if (processed > bound) return std::unexpected(work_bound_error(bound));
-    auto edits = collect_edits(current, current_model, bound - processed, bound);
-    if (!edits) return std::unexpected(std::move(edits).error());
-    auto next = apply_source_edits(current, *edits, current_model.protected_ranges);
-    if (!next) return std::unexpected(std::move(next).error());
-    if (*next == current) return current;
-    const auto next_tree = memo.parse(*next);
+    auto outcome = run_pass(current, **model, columns, bound - processed, bound, memo);
+    if (!outcome) return std::unexpected(std::move(outcome).error());
+    if (!(*outcome)->next) return std::string(current);
+    const std::string& next = *(*outcome)->next;
+    const auto next_tree = memo.parse(next);
     if (!*next_tree) {
       return std::unexpected(verification_failure(
           "an intermediate formatter pass did not reparse: " + (*next_tree).error().display_text()));
     }
-    auto next_model = memo.model(*next, **next_tree, columns);
+    auto next_model = memo.model(next, **next_tree, columns);
     if (!*next_model) {
       return std::unexpected(verification_failure(
           "an intermediate formatter pass failed source validation: " + next_model->error().message));
@@ -127,7 +157,8 @@ std::expected<std::string, FormatError> format_through_passes(std::string_view t
       return std::unexpected(verification_failure("formatter did not converge after " +
                                                   std::to_string(limit) + " passes"));
     }
-    current = std::move(*next);
+    holder = std::move(*outcome);
+    current = *holder->next;
     model = std::move(next_model);
   }
 }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <compare>
+#include <cstdint>
+#include <iterator>
 
 #include "formatter/text_util.h"
 
@@ -27,13 +30,41 @@ constexpr size_t kLongestBlockName = 10;
 static_assert(std::all_of(kBlockNames.begin(), kBlockNames.end(),
                           [](std::string_view name) { return name.size() <= kLongestBlockName; }));
 
-bool is_blank(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), is_html_space);
+// A name of at most 15 bytes, ASCII lower-cased and packed with its length
+// into two words, so that looking a name up compares integers instead of
+// strings.
+struct NameKey {
+  uint64_t head = 0;  // bytes 0-7
+  uint64_t tail = 0;  // bytes 8-14, the length in the top byte
+  auto operator<=>(const NameKey&) const = default;
+};
+
+constexpr NameKey lower_name_key(std::string_view name) {
+  NameKey key;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const uint64_t byte = static_cast<unsigned char>(ascii_lower_char(name[i]));
+    if (i < 8) key.head |= byte << (8 * i);
+    else key.tail |= byte << (8 * (i - 8));
+  }
+  key.tail |= static_cast<uint64_t>(name.size()) << 56;
+  return key;
+}
+
+constexpr auto kBlockKeys = [] {
+  std::array<NameKey, kBlockNames.size()> keys{};
+  for (size_t i = 0; i < keys.size(); ++i) keys[i] = lower_name_key(kBlockNames[i]);
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}();
+
+// Whether a name of at most kLongestBlockName bytes is a block name.
+bool is_block_key(const NameKey& key) {
+  return std::binary_search(kBlockKeys.begin(), kBlockKeys.end(), key);
 }
 
 LayoutRecord text_record(std::string_view text, bool has_parent) {
   LayoutRecord record;
-  if (is_blank(text) ||
+  if (all_html_space(text) ||
       (text.size() > 3 && text.starts_with("<!--") && text.ends_with("-->"))) {
     record.lead = EdgeClass::Transparent;
     record.trail = EdgeClass::Block;
@@ -47,6 +78,11 @@ LayoutRecord text_record(std::string_view text, bool has_parent) {
 // The kind of the first control attribute: a conditional one first, then a
 // loop one.
 ControlTagKind attribute_control_kind(const syntax_tree::HtmlStartTag& tag) {
+  // Every control attribute name has the "d-" prefix.
+  if (std::none_of(tag.attrs.begin(), tag.attrs.end(),
+                   [](const auto& attr) { return attr.key.content.starts_with("d-"); })) {
+    return ControlTagKind::Other;
+  }
   for (auto names : {std::array<std::string_view, 3>{"d-elif", "d-else", "d-if"},
                      std::array<std::string_view, 3>{"d-empty", "d-for", "d-for"}}) {
     for (const auto& attr : tag.attrs) {
@@ -64,6 +100,8 @@ bool has_loop_attribute(const syntax_tree::HtmlStartTag& tag) {
 }
 
 bool is_block_child(std::string_view parent, std::string_view name) {
+  // Only "optgroup" and "select" have block children of their own.
+  if (parent.size() != 8 && parent.size() != 6) return false;
   if (ascii_iequals(parent, "optgroup") && ascii_iequals(name, "option")) return true;
   if (ascii_iequals(parent, "select") &&
       (ascii_iequals(name, "optgroup") || ascii_iequals(name, "option"))) {
@@ -173,26 +211,33 @@ void settle_chains(std::vector<LayoutRecord>& records) {
 }  // namespace
 
 bool is_block_name(std::string_view name) {
-  // A name longer than every block name is not one; a shorter one is
-  // lower-cased on the stack.
-  std::array<char, kLongestBlockName> buffer;
-  if (name.size() > buffer.size()) return false;
-  for (size_t i = 0; i < name.size(); ++i) buffer[i] = ascii_lower_char(name[i]);
-  return std::binary_search(kBlockNames.begin(), kBlockNames.end(),
-                            std::string_view(buffer.data(), name.size()));
+  // A name longer than every block name is not one.
+  if (name.size() > kLongestBlockName) return false;
+  return is_block_key(lower_name_key(name));
 }
 
 TagLayoutClass tag_layout_class(std::string_view name) {
-  for (std::string_view verbatim : {"pre", "style", "script", "textarea"}) {
-    if (ascii_iequals(name, verbatim)) return TagLayoutClass::Verbatim;
+  // Names with the "d-" prefix are compared as written; none of the HTML
+  // names below has that prefix.
+  if (name.starts_with("d-")) {
+    if (name == "d-raw") return TagLayoutClass::Verbatim;
+    for (std::string_view control : {"d-if", "d-for", "d-fill", "d-elif", "d-else", "d-empty"}) {
+      if (name == control) return TagLayoutClass::Block;
+    }
+    return TagLayoutClass::Inline;
   }
-  if (name == "d-raw") return TagLayoutClass::Verbatim;
-  for (std::string_view control : {"d-if", "d-for", "d-fill", "d-elif", "d-else", "d-empty"}) {
-    if (name == control) return TagLayoutClass::Block;
+  // The HTML names compare ignoring ASCII case, as packed keys; a name
+  // longer than all of them is none of them.
+  if (name.size() > kLongestBlockName) return TagLayoutClass::Inline;
+  const NameKey key = lower_name_key(name);
+  static constexpr NameKey kVerbatim[] = {lower_name_key("pre"), lower_name_key("style"),
+                                          lower_name_key("script"), lower_name_key("textarea")};
+  static constexpr NameKey kOptGroup = lower_name_key("optgroup");
+  static constexpr NameKey kSelect = lower_name_key("select");
+  if (std::find(std::begin(kVerbatim), std::end(kVerbatim), key) != std::end(kVerbatim)) {
+    return TagLayoutClass::Verbatim;
   }
-  if (is_block_name(name) || ascii_iequals(name, "optgroup") || ascii_iequals(name, "select")) {
-    return TagLayoutClass::Block;
-  }
+  if (is_block_key(key) || key == kOptGroup || key == kSelect) return TagLayoutClass::Block;
   return TagLayoutClass::Inline;
 }
 

@@ -29,6 +29,19 @@ std::string edges(const std::vector<LayoutRecord>& records) {
   return out;
 }
 
+TEST(IsBlockName, EveryLengthAndCase) {
+  for (std::string_view name : {"p", "dd", "div", "form", "aside", "footer", "article", "fieldset",
+                                "blockquote", "FIGCAPTION", "Figure", "H1", "tBody"}) {
+    EXPECT_TRUE(is_block_name(name)) << name;
+  }
+  const std::initializer_list<std::string_view> others = {
+      "", "a", "h7", "span", "d-if", "divs", "blockquot", "blockquotes", "figcaption2",
+      std::string_view("p\0", 2), "option", "select"};
+  for (std::string_view name : others) {
+    EXPECT_FALSE(is_block_name(name)) << name;
+  }
+}
+
 TEST(TagLayoutClass, Names) {
   EXPECT_EQ(tag_layout_class("PRE"), TagLayoutClass::Verbatim);
   EXPECT_EQ(tag_layout_class("d-raw"), TagLayoutClass::Verbatim);
@@ -38,6 +51,11 @@ TEST(TagLayoutClass, Names) {
   EXPECT_EQ(tag_layout_class("Section"), TagLayoutClass::Block);
   EXPECT_EQ(tag_layout_class("SELECT"), TagLayoutClass::Block);
   EXPECT_EQ(tag_layout_class("span"), TagLayoutClass::Inline);
+  EXPECT_EQ(tag_layout_class("TextArea"), TagLayoutClass::Verbatim);
+  EXPECT_EQ(tag_layout_class("textareas"), TagLayoutClass::Inline);
+  EXPECT_EQ(tag_layout_class("OptGroup"), TagLayoutClass::Block);
+  EXPECT_EQ(tag_layout_class("selects"), TagLayoutClass::Inline);
+  EXPECT_EQ(tag_layout_class("blockquotes"), TagLayoutClass::Inline);
   EXPECT_EQ(tag_layout_class("Script"), TagLayoutClass::Verbatim);
 }
 

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "formatter/python_projection.h"
+#include "formatter/stable_order.h"
 #include "formatter/text_util.h"
 
 namespace dravo::formatter {
@@ -21,8 +22,6 @@ std::expected<void, ProjectionError> check_token(std::string_view source, std::s
                                                  const Token& token) {
   return check_projection_span(source, label, token.start_index, token.end_index, token.content);
 }
-
-bool all_html_space(std::string_view text) { return std::all_of(text.begin(), text.end(), is_html_space); }
 
 std::expected<AttrValueProjection, ProjectionError> project_python(std::string_view text,
                                                                    std::string_view label) {
@@ -86,21 +85,22 @@ std::expected<AttrProjection, ProjectionError> project_attribute(const Projectio
   }
   AttrProjection projection{attr.key.content, attr.kind, attr.quote_char, NoValue{}};
   if (!attr.inner_value) return projection;
-  const std::string key = ascii_lower(attr.key.content);
-  const std::string tag = ascii_lower(tag_name);
+  // Names compare ignoring ASCII case.
+  const auto key_is = [&](std::string_view name) { return ascii_iequals(attr.key.content, name); };
+  const auto tag_is = [&](std::string_view name) { return ascii_iequals(tag_name, name); };
   const std::string_view inner = attr.inner_value->content;
 
   std::expected<AttrValueProjection, ProjectionError> value = ExactValue{std::string(inner)};
-  if (key == "d-for" || (tag == "d-for" && key == "each")) {
+  if (key_is("d-for") || (tag_is("d-for") && key_is("each"))) {
     value = project_python(clause_text(inner), "d-for clause");
-  } else if (tag == "d-fill" && key == "data" && attr.fill_data_pattern) {
+  } else if (tag_is("d-fill") && key_is("data") && attr.fill_data_pattern) {
     const auto& pattern = *attr.fill_data_pattern;
     FillDataValue fill;
     if (pattern.whole) fill.whole = pattern.whole->content;
     for (const auto& field : pattern.fields) fill.fields.emplace_back(field.source.content, field.target.content);
     if (pattern.rest) fill.rest = pattern.rest->content;
     value = std::move(fill);
-  } else if (attr.kind == syntax_tree::HtmlAttrKind::Expression || key == "#d-key") {
+  } else if (attr.kind == syntax_tree::HtmlAttrKind::Expression || key_is("#d-key")) {
     value = project_python(inner, "attribute expression");
   } else if (attr.kind == syntax_tree::HtmlAttrKind::Template) {
     const FragmentParts parts = split_fragment_wrapper(inner);
@@ -122,7 +122,9 @@ std::expected<StartTagProjection, ProjectionError> project_start_tag(const Proje
   StartTagProjection projection;
   projection.name = tag.name.content;
   projection.is_self_closing = tag.is_self_closing;
+  projection.attrs.reserve(tag.attrs.size());
   std::vector<std::pair<size_t, StartTagItem>> items;
+  items.reserve(tag.attrs.size() + tag.comments.size());
   for (const HtmlAttr& attr : tag.attrs) {
     auto projected = project_attribute(services, source, tag.name.content, attr);
     if (!projected) return std::unexpected(std::move(projected.error()));
@@ -136,7 +138,8 @@ std::expected<StartTagProjection, ProjectionError> project_start_tag(const Proje
     });
     if (!in_attribute) items.emplace_back(comment.token.start_index, CommentItem{comment.token.content});
   }
-  std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  stable_order(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  projection.item_order.reserve(items.size());
   for (auto& [position, item] : items) projection.item_order.push_back(std::move(item));
   return projection;
 }
@@ -163,9 +166,9 @@ std::expected<std::optional<BodyItemProjection>, ProjectionError> project_elemen
   if (const auto* expr = std::get_if<syntax_tree::Expr>(&element.variant)) {
     if (auto ok = check_token(source, "expression", expr->token); !ok) return std::unexpected(ok.error());
     if (auto ok = check_token(source, "expression value", expr->value); !ok) return std::unexpected(ok.error());
-    auto value = project_python_expression(expr->value.content, "template expression");
+    auto value = project_python_expression_one_line(expr->value.content, "template expression");
     if (!value) return std::unexpected(std::move(value.error()));
-    return BodyItemProjection{ExprItem{dump_attr_value_one_line(*value)}};
+    return BodyItemProjection{ExprItem{std::move(*value)}};
   }
   const auto& node = std::get<syntax_tree::Node>(element.variant);
   NodeProjection projection;
@@ -178,7 +181,7 @@ std::expected<std::optional<BodyItemProjection>, ProjectionError> project_elemen
     if (auto ok = check_token(source, "end tag name", end_tag.name); !ok) return std::unexpected(ok.error());
     std::vector<const Comment*> comments;
     for (const Comment& c : end_tag.comments) comments.push_back(&c);
-    std::stable_sort(comments.begin(), comments.end(), [](const Comment* a, const Comment* b) {
+    stable_order(comments.begin(), comments.end(), [](const Comment* a, const Comment* b) {
       return a->token.start_index < b->token.start_index;
     });
     EndTagProjection end{end_tag.name.content, end_tag.token.content, {}};
@@ -235,11 +238,13 @@ std::expected<BodyProjection, ProjectionError> project_indexed_body(
     return std::unexpected(ok.error());
   }
   std::vector<std::pair<size_t, size_t>> spans;
+  spans.reserve(elements.size());
   for (const auto& element : elements) spans.push_back(element_span(element));
   std::vector<ProjectionEdges> edges = services.analyze_layout(elements, enclosing_name);
   edges.resize(elements.size());
 
   std::vector<PendingItem> items;
+  items.reserve(elements.size());
   for (size_t i = 0; i < elements.size(); ++i) {
     auto item = project_element(services, source, elements[i], document_comments);
     if (!item) return std::unexpected(std::move(item.error()));
@@ -279,7 +284,7 @@ std::expected<BodyProjection, ProjectionError> project_indexed_body(
   const auto before = [](const PendingItem& a, const PendingItem& b) {
     return a.start != b.start ? a.start < b.start : a.end < b.end;
   };
-  if (!std::is_sorted(items.begin(), items.end(), before)) std::stable_sort(items.begin(), items.end(), before);
+  stable_order(items.begin(), items.end(), before);
   size_t cursor = start;
   for (const PendingItem& item : items) {
     if (item.start < cursor || item.end > end) return std::unexpected(ProjectionError::body_order(item.start));
@@ -299,6 +304,8 @@ std::expected<BodyProjection, ProjectionError> project_indexed_body(
   }
   ProjectionEdge left = ProjectionEdge::None;
   BodyProjection body;
+  body.gaps.reserve(items.size() + 1);
+  body.items.reserve(items.size());
   for (size_t k = 0; k <= items.size(); ++k) {
     if (k > 0 && items[k - 1].edges.leading != ProjectionEdge::None &&
         items[k - 1].edges.trailing != ProjectionEdge::None) {
@@ -326,7 +333,7 @@ std::expected<BodyProjection, ProjectionError> project_body(
   CommentIndex index;
   index.reserve(document_comments.size());
   for (const Comment& comment : document_comments) index.push_back(&comment);
-  std::stable_sort(index.begin(), index.end(), [](const Comment* a, const Comment* b) {
+  stable_order(index.begin(), index.end(), [](const Comment* a, const Comment* b) {
     return a->token.start_index < b->token.start_index;
   });
   return project_indexed_body(services, source, elements, start, end, enclosing_class, enclosing_name, index);

@@ -6,37 +6,42 @@
 
 namespace dravo::formatter {
 
-DocId DocArena::add(Node node) {
-  nodes_.push_back(std::move(node));
+DocId DocArena::leaf(DocKind kind) {
+  nodes_.push_back(Node{kind});
   return static_cast<DocId>(nodes_.size() - 1);
 }
 
-DocId DocArena::leaf(DocKind kind) { return add(Node{kind, false, 0, {}, {}}); }
+DocId DocArena::branch(DocKind kind, std::span<const DocId> children) {
+  Node node{kind};
+  node.first_child = children_.size();
+  node.child_count = static_cast<uint32_t>(children.size());
+  children_.insert(children_.end(), children.begin(), children.end());
+  nodes_.push_back(node);
+  return static_cast<DocId>(nodes_.size() - 1);
+}
+
+DocId DocArena::add_text(DocKind kind, std::string_view text, uint32_t width) {
+  Node node{kind};
+  node.width = width;
+  node.text_start = texts_.size();
+  node.text_size = text.size();
+  texts_ += text;
+  nodes_.push_back(node);
+  return static_cast<DocId>(nodes_.size() - 1);
+}
 
 DocId DocArena::text(std::string_view text) {
   const size_t first_break = text.find('\n');
   const auto width = static_cast<uint32_t>(count_chars(text.substr(0, first_break)));
-  return add(Node{DocKind::kText, false, width, std::string(text), {}});
-}
-
-DocId DocArena::concat(std::vector<DocId> children) {
-  return add(Node{DocKind::kConcat, false, 0, {}, std::move(children)});
-}
-
-DocId DocArena::group(std::vector<DocId> children) {
-  return add(Node{DocKind::kGroup, false, 0, {}, std::move(children)});
-}
-
-DocId DocArena::indent(std::vector<DocId> children) {
-  return add(Node{DocKind::kIndent, false, 0, {}, std::move(children)});
+  return add_text(DocKind::kText, text, width);
 }
 
 DocId DocArena::trailing_comment(std::string_view text) {
-  return add(Node{DocKind::kTrailingComment, false, 0, std::string(text), {}});
+  return add_text(DocKind::kTrailingComment, text, 0);
 }
 
 DocId DocArena::own_line_comment(std::string_view text) {
-  return add(Node{DocKind::kOwnLineComment, false, 0, std::string(text), {}});
+  return add_text(DocKind::kOwnLineComment, text, 0);
 }
 
 // Children are always created before their parents, so one pass in id order
@@ -47,7 +52,7 @@ void DocArena::propagate_breaks(DocId root) {
     Node& node = nodes_[id];
     bool b = node.kind == DocKind::kBreakParent || node.kind == DocKind::kTrailingComment ||
              node.kind == DocKind::kOwnLineComment;
-    for (DocId child : node.children) b = b || breaks[child];
+    for (DocId child : children_of(node)) b = b || breaks[child];
     breaks[id] = b;
     if (node.kind == DocKind::kGroup) node.must_break = b;
   }
@@ -62,7 +67,7 @@ enum class Mode : uint8_t { kFlat, kBreak };
 class DocPrinter {
  public:
   DocPrinter(const DocArena& arena, size_t width, size_t indent_width)
-      : nodes_(arena.nodes_), width_(width), indent_width_(indent_width) {}
+      : arena_(arena), nodes_(arena.nodes_), width_(width), indent_width_(indent_width) {}
 
   std::string run(DocId root) {
     stack_.push_back({0, Mode::kBreak, root});
@@ -83,7 +88,7 @@ class DocPrinter {
   };
 
   void push_children(const Cmd& cmd, size_t indent, Mode mode) {
-    const auto& children = nodes_[cmd.id].children;
+    const auto children = arena_.children_of(nodes_[cmd.id]);
     for (auto it = children.rbegin(); it != children.rend(); ++it) stack_.push_back({indent, mode, *it});
   }
 
@@ -91,7 +96,7 @@ class DocPrinter {
     const auto& node = nodes_[cmd.id];
     switch (node.kind) {
       case DocKind::kText:
-        write_text(node.text, node.width, cmd.indent);
+        write_text(arena_.text_of(node), node.width, cmd.indent);
         break;
       case DocKind::kConcat:
         push_children(cmd, cmd.indent, cmd.mode);
@@ -117,11 +122,11 @@ class DocPrinter {
         if (cmd.mode == Mode::kBreak && pending_.empty()) write_text(",", 1, cmd.indent);
         break;
       case DocKind::kTrailingComment:
-        pending_.push_back(node.text);
+        pending_.push_back(arena_.text_of(node));
         break;
       case DocKind::kOwnLineComment:
         if (!at_line_start_) newline(cmd.indent);
-        raw_write(node.text, count_chars(node.text));
+        raw_write(arena_.text_of(node), count_chars(arena_.text_of(node)));
         newline(cmd.indent);
         break;
       case DocKind::kBreakParent:
@@ -133,10 +138,10 @@ class DocPrinter {
   // followed by what comes after it up to the next line break.
   bool fits(DocId id) const {
     long remaining = static_cast<long>(width_) - static_cast<long>(column_);
-    std::vector<std::pair<Mode, DocId>> work;
-    for (auto it = nodes_[id].children.rbegin(); it != nodes_[id].children.rend(); ++it) {
-      work.push_back({Mode::kFlat, *it});
-    }
+    std::vector<std::pair<Mode, DocId>>& work = work_;
+    work.clear();
+    const auto first = arena_.children_of(nodes_[id]);
+    for (auto it = first.rbegin(); it != first.rend(); ++it) work.push_back({Mode::kFlat, *it});
     size_t rest = stack_.size();
     while (remaining >= 0) {
       if (work.empty()) {
@@ -152,14 +157,15 @@ class DocPrinter {
         case DocKind::kText:
           // A string literal spanning lines never makes its group break:
           // its later lines keep their columns wherever it starts.
-          if (node.text.find('\n') != std::string::npos) return true;
+          if (arena_.text_of(node).find('\n') != std::string_view::npos) return true;
           remaining -= node.width;
           break;
         case DocKind::kConcat:
         case DocKind::kIndent:
         case DocKind::kGroup: {
           const Mode m = node.kind == DocKind::kGroup && node.must_break ? Mode::kBreak : mode;
-          for (auto it = node.children.rbegin(); it != node.children.rend(); ++it) work.push_back({m, *it});
+          const auto children = arena_.children_of(node);
+          for (auto it = children.rbegin(); it != children.rend(); ++it) work.push_back({m, *it});
           break;
         }
         case DocKind::kLine:
@@ -221,11 +227,15 @@ class DocPrinter {
     at_line_start_ = true;
   }
 
+  const DocArena& arena_;
   const std::vector<DocArena::Node>& nodes_;
   size_t width_;
   size_t indent_width_;
   std::vector<Cmd> stack_;
-  std::vector<std::string> pending_;
+  // The scratch list of `fits`, kept between calls.
+  mutable std::vector<std::pair<Mode, DocId>> work_;
+  // Views into the arena's text pool, which the printer does not change.
+  std::vector<std::string_view> pending_;
   std::string out_;
   size_t column_ = 0;
   bool at_line_start_ = true;

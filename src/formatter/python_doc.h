@@ -10,6 +10,8 @@
 #define DRAVO_FORMATTER_PYTHON_DOC_H_
 
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,12 +33,17 @@ enum class DocKind : uint8_t {
 
 using DocId = uint32_t;
 
+// Every node's text and children live in two shared pools, so building a
+// document allocates only when a pool grows.
 class DocArena {
  public:
   DocId text(std::string_view text);
-  DocId concat(std::vector<DocId> children);
-  DocId group(std::vector<DocId> children);
-  DocId indent(std::vector<DocId> children);
+  DocId concat(std::span<const DocId> children) { return branch(DocKind::kConcat, children); }
+  DocId group(std::span<const DocId> children) { return branch(DocKind::kGroup, children); }
+  DocId indent(std::span<const DocId> children) { return branch(DocKind::kIndent, children); }
+  DocId concat(std::initializer_list<DocId> children) { return concat(std::span(children)); }
+  DocId group(std::initializer_list<DocId> children) { return group(std::span(children)); }
+  DocId indent(std::initializer_list<DocId> children) { return indent(std::span(children)); }
   DocId line() { return leaf(DocKind::kLine); }
   DocId soft_line() { return leaf(DocKind::kSoftLine); }
   DocId trailing_comma() { return leaf(DocKind::kTrailingComma); }
@@ -53,15 +60,26 @@ class DocArena {
     DocKind kind;
     bool must_break = false;  // a group that contains a forced break
     uint32_t width = 0;       // characters of a text up to its first line break
-    std::string text;
-    std::vector<DocId> children;
+    uint32_t child_count = 0;
+    size_t text_start = 0;    // into texts_
+    size_t text_size = 0;
+    size_t first_child = 0;   // into children_
   };
   DocId leaf(DocKind kind);
-  DocId add(Node node);
+  DocId branch(DocKind kind, std::span<const DocId> children);
+  DocId add_text(DocKind kind, std::string_view text, uint32_t width);
+  std::string_view text_of(const Node& node) const {
+    return std::string_view(texts_).substr(node.text_start, node.text_size);
+  }
+  std::span<const DocId> children_of(const Node& node) const {
+    return std::span(children_).subspan(node.first_child, node.child_count);
+  }
   void propagate_breaks(DocId root);
 
   friend class DocPrinter;
   std::vector<Node> nodes_;
+  std::string texts_;
+  std::vector<DocId> children_;
 };
 
 }  // namespace dravo::formatter

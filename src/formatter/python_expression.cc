@@ -89,7 +89,7 @@ std::vector<PythonComment> collect_expression_comments(std::string_view text,
       c.before = describe(text, *previous);
       const uint32_t from = previous->range.end;
       c.same_line = from <= t.range.start &&
-                    text.substr(from, t.range.start - from).find_first_of("\r\n") == std::string_view::npos;
+                    find_line_break(text.substr(from, t.range.start - from)) == std::string_view::npos;
     }
     if (next[i + 1]) c.after = describe(text, *next[i + 1]);
     comments.push_back(std::move(c));
@@ -134,9 +134,9 @@ namespace {
 
 thread_local PythonFormatMemo* current_memo = nullptr;
 
-std::expected<std::string, FormatError> format_expression_once(std::string_view expression,
-                                                               size_t budget,
-                                                               std::string_view newline);
+std::expected<std::string, FormatError> format_expression_once(
+    std::string_view expression, size_t budget, std::string_view newline,
+    const ps::ParsedExpression* lenient = nullptr);
 
 }  // namespace
 
@@ -161,20 +161,39 @@ std::expected<std::string, FormatError> format_python_expression(std::string_vie
                                     [&] { return format_expression_once(expression, budget, newline); });
 }
 
+std::expected<std::string, FormatError> format_python_expression(std::string_view expression,
+                                                                 const ps::ParsedExpression& parsed,
+                                                                 size_t budget,
+                                                                 std::string_view newline) {
+  PythonFormatMemo* memo = PythonFormatMemo::current();
+  if (!memo) return format_expression_once(expression, budget, newline, &parsed);
+  return memo->expressions.remember(PythonFormatMemo::key(expression, budget, newline), [&] {
+    return format_expression_once(expression, budget, newline, &parsed);
+  });
+}
+
 namespace {
 
+// `lenient`, when given, is the expression as `parse_expression_leniently`
+// read it: the template parser's reading starts with that one.
 std::expected<std::string, FormatError> format_expression_once(std::string_view expression,
                                                                size_t budget,
-                                                               std::string_view newline) {
+                                                               std::string_view newline,
+                                                               const ps::ParsedExpression* lenient) {
   // Only an expression that needs the template parser's own reading may
   // come back without the parentheses that reading supplies.
   bool read_as_template = false;
-  auto original = parse_template_expression(expression, &read_as_template);
-  if (!original) {
-    return std::unexpected(verification(fill_message(
-        "Dravo accepted a Python expression that the formatter provider rejected: {}",
-        original.error().render())));
+  std::optional<std::expected<ps::ParsedExpression, ps::SyntaxError>> own;
+  if (!lenient) {
+    own = parse_template_expression(expression, &read_as_template);
+    if (!*own) {
+      return std::unexpected(verification(fill_message(
+          "Dravo accepted a Python expression that the formatter provider rejected: {}",
+          own->error().render())));
+    }
+    lenient = &**own;
   }
+  const ps::ParsedExpression* original = lenient;
   const auto comments = collect_expression_comments(expression, original->tokens);
   // The projection that verification compares is read off this parse too.
   PythonValue projected = project_parsed_python(expression, *original);
@@ -211,6 +230,7 @@ std::expected<std::string, FormatError> format_expression_once(std::string_view 
   const std::string inner = reindent_provider_output(std::string_view(out).substr(2, out.size() - 2 - tail));
   std::string candidate(trim_white_space(inner));
   std::optional<std::expected<ps::ParsedExpression, ps::SyntaxError>> reparsed;
+  bool reparsed_as_template = false;
   if (candidate.size() >= 2 && candidate.front() == '(' && candidate.back() == ')') {
     std::string bare(trim_white_space(
         reindent_provider_output(std::string_view(candidate).substr(1, candidate.size() - 2))));
@@ -218,16 +238,20 @@ std::expected<std::string, FormatError> format_expression_once(std::string_view 
     if (bare == expression) {
       if (!read_as_template || !has_line_break(bare)) return bare;
     } else {
+      // Unless the input needed the template parser's own reading, the bare
+      // text is taken only when it reads leniently: nothing more is tried.
       bool bare_as_template = false;
-      auto bare_parsed = parse_template_expression(bare, &bare_as_template);
+      auto bare_parsed = read_as_template ? parse_template_expression(bare, &bare_as_template)
+                                          : parse_expression_leniently(bare);
       if (bare_parsed && (!bare_as_template || (read_as_template && !has_line_break(bare)))) {
         candidate = std::move(bare);
         reparsed = std::move(bare_parsed);
+        reparsed_as_template = bare_as_template;
       }
     }
   }
   if (!reparsed && candidate == expression) return candidate;
-  if (!reparsed) reparsed = parse_template_expression(candidate);
+  if (!reparsed) reparsed = parse_template_expression(candidate, &reparsed_as_template);
   if (!*reparsed) return std::unexpected(invalid_provider_syntax_error(reparsed->error()));
   if (syntax != ps::comparable_form((*reparsed)->expression)) {
     return std::unexpected(verification("Python expression provider changed the expression syntax tree"));
@@ -235,6 +259,10 @@ std::expected<std::string, FormatError> format_expression_once(std::string_view 
   if (!python_comments_equal(comments, collect_expression_comments(candidate, (*reparsed)->tokens))) {
     if (auto inner = comments_kept_inside_parentheses(comments, syntax, candidate)) return *inner;
     return std::unexpected(verification("Python expression provider changed Python comments"));
+  }
+  if (PythonFormatMemo* memo = PythonFormatMemo::current(); memo && !reparsed_as_template) {
+    memo->last_reading_text = candidate;
+    memo->last_reading = std::move(**reparsed);
   }
   return candidate;
 }

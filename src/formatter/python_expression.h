@@ -21,6 +21,7 @@
 
 #include "formatter/format_error.h"
 #include "formatter/projection.h"
+#include "python_syntax/parser.h"
 #include "python_syntax/syntax_error.h"
 #include "python_syntax/token.h"
 
@@ -41,6 +42,11 @@ struct PythonComment {
 std::expected<std::string, FormatError> format_python_expression(std::string_view expression,
                                                                  size_t budget,
                                                                  std::string_view newline);
+// The same for an expression that `parse_expression_leniently` has already
+// read as `parsed`, which is then not read again.
+std::expected<std::string, FormatError> format_python_expression(
+    std::string_view expression, const python_syntax::ParsedExpression& parsed, size_t budget,
+    std::string_view newline);
 
 // The most recent answers of one function, by key; the oldest goes first.
 template <typename Answer>
@@ -96,6 +102,14 @@ class PythonFormatMemo {
   // The projections of the expressions formatted above, by their text: the
   // formatting parsed them already.
   RecentAnswers<PythonValue> parsed_projections{kEntries};
+  // The one-line dumps of projections, by label and text: verification
+  // dumps every template expression of its input and of its output.
+  RecentAnswers<std::expected<std::string, ProjectionError>> projection_dumps{kEntries};
+  // The last text that the expression formatter read back from the
+  // provider, when `parse_expression_leniently` reads it so: the loop
+  // clause formatter reads the same text next.
+  std::string last_reading_text;
+  std::optional<python_syntax::ParsedExpression> last_reading;
 
  private:
   static constexpr size_t kEntries = 4096;

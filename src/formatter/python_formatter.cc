@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "formatter/python_doc.h"
+#include "formatter/stable_order.h"
 #include "formatter/text_util.h"
 #include "python_syntax/ast.h"
 #include "python_syntax/parser.h"
@@ -118,6 +119,8 @@ class Builder {
  public:
   Builder(std::string_view source, const std::vector<Token>& tokens, DocArena& arena)
       : source_(source), arena_(arena) {
+    sig_tokens_.reserve(tokens.size());
+    after_.reserve(tokens.size());
     std::optional<size_t> previous;
     for (size_t i = 0; i < tokens.size(); ++i) {
       const Token& t = tokens[i];
@@ -125,7 +128,7 @@ class Builder {
         bool same_line = false;
         if (previous) {
           const uint32_t from = sig_tokens_[*previous]->range.end;
-          same_line = source.substr(from, t.range.start - from).find_first_of("\r\n") ==
+          same_line = find_line_break(source.substr(from, t.range.start - from)) ==
                       std::string_view::npos;
         }
         (previous ? after_[*previous] : leading_).push_back({&t, same_line});
@@ -580,7 +583,7 @@ class Builder {
     std::vector<Item> items;
     for (const auto& a : c.args) items.push_back({a.outer_range.start, &a, nullptr});
     for (const auto& k : c.keywords) items.push_back({k.range.start, nullptr, &k});
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.start < b.start; });
+    stable_order(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.start < b.start; });
     const DocId args = bracketed(Op::kLParen, Op::kRParen, items.size(), [&](size_t i) {
       const Item& item = items[i];
       if (item.positional) return expr(*item.positional);

@@ -28,8 +28,9 @@ std::string describe_comment_at(std::string_view text, const ps::Token& comment,
                                 const ps::Token* next) {
   bool same_line = false;
   if (previous && previous->range.end <= comment.range.start) {
-    same_line = text.substr(previous->range.end, comment.range.start - previous->range.end)
-                    .find_first_of("\r\n") == std::string_view::npos;
+    same_line = find_line_break(text.substr(previous->range.end,
+                                            comment.range.start - previous->range.end)) ==
+                std::string_view::npos;
   }
   std::string_view body = comment.text(text);
   if (!body.empty() && body[0] == '#') body.remove_prefix(1);
@@ -83,6 +84,21 @@ std::expected<AttrValueProjection, ProjectionError> project_python_expression(st
   key += '\0';
   key += text;
   return memo->projections.remember(std::move(key), [&] { return project_once(text, label); });
+}
+
+std::expected<std::string, ProjectionError> project_python_expression_one_line(std::string_view text,
+                                                                              std::string_view label) {
+  const auto dump = [&]() -> std::expected<std::string, ProjectionError> {
+    auto value = project_python_expression(text, label);
+    if (!value) return std::unexpected(std::move(value).error());
+    return dump_attr_value_one_line(*value);
+  };
+  PythonFormatMemo* memo = PythonFormatMemo::current();
+  if (!memo) return dump();
+  std::string key(label);
+  key += '\0';
+  key += text;
+  return memo->projection_dumps.remember(std::move(key), dump);
 }
 
 PythonValue project_parsed_python(std::string_view text, const ps::ParsedExpression& parsed) {

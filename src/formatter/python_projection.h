@@ -21,6 +21,10 @@ namespace dravo::formatter {
 std::expected<AttrValueProjection, ProjectionError> project_python_expression(std::string_view text,
                                                                               std::string_view label);
 
+// dump_attr_value_one_line of that projection.
+std::expected<std::string, ProjectionError> project_python_expression_one_line(std::string_view text,
+                                                                              std::string_view label);
+
 // The projection of `text`, already parsed as a template expression.
 PythonValue project_parsed_python(std::string_view text, const python_syntax::ParsedExpression& parsed);
 

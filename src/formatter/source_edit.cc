@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formatter/stable_order.h"
 #include "formatter/text_util.h"
 
 namespace dravo::formatter {
@@ -39,7 +40,7 @@ std::expected<void, FormatError> push_source_edit(std::string_view text,
 }
 
 void sort_source_edits(std::vector<SourceEdit>& edits) {
-  std::stable_sort(edits.begin(), edits.end(), [](const SourceEdit& a, const SourceEdit& b) {
+  stable_order(edits.begin(), edits.end(), [](const SourceEdit& a, const SourceEdit& b) {
     return a.start != b.start ? a.start < b.start : a.end < b.end;
   });
 }

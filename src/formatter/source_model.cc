@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formatter/stable_order.h"
 #include "formatter/text_util.h"
 
 namespace dravo::formatter {
@@ -18,7 +19,7 @@ std::vector<InventoryEntry> collect_comment_inventory(const SourceModel& model) 
     if (entry.cls == CommentClass::Other) continue;
     inventory.emplace_back(entry.cls, entry.content);
   }
-  std::stable_sort(inventory.begin(), inventory.end());
+  stable_order(inventory.begin(), inventory.end());
   return inventory;
 }
 

@@ -76,6 +76,9 @@ struct StartTagSite {
   uint32_t name_start = 0, name_end = 0;
   uint32_t delimiter_start = 0, delimiter_end = 0;  // ">" or "/>"
   uint32_t column = 0;  // where the element starts once this pass's breaks apply
+  // The edits that lay the tag out, as the walk worked them out while no
+  // range of the text was protected; the pass takes them when none is.
+  std::optional<std::vector<SourceEdit>> planned_edits;
 };
 
 // Replace [start, end) by the document newline and `indent` spaces.

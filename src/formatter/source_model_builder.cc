@@ -5,6 +5,7 @@
 
 #include "formatter/body_layout.h"
 #include "formatter/source_scan.h"
+#include "formatter/stable_order.h"
 #include "formatter/text_util.h"
 
 namespace dravo::formatter {
@@ -12,7 +13,7 @@ namespace {
 
 template <typename T, typename Key>
 void stable_sort_by(std::vector<T>& list, Key key) {
-  std::stable_sort(list.begin(), list.end(),
+  stable_order(list.begin(), list.end(),
                    [&](const T& a, const T& b) { return key(a) < key(b); });
 }
 
@@ -42,7 +43,7 @@ std::expected<void, FormatError> take_inventory(std::string_view text,
 }  // namespace
 
 std::vector<ProtectedRange> merge_protected_ranges(std::vector<ProtectedRange> ranges) {
-  std::stable_sort(ranges.begin(), ranges.end(), [](const ProtectedRange& a, const ProtectedRange& b) {
+  stable_order(ranges.begin(), ranges.end(), [](const ProtectedRange& a, const ProtectedRange& b) {
     return a.start != b.start ? a.start < b.start : a.end < b.end;
   });
   std::vector<ProtectedRange> merged;
@@ -64,7 +65,8 @@ std::vector<ProtectedRange> merge_protected_ranges(std::vector<ProtectedRange> r
 
 std::expected<SourceModel, FormatError> build_source_model(std::string_view text,
                                                            const syntax_tree::Template& tree,
-                                                           ColumnMode columns) {
+                                                           ColumnMode columns,
+                                                           LayoutCache* layouts) {
   SourceModel model;
   if (auto done = take_inventory(text, tree, model); !done) {
     return std::unexpected(std::move(done).error());
@@ -79,6 +81,7 @@ std::expected<SourceModel, FormatError> build_source_model(std::string_view text
   root.newline = document_newline(text);
   root.nested = text;
   root.comments = &comments;
+  root.layouts = layouts;
   auto walked = build_source_items(root, tree.elements, 0, static_cast<uint32_t>(text.size()),
                                    ParentInfo{}, true, model);
   if (!walked) return std::unexpected(std::move(walked).error());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formatter/format_error.h"
+#include "formatter/layout_cache.h"
 #include "formatter/source_model.h"
 #include "syntax_tree/template.h"
 
@@ -22,10 +23,11 @@ namespace dravo::formatter {
 enum class ColumnMode : uint8_t { Text, Output };
 
 // `text` is the exact source that `tree` was parsed from (Python language,
-// no caller tag rules).
+// no caller tag rules). `layouts`, when given, is kept beside `tree`.
 std::expected<SourceModel, FormatError> build_source_model(std::string_view text,
                                                            const syntax_tree::Template& tree,
-                                                           ColumnMode columns = ColumnMode::Text);
+                                                           ColumnMode columns = ColumnMode::Text,
+                                                           LayoutCache* layouts = nullptr);
 
 // Sorted ranges merged where they overlap or touch. Of two ranges ending at
 // the same place the result is open-ended only when both are.

@@ -122,6 +122,12 @@ TEST(SpanChecks, LayoutColumn) {
   EXPECT_EQ(index.line_end(3), 600u);
 }
 
+TEST(SpanChecks, TextIndexLineEndsWithMixedBreaks) {
+  const TextIndex index(std::string_view("a\r\nbc\rd\n\ne\rf"));
+  const size_t cases[][2] = {{0, 1}, {1, 1}, {2, 2}, {3, 5}, {6, 7}, {8, 8}, {9, 10}, {11, 12}, {12, 12}};
+  for (const auto& c : cases) EXPECT_EQ(index.line_end(c[0]), c[1]) << c[0];
+}
+
 TEST(SpanChecks, SplitFragmentValue) {
   FragmentValue v = split_fragment_value("  <> <p/> </>  ");
   EXPECT_EQ(v.content, " <p/> ");

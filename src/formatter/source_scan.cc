@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "formatter/stable_order.h"
 #include "formatter/suppression.h"
 #include "python_syntax/tokenizer.h"
 
@@ -21,15 +22,13 @@ const char* embedded_language_text(EmbeddedLanguage language) {
 }
 
 std::string_view document_newline(std::string_view text) {
-  const size_t at = text.find_first_of("\r\n");
+  const size_t at = find_line_break(text);
   if (at == std::string_view::npos || text[at] == '\n') return "\n";
   if (at + 1 < text.size() && text[at + 1] == '\n') return "\r\n";
   return "\r";
 }
 
-bool has_line_break(std::string_view text) {
-  return text.find_first_of("\r\n") != std::string_view::npos;
-}
+bool has_line_break(std::string_view text) { return find_line_break(text) != std::string_view::npos; }
 
 std::expected<size_t, FormatError> expression_suffix_width(std::string_view text, size_t position) {
   if (!is_char_boundary(text, position)) {
@@ -39,7 +38,7 @@ std::expected<size_t, FormatError> expression_suffix_width(std::string_view text
                                              ByteRange{at, at}));
   }
   std::string_view rest = text.substr(position);
-  const size_t stop = rest.find_first_of("\r\n");
+  const size_t stop = find_line_break(rest);
   return count_chars(rest.substr(0, stop));
 }
 
@@ -71,7 +70,7 @@ std::vector<bool> lines_inside_strings(std::string_view text) {
 std::string indent_python_lines(std::string_view formatted, size_t pad, std::string_view newline,
                                 bool pad_first_line) {
   // One line holds no string that runs over lines: only the first line's pad.
-  if (formatted.find_first_of("\r\n") == std::string_view::npos) {
+  if (find_line_break(formatted) == std::string_view::npos) {
     std::string out;
     if (formatted.empty()) return out;
     if (pad_first_line) out.assign(pad, ' ');
@@ -164,7 +163,7 @@ std::expected<void, FormatError> scan_end_tag_comments(const syntax_tree::HtmlEn
                                                        std::vector<ProtectedRange>& protected_ranges) {
   std::vector<const syntax_tree::Comment*> comments;
   for (const auto& c : end_tag.comments) comments.push_back(&c);
-  std::stable_sort(comments.begin(), comments.end(), [](const auto* a, const auto* b) {
+  stable_order(comments.begin(), comments.end(), [](const auto* a, const auto* b) {
     return a->token.start_index < b->token.start_index;
   });
   auto protect = [&](size_t start, size_t end) {
@@ -211,6 +210,8 @@ std::expected<void, FormatError> register_end_tag_comments(const syntax_tree::Ht
 }
 
 ControlTagKind control_tag_kind(std::string_view name) {
+  // Every control tag name has the "d-" prefix.
+  if (!name.starts_with("d-")) return ControlTagKind::Other;
   if (name == "d-if") return ControlTagKind::If;
   if (name == "d-elif") return ControlTagKind::Elif;
   if (name == "d-else") return ControlTagKind::Else;

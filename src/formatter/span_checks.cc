@@ -12,10 +12,6 @@ FormatError invariant(std::string message, uint32_t start, uint32_t end) {
   return FormatError::make(FormatErrorKind::Invariant, std::move(message), ByteRange{start, end});
 }
 
-bool only_html_space(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), is_html_space);
-}
-
 }  // namespace
 
 std::expected<uint32_t, FormatError> layout_column(std::string_view text, size_t position) {
@@ -30,12 +26,21 @@ std::expected<uint32_t, FormatError> layout_column(std::string_view text, size_t
 
 TextIndex::TextIndex(std::string_view text) : text_(text) {
   block_chars_.reserve(text.size() / kBlock + 1);
-  uint32_t count = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (i % kBlock == 0) block_chars_.push_back(count);
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if ((byte & 0xC0) != 0x80) ++count;
-    if (byte == '\n' || byte == '\r') breaks_.push_back(static_cast<uint32_t>(i));
+  size_t count = 0;
+  for (size_t block = 0; block < text.size(); block += kBlock) {
+    block_chars_.push_back(static_cast<uint32_t>(count));
+    count += count_chars(text.substr(block, kBlock));
+  }
+  ascii_ = count == text.size();
+  // The line breaks in order, each byte value found with memchr: of the
+  // next LF and the next CR the earlier one comes first.
+  size_t lf = text.find('\n');
+  size_t cr = text.find('\r');
+  while (lf != std::string_view::npos || cr != std::string_view::npos) {
+    const size_t at = std::min(lf, cr);
+    breaks_.push_back(static_cast<uint32_t>(at));
+    if (at == lf) lf = text.find('\n', at + 1);
+    else cr = text.find('\r', at + 1);
   }
 }
 
@@ -45,7 +50,14 @@ size_t TextIndex::chars_before(size_t position) const {
   return block_chars_[block] + count_chars(text_.substr(block * kBlock, position - block * kBlock));
 }
 
-size_t TextIndex::chars(size_t from, size_t to) const { return chars_before(to) - chars_before(from); }
+size_t TextIndex::chars(size_t from, size_t to) const {
+  // Positions past the end count as the end.
+  from = std::min(from, text_.size());
+  to = std::min(to, text_.size());
+  if (ascii_) return to - from;
+  if (to - from < kBlock) return count_chars(text_.substr(from, to - from));
+  return chars_before(to) - chars_before(from);
+}
 
 size_t TextIndex::line_end(size_t position) const {
   auto next = std::lower_bound(breaks_.begin(), breaks_.end(), position);
@@ -66,8 +78,12 @@ std::expected<void, FormatError> check_token_span(std::string_view outer, std::s
   const std::string_view t = token.content;
   const bool nested_ok = is_valid_span(nested, s, e) && e - s == t.size() &&
                          nested.substr(s, e - s) == t;
+  // A nested text that is the outer text's own bytes at `base` (the whole
+  // document, or a fragment of it) matched already.
+  const bool same_bytes = base <= outer.size() && nested.size() <= outer.size() - base &&
+                          nested.data() == outer.data() + base;
   const bool outer_ok = nested_ok && is_valid_span(outer, s + base, e + base) &&
-                        outer.substr(s + base, e - s) == t;
+                        (same_bytes || outer.substr(s + base, e - s) == t);
   if (outer_ok) return {};
   return std::unexpected(invariant(std::string(name) + " span does not match its source content",
                                    static_cast<uint32_t>(s + base),
@@ -102,13 +118,13 @@ std::expected<void, FormatError> validate_start_tag_items(std::string_view text,
       return std::unexpected(
           invariant("start tag items overlap or are out of order", span.start, span.end));
     }
-    if (!only_html_space(text.substr(previous, span.start - previous))) {
+    if (!all_html_space(text.substr(previous, span.start - previous))) {
       return std::unexpected(invariant("start tag item gap contains non-whitespace source",
                                        previous, span.start));
     }
     previous = span.end;
   }
-  if (!only_html_space(text.substr(previous, delimiter.start - previous))) {
+  if (!all_html_space(text.substr(previous, delimiter.start - previous))) {
     return std::unexpected(invariant("start tag delimiter gap contains non-whitespace source",
                                      previous, delimiter.start));
   }

@@ -43,6 +43,7 @@ class TextIndex {
   std::string_view text_;
   std::vector<uint32_t> breaks_;       // offsets of LF and CR bytes
   std::vector<uint32_t> block_chars_;  // characters before each block
+  bool ascii_ = false;                 // one byte per character throughout
 };
 
 // The token's span in `nested` holds exactly its text, and so does the span

@@ -3,6 +3,7 @@
 #include <string>
 #include <variant>
 
+#include "formatter/source_scan.h"
 #include "formatter/span_checks.h"
 #include "formatter/text_util.h"
 
@@ -24,17 +25,13 @@ std::expected<size_t, FormatError> span_width(std::string_view text, uint32_t st
   return count_chars(text.substr(start, end - start));
 }
 
-bool contains_line_break(std::string_view text) {
-  return text.find_first_of("\r\n") != std::string_view::npos;
-}
-
 // Decides whether a start tag goes on several lines.
 std::expected<bool, FormatError> is_multi_line(std::string_view text, const StartTagSite& site,
                                                const std::vector<std::string>& pieces) {
   size_t piece_chars = 0;
   bool long_piece = false;
   for (const std::string& piece : pieces) {
-    if (contains_line_break(piece)) return true;
+    if (has_line_break(piece)) return true;
     const size_t chars = count_chars(piece);
     long_piece = long_piece || chars > kLongItem;
     piece_chars += chars;

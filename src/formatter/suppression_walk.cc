@@ -4,7 +4,9 @@
 #include <set>
 #include <variant>
 
+#include "formatter/source_scan.h"
 #include "formatter/span_checks.h"
+#include "formatter/stable_order.h"
 #include "formatter/suppression.h"
 #include "formatter/text_util.h"
 
@@ -22,12 +24,6 @@ Span token_span(const syntax_tree::Token& token) {
 }
 
 Span shifted(Span span, uint32_t base) { return {span.start + base, span.end + base}; }
-
-bool blank(std::string_view text) { return std::all_of(text.begin(), text.end(), is_html_space); }
-
-bool has_line_break_in(std::string_view text) {
-  return text.find_first_of("\r\n") != std::string_view::npos;
-}
 
 enum class CommentRole { Toggle, Skip, Other };
 
@@ -61,14 +57,14 @@ struct Entry {
 };
 
 void sort_entries(std::vector<Entry>& entries) {
-  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+  stable_order(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
     return a.span.start != b.span.start ? a.span.start < b.span.start : a.span.end < b.span.end;
   });
 }
 
 bool is_blank_text(const TemplateElement& element) {
   const auto* text = std::get_if<Text>(&element.variant);
-  return text && blank(text->token.content);
+  return text && all_html_space(text->token.content);
 }
 
 // The significant elements: those whose source holds something other than
@@ -79,7 +75,7 @@ std::vector<Span> significant_spans(const std::vector<TemplateElement>& elements
   for (const TemplateElement& element : elements) {
     const Span span = element_span(element);
     if (span.start <= span.end && span.end <= nested.size() &&
-        !blank(nested.substr(span.start, span.end - span.start))) {
+        !all_html_space(nested.substr(span.start, span.end - span.start))) {
       spans.push_back(span);
     }
   }
@@ -121,7 +117,7 @@ std::vector<const Comment*> collect_scope_comments(const std::vector<TemplateEle
   std::vector<Span> spans;
   spans.reserve(elements.size());
   for (const TemplateElement& element : elements) spans.push_back(element_span(element));
-  std::stable_sort(spans.begin(), spans.end(),
+  stable_order(spans.begin(), spans.end(),
                    [](const Span& a, const Span& b) { return a.start < b.start; });
 
   auto first = std::lower_bound(comments.begin(), comments.end(), start,
@@ -207,7 +203,7 @@ std::expected<void, FormatError> associate_body_comments(
                                   [](uint32_t at, const Span& element) { return at < element.end; });
     if (after != significant.begin()) {
       const Span& trails = *std::prev(after);
-      if (!has_line_break_in(nested.substr(trails.end, span.start - trails.end))) {
+      if (!has_line_break(nested.substr(trails.end, span.start - trails.end))) {
         auto done = associate_comment(model, *comment, base, CommentAssociation::TrailsElement,
                                       scope, shifted(trails, base));
         if (!done) return done;
@@ -216,7 +212,7 @@ std::expected<void, FormatError> associate_body_comments(
     }
     auto leads = std::lower_bound(significant.begin(), significant.end(), span.end,
                                   [](const Span& element, uint32_t at) { return element.start < at; });
-    if (leads != significant.end() && blank(nested.substr(span.end, leads->start - span.end))) {
+    if (leads != significant.end() && all_html_space(nested.substr(span.end, leads->start - span.end))) {
       auto done = associate_comment(model, *comment, base, CommentAssociation::LeadsElement, scope,
                                     shifted(*leads, base));
       if (!done) return done;
@@ -295,14 +291,14 @@ std::expected<void, FormatError> associate_start_tag_comments(
     }
     CommentAssociation association = CommentAssociation::InStartTag;
     std::optional<Span> target;
-    if (trails && !has_line_break_in(nested.substr(trails->token.end_index,
+    if (trails && !has_line_break(nested.substr(trails->token.end_index,
                                                    span.start - trails->token.end_index))) {
       association = CommentAssociation::TrailsAttribute;
       target = shifted(token_span(trails->token), base);
     } else {
       for (const HtmlAttr& attr : tag.attrs) {
         if (attr.token.start_index < span.end) continue;
-        if (blank(nested.substr(span.end, attr.token.start_index - span.end))) {
+        if (all_html_space(nested.substr(span.end, attr.token.start_index - span.end))) {
           association = CommentAssociation::LeadsAttribute;
           target = shifted(token_span(attr.token), base);
         }

@@ -1,23 +1,25 @@
 #include "formatter/text_util.h"
 
+#include <bit>
+#include <cstring>
+
 #include "python_syntax/unicode.h"
 
 namespace dravo::formatter {
 
-bool is_char_boundary(std::string_view text, size_t pos) {
-  if (pos == 0 || pos == text.size()) return true;
-  if (pos > text.size()) return false;
-  return (static_cast<unsigned char>(text[pos]) & 0xC0) != 0x80;
-}
-
-bool is_valid_span(std::string_view text, size_t start, size_t end) {
-  return start <= end && is_char_boundary(text, start) && is_char_boundary(text, end);
-}
-
 size_t count_chars(std::string_view text) {
-  size_t n = 0;
-  for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n;
+  // Eight bytes at a time: a continuation byte (10xxxxxx) has its top bit
+  // set and the next one clear, so it keeps a bit of `word & ~(word << 1)`.
+  constexpr uint64_t kTopBits = 0x8080808080808080ull;
+  size_t continuations = 0;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    continuations += static_cast<size_t>(std::popcount(word & ~(word << 1) & kTopBits));
+  }
+  for (; i < text.size(); ++i) continuations += (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+  return text.size() - continuations;
 }
 
 bool is_white_space(int32_t cp) {
@@ -85,6 +87,12 @@ std::string normalize_newlines(std::string_view text) {
     }
   }
   return out;
+}
+
+size_t find_line_break(std::string_view text) {
+  const size_t lf = text.find('\n');
+  const size_t cr = text.substr(0, lf).find('\r');
+  return cr != std::string_view::npos ? cr : lf;
 }
 
 }  // namespace dravo::formatter

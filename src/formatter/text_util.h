@@ -13,10 +13,17 @@ namespace dravo::formatter {
 // True when `pos` lies between two characters of `text`: 0, the length, or
 // an index whose byte is not a UTF-8 continuation byte. Positions past the
 // end are never boundaries.
-bool is_char_boundary(std::string_view text, size_t pos);
+// Inline: every token, gap and edit of a walk is checked with it.
+inline bool is_char_boundary(std::string_view text, size_t pos) {
+  if (pos == 0 || pos == text.size()) return true;
+  if (pos > text.size()) return false;
+  return (static_cast<unsigned char>(text[pos]) & 0xC0) != 0x80;
+}
 
 // True when both ends are boundaries and start <= end.
-bool is_valid_span(std::string_view text, size_t start, size_t end);
+inline bool is_valid_span(std::string_view text, size_t start, size_t end) {
+  return start <= end && is_char_boundary(text, start) && is_char_boundary(text, end);
+}
 
 // Number of characters (bytes that are not continuation bytes).
 size_t count_chars(std::string_view text);
@@ -32,13 +39,27 @@ inline bool is_html_space(char c) {
   return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
 }
 
+// The position of the first CR or LF in `text`, or npos. Two scans for
+// one byte value each (memchr), the second only up to the first LF, are
+// cheaper than find_first_of's look-up of every byte in a set.
+size_t find_line_break(std::string_view text);
+
+// Whether every byte of `text` is HTML whitespace (an empty text is).
+// Inline, with the test inlined too: the walks ask it of every text and gap.
+inline bool all_html_space(std::string_view text) {
+  for (char c : text) {
+    if (!is_html_space(c)) return false;
+  }
+  return true;
+}
+
 // `text` without leading and trailing HTML whitespace.
 std::string_view trim_html_space(std::string_view text);
 
 // A copy with A-Z turned into a-z.
 std::string ascii_lower(std::string_view text);
 // One byte of it.
-inline char ascii_lower_char(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char ascii_lower_char(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Equal ignoring ASCII letter case.
 bool ascii_iequals(std::string_view a, std::string_view b);

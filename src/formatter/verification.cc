@@ -65,8 +65,17 @@ ProjectionEdge projection_edge(EdgeClass edge) {
   return ProjectionEdge::Inline;
 }
 
-std::expected<DocumentProjection, ProjectionError> project_document(std::string_view text,
-                                                                    const FormatMemo::Tree& tree);
+std::expected<DocumentProjection, ProjectionError> project_document(
+    std::string_view text, const FormatMemo::Tree& tree, LayoutCache* layouts = nullptr);
+
+std::vector<ProjectionEdges> projection_edges(const std::vector<LayoutRecord>& records) {
+  std::vector<ProjectionEdges> edges;
+  edges.reserve(records.size());
+  for (const LayoutRecord& record : records) {
+    edges.push_back({projection_edge(record.lead), projection_edge(record.trail)});
+  }
+  return edges;
+}
 
 // The layout analysis and the document projection itself, as the body
 // projection asks for them.
@@ -74,11 +83,7 @@ const ProjectionServices& projection_services() {
   static const ProjectionServices services{
       [](const std::vector<syntax_tree::TemplateElement>& elements,
          std::optional<std::string_view> parent) {
-        std::vector<ProjectionEdges> edges;
-        for (const LayoutRecord& record : analyze_layout(elements, parent)) {
-          edges.push_back({projection_edge(record.lead), projection_edge(record.trail)});
-        }
-        return edges;
+        return projection_edges(analyze_layout(elements, parent));
       },
       [](std::string_view name) {
         switch (tag_layout_class(name)) {
@@ -106,16 +111,28 @@ std::expected<DocumentProjection, ProjectionError> build_document_projection(std
 
 std::expected<DocumentProjection, ProjectionError> build_document_projection(std::string_view text,
                                                                              FormatMemo& memo) {
-  return project_document(text, *memo.parse(text));
+  const auto tree = memo.parse(text);
+  return project_document(text, *tree, *tree ? memo.layouts(text, **tree) : nullptr);
 }
 
 namespace {
 
-std::expected<DocumentProjection, ProjectionError> project_document(std::string_view text,
-                                                                    const FormatMemo::Tree& tree) {
+std::expected<DocumentProjection, ProjectionError> project_document(
+    std::string_view text, const FormatMemo::Tree& tree, LayoutCache* layouts) {
   if (!tree) return std::unexpected(ProjectionError::parse(tree.error().display_text()));
   DocumentProjection projection;
-  auto body = project_body(projection_services(), text, tree->elements, 0, text.size(),
+  // The bodies of this tree take the records kept beside it; a template
+  // attribute's fragment is a tree of its own and goes through the shared
+  // services.
+  std::optional<ProjectionServices> own;
+  if (layouts) {
+    own = projection_services();
+    own->analyze_layout = [layouts](const std::vector<syntax_tree::TemplateElement>& elements,
+                                    std::optional<std::string_view> parent) {
+      return projection_edges(layouts->records(elements, parent));
+    };
+  }
+  auto body = project_body(own ? *own : projection_services(), text, tree->elements, 0, text.size(),
                            std::nullopt, std::nullopt, tree->comments);
   if (!body) return std::unexpected(std::move(body).error());
   projection.body = std::move(*body);
@@ -160,11 +177,14 @@ std::expected<std::string, FormatError> format_and_verify(std::string_view text)
   {
     auto before = build_document_projection(text, memo);
     if (!before) return std::unexpected(contract_failure(before.error()));
-    auto after = build_document_projection(output, memo);
-    if (!after) return std::unexpected(contract_failure(after.error()));
-    if (!document_projections_equal(*before, *after)) {
-      return std::unexpected(contract_failure(ProjectionError::changed(
-          dump_document_projection(*before), dump_document_projection(*after))));
+    // An input that was already formatted projects as itself.
+    if (output != text) {
+      auto after = build_document_projection(output, memo);
+      if (!after) return std::unexpected(contract_failure(after.error()));
+      if (!document_projections_equal(*before, *after)) {
+        return std::unexpected(contract_failure(ProjectionError::changed(
+            dump_document_projection(*before), dump_document_projection(*after))));
+      }
     }
   }
   // 4. Re-parse.

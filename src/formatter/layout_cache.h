@@ -1,0 +1,42 @@
+// The layout records of the bodies of one template tree, worked out once.
+//
+// The model of a text and its projection both class every body of the
+// text's tree (analyze_layout); a cache kept beside the tree hands the
+// second reader the first one's records. Bodies are told apart by address,
+// so a cache may serve only the one tree it was made for, and must not
+// outlive it.
+#ifndef DRAVO_FORMATTER_LAYOUT_CACHE_H_
+#define DRAVO_FORMATTER_LAYOUT_CACHE_H_
+
+#include <deque>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "formatter/layout.h"
+#include "syntax_tree/template.h"
+
+namespace dravo::formatter {
+
+class LayoutCache {
+ public:
+  // analyze_layout(body, parent), worked out on the first call for `body`.
+  // The reference stays valid while the cache lives.
+  const std::vector<LayoutRecord>& records(const std::vector<syntax_tree::TemplateElement>& body,
+                                           std::optional<std::string_view> parent);
+
+ private:
+  struct Entry {
+    std::optional<std::string_view> parent;
+    std::vector<LayoutRecord> records;
+  };
+  std::unordered_map<const std::vector<syntax_tree::TemplateElement>*, Entry> bodies_;
+  // Records asked for with another parent than the kept ones (no reader
+  // does so); kept only so that the reference handed out stays valid.
+  std::deque<std::vector<LayoutRecord>> others_;
+};
+
+}  // namespace dravo::formatter
+
+#endif  // DRAVO_FORMATTER_LAYOUT_CACHE_H_
