@@ -20,6 +20,7 @@
 
 #include "catalog/compile_result.h"
 #include "catalog/message_functions.h"
+#include "catalog/message_plan.h"
 #include "locale/format_registry.h"
 #include "locale/i18n_error.h"
 
@@ -30,6 +31,7 @@ struct PreparedOutput {
   const ManifestEntry* entry;
   const RuntimeBundle* bundle;
   const fluent::Message* message;  // the internal message, with a value
+  const MessagePlan* plan;         // null: the bundle formats the message
 };
 
 struct CatalogRuntime {
@@ -48,6 +50,9 @@ struct CatalogRuntime {
   // pointers point into manifest and bundles, whose elements stay in place
   // when the runtime is moved. Empty for a runtime not made by the loader.
   std::map<std::string, std::unordered_map<std::string_view, PreparedOutput>, std::less<>> prepared;
+  // The plans of the prepared outputs, one per internal message and
+  // contract; they stay in place when the runtime is moved.
+  std::vector<std::unique_ptr<MessagePlan>> plans;
   // Whether corpus holds "__DRAVO_SLOT_", without which no Slot marker can
   // occur in it.
   bool corpus_has_slot_prefix = false;
