@@ -187,7 +187,6 @@ I18nResult<CatalogRuntime> load_compiled_artifact(std::string_view text) {
   runtime.artifacts = std::move(result.artifacts);
   PlanIndex plans;
   for (const auto& [locale, outputs] : runtime.manifest) {
-    auto& prepared = runtime.prepared[locale];
     for (const auto& [output, entry] : outputs) {
       const RuntimeBundle& bundle = runtime.bundles.at(entry.bundle_locale);
       const fluent::Message* message = bundle.get_message(entry.internal_id);
@@ -196,14 +195,17 @@ I18nResult<CatalogRuntime> load_compiled_artifact(std::string_view text) {
             output, "for " + quote_text(locale) + " selects missing internal message " +
                         quote_text(entry.internal_id)));
       }
-      prepared.emplace(output, PreparedOutput{&entry, &bundle, message,
-                                              plan_of(runtime, bundle, *message, entry.contract, plans)});
+      const MessagePlan* plan = plan_of(runtime, bundle, *message, entry.contract, plans);
+      const std::string* constant =
+          plan && entry.contract.empty() ? plan->constant_text() : nullptr;
+      runtime.prepared.add(locale, output, PreparedOutput{&entry, &bundle, message, plan, constant});
       for (const auto& [name, type] : entry.contract) {
         if (type == "Slot" && !runtime.slot_name_digests.contains(name))
           runtime.slot_name_digests.emplace(name, sha256_hex(name));
       }
     }
   }
+  runtime.prepared.seal();
   runtime.corpus_has_slot_prefix = runtime.corpus.find(kSlotMarkerPrefix) != std::string::npos;
   return runtime;
 }

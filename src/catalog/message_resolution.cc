@@ -215,13 +215,11 @@ I18nResult<PreparedOutput> find_prepared(const CatalogRuntime& runtime, std::str
     if (outputs == runtime.manifest.end()) return std::unexpected(output_missing_error(output, locale));
     auto entry = outputs->second.find(output);
     if (entry == outputs->second.end()) return std::unexpected(output_missing_error(output, locale));
-    return PreparedOutput{&entry->second, nullptr, nullptr, nullptr};
+    return PreparedOutput{&entry->second, nullptr, nullptr, nullptr, nullptr};
   }
-  auto outputs = runtime.prepared.find(locale);
-  if (outputs == runtime.prepared.end()) return std::unexpected(output_missing_error(output, locale));
-  auto prepared = outputs->second.find(output);
-  if (prepared == outputs->second.end()) return std::unexpected(output_missing_error(output, locale));
-  return prepared->second;
+  const PreparedOutput* prepared = runtime.prepared.find(locale, output);
+  if (!prepared) return std::unexpected(output_missing_error(output, locale));
+  return *prepared;
 }
 
 namespace {
@@ -294,6 +292,8 @@ I18nResult<ResolvedMessage> resolve_message(const CatalogRuntime& runtime, std::
   auto found = find_prepared(runtime, locale, output);
   if (!found) return std::unexpected(std::move(found.error()));
   const ManifestEntry& entry = *found->entry;
+  // No parameters and no arguments: the same text on every call.
+  if (found->constant_text && args_json == "{}") return resolved(*found->constant_text, locale, entry);
   if (auto plain = plain_checked_arguments(entry, args_json)) {
     return format_checked(runtime, locale, *found, *plain);
   }
