@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace dravo::i18n {
 namespace {
@@ -12,6 +14,25 @@ namespace {
 //   bidi controls:        D8 9C (U+061C); E2 80 8E, E2 80 8F (U+200E, U+200F);
 //                         E2 80 AA-AE (U+202A-U+202E); E2 81 A6-A9 (U+2066-U+2069)
 //   paragraph boundaries: 0A, 0D, 1C, 1D, 1E; C2 85 (U+0085); E2 80 A9 (U+2029)
+
+// The length of the leading run of bytes 0x20 to 0x7F, which neither test
+// looks further into; read eight bytes at a time.
+size_t plain_ascii_prefix(std::string_view text) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    // A byte below 0x20 borrows when 0x20 is taken from it.
+    if (((word - 0x20 * kOnes) | word) & kHigh) break;
+  }
+  while (i < text.size() && static_cast<unsigned char>(text[i]) >= 0x20 &&
+         static_cast<unsigned char>(text[i]) < 0x80) {
+    ++i;
+  }
+  return i;
+}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -26,7 +47,7 @@ bool is_integer_digits(std::string_view digits) {
 bool contains_bidi_control(std::string_view text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const size_t size = text.size();
-  for (size_t i = 0; i + 1 < size; ++i) {
+  for (size_t i = plain_ascii_prefix(text); i + 1 < size; ++i) {
     if (bytes[i] < 0xD8) continue;
     if (bytes[i] == 0xD8) {
       if (bytes[i + 1] == 0x9C) return true;
@@ -43,7 +64,7 @@ bool contains_bidi_control(std::string_view text) {
 bool contains_paragraph_boundary(std::string_view text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   const size_t size = text.size();
-  for (size_t i = 0; i < size; ++i) {
+  for (size_t i = plain_ascii_prefix(text); i < size; ++i) {
     const unsigned char c = bytes[i];
     if (c >= 0x20 && c != 0xC2 && c != 0xE2) continue;
     if (c == 0x0A || c == 0x0D || (c >= 0x1C && c <= 0x1E)) return true;
