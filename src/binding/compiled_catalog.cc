@@ -38,6 +38,21 @@ PyResult<const CompiledCatalogRecord*> borrow_compiled_catalog(PyObject* object)
   return borrow<CompiledCatalogRecord>(object, compiled_catalog_type_object(), "CompiledCatalog");
 }
 
+// to_str_view without a call into the host for the common argument: a str
+// of ASCII characters only, whose characters are its UTF-8 bytes.
+PyResult<std::string_view> text_arg(PyObject* object) {
+  if (PyUnicode_CheckExact(object) && PyUnicode_IS_COMPACT_ASCII(object)) {
+    return std::string_view(static_cast<const char*>(PyUnicode_DATA(object)),
+                            static_cast<size_t>(PyUnicode_GET_LENGTH(object)));
+  }
+  return to_str_view(object);
+}
+
+PyResult<std::optional<std::string_view>> optional_text_arg(PyObject* object) {
+  if (object == Py_None) return std::nullopt;
+  return text_arg(object);
+}
+
 // The str result of a core operation, or its error as I18nCompileError.
 PyResult<Ref> text_or_raise(i18n::I18nResult<std::string> result) {
   if (!result) return fail(i18n_error_to_py_err(std::move(result.error())));
@@ -107,10 +122,10 @@ struct MessageCall {
 
 PyResult<MessageCall> message_call(const BoundArgs<4>& args) {
   MessageCall call;
-  DRAVO_ASSIGN_OR_RETURN(call.locale, args.get(0, to_str_view));
-  DRAVO_ASSIGN_OR_RETURN(call.message_id, args.get(1, to_str_view));
-  DRAVO_ASSIGN_OR_RETURN(call.args_json, args.get_or(2, to_str_view, std::string_view("{}")));
-  DRAVO_ASSIGN_OR_RETURN(call.attribute, args.get_or(3, to_optional_str_view, std::nullopt));
+  DRAVO_ASSIGN_OR_RETURN(call.locale, args.get(0, text_arg));
+  DRAVO_ASSIGN_OR_RETURN(call.message_id, args.get(1, text_arg));
+  DRAVO_ASSIGN_OR_RETURN(call.args_json, args.get_or(2, text_arg, std::string_view("{}")));
+  DRAVO_ASSIGN_OR_RETURN(call.attribute, args.get_or(3, optional_text_arg, std::nullopt));
   return call;
 }
 
@@ -138,12 +153,12 @@ PyResult<Ref> compiled_catalog_resolve_json(PyObject* self, const BoundArgs<4>& 
 
 PyResult<Ref> compiled_catalog_resolve_rich_json(PyObject* self, const BoundArgs<5>& args) {
   DRAVO_ASSIGN_OR_RETURN(const CompiledCatalogRecord* catalog, borrow_compiled_catalog(self));
-  DRAVO_ASSIGN_OR_RETURN(std::string_view locale, args.get(0, to_str_view));
-  DRAVO_ASSIGN_OR_RETURN(std::string_view message_id, args.get(1, to_str_view));
-  DRAVO_ASSIGN_OR_RETURN(std::string_view args_json, args.get(2, to_str_view));
-  DRAVO_ASSIGN_OR_RETURN(std::string_view slot_names_json, args.get(3, to_str_view));
+  DRAVO_ASSIGN_OR_RETURN(std::string_view locale, args.get(0, text_arg));
+  DRAVO_ASSIGN_OR_RETURN(std::string_view message_id, args.get(1, text_arg));
+  DRAVO_ASSIGN_OR_RETURN(std::string_view args_json, args.get(2, text_arg));
+  DRAVO_ASSIGN_OR_RETURN(std::string_view slot_names_json, args.get(3, text_arg));
   DRAVO_ASSIGN_OR_RETURN(std::optional<std::string_view> attribute,
-                         args.get_or(4, to_optional_str_view, std::nullopt));
+                         args.get_or(4, optional_text_arg, std::nullopt));
   return text_or_raise(i18n::resolve_rich_json(*catalog->runtime, locale, message_id, args_json,
                                                slot_names_json, attribute));
 }
@@ -168,7 +183,7 @@ PyResult<Ref> registry_text_operation(PyObject* self, const BoundArgs<N>& args) 
   DRAVO_ASSIGN_OR_RETURN(const CompiledCatalogRecord* catalog, borrow_compiled_catalog(self));
   std::array<std::string_view, N> texts;
   for (size_t i = 0; i < N; ++i) {
-    DRAVO_ASSIGN_OR_RETURN(texts[i], args.get(i, to_str_view));
+    DRAVO_ASSIGN_OR_RETURN(texts[i], args.get(i, text_arg));
   }
   const auto& profiles = catalog->runtime->formats.*Profiles;
   return text_or_raise(
@@ -195,8 +210,8 @@ template <size_t N>
 PyResult<ProfileCall> profile_call(PyObject* self, const BoundArgs<N>& args) {
   DRAVO_ASSIGN_OR_RETURN(const CompiledCatalogRecord* catalog, borrow_compiled_catalog(self));
   ProfileCall call{&catalog->runtime->formats, {}, {}};
-  DRAVO_ASSIGN_OR_RETURN(call.locale, args.get(0, to_str_view));
-  DRAVO_ASSIGN_OR_RETURN(call.profile, args.get(1, to_str_view));
+  DRAVO_ASSIGN_OR_RETURN(call.locale, args.get(0, text_arg));
+  DRAVO_ASSIGN_OR_RETURN(call.profile, args.get(1, text_arg));
   return call;
 }
 

@@ -87,7 +87,7 @@ I18nResult<void> check_argument(std::string_view name, std::string_view source_t
 // Steps 3 to 5 for arguments in their plain form (plain_message_args.h):
 // the arguments in contract order when every one passes its checks, nothing
 // when the general reader must decide, with its errors.
-std::optional<std::vector<PlainArg>> plain_checked_arguments(const ManifestEntry& entry,
+std::optional<PlainArgs> plain_checked_arguments(const ManifestEntry& entry,
                                                              std::string_view args_json) {
   auto args = read_plain_message_args(args_json);
   if (!args || args->size() != entry.contract.size()) return std::nullopt;
