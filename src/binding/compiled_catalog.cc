@@ -138,9 +138,10 @@ i18n::I18nResult<i18n::ResolvedMessage> resolve(const CompiledCatalogRecord& cat
 PyResult<Ref> compiled_catalog_format(PyObject* self, const BoundArgs<4>& args) {
   DRAVO_ASSIGN_OR_RETURN(const CompiledCatalogRecord* catalog, borrow_compiled_catalog(self));
   DRAVO_ASSIGN_OR_RETURN(MessageCall call, message_call(args));
-  auto resolved = resolve(*catalog, call);
-  if (!resolved) return fail(i18n_error_to_py_err(std::move(resolved.error())));
-  return py_str(resolved->text);
+  auto formatted = i18n::format_message(*catalog->runtime, call.locale, call.message_id,
+                                        call.args_json, call.attribute);
+  if (!formatted) return fail(i18n_error_to_py_err(std::move(formatted.error())));
+  return py_str(formatted->text());
 }
 
 PyResult<Ref> compiled_catalog_resolve_json(PyObject* self, const BoundArgs<4>& args) {

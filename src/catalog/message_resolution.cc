@@ -232,6 +232,21 @@ std::string_view output_of(std::string_view message_id, std::optional<std::strin
   return storage;
 }
 
+// Steps 3 to 10 for a found output.
+I18nResult<ResolvedMessage> resolve_found(const CatalogRuntime& runtime, std::string_view locale,
+                                          std::string_view output, const PreparedOutput& found,
+                                          std::string_view args_json) {
+  if (auto plain = plain_checked_arguments(*found.entry, args_json)) {
+    return format_checked(runtime, locale, found, *plain);
+  }
+  auto args = parse_message_args(args_json);
+  if (!args) {
+    return std::unexpected(
+        i18n_error("I18N_ARGUMENT_JSON", "invalid message args: " + args.error().message()));
+  }
+  return resolve_prepared(runtime, locale, output, found, argument_views(*args));
+}
+
 }  // namespace
 
 json::Result<MessageArgs> parse_message_args(std::string_view text) {
@@ -291,18 +306,24 @@ I18nResult<ResolvedMessage> resolve_message(const CatalogRuntime& runtime, std::
   const std::string_view output = output_of(message_id, attribute, storage);
   auto found = find_prepared(runtime, locale, output);
   if (!found) return std::unexpected(std::move(found.error()));
-  const ManifestEntry& entry = *found->entry;
   // No parameters and no arguments: the same text on every call.
-  if (found->constant_text && args_json == "{}") return resolved(*found->constant_text, locale, entry);
-  if (auto plain = plain_checked_arguments(entry, args_json)) {
-    return format_checked(runtime, locale, *found, *plain);
+  if (found->constant_text && args_json == "{}") {
+    return resolved(*found->constant_text, locale, *found->entry);
   }
-  auto args = parse_message_args(args_json);
-  if (!args) {
-    return std::unexpected(
-        i18n_error("I18N_ARGUMENT_JSON", "invalid message args: " + args.error().message()));
-  }
-  return resolve_prepared(runtime, locale, output, *found, argument_views(*args));
+  return resolve_found(runtime, locale, output, *found, args_json);
+}
+
+I18nResult<MessageText> format_message(const CatalogRuntime& runtime, std::string_view locale,
+                                       std::string_view message_id, std::string_view args_json,
+                                       std::optional<std::string_view> attribute) {
+  std::string storage;
+  const std::string_view output = output_of(message_id, attribute, storage);
+  auto found = find_prepared(runtime, locale, output);
+  if (!found) return std::unexpected(std::move(found.error()));
+  if (found->constant_text && args_json == "{}") return MessageText{{}, found->constant_text};
+  auto message = resolve_found(runtime, locale, output, *found, args_json);
+  if (!message) return std::unexpected(std::move(message.error()));
+  return MessageText{std::move(message->text), nullptr};
 }
 
 I18nResult<ResolvedMessage> resolve_message_args(const CatalogRuntime& runtime,

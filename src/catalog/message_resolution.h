@@ -90,6 +90,18 @@ I18nResult<ResolvedMessage> resolve_message(const CatalogRuntime& runtime, std::
                                             std::string_view message_id, std::string_view args_json,
                                             std::optional<std::string_view> attribute);
 
+// The text of resolve_message alone, for callers that need nothing else:
+// the catalog's own text when the output gives the same text on every call,
+// else the formatted text, held here.
+struct MessageText {
+  std::string owned;
+  const std::string* constant = nullptr;  // in the catalog
+  std::string_view text() const { return constant ? std::string_view(*constant) : owned; }
+};
+I18nResult<MessageText> format_message(const CatalogRuntime& runtime, std::string_view locale,
+                                       std::string_view message_id, std::string_view args_json,
+                                       std::optional<std::string_view> attribute);
+
 // resolve_message with arguments already read: what resolve_message gives
 // for a JSON text that parse_message_args reads as `args`.
 I18nResult<ResolvedMessage> resolve_message_args(const CatalogRuntime& runtime,
