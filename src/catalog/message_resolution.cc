@@ -232,6 +232,18 @@ std::string_view output_of(std::string_view message_id, std::optional<std::strin
   return storage;
 }
 
+// Steps 1 and 2, then `then(output id, prepared output)`.
+template <typename Then>
+auto on_output(const CatalogRuntime& runtime, std::string_view locale, std::string_view message_id,
+               std::optional<std::string_view> attribute, Then then)
+    -> decltype(then(std::string_view(), std::declval<const PreparedOutput&>())) {
+  std::string storage;
+  const std::string_view output = output_of(message_id, attribute, storage);
+  auto found = find_prepared(runtime, locale, output);
+  if (!found) return std::unexpected(std::move(found.error()));
+  return then(output, *found);
+}
+
 // Steps 3 to 10 for a found output.
 I18nResult<ResolvedMessage> resolve_found(const CatalogRuntime& runtime, std::string_view locale,
                                           std::string_view output, const PreparedOutput& found,
@@ -302,28 +314,28 @@ std::string name_set_text(const std::set<std::string, std::less<>>& names) {
 I18nResult<ResolvedMessage> resolve_message(const CatalogRuntime& runtime, std::string_view locale,
                                             std::string_view message_id, std::string_view args_json,
                                             std::optional<std::string_view> attribute) {
-  std::string storage;
-  const std::string_view output = output_of(message_id, attribute, storage);
-  auto found = find_prepared(runtime, locale, output);
-  if (!found) return std::unexpected(std::move(found.error()));
-  // No parameters and no arguments: the same text on every call.
-  if (found->constant_text && args_json == "{}") {
-    return resolved(*found->constant_text, locale, *found->entry);
-  }
-  return resolve_found(runtime, locale, output, *found, args_json);
+  return on_output(runtime, locale, message_id, attribute,
+                   [&](std::string_view output, const PreparedOutput& found) -> I18nResult<ResolvedMessage> {
+                     // No parameters and no arguments: the same text on every call.
+                     if (found.constant_text && args_json == "{}") {
+                       return resolved(*found.constant_text, locale, *found.entry);
+                     }
+                     return resolve_found(runtime, locale, output, found, args_json);
+                   });
 }
 
 I18nResult<MessageText> format_message(const CatalogRuntime& runtime, std::string_view locale,
                                        std::string_view message_id, std::string_view args_json,
                                        std::optional<std::string_view> attribute) {
-  std::string storage;
-  const std::string_view output = output_of(message_id, attribute, storage);
-  auto found = find_prepared(runtime, locale, output);
-  if (!found) return std::unexpected(std::move(found.error()));
-  if (found->constant_text && args_json == "{}") return MessageText{{}, found->constant_text};
-  auto message = resolve_found(runtime, locale, output, *found, args_json);
-  if (!message) return std::unexpected(std::move(message.error()));
-  return MessageText{std::move(message->text), nullptr};
+  return on_output(runtime, locale, message_id, attribute,
+                   [&](std::string_view output, const PreparedOutput& found) -> I18nResult<MessageText> {
+                     if (found.constant_text && args_json == "{}") {
+                       return MessageText{{}, found.constant_text};
+                     }
+                     auto message = resolve_found(runtime, locale, output, found, args_json);
+                     if (!message) return std::unexpected(std::move(message.error()));
+                     return MessageText{std::move(message->text), nullptr};
+                   });
 }
 
 I18nResult<ResolvedMessage> resolve_message_args(const CatalogRuntime& runtime,
@@ -331,11 +343,10 @@ I18nResult<ResolvedMessage> resolve_message_args(const CatalogRuntime& runtime,
                                                  std::string_view message_id,
                                                  const MessageArgs& args,
                                                  std::optional<std::string_view> attribute) {
-  std::string storage;
-  const std::string_view output = output_of(message_id, attribute, storage);
-  auto found = find_prepared(runtime, locale, output);
-  if (!found) return std::unexpected(std::move(found.error()));
-  return resolve_prepared(runtime, locale, output, *found, argument_views(args));
+  return on_output(runtime, locale, message_id, attribute,
+                   [&](std::string_view output, const PreparedOutput& found) {
+                     return resolve_prepared(runtime, locale, output, found, argument_views(args));
+                   });
 }
 
 I18nResult<ResolvedMessage> resolve_prepared(const CatalogRuntime& runtime, std::string_view locale,
