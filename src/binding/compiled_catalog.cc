@@ -38,19 +38,24 @@ PyResult<const CompiledCatalogRecord*> borrow_compiled_catalog(PyObject* object)
   return borrow<CompiledCatalogRecord>(object, compiled_catalog_type_object(), "CompiledCatalog");
 }
 
-// to_str_view without a call into the host for the common argument: a str
-// of ASCII characters only, whose characters are its UTF-8 bytes.
-PyResult<std::string_view> text_arg(PyObject* object) {
+// Argument i as text, as args.get(i, to_str_view) gives it, without a call
+// into the host for the common argument: a str of ASCII characters only,
+// whose characters are its UTF-8 bytes.
+template <size_t N>
+PyResult<std::string_view> text_at(const BoundArgs<N>& args, size_t i) {
+  PyObject* object = args[i];
   if (PyUnicode_CheckExact(object) && PyUnicode_IS_COMPACT_ASCII(object)) {
     return std::string_view(static_cast<const char*>(PyUnicode_DATA(object)),
                             static_cast<size_t>(PyUnicode_GET_LENGTH(object)));
   }
-  return to_str_view(object);
+  return args.get(i, to_str_view);
 }
 
-PyResult<std::optional<std::string_view>> optional_text_arg(PyObject* object) {
-  if (object == Py_None) return std::nullopt;
-  return text_arg(object);
+// The same for an argument that may be omitted or None.
+template <size_t N>
+PyResult<std::optional<std::string_view>> optional_text_at(const BoundArgs<N>& args, size_t i) {
+  if (!args.given(i) || args[i] == Py_None) return std::nullopt;
+  return text_at(args, i);
 }
 
 // The str result of a core operation, or its error as I18nCompileError.
@@ -122,10 +127,14 @@ struct MessageCall {
 
 PyResult<MessageCall> message_call(const BoundArgs<4>& args) {
   MessageCall call;
-  DRAVO_ASSIGN_OR_RETURN(call.locale, args.get(0, text_arg));
-  DRAVO_ASSIGN_OR_RETURN(call.message_id, args.get(1, text_arg));
-  DRAVO_ASSIGN_OR_RETURN(call.args_json, args.get_or(2, text_arg, std::string_view("{}")));
-  DRAVO_ASSIGN_OR_RETURN(call.attribute, args.get_or(3, optional_text_arg, std::nullopt));
+  DRAVO_ASSIGN_OR_RETURN(call.locale, text_at(args, 0));
+  DRAVO_ASSIGN_OR_RETURN(call.message_id, text_at(args, 1));
+  if (args.given(2)) {
+    DRAVO_ASSIGN_OR_RETURN(call.args_json, text_at(args, 2));
+  } else {
+    call.args_json = "{}";
+  }
+  DRAVO_ASSIGN_OR_RETURN(call.attribute, optional_text_at(args, 3));
   return call;
 }
 
@@ -154,12 +163,11 @@ PyResult<Ref> compiled_catalog_resolve_json(PyObject* self, const BoundArgs<4>& 
 
 PyResult<Ref> compiled_catalog_resolve_rich_json(PyObject* self, const BoundArgs<5>& args) {
   DRAVO_ASSIGN_OR_RETURN(const CompiledCatalogRecord* catalog, borrow_compiled_catalog(self));
-  DRAVO_ASSIGN_OR_RETURN(std::string_view locale, args.get(0, text_arg));
-  DRAVO_ASSIGN_OR_RETURN(std::string_view message_id, args.get(1, text_arg));
-  DRAVO_ASSIGN_OR_RETURN(std::string_view args_json, args.get(2, text_arg));
-  DRAVO_ASSIGN_OR_RETURN(std::string_view slot_names_json, args.get(3, text_arg));
-  DRAVO_ASSIGN_OR_RETURN(std::optional<std::string_view> attribute,
-                         args.get_or(4, optional_text_arg, std::nullopt));
+  DRAVO_ASSIGN_OR_RETURN(std::string_view locale, text_at(args, 0));
+  DRAVO_ASSIGN_OR_RETURN(std::string_view message_id, text_at(args, 1));
+  DRAVO_ASSIGN_OR_RETURN(std::string_view args_json, text_at(args, 2));
+  DRAVO_ASSIGN_OR_RETURN(std::string_view slot_names_json, text_at(args, 3));
+  DRAVO_ASSIGN_OR_RETURN(std::optional<std::string_view> attribute, optional_text_at(args, 4));
   return text_or_raise(i18n::resolve_rich_json(*catalog->runtime, locale, message_id, args_json,
                                                slot_names_json, attribute));
 }
@@ -184,7 +192,7 @@ PyResult<Ref> registry_text_operation(PyObject* self, const BoundArgs<N>& args) 
   DRAVO_ASSIGN_OR_RETURN(const CompiledCatalogRecord* catalog, borrow_compiled_catalog(self));
   std::array<std::string_view, N> texts;
   for (size_t i = 0; i < N; ++i) {
-    DRAVO_ASSIGN_OR_RETURN(texts[i], args.get(i, text_arg));
+    DRAVO_ASSIGN_OR_RETURN(texts[i], text_at(args, i));
   }
   const auto& profiles = catalog->runtime->formats.*Profiles;
   return text_or_raise(
@@ -211,8 +219,8 @@ template <size_t N>
 PyResult<ProfileCall> profile_call(PyObject* self, const BoundArgs<N>& args) {
   DRAVO_ASSIGN_OR_RETURN(const CompiledCatalogRecord* catalog, borrow_compiled_catalog(self));
   ProfileCall call{&catalog->runtime->formats, {}, {}};
-  DRAVO_ASSIGN_OR_RETURN(call.locale, args.get(0, text_arg));
-  DRAVO_ASSIGN_OR_RETURN(call.profile, args.get(1, text_arg));
+  DRAVO_ASSIGN_OR_RETURN(call.locale, text_at(args, 0));
+  DRAVO_ASSIGN_OR_RETURN(call.profile, text_at(args, 1));
   return call;
 }
 
