@@ -373,6 +373,9 @@ std::optional<MessagePlan> build_message_plan(const fluent_runtime::Bundle& bund
   size_t placeables = 0;
   if (!builder.pattern(pattern, false, plan.steps_, placeables)) return std::nullopt;
   if (placeables > fluent_runtime::kMaxPlaceables) return std::nullopt;
+  for (const PlanStep& step : plan.steps_) {
+    if (step.kind == PlanStep::Kind::kText) plan.literal_bytes_ += step.text.size();
+  }
   return plan;
 }
 

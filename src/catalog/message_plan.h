@@ -47,6 +47,9 @@ class MessagePlan {
 
   // The whole text, when the pattern shows no argument and calls nothing.
   const std::string* constant_text() const;
+  // Bytes of literal text written outside selections: with the arguments'
+  // sizes, what most calls write.
+  size_t literal_bytes() const { return literal_bytes_; }
 
  private:
   friend struct PlanBuilder;
@@ -54,6 +57,7 @@ class MessagePlan {
                                                        const fluent::Pattern&, const StringMap&);
   friend void run_message_plan(const MessagePlan&, std::span<const std::string_view>, std::string&);
   std::vector<PlanStep> steps_;
+  size_t literal_bytes_ = 0;
 };
 
 // The plan of `pattern`, a pattern of `bundle` (which must not isolate

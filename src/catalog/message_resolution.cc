@@ -107,8 +107,13 @@ std::string run_plan(const MessagePlan& plan, std::span<const PlainArg> args) {
   std::vector<std::string_view> many;
   if (args.size() > kFew) many.resize(args.size());
   std::string_view* values = args.size() > kFew ? many.data() : few.data();
-  for (size_t i = 0; i < args.size(); ++i) values[i] = args[i].value;
+  size_t expected = plan.literal_bytes();
+  for (size_t i = 0; i < args.size(); ++i) {
+    values[i] = args[i].value;
+    expected += values[i].size() + 6;  // an isolated argument's marks
+  }
   std::string text;
+  text.reserve(expected);
   run_message_plan(plan, std::span<const std::string_view>(values, args.size()), text);
   return text;
 }
