@@ -47,6 +47,8 @@ json::Result<MessageArgs> read_message_args(std::string_view text) {
 }
 
 bool occurs_in(std::string_view text, std::string_view marker) {
+  // Most values are shorter than a marker or are the markers drawn before.
+  if (text.size() <= marker.size()) return text == marker;
   // The C library's substring search skips ahead on long needles, which
   // matters for the joined bundle text of a large catalog.
   return memmem(text.data(), text.size(), marker.data(), marker.size()) != nullptr;
