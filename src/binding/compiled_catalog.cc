@@ -4,6 +4,7 @@
 
 #include <array>
 #include <tuple>
+#include <vector>
 
 #include "binding/binder.h"
 #include "binding/class_object.h"
@@ -32,6 +33,12 @@ namespace {
 struct CompiledCatalogRecord {
   std::string artifact_json;
   std::shared_ptr<const i18n::CatalogRuntime> runtime;  // shared with the compiler's last compile
+  // By index of runtime->prepared: the str of an output's constant text,
+  // null for an output without one. Made at load, so that a call with no
+  // arguments hands out a reference instead of reading the text and
+  // allocating a str, which for calls spread over many catalogs costs
+  // cache misses more than the work itself.
+  std::vector<Ref> constant_texts;
 };
 
 PyResult<const CompiledCatalogRecord*> borrow_compiled_catalog(PyObject* object) {
@@ -147,9 +154,22 @@ i18n::I18nResult<i18n::ResolvedMessage> resolve(const CompiledCatalogRecord& cat
 PyResult<Ref> compiled_catalog_format(PyObject* self, const BoundArgs<4>& args) {
   DRAVO_ASSIGN_OR_RETURN(const CompiledCatalogRecord* catalog, borrow_compiled_catalog(self));
   DRAVO_ASSIGN_OR_RETURN(MessageCall call, message_call(args));
-  auto formatted = i18n::format_message(*catalog->runtime, call.locale, call.message_id,
-                                        call.args_json, call.attribute);
+  const i18n::CatalogRuntime& runtime = *catalog->runtime;
+  std::string storage;
+  std::string_view output = call.message_id;
+  if (call.attribute) output = storage = i18n::output_id(call.message_id, call.attribute);
+  const i18n::PreparedOutput* found = runtime.prepared.find(call.locale, output);
+  auto formatted =
+      found ? i18n::format_prepared(runtime, call.locale, output, *found, call.args_json)
+            // Absent (its error) or a runtime without prepared outputs.
+            : i18n::format_message(runtime, call.locale, call.message_id, call.args_json,
+                                   call.attribute);
   if (!formatted) return fail(i18n_error_to_py_err(std::move(formatted.error())));
+  if (found && formatted->constant) {
+    if (PyObject* text = catalog->constant_texts[runtime.prepared.index_of(found)].get()) {
+      return Ref::borrow(text);
+    }
+  }
   return py_str(formatted->text());
 }
 
@@ -424,8 +444,19 @@ PyResult<Ref> new_compiled_catalog(std::string artifact_json, i18n::CatalogRunti
 
 PyResult<Ref> new_compiled_catalog(std::string artifact_json,
                                    std::shared_ptr<const i18n::CatalogRuntime> runtime) {
+  std::vector<Ref> constant_texts;
+  constant_texts.reserve(runtime->prepared.records().size());
+  for (const i18n::PreparedOutput& output : runtime->prepared.records()) {
+    if (!output.constant_text) {
+      constant_texts.emplace_back();
+      continue;
+    }
+    DRAVO_ASSIGN_OR_RETURN(Ref text, py_str(*output.constant_text));
+    constant_texts.push_back(std::move(text));
+  }
   return wrap(compiled_catalog_type_object(),
-              CompiledCatalogRecord{std::move(artifact_json), std::move(runtime)});
+              CompiledCatalogRecord{std::move(artifact_json), std::move(runtime),
+                                    std::move(constant_texts)});
 }
 
 }  // namespace dravo::binding

@@ -333,14 +333,18 @@ I18nResult<MessageText> format_message(const CatalogRuntime& runtime, std::strin
                                        std::string_view message_id, std::string_view args_json,
                                        std::optional<std::string_view> attribute) {
   return on_output(runtime, locale, message_id, attribute,
-                   [&](std::string_view output, const PreparedOutput& found) -> I18nResult<MessageText> {
-                     if (found.constant_text && args_json == "{}") {
-                       return MessageText{{}, found.constant_text};
-                     }
-                     auto message = resolve_found(runtime, locale, output, found, args_json);
-                     if (!message) return std::unexpected(std::move(message.error()));
-                     return MessageText{std::move(message->text), nullptr};
+                   [&](std::string_view output, const PreparedOutput& found) {
+                     return format_prepared(runtime, locale, output, found, args_json);
                    });
+}
+
+I18nResult<MessageText> format_prepared(const CatalogRuntime& runtime, std::string_view locale,
+                                        std::string_view output, const PreparedOutput& found,
+                                        std::string_view args_json) {
+  if (found.constant_text && args_json == "{}") return MessageText{{}, found.constant_text};
+  auto message = resolve_found(runtime, locale, output, found, args_json);
+  if (!message) return std::unexpected(std::move(message.error()));
+  return MessageText{std::move(message->text), nullptr};
 }
 
 I18nResult<ResolvedMessage> resolve_message_args(const CatalogRuntime& runtime,

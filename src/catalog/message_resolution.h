@@ -102,6 +102,12 @@ I18nResult<MessageText> format_message(const CatalogRuntime& runtime, std::strin
                                        std::string_view message_id, std::string_view args_json,
                                        std::optional<std::string_view> attribute);
 
+// format_message for `found`, the prepared output of `output` (output_id of
+// the message and attribute) that runtime.prepared gives for `locale`.
+I18nResult<MessageText> format_prepared(const CatalogRuntime& runtime, std::string_view locale,
+                                        std::string_view output, const PreparedOutput& found,
+                                        std::string_view args_json);
+
 // resolve_message with arguments already read: what resolve_message gives
 // for a JSON text that parse_message_args reads as `args`.
 I18nResult<ResolvedMessage> resolve_message_args(const CatalogRuntime& runtime,

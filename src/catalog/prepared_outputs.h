@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,11 @@ template <typename Record>
 class PreparedOutputs {
  public:
   bool empty() const { return records_.empty(); }
+
+  // Every record, in the order added; a record's position here is its index.
+  std::span<const Record> records() const { return records_; }
+  // The index of a record that find() gave, without reading the record.
+  size_t index_of(const Record* record) const { return static_cast<size_t>(record - records_.data()); }
 
   // Adds an entry; a (locale, output) pair must be added at most once.
   // Entries become findable after seal().
