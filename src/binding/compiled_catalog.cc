@@ -159,17 +159,19 @@ PyResult<Ref> compiled_catalog_format(PyObject* self, const BoundArgs<4>& args) 
   std::string_view output = call.message_id;
   if (call.attribute) output = storage = i18n::output_id(call.message_id, call.attribute);
   const i18n::PreparedOutput* found = runtime.prepared.find(call.locale, output);
+  // What format_prepared gives for a constant output and no arguments,
+  // without reading the output's record.
+  if (found && call.args_json == "{}") {
+    if (PyObject* text = catalog->constant_texts[runtime.prepared.index_of(found)].get()) {
+      return Ref::borrow(text);
+    }
+  }
   auto formatted =
       found ? i18n::format_prepared(runtime, call.locale, output, *found, call.args_json)
             // Absent (its error) or a runtime without prepared outputs.
             : i18n::format_message(runtime, call.locale, call.message_id, call.args_json,
                                    call.attribute);
   if (!formatted) return fail(i18n_error_to_py_err(std::move(formatted.error())));
-  if (found && formatted->constant) {
-    if (PyObject* text = catalog->constant_texts[runtime.prepared.index_of(found)].get()) {
-      return Ref::borrow(text);
-    }
-  }
   return py_str(formatted->text());
 }
 
