@@ -9,8 +9,10 @@
 #ifndef DRAVO_CATALOG_PREPARED_OUTPUTS_H_
 #define DRAVO_CATALOG_PREPARED_OUTPUTS_H_
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -85,10 +87,30 @@ class PreparedOutputs {
     size_t offset, locale_size, output_size;
   };
 
+  // One pass over both keys, eight bytes a step: ids are short, and a
+  // general string hash called twice cost more than the probe. The sizes
+  // are mixed in so that ("ab", "c") and ("a", "bc") differ; the final
+  // steps spread every input bit into the low bits that pick the slot.
   static uint64_t hash_of(std::string_view locale, std::string_view output) {
-    const uint64_t a = std::hash<std::string_view>{}(output);
-    const uint64_t b = std::hash<std::string_view>{}(locale);
-    return a ^ (b * 0x9E3779B97F4A7C15ull + (a << 6) + (a >> 2));
+    uint64_t hash = mix_in(0x243F6A8885A308D3ull ^ locale.size(), locale);
+    hash = mix_in(hash ^ (static_cast<uint64_t>(output.size()) << 32), output);
+    hash ^= hash >> 32;
+    hash *= 0xD6E8FEB86659FD93ull;
+    return hash ^ (hash >> 29);
+  }
+  static uint64_t mix_in(uint64_t hash, std::string_view text) {
+    constexpr uint64_t kMultiplier = 0x517CC1B727220A95ull;
+    const char* at = text.data();
+    size_t left = text.size();
+    for (; left >= 8; at += 8, left -= 8) {
+      uint64_t word;
+      std::memcpy(&word, at, 8);
+      hash = (std::rotl(hash, 5) ^ word) * kMultiplier;
+    }
+    if (left == 0) return hash;
+    uint64_t word = 0;
+    for (size_t i = 0; i < left; ++i) word |= static_cast<uint64_t>(static_cast<uint8_t>(at[i])) << (8 * i);
+    return (std::rotl(hash, 5) ^ word) * kMultiplier;
   }
 
   std::vector<Slot> slots_;
