@@ -2,7 +2,10 @@
 // runtime of one compile result. Every failure leaves as I18nCompileError.
 #include "binding/compiled_catalog.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -63,6 +66,90 @@ template <size_t N>
 PyResult<std::optional<std::string_view>> optional_text_at(const BoundArgs<N>& args, size_t i) {
   if (!args.given(i) || args[i] == Py_None) return std::nullopt;
   return text_at(args, i);
+}
+
+// The number of code points of well-formed UTF-8 `text` and the largest of
+// them; nothing for any other text, which the host's decoder then reports
+// as it always has.
+struct Utf8Shape {
+  size_t length = 0;
+  char32_t max = 0;
+};
+std::optional<Utf8Shape> utf8_shape(std::string_view text) {
+  Utf8Shape shape;
+  const auto* at = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = at + text.size();
+  while (at < end) {
+    const unsigned char lead = *at;
+    if (lead < 0x80) {
+      ++at;
+      ++shape.length;
+      shape.max = std::max<char32_t>(shape.max, lead);
+      continue;
+    }
+    size_t trail;
+    char32_t code;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      trail = 1, code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      trail = 2, code = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      trail = 3, code = lead & 0x07;
+    } else {
+      return std::nullopt;
+    }
+    if (static_cast<size_t>(end - at) <= trail) return std::nullopt;
+    for (size_t k = 1; k <= trail; ++k) {
+      if ((at[k] & 0xC0) != 0x80) return std::nullopt;
+      code = (code << 6) | (at[k] & 0x3F);
+    }
+    // Overlong forms, surrogates and code points past U+10FFFF.
+    if (trail == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) return std::nullopt;
+    if (trail == 3 && (code < 0x10000 || code > 0x10FFFF)) return std::nullopt;
+    at += trail + 1;
+    ++shape.length;
+    shape.max = std::max(shape.max, code);
+  }
+  return shape;
+}
+
+// Decodes well-formed UTF-8 into code units of one str kind.
+template <typename Unit>
+void decode_utf8_into(std::string_view text, Unit* out) {
+  const auto* at = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = at + text.size();
+  while (at < end) {
+    const unsigned char lead = *at;
+    const size_t trail = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+    char32_t code = trail == 0 ? lead : lead & (0x3F >> trail);
+    for (size_t k = 1; k <= trail; ++k) code = (code << 6) | (at[k] & 0x3F);
+    *out++ = static_cast<Unit>(code);
+    at += trail + 1;
+  }
+}
+
+// The str of a formatted message. Messages wrap placeables in isolation
+// marks, so most results with arguments are not ASCII: the host's decoder
+// copies the ASCII prefix, meets the first mark and then regrows the str
+// through a writer. Measuring the text first makes the str once, at its
+// final kind, as the decoder would have chosen it.
+PyResult<Ref> message_str(std::string_view text) {
+  const std::optional<Utf8Shape> shape = utf8_shape(text);
+  if (!shape) return py_str(text);
+  Ref str = Ref::steal(PyUnicode_New(static_cast<Py_ssize_t>(shape->length),
+                                     static_cast<Py_UCS4>(shape->max)));
+  if (!str) return fetch_error();
+  void* data = PyUnicode_DATA(str.get());
+  if (shape->max < 0x80) {
+    std::memcpy(data, text.data(), text.size());
+  } else if (shape->max < 0x100) {
+    decode_utf8_into(text, static_cast<Py_UCS1*>(data));
+  } else if (shape->max < 0x10000) {
+    decode_utf8_into(text, static_cast<Py_UCS2*>(data));
+  } else {
+    decode_utf8_into(text, static_cast<Py_UCS4*>(data));
+  }
+  return str;
 }
 
 // The str result of a core operation, or its error as I18nCompileError.
@@ -172,7 +259,7 @@ PyResult<Ref> compiled_catalog_format(PyObject* self, const BoundArgs<4>& args) 
             : i18n::format_message(runtime, call.locale, call.message_id, call.args_json,
                                    call.attribute);
   if (!formatted) return fail(i18n_error_to_py_err(std::move(formatted.error())));
-  return py_str(formatted->text());
+  return message_str(formatted->text());
 }
 
 PyResult<Ref> compiled_catalog_resolve_json(PyObject* self, const BoundArgs<4>& args) {
