@@ -48,16 +48,21 @@ PyResult<const CompiledCatalogRecord*> borrow_compiled_catalog(PyObject* object)
   return borrow<CompiledCatalogRecord>(object, compiled_catalog_type_object(), "CompiledCatalog");
 }
 
+// The text of `object` when it is a str of ASCII characters only, whose
+// characters are its UTF-8 bytes: the common argument, read in place.
+bool ascii_text(PyObject* object, std::string_view& text) {
+  if (!PyUnicode_CheckExact(object) || !PyUnicode_IS_COMPACT_ASCII(object)) return false;
+  text = std::string_view(static_cast<const char*>(PyUnicode_DATA(object)),
+                          static_cast<size_t>(PyUnicode_GET_LENGTH(object)));
+  return true;
+}
+
 // Argument i as text, as args.get(i, to_str_view) gives it, without a call
-// into the host for the common argument: a str of ASCII characters only,
-// whose characters are its UTF-8 bytes.
+// into the host for an ASCII str.
 template <size_t N>
 PyResult<std::string_view> text_at(const BoundArgs<N>& args, size_t i) {
-  PyObject* object = args[i];
-  if (PyUnicode_CheckExact(object) && PyUnicode_IS_COMPACT_ASCII(object)) {
-    return std::string_view(static_cast<const char*>(PyUnicode_DATA(object)),
-                            static_cast<size_t>(PyUnicode_GET_LENGTH(object)));
-  }
+  std::string_view text;
+  if (ascii_text(args[i], text)) return text;
   return args.get(i, to_str_view);
 }
 
@@ -219,8 +224,29 @@ struct MessageCall {
   std::optional<std::string_view> attribute;
 };
 
+// The common call, every argument an ASCII str (the attribute may be
+// omitted or None), read without results that carry errors: what
+// message_call gives then. False for any other call.
+bool ascii_message_call(const BoundArgs<4>& args, MessageCall& call) {
+  if (!ascii_text(args[0], call.locale) || !ascii_text(args[1], call.message_id)) return false;
+  if (!args.given(2)) {
+    call.args_json = "{}";
+  } else if (!ascii_text(args[2], call.args_json)) {
+    return false;
+  }
+  if (!args.given(3) || args[3] == Py_None) {
+    call.attribute = std::nullopt;
+    return true;
+  }
+  std::string_view attribute;
+  if (!ascii_text(args[3], attribute)) return false;
+  call.attribute = attribute;
+  return true;
+}
+
 PyResult<MessageCall> message_call(const BoundArgs<4>& args) {
   MessageCall call;
+  if (ascii_message_call(args, call)) return call;
   DRAVO_ASSIGN_OR_RETURN(call.locale, text_at(args, 0));
   DRAVO_ASSIGN_OR_RETURN(call.message_id, text_at(args, 1));
   if (args.given(2)) {
@@ -240,7 +266,10 @@ i18n::I18nResult<i18n::ResolvedMessage> resolve(const CompiledCatalogRecord& cat
 
 PyResult<Ref> compiled_catalog_format(PyObject* self, const BoundArgs<4>& args) {
   DRAVO_ASSIGN_OR_RETURN(const CompiledCatalogRecord* catalog, borrow_compiled_catalog(self));
-  DRAVO_ASSIGN_OR_RETURN(MessageCall call, message_call(args));
+  MessageCall call;
+  if (!ascii_message_call(args, call)) {
+    DRAVO_ASSIGN_OR_RETURN(call, message_call(args));
+  }
   const i18n::CatalogRuntime& runtime = *catalog->runtime;
   std::string storage;
   std::string_view output = call.message_id;
