@@ -249,6 +249,19 @@ auto on_output(const CatalogRuntime& runtime, std::string_view locale, std::stri
   return then(output, *found);
 }
 
+// Steps 3 to 10 for a found output and arguments that the plain reader
+// did not take: the general reader, with its errors.
+I18nResult<ResolvedMessage> resolve_general(const CatalogRuntime& runtime, std::string_view locale,
+                                            std::string_view output, const PreparedOutput& found,
+                                            std::string_view args_json) {
+  auto args = parse_message_args(args_json);
+  if (!args) {
+    return std::unexpected(
+        i18n_error("I18N_ARGUMENT_JSON", "invalid message args: " + args.error().message()));
+  }
+  return resolve_prepared(runtime, locale, output, found, argument_views(*args));
+}
+
 // Steps 3 to 10 for a found output.
 I18nResult<ResolvedMessage> resolve_found(const CatalogRuntime& runtime, std::string_view locale,
                                           std::string_view output, const PreparedOutput& found,
@@ -256,12 +269,7 @@ I18nResult<ResolvedMessage> resolve_found(const CatalogRuntime& runtime, std::st
   if (auto plain = plain_checked_arguments(*found.entry, args_json)) {
     return format_checked(runtime, locale, found, *plain);
   }
-  auto args = parse_message_args(args_json);
-  if (!args) {
-    return std::unexpected(
-        i18n_error("I18N_ARGUMENT_JSON", "invalid message args: " + args.error().message()));
-  }
-  return resolve_prepared(runtime, locale, output, found, argument_views(*args));
+  return resolve_general(runtime, locale, output, found, args_json);
 }
 
 }  // namespace
@@ -342,7 +350,11 @@ I18nResult<MessageText> format_prepared(const CatalogRuntime& runtime, std::stri
                                         std::string_view output, const PreparedOutput& found,
                                         std::string_view args_json) {
   if (found.constant_text && args_json == "{}") return MessageText{{}, found.constant_text};
-  auto message = resolve_found(runtime, locale, output, found, args_json);
+  auto plain = plain_checked_arguments(*found.entry, args_json);
+  // A planned output needs nothing of the resolution but its text.
+  if (plain && found.plan) return MessageText{run_plan(*found.plan, *plain), nullptr};
+  auto message = plain ? format_checked(runtime, locale, found, *plain)
+                       : resolve_general(runtime, locale, output, found, args_json);
   if (!message) return std::unexpected(std::move(message.error()));
   return MessageText{std::move(message->text), nullptr};
 }
