@@ -569,8 +569,10 @@ PyResult<Ref> new_compiled_catalog(std::string artifact_json,
       constant_texts.emplace_back();
       continue;
     }
-    DRAVO_ASSIGN_OR_RETURN(Ref text, py_str(*output.constant_text));
-    constant_texts.push_back(std::move(text));
+    // A text the host refuses gets no str here: format then meets the
+    // refusal on the call, as it would without this table.
+    PyResult<Ref> text = py_str(*output.constant_text);
+    constant_texts.push_back(text ? std::move(*text) : Ref());
   }
   return wrap(compiled_catalog_type_object(),
               CompiledCatalogRecord{std::move(artifact_json), std::move(runtime),
