@@ -1,5 +1,6 @@
 """CatalogCompiler: compile requests, authored checks, linking, link units."""
 import json
+import sys
 
 import pytest
 
@@ -274,6 +275,28 @@ def test_compile_and_format_end_to_end():
     # Multi-line patterns keep their lines; escaped quotes keep their meaning.
     assert compiled.format("en", "multi") == "Line one\nLine two"
     assert compiled.format("en", "quoted") == 'say "hi"'
+
+
+KINDS = "# @param {str} $v\npick = { $v ->\n    [a] plain\n    [b] caf\u00e9\n    [c] \u4e2d\n   *[other] \U0001f600\n}\n"
+
+
+@pytest.mark.parametrize("value", ["", "Ana", "\x7f", "\xe9", "\xff", "\u0100", "\ud7ff", "\ue000",
+                                   "\uffff", "\U00010000", "\U0010ffff", "a\xe9\u4e2d\U0001f600" * 20])
+def test_formatted_text_is_the_str_of_its_characters(value):
+    # Equal, and of the narrowest kind that holds its characters, as the
+    # host's decoder makes it, whatever the widest character of the result.
+    compiled = i18n.CatalogCompiler().compile(request([catalog("app/en.ftl", EN)]))
+    text = compiled.format("en", "hello", args(name=("str", value)))
+    expected = "Hello \u2068" + value + "\u2069!"
+    assert text == expected and sys.getsizeof(text) == sys.getsizeof(expected.encode().decode())
+
+
+@pytest.mark.parametrize("choice, expected", [("a", "plain"), ("b", "caf\u00e9"), ("c", "\u4e2d"),
+                                              ("d", "\U0001f600")])
+def test_formatted_text_of_each_str_kind(choice, expected):
+    compiled = i18n.CatalogCompiler().compile(request([catalog("app/en.ftl", KINDS)]))
+    text = compiled.format("en", "pick", args(v=("str", choice)))
+    assert text == expected and sys.getsizeof(text) == sys.getsizeof(expected.encode().decode())
 
 
 def test_generated_text_manifest_and_source_map():

@@ -2,8 +2,12 @@
 // runtime of one compile result. Every failure leaves as I18nCompileError.
 #include "binding/compiled_catalog.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <optional>
 #include <tuple>
+#include <vector>
 
 #include "binding/binder.h"
 #include "binding/class_object.h"
@@ -32,10 +36,125 @@ namespace {
 struct CompiledCatalogRecord {
   std::string artifact_json;
   std::shared_ptr<const i18n::CatalogRuntime> runtime;  // shared with the compiler's last compile
+  // By index of runtime->prepared: the str of an output's constant text,
+  // null for an output without one. Made at load, so that a call with no
+  // arguments hands out a reference instead of reading the text and
+  // allocating a str, which for calls spread over many catalogs costs
+  // cache misses more than the work itself.
+  std::vector<Ref> constant_texts;
 };
 
 PyResult<const CompiledCatalogRecord*> borrow_compiled_catalog(PyObject* object) {
   return borrow<CompiledCatalogRecord>(object, compiled_catalog_type_object(), "CompiledCatalog");
+}
+
+// The text of `object` when it is a str of ASCII characters only, whose
+// characters are its UTF-8 bytes: the common argument, read in place.
+bool ascii_text(PyObject* object, std::string_view& text) {
+  if (!PyUnicode_CheckExact(object) || !PyUnicode_IS_COMPACT_ASCII(object)) return false;
+  text = std::string_view(static_cast<const char*>(PyUnicode_DATA(object)),
+                          static_cast<size_t>(PyUnicode_GET_LENGTH(object)));
+  return true;
+}
+
+// Argument i as text, as args.get(i, to_str_view) gives it, without a call
+// into the host for an ASCII str.
+template <size_t N>
+PyResult<std::string_view> text_at(const BoundArgs<N>& args, size_t i) {
+  std::string_view text;
+  if (ascii_text(args[i], text)) return text;
+  return args.get(i, to_str_view);
+}
+
+// The same for an argument that may be omitted or None.
+template <size_t N>
+PyResult<std::optional<std::string_view>> optional_text_at(const BoundArgs<N>& args, size_t i) {
+  if (!args.given(i) || args[i] == Py_None) return std::nullopt;
+  return text_at(args, i);
+}
+
+// The number of code points of well-formed UTF-8 `text` and the largest of
+// them; nothing for any other text, which the host's decoder then reports
+// as it always has.
+struct Utf8Shape {
+  size_t length = 0;
+  char32_t max = 0;
+};
+std::optional<Utf8Shape> utf8_shape(std::string_view text) {
+  Utf8Shape shape;
+  const auto* at = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = at + text.size();
+  while (at < end) {
+    const unsigned char lead = *at;
+    if (lead < 0x80) {
+      ++at;
+      ++shape.length;
+      shape.max = std::max<char32_t>(shape.max, lead);
+      continue;
+    }
+    size_t trail;
+    char32_t code;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      trail = 1, code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      trail = 2, code = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      trail = 3, code = lead & 0x07;
+    } else {
+      return std::nullopt;
+    }
+    if (static_cast<size_t>(end - at) <= trail) return std::nullopt;
+    for (size_t k = 1; k <= trail; ++k) {
+      if ((at[k] & 0xC0) != 0x80) return std::nullopt;
+      code = (code << 6) | (at[k] & 0x3F);
+    }
+    // Overlong forms, surrogates and code points past U+10FFFF.
+    if (trail == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) return std::nullopt;
+    if (trail == 3 && (code < 0x10000 || code > 0x10FFFF)) return std::nullopt;
+    at += trail + 1;
+    ++shape.length;
+    shape.max = std::max(shape.max, code);
+  }
+  return shape;
+}
+
+// Decodes well-formed UTF-8 into code units of one str kind.
+template <typename Unit>
+void decode_utf8_into(std::string_view text, Unit* out) {
+  const auto* at = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = at + text.size();
+  while (at < end) {
+    const unsigned char lead = *at;
+    const size_t trail = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+    char32_t code = trail == 0 ? lead : lead & (0x3F >> trail);
+    for (size_t k = 1; k <= trail; ++k) code = (code << 6) | (at[k] & 0x3F);
+    *out++ = static_cast<Unit>(code);
+    at += trail + 1;
+  }
+}
+
+// The str of a formatted message. Messages wrap placeables in isolation
+// marks, so most results with arguments are not ASCII: the host's decoder
+// copies the ASCII prefix, meets the first mark and then regrows the str
+// through a writer. Measuring the text first makes the str once, at its
+// final kind, as the decoder would have chosen it.
+PyResult<Ref> message_str(std::string_view text) {
+  const std::optional<Utf8Shape> shape = utf8_shape(text);
+  if (!shape) return py_str(text);
+  Ref str = Ref::steal(PyUnicode_New(static_cast<Py_ssize_t>(shape->length),
+                                     static_cast<Py_UCS4>(shape->max)));
+  if (!str) return fetch_error();
+  void* data = PyUnicode_DATA(str.get());
+  if (shape->max < 0x80) {
+    std::memcpy(data, text.data(), text.size());
+  } else if (shape->max < 0x100) {
+    decode_utf8_into(text, static_cast<Py_UCS1*>(data));
+  } else if (shape->max < 0x10000) {
+    decode_utf8_into(text, static_cast<Py_UCS2*>(data));
+  } else {
+    decode_utf8_into(text, static_cast<Py_UCS4*>(data));
+  }
+  return str;
 }
 
 // The str result of a core operation, or its error as I18nCompileError.
@@ -105,12 +224,37 @@ struct MessageCall {
   std::optional<std::string_view> attribute;
 };
 
+// The common call, every argument an ASCII str (the attribute may be
+// omitted or None), read without results that carry errors: what
+// message_call gives then. False for any other call.
+bool ascii_message_call(const BoundArgs<4>& args, MessageCall& call) {
+  if (!ascii_text(args[0], call.locale) || !ascii_text(args[1], call.message_id)) return false;
+  if (!args.given(2)) {
+    call.args_json = "{}";
+  } else if (!ascii_text(args[2], call.args_json)) {
+    return false;
+  }
+  if (!args.given(3) || args[3] == Py_None) {
+    call.attribute = std::nullopt;
+    return true;
+  }
+  std::string_view attribute;
+  if (!ascii_text(args[3], attribute)) return false;
+  call.attribute = attribute;
+  return true;
+}
+
 PyResult<MessageCall> message_call(const BoundArgs<4>& args) {
   MessageCall call;
-  DRAVO_ASSIGN_OR_RETURN(call.locale, args.get(0, to_str_view));
-  DRAVO_ASSIGN_OR_RETURN(call.message_id, args.get(1, to_str_view));
-  DRAVO_ASSIGN_OR_RETURN(call.args_json, args.get_or(2, to_str_view, std::string_view("{}")));
-  DRAVO_ASSIGN_OR_RETURN(call.attribute, args.get_or(3, to_optional_str_view, std::nullopt));
+  if (ascii_message_call(args, call)) return call;
+  DRAVO_ASSIGN_OR_RETURN(call.locale, text_at(args, 0));
+  DRAVO_ASSIGN_OR_RETURN(call.message_id, text_at(args, 1));
+  if (args.given(2)) {
+    DRAVO_ASSIGN_OR_RETURN(call.args_json, text_at(args, 2));
+  } else {
+    call.args_json = "{}";
+  }
+  DRAVO_ASSIGN_OR_RETURN(call.attribute, optional_text_at(args, 3));
   return call;
 }
 
@@ -122,10 +266,29 @@ i18n::I18nResult<i18n::ResolvedMessage> resolve(const CompiledCatalogRecord& cat
 
 PyResult<Ref> compiled_catalog_format(PyObject* self, const BoundArgs<4>& args) {
   DRAVO_ASSIGN_OR_RETURN(const CompiledCatalogRecord* catalog, borrow_compiled_catalog(self));
-  DRAVO_ASSIGN_OR_RETURN(MessageCall call, message_call(args));
-  auto resolved = resolve(*catalog, call);
-  if (!resolved) return fail(i18n_error_to_py_err(std::move(resolved.error())));
-  return py_str(resolved->text);
+  MessageCall call;
+  if (!ascii_message_call(args, call)) {
+    DRAVO_ASSIGN_OR_RETURN(call, message_call(args));
+  }
+  const i18n::CatalogRuntime& runtime = *catalog->runtime;
+  std::string storage;
+  std::string_view output = call.message_id;
+  if (call.attribute) output = storage = i18n::output_id(call.message_id, call.attribute);
+  const i18n::PreparedOutput* found = runtime.prepared.find(call.locale, output);
+  // What format_prepared gives for a constant output and no arguments,
+  // without reading the output's record.
+  if (found && call.args_json == "{}") {
+    if (PyObject* text = catalog->constant_texts[runtime.prepared.index_of(found)].get()) {
+      return Ref::borrow(text);
+    }
+  }
+  auto formatted =
+      found ? i18n::format_prepared(runtime, call.locale, output, *found, call.args_json)
+            // Absent (its error) or a runtime without prepared outputs.
+            : i18n::format_message(runtime, call.locale, call.message_id, call.args_json,
+                                   call.attribute);
+  if (!formatted) return fail(i18n_error_to_py_err(std::move(formatted.error())));
+  return message_str(formatted->text());
 }
 
 PyResult<Ref> compiled_catalog_resolve_json(PyObject* self, const BoundArgs<4>& args) {
@@ -138,12 +301,11 @@ PyResult<Ref> compiled_catalog_resolve_json(PyObject* self, const BoundArgs<4>& 
 
 PyResult<Ref> compiled_catalog_resolve_rich_json(PyObject* self, const BoundArgs<5>& args) {
   DRAVO_ASSIGN_OR_RETURN(const CompiledCatalogRecord* catalog, borrow_compiled_catalog(self));
-  DRAVO_ASSIGN_OR_RETURN(std::string_view locale, args.get(0, to_str_view));
-  DRAVO_ASSIGN_OR_RETURN(std::string_view message_id, args.get(1, to_str_view));
-  DRAVO_ASSIGN_OR_RETURN(std::string_view args_json, args.get(2, to_str_view));
-  DRAVO_ASSIGN_OR_RETURN(std::string_view slot_names_json, args.get(3, to_str_view));
-  DRAVO_ASSIGN_OR_RETURN(std::optional<std::string_view> attribute,
-                         args.get_or(4, to_optional_str_view, std::nullopt));
+  DRAVO_ASSIGN_OR_RETURN(std::string_view locale, text_at(args, 0));
+  DRAVO_ASSIGN_OR_RETURN(std::string_view message_id, text_at(args, 1));
+  DRAVO_ASSIGN_OR_RETURN(std::string_view args_json, text_at(args, 2));
+  DRAVO_ASSIGN_OR_RETURN(std::string_view slot_names_json, text_at(args, 3));
+  DRAVO_ASSIGN_OR_RETURN(std::optional<std::string_view> attribute, optional_text_at(args, 4));
   return text_or_raise(i18n::resolve_rich_json(*catalog->runtime, locale, message_id, args_json,
                                                slot_names_json, attribute));
 }
@@ -168,7 +330,7 @@ PyResult<Ref> registry_text_operation(PyObject* self, const BoundArgs<N>& args) 
   DRAVO_ASSIGN_OR_RETURN(const CompiledCatalogRecord* catalog, borrow_compiled_catalog(self));
   std::array<std::string_view, N> texts;
   for (size_t i = 0; i < N; ++i) {
-    DRAVO_ASSIGN_OR_RETURN(texts[i], args.get(i, to_str_view));
+    DRAVO_ASSIGN_OR_RETURN(texts[i], text_at(args, i));
   }
   const auto& profiles = catalog->runtime->formats.*Profiles;
   return text_or_raise(
@@ -195,8 +357,8 @@ template <size_t N>
 PyResult<ProfileCall> profile_call(PyObject* self, const BoundArgs<N>& args) {
   DRAVO_ASSIGN_OR_RETURN(const CompiledCatalogRecord* catalog, borrow_compiled_catalog(self));
   ProfileCall call{&catalog->runtime->formats, {}, {}};
-  DRAVO_ASSIGN_OR_RETURN(call.locale, args.get(0, to_str_view));
-  DRAVO_ASSIGN_OR_RETURN(call.profile, args.get(1, to_str_view));
+  DRAVO_ASSIGN_OR_RETURN(call.locale, text_at(args, 0));
+  DRAVO_ASSIGN_OR_RETURN(call.profile, text_at(args, 1));
   return call;
 }
 
@@ -400,8 +562,21 @@ PyResult<Ref> new_compiled_catalog(std::string artifact_json, i18n::CatalogRunti
 
 PyResult<Ref> new_compiled_catalog(std::string artifact_json,
                                    std::shared_ptr<const i18n::CatalogRuntime> runtime) {
+  std::vector<Ref> constant_texts;
+  constant_texts.reserve(runtime->prepared.records().size());
+  for (const i18n::PreparedOutput& output : runtime->prepared.records()) {
+    if (!output.constant_text) {
+      constant_texts.emplace_back();
+      continue;
+    }
+    // A text the host refuses gets no str here: format then meets the
+    // refusal on the call, as it would without this table.
+    PyResult<Ref> text = py_str(*output.constant_text);
+    constant_texts.push_back(text ? std::move(*text) : Ref());
+  }
   return wrap(compiled_catalog_type_object(),
-              CompiledCatalogRecord{std::move(artifact_json), std::move(runtime)});
+              CompiledCatalogRecord{std::move(artifact_json), std::move(runtime),
+                                    std::move(constant_texts)});
 }
 
 }  // namespace dravo::binding

@@ -13,6 +13,28 @@
 namespace dravo::i18n {
 namespace {
 
+// Plans made so far, by internal message: the outputs of requested locales
+// that fall back to the same bundle message share one.
+using PlanIndex =
+    std::map<const fluent::Message*, std::vector<std::pair<const StringMap*, const MessagePlan*>>>;
+
+// The plan of a message for a contract, made once; null when the bundle
+// must format the message itself.
+const MessagePlan* plan_of(CatalogRuntime& runtime, const RuntimeBundle& bundle,
+                           const fluent::Message& message, const StringMap& contract,
+                           PlanIndex& index) {
+  auto& made = index[&message];
+  for (const auto& [other, plan] : made) {
+    if (*other == contract) return plan;
+  }
+  const MessagePlan* kept = nullptr;
+  if (auto plan = build_message_plan(bundle, *message.value, contract)) {
+    kept = runtime.plans.emplace_back(std::make_unique<MessagePlan>(std::move(*plan))).get();
+  }
+  made.emplace_back(&contract, kept);
+  return kept;
+}
+
 I18nError manifest_error(std::string_view output, std::string_view what) {
   return i18n_error("I18N_ARTIFACT_MANIFEST",
                     "manifest output " + quote_text(output) + " " + std::string(what));
@@ -163,8 +185,8 @@ I18nResult<CatalogRuntime> load_compiled_artifact(std::string_view text) {
   }
   runtime.manifest = std::move(result.manifest);
   runtime.artifacts = std::move(result.artifacts);
+  PlanIndex plans;
   for (const auto& [locale, outputs] : runtime.manifest) {
-    auto& prepared = runtime.prepared[locale];
     for (const auto& [output, entry] : outputs) {
       const RuntimeBundle& bundle = runtime.bundles.at(entry.bundle_locale);
       const fluent::Message* message = bundle.get_message(entry.internal_id);
@@ -173,13 +195,17 @@ I18nResult<CatalogRuntime> load_compiled_artifact(std::string_view text) {
             output, "for " + quote_text(locale) + " selects missing internal message " +
                         quote_text(entry.internal_id)));
       }
-      prepared.emplace(output, PreparedOutput{&entry, &bundle, message});
+      const MessagePlan* plan = plan_of(runtime, bundle, *message, entry.contract, plans);
+      const std::string* constant =
+          plan && entry.contract.empty() ? plan->constant_text() : nullptr;
+      runtime.prepared.add(locale, output, PreparedOutput{&entry, &bundle, message, plan, constant});
       for (const auto& [name, type] : entry.contract) {
         if (type == "Slot" && !runtime.slot_name_digests.contains(name))
           runtime.slot_name_digests.emplace(name, sha256_hex(name));
       }
     }
   }
+  runtime.prepared.seal();
   runtime.corpus_has_slot_prefix = runtime.corpus.find(kSlotMarkerPrefix) != std::string::npos;
   return runtime;
 }

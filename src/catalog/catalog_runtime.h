@@ -20,6 +20,8 @@
 
 #include "catalog/compile_result.h"
 #include "catalog/message_functions.h"
+#include "catalog/message_plan.h"
+#include "catalog/prepared_outputs.h"
 #include "locale/format_registry.h"
 #include "locale/i18n_error.h"
 
@@ -30,6 +32,10 @@ struct PreparedOutput {
   const ManifestEntry* entry;
   const RuntimeBundle* bundle;
   const fluent::Message* message;  // the internal message, with a value
+  const MessagePlan* plan;         // null: the bundle formats the message
+  // The whole text, for an output without parameters whose plan is one
+  // text: what every call with no arguments gives.
+  const std::string* constant_text;
 };
 
 struct CatalogRuntime {
@@ -42,12 +48,15 @@ struct CatalogRuntime {
   Manifest manifest;
   StringMap artifacts;  // bundle locale -> generated Fluent text
   std::map<std::string, RuntimeBundle, std::less<>> bundles;
-  // Requested locale -> output id -> the output's entry, bundle and
-  // message: a hashed lookup touches less memory than the ordered manifest,
-  // which matters when calls go to many different outputs. The views and
-  // pointers point into manifest and bundles, whose elements stay in place
+  // (requested locale, output id) -> the output's entry, bundle, message
+  // and plan: a hashed lookup touches less memory than the ordered manifest,
+  // which matters when calls go to many different outputs. The pointers
+  // point into manifest, bundles and plans, whose elements stay in place
   // when the runtime is moved. Empty for a runtime not made by the loader.
-  std::map<std::string, std::unordered_map<std::string_view, PreparedOutput>, std::less<>> prepared;
+  PreparedOutputs<PreparedOutput> prepared;
+  // The plans of the prepared outputs, one per internal message and
+  // contract; they stay in place when the runtime is moved.
+  std::vector<std::unique_ptr<MessagePlan>> plans;
   // Whether corpus holds "__DRAVO_SLOT_", without which no Slot marker can
   // occur in it.
   bool corpus_has_slot_prefix = false;

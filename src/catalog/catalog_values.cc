@@ -2,27 +2,37 @@
 
 #include <algorithm>
 #include <array>
-#include <span>
+#include <cstdint>
+#include <cstring>
 
 namespace dravo::i18n {
 namespace {
 
-// Searching UTF-8 bytes for the encoded characters is exact: a complete
-// encoding never occurs inside another character's encoding.
-bool contains_any(std::string_view text, std::span<const std::string_view> needles) {
-  return std::any_of(needles.begin(), needles.end(), [&](std::string_view needle) {
-    return text.find(needle) != std::string_view::npos;
-  });
+// Both tests look at the UTF-8 bytes in one pass: a complete encoding never
+// occurs inside another character's encoding, so matching the encoded
+// characters at every byte is exact. The characters, by their encodings:
+//   bidi controls:        D8 9C (U+061C); E2 80 8E, E2 80 8F (U+200E, U+200F);
+//                         E2 80 AA-AE (U+202A-U+202E); E2 81 A6-A9 (U+2066-U+2069)
+//   paragraph boundaries: 0A, 0D, 1C, 1D, 1E; C2 85 (U+0085); E2 80 A9 (U+2029)
+
+// The length of the leading run of bytes 0x20 to 0x7F, which neither test
+// looks further into; read eight bytes at a time.
+size_t plain_ascii_prefix(std::string_view text) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    // A byte below 0x20 borrows when 0x20 is taken from it.
+    if (((word - 0x20 * kOnes) | word) & kHigh) break;
+  }
+  while (i < text.size() && static_cast<unsigned char>(text[i]) >= 0x20 &&
+         static_cast<unsigned char>(text[i]) < 0x80) {
+    ++i;
+  }
+  return i;
 }
-
-constexpr std::array<std::string_view, 12> kBidiControls = {
-    "\u061C", "\u200E", "\u200F", "\u202A", "\u202B", "\u202C",
-    "\u202D", "\u202E", "\u2066", "\u2067", "\u2068", "\u2069",
-};
-
-constexpr std::array<std::string_view, 7> kParagraphBoundaries = {
-    "\n", "\r", "\x1C", "\x1D", "\x1E", "\u0085", "\u2029",
-};
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -35,11 +45,33 @@ bool is_integer_digits(std::string_view digits) {
 }  // namespace
 
 bool contains_bidi_control(std::string_view text) {
-  return contains_any(text, kBidiControls);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t size = text.size();
+  for (size_t i = plain_ascii_prefix(text); i + 1 < size; ++i) {
+    if (bytes[i] < 0xD8) continue;
+    if (bytes[i] == 0xD8) {
+      if (bytes[i + 1] == 0x9C) return true;
+    } else if (bytes[i] == 0xE2 && i + 2 < size) {
+      const unsigned char second = bytes[i + 1], third = bytes[i + 2];
+      if (second == 0x80 && (third == 0x8E || third == 0x8F || (third >= 0xAA && third <= 0xAE)))
+        return true;
+      if (second == 0x81 && third >= 0xA6 && third <= 0xA9) return true;
+    }
+  }
+  return false;
 }
 
 bool contains_paragraph_boundary(std::string_view text) {
-  return contains_any(text, kParagraphBoundaries);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t size = text.size();
+  for (size_t i = plain_ascii_prefix(text); i < size; ++i) {
+    const unsigned char c = bytes[i];
+    if (c >= 0x20 && c != 0xC2 && c != 0xE2) continue;
+    if (c == 0x0A || c == 0x0D || (c >= 0x1C && c <= 0x1E)) return true;
+    if (c == 0xC2 && i + 1 < size && bytes[i + 1] == 0x85) return true;
+    if (c == 0xE2 && i + 2 < size && bytes[i + 1] == 0x80 && bytes[i + 2] == 0xA9) return true;
+  }
+  return false;
 }
 
 bool is_integer_literal(std::string_view text) {

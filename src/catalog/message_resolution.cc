@@ -84,52 +84,78 @@ I18nResult<void> check_argument(std::string_view name, std::string_view source_t
   return {};
 }
 
-// Steps 3 to 5 for arguments in their plain form (plain_message_args.h) that
-// pass every check: the Fluent arguments. Nothing when the general reader
-// must decide, with its errors.
-std::optional<fluent_runtime::Arguments> plain_arguments(const ManifestEntry& entry,
-                                                         std::string_view args_json) {
+// Steps 3 to 5 for arguments in their plain form (plain_message_args.h):
+// the arguments in contract order when every one passes its checks, nothing
+// when the general reader must decide, with its errors.
+std::optional<PlainArgs> plain_checked_arguments(const ManifestEntry& entry,
+                                                             std::string_view args_json) {
   auto args = read_plain_message_args(args_json);
   if (!args || args->size() != entry.contract.size()) return std::nullopt;
-  fluent_runtime::Arguments fluent_args;
   auto arg = args->begin();
   for (const auto& [name, source_type] : entry.contract) {
     if (arg->name != name || !check_argument(name, source_type, arg->type, arg->value))
       return std::nullopt;
-    // The caller's text outlives the formatting.
-    fluent_args.emplace_hint(fluent_args.end(), name, fluent_runtime::Value::borrowed_text(arg->value));
     ++arg;
   }
-  return fluent_args;
+  return args;
+}
+
+// The plan run over checked arguments, whose values come in contract order.
+std::string run_plan(const MessagePlan& plan, std::span<const PlainArg> args) {
+  constexpr size_t kFew = 8;
+  std::array<std::string_view, kFew> few;
+  std::vector<std::string_view> many;
+  if (args.size() > kFew) many.resize(args.size());
+  std::string_view* values = args.size() > kFew ? many.data() : few.data();
+  size_t expected = plan.literal_bytes();
+  for (size_t i = 0; i < args.size(); ++i) {
+    values[i] = args[i].value;
+    expected += values[i].size() + 6;  // an isolated argument's marks
+  }
+  std::string text;
+  text.reserve(expected);
+  run_message_plan(plan, std::span<const std::string_view>(values, args.size()), text);
+  return text;
 }
 
 // Steps 4 and 5: the argument set and every argument against the contract.
-I18nResult<fluent_runtime::Arguments> checked_arguments(const ManifestEntry& entry,
-                                                        std::string_view output,
-                                                        const MessageArgs& args) {
+I18nResult<void> check_arguments(const ManifestEntry& entry, std::string_view output,
+                                 std::span<const PlainArg> args) {
   // Both maps are ordered by name, so the sets are equal when the names
   // agree pairwise.
   const bool same_names =
       entry.contract.size() == args.size() &&
       std::equal(entry.contract.begin(), entry.contract.end(), args.begin(),
-                 [](const auto& a, const auto& b) { return a.first == b.first; });
+                 [](const auto& a, const PlainArg& b) { return a.first == b.name; });
   if (!same_names) {
     std::set<std::string, std::less<>> expected, given;
     for (const auto& [name, type] : entry.contract) expected.insert(name);
-    for (const auto& [name, arg] : args) given.insert(name);
+    for (const PlainArg& arg : args) given.emplace(arg.name);
     return std::unexpected(i18n_error("I18N_ARGUMENT_SET", "message " + quote_text(output) +
                                                                " expected args " + name_set_text(expected) +
                                                                ", got " + name_set_text(given)));
   }
-  fluent_runtime::Arguments fluent_args;
+  auto arg = args.begin();
   for (const auto& [name, source_type] : entry.contract) {
-    const TaggedArg& arg = args.find(name)->second;
-    if (auto checked = check_argument(name, source_type, arg.type, arg.value); !checked) {
-      return std::unexpected(std::move(checked.error()));
+    if (auto checked = check_argument(name, source_type, arg->type, arg->value); !checked) {
+      return checked;
     }
-    fluent_args.emplace(name, fluent_runtime::Value::borrowed_text(arg.value));
+    ++arg;
   }
-  return fluent_args;
+  return {};
+}
+
+ResolvedMessage resolved(std::string text, std::string_view locale, const ManifestEntry& entry) {
+  return ResolvedMessage{
+      .text = std::move(text),
+      .requested_locale = locale,
+      .selected_locale = entry.bundle_locale,
+      .owner = entry.owner,
+      .owner_source_locale = entry.owner_source_locale,
+      .selected_layer = entry.selected_layer,
+      .selected_path = entry.selected_path,
+      .used_fallback = entry.bundle_locale != locale,
+  };
 }
 
 // Steps 6 to 10.
@@ -159,20 +185,34 @@ I18nResult<ResolvedMessage> format_entry(const CatalogRuntime& runtime, std::str
     return std::unexpected(i18n_error(
         "I18N_FORMAT", "message format failed: " + fluent_runtime::debug_list<fluent_runtime::FormatError>(errors)));
   }
-  return ResolvedMessage{
-      .text = std::move(text),
-      .requested_locale = locale,
-      .selected_locale = entry.bundle_locale,
-      .owner = entry.owner,
-      .owner_source_locale = entry.owner_source_locale,
-      .selected_layer = entry.selected_layer,
-      .selected_path = entry.selected_path,
-      .used_fallback = entry.bundle_locale != locale,
-  };
+  return resolved(std::move(text), locale, entry);
 }
 
-// Steps 1 and 2: the output's entry, with its bundle and message when the
-// loader prepared them.
+// Steps 6 to 10 for checked arguments, which name exactly the contract's
+// parameters in its order.
+I18nResult<ResolvedMessage> format_checked(const CatalogRuntime& runtime, std::string_view locale,
+                                           const PreparedOutput& output,
+                                           std::span<const PlainArg> args) {
+  if (output.plan) return resolved(run_plan(*output.plan, args), locale, *output.entry);
+  fluent_runtime::Arguments fluent_args;
+  // The arguments outlive the formatting.
+  for (const PlainArg& arg : args) {
+    fluent_args.emplace_hint(fluent_args.end(), arg.name,
+                             fluent_runtime::Value::borrowed_text(arg.value));
+  }
+  return format_entry(runtime, locale, output, fluent_args);
+}
+
+// Views of read arguments, in name order.
+std::vector<PlainArg> argument_views(const MessageArgs& args) {
+  std::vector<PlainArg> views;
+  views.reserve(args.size());
+  for (const auto& [name, arg] : args) views.push_back({name, arg.type, arg.value});
+  return views;
+}
+
+}  // namespace
+
 I18nResult<PreparedOutput> find_prepared(const CatalogRuntime& runtime, std::string_view locale,
                                          std::string_view output) {
   if (runtime.prepared.empty()) {
@@ -180,14 +220,14 @@ I18nResult<PreparedOutput> find_prepared(const CatalogRuntime& runtime, std::str
     if (outputs == runtime.manifest.end()) return std::unexpected(output_missing_error(output, locale));
     auto entry = outputs->second.find(output);
     if (entry == outputs->second.end()) return std::unexpected(output_missing_error(output, locale));
-    return PreparedOutput{&entry->second, nullptr, nullptr};
+    return PreparedOutput{&entry->second, nullptr, nullptr, nullptr, nullptr};
   }
-  auto outputs = runtime.prepared.find(locale);
-  if (outputs == runtime.prepared.end()) return std::unexpected(output_missing_error(output, locale));
-  auto prepared = outputs->second.find(output);
-  if (prepared == outputs->second.end()) return std::unexpected(output_missing_error(output, locale));
-  return prepared->second;
+  const PreparedOutput* prepared = runtime.prepared.find(locale, output);
+  if (!prepared) return std::unexpected(output_missing_error(output, locale));
+  return *prepared;
 }
+
+namespace {
 
 // The output id, built only when there is an attribute.
 std::string_view output_of(std::string_view message_id, std::optional<std::string_view> attribute,
@@ -195,6 +235,41 @@ std::string_view output_of(std::string_view message_id, std::optional<std::strin
   if (!attribute) return message_id;
   storage = output_id(message_id, attribute);
   return storage;
+}
+
+// Steps 1 and 2, then `then(output id, prepared output)`.
+template <typename Then>
+auto on_output(const CatalogRuntime& runtime, std::string_view locale, std::string_view message_id,
+               std::optional<std::string_view> attribute, Then then)
+    -> decltype(then(std::string_view(), std::declval<const PreparedOutput&>())) {
+  std::string storage;
+  const std::string_view output = output_of(message_id, attribute, storage);
+  auto found = find_prepared(runtime, locale, output);
+  if (!found) return std::unexpected(std::move(found.error()));
+  return then(output, *found);
+}
+
+// Steps 3 to 10 for a found output and arguments that the plain reader
+// did not take: the general reader, with its errors.
+I18nResult<ResolvedMessage> resolve_general(const CatalogRuntime& runtime, std::string_view locale,
+                                            std::string_view output, const PreparedOutput& found,
+                                            std::string_view args_json) {
+  auto args = parse_message_args(args_json);
+  if (!args) {
+    return std::unexpected(
+        i18n_error("I18N_ARGUMENT_JSON", "invalid message args: " + args.error().message()));
+  }
+  return resolve_prepared(runtime, locale, output, found, argument_views(*args));
+}
+
+// Steps 3 to 10 for a found output.
+I18nResult<ResolvedMessage> resolve_found(const CatalogRuntime& runtime, std::string_view locale,
+                                          std::string_view output, const PreparedOutput& found,
+                                          std::string_view args_json) {
+  if (auto plain = plain_checked_arguments(*found.entry, args_json)) {
+    return format_checked(runtime, locale, found, *plain);
+  }
+  return resolve_general(runtime, locale, output, found, args_json);
 }
 
 }  // namespace
@@ -252,22 +327,36 @@ std::string name_set_text(const std::set<std::string, std::less<>>& names) {
 I18nResult<ResolvedMessage> resolve_message(const CatalogRuntime& runtime, std::string_view locale,
                                             std::string_view message_id, std::string_view args_json,
                                             std::optional<std::string_view> attribute) {
-  std::string storage;
-  const std::string_view output = output_of(message_id, attribute, storage);
-  auto found = find_prepared(runtime, locale, output);
-  if (!found) return std::unexpected(std::move(found.error()));
-  const ManifestEntry& entry = *found->entry;
-  if (auto fluent_args = plain_arguments(entry, args_json)) {
-    return format_entry(runtime, locale, *found, *fluent_args);
-  }
-  auto args = parse_message_args(args_json);
-  if (!args) {
-    return std::unexpected(
-        i18n_error("I18N_ARGUMENT_JSON", "invalid message args: " + args.error().message()));
-  }
-  auto fluent_args = checked_arguments(entry, output, *args);
-  if (!fluent_args) return std::unexpected(std::move(fluent_args.error()));
-  return format_entry(runtime, locale, *found, *fluent_args);
+  return on_output(runtime, locale, message_id, attribute,
+                   [&](std::string_view output, const PreparedOutput& found) -> I18nResult<ResolvedMessage> {
+                     // No parameters and no arguments: the same text on every call.
+                     if (found.constant_text && args_json == "{}") {
+                       return resolved(*found.constant_text, locale, *found.entry);
+                     }
+                     return resolve_found(runtime, locale, output, found, args_json);
+                   });
+}
+
+I18nResult<MessageText> format_message(const CatalogRuntime& runtime, std::string_view locale,
+                                       std::string_view message_id, std::string_view args_json,
+                                       std::optional<std::string_view> attribute) {
+  return on_output(runtime, locale, message_id, attribute,
+                   [&](std::string_view output, const PreparedOutput& found) {
+                     return format_prepared(runtime, locale, output, found, args_json);
+                   });
+}
+
+I18nResult<MessageText> format_prepared(const CatalogRuntime& runtime, std::string_view locale,
+                                        std::string_view output, const PreparedOutput& found,
+                                        std::string_view args_json) {
+  if (found.constant_text && args_json == "{}") return MessageText{{}, found.constant_text};
+  auto plain = plain_checked_arguments(*found.entry, args_json);
+  // A planned output needs nothing of the resolution but its text.
+  if (plain && found.plan) return MessageText{run_plan(*found.plan, *plain), nullptr};
+  auto message = plain ? format_checked(runtime, locale, found, *plain)
+                       : resolve_general(runtime, locale, output, found, args_json);
+  if (!message) return std::unexpected(std::move(message.error()));
+  return MessageText{std::move(message->text), nullptr};
 }
 
 I18nResult<ResolvedMessage> resolve_message_args(const CatalogRuntime& runtime,
@@ -275,13 +364,19 @@ I18nResult<ResolvedMessage> resolve_message_args(const CatalogRuntime& runtime,
                                                  std::string_view message_id,
                                                  const MessageArgs& args,
                                                  std::optional<std::string_view> attribute) {
-  std::string storage;
-  const std::string_view output = output_of(message_id, attribute, storage);
-  auto found = find_prepared(runtime, locale, output);
-  if (!found) return std::unexpected(std::move(found.error()));
-  auto fluent_args = checked_arguments(*found->entry, output, args);
-  if (!fluent_args) return std::unexpected(std::move(fluent_args.error()));
-  return format_entry(runtime, locale, *found, *fluent_args);
+  return on_output(runtime, locale, message_id, attribute,
+                   [&](std::string_view output, const PreparedOutput& found) {
+                     return resolve_prepared(runtime, locale, output, found, argument_views(args));
+                   });
+}
+
+I18nResult<ResolvedMessage> resolve_prepared(const CatalogRuntime& runtime, std::string_view locale,
+                                             std::string_view output, const PreparedOutput& prepared,
+                                             std::span<const PlainArg> args) {
+  if (auto checked = check_arguments(*prepared.entry, output, args); !checked) {
+    return std::unexpected(std::move(checked.error()));
+  }
+  return format_checked(runtime, locale, prepared, args);
 }
 
 void write_resolution_facts(json::Writer& writer, const ResolvedMessage& message) {

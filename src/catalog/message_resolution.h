@@ -24,10 +24,12 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "catalog/catalog_runtime.h"
+#include "catalog/plain_message_args.h"
 #include "common/json_error.h"
 #include "common/json_writer.h"
 #include "locale/i18n_error.h"
@@ -70,6 +72,11 @@ I18nError output_missing_error(std::string_view output, std::string_view locale)
 I18nResult<const ManifestEntry*> find_output(const CatalogRuntime& runtime, std::string_view locale,
                                              std::string_view output);
 
+// The output's entry, with its bundle, message and plan when the loader
+// prepared them; I18N_OUTPUT_MISSING when there is none.
+I18nResult<PreparedOutput> find_prepared(const CatalogRuntime& runtime, std::string_view locale,
+                                         std::string_view output);
+
 // "{" + the names in quoted form, ascending, joined by ", " + "}".
 std::string name_set_text(const std::set<std::string, std::less<>>& names);
 
@@ -83,6 +90,24 @@ I18nResult<ResolvedMessage> resolve_message(const CatalogRuntime& runtime, std::
                                             std::string_view message_id, std::string_view args_json,
                                             std::optional<std::string_view> attribute);
 
+// The text of resolve_message alone, for callers that need nothing else:
+// the catalog's own text when the output gives the same text on every call,
+// else the formatted text, held here.
+struct MessageText {
+  std::string owned;
+  const std::string* constant = nullptr;  // in the catalog
+  std::string_view text() const { return constant ? std::string_view(*constant) : owned; }
+};
+I18nResult<MessageText> format_message(const CatalogRuntime& runtime, std::string_view locale,
+                                       std::string_view message_id, std::string_view args_json,
+                                       std::optional<std::string_view> attribute);
+
+// format_message for `found`, the prepared output of `output` (output_id of
+// the message and attribute) that runtime.prepared gives for `locale`.
+I18nResult<MessageText> format_prepared(const CatalogRuntime& runtime, std::string_view locale,
+                                        std::string_view output, const PreparedOutput& found,
+                                        std::string_view args_json);
+
 // resolve_message with arguments already read: what resolve_message gives
 // for a JSON text that parse_message_args reads as `args`.
 I18nResult<ResolvedMessage> resolve_message_args(const CatalogRuntime& runtime,
@@ -90,6 +115,13 @@ I18nResult<ResolvedMessage> resolve_message_args(const CatalogRuntime& runtime,
                                                  std::string_view message_id,
                                                  const MessageArgs& args,
                                                  std::optional<std::string_view> attribute);
+
+// resolve_message from the argument checks on, for the prepared output of
+// `output` and arguments already read: sorted by name, each name once; the
+// views outlive the call.
+I18nResult<ResolvedMessage> resolve_prepared(const CatalogRuntime& runtime, std::string_view locale,
+                                             std::string_view output, const PreparedOutput& prepared,
+                                             std::span<const PlainArg> args);
 
 // The members after "text" of the resolve_json result, shared with the rich
 // result: "requested_locale" through "used_fallback".

@@ -97,9 +97,9 @@ bool read_tagged(PlainReader& reader, PlainArg& arg) {
 
 }  // namespace
 
-std::optional<std::vector<PlainArg>> read_plain_message_args(std::string_view text) {
+std::optional<PlainArgs> read_plain_message_args(std::string_view text) {
   PlainReader reader(text);
-  std::vector<PlainArg> args;
+  PlainArgs args;
   if (!reader.take('{')) return std::nullopt;
   if (!reader.peek('}')) {
     do {

@@ -13,7 +13,10 @@
 #ifndef DRAVO_CATALOG_PLAIN_MESSAGE_ARGS_H_
 #define DRAVO_CATALOG_PLAIN_MESSAGE_ARGS_H_
 
+#include <array>
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -26,8 +29,42 @@ struct PlainArg {
   std::string_view value;
 };
 
+// The arguments of one call, the first few held in place: a call reads
+// them without taking memory from the heap.
+class PlainArgs {
+ public:
+  static constexpr std::size_t kInPlace = 6;
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  PlainArg* begin() { return data(); }
+  PlainArg* end() { return data() + size_; }
+  const PlainArg* begin() const { return data(); }
+  const PlainArg* end() const { return data() + size_; }
+  const PlainArg& operator[](std::size_t i) const { return data()[i]; }
+  operator std::span<const PlainArg>() const { return {data(), size_}; }
+
+  void push_back(const PlainArg& arg) {
+    if (size_ < kInPlace) {
+      in_place_[size_] = arg;
+    } else {
+      if (size_ == kInPlace) spilled_.assign(in_place_.begin(), in_place_.end());
+      spilled_.push_back(arg);
+    }
+    ++size_;
+  }
+
+ private:
+  PlainArg* data() { return size_ > kInPlace ? spilled_.data() : in_place_.data(); }
+  const PlainArg* data() const { return size_ > kInPlace ? spilled_.data() : in_place_.data(); }
+
+  std::array<PlainArg, kInPlace> in_place_{};
+  std::vector<PlainArg> spilled_;
+  std::size_t size_ = 0;
+};
+
 // The arguments sorted by name, or nothing (see above).
-std::optional<std::vector<PlainArg>> read_plain_message_args(std::string_view text);
+std::optional<PlainArgs> read_plain_message_args(std::string_view text);
 
 // A JSON array of strings under the same rules (strings in valid UTF-8,
 // without escapes or control characters), as a set: sorted, each text once.

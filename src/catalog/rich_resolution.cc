@@ -47,6 +47,8 @@ json::Result<MessageArgs> read_message_args(std::string_view text) {
 }
 
 bool occurs_in(std::string_view text, std::string_view marker) {
+  // Most values are shorter than a marker or are the markers drawn before.
+  if (text.size() <= marker.size()) return text == marker;
   // The C library's substring search skips ahead on long needles, which
   // matters for the joined bundle text of a large catalog.
   return memmem(text.data(), text.size(), marker.data(), marker.size()) != nullptr;
@@ -89,10 +91,15 @@ I18nResult<void> draw_markers(const std::vector<std::string_view>& slots, const 
   return {};
 }
 
-}  // namespace
+// A segment that views the formatted text or the marker table.
+struct SegmentView {
+  bool is_slot = false;
+  std::string_view text;
+};
 
-I18nResult<std::vector<RichSegment>> split_rich_text(std::string_view text, const MarkerTable& markers) {
-  std::vector<RichSegment> segments;
+// split_rich_text with segments that view the text and the marker table.
+I18nResult<std::vector<SegmentView>> split_rich_views(std::string_view text, const MarkerTable& markers) {
+  std::vector<SegmentView> segments;
   std::map<std::string_view, size_t> counts;
   for (const auto& [name, marker] : markers) counts[name] = 0;
   // When every marker begins with the Slot marker prefix, the earliest place
@@ -126,10 +133,10 @@ I18nResult<std::vector<RichSegment>> split_rich_text(std::string_view text, cons
       }
     }
     if (!chosen) {
-      segments.push_back({false, std::string(text)});
+      segments.push_back({false, text});
       break;
     }
-    if (best > 0) segments.push_back({false, std::string(text.substr(0, best))});
+    if (best > 0) segments.push_back({false, text.substr(0, best)});
     segments.push_back({true, chosen->first});
     ++counts[chosen->first];
     text.remove_prefix(best + chosen->second.size());
@@ -140,6 +147,45 @@ I18nResult<std::vector<RichSegment>> split_rich_text(std::string_view text, cons
                                         "resolved rich message omitted required Slot $" + std::string(name)));
     }
   }
+  return segments;
+}
+
+// The rich result written straight into one text, its keys as constant
+// text; false when a string is not valid UTF-8 (the writer then reports it).
+bool append_rich_result(std::string& out, const std::vector<SegmentView>& segments,
+                        const ResolvedMessage& message) {
+  bool valid = true;
+  out += "{\"segments\":[";
+  for (size_t i = 0; i < segments.size(); ++i) {
+    if (i > 0) out += ',';
+    out += segments[i].is_slot ? "{\"type\":\"slot\",\"name\":" : "{\"type\":\"text\",\"value\":";
+    valid &= json::write_json_string(out, segments[i].text);
+    out += '}';
+  }
+  const std::pair<std::string_view, std::string_view> facts[] = {
+      {"],\"requested_locale\":", message.requested_locale},
+      {",\"selected_locale\":", message.selected_locale},
+      {",\"owner\":", message.owner},
+      {",\"owner_source_locale\":", message.owner_source_locale},
+      {",\"selected_layer\":", message.selected_layer},
+      {",\"selected_path\":", message.selected_path},
+  };
+  for (const auto& [key, value] : facts) {
+    out += key;
+    valid &= json::write_json_string(out, value);
+  }
+  out += message.used_fallback ? ",\"used_fallback\":true}" : ",\"used_fallback\":false}";
+  return valid;
+}
+
+}  // namespace
+
+I18nResult<std::vector<RichSegment>> split_rich_text(std::string_view text, const MarkerTable& markers) {
+  auto views = split_rich_views(text, markers);
+  if (!views) return std::unexpected(std::move(views.error()));
+  std::vector<RichSegment> segments;
+  segments.reserve(views->size());
+  for (const SegmentView& view : *views) segments.push_back({view.is_slot, std::string(view.text)});
   return segments;
 }
 
@@ -181,10 +227,10 @@ I18nResult<std::string> resolve_rich_json(const CatalogRuntime& runtime, std::st
                                           std::optional<std::string_view> attribute,
                                           const RandomSource& random) {
   const std::string output = output_id(message_id, attribute);
-  auto found = find_output(runtime, locale, output);
+  auto found = find_prepared(runtime, locale, output);
   if (!found) return std::unexpected(std::move(found.error()));
   std::vector<std::string_view> contract_slots;  // ascending, as the contract
-  for (const auto& [name, type] : (*found)->contract) {
+  for (const auto& [name, type] : found->entry->contract) {
     if (type == "Slot") contract_slots.push_back(name);
   }
   // The plain form of the caller's set that equals the contract's passes;
@@ -219,11 +265,20 @@ I18nResult<std::string> resolve_rich_json(const CatalogRuntime& runtime, std::st
   }
   // The arguments as written by write_message_args_json and read back: the
   // same map, so it is resolved as it is.
-  auto resolved = resolve_message_args(runtime, locale, message_id, *args, attribute);
+  std::vector<PlainArg> views;
+  views.reserve(args->size());
+  for (const auto& [name, arg] : *args) views.push_back({name, arg.type, arg.value});
+  auto resolved = resolve_prepared(runtime, locale, output, *found, views);
   if (!resolved) return std::unexpected(std::move(resolved.error()));
-  auto segments = split_rich_text(resolved->text, markers);
+  auto segments = split_rich_views(resolved->text, markers);
   if (!segments) return std::unexpected(std::move(segments.error()));
-  auto result = write_rich_result_json(*segments, *resolved);
+  std::string out;
+  out.reserve(resolved->text.size() + 256);
+  if (append_rich_result(out, *segments, *resolved)) return out;
+  // Some text is not valid UTF-8: the writer tells which failure that is.
+  std::vector<RichSegment> copies;
+  for (const SegmentView& view : *segments) copies.push_back({view.is_slot, std::string(view.text)});
+  auto result = write_rich_result_json(copies, *resolved);
   if (!result) return std::unexpected(internal_json_error(result.error()));
   return std::move(*result);
 }

@@ -41,7 +41,7 @@ std::expected<void, std::string> read_os_random(std::span<uint8_t> out) {
 // rest of a rich resolution. Bytes handed out are erased. A forked child
 // starts with an empty pool, so it never hands out its parent's bytes.
 struct RandomPool {
-  std::array<uint8_t, 512> bytes{};
+  std::array<uint8_t, 4096> bytes{};
   std::size_t next = bytes.size();  // everything before it is handed out
   unsigned generation = 0;
 };

@@ -152,8 +152,24 @@ I18nResult<std::string> format_currency_with_profile(const ProfileMap<EmptyProfi
         "I18N_CURRENCY_CODE",
         "currency code must be exactly three uppercase ASCII letters; got " + quote_text(currency)));
   }
-  auto locale_id = find_format_locale(locale);
-  if (!locale_id) return std::unexpected(std::move(locale_id.error()));
+  // The display by the locale text as written and the code: a pair seen
+  // before is known to parse and to have its data, so only the value is
+  // left to fail.
+  static BoundedCache<std::shared_ptr<const CurrencyDisplay>> by_text(128);
+  std::string key;
+  key.reserve(locale.size() + 1 + currency.size());
+  key += locale;
+  key += '|';
+  key += currency;
+  std::shared_ptr<const CurrencyDisplay> display;
+  std::shared_ptr<const FormatLocale> locale_id;  // read only when the pair is new
+  if (const auto known = by_text.find(key)) {
+    display = *known;
+  } else {
+    auto found = find_format_locale(locale);
+    if (!found) return std::unexpected(std::move(found.error()));
+    locale_id = std::move(*found);
+  }
   auto amount = parse_format_value(value);
   if (!amount) return std::unexpected(std::move(amount.error()));
   const CurrencyFractions fractions = lookup_currency_fractions(currency).value_or(CurrencyFractions{});
@@ -170,10 +186,13 @@ I18nResult<std::string> format_currency_with_profile(const ProfileMap<EmptyProfi
                                       "invalid exact decimal " + quote_text(value) + ": " +
                                           std::string(describe(DecimalParseError::kLimit))));
   }
-  auto display = currency_display(**locale_id, currency, profile);
-  if (!display) return std::unexpected(std::move(display.error()));
-  const NumberAffixes& affixes = (*display)->affixes;
-  return place_number(affixes, format_exact_decimal(*(*display)->symbols, *rounded));
+  if (!display) {
+    auto built = currency_display(*locale_id, currency, profile);
+    if (!built) return std::unexpected(std::move(built.error()));
+    display = *built;
+    if (key.size() <= decltype(by_text)::kMaxKeyBytes) by_text.insert(key, display);
+  }
+  return place_number(display->affixes, format_exact_decimal(*display->symbols, *rounded));
 }
 
 }  // namespace dravo::i18n

@@ -1,5 +1,6 @@
 #include "locale/number_format.h"
 
+#include "common/bounded_cache.h"
 #include "common/quote_text.h"
 #include "locale/locale_id.h"
 
@@ -78,12 +79,21 @@ I18nResult<std::string> format_number_with_profile(const ProfileMap<NumberProfil
   if (auto found = find_number_profile(profiles, profile); !found) {
     return std::unexpected(std::move(found.error()));
   }
+  // The symbols by the locale text as written: a text seen before is known
+  // to parse and to have symbols, so only the value is left to fail.
+  static BoundedCache<std::shared_ptr<const NumberSymbols>> by_text(128);
+  if (const auto known = by_text.find(locale)) {
+    auto decimal = parse_format_value(value);
+    if (!decimal) return std::unexpected(std::move(decimal.error()));
+    return format_exact_decimal(**known, *decimal);
+  }
   auto locale_id = parse_format_locale(locale);
   if (!locale_id) return std::unexpected(std::move(locale_id.error()));
   auto decimal = parse_format_value(value);
   if (!decimal) return std::unexpected(std::move(decimal.error()));
   auto symbols = shared_number_symbols(*locale_id, "number", profile);
   if (!symbols) return std::unexpected(std::move(symbols.error()));
+  if (locale.size() <= decltype(by_text)::kMaxKeyBytes) by_text.insert(locale, *symbols);
   return format_exact_decimal(**symbols, *decimal);
 }
 

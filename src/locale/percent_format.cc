@@ -92,6 +92,22 @@ I18nResult<std::string> format_percent_with_profile(const ProfileMap<PercentProf
   if (auto found = find_percent_profile(profiles, profile); !found) {
     return std::unexpected(std::move(found.error()));
   }
+  // The locale's data by the locale text as written: a text seen before is
+  // known to parse and to have its data, so only the value is left to fail.
+  struct PercentData {
+    std::shared_ptr<const PercentFormatter> formatter;
+    std::string numbering_system;  // of the locale's number parser
+  };
+  static BoundedCache<PercentData> by_text(128);
+  if (const auto known = by_text.find(locale)) {
+    auto ratio = parse_format_value(value);
+    if (!ratio) return std::unexpected(std::move(ratio.error()));
+    auto number = ratio_to_percent(std::move(*ratio));
+    if (!number) return std::unexpected(std::move(number.error()));
+    return apply_arabic_percent_sign(
+        write_percent(*known->formatter, *number, PercentDisplay::kStandard),
+        known->numbering_system);
+  }
   auto locale_id = parse_format_locale(locale);
   if (!locale_id) return std::unexpected(std::move(locale_id.error()));
   auto parser = shared_number_parser(*locale_id, profile);
@@ -102,6 +118,9 @@ I18nResult<std::string> format_percent_with_profile(const ProfileMap<PercentProf
   if (!number) return std::unexpected(std::move(number.error()));
   auto formatter = shared_percent_formatter(*locale_id, "percent", profile);
   if (!formatter) return std::unexpected(std::move(formatter.error()));
+  if (locale.size() <= decltype(by_text)::kMaxKeyBytes) {
+    by_text.insert(locale, PercentData{*formatter, (*parser)->numbering_system});
+  }
   return apply_arabic_percent_sign(write_percent(**formatter, *number, PercentDisplay::kStandard),
                                    (*parser)->numbering_system);
 }

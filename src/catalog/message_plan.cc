@@ -1,0 +1,387 @@
+#include "catalog/message_plan.h"
+
+#include <algorithm>
+#include <array>
+#include <variant>
+
+#include "fluent/values.h"
+
+namespace dravo::i18n {
+
+using fluent_runtime::Value;
+
+namespace {
+
+constexpr std::string_view kFirstStrongIsolate = "\u2068";
+constexpr std::string_view kPopDirectionalIsolate = "\u2069";
+
+// Nesting the builder follows before it gives up, far below the bundle's own
+// limit, so that no plan reaches it.
+constexpr size_t kMaxPlanDepth = 64;
+// The work and text one plan may take. References written out in place can
+// repeat a pattern many times over (a message that shows another twice,
+// which shows a third twice, ...); such patterns are left to the bundle, so
+// building stays linear in the catalog.
+constexpr size_t kMaxPlanNodes = 4096;
+constexpr size_t kMaxPlanText = 64 * 1024;
+
+// The only functions a plan calls: those of the runtime bundle, whose
+// answers are text values or the error value.
+bool is_message_function(std::string_view name) {
+  return name == "DRAVO_TEXT" || name == "SLOT" || name == "NUMBER" || name == "DRAVO_PLURAL";
+}
+
+}  // namespace
+
+// A positional operand: an argument's text, or a constant.
+struct PlanOperand {
+  std::optional<size_t> argument;
+  Value constant;
+};
+
+struct PlanCall {
+  const fluent_runtime::Function* function = nullptr;
+  std::string error_text;  // "NAME()": what the bundle shows for the error value
+  std::vector<PlanOperand> positional;
+  fluent_runtime::NamedValues named;  // constants; names point into the pattern
+};
+
+struct PlanSelect {
+  std::optional<size_t> argument;  // a string select on an argument, else `call`
+  PlanCall call;
+  std::vector<std::pair<std::string_view, size_t>> keys;  // identifier key -> variant, in order
+  std::vector<std::vector<PlanStep>> variants;
+  std::optional<size_t> fallback;  // the default variant
+};
+
+struct PlanStep {
+  enum class Kind { kText, kArgument, kIsolatedArgument, kCall, kSelect };
+  Kind kind = Kind::kText;
+  std::string text;
+  size_t argument = 0;
+  std::unique_ptr<PlanCall> call;
+  std::unique_ptr<PlanSelect> select;
+};
+
+MessagePlan::MessagePlan() = default;
+MessagePlan::MessagePlan(MessagePlan&&) noexcept = default;
+MessagePlan& MessagePlan::operator=(MessagePlan&&) noexcept = default;
+MessagePlan::~MessagePlan() = default;
+
+const std::string* MessagePlan::constant_text() const {
+  static const std::string kEmpty;
+  if (steps_.empty()) return &kEmpty;
+  if (steps_.size() == 1 && steps_[0].kind == PlanStep::Kind::kText) return &steps_[0].text;
+  return nullptr;
+}
+
+// Walks a pattern as the bundle's resolver would and writes down what it
+// would do; every place where the resolver could record an error (or where
+// its behaviour needs more than a plan holds) ends the walk without a plan.
+struct PlanBuilder {
+  using Steps = std::vector<PlanStep>;
+
+  const fluent_runtime::Bundle& bundle;
+  const StringMap& contract;
+  std::vector<const fluent::Pattern*> travelled;  // the references being resolved
+  size_t depth = 0;
+  size_t nodes = 0;  // patterns and expressions visited
+  size_t text = 0;   // bytes of literal text written
+
+  // Counts one level of nesting for as long as it lives, and one node.
+  struct Nesting {
+    explicit Nesting(PlanBuilder& b) : builder(b) {
+      ++builder.depth;
+      ++builder.nodes;
+    }
+    ~Nesting() { --builder.depth; }
+    bool too_deep() const {
+      return builder.depth > kMaxPlanDepth || builder.nodes > kMaxPlanNodes ||
+             builder.text > kMaxPlanText;
+    }
+    PlanBuilder& builder;
+  };
+
+  void append_text(Steps& steps, std::string_view text) {
+    this->text += text.size();
+    if (text.empty()) return;
+    if (steps.empty() || steps.back().kind != PlanStep::Kind::kText) steps.emplace_back();
+    steps.back().text += text;
+  }
+
+  // The contract index of a variable; nothing inside a term, which sees
+  // only its own (here: no) arguments, or for a name the contract lacks.
+  std::optional<size_t> argument_index(const fluent::VariableReference& reference, bool in_term) {
+    if (in_term) return std::nullopt;
+    auto it = contract.find(reference.id.name.text());
+    if (it == contract.end()) return std::nullopt;
+    return static_cast<size_t>(std::distance(contract.begin(), it));
+  }
+
+  // The steps of a pattern, and the most placeables any choice of its
+  // variants writes.
+  bool pattern(const fluent::Pattern& pattern, bool in_term, Steps& steps, size_t& placeables) {
+    Nesting nesting(*this);
+    if (nesting.too_deep()) return false;
+    for (const fluent::PatternElement& element : pattern.elements) {
+      if (const auto* text = std::get_if<fluent::TextElement>(&element)) {
+        std::string value;
+        fluent::append_text_value(*text, value);
+        append_text(steps, value);
+        continue;
+      }
+      if (++placeables > fluent_runtime::kMaxPlaceables) return false;
+      if (!expression(*std::get<fluent::Placeable>(element).expression, in_term, steps, placeables))
+        return false;
+    }
+    return true;
+  }
+
+  bool expression(const fluent::Expression& expression, bool in_term, Steps& steps,
+                  size_t& placeables) {
+    if (const auto* inline_expression = std::get_if<fluent::InlineExpression>(&expression.value)) {
+      return shown(*inline_expression, in_term, steps, placeables);
+    }
+    return select(std::get<fluent::SelectExpression>(expression.value), in_term, steps, placeables);
+  }
+
+  // A referenced pattern, written in place; cycles are left to the bundle.
+  bool reference(const fluent::Pattern& referenced, bool in_term, Steps& steps, size_t& placeables) {
+    if (std::find(travelled.begin(), travelled.end(), &referenced) != travelled.end()) return false;
+    travelled.push_back(&referenced);
+    const bool ok = pattern(referenced, in_term, steps, placeables);
+    travelled.pop_back();
+    return ok;
+  }
+
+  // An inline expression shown in a placeable.
+  bool shown(const fluent::InlineExpression& node, bool in_term, Steps& steps,
+             size_t& placeables) {
+    Nesting nesting(*this);
+    if (nesting.too_deep()) return false;
+    const auto& value = node.value;
+    if (const auto* literal = std::get_if<fluent::StringLiteral>(&value)) {
+      append_text(steps, fluent::string_literal_value(*literal));
+      return true;
+    }
+    if (const auto* variable = std::get_if<fluent::VariableReference>(&value)) {
+      auto index = argument_index(*variable, in_term);
+      if (!index) return false;
+      PlanStep& step = steps.emplace_back();
+      step.kind = PlanStep::Kind::kArgument;
+      step.argument = *index;
+      return true;
+    }
+    if (const auto* call = std::get_if<fluent::FunctionReference>(&value)) {
+      if (auto index = isolated_argument(*call, in_term)) {
+        PlanStep& step = steps.emplace_back();
+        step.kind = PlanStep::Kind::kIsolatedArgument;
+        step.argument = *index;
+        return true;
+      }
+      auto planned = function_call(*call, in_term);
+      if (!planned) return false;
+      PlanStep& step = steps.emplace_back();
+      step.kind = PlanStep::Kind::kCall;
+      step.call = std::make_unique<PlanCall>(std::move(*planned));
+      return true;
+    }
+    if (const auto* message_ref = std::get_if<fluent::MessageReference>(&value)) {
+      const fluent::Message* message = bundle.get_message(message_ref->id.name.text());
+      if (!message) return false;
+      const fluent::Pattern* target =
+          message_ref->attribute
+              ? fluent_runtime::find_attribute(message->attributes, message_ref->attribute->name.text())
+              : (message->value ? &*message->value : nullptr);
+      if (!target) return false;
+      return reference(*target, in_term, steps, placeables);
+    }
+    if (const auto* term_ref = std::get_if<fluent::TermReference>(&value)) {
+      // Arguments would give the term a scope of its own.
+      if (term_ref->arguments) return false;
+      const fluent::Term* term = bundle.get_term(term_ref->id.name.text());
+      if (!term) return false;
+      const fluent::Pattern* target =
+          term_ref->attribute
+              ? fluent_runtime::find_attribute(term->attributes, term_ref->attribute->name.text())
+              : &term->value;
+      if (!target) return false;
+      return reference(*target, true, steps, placeables);
+    }
+    if (const auto* placeable = std::get_if<fluent::Placeable>(&value)) {
+      return expression(*placeable->expression, in_term, steps, placeables);
+    }
+    return false;  // number literals
+  }
+
+  // DRAVO_TEXT($name) of a contract parameter: its value passed the same
+  // bidi and paragraph checks as the function makes, so it is always shown
+  // isolated.
+  std::optional<size_t> isolated_argument(const fluent::FunctionReference& call, bool in_term) {
+    if (call.id.name.text() != "DRAVO_TEXT" || !bundle.get_function("DRAVO_TEXT")) return std::nullopt;
+    if (call.arguments.positional.size() != 1 || !call.arguments.named.empty()) return std::nullopt;
+    const auto* variable =
+        std::get_if<fluent::VariableReference>(&call.arguments.positional[0].value);
+    if (!variable) return std::nullopt;
+    return argument_index(*variable, in_term);
+  }
+
+  // A call whose operands are arguments or string literals, and whose named
+  // operands are string literals.
+  std::optional<PlanCall> function_call(const fluent::FunctionReference& call, bool in_term) {
+    const std::string_view name = call.id.name.text();
+    PlanCall planned;
+    planned.function = bundle.get_function(name);
+    if (!is_message_function(name) || !planned.function) return std::nullopt;
+    planned.error_text = std::string(name) + "()";
+    for (const fluent::InlineExpression& operand : call.arguments.positional) {
+      PlanOperand& out = planned.positional.emplace_back();
+      if (const auto* variable = std::get_if<fluent::VariableReference>(&operand.value)) {
+        out.argument = argument_index(*variable, in_term);
+        if (!out.argument) return std::nullopt;
+      } else if (const auto* literal = std::get_if<fluent::StringLiteral>(&operand.value)) {
+        out.constant = Value::text(fluent::string_literal_value(*literal));
+      } else {
+        return std::nullopt;
+      }
+    }
+    for (const fluent::NamedArgument& named : call.arguments.named) {
+      const auto* literal = std::get_if<fluent::StringLiteral>(&named.value.value);
+      if (!literal) return std::nullopt;
+      planned.named.emplace_back(named.name.name.text(),
+                                 Value::text(fluent::string_literal_value(*literal)));
+    }
+    return planned;
+  }
+
+  bool select(const fluent::SelectExpression& select, bool in_term, Steps& steps,
+              size_t& placeables) {
+    Nesting nesting(*this);
+    if (nesting.too_deep()) return false;
+    auto planned = std::make_unique<PlanSelect>();
+    {
+      Nesting selector_nesting(*this);
+      if (selector_nesting.too_deep()) return false;
+      if (const auto* variable = std::get_if<fluent::VariableReference>(&select.selector.value)) {
+        planned->argument = argument_index(*variable, in_term);
+        if (!planned->argument) return false;
+      } else if (const auto* call = std::get_if<fluent::FunctionReference>(&select.selector.value)) {
+        auto selector = function_call(*call, in_term);
+        if (!selector) return false;
+        planned->call = std::move(*selector);
+      } else {
+        return false;
+      }
+    }
+    size_t most = 0;
+    for (size_t i = 0; i < select.variants.size(); ++i) {
+      const fluent::Variant& variant = select.variants[i];
+      // A number key never matches the text or error value of a selector.
+      if (const auto* key = std::get_if<fluent::Identifier>(&variant.key)) {
+        planned->keys.emplace_back(key->name.text(), i);
+      }
+      if (variant.is_default) planned->fallback = i;
+      size_t count = 0;
+      Steps variant_steps;
+      if (!pattern(variant.value, in_term, variant_steps, count)) return false;
+      if (placeables + count > fluent_runtime::kMaxPlaceables) return false;
+      planned->variants.push_back(std::move(variant_steps));
+      most = std::max(most, count);
+    }
+    placeables += most;
+    PlanStep& step = steps.emplace_back();
+    step.kind = PlanStep::Kind::kSelect;
+    step.select = std::move(planned);
+    return true;
+  }
+};
+
+namespace {
+
+Value call_function(const PlanCall& call, std::span<const std::string_view> values) {
+  std::array<Value, 2> few;
+  std::vector<Value> many;
+  const size_t count = call.positional.size();
+  if (count > few.size()) many.resize(count);
+  Value* slots = count > few.size() ? many.data() : few.data();
+  for (size_t i = 0; i < count; ++i) {
+    const PlanOperand& operand = call.positional[i];
+    slots[i] = operand.argument ? Value::borrowed_text(values[*operand.argument])
+                                : Value::borrow(operand.constant);
+  }
+  return (*call.function)(std::span<const Value>(slots, count), call.named);
+}
+
+void run_steps(const std::vector<PlanStep>& steps, std::span<const std::string_view> values,
+               std::string& out) {
+  for (const PlanStep& step : steps) {
+    switch (step.kind) {
+      case PlanStep::Kind::kText:
+        out += step.text;
+        break;
+      case PlanStep::Kind::kArgument:
+        out += values[step.argument];
+        break;
+      case PlanStep::Kind::kIsolatedArgument:
+        out += kFirstStrongIsolate;
+        out += values[step.argument];
+        out += kPopDirectionalIsolate;
+        break;
+      case PlanStep::Kind::kCall: {
+        const Value value = call_function(*step.call, values);
+        if (value.is_error()) {
+          out += step.call->error_text;
+        } else {
+          value.append_shown(out);
+        }
+        break;
+      }
+      case PlanStep::Kind::kSelect: {
+        const PlanSelect& select = *step.select;
+        Value called;
+        std::optional<std::string_view> selector;
+        if (select.argument) {
+          selector = values[*select.argument];
+        } else {
+          called = call_function(select.call, values);
+          selector = called.text_if();
+        }
+        std::optional<size_t> chosen = select.fallback;
+        if (selector) {
+          for (const auto& [key, variant] : select.keys) {
+            if (key == *selector) {
+              chosen = variant;
+              break;
+            }
+          }
+        }
+        if (chosen) run_steps(select.variants[*chosen], values, out);
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<MessagePlan> build_message_plan(const fluent_runtime::Bundle& bundle,
+                                              const fluent::Pattern& pattern,
+                                              const StringMap& contract) {
+  if (bundle.use_isolating()) return std::nullopt;
+  PlanBuilder builder{bundle, contract, {&pattern}};
+  MessagePlan plan;
+  size_t placeables = 0;
+  if (!builder.pattern(pattern, false, plan.steps_, placeables)) return std::nullopt;
+  if (placeables > fluent_runtime::kMaxPlaceables) return std::nullopt;
+  for (const PlanStep& step : plan.steps_) {
+    if (step.kind == PlanStep::Kind::kText) plan.literal_bytes_ += step.text.size();
+  }
+  return plan;
+}
+
+void run_message_plan(const MessagePlan& plan, std::span<const std::string_view> values,
+                      std::string& out) {
+  run_steps(plan.steps_, values, out);
+}
+
+}  // namespace dravo::i18n

@@ -1,0 +1,76 @@
+// A message's formatting worked out once, when its catalog is loaded.
+//
+// Formatting a pattern through the bundle walks the syntax tree on every
+// call: it looks functions, messages and terms up by name, resolves the
+// terms again, keeps the reference stack and builds a value per placeable.
+// For the patterns the catalog compiler writes, all of that depends on the
+// catalog alone; only the arguments change from call to call. A MessagePlan
+// keeps what is left: literal text (terms and constant references already
+// written out), the arguments to show, the function calls to make and the
+// selections to take.
+//
+//   hello = Hello, { DRAVO_TEXT($name) }, welcome to { -brand }!
+//   -> text "Hello, ", isolated argument 0, text ", welcome to Dravo!"
+//
+// build_message_plan takes only patterns whose formatting it can tell cannot
+// fail, given arguments that passed the checks of message resolution: every
+// variable is a contract parameter, every function is one of the bundle's,
+// every reference exists, nothing refers back to itself, a term uses no
+// variable, selectors are variables or function calls, and no choice of
+// variants writes more placeables than the bundle allows. It answers nothing
+// for every other pattern, which the bundle then formats; for the patterns it
+// takes, run_message_plan writes exactly what the bundle writes.
+#ifndef DRAVO_CATALOG_MESSAGE_PLAN_H_
+#define DRAVO_CATALOG_MESSAGE_PLAN_H_
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalog/compile_result.h"
+#include "fluent/syntax_tree.h"
+#include "fluent_runtime/bundle.h"
+
+namespace dravo::i18n {
+
+struct PlanStep;
+
+class MessagePlan {
+ public:
+  MessagePlan();
+  MessagePlan(MessagePlan&&) noexcept;
+  MessagePlan& operator=(MessagePlan&&) noexcept;
+  ~MessagePlan();
+
+  // The whole text, when the pattern shows no argument and calls nothing.
+  const std::string* constant_text() const;
+  // Bytes of literal text written outside selections: with the arguments'
+  // sizes, what most calls write.
+  size_t literal_bytes() const { return literal_bytes_; }
+
+ private:
+  friend struct PlanBuilder;
+  friend std::optional<MessagePlan> build_message_plan(const fluent_runtime::Bundle&,
+                                                       const fluent::Pattern&, const StringMap&);
+  friend void run_message_plan(const MessagePlan&, std::span<const std::string_view>, std::string&);
+  std::vector<PlanStep> steps_;
+  size_t literal_bytes_ = 0;
+};
+
+// The plan of `pattern`, a pattern of `bundle` (which must not isolate
+// placeables), for arguments named by `contract`.
+std::optional<MessagePlan> build_message_plan(const fluent_runtime::Bundle& bundle,
+                                              const fluent::Pattern& pattern,
+                                              const StringMap& contract);
+
+// Appends the formatted text. `values` holds the text of every contract
+// parameter, in the contract's (name) order.
+void run_message_plan(const MessagePlan& plan, std::span<const std::string_view> values,
+                      std::string& out);
+
+}  // namespace dravo::i18n
+
+#endif  // DRAVO_CATALOG_MESSAGE_PLAN_H_

@@ -1,0 +1,140 @@
+#include "catalog/message_plan.h"
+
+#include <gtest/gtest.h>
+
+#include "catalog/message_functions.h"
+#include "fluent/parser.h"
+
+namespace dravo::i18n {
+namespace {
+
+using fluent_runtime::Value;
+
+// A runtime bundle of English holding `text`, with a "plain" number profile.
+RuntimeBundle bundle_of(std::string_view text) {
+  FormatRegistrySpec registry;
+  registry.number["plain"] = {};
+  auto bundle = create_runtime_bundle("en", *parse_locale_id("en"), registry);
+  EXPECT_TRUE(bundle.has_value());
+  auto parsed = fluent::parse_resource(std::string(text));
+  EXPECT_TRUE(parsed.errors.empty());
+  bundle->add_resource(std::move(parsed.resource));
+  return std::move(*bundle);
+}
+
+// What the bundle writes, or "ERROR" when it records an error.
+std::string bundle_text(const RuntimeBundle& bundle, const fluent::Pattern& pattern,
+                        const StringMap& values) {
+  fluent_runtime::Arguments arguments;
+  for (const auto& [name, value] : values) arguments.emplace(name, Value::borrowed_text(value));
+  std::vector<fluent_runtime::FormatError> errors;
+  std::string text = bundle.format_pattern(pattern, arguments, errors);
+  return errors.empty() ? text : "ERROR";
+}
+
+std::string plan_text(const MessagePlan& plan, const StringMap& values) {
+  std::vector<std::string_view> views;
+  for (const auto& [name, value] : values) views.push_back(value);
+  std::string text;
+  run_message_plan(plan, views, text);
+  return text;
+}
+
+const std::string kMarker = "__DRAVO_SLOT_" + std::string(32, 'a') + "_" + std::string(64, 'b') + "__";
+
+constexpr std::string_view kCatalog = R"(-brand = Dravo
+-nested = { -brand } Browser
+greeting = Hi { DRAVO_TEXT($name) }
+    .title = Title of { DRAVO_TEXT($name) } at { -brand }
+text = Hello, { DRAVO_TEXT($name) }, welcome to { -nested }!
+plural = { DRAVO_PLURAL($n, exact: "0:exact-zero") ->
+    [exact-zero] nothing
+    [one] one file
+   *[other] { NUMBER($n, profile: "plain") } files
+}
+ordinal = { DRAVO_PLURAL($n, mode: "ordinal") ->
+    [one] {$n}st
+    [two] {$n}nd
+   *[other] {$n}th
+}
+strings = { $g ->
+    [female] She { -brand }
+   *[other] They
+}
+slots = Read { SLOT($a) } then { SLOT($b) }.
+numbers = { NUMBER($n, profile: "plain") } or { NUMBER($n, profile: "missing") } or { NUMBER("12", profile: "plain") }
+refer = { greeting }, again { "literal" } { { DRAVO_TEXT($name) } } ({ greeting.title })
+)";
+
+// Every value given to the planned messages: the plan writes what the bundle writes.
+TEST(MessagePlanTest, WritesWhatTheBundleWrites) {
+  const RuntimeBundle bundle = bundle_of(kCatalog);
+  struct Case {
+    std::string_view id;
+    std::vector<StringMap> argument_sets;
+  };
+  const Case cases[] = {
+      {"text", {{{"name", "Ann"}}, {{"name", ""}}, {{"name", "\u00e9l\u00e8ve"}}}},
+      {"plural", {{{"n", "0"}}, {{"n", "1"}}, {{"n", "1.0"}}, {{"n", "12345"}}, {{"n", "-2.50"}}, {{"n", "x"}}}},
+      {"ordinal", {{{"n", "1"}}, {{"n", "2"}}, {{"n", "3"}}, {{"n", "22"}}, {{"n", "1.5"}}}},
+      {"strings", {{{"g", "female"}}, {{"g", "other"}}, {{"g", "male"}}, {{"g", ""}}}},
+      {"slots", {{{"a", kMarker}, {"b", kMarker}}, {{"a", "plain"}, {"b", kMarker}}}},
+      {"numbers", {{{"n", "1234.5"}}, {{"n", "-0"}}, {{"n", "1e3"}}, {{"n", "abc"}}}},
+      {"refer", {{{"name", "Ann"}}}},
+  };
+  for (const Case& c : cases) {
+    const fluent::Message* message = bundle.get_message(c.id);
+    ASSERT_NE(message, nullptr) << c.id;
+    StringMap contract;
+    for (const auto& [name, value] : c.argument_sets[0]) contract[name] = "str";
+    auto plan = build_message_plan(bundle, *message->value, contract);
+    ASSERT_TRUE(plan.has_value()) << c.id;
+    for (const StringMap& values : c.argument_sets) {
+      EXPECT_EQ(plan_text(*plan, values), bundle_text(bundle, *message->value, values)) << c.id;
+    }
+  }
+}
+
+TEST(MessagePlanTest, ConstantPatternsAreOneText) {
+  const RuntimeBundle bundle = bundle_of("-brand = Dravo\nsynced = { -brand } keeps { \"tabs\" } in sync.\nempty = { \"\" }\n");
+  auto synced = build_message_plan(bundle, *bundle.get_message("synced")->value, {});
+  ASSERT_TRUE(synced.has_value());
+  ASSERT_NE(synced->constant_text(), nullptr);
+  EXPECT_EQ(*synced->constant_text(), "Dravo keeps tabs in sync.");
+  auto empty = build_message_plan(bundle, *bundle.get_message("empty")->value, {});
+  ASSERT_TRUE(empty.has_value());
+  ASSERT_NE(empty->constant_text(), nullptr);
+  EXPECT_EQ(*empty->constant_text(), "");
+}
+
+// Patterns whose formatting could record an error, or needs more than a
+// plan holds, are left to the bundle.
+TEST(MessagePlanTest, LeavesOtherPatternsToTheBundle) {
+  std::string many = "many =";
+  for (int i = 0; i < 101; ++i) many += " { DRAVO_TEXT($x) }";
+  std::string hundred = "hundred =";
+  for (int i = 0; i < 100; ++i) hundred += " { DRAVO_TEXT($x) }";
+  const RuntimeBundle bundle = bundle_of(
+      "-term-var = { $x }\n"
+      "-term-args = { DRAVO_TEXT($x) }\n"
+      "unknown = { DRAVO_TEXT($y) }\n"
+      "term-var = { -term-var }\n"
+      "term-args = { -term-args(x: \"a\") }\n"
+      "missing-term = { -nothing }\n"
+      "missing-message = { nothing }\n"
+      "missing-attribute = { unknown.title }\n"
+      "cycle = { cycle }\n"
+      "function = { UPPER($x) }\n"
+      "number = { 5 }\n"
+      "selector = { \"a\" ->\n   *[a] A\n}\n" +
+      many + "\n" + hundred + "\n");
+  const StringMap contract = {{"x", "str"}};
+  for (std::string_view id : {"unknown", "term-var", "term-args", "missing-term", "missing-message",
+                              "missing-attribute", "cycle", "function", "number", "selector", "many"}) {
+    EXPECT_FALSE(build_message_plan(bundle, *bundle.get_message(id)->value, contract).has_value()) << id;
+  }
+  EXPECT_TRUE(build_message_plan(bundle, *bundle.get_message("hundred")->value, contract).has_value());
+}
+
+}  // namespace
+}  // namespace dravo::i18n
