@@ -140,7 +140,8 @@ I18nResult<void> check_canonical_locale(std::string_view locale, std::string_vie
 namespace {
 
 I18nResult<CatalogRuntime> load_artifact(std::string_view text, bool check_revision) {
-  auto read = read_compile_result(text);
+  // Without the revision check, nothing reads the source maps or diagnostics.
+  auto read = read_compile_result(text, check_revision ? ResultMembers::kAll : ResultMembers::kRuntime);
   if (!read) {
     return std::unexpected(
         i18n_error("I18N_ARTIFACT_JSON", "invalid compiled artifact: " + read.error().message()));
