@@ -40,8 +40,9 @@ I18nError manifest_error(std::string_view output, std::string_view what) {
                     "manifest output " + quote_text(output) + " " + std::string(what));
 }
 
-// Steps before any bundle: versions, registry, revision.
-I18nResult<ValidatedFormatRegistry> check_header(const CompileResult& result) {
+// Steps before any bundle: versions, registry, revision (unless the caller
+// digested the same contents itself).
+I18nResult<ValidatedFormatRegistry> check_header(const CompileResult& result, bool check_revision) {
   if (result.schema_version != kCompiledSchemaVersion) {
     return std::unexpected(i18n_error(
         "I18N_ARTIFACT_VERSION", "expected compiled schema " + std::to_string(kCompiledSchemaVersion) +
@@ -58,6 +59,7 @@ I18nResult<ValidatedFormatRegistry> check_header(const CompileResult& result) {
     return std::unexpected(i18n_error("I18N_FORMAT_REVISION",
                                       "compiled format registry revision does not match its contents"));
   }
+  if (!check_revision) return validated;
   auto semantic = artifact_semantic_json(result.compiler_version, result.artifacts, result.manifest,
                                          result.source_maps, result.diagnostics, result.formats,
                                          result.formats_revision);
@@ -157,14 +159,17 @@ I18nResult<void> check_canonical_locale(std::string_view locale, std::string_vie
   return {};
 }
 
-I18nResult<CatalogRuntime> load_compiled_artifact(std::string_view text) {
-  auto read = read_compile_result(text);
+namespace {
+
+I18nResult<CatalogRuntime> load_artifact(std::string_view text, bool check_revision) {
+  // Without the revision check, nothing reads the source maps or diagnostics.
+  auto read = read_compile_result(text, check_revision ? ResultMembers::kAll : ResultMembers::kRuntime);
   if (!read) {
     return std::unexpected(
         i18n_error("I18N_ARTIFACT_JSON", "invalid compiled artifact: " + read.error().message()));
   }
   CompileResult& result = *read;
-  auto validated = check_header(result);
+  auto validated = check_header(result, check_revision);
   if (!validated) return std::unexpected(std::move(validated.error()));
   if (auto checked = check_manifest(result); !checked) return std::unexpected(std::move(checked.error()));
 
@@ -208,6 +213,16 @@ I18nResult<CatalogRuntime> load_compiled_artifact(std::string_view text) {
   runtime.prepared.seal();
   runtime.corpus_has_slot_prefix = runtime.corpus.find(kSlotMarkerPrefix) != std::string::npos;
   return runtime;
+}
+
+}  // namespace
+
+I18nResult<CatalogRuntime> load_compiled_artifact(std::string_view text) {
+  return load_artifact(text, /*check_revision=*/true);
+}
+
+I18nResult<CatalogRuntime> load_digested_artifact(std::string_view text) {
+  return load_artifact(text, /*check_revision=*/false);
 }
 
 }  // namespace dravo::i18n

@@ -74,6 +74,11 @@ struct CatalogRuntime {
 // whose internal message is missing or has no value.
 I18nResult<CatalogRuntime> load_compiled_artifact(std::string_view text);
 
+// The same for a compile result whose writer has just digested its revision
+// from the written text itself: every check but I18N_ARTIFACT_REVISION, whose
+// second digest of the whole artifact could only agree.
+I18nResult<CatalogRuntime> load_digested_artifact(std::string_view text);
+
 // Fails unless `locale` parses as BCP 47 and is written exactly as its CLDR
 // canonical form: I18N_LOCALE_INVALID "{subject} contains invalid locale
 // {quoted}: {why}", I18N_LOCALE_NONCANONICAL "{subject} must use canonical

@@ -431,9 +431,10 @@ Status deserialize_compiler_diagnostic(Reader& reader, CompilerDiagnostic& out) 
   });
 }
 
-json::Result<CompileResult> read_compile_result(std::string_view text) {
+json::Result<CompileResult> read_compile_result(std::string_view text, ResultMembers members) {
   Reader reader(text);
   CompileResult result;
+  const bool all = members == ResultMembers::kAll;
   DRAVO_JSON_TRY(json::read_record(reader, kResultSpec, [&](size_t field) -> Status {
     switch (field) {
       case 0: {
@@ -449,7 +450,9 @@ json::Result<CompileResult> read_compile_result(std::string_view text) {
         return read_map(reader, result.manifest, [](Reader& r, LocaleManifest& outputs) {
           return read_map(r, outputs, deserialize_manifest_entry);
         });
-      case 5: return read_list(reader, result.source_maps, deserialize_source_map_entry);
+      case 5:
+        if (!all) return reader.skip_value();
+        return read_list(reader, result.source_maps, deserialize_source_map_entry);
       case 6: return deserialize_compile_stats(reader, result.stats);
       case 7: {
         auto formats = deserialize_format_registry_spec(reader);
@@ -458,7 +461,9 @@ json::Result<CompileResult> read_compile_result(std::string_view text) {
         return {};
       }
       case 8: return read_text(reader, result.formats_revision);
-      default: return read_list(reader, result.diagnostics, deserialize_compiler_diagnostic);
+      default:
+        if (!all) return reader.skip_value();
+        return read_list(reader, result.diagnostics, deserialize_compiler_diagnostic);
     }
   }));
   DRAVO_JSON_TRY(reader.finish());

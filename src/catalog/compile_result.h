@@ -172,9 +172,15 @@ json::Result<std::string> artifact_semantic_json(std::string_view compiler_versi
 
 // ---- readers ------------------------------------------------------------
 
+// Which members a reader fills: every one, or those a loaded runtime keeps,
+// for a text that this process wrote (source maps and diagnostics are then
+// only checked to be JSON values and left empty).
+enum class ResultMembers { kAll, kRuntime };
+
 // Exactly one compile result; whitespace may surround it, nothing else.
 // Messages end with " at line L column C" (json::Error::message()).
-json::Result<CompileResult> read_compile_result(std::string_view text);
+json::Result<CompileResult> read_compile_result(std::string_view text,
+                                                ResultMembers members = ResultMembers::kAll);
 
 // One record at the reader's position.
 json::Status deserialize_manifest_entry(json::Reader& reader, ManifestEntry& out);

@@ -62,6 +62,19 @@ TEST(CompileResultTest, RoundTripsByteForByte) {
   EXPECT_NE(text.find("\"description\":null,\"annotated\":true"), std::string::npos);
 }
 
+TEST(CompileResultTest, RuntimeReadLeavesOutSourceMapsAndDiagnostics) {
+  std::string text = *write_compile_result(rich_result());
+  auto read = read_compile_result(text, ResultMembers::kRuntime);
+  ASSERT_TRUE(read) << read.error().message();
+  CompileResult expected = rich_result();
+  expected.source_maps.clear();
+  expected.diagnostics.clear();
+  EXPECT_EQ(*read, expected);
+  // The members left out must still be JSON values.
+  const size_t maps = text.find("\"source_maps\":[") + 15;
+  EXPECT_FALSE(read_compile_result(text.substr(0, maps) + "[" + text.substr(maps), ResultMembers::kRuntime));
+}
+
 TEST(CompileResultTest, SemanticTextLeavesOutStatsAndSchema) {
   CompileResult result;
   result.formats_revision = "r";

@@ -298,7 +298,8 @@ I18nResult<CompiledArtifact> CatalogCompiler::compile(std::string_view request_j
     written = std::move(*marked);
     linked_outputs = output->stats.linked_outputs;
   }
-  auto runtime = load_compiled_artifact(written.text);
+  // fill_result_revision digested the written text: the loader need not.
+  auto runtime = load_digested_artifact(written.text);
   if (!runtime) return std::unexpected(std::move(runtime.error()));
   auto shared = std::make_shared<const CatalogRuntime>(std::move(*runtime));
   auto last = std::make_unique<LastCompile>(LastCompile{
