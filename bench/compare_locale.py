@@ -144,6 +144,28 @@ def number_rows(settings, cat):
 
     rows.append(Row("parse_number_json", size, ours, "Babel parse_decimal(strict=True)",
                     attempt(babel_parse), native[1]))
+
+    # parse_percent_json. Babel has no percent parser: a user of it strips the
+    # locale's percent sign and parses the number, so the peer is given the
+    # texts with the sign already removed.
+    percent_texts = [(tag, cat.format_percent(tag, "p", v)) for tag, v in values]
+    ours = attempt(lambda: measure(
+        settings, over(percent_texts, lambda tag, t: cat.parse_percent_json(tag, "p", t)), n))
+
+    def babel_parse_percent():
+        b = babel_numbers()
+        signs = str.maketrans("", "", "%\u066a\u200e\u200f\u061c")
+        stripped = [(babel(tag), t.translate(signs).strip(" \u00a0\u202f")) for tag, t in percent_texts]
+
+        def parse(tag, text):
+            try:
+                b.parse_decimal(text, locale=tag, strict=True)
+            except b.NumberFormatError:
+                pass
+        return measure(settings, over(stripped, parse), n)
+
+    rows.append(Row("parse_percent_json", size, ours, "Babel parse_decimal(strict=True), sign removed",
+                    attempt(babel_parse_percent)))
     return rows
 
 
