@@ -85,28 +85,15 @@ class DigitNumberFormat final : public icu::NumberFormat {
   // The lowest getMaximumIntegerDigits() digits of the value, zero-padded
   // to getMinimumIntegerDigits(), as the decimal formatter writes them.
   icu::UnicodeString& write_digits(uint32_t value, icu::UnicodeString& append_to) const {
-    const int32_t max_digits = getMaximumIntegerDigits();
-    const int32_t min_digits = getMinimumIntegerDigits();
-    uint8_t reversed[10];
-    int32_t count = 0;
-    while (value != 0 && count < max_digits && count < 10) {
-      reversed[count++] = static_cast<uint8_t>(value % 10);
-      value /= 10;
-    }
-    // Cut to its lowest digits, the value has no leading zeros either.
-    while (count > 0 && reversed[count - 1] == 0) --count;
-    const int32_t width = std::min(std::max(count, std::max(min_digits, int32_t{1})), max_digits);
+    const FieldDigits digits =
+        field_digits(value, getMinimumIntegerDigits(), getMaximumIntegerDigits());
+    const int width = digits.width;
     if (source_->units[0] != 0 && width <= 16) {
       char16_t text[16];
-      for (int32_t i = 0; i < width; ++i) {
-        const int32_t at = width - 1 - i;
-        text[i] = source_->units[at < count ? reversed[at] : 0];
-      }
+      for (int i = 0; i < width; ++i) text[i] = source_->units[digits.digit(width - 1 - i)];
       return append_to.append(text, 0, width);
     }
-    for (int32_t i = width - 1; i >= 0; --i) {
-      append_to.append(source_->digits[i < count ? reversed[i] : 0]);
-    }
+    for (int i = width - 1; i >= 0; --i) append_to.append(source_->digits[digits.digit(i)]);
     return append_to;
   }
 
@@ -204,6 +191,18 @@ bool adopt_digit_number_format(icu::SimpleDateFormat& format) {
   }
   format.adoptNumberFormat(new DigitNumberFormat(std::move(source)));
   return true;
+}
+
+FieldDigits field_digits(uint32_t value, int min_digits, int max_digits) {
+  FieldDigits out;
+  while (value != 0 && out.count < max_digits && out.count < 10) {
+    out.lowest_first[out.count++] = static_cast<uint8_t>(value % 10);
+    value /= 10;
+  }
+  // Cut to its lowest digits, the value has no leading zeros either.
+  while (out.count > 0 && out.lowest_first[out.count - 1] == 0) --out.count;
+  out.width = std::min(std::max(out.count, std::max(min_digits, 1)), max_digits);
+  return out;
 }
 
 }  // namespace dravo::i18n

@@ -19,6 +19,8 @@
 
 #include <unicode/uversion.h>
 
+#include <cstdint>
+
 U_NAMESPACE_BEGIN
 class SimpleDateFormat;
 U_NAMESPACE_END
@@ -26,6 +28,17 @@ U_NAMESPACE_END
 namespace dravo::i18n {
 
 bool adopt_digit_number_format(U_ICU_NAMESPACE::SimpleDateFormat& format);
+
+// The digits that a decimal formatter writes for a field value: its lowest
+// max_digits digits (ten at most), zero-padded to min_digits, and at least
+// one digit unless max_digits is 0. digit(0) is the rightmost one written.
+struct FieldDigits {
+  uint8_t lowest_first[10];
+  int count = 0;  // digits of the value kept, without leading zeros
+  int width = 0;  // digits written
+  uint8_t digit(int i) const { return i < count ? lowest_first[i] : 0; }
+};
+FieldDigits field_digits(uint32_t value, int min_digits, int max_digits);
 
 }  // namespace dravo::i18n
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 
+#include "locale/date_digits.h"
 #include "locale/temporal_formatter.h"
 
 namespace dravo::i18n {
@@ -125,18 +126,8 @@ std::optional<TemporalPatternWriter> TemporalPatternWriter::compile(
 
 void TemporalPatternWriter::write_number(uint32_t value, int min_digits, int max_digits,
                                          std::string& out) const {
-  uint8_t reversed[10];
-  int count = 0;
-  while (value != 0 && count < max_digits && count < 10) {
-    reversed[count++] = static_cast<uint8_t>(value % 10);
-    value /= 10;
-  }
-  // Cut to its lowest digits, the value has no leading zeros either.
-  while (count > 0 && reversed[count - 1] == 0) --count;
-  int width = count > min_digits ? count : min_digits;
-  if (width < 1) width = 1;
-  if (width > max_digits) width = max_digits;
-  for (int i = width - 1; i >= 0; --i) out += digits_[i < count ? reversed[i] : 0];
+  const FieldDigits digits = field_digits(value, min_digits, max_digits);
+  for (int i = digits.width - 1; i >= 0; --i) out += digits_[digits.digit(i)];
 }
 
 void TemporalPatternWriter::write(const IsoDate& date, const TimeOfDay& time,
