@@ -2,7 +2,6 @@
 
 #include <string>
 #include <unicode/listformatter.h>
-#include <unicode/utf8.h>
 
 #include <array>
 #include <climits>
@@ -13,6 +12,7 @@
 
 #include "common/bounded_cache.h"
 #include "common/object_pool.h"
+#include "common/utf8_validity.h"
 #include "locale/format_data_error.h"
 #include "locale/formatted_span.h"
 #include "locale/icu_locale.h"
@@ -84,17 +84,6 @@ std::expected<std::string, UErrorCode> icu_join(const icu::ListFormatter& format
   std::string out;
   joined.toUTF8String(out);
   return out;
-}
-
-bool is_valid_utf8(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int32_t>(text.size());
-  for (int32_t i = 0; i < length;) {
-    UChar32 c;
-    U8_NEXT(bytes, i, length, c);
-    if (c < 0) return false;
-  }
-  return true;
 }
 
 // The texts that a list of two or more values gets between and around its
