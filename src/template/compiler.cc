@@ -15,6 +15,7 @@
 #include "common/template_tables.h"
 #include "template/compiler_arguments.h"
 #include "template/compiler_attributes.h"
+#include "template/compiler_python_writer.h"
 #include "template/compiler_tags.h"
 #include "template/checks_text.h"
 #include "template/compiler_text.h"
@@ -69,10 +70,6 @@ std::size_t end_offset(const Node& node) {
     return with_body->end_tag.token.end_index;
   }
   return node.start_tag().token.end_index;
-}
-
-CompiledValue node_span(const Node& node) {
-  return span_argument(node.start_tag().token.start_index, end_offset(node));
 }
 
 // Blank as the placement checks see it, so that chains end where they say.
@@ -235,121 +232,25 @@ CompileResult<WorkNode> wrap_control_flow_attribute(WorkNode inner, std::size_t 
   return {};
 }
 
-// --- phase 3: adjacent text ----------------------------------------------------------
+// --- calls written once a node's parts are known ---------------------------------------
 
-// In place: joining is associative, so the values of nested plain elements
-// are joined once, in the list that holds them, not again at every level.
-CompiledValues merge_adjacent_text(CompiledValues values) {
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    CompiledValue& value = values[i];
-    if (kept > 0 && values[kept - 1].variant.index() == value.variant.index()) {
-      if (auto* text = std::get_if<CompiledValue::TextBlock>(&value.variant)) {
-        std::get<CompiledValue::TextBlock>(values[kept - 1].variant).text += text->text;
-        continue;
-      }
-      if (auto* name = std::get_if<CompiledValue::Str>(&value.variant)) {
-        std::get<CompiledValue::Str>(values[kept - 1].variant).text += name->text;
-        continue;
-      }
-    }
-    if (kept != i) values[kept] = std::move(value);
-    ++kept;
-  }
-  values.erase(values.begin() + static_cast<std::ptrdiff_t>(kept), values.end());
-  return values;
+[[gnu::noinline]] void write_expr_call(PythonWriter& out, const syntax_tree::Expr& expr) {
+  out.open_call("ExprNode");
+  write_source(out);
+  write_span(out, expr.token);
+  out.text_block(expr.value.content);
+  write_raw_names(out, expr.used_variables);
+  out.close_call();
 }
 
-// Appends text to a list of the compile, joined at once to the text block
-// before it: the same list merge_adjacent_text gives, without a value per
-// piece.
-void append_text(CompiledValues& out, std::string_view text) {
-  if (!out.empty()) {
-    if (auto* block = std::get_if<CompiledValue::TextBlock>(&out.back().variant)) {
-      block->text += text;
-      return;
-    }
-  }
-  out.push_back(text_block(std::string(text)));
-}
-
-// Appends a value, joining a text block to the one before it.
-void append_value(CompiledValues& out, CompiledValue value) {
-  if (auto* block = std::get_if<CompiledValue::TextBlock>(&value.variant)) {
-    append_text(out, block->text);
-  } else {
-    out.push_back(std::move(value));
-  }
-}
-
-// --- calls built once a node's parts are compiled ---------------------------------------
-//
-// Kept out of line so that their temporaries stay off the recursive path.
-
-[[gnu::noinline]] CompiledValue expr_call(const syntax_tree::Expr& expr) {
-  return call("ExprNode", values_of(source_argument(), span_argument(expr.token),
-                                    text_block(expr.value.content),
-                                    raw_names(expr.used_variables)));
-}
-
-// (span, attribute calls, body, introduced names,) of one chain member.
-[[gnu::noinline]] CompiledValue branch_value(const Node& member, CompiledValues attrs,
-                                             CompiledValues body) {
-  return tuple(values_of(node_span(member), tuple(std::move(attrs)), list(std::move(body)),
-                         unique_names(introduced_variables_of(member))));
-}
-
-// The union of the members' used names: exact texts, first occurrence kept.
-[[gnu::noinline]] CompiledValue chain_used_names(const std::vector<WorkNode*>& chain) {
-  std::unordered_set<std::string> seen;
-  CompiledValues names;
-  for (const WorkNode* member : chain) {
-    for (const Token& token : used_variables_of(*member->node)) {
-      if (seen.insert(token.content).second) names.push_back(str(token.content));
-    }
-  }
-  return tuple(std::move(names));
-}
-
-[[gnu::noinline]] CompiledValue slot_call(const Node& node, std::string_view call_name,
-                                          CompiledValues attrs, CompiledValues body) {
-  return call(std::string(call_name),
-              values_of(source_argument(), node_span(node), tuple(std::move(attrs)),
-                        list(std::move(body)), unique_names(used_variables_of(node)),
-                        unique_names(introduced_variables_of(node))));
+void write_node_span(PythonWriter& out, const Node& node) {
+  out.span(node.start_tag().token.start_index, end_offset(node));
 }
 
 bool has_meta_attributes(const Node& node) {
   const std::vector<HtmlAttr>& attrs = node.start_tag().attrs;
   return std::any_of(attrs.begin(), attrs.end(),
                      [](const HtmlAttr& a) { return a.kind == HtmlAttrKind::Meta; });
-}
-
-// Moves the meta attributes out of the node's start tag, leaving the others.
-[[gnu::noinline]] std::vector<HtmlAttr> take_meta_attributes(Node& node) {
-  std::vector<HtmlAttr>& attrs = start_tag_of(node).attrs;
-  std::vector<HtmlAttr> metas;
-  for (HtmlAttr& attr : attrs) {
-    if (attr.kind == HtmlAttrKind::Meta) metas.push_back(std::move(attr));
-  }
-  std::erase_if(attrs, [](const HtmlAttr& a) { return a.kind == HtmlAttrKind::Meta; });
-  return metas;
-}
-
-[[gnu::noinline]] CompileResult<CompiledValue> component_call(const Node& node, CompiledValues attrs,
-                                                              CompiledValues body,
-                                                              std::span<const HtmlAttr> metas,
-                                                              std::string_view kind) {
-  CompiledValues arguments = values_of(
-      source_argument(), node_span(node), tuple(std::move(attrs)), list(std::move(body)),
-      unique_names(used_variables_of(node)),
-      text_block(template_parser::ascii_lowered(std::string_view(name_of(node)).substr(2))),
-      bool_value(contains_fills(node)));
-  if (!metas.empty()) {
-    DRAVO_COMPILE_ASSIGN(CompiledValue metadata, compile_component_metadata(metas, kind));
-    arguments.push_back(std::move(metadata));
-  }
-  return call("ComponentNode", std::move(arguments));
 }
 
 // --- component and element tags ------------------------------------------------------------
@@ -486,26 +387,33 @@ bool is_follower(std::string_view name, bool is_for) {
 // --- the compiler ---------------------------------------------------------------------------
 
 // Nested bodies are compiled by recursion, one level per nesting level. The
-// functions on that path (compile, compile_items, dispatch_node and the
+// functions on that path (compile_into, compile_items, dispatch_node and the
 // node compilers) take nodes by reference and leave every helper with
 // node-sized temporaries out of line, so that a level costs little stack.
+//
+// Everything is written to `out_` in source order as it is compiled, so a
+// failure leaves a partial output, which the caller drops.
 class Compiler {
  public:
-  CompileResult<CompiledValues> compile(const Template& tree) { return compile(items_of(tree)); }
+  explicit Compiler(std::string& out) : out_(out) {}
 
- private:
-  // Phases 1, 2 and 3 over one element list; every nested body comes back here.
-  CompileResult<CompiledValues> compile(Items items) {
-    CompiledValues out;
-    DRAVO_COMPILE_TRY(compile_into(std::move(items), out));
-    return merge_adjacent_text(std::move(out));
+  // The whole template as a list.
+  CompileResult<void> compile(const Template& tree) {
+    out_.open_list();
+    DRAVO_COMPILE_TRY(compile_into(items_of(tree)));
+    out_.close_list();
+    return {};
   }
 
-  // Phases 1 and 2, appending to `out`, whose owner joins adjacent text.
-  CompileResult<void> compile_into(Items items, CompiledValues& out) {
+  PythonWriter& writer() { return out_; }
+
+ private:
+  // Phases 1 and 2 over one element list, as items of the open container;
+  // every nested body comes back here.
+  CompileResult<void> compile_into(Items items) {
     if (depth_ >= kMaxCompileDepth) return too_deep();
     ++depth_;
-    CompileResult<void> result = compile_items(std::move(items), out);
+    CompileResult<void> result = compile_items(std::move(items));
     --depth_;
     return result;
   }
@@ -522,169 +430,236 @@ class Compiler {
     return items;
   }
 
-  [[gnu::noinline]] CompileResult<CompiledValues> compile_body(WorkNode& work) {
-    return compile(body_items(work));
+  // The body as a list of its own.
+  [[gnu::noinline]] CompileResult<void> compile_body(WorkNode& work) {
+    out_.open_list();
+    DRAVO_COMPILE_TRY(compile_into(body_items(work)));
+    out_.close_list();
+    return {};
   }
 
-  [[gnu::noinline]] CompileResult<void> compile_items(Items items, CompiledValues& out) {
+  [[gnu::noinline]] CompileResult<void> compile_items(Items items) {
     DRAVO_COMPILE_TRY(desugar_control_flow_attributes(items));
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (items[i].leaf == nullptr) {
-        DRAVO_COMPILE_TRY(dispatch_node(items, i, out));
+        DRAVO_COMPILE_TRY(dispatch_node(items, i));
       } else {
-        append_leaf(*items[i].leaf, out);
+        write_leaf(*items[i].leaf);
       }
     }
     return {};
   }
 
   // A Text or an Expr.
-  [[gnu::noinline]] static void append_leaf(const TemplateElement& element, CompiledValues& out) {
+  void write_leaf(const TemplateElement& element) {
     if (const auto* text = std::get_if<syntax_tree::Text>(&element.variant)) {
-      append_text(out, text->token.content);
+      out_.text(text->token.content);
     } else {
-      out.push_back(expr_call(std::get<syntax_tree::Expr>(element.variant)));
+      write_expr_call(out_, std::get<syntax_tree::Expr>(element.variant));
     }
   }
 
   // Compiles the node at items[i], advancing `i` past a chain's followers.
-  [[gnu::noinline]] CompileResult<void> dispatch_node(Items& items, std::size_t& i,
-                                                      CompiledValues& out) {
+  [[gnu::noinline]] CompileResult<void> dispatch_node(Items& items, std::size_t& i) {
     WorkNode& work = items[i].work;
     const std::string& name = name_of(*work.node);
     if (name == "d-slot" || name == "d-fill") {
-      return append(compile_slot_node(work, name == "d-slot" ? "SlotNode" : "FillNode"), out);
+      return compile_slot_node(work, name == "d-slot" ? "SlotNode" : "FillNode");
     }
-    if (name == "d-for" || name == "d-if") return compile_chain(items, i, out);
+    if (name == "d-for" || name == "d-if") return compile_chain(items, i);
     if (name == "d-raw") {
-      append_raw_text(work, out);
+      write_raw_text(work);
       return {};
     }
     if (is_component_keyword_tag(name)) {
       DRAVO_COMPILE_TRY(rename_static_component(work));
-      return append(compile_component_node(work, "range"), out);
+      return compile_component_node(work, "range");
     }
     if (is_element_tag(name)) {
       DRAVO_COMPILE_ASSIGN(bool plain, lower_static_element(work));
-      if (plain) return compile_html_element(work, out);
-      return append(compile_component_node(work, "element"), out);
+      if (plain) return compile_html_element(work);
+      return compile_component_node(work, "element");
     }
-    if (name.starts_with("d-")) return append(compile_component_node(work, "range"), out);
-    return compile_html_element(work, out);
+    if (name.starts_with("d-")) return compile_component_node(work, "range");
+    return compile_html_element(work);
   }
 
-  static CompileResult<void> append(CompileResult<CompiledValue> value, CompiledValues& out) {
-    if (!value) return std::unexpected(std::move(value).error());
-    out.push_back(std::move(*value));
-    return {};
-  }
-
-  [[gnu::noinline]] static void append_raw_text(const WorkNode& work, CompiledValues& out) {
+  [[gnu::noinline]] void write_raw_text(const WorkNode& work) {
     if (work.body == nullptr) return;
     for (const TemplateElement& element : work.body->elements) {
       if (const auto* text = std::get_if<syntax_tree::Text>(&element.variant)) {
-        append_text(out, text->token.content);
+        out_.text(text->token.content);
       }
     }
   }
 
-  [[gnu::noinline]] CompileResult<void> compile_chain(Items& items, std::size_t& i,
-                                                      CompiledValues& out) {
+  [[gnu::noinline]] CompileResult<void> compile_chain(Items& items, std::size_t& i) {
     const std::string head = name_of(*items[i].work.node);
     const bool is_for = head == "d-for";
     std::vector<WorkNode*> chain;
     chain.push_back(&items[i].work);
     std::vector<std::string> held_back = collect_chain_followers(items, i, is_for, chain);
-    DRAVO_COMPILE_TRY(
-        append(compile_control_flow_node(chain, is_for ? "ForNode" : "IfNode", head), out));
-    for (const std::string& text : held_back) append_text(out, text);
+    DRAVO_COMPILE_TRY(compile_control_flow_node(chain, is_for ? "ForNode" : "IfNode", head));
+    for (const std::string& text : held_back) out_.text(text);
     return {};
   }
 
-  [[gnu::noinline]] CompileResult<CompiledValue> compile_control_flow_node(
+  // Name(source, ((span, attribute calls, body, introduced names,), ...), used names)
+  [[gnu::noinline]] CompileResult<void> compile_control_flow_node(
       const std::vector<WorkNode*>& chain, std::string_view call_name, std::string_view head) {
     DRAVO_COMPILE_TRY(check_chain(chain, call_name, head));
-    CompiledValues branches;
+    out_.open_call(call_name);
+    write_source(out_);
+    out_.open_tuple();
     for (WorkNode* member : chain) {
-      DRAVO_COMPILE_ASSIGN(CompiledValues attrs,
-                           compile_attribute_calls(member->node->start_tag().attrs));
-      DRAVO_COMPILE_ASSIGN(CompiledValues body, compile_body(*member));
-      branches.push_back(branch_value(*member->node, std::move(attrs), std::move(body)));
+      out_.open_tuple();
+      write_node_span(out_, *member->node);
+      out_.open_tuple();
+      DRAVO_COMPILE_TRY(compile_attribute_calls(out_, member->node->start_tag().attrs));
+      out_.close_tuple();
+      DRAVO_COMPILE_TRY(compile_body(*member));
+      write_unique_names(introduced_variables_of(*member->node));
+      out_.close_tuple();
     }
-    return call(std::string(call_name), values_of(source_argument(), tuple(std::move(branches)),
-                                                  chain_used_names(chain)));
+    out_.close_tuple();
+    write_chain_used_names(chain);
+    out_.close_call();
+    return {};
   }
 
-  [[gnu::noinline]] CompileResult<CompiledValue> compile_slot_node(WorkNode& work,
-                                                                   std::string_view call_name) {
-    DRAVO_COMPILE_ASSIGN(CompiledValues attrs,
-                         compile_attribute_calls(work.node->start_tag().attrs));
-    DRAVO_COMPILE_ASSIGN(CompiledValues body, compile_body(work));
-    return slot_call(*work.node, call_name, std::move(attrs), std::move(body));
-  }
-
-  [[gnu::noinline]] CompileResult<CompiledValue> compile_component_node(WorkNode& work,
-                                                                        std::string_view kind) {
-    if (!name_of(*work.node).starts_with("d-")) {
-      return value_error("Component node must start with 'd-' prefix: " + name_of(*work.node));
+  // The union of the members' used names: exact texts, first occurrence kept.
+  [[gnu::noinline]] void write_chain_used_names(const std::vector<WorkNode*>& chain) {
+    exact_names_.clear();
+    out_.open_tuple();
+    for (const WorkNode* member : chain) {
+      for (const Token& token : used_variables_of(*member->node)) {
+        if (exact_names_.insert(token.content)) out_.str(token.content);
+      }
     }
-    std::vector<HtmlAttr> metas;
-    if (has_meta_attributes(*work.node)) metas = take_meta_attributes(own(work));
-    DRAVO_COMPILE_ASSIGN(CompiledValues attrs,
-                         compile_attribute_calls(work.node->start_tag().attrs));
-    DRAVO_COMPILE_ASSIGN(CompiledValues body, compile_body(work));
-    return component_call(*work.node, std::move(attrs), std::move(body), metas, kind);
+    out_.close_tuple();
   }
 
-  [[gnu::noinline]] CompileResult<void> compile_html_element(WorkNode& work,
-                                                             CompiledValues& out) {
-    DRAVO_COMPILE_TRY(open_element(*work.node, out));
+  void write_unique_names(const std::vector<Token>& tokens) {
+    names_.open(out_);
+    names_.add(out_, tokens);
+    names_.close(out_);
+  }
+
+  // Name(source, span, attribute calls, body, used names, introduced names)
+  [[gnu::noinline]] CompileResult<void> compile_slot_node(WorkNode& work,
+                                                          std::string_view call_name) {
+    const Node& node = *work.node;
+    out_.open_call(call_name);
+    write_source(out_);
+    write_node_span(out_, node);
+    out_.open_tuple();
+    DRAVO_COMPILE_TRY(compile_attribute_calls(out_, node.start_tag().attrs));
+    out_.close_tuple();
+    DRAVO_COMPILE_TRY(compile_body(work));
+    write_unique_names(used_variables_of(node));
+    write_unique_names(introduced_variables_of(node));
+    out_.close_call();
+    return {};
+  }
+
+  // ComponentNode(source, span, attribute calls, body, used names, name,
+  //               contains fills[, metadata])
+  [[gnu::noinline]] CompileResult<void> compile_component_node(WorkNode& work,
+                                                               std::string_view kind) {
+    const Node& node = *work.node;
+    if (!name_of(node).starts_with("d-")) {
+      return value_error("Component node must start with 'd-' prefix: " + name_of(node));
+    }
+    out_.open_call("ComponentNode");
+    write_source(out_);
+    write_node_span(out_, node);
+    out_.open_tuple();
+    DRAVO_COMPILE_TRY(
+        compile_attribute_calls(out_, node.start_tag().attrs, /*skip_meta=*/true));
+    out_.close_tuple();
+    DRAVO_COMPILE_TRY(compile_body(work));
+    write_unique_names(used_variables_of(node));
+    out_.text_block(template_parser::ascii_lowered(std::string_view(name_of(node)).substr(2)));
+    out_.bool_value(contains_fills(node));
+    if (has_meta_attributes(node)) DRAVO_COMPILE_TRY(write_component_metadata(node, kind));
+    out_.close_call();
+    return {};
+  }
+
+  [[gnu::noinline]] CompileResult<void> write_component_metadata(const Node& node,
+                                                                 std::string_view kind) {
+    std::vector<const HtmlAttr*> metas;
+    for (const HtmlAttr& attr : node.start_tag().attrs) {
+      if (attr.kind == HtmlAttrKind::Meta) metas.push_back(&attr);
+    }
+    return compile_component_metadata(out_, metas, kind);
+  }
+
+  [[gnu::noinline]] CompileResult<void> compile_html_element(WorkNode& work) {
+    DRAVO_COMPILE_TRY(open_element(*work.node));
     if (std::holds_alternative<Node::WithBody>(work.node->variant)) {
-      DRAVO_COMPILE_TRY(compile_into(body_items(work), out));
+      DRAVO_COMPILE_TRY(compile_into(body_items(work)));
     }
-    close_element(*work.node, out);
+    close_element(*work.node);
     return {};
   }
 
   // "<name", the element attributes, and ">" for an element with a body.
-  [[gnu::noinline]] static CompileResult<void> open_element(const Node& node,
-                                                            CompiledValues& out) {
-    append_text(out, "<");
-    append_text(out, name_of(node));
-    DRAVO_COMPILE_ASSIGN(CompiledValues attrs, compile_element_attributes(node.start_tag()));
-    for (CompiledValue& attr : attrs) append_value(out, std::move(attr));
-    if (std::holds_alternative<Node::WithBody>(node.variant)) append_text(out, ">");
+  [[gnu::noinline]] CompileResult<void> open_element(const Node& node) {
+    out_.text("<");
+    out_.text(name_of(node));
+    DRAVO_COMPILE_TRY(compile_element_attributes(out_, names_, node.start_tag()));
+    if (std::holds_alternative<Node::WithBody>(node.variant)) out_.text(">");
     return {};
   }
 
-  static void append_closing_tag(CompiledValues& out, std::string_view name) {
-    append_text(out, "</");
-    append_text(out, name);
-    append_text(out, ">");
+  void write_closing_tag(std::string_view name) {
+    out_.text("</");
+    out_.text(name);
+    out_.text(">");
   }
 
   // The end tag, repeating the start tag's name as written; "/>" for a void
   // element without a body (" />" after an unquoted value, which would
   // otherwise swallow the slash).
-  [[gnu::noinline]] static void close_element(const Node& node, CompiledValues& out) {
+  [[gnu::noinline]] void close_element(const Node& node) {
     const std::string& name = name_of(node);
     if (std::holds_alternative<Node::WithBody>(node.variant)) {
-      append_closing_tag(out, name);
+      write_closing_tag(name);
     } else if (is_html_void_element(name)) {
-      append_text(out, ends_with_unquoted_value(node.start_tag()) ? " />" : "/>");
+      out_.text(ends_with_unquoted_value(node.start_tag()) ? " />" : "/>");
     } else {
-      append_text(out, ">");
-      append_closing_tag(out, name);
+      out_.text(">");
+      write_closing_tag(name);
     }
   }
 
+  PythonWriter out_;
+  UniqueNamesWriter names_;
+  FirstNames exact_names_;
   std::size_t depth_ = 0;
 };
 
 }  // namespace
 
+CompileResult<void> compile_template_python(const Template& tree, std::string& out) {
+  return Compiler(out).compile(tree);
+}
+
 CompileResult<CompiledValues> compile_template_nodes(const Template& tree) {
-  return Compiler().compile(tree);
+  std::string rendered;
+  std::vector<std::size_t> starts;
+  Compiler compiler(rendered);
+  compiler.writer().record_item_starts(&starts);
+  DRAVO_COMPILE_TRY(compiler.compile(tree));
+  // "[a, b,]": each item runs up to the ", " before the next, the last up to ",]".
+  CompiledValues values;
+  values.reserve(starts.size());
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const std::size_t end = i + 1 < starts.size() ? starts[i + 1] - 2 : rendered.size() - 2;
+    values.push_back(code(rendered.substr(starts[i], end - starts[i])));
+  }
+  return values;
 }
 
 }  // namespace dravo::template_compiler

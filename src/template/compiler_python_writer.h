@@ -1,0 +1,77 @@
+// Writes compiled values as Python source, straight into one buffer.
+//
+// The compiler emits its output in the order in which it appears in the
+// source, so nothing is built only to be rendered and joined later. Each
+// method writes one value (rendered as compiled_value.h describes) into the
+// container open at that point, with the ", " between items; the close
+// methods end a container with its trailing comma when it has items:
+//
+//   PythonWriter w(out);
+//   w.open_list();
+//   w.text("<p>");                       // ["""<p>Hi""", f((1, 2,)),]
+//   w.text("Hi");
+//   w.open_call("f");
+//   w.span(1, 2);
+//   w.close_call();
+//   w.close_list();
+//
+// text() joins its text to a text block written by text() just before it in
+// the same container: adjacent template text makes one literal, as the
+// runtime receives it. Every other value ends such a block.
+#ifndef DRAVO_TEMPLATE_COMPILER_PYTHON_WRITER_H_
+#define DRAVO_TEMPLATE_COMPILER_PYTHON_WRITER_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dravo::template_compiler {
+
+class PythonWriter {
+ public:
+  explicit PythonWriter(std::string& out) : out_(out) {}
+
+  void code(std::string_view text);          // As is: a bare name.
+  void text_block(std::string_view text);    // """text"""
+  void str(std::string_view text);           // "text"
+  void int_value(std::size_t value);
+  void bool_value(bool value);
+  void span(std::size_t start, std::size_t end);  // (start, end,)
+
+  // Template text, joined to a text block that text() wrote just before.
+  void text(std::string_view text);
+
+  void open_tuple() { open('('); }
+  void close_tuple() { close(",)", ")"); }
+  void open_list() { open('['); }
+  void close_list() { close(",]", "]"); }
+  void open_call(std::string_view name);
+  void close_call() { close(")", ")"); }
+
+  // Where each item of the outermost open container starts in the buffer,
+  // recorded into `starts` from now on.
+  void record_item_starts(std::vector<std::size_t>* starts) { item_starts_ = starts; }
+
+ private:
+  // The ", " before an item (not before the first), after closing an open
+  // text block.
+  void begin_item();
+  void end_text() {
+    if (text_open_) {
+      out_.append(R"(""")");
+      text_open_ = false;
+    }
+  }
+  void open(char bracket);
+  void close(std::string_view nonempty, std::string_view empty);
+
+  std::string& out_;
+  std::vector<std::size_t> counts_;  // Items so far, per open container.
+  bool text_open_ = false;
+  std::vector<std::size_t>* item_starts_ = nullptr;
+};
+
+}  // namespace dravo::template_compiler
+
+#endif  // DRAVO_TEMPLATE_COMPILER_PYTHON_WRITER_H_
