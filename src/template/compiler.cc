@@ -119,28 +119,6 @@ WorkNode work_node(const Node& node) {
   return WorkNode{&node, with_body ? &with_body->body : nullptr, nullptr, nullptr};
 }
 
-// One element of a list being compiled: a Text or Expr of the tree, or a node.
-struct Item {
-  const TemplateElement* leaf = nullptr;
-  WorkNode work;
-};
-using Items = std::vector<Item>;
-
-Items items_of(const Template& tree) {
-  Items items;
-  items.reserve(tree.elements.size());
-  for (const TemplateElement& element : tree.elements) {
-    if (const Node* node = std::get_if<Node>(&element.variant)) {
-      items.push_back(Item{nullptr, work_node(*node)});
-    } else {
-      items.push_back(Item{&element, {}});
-    }
-  }
-  return items;
-}
-
-bool is_blank_text(const Item& item) { return item.leaf && is_blank_text(*item.leaf); }
-
 // --- phase 1: control-flow attributes become control-flow tags -------------------
 
 constexpr std::string_view kIfDirectives[] = {"d-if", "d-elif", "d-else"};
@@ -150,9 +128,9 @@ template <std::size_t N>
 std::optional<std::size_t> first_attribute_in(const std::vector<HtmlAttr>& attrs,
                                               const std::string_view (&keys)[N]) {
   for (std::size_t i = 0; i < attrs.size(); ++i) {
-    if (std::find(std::begin(keys), std::end(keys), attrs[i].key.content) != std::end(keys)) {
-      return i;
-    }
+    const std::string& key = attrs[i].key.content;
+    if (!key.starts_with("d-")) continue;  // Most attributes: one test.
+    if (std::find(std::begin(keys), std::end(keys), key) != std::end(keys)) return i;
   }
   return std::nullopt;
 }
@@ -161,6 +139,17 @@ std::optional<std::size_t> directive_index(const Node& node) {
   const std::vector<HtmlAttr>& attrs = node.start_tag().attrs;
   if (auto i = first_attribute_in(attrs, kIfDirectives)) return i;
   return first_attribute_in(attrs, kForDirectives);
+}
+
+// The name of the node as the compile sees it: the tag that its control-flow
+// attribute stands for, if it has one.
+std::string_view desugared_name(const Node& node) {
+  const std::string& name = name_of(node);
+  if (is_control_flow_tag(name)) return name;
+  if (std::optional<std::size_t> index = directive_index(node)) {
+    return node.start_tag().attrs[*index].key.content;
+  }
+  return name;
 }
 
 // The attribute that the wrapper tag carries for the directive: none, or the
@@ -222,14 +211,13 @@ CompileResult<WorkNode> wrap_control_flow_attribute(WorkNode inner, std::size_t 
   return result;
 }
 
-[[gnu::noinline]] CompileResult<void> desugar_control_flow_attributes(Items& items) {
-  for (Item& item : items) {
-    if (item.leaf != nullptr || is_control_flow_tag(name_of(*item.work.node))) continue;
-    std::optional<std::size_t> index = directive_index(*item.work.node);
-    if (!index) continue;
-    DRAVO_COMPILE_ASSIGN(item.work, wrap_control_flow_attribute(std::move(item.work), *index));
-  }
-  return {};
+// The node, wrapped into the tag that its control-flow attribute stands for
+// if it has one.
+[[gnu::noinline]] CompileResult<WorkNode> desugared(WorkNode work) {
+  if (is_control_flow_tag(name_of(*work.node))) return work;
+  std::optional<std::size_t> index = directive_index(*work.node);
+  if (!index) return work;
+  return wrap_control_flow_attribute(std::move(work), *index);
 }
 
 // --- calls written once a node's parts are known ---------------------------------------
@@ -342,37 +330,36 @@ bool is_follower(std::string_view name, bool is_for) {
   return name == "d-elif" || name == "d-else";
 }
 
-// Moves the followers after elements[i] into `chain` and leaves `i` on the
-// last element consumed. Returns the blank texts after the last follower,
-// which the caller emits after the chain's call.
-[[gnu::noinline]] std::vector<std::string> collect_chain_followers(Items& items, std::size_t& i,
-                                                                   bool is_for,
-                                                                   std::vector<WorkNode*>& chain) {
-  std::vector<std::string> held_back;
-  for (std::size_t next = i + 1; next < items.size(); ++next) {
-    if (is_blank_text(items[next])) {
-      held_back.push_back(std::get<syntax_tree::Text>(items[next].leaf->variant).token.content);
-      continue;
-    }
-    if (items[next].leaf != nullptr || !is_follower(name_of(*items[next].work.node), is_for)) {
-      break;
-    }
-    chain.push_back(&items[next].work);
-    held_back.clear();
-    i = next;
+// The elements of `rest` (those after a chain's head) that the chain takes:
+// its followers, with the blank texts between them. `followers` counts the
+// elements up to the last follower; the blank texts after it are taken too,
+// and emitted after the chain's call.
+struct ChainExtent {
+  std::size_t followers = 0;
+  std::size_t taken = 0;
+};
+
+[[gnu::noinline]] ChainExtent chain_extent(std::span<const TemplateElement> rest, bool is_for) {
+  ChainExtent extent;
+  for (std::size_t next = 0; next < rest.size(); ++next) {
+    if (is_blank_text(rest[next])) continue;
+    const Node* node = std::get_if<Node>(&rest[next].variant);
+    if (node == nullptr || !is_follower(desugared_name(*node), is_for)) break;
+    extent.followers = next + 1;
   }
-  i += held_back.size();  // They are emitted by the caller, not compiled again.
-  return held_back;
+  extent.taken = extent.followers;
+  while (extent.taken < rest.size() && is_blank_text(rest[extent.taken])) ++extent.taken;
+  return extent;
 }
 
-[[gnu::noinline]] CompileResult<void> check_chain(const std::vector<WorkNode*>& chain,
+[[gnu::noinline]] CompileResult<void> check_chain(const std::vector<WorkNode>& chain,
                                                   std::string_view call_name,
                                                   std::string_view head) {
   if (chain.empty()) {
     return value_error(std::string(call_name) + " requires at least one node (" +
                        std::string(head) + ")");
   }
-  if (name_of(*chain.front()->node) != head) {
+  if (name_of(*chain.front().node) != head) {
     return value_error("First node in " + std::string(call_name) + " group must be " +
                        std::string(head));
   }
@@ -400,7 +387,7 @@ class Compiler {
   // The whole template as a list.
   CompileResult<void> compile(const Template& tree) {
     out_.open_list();
-    DRAVO_COMPILE_TRY(compile_into(items_of(tree)));
+    DRAVO_COMPILE_TRY(compile_into(tree.elements));
     out_.close_list();
     return {};
   }
@@ -408,46 +395,61 @@ class Compiler {
   PythonWriter& writer() { return out_; }
 
  private:
-  // Phases 1 and 2 over one element list, as items of the open container;
-  // every nested body comes back here.
-  CompileResult<void> compile_into(Items items) {
+  // Compiles one element list (a body in the tree) as items of the open
+  // container; every nested body comes back here.
+  CompileResult<void> compile_into(std::span<const TemplateElement> elements) {
     if (depth_ >= kMaxCompileDepth) return too_deep();
     ++depth_;
-    CompileResult<void> result = compile_items(std::move(items));
+    CompileResult<void> result = compile_elements(elements);
+    --depth_;
+    return result;
+  }
+
+  // The same for the one node that a wrapper holds.
+  CompileResult<void> compile_into(WorkNode& inner) {
+    if (depth_ >= kMaxCompileDepth) return too_deep();
+    ++depth_;
+    CompileResult<void> result = compile_wrapped(inner);
     --depth_;
     return result;
   }
 
   // The node's body: in the tree, the wrapped node of a wrapper, or an
   // empty one for a self-closing node.
-  static Items body_items(WorkNode& work) {
-    Items items;
-    if (work.inner) {
-      items.push_back(Item{nullptr, std::move(*work.inner)});
-    } else if (work.body) {
-      items = items_of(*work.body);
-    }
-    return items;
+  CompileResult<void> compile_body_into(WorkNode& work) {
+    if (work.inner) return compile_into(*work.inner);
+    if (work.body) return compile_into(work.body->elements);
+    return compile_into(std::span<const TemplateElement>());
   }
 
   // The body as a list of its own.
   [[gnu::noinline]] CompileResult<void> compile_body(WorkNode& work) {
     out_.open_list();
-    DRAVO_COMPILE_TRY(compile_into(body_items(work)));
+    DRAVO_COMPILE_TRY(compile_body_into(work));
     out_.close_list();
     return {};
   }
 
-  [[gnu::noinline]] CompileResult<void> compile_items(Items items) {
-    DRAVO_COMPILE_TRY(desugar_control_flow_attributes(items));
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (items[i].leaf == nullptr) {
-        DRAVO_COMPILE_TRY(dispatch_node(items, i));
-      } else {
-        write_leaf(*items[i].leaf);
+  [[gnu::noinline]] CompileResult<void> compile_elements(
+      std::span<const TemplateElement> elements) {
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+      const Node* node = std::get_if<Node>(&elements[i].variant);
+      if (node == nullptr) {
+        write_leaf(elements[i]);
+        continue;
       }
+      DRAVO_COMPILE_ASSIGN(WorkNode work, desugared(work_node(*node)));
+      std::size_t taken = 0;
+      DRAVO_COMPILE_TRY(dispatch_node(work, elements.subspan(i + 1), taken));
+      i += taken;
     }
     return {};
+  }
+
+  [[gnu::noinline]] CompileResult<void> compile_wrapped(WorkNode& inner) {
+    DRAVO_COMPILE_ASSIGN(WorkNode work, desugared(std::move(inner)));
+    std::size_t taken = 0;
+    return dispatch_node(work, {}, taken);
   }
 
   // A Text or an Expr.
@@ -459,14 +461,16 @@ class Compiler {
     }
   }
 
-  // Compiles the node at items[i], advancing `i` past a chain's followers.
-  [[gnu::noinline]] CompileResult<void> dispatch_node(Items& items, std::size_t& i) {
-    WorkNode& work = items[i].work;
+  // Compiles the node `work`, followed by the elements `rest`, of which a
+  // chain takes its followers: `taken` is their count.
+  [[gnu::noinline]] CompileResult<void> dispatch_node(WorkNode& work,
+                                                      std::span<const TemplateElement> rest,
+                                                      std::size_t& taken) {
     const std::string& name = name_of(*work.node);
     if (name == "d-slot" || name == "d-fill") {
       return compile_slot_node(work, name == "d-slot" ? "SlotNode" : "FillNode");
     }
-    if (name == "d-for" || name == "d-if") return compile_chain(items, i);
+    if (name == "d-for" || name == "d-if") return compile_chain(work, rest, taken);
     if (name == "d-raw") {
       write_raw_text(work);
       return {};
@@ -493,32 +497,44 @@ class Compiler {
     }
   }
 
-  [[gnu::noinline]] CompileResult<void> compile_chain(Items& items, std::size_t& i) {
-    const std::string head = name_of(*items[i].work.node);
+  [[gnu::noinline]] CompileResult<void> compile_chain(WorkNode& head_work,
+                                                      std::span<const TemplateElement> rest,
+                                                      std::size_t& taken) {
+    const std::string head = name_of(*head_work.node);
     const bool is_for = head == "d-for";
-    std::vector<WorkNode*> chain;
-    chain.push_back(&items[i].work);
-    std::vector<std::string> held_back = collect_chain_followers(items, i, is_for, chain);
+    const ChainExtent extent = chain_extent(rest, is_for);
+    std::vector<WorkNode> chain;
+    chain.reserve(1 + extent.followers);
+    chain.push_back(std::move(head_work));
+    for (const TemplateElement& element : rest.first(extent.followers)) {
+      if (const Node* node = std::get_if<Node>(&element.variant)) {
+        DRAVO_COMPILE_ASSIGN(WorkNode member, desugared(work_node(*node)));
+        chain.push_back(std::move(member));
+      }
+    }
     DRAVO_COMPILE_TRY(compile_control_flow_node(chain, is_for ? "ForNode" : "IfNode", head));
-    for (const std::string& text : held_back) out_.text(text);
+    for (const TemplateElement& blank : rest.subspan(extent.followers, extent.taken - extent.followers)) {
+      out_.text(std::get<syntax_tree::Text>(blank.variant).token.content);
+    }
+    taken = extent.taken;
     return {};
   }
 
   // Name(source, ((span, attribute calls, body, introduced names,), ...), used names)
   [[gnu::noinline]] CompileResult<void> compile_control_flow_node(
-      const std::vector<WorkNode*>& chain, std::string_view call_name, std::string_view head) {
+      std::vector<WorkNode>& chain, std::string_view call_name, std::string_view head) {
     DRAVO_COMPILE_TRY(check_chain(chain, call_name, head));
     out_.open_call(call_name);
     write_source(out_);
     out_.open_tuple();
-    for (WorkNode* member : chain) {
+    for (WorkNode& member : chain) {
       out_.open_tuple();
-      write_node_span(out_, *member->node);
+      write_node_span(out_, *member.node);
       out_.open_tuple();
-      DRAVO_COMPILE_TRY(compile_attribute_calls(out_, member->node->start_tag().attrs));
+      DRAVO_COMPILE_TRY(compile_attribute_calls(out_, member.node->start_tag().attrs));
       out_.close_tuple();
-      DRAVO_COMPILE_TRY(compile_body(*member));
-      write_unique_names(introduced_variables_of(*member->node));
+      DRAVO_COMPILE_TRY(compile_body(member));
+      write_unique_names(introduced_variables_of(*member.node));
       out_.close_tuple();
     }
     out_.close_tuple();
@@ -528,11 +544,11 @@ class Compiler {
   }
 
   // The union of the members' used names: exact texts, first occurrence kept.
-  [[gnu::noinline]] void write_chain_used_names(const std::vector<WorkNode*>& chain) {
+  [[gnu::noinline]] void write_chain_used_names(const std::vector<WorkNode>& chain) {
     exact_names_.clear();
     out_.open_tuple();
-    for (const WorkNode* member : chain) {
-      for (const Token& token : used_variables_of(*member->node)) {
+    for (const WorkNode& member : chain) {
+      for (const Token& token : used_variables_of(*member.node)) {
         if (exact_names_.insert(token.content)) out_.str(token.content);
       }
     }
@@ -598,7 +614,7 @@ class Compiler {
   [[gnu::noinline]] CompileResult<void> compile_html_element(WorkNode& work) {
     DRAVO_COMPILE_TRY(open_element(*work.node));
     if (std::holds_alternative<Node::WithBody>(work.node->variant)) {
-      DRAVO_COMPILE_TRY(compile_into(body_items(work)));
+      DRAVO_COMPILE_TRY(compile_body_into(work));
     }
     close_element(*work.node);
     return {};
