@@ -147,20 +147,32 @@ int main(int argc, char** argv) {
     tree = std::move(*parsed);
   }
 
-  double best = 1e9;
+  // The best time of `rounds` runs of `compile`, which returns the source.
   std::size_t source_size = 0;
-  for (int round = 0; round < rounds; ++round) {
-    const auto start = std::chrono::steady_clock::now();
-    auto values = dravo::template_compiler::compile_template_nodes(tree);
-    if (!values) {
-      std::fprintf(stderr, "compile failed: %s\n", values.error().message.c_str());
-      return 1;
+  const auto best_of = [&](auto&& compile) {
+    double best = 1e9;
+    for (int round = 0; round < rounds; ++round) {
+      const auto start = std::chrono::steady_clock::now();
+      auto source = compile();
+      const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+      if (!source) {
+        std::fprintf(stderr, "compile failed: %s\n", source.error().message.c_str());
+        std::exit(1);
+      }
+      best = std::min(best, elapsed.count());
+      source_size = source->size();
     }
-    std::string source = dravo::template_compiler::generate_python_code(std::move(*values));
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    best = std::min(best, elapsed.count());
-    source_size = source.size();
-  }
+    return best;
+  };
+  using dravo::template_compiler::CompileResult;
+  // As the module does it: the list of values, then the source.
+  const double best = best_of([&]() -> CompileResult<std::string> {
+    auto values = dravo::template_compiler::compile_template_nodes(tree);
+    if (!values) return std::unexpected(std::move(values).error());
+    return dravo::template_compiler::generate_python_code(std::move(*values));
+  });
+  // Straight to the source.
+  const double direct = best_of([&] { return dravo::template_compiler::compile_python_source(tree); });
   if (file.empty()) {
     std::printf("template     %9zu bytes, %zu rows, %zu bytes of Python\n", text.size(), rows,
                 source_size);
@@ -168,5 +180,6 @@ int main(int argc, char** argv) {
     std::printf("template     %9zu bytes, %zu bytes of Python\n", text.size(), source_size);
   }
   std::printf("%-12s %9.3f ms %9.1f MB/s\n", "compile", best * 1e3, text.size() / best / 1e6);
+  std::printf("%-12s %9.3f ms %9.1f MB/s\n", "one pass", direct * 1e3, text.size() / direct / 1e6);
   return 0;
 }

@@ -6,25 +6,6 @@
 
 namespace dravo::template_compiler {
 
-void PythonWriter::begin_item() {
-  end_text();
-  if (counts_.empty()) return;
-  if (counts_.back()++ > 0) out_.append(", ");
-  if (item_starts_ != nullptr && counts_.size() == 1) item_starts_->push_back(out_.size());
-}
-
-void PythonWriter::open(char bracket) {
-  begin_item();
-  out_.push_back(bracket);
-  counts_.push_back(0);
-}
-
-void PythonWriter::close(std::string_view nonempty, std::string_view empty) {
-  end_text();
-  out_.append(counts_.back() > 0 ? nonempty : empty);
-  counts_.pop_back();
-}
-
 void PythonWriter::open_call(std::string_view name) {
   begin_item();
   out_.append(name);

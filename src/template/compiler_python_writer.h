@@ -56,15 +56,28 @@ class PythonWriter {
  private:
   // The ", " before an item (not before the first), after closing an open
   // text block.
-  void begin_item();
+  void begin_item() {
+    end_text();
+    if (counts_.empty()) return;
+    if (counts_.back()++ > 0) out_.append(", ");
+    if (item_starts_ != nullptr && counts_.size() == 1) item_starts_->push_back(out_.size());
+  }
   void end_text() {
     if (text_open_) {
       out_.append(R"(""")");
       text_open_ = false;
     }
   }
-  void open(char bracket);
-  void close(std::string_view nonempty, std::string_view empty);
+  void open(char bracket) {
+    begin_item();
+    out_.push_back(bracket);
+    counts_.push_back(0);
+  }
+  void close(std::string_view nonempty, std::string_view empty) {
+    end_text();
+    out_.append(counts_.back() > 0 ? nonempty : empty);
+    counts_.pop_back();
+  }
 
   std::string& out_;
   std::vector<std::size_t> counts_;  // Items so far, per open container.
