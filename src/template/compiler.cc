@@ -39,20 +39,10 @@ using template_parser::is_is_attribute;
 
 // --- node accessors ------------------------------------------------------------
 
-HtmlStartTag& start_tag_of(Node& node) {
-  return std::visit([](auto& v) -> HtmlStartTag& { return v.start_tag; }, node.variant);
-}
 const std::string& name_of(const Node& node) { return node.start_tag().name.content; }
 
-std::vector<Token>& used_variables_of(Node& node) {
-  return std::visit([](auto& v) -> std::vector<Token>& { return v.used_variables; }, node.variant);
-}
 const std::vector<Token>& used_variables_of(const Node& node) {
   return std::visit([](const auto& v) -> const std::vector<Token>& { return v.used_variables; },
-                    node.variant);
-}
-std::vector<Token>& introduced_variables_of(Node& node) {
-  return std::visit([](auto& v) -> std::vector<Token>& { return v.introduced_variables; },
                     node.variant);
 }
 const std::vector<Token>& introduced_variables_of(const Node& node) {
@@ -80,43 +70,72 @@ bool is_blank_text(const TemplateElement& element) {
 
 // --- the nodes being compiled ------------------------------------------------------
 //
-// The compiler reads the tree in place and never changes it. A node whose
-// start tag or lists the compile rewrites (a control-flow attribute taken
-// off, a component renamed, meta attributes set apart) is first copied
-// into a shell: the node without its body, which stays where it is in the
-// tree. Only such nodes are copied, each without its subtree, so the cost
-// stays linear in the tree.
-struct WorkNode {
-  const Node* node = nullptr;           // The node as read: in the tree, or `shell`.
-  const Template* body = nullptr;       // Its body in the tree; null for none.
-  std::unique_ptr<WorkNode> inner;      // Instead of `body`: a wrapper's only child.
-  std::unique_ptr<Node> shell;          // The owned copy, once the node is rewritten.
+// The compiler reads the tree in place and never changes it, nor copies any
+// of it. What the compile rewrites in a node (a control-flow attribute taken
+// off and made the tag around it, a component renamed, an element's body
+// dropped) is recorded beside the node, in its WorkNode.
+
+// The names a node uses as the compile sees them: the node's list less the
+// names of the control-flow attributes taken off it, then, for the tag that
+// such an attribute stands for, the names of the attribute itself.
+struct UsedNames {
+  std::span<const Token> listed;
+  std::vector<const HtmlAttr*> taken_off;
+  std::span<const Token> own;
+
+  template <class F>
+  void for_each(F&& f) const {
+    for (const Token& token : listed) {
+      if (!is_taken_off(token)) f(token);
+    }
+    for (const Token& token : own) f(token);
+  }
+
+ private:
+  bool is_taken_off(const Token& token) const {
+    return std::any_of(taken_off.begin(), taken_off.end(), [&](const HtmlAttr* attr) {
+      return std::find(attr->used_variables.begin(), attr->used_variables.end(), token) !=
+             attr->used_variables.end();
+    });
+  }
 };
 
-// A node with the body left out (the compile reads the body from the tree),
-// and without the comments, which the compile never reads.
-Node shell_of(const Node& node) {
-  if (const auto* from = std::get_if<Node::WithBody>(&node.variant)) {
-    return Node{Node::WithBody{from->start_tag, from->end_tag, Template(), from->used_variables,
-                               from->introduced_variables, {}, from->contains_fills}};
-  }
-  const auto& from = std::get<Node::SelfClosing>(node.variant);
-  return Node{Node::SelfClosing{from.start_tag, from.used_variables, from.introduced_variables, {},
-                                from.contains_fills}};
-}
-
-// The node of `work`, copied into its shell first so that it can be rewritten.
-Node& own(WorkNode& work) {
-  if (!work.shell) {
-    work.shell = std::make_unique<Node>(shell_of(*work.node));
-    work.node = work.shell.get();
-  }
-  return *work.shell;
-}
+struct WorkNode {
+  // The node in the tree; for the tag that a control-flow attribute stands
+  // for, the node that carries the attribute.
+  const Node* node = nullptr;
+  std::string_view name;
+  std::unique_ptr<std::string> renamed;  // Holds `name` once the compile renames the node.
+  AttributeList attrs;
+  UsedNames used;
+  std::span<const Token> introduced;
+  bool contains_fills = false;
+  std::size_t start = 0;  // The source range of the node.
+  std::size_t end = 0;
+  bool has_body = false;
+  const Template* body = nullptr;   // Its body in the tree, if it has one.
+  std::unique_ptr<WorkNode> inner;  // Instead of `body`: a wrapper's only child.
+};
 
 WorkNode work_node(const Node& node) {
   const auto* with_body = std::get_if<Node::WithBody>(&node.variant);
-  return WorkNode{&node, with_body ? &with_body->body : nullptr, nullptr, nullptr};
+  WorkNode work;
+  work.node = &node;
+  work.name = name_of(node);
+  work.attrs = AttributeList(node.start_tag().attrs);
+  work.used.listed = used_variables_of(node);
+  work.introduced = introduced_variables_of(node);
+  work.contains_fills = contains_fills(node);
+  work.start = node.start_tag().token.start_index;
+  work.end = end_offset(node);
+  work.has_body = with_body != nullptr;
+  work.body = with_body ? &with_body->body : nullptr;
+  return work;
+}
+
+void rename(WorkNode& work, std::string name) {
+  work.renamed = std::make_unique<std::string>(std::move(name));
+  work.name = *work.renamed;
 }
 
 // --- phase 1: control-flow attributes become control-flow tags -------------------
@@ -125,18 +144,17 @@ constexpr std::string_view kIfDirectives[] = {"d-if", "d-elif", "d-else"};
 constexpr std::string_view kForDirectives[] = {"d-empty", "d-for"};
 
 template <std::size_t N>
-std::optional<std::size_t> first_attribute_in(const std::vector<HtmlAttr>& attrs,
+std::optional<std::size_t> first_attribute_in(const AttributeList& attrs,
                                               const std::string_view (&keys)[N]) {
-  for (std::size_t i = 0; i < attrs.size(); ++i) {
-    const std::string& key = attrs[i].key.content;
-    if (!key.starts_with("d-")) continue;  // Most attributes: one test.
+  for (std::size_t i = 0; i < attrs.all().size(); ++i) {
+    const std::string& key = attrs.all()[i].key.content;
+    if (!key.starts_with("d-") || !attrs.kept(i)) continue;  // Most attributes: one test.
     if (std::find(std::begin(keys), std::end(keys), key) != std::end(keys)) return i;
   }
   return std::nullopt;
 }
 
-std::optional<std::size_t> directive_index(const Node& node) {
-  const std::vector<HtmlAttr>& attrs = node.start_tag().attrs;
+std::optional<std::size_t> directive_index(const AttributeList& attrs) {
   if (auto i = first_attribute_in(attrs, kIfDirectives)) return i;
   return first_attribute_in(attrs, kForDirectives);
 }
@@ -146,76 +164,61 @@ std::optional<std::size_t> directive_index(const Node& node) {
 std::string_view desugared_name(const Node& node) {
   const std::string& name = name_of(node);
   if (is_control_flow_tag(name)) return name;
-  if (std::optional<std::size_t> index = directive_index(node)) {
-    return node.start_tag().attrs[*index].key.content;
+  const std::vector<HtmlAttr>& attrs = node.start_tag().attrs;
+  if (std::optional<std::size_t> index = directive_index(AttributeList(attrs))) {
+    return attrs[*index].key.content;
   }
   return name;
 }
 
-// The attribute that the wrapper tag carries for the directive: none, or the
-// directive renamed to the tag's one allowed attribute.
-CompileResult<std::optional<HtmlAttr>> wrapper_attribute(HtmlAttr directive) {
-  const std::string& key = directive.key.content;
+// The name under which the tag that the directive `key` stands for carries
+// the directive's value: none, or the tag's one allowed attribute.
+CompileResult<std::optional<std::string_view>> wrapper_attribute_name(const std::string& key) {
   const std::string prefix = "Unexpected TagRules for control flow tag '" + key + "': ";
   const syntax_tree::TagRules* rules = template_parser::builtin_tag_rules(key);
   if (rules == nullptr) return value_error(prefix + "not found in rules");
   if (!rules->allowed_attrs) return value_error(prefix + "allows any attributes");
   const std::vector<syntax_tree::AliasGroup>& groups = *rules->allowed_attrs;
-  if (groups.empty()) return std::optional<HtmlAttr>();
+  if (groups.empty()) return std::optional<std::string_view>();
   if (groups.size() > 1 || groups.front().size() != 1) {
     return value_error(prefix + "tag allows multiple attributes, expected at most one");
   }
-  const std::string& name = groups.front().front();
-  directive.key.content = name;
-  directive.key.end_index = directive.key.start_index + name.size();
-  return std::optional<HtmlAttr>(std::move(directive));
-}
-
-void remove_tokens(std::vector<Token>& from, const std::vector<Token>& tokens) {
-  std::erase_if(from, [&](const Token& t) {
-    return std::find(tokens.begin(), tokens.end(), t) != tokens.end();
-  });
+  return std::optional<std::string_view>(groups.front().front());
 }
 
 // Wraps a node that carries a control-flow attribute into the tag that the
 // attribute stands for: <li d-for="x in xs"> becomes
 // <d-for each="x in xs"><li></li></d-for>, spanning the same source range.
 CompileResult<WorkNode> wrap_control_flow_attribute(WorkNode inner, std::size_t index) {
-  Node& node = own(inner);
-  HtmlStartTag& tag = start_tag_of(node);
-  HtmlAttr directive = std::move(tag.attrs[index]);
-  tag.attrs.erase(tag.attrs.begin() + static_cast<std::ptrdiff_t>(index));
-  remove_tokens(used_variables_of(node), directive.used_variables);
+  const HtmlAttr& directive = inner.attrs.all()[index];
+  inner.attrs.remove(index);
+  inner.used.taken_off.push_back(&directive);
+  const std::string& key = directive.key.content;
+  DRAVO_COMPILE_ASSIGN(std::optional<std::string_view> attribute, wrapper_attribute_name(key));
 
-  const std::string key = directive.key.content;
-  std::vector<Token> directive_used = directive.used_variables;
-  DRAVO_COMPILE_ASSIGN(std::optional<HtmlAttr> attribute, wrapper_attribute(std::move(directive)));
-
-  Node::WithBody wrapper;
-  wrapper.start_tag.token.start_index = node.start_tag().token.start_index;
-  wrapper.start_tag.token.end_index = node.start_tag().token.start_index;
-  wrapper.start_tag.name.content = key;
-  if (attribute) wrapper.start_tag.attrs.push_back(std::move(*attribute));
-  wrapper.end_tag.token.content = "</" + key + ">";
-  wrapper.end_tag.token.start_index = end_offset(node);
-  wrapper.end_tag.token.end_index = end_offset(node);
-  wrapper.end_tag.name.content = key;
-  if (key == "d-for") wrapper.introduced_variables = std::move(introduced_variables_of(node));
-  wrapper.used_variables = used_variables_of(node);
-  wrapper.used_variables.insert(wrapper.used_variables.end(), directive_used.begin(),
-                                directive_used.end());
-  WorkNode result;
-  result.shell = std::make_unique<Node>(Node{std::move(wrapper)});
-  result.node = result.shell.get();
-  result.inner = std::make_unique<WorkNode>(std::move(inner));
-  return result;
+  WorkNode wrapper;
+  wrapper.node = inner.node;
+  wrapper.name = key;
+  if (attribute) wrapper.attrs = AttributeList(std::span(&directive, 1), *attribute);
+  wrapper.used.listed = inner.used.listed;
+  wrapper.used.taken_off = inner.used.taken_off;
+  wrapper.used.own = directive.used_variables;
+  if (key == "d-for") {
+    wrapper.introduced = inner.introduced;
+    inner.introduced = {};
+  }
+  wrapper.start = inner.start;
+  wrapper.end = inner.end;
+  wrapper.has_body = true;
+  wrapper.inner = std::make_unique<WorkNode>(std::move(inner));
+  return wrapper;
 }
 
 // The node, wrapped into the tag that its control-flow attribute stands for
 // if it has one.
 [[gnu::noinline]] CompileResult<WorkNode> desugared(WorkNode work) {
-  if (is_control_flow_tag(name_of(*work.node))) return work;
-  std::optional<std::size_t> index = directive_index(*work.node);
+  if (is_control_flow_tag(work.name)) return work;
+  std::optional<std::size_t> index = directive_index(work.attrs);
   if (!index) return work;
   return wrap_control_flow_attribute(std::move(work), *index);
 }
@@ -231,55 +234,56 @@ CompileResult<WorkNode> wrap_control_flow_attribute(WorkNode inner, std::size_t 
   out.close_call();
 }
 
-void write_node_span(PythonWriter& out, const Node& node) {
-  out.span(node.start_tag().token.start_index, end_offset(node));
-}
-
-bool has_meta_attributes(const Node& node) {
-  const std::vector<HtmlAttr>& attrs = node.start_tag().attrs;
-  return std::any_of(attrs.begin(), attrs.end(),
-                     [](const HtmlAttr& a) { return a.kind == HtmlAttrKind::Meta; });
+bool has_meta_attributes(const AttributeList& attrs) {
+  return attrs.any_of([](const HtmlAttr& a) { return a.kind == HtmlAttrKind::Meta; });
 }
 
 // --- component and element tags ------------------------------------------------------------
 
-[[gnu::noinline]] CompileResult<void> check_single_is_attribute(const Node& node) {
-  const std::string& tag = name_of(node);
-  const auto& attrs = node.start_tag().attrs;
+[[gnu::noinline]] CompileResult<void> check_single_is_attribute(const WorkNode& work) {
+  const std::string_view tag = work.name;
   auto has = [&](bool (*test)(std::string_view, std::string_view)) {
-    return std::any_of(attrs.begin(), attrs.end(),
-                       [&](const HtmlAttr& a) { return test(tag, a.key.content); });
+    return work.attrs.any_of([&](const HtmlAttr& a) { return test(tag, work.attrs.key_of(a)); });
   };
   if (has(is_is_attribute) && has(is_d_is_attribute)) {
-    return syntax_error("<" + tag + "> accepts either 'is' or 'd-is', not both");
+    return syntax_error("<" + std::string(tag) + "> accepts either 'is' or 'd-is', not both");
   }
   return {};
 }
 
 // The literal name given by the tag's `is` attribute, unless bound.
-[[gnu::noinline]] std::optional<std::string> static_is_value(const Node& node) {
-  const std::string& tag = name_of(node);
-  const auto& attrs = node.start_tag().attrs;
-  if (std::any_of(attrs.begin(), attrs.end(),
-                  [](const HtmlAttr& a) { return a.key.content == "d-bind"; })) {
+[[gnu::noinline]] std::optional<std::string> static_is_value(const WorkNode& work) {
+  const std::string_view tag = work.name;
+  const AttributeList& attrs = work.attrs;
+  if (attrs.any_of([&](const HtmlAttr& a) { return attrs.key_of(a) == "d-bind"; })) {
     return std::nullopt;
   }
-  for (const HtmlAttr& attr : attrs) {
-    if (is_is_attribute(tag, attr.key.content) && attr.inner_value &&
+  std::optional<std::string> value;
+  attrs.any_of([&](const HtmlAttr& attr) {
+    if (is_is_attribute(tag, attrs.key_of(attr)) && attr.inner_value &&
         !attr.inner_value->content.empty()) {
-      return attr.inner_value->content;
+      value = attr.inner_value->content;
+      return true;
     }
+    return false;
+  });
+  return value;
+}
+
+// Takes off every kept attribute whose key passes `test`.
+template <class Predicate>
+void remove_attributes(AttributeList& attrs, Predicate&& test) {
+  for (std::size_t i = 0; i < attrs.all().size(); ++i) {
+    if (attrs.kept(i) && test(attrs.key_of(attrs.all()[i]))) attrs.remove(i);
   }
-  return std::nullopt;
 }
 
 // <d-component is="Card"> names the component d-Card.
 [[gnu::noinline]] CompileResult<void> rename_static_component(WorkNode& work) {
-  DRAVO_COMPILE_TRY(check_single_is_attribute(*work.node));
-  if (std::optional<std::string> name = static_is_value(*work.node)) {
-    HtmlStartTag& tag = start_tag_of(own(work));
-    tag.name.content = "d-" + *name;
-    std::erase_if(tag.attrs, [](const HtmlAttr& a) { return a.key.content == "is"; });
+  DRAVO_COMPILE_TRY(check_single_is_attribute(work));
+  if (std::optional<std::string> name = static_is_value(work)) {
+    rename(work, "d-" + *name);
+    remove_attributes(work.attrs, [](std::string_view key) { return key == "is"; });
   }
   return {};
 }
@@ -290,31 +294,29 @@ bool has_significant_children(const WorkNode& work) {
                                   [](const TemplateElement& e) { return !is_blank_text(e); });
 }
 
-// Turns a node with a body into a self-closing one.
+// Turns a node with a body into a self-closing one, which ends with its
+// start tag.
 void drop_body(WorkNode& work) {
-  Node& node = own(work);
-  auto& with_body = std::get<Node::WithBody>(node.variant);
-  node = Node{Node::SelfClosing{std::move(with_body.start_tag), std::move(with_body.used_variables),
-                                std::move(with_body.introduced_variables),
-                                std::move(with_body.comments), with_body.contains_fills}};
+  work.has_body = false;
   work.body = nullptr;
   work.inner.reset();
+  work.end = work.node->start_tag().token.end_index;
 }
 
 // <d-element is="section"> becomes the plain element <section>, unless it has
 // fills or a bound name. Returns whether the node is now a plain element.
 [[gnu::noinline]] CompileResult<bool> lower_static_element(WorkNode& work) {
-  DRAVO_COMPILE_TRY(check_single_is_attribute(*work.node));
-  std::optional<std::string> name = static_is_value(*work.node);
-  if (contains_fills(*work.node) || !name) return false;
+  DRAVO_COMPILE_TRY(check_single_is_attribute(work));
+  std::optional<std::string> name = static_is_value(work);
+  if (work.contains_fills || !name) return false;
   if (!is_valid_html_tag_name(*name)) {
     return syntax_error("<d-element>: " + quote_text(*name) + " is not a valid HTML tag name");
   }
-  HtmlStartTag& tag = start_tag_of(own(work));
-  tag.name.content = *name;
-  std::erase_if(tag.attrs,
-                [](const HtmlAttr& a) { return template_parser::equals_ascii_folded(a.key.content, "is"); });
-  if (std::holds_alternative<Node::WithBody>(work.node->variant) && is_html_void_element(*name)) {
+  rename(work, *name);
+  remove_attributes(work.attrs, [](std::string_view key) {
+    return template_parser::equals_ascii_folded(key, "is");
+  });
+  if (work.has_body && is_html_void_element(*name)) {
     if (has_significant_children(work)) {
       return syntax_error("<d-element>: void element '" + *name + "' cannot have children");
     }
@@ -359,7 +361,7 @@ struct ChainExtent {
     return value_error(std::string(call_name) + " requires at least one node (" +
                        std::string(head) + ")");
   }
-  if (name_of(*chain.front().node) != head) {
+  if (chain.front().name != head) {
     return value_error("First node in " + std::string(call_name) + " group must be " +
                        std::string(head));
   }
@@ -466,7 +468,7 @@ class Compiler {
   [[gnu::noinline]] CompileResult<void> dispatch_node(WorkNode& work,
                                                       std::span<const TemplateElement> rest,
                                                       std::size_t& taken) {
-    const std::string& name = name_of(*work.node);
+    const std::string_view name = work.name;
     if (name == "d-slot" || name == "d-fill") {
       return compile_slot_node(work, name == "d-slot" ? "SlotNode" : "FillNode");
     }
@@ -500,7 +502,7 @@ class Compiler {
   [[gnu::noinline]] CompileResult<void> compile_chain(WorkNode& head_work,
                                                       std::span<const TemplateElement> rest,
                                                       std::size_t& taken) {
-    const std::string head = name_of(*head_work.node);
+    const std::string_view head = head_work.name;
     const bool is_for = head == "d-for";
     const ChainExtent extent = chain_extent(rest, is_for);
     std::vector<WorkNode> chain;
@@ -529,12 +531,12 @@ class Compiler {
     out_.open_tuple();
     for (WorkNode& member : chain) {
       out_.open_tuple();
-      write_node_span(out_, *member.node);
+      out_.span(member.start, member.end);
       out_.open_tuple();
-      DRAVO_COMPILE_TRY(compile_attribute_calls(out_, member.node->start_tag().attrs));
+      DRAVO_COMPILE_TRY(compile_attribute_calls(out_, member.attrs));
       out_.close_tuple();
       DRAVO_COMPILE_TRY(compile_body(member));
-      write_unique_names(introduced_variables_of(*member.node));
+      write_unique_names(member.introduced);
       out_.close_tuple();
     }
     out_.close_tuple();
@@ -548,32 +550,36 @@ class Compiler {
     exact_names_.clear();
     out_.open_tuple();
     for (const WorkNode& member : chain) {
-      for (const Token& token : used_variables_of(*member.node)) {
+      member.used.for_each([&](const Token& token) {
         if (exact_names_.insert(token.content)) out_.str(token.content);
-      }
+      });
     }
     out_.close_tuple();
   }
 
-  void write_unique_names(const std::vector<Token>& tokens) {
+  void write_unique_names(std::span<const Token> tokens) {
     names_.open(out_);
     names_.add(out_, tokens);
+    names_.close(out_);
+  }
+  void write_unique_names(const UsedNames& used) {
+    names_.open(out_);
+    used.for_each([&](const Token& token) { names_.add(out_, token); });
     names_.close(out_);
   }
 
   // Name(source, span, attribute calls, body, used names, introduced names)
   [[gnu::noinline]] CompileResult<void> compile_slot_node(WorkNode& work,
                                                           std::string_view call_name) {
-    const Node& node = *work.node;
     out_.open_call(call_name);
     write_source(out_);
-    write_node_span(out_, node);
+    out_.span(work.start, work.end);
     out_.open_tuple();
-    DRAVO_COMPILE_TRY(compile_attribute_calls(out_, node.start_tag().attrs));
+    DRAVO_COMPILE_TRY(compile_attribute_calls(out_, work.attrs));
     out_.close_tuple();
     DRAVO_COMPILE_TRY(compile_body(work));
-    write_unique_names(used_variables_of(node));
-    write_unique_names(introduced_variables_of(node));
+    write_unique_names(work.used);
+    write_unique_names(work.introduced);
     out_.close_call();
     return {};
   }
@@ -582,50 +588,40 @@ class Compiler {
   //               contains fills[, metadata])
   [[gnu::noinline]] CompileResult<void> compile_component_node(WorkNode& work,
                                                                std::string_view kind) {
-    const Node& node = *work.node;
-    if (!name_of(node).starts_with("d-")) {
-      return value_error("Component node must start with 'd-' prefix: " + name_of(node));
+    if (!work.name.starts_with("d-")) {
+      return value_error("Component node must start with 'd-' prefix: " + std::string(work.name));
     }
     out_.open_call("ComponentNode");
     write_source(out_);
-    write_node_span(out_, node);
+    out_.span(work.start, work.end);
     out_.open_tuple();
-    DRAVO_COMPILE_TRY(
-        compile_attribute_calls(out_, node.start_tag().attrs, /*skip_meta=*/true));
+    DRAVO_COMPILE_TRY(compile_attribute_calls(out_, work.attrs, /*skip_meta=*/true));
     out_.close_tuple();
     DRAVO_COMPILE_TRY(compile_body(work));
-    write_unique_names(used_variables_of(node));
-    out_.text_block(template_parser::ascii_lowered(std::string_view(name_of(node)).substr(2)));
-    out_.bool_value(contains_fills(node));
-    if (has_meta_attributes(node)) DRAVO_COMPILE_TRY(write_component_metadata(node, kind));
+    write_unique_names(work.used);
+    out_.text_block(template_parser::ascii_lowered(work.name.substr(2)));
+    out_.bool_value(work.contains_fills);
+    if (has_meta_attributes(work.attrs)) {
+      DRAVO_COMPILE_TRY(compile_component_metadata(out_, work.attrs, kind));
+    }
     out_.close_call();
     return {};
   }
 
-  [[gnu::noinline]] CompileResult<void> write_component_metadata(const Node& node,
-                                                                 std::string_view kind) {
-    std::vector<const HtmlAttr*> metas;
-    for (const HtmlAttr& attr : node.start_tag().attrs) {
-      if (attr.kind == HtmlAttrKind::Meta) metas.push_back(&attr);
-    }
-    return compile_component_metadata(out_, metas, kind);
-  }
-
   [[gnu::noinline]] CompileResult<void> compile_html_element(WorkNode& work) {
-    DRAVO_COMPILE_TRY(open_element(*work.node));
-    if (std::holds_alternative<Node::WithBody>(work.node->variant)) {
-      DRAVO_COMPILE_TRY(compile_body_into(work));
-    }
-    close_element(*work.node);
+    DRAVO_COMPILE_TRY(open_element(work));
+    if (work.has_body) DRAVO_COMPILE_TRY(compile_body_into(work));
+    close_element(work);
     return {};
   }
 
   // "<name", the element attributes, and ">" for an element with a body.
-  [[gnu::noinline]] CompileResult<void> open_element(const Node& node) {
+  [[gnu::noinline]] CompileResult<void> open_element(const WorkNode& work) {
     out_.text("<");
-    out_.text(name_of(node));
-    DRAVO_COMPILE_TRY(compile_element_attributes(out_, names_, node.start_tag()));
-    if (std::holds_alternative<Node::WithBody>(node.variant)) out_.text(">");
+    out_.text(work.name);
+    DRAVO_COMPILE_TRY(
+        compile_element_attributes(out_, names_, work.attrs, work.node->start_tag().token));
+    if (work.has_body) out_.text(">");
     return {};
   }
 
@@ -638,15 +634,14 @@ class Compiler {
   // The end tag, repeating the start tag's name as written; "/>" for a void
   // element without a body (" />" after an unquoted value, which would
   // otherwise swallow the slash).
-  [[gnu::noinline]] void close_element(const Node& node) {
-    const std::string& name = name_of(node);
-    if (std::holds_alternative<Node::WithBody>(node.variant)) {
-      write_closing_tag(name);
-    } else if (is_html_void_element(name)) {
-      out_.text(ends_with_unquoted_value(node.start_tag()) ? " />" : "/>");
+  [[gnu::noinline]] void close_element(const WorkNode& work) {
+    if (work.has_body) {
+      write_closing_tag(work.name);
+    } else if (is_html_void_element(work.name)) {
+      out_.text(ends_with_unquoted_value(work.attrs) ? " />" : "/>");
     } else {
       out_.text(">");
-      write_closing_tag(name);
+      write_closing_tag(work.name);
     }
   }
 

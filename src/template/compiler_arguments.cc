@@ -60,15 +60,17 @@ void UniqueNamesWriter::open(PythonWriter& out) {
 
 void UniqueNamesWriter::add(PythonWriter& out, std::span<const syntax_tree::Token> tokens) {
   // A node's list holds every reference in its body, so it can be long.
-  for (const syntax_tree::Token& token : tokens) {
-    // An ASCII name is its own NFKC form, and the tree outlives the set.
-    if (template_parser::is_ascii(token.content)) {
-      if (seen_.insert(token.content)) out.str(token.content);
-      continue;
-    }
-    std::string_view kept;
-    if (seen_.insert_copy(nfkc_name(token.content), kept)) out.str(kept);
+  for (const syntax_tree::Token& token : tokens) add(out, token);
+}
+
+void UniqueNamesWriter::add(PythonWriter& out, const syntax_tree::Token& token) {
+  // An ASCII name is its own NFKC form, and the tree outlives the set.
+  if (template_parser::is_ascii(token.content)) {
+    if (seen_.insert(token.content)) out.str(token.content);
+    return;
   }
+  std::string_view kept;
+  if (seen_.insert_copy(nfkc_name(token.content), kept)) out.str(kept);
 }
 
 void UniqueNamesWriter::close(PythonWriter& out) { out.close_tuple(); }

@@ -53,6 +53,7 @@ class UniqueNamesWriter {
  public:
   void open(PythonWriter& out);
   void add(PythonWriter& out, std::span<const syntax_tree::Token> tokens);
+  void add(PythonWriter& out, const syntax_tree::Token& token);
   void close(PythonWriter& out);
 
  private:

@@ -79,18 +79,17 @@ bool has_dynamic_key(std::string_view key) {
 
 bool is_ordinary(const HtmlAttr& attr) { return attr.kind != HtmlAttrKind::Meta; }
 
-// Whether every ordinary attribute of `tag` is written as literal text.
-bool is_static_set(const syntax_tree::HtmlStartTag& tag) {
-  for (const HtmlAttr& attr : tag.attrs) {
-    if (!is_ordinary(attr)) continue;
-    if (attr.kind != HtmlAttrKind::Static || has_dynamic_key(attr.key.content)) return false;
-  }
-  return true;
+// Whether every ordinary attribute is written as literal text.
+bool is_static_set(const AttributeList& attrs) {
+  return !attrs.any_of([&](const HtmlAttr& attr) {
+    return is_ordinary(attr) &&
+           (attr.kind != HtmlAttrKind::Static || has_dynamic_key(attrs.key_of(attr)));
+  });
 }
 
-void write_static_attribute(PythonWriter& out, const HtmlAttr& attr) {
+void write_static_attribute(PythonWriter& out, const HtmlAttr& attr, std::string_view key) {
   out.text(" ");
-  out.text(attr.key.content);
+  out.text(key);
   if (has_value(attr) && attr.value) {
     out.text("=");
     out.text(attr.value->content);
@@ -98,32 +97,32 @@ void write_static_attribute(PythonWriter& out, const HtmlAttr& attr) {
 }
 
 void write_element_attrs_call(PythonWriter& out, UniqueNamesWriter& names,
-                              const syntax_tree::HtmlStartTag& tag) {
+                              const AttributeList& attrs, const syntax_tree::Token& tag_token) {
   out.open_call("ElementAttrsNode");
   write_source(out);
-  write_span(out, tag.token);
+  write_span(out, tag_token);
   out.open_tuple();
-  for (const HtmlAttr& attr : tag.attrs) {
-    if (is_ordinary(attr)) compile_attribute(out, attr, call_name_of(attr.kind));
-  }
+  attrs.for_each([&](const HtmlAttr& attr) {
+    if (is_ordinary(attr)) compile_attribute(out, attr, call_name_of(attr.kind), attrs.key_of(attr));
+  });
   out.close_tuple();
   names.open(out);
-  for (const HtmlAttr& attr : tag.attrs) {
+  attrs.for_each([&](const HtmlAttr& attr) {
     if (is_ordinary(attr)) names.add(out, attr.used_variables);
-  }
+  });
   names.close(out);
   out.close_call();
 }
 
-CompileResult<void> write_element_meta(PythonWriter& out, const HtmlAttr& meta) {
-  const std::string& key = meta.key.content;
+CompileResult<void> write_element_meta(PythonWriter& out, const HtmlAttr& meta,
+                                       std::string_view key) {
   if (key == kKey) {
     if (!meta.inner_value || template_parser::trim_unicode_whitespace(meta.inner_value->content).empty()) {
       return value_error(
           "Internal error: '#d-key' reached the compiler without its expression value");
     }
     out.open_call("ElementKeyNode");
-    compile_attribute(out, meta, "ExprHtmlAttr");
+    compile_attribute(out, meta, "ExprHtmlAttr", key);
     out.close_call();
     return {};
   }
@@ -131,83 +130,108 @@ CompileResult<void> write_element_meta(PythonWriter& out, const HtmlAttr& meta) 
     out.text(R"( data-dravo-morph="ignore")");
     return {};
   }
-  return value_error("Internal error: unexpected '#d-*' attribute '" + key +
+  return value_error("Internal error: unexpected '#d-*' attribute '" + std::string(key) +
                      "' reached the compiler (the parser accepts only '#d-key' and '#d-ignore')");
 }
 
 }  // namespace
 
-void compile_attribute(PythonWriter& out, const HtmlAttr& attr, std::string_view call_name) {
+void AttributeList::remove(std::size_t index) {
+  if (removed_.empty()) removed_.resize(attrs_.size());
+  removed_[index] = true;
+}
+
+std::string_view AttributeList::key_of(const HtmlAttr& attr) const {
+  return key_.empty() ? std::string_view(attr.key.content) : key_;
+}
+
+const HtmlAttr* AttributeList::last() const {
+  for (std::size_t i = attrs_.size(); i > 0; --i) {
+    if (kept(i - 1)) return &attrs_[i - 1];
+  }
+  return nullptr;
+}
+
+void compile_attribute(PythonWriter& out, const HtmlAttr& attr, std::string_view call_name,
+                       std::string_view key) {
   out.open_call(call_name);
   write_source(out);
   write_span(out, attr.token);
-  out.text_block(attr.key.content);
+  out.text_block(key);
   write_attribute_value(out, attr);
   write_raw_names(out, attr.used_variables);
   out.close_call();
 }
 
-CompileResult<void> compile_attribute_calls(PythonWriter& out, std::span<const HtmlAttr> attrs,
+CompileResult<void> compile_attribute_calls(PythonWriter& out, const AttributeList& attrs,
                                             bool skip_meta) {
-  for (const HtmlAttr& attr : attrs) {
+  for (std::size_t i = 0; i < attrs.all().size(); ++i) {
+    if (!attrs.kept(i)) continue;
+    const HtmlAttr& attr = attrs.all()[i];
     const char* name = call_name_of(attr.kind);
     if (name == nullptr) {
       if (skip_meta) continue;
-      return value_error("Internal error: '#d-*' attribute '" + attr.key.content +
+      return value_error("Internal error: '#d-*' attribute '" + std::string(attrs.key_of(attr)) +
                          "' reached ordinary attribute compilation");
     }
-    compile_attribute(out, attr, name);
+    compile_attribute(out, attr, name, attrs.key_of(attr));
   }
   return {};
 }
 
 CompileResult<void> compile_element_attributes(PythonWriter& out, UniqueNamesWriter& names,
-                                               const syntax_tree::HtmlStartTag& tag) {
-  if (is_static_set(tag)) {
-    for (const HtmlAttr& attr : tag.attrs) {
-      if (is_ordinary(attr)) write_static_attribute(out, attr);
-    }
+                                               const AttributeList& attrs,
+                                               const syntax_tree::Token& tag_token) {
+  if (is_static_set(attrs)) {
+    attrs.for_each([&](const HtmlAttr& attr) {
+      if (is_ordinary(attr)) write_static_attribute(out, attr, attrs.key_of(attr));
+    });
   } else {
-    write_element_attrs_call(out, names, tag);
+    write_element_attrs_call(out, names, attrs, tag_token);
   }
-  for (const HtmlAttr& attr : tag.attrs) {
-    if (!is_ordinary(attr)) DRAVO_COMPILE_TRY(write_element_meta(out, attr));
+  for (std::size_t i = 0; i < attrs.all().size(); ++i) {
+    const HtmlAttr& attr = attrs.all()[i];
+    if (attrs.kept(i) && !is_ordinary(attr)) {
+      DRAVO_COMPILE_TRY(write_element_meta(out, attr, attrs.key_of(attr)));
+    }
   }
   return {};
 }
 
-bool ends_with_unquoted_value(const syntax_tree::HtmlStartTag& tag) {
-  if (tag.attrs.empty() || !is_static_set(tag)) return false;
-  for (const HtmlAttr& attr : tag.attrs) {
-    if (!is_ordinary(attr)) return false;  // A call is written last.
+bool ends_with_unquoted_value(const AttributeList& attrs) {
+  const HtmlAttr* last = attrs.last();
+  if (last == nullptr || !is_static_set(attrs)) return false;
+  if (attrs.any_of([](const HtmlAttr& attr) { return !is_ordinary(attr); })) {
+    return false;  // A call is written last.
   }
-  const HtmlAttr& last = tag.attrs.back();
-  return has_value(last) && last.value && !last.quote_char;
+  return has_value(*last) && last->value && !last->quote_char;
 }
 
-CompileResult<void> compile_component_metadata(PythonWriter& out,
-                                               std::span<const HtmlAttr* const> metas,
+CompileResult<void> compile_component_metadata(PythonWriter& out, const AttributeList& attrs,
                                                std::string_view kind) {
   const HtmlAttr* key = nullptr;
   const HtmlAttr* ignore = nullptr;
-  for (const HtmlAttr* meta : metas) {
-    const std::string& name = meta->key.content;
+  for (std::size_t i = 0; i < attrs.all().size(); ++i) {
+    const HtmlAttr& meta = attrs.all()[i];
+    if (!attrs.kept(i) || is_ordinary(meta)) continue;
+    const std::string_view name = attrs.key_of(meta);
     const HtmlAttr** slot = name == kKey ? &key : name == kIgnore ? &ignore : nullptr;
     if (slot == nullptr) {
-      return value_error("Internal error: unexpected '#d-*' attribute '" + name +
+      return value_error("Internal error: unexpected '#d-*' attribute '" + std::string(name) +
                          "' on component tag");
     }
     if (*slot != nullptr) {
-      return value_error("Internal error: duplicate '" + name + "' metadata on component tag");
+      return value_error("Internal error: duplicate '" + std::string(name) +
+                         "' metadata on component tag");
     }
-    *slot = meta;
+    *slot = &meta;
   }
   out.open_tuple();
   out.str(kind);
   if (key) {
     out.open_tuple();
     out.str("key");
-    compile_attribute(out, *key, "ExprHtmlAttr");
+    compile_attribute(out, *key, "ExprHtmlAttr", attrs.key_of(*key));
     out.close_tuple();
   }
   if (ignore) {
