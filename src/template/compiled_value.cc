@@ -1,31 +1,9 @@
 #include "template/compiled_value.h"
 
-#include <array>
 #include <utility>
 
 namespace dravo::template_compiler {
 namespace {
-
-void append_hex_escape(std::string& out, unsigned char byte) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  out += "\\x";
-  out += kDigits[byte >> 4];
-  out += kDigits[byte & 0xF];
-}
-
-// Per byte: 0 when it stands for itself in a literal, else how it is
-// escaped ('n' for a line feed, which a text block keeps).
-constexpr std::array<char, 256> kEscapeKinds = [] {
-  std::array<char, 256> kinds{};
-  for (int byte = 0; byte < 0x20; ++byte) kinds[byte] = 'x';
-  kinds[0x7F] = 'x';
-  kinds['\t'] = 0;
-  kinds['\n'] = 'n';
-  kinds['\r'] = 'r';
-  kinds['\\'] = '\\';
-  kinds['"'] = '"';
-  return kinds;
-}();
 
 // Items joined by ", ", then `close_with_comma` when there is at least one.
 void append_joined(std::string& out, const CompiledValues& items, std::string_view open,
@@ -76,24 +54,8 @@ CompiledValue call(std::string name, CompiledValues arguments) {
 }
 
 void append_python_escaped(std::string& out, std::string_view text, bool keep_line_feeds) {
-  // Runs of bytes that stand for themselves are copied whole.
-  const char* const begin = text.data();
-  const char* const end = begin + text.size();
-  const char* run = begin;
-  for (const char* p = begin; p != end; ++p) {
-    const char kind = kEscapeKinds[static_cast<unsigned char>(*p)];
-    if (kind == 0 || (kind == 'n' && keep_line_feeds)) continue;
-    out.append(run, static_cast<std::size_t>(p - run));
-    run = p + 1;
-    switch (kind) {
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case 'r': out += "\\r"; break;
-      case 'n': out += "\\n"; break;
-      default: append_hex_escape(out, static_cast<unsigned char>(*p));
-    }
-  }
-  out.append(run, static_cast<std::size_t>(end - run));
+  for_each_python_escaped_piece(text, keep_line_feeds,
+                                [&](std::string_view piece) { out.append(piece); });
 }
 
 void append_python_value(std::string& out, const CompiledValue& value) {

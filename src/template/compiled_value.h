@@ -25,6 +25,7 @@
 #ifndef DRAVO_TEMPLATE_COMPILED_VALUE_H_
 #define DRAVO_TEMPLATE_COMPILED_VALUE_H_
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -107,6 +108,45 @@ std::string render_python_list(const CompiledValues& values);
 
 // The body of a TextBlock literal (keep_line_feeds) or of a Str literal.
 void append_python_escaped(std::string& out, std::string_view text, bool keep_line_feeds);
+
+// Per byte: 0 when it stands for itself in a literal, else how it is
+// escaped: by a backslash and the kind ('n' for a line feed, which a text
+// block keeps), or as \xNN for 'x'.
+inline constexpr std::array<char, 256> kPythonEscapeKinds = [] {
+  std::array<char, 256> kinds{};
+  for (int byte = 0; byte < 0x20; ++byte) kinds[byte] = 'x';
+  kinds[0x7F] = 'x';
+  kinds['\t'] = 0;
+  kinds['\n'] = 'n';
+  kinds['\r'] = 'r';
+  kinds['\\'] = '\\';
+  kinds['"'] = '"';
+  return kinds;
+}();
+
+// The escaped body of a literal, in pieces: calls `put` with each run of
+// bytes that stand for themselves (runs are copied whole) and with each
+// escape sequence.
+template <class Put>
+void for_each_python_escaped_piece(std::string_view text, bool keep_line_feeds, Put&& put) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const char kind = kPythonEscapeKinds[byte];
+    if (kind == 0 || (kind == 'n' && keep_line_feeds)) continue;
+    if (i > run) put(text.substr(run, i - run));
+    run = i + 1;
+    if (kind == 'x') {
+      const char hex[4] = {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 0xF]};
+      put(std::string_view(hex, 4));
+    } else {
+      const char pair[2] = {'\\', kind};  // \\, \", \r or \n
+      put(std::string_view(pair, 2));
+    }
+  }
+  if (text.size() > run) put(text.substr(run));
+}
 
 }  // namespace dravo::template_compiler
 

@@ -663,6 +663,7 @@ CompileResult<CompiledValues> compile_template_nodes(const Template& tree) {
   Compiler compiler(rendered);
   compiler.writer().record_item_starts(&starts);
   DRAVO_COMPILE_TRY(compiler.compile(tree));
+  compiler.writer().finish();
   // "[a, b,]": each item runs up to the ", " before the next, the last up to ",]".
   CompiledValues values;
   values.reserve(starts.size());

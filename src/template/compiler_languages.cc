@@ -1,6 +1,7 @@
 #include "template/compiler_languages.h"
 
 #include <string_view>
+#include <variant>
 #include <utility>
 
 #include "template/compiler.h"
@@ -17,6 +18,15 @@ std::string generate_python_code(CompiledValues values) {
   // Rendered straight after the header: the body can be megabytes, and
   // joining the pieces afterwards would copy it once more.
   std::string out(kHeader);
+  // Room for the items that are code already (a compile's are), so that
+  // the buffer grows once.
+  std::size_t size = out.size() + kFooter.size() + 3;
+  for (const CompiledValue& value : values) {
+    if (const auto* code = std::get_if<CompiledValue::Code>(&value.variant)) {
+      size += code->text.size() + 2;
+    }
+  }
+  out.reserve(size);
   append_python_value(out, list(std::move(values)));
   out += kFooter;
   return out;

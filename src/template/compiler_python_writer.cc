@@ -1,47 +1,40 @@
 #include "template/compiler_python_writer.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "template/compiled_value.h"
 
 namespace dravo::template_compiler {
 
-void PythonWriter::open_call(std::string_view name) {
-  begin_item();
-  out_.append(name);
-  out_.push_back('(');
-  counts_.push_back(0);
+void PythonWriter::grow(std::size_t n) {
+  // Geometric, so that the bytes moved stay proportional to the output.
+  out_.resize(std::max(size_ + n, 2 * out_.size() + 256));
 }
 
-void PythonWriter::code(std::string_view text) {
-  begin_item();
-  out_.append(text);
+void PythonWriter::put_escaped(std::string_view text, bool keep_line_feeds) {
+  for_each_python_escaped_piece(text, keep_line_feeds, [&](std::string_view piece) { put(piece); });
 }
 
 void PythonWriter::text_block(std::string_view text) {
   begin_item();
-  out_.append(R"(""")");
-  append_python_escaped(out_, text, /*keep_line_feeds=*/true);
-  out_.append(R"(""")");
+  put(R"(""")");
+  put_escaped(text, /*keep_line_feeds=*/true);
+  put(R"(""")");
 }
 
 void PythonWriter::str(std::string_view text) {
   begin_item();
-  out_.push_back('"');
-  append_python_escaped(out_, text, /*keep_line_feeds=*/false);
-  out_.push_back('"');
+  put('"');
+  put_escaped(text, /*keep_line_feeds=*/false);
+  put('"');
 }
 
 void PythonWriter::int_value(std::size_t value) {
   begin_item();
   char digits[24];
   const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  out_.append(digits, end);
-}
-
-void PythonWriter::bool_value(bool value) {
-  begin_item();
-  out_.append(value ? "True" : "False");
+  put(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
 void PythonWriter::span(std::size_t start, std::size_t end) {
@@ -49,15 +42,6 @@ void PythonWriter::span(std::size_t start, std::size_t end) {
   int_value(start);
   int_value(end);
   close_tuple();
-}
-
-void PythonWriter::text(std::string_view text) {
-  if (!text_open_) {
-    begin_item();
-    out_.append(R"(""")");
-    text_open_ = true;
-  }
-  append_python_escaped(out_, text, /*keep_line_feeds=*/true);
 }
 
 }  // namespace dravo::template_compiler
