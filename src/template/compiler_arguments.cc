@@ -49,8 +49,8 @@ bool FirstNames::insert_copy(std::string name, std::string_view& kept) {
 
 void FirstNames::clear() {
   names_.clear();
-  index_.clear();
-  copies_.clear();
+  if (!index_.empty()) index_.clear();
+  if (!copies_.empty()) copies_.clear();
 }
 
 void UniqueNamesWriter::open(PythonWriter& out) {

@@ -38,10 +38,18 @@ void PythonWriter::int_value(std::size_t value) {
 }
 
 void PythonWriter::span(std::size_t start, std::size_t end) {
-  open_tuple();
-  int_value(start);
-  int_value(end);
-  close_tuple();
+  // Formatted in place: spans are written for every node and attribute.
+  begin_item();
+  char* const first = room(2 * 20 + 5);
+  char* p = first;
+  *p++ = '(';
+  p = std::to_chars(p, p + 20, start).ptr;
+  *p++ = ',';
+  *p++ = ' ';
+  p = std::to_chars(p, p + 20, end).ptr;
+  *p++ = ',';
+  *p++ = ')';
+  size_ += static_cast<std::size_t>(p - first);
 }
 
 }  // namespace dravo::template_compiler
