@@ -117,20 +117,24 @@ struct WorkNode {
   std::unique_ptr<WorkNode> inner;  // Instead of `body`: a wrapper's only child.
 };
 
-WorkNode work_node(const Node& node) {
+// Sets `work` to the node as it is in the tree. Storage that `work` holds
+// from an earlier node is reused.
+[[gnu::noinline]] void set_work_node(WorkNode& work, const Node& node) {
   const auto* with_body = std::get_if<Node::WithBody>(&node.variant);
-  WorkNode work;
   work.node = &node;
   work.name = name_of(node);
+  work.renamed.reset();
   work.attrs = AttributeList(node.start_tag().attrs);
   work.used.listed = used_variables_of(node);
+  work.used.taken_off.clear();
+  work.used.own = {};
   work.introduced = introduced_variables_of(node);
   work.contains_fills = contains_fills(node);
   work.start = node.start_tag().token.start_index;
   work.end = end_offset(node);
   work.has_body = with_body != nullptr;
   work.body = with_body ? &with_body->body : nullptr;
-  return work;
+  work.inner.reset();
 }
 
 void rename(WorkNode& work, std::string name) {
@@ -189,38 +193,41 @@ CompileResult<std::optional<std::string_view>> wrapper_attribute_name(const std:
 // Wraps a node that carries a control-flow attribute into the tag that the
 // attribute stands for: <li d-for="x in xs"> becomes
 // <d-for each="x in xs"><li></li></d-for>, spanning the same source range.
-CompileResult<WorkNode> wrap_control_flow_attribute(WorkNode inner, std::size_t index) {
-  const HtmlAttr& directive = inner.attrs.all()[index];
-  inner.attrs.remove(index);
-  inner.used.taken_off.push_back(&directive);
+// `work` becomes the wrapper, holding the node as its inner one.
+[[gnu::noinline]] CompileResult<void> wrap_control_flow_attribute(WorkNode& work,
+                                                                  std::size_t index) {
+  const HtmlAttr& directive = work.attrs.all()[index];
   const std::string& key = directive.key.content;
   DRAVO_COMPILE_ASSIGN(std::optional<std::string_view> attribute, wrapper_attribute_name(key));
+  auto inner = std::make_unique<WorkNode>(std::move(work));
+  inner->attrs.remove(index);
+  inner->used.taken_off.push_back(&directive);
 
-  WorkNode wrapper;
-  wrapper.node = inner.node;
-  wrapper.name = key;
-  if (attribute) wrapper.attrs = AttributeList(std::span(&directive, 1), *attribute);
-  wrapper.used.listed = inner.used.listed;
-  wrapper.used.taken_off = inner.used.taken_off;
-  wrapper.used.own = directive.used_variables;
+  work = WorkNode();
+  work.node = inner->node;
+  work.name = key;
+  if (attribute) work.attrs = AttributeList(std::span(&directive, 1), *attribute);
+  work.used.listed = inner->used.listed;
+  work.used.taken_off = inner->used.taken_off;
+  work.used.own = directive.used_variables;
   if (key == "d-for") {
-    wrapper.introduced = inner.introduced;
-    inner.introduced = {};
+    work.introduced = inner->introduced;
+    inner->introduced = {};
   }
-  wrapper.start = inner.start;
-  wrapper.end = inner.end;
-  wrapper.has_body = true;
-  wrapper.inner = std::make_unique<WorkNode>(std::move(inner));
-  return wrapper;
+  work.start = inner->start;
+  work.end = inner->end;
+  work.has_body = true;
+  work.inner = std::move(inner);
+  return {};
 }
 
-// The node, wrapped into the tag that its control-flow attribute stands for
-// if it has one.
-[[gnu::noinline]] CompileResult<WorkNode> desugared(WorkNode work) {
-  if (is_control_flow_tag(work.name)) return work;
+// Wraps the node into the tag that its control-flow attribute stands for, if
+// it has one.
+CompileResult<void> desugar(WorkNode& work) {
+  if (is_control_flow_tag(work.name)) return {};
   std::optional<std::size_t> index = directive_index(work.attrs);
-  if (!index) return work;
-  return wrap_control_flow_attribute(std::move(work), *index);
+  if (!index) return {};
+  return wrap_control_flow_attribute(work, *index);
 }
 
 // --- calls written once a node's parts are known ---------------------------------------
@@ -398,11 +405,25 @@ class Compiler {
 
  private:
   // Compiles one element list (a body in the tree) as items of the open
-  // container; every nested body comes back here.
-  CompileResult<void> compile_into(std::span<const TemplateElement> elements) {
+  // container; every nested body comes back here. Kept to one frame per
+  // nesting level with few temporaries, as the recursion runs through it.
+  [[gnu::noinline]] CompileResult<void> compile_into(std::span<const TemplateElement> elements) {
     if (depth_ >= kMaxCompileDepth) return too_deep();
     ++depth_;
-    CompileResult<void> result = compile_elements(elements);
+    CompileResult<void> result;
+    for (std::size_t i = 0; i < elements.size() && result; ++i) {
+      const Node* node = std::get_if<Node>(&elements[i].variant);
+      if (node == nullptr) {
+        write_leaf(elements[i]);
+        continue;
+      }
+      WorkNode& work = level_node();
+      set_work_node(work, *node);
+      std::size_t taken = 0;
+      result = desugar(work);
+      if (result) result = dispatch_node(work, elements.subspan(i + 1), taken);
+      i += taken;
+    }
     --depth_;
     return result;
   }
@@ -432,26 +453,20 @@ class Compiler {
     return {};
   }
 
-  [[gnu::noinline]] CompileResult<void> compile_elements(
-      std::span<const TemplateElement> elements) {
-    for (std::size_t i = 0; i < elements.size(); ++i) {
-      const Node* node = std::get_if<Node>(&elements[i].variant);
-      if (node == nullptr) {
-        write_leaf(elements[i]);
-        continue;
-      }
-      DRAVO_COMPILE_ASSIGN(WorkNode work, desugared(work_node(*node)));
-      std::size_t taken = 0;
-      DRAVO_COMPILE_TRY(dispatch_node(work, elements.subspan(i + 1), taken));
-      i += taken;
-    }
-    return {};
+  // The node compiled at the current nesting level, kept here rather than on
+  // the stack, which the recursion spends once per level. Deeper levels
+  // have their own; chain members and wrapped nodes live elsewhere.
+  WorkNode& level_node() {
+    if (level_nodes_.size() <= depth_) level_nodes_.resize(depth_ + 1);
+    std::unique_ptr<WorkNode>& node = level_nodes_[depth_];
+    if (!node) node = std::make_unique<WorkNode>();
+    return *node;
   }
 
   [[gnu::noinline]] CompileResult<void> compile_wrapped(WorkNode& inner) {
-    DRAVO_COMPILE_ASSIGN(WorkNode work, desugared(std::move(inner)));
+    DRAVO_COMPILE_TRY(desugar(inner));
     std::size_t taken = 0;
-    return dispatch_node(work, {}, taken);
+    return dispatch_node(inner, {}, taken);
   }
 
   // A Text or an Expr.
@@ -510,8 +525,8 @@ class Compiler {
     chain.push_back(std::move(head_work));
     for (const TemplateElement& element : rest.first(extent.followers)) {
       if (const Node* node = std::get_if<Node>(&element.variant)) {
-        DRAVO_COMPILE_ASSIGN(WorkNode member, desugared(work_node(*node)));
-        chain.push_back(std::move(member));
+        set_work_node(chain.emplace_back(), *node);  // Reserved: no member moves.
+        DRAVO_COMPILE_TRY(desugar(chain.back()));
       }
     }
     DRAVO_COMPILE_TRY(compile_control_flow_node(chain, is_for ? "ForNode" : "IfNode", head));
@@ -646,6 +661,7 @@ class Compiler {
   }
 
   PythonWriter out_;
+  std::vector<std::unique_ptr<WorkNode>> level_nodes_;
   UniqueNamesWriter names_;
   FirstNames exact_names_;
   std::size_t depth_ = 0;
