@@ -54,8 +54,10 @@ CompiledValue call(std::string name, CompiledValues arguments) {
 }
 
 void append_python_escaped(std::string& out, std::string_view text, bool keep_line_feeds) {
-  for_each_python_escaped_piece(text, keep_line_feeds,
-                                [&](std::string_view piece) { out.append(piece); });
+  const std::size_t size = out.size();
+  out.resize(size + max_python_escaped_size(text.size()));
+  char* end = write_python_escaped(out.data() + size, text, keep_line_feeds);
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 void append_python_value(std::string& out, const CompiledValue& value) {

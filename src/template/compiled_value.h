@@ -124,28 +124,30 @@ inline constexpr std::array<char, 256> kPythonEscapeKinds = [] {
   return kinds;
 }();
 
-// The escaped body of a literal, in pieces: calls `put` with each run of
-// bytes that stand for themselves (runs are copied whole) and with each
-// escape sequence.
-template <class Put>
-void for_each_python_escaped_piece(std::string_view text, bool keep_line_feeds, Put&& put) {
+// At most how many bytes write_python_escaped() writes for `size` bytes.
+constexpr std::size_t max_python_escaped_size(std::size_t size) { return 4 * size; }
+
+// Writes the escaped body of a literal to `out`, which has room for
+// max_python_escaped_size(text.size()) bytes; returns the end of what it wrote.
+inline char* write_python_escaped(char* out, std::string_view text, bool keep_line_feeds) {
   static constexpr char kDigits[] = "0123456789abcdef";
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
     const char kind = kPythonEscapeKinds[byte];
-    if (kind == 0 || (kind == 'n' && keep_line_feeds)) continue;
-    if (i > run) put(text.substr(run, i - run));
-    run = i + 1;
+    if (kind == 0 || (kind == 'n' && keep_line_feeds)) {
+      *out++ = c;
+      continue;
+    }
+    *out++ = '\\';
     if (kind == 'x') {
-      const char hex[4] = {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 0xF]};
-      put(std::string_view(hex, 4));
+      *out++ = 'x';
+      *out++ = kDigits[byte >> 4];
+      *out++ = kDigits[byte & 0xF];
     } else {
-      const char pair[2] = {'\\', kind};  // \\, \", \r or \n
-      put(std::string_view(pair, 2));
+      *out++ = kind;  // \\, \", \r or \n
     }
   }
-  if (text.size() > run) put(text.substr(run));
+  return out;
 }
 
 }  // namespace dravo::template_compiler

@@ -13,7 +13,8 @@ void PythonWriter::grow(std::size_t n) {
 }
 
 void PythonWriter::put_escaped(std::string_view text, bool keep_line_feeds) {
-  for_each_python_escaped_piece(text, keep_line_feeds, [&](std::string_view piece) { put(piece); });
+  char* const first = room(max_python_escaped_size(text.size()));
+  size_ += static_cast<std::size_t>(write_python_escaped(first, text, keep_line_feeds) - first);
 }
 
 void PythonWriter::text_block(std::string_view text) {
