@@ -1,6 +1,7 @@
 // Compiles a large generated template tree to Python source.
 //
 //   template_compile_bench [rows]
+//   template_compile_bench [--rounds N] FILE
 //
 // The template is a list of `rows` items (default 500), each
 //   <li class='row' d-if='show'>{{ item.name }} <d-badge d-count='item.n'/></li>
@@ -9,17 +10,25 @@
 // for copy + compile + Python generation, the best time of several rounds
 // and the throughput in template bytes. bench/compare.py runs
 // this beside jinja2's compiler on the equivalent Jinja template.
+//
+// Given a file, it parses the template in it once and times the compile of
+// that tree alone (best of N rounds, default 50), for profiling the compiler
+// on a realistic page.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "syntax_tree/template.h"
 #include "template/compiler.h"
 #include "template/compiler_languages.h"
+#include "template/parser.h"
 
 namespace {
 
@@ -107,26 +116,70 @@ Template page(std::size_t rows, std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::size_t rows = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 500;
+  int rounds = 20;
+  std::string file;
+  std::size_t rows = 500;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--rounds" && i + 1 < argc) {
+      rounds = std::atoi(argv[++i]);
+    } else if (!arg.empty() && arg.find_first_not_of("0123456789") == std::string_view::npos) {
+      rows = std::strtoul(argv[i], nullptr, 10);
+    } else {
+      file = arg;
+    }
+  }
   std::string text;
-  const Template tree = page(rows, text);
-
-  double best = 1e9;
-  std::size_t source_size = 0;
-  for (int round = 0; round < 20; ++round) {
-    const auto start = std::chrono::steady_clock::now();
-    auto values = dravo::template_compiler::compile_template_nodes(tree);
-    if (!values) {
-      std::fprintf(stderr, "compile failed: %s\n", values.error().message.c_str());
+  Template tree;
+  if (file.empty()) {
+    tree = page(rows, text);
+  } else {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    text = buffer.str();
+    auto parsed = dravo::template_parser::parse_template(
+        text, dravo::template_parser::TemplateLanguage::kPython, nullptr);
+    if (!parsed) {
+      std::fprintf(stderr, "%s\n", parsed.error().display_text().c_str());
       return 1;
     }
-    std::string source = dravo::template_compiler::generate_python_code(std::move(*values));
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    best = std::min(best, elapsed.count());
-    source_size = source.size();
+    tree = std::move(*parsed);
   }
-  std::printf("template     %9zu bytes, %zu rows, %zu bytes of Python\n", text.size(), rows,
-              source_size);
+
+  // The best time of `rounds` runs of `compile`, which returns the source.
+  std::size_t source_size = 0;
+  const auto best_of = [&](auto&& compile) {
+    double best = 1e9;
+    for (int round = 0; round < rounds; ++round) {
+      const auto start = std::chrono::steady_clock::now();
+      auto source = compile();
+      const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+      if (!source) {
+        std::fprintf(stderr, "compile failed: %s\n", source.error().message.c_str());
+        std::exit(1);
+      }
+      best = std::min(best, elapsed.count());
+      source_size = source->size();
+    }
+    return best;
+  };
+  using dravo::template_compiler::CompileResult;
+  // As the module does it: the list of values, then the source.
+  const double best = best_of([&]() -> CompileResult<std::string> {
+    auto values = dravo::template_compiler::compile_template_nodes(tree);
+    if (!values) return std::unexpected(std::move(values).error());
+    return dravo::template_compiler::generate_python_code(std::move(*values));
+  });
+  // Straight to the source.
+  const double direct = best_of([&] { return dravo::template_compiler::compile_python_source(tree); });
+  if (file.empty()) {
+    std::printf("template     %9zu bytes, %zu rows, %zu bytes of Python\n", text.size(), rows,
+                source_size);
+  } else {
+    std::printf("template     %9zu bytes, %zu bytes of Python\n", text.size(), source_size);
+  }
   std::printf("%-12s %9.3f ms %9.1f MB/s\n", "compile", best * 1e3, text.size() / best / 1e6);
+  std::printf("%-12s %9.3f ms %9.1f MB/s\n", "one pass", direct * 1e3, text.size() / direct / 1e6);
   return 0;
 }

@@ -5,13 +5,6 @@
 namespace dravo::template_compiler {
 namespace {
 
-void append_hex_escape(std::string& out, unsigned char byte) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  out += "\\x";
-  out += kDigits[byte >> 4];
-  out += kDigits[byte & 0xF];
-}
-
 // Items joined by ", ", then `close_with_comma` when there is at least one.
 void append_joined(std::string& out, const CompiledValues& items, std::string_view open,
                    std::string_view close_nonempty, std::string_view close_empty) {
@@ -61,24 +54,10 @@ CompiledValue call(std::string name, CompiledValues arguments) {
 }
 
 void append_python_escaped(std::string& out, std::string_view text, bool keep_line_feeds) {
-  // Runs of bytes that stand for themselves are copied whole.
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    const bool verbatim = (byte >= 0x20 && byte != 0x7F && byte != '\\' && byte != '"') ||
-                          byte == '\t' || (byte == '\n' && keep_line_feeds);
-    if (verbatim) continue;
-    out.append(text.substr(run, i - run));
-    run = i + 1;
-    switch (byte) {
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      default: append_hex_escape(out, byte);
-    }
-  }
-  out.append(text.substr(run));
+  const std::size_t size = out.size();
+  out.resize(size + max_python_escaped_size(text.size()));
+  char* end = write_python_escaped(out.data() + size, text, keep_line_feeds);
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 void append_python_value(std::string& out, const CompiledValue& value) {

@@ -25,6 +25,7 @@
 #ifndef DRAVO_TEMPLATE_COMPILED_VALUE_H_
 #define DRAVO_TEMPLATE_COMPILED_VALUE_H_
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -107,6 +108,47 @@ std::string render_python_list(const CompiledValues& values);
 
 // The body of a TextBlock literal (keep_line_feeds) or of a Str literal.
 void append_python_escaped(std::string& out, std::string_view text, bool keep_line_feeds);
+
+// Per byte: 0 when it stands for itself in a literal, else how it is
+// escaped: by a backslash and the kind ('n' for a line feed, which a text
+// block keeps), or as \xNN for 'x'.
+inline constexpr std::array<char, 256> kPythonEscapeKinds = [] {
+  std::array<char, 256> kinds{};
+  for (int byte = 0; byte < 0x20; ++byte) kinds[byte] = 'x';
+  kinds[0x7F] = 'x';
+  kinds['\t'] = 0;
+  kinds['\n'] = 'n';
+  kinds['\r'] = 'r';
+  kinds['\\'] = '\\';
+  kinds['"'] = '"';
+  return kinds;
+}();
+
+// At most how many bytes write_python_escaped() writes for `size` bytes.
+constexpr std::size_t max_python_escaped_size(std::size_t size) { return 4 * size; }
+
+// Writes the escaped body of a literal to `out`, which has room for
+// max_python_escaped_size(text.size()) bytes; returns the end of what it wrote.
+inline char* write_python_escaped(char* out, std::string_view text, bool keep_line_feeds) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    const char kind = kPythonEscapeKinds[byte];
+    if (kind == 0 || (kind == 'n' && keep_line_feeds)) {
+      *out++ = c;
+      continue;
+    }
+    *out++ = '\\';
+    if (kind == 'x') {
+      *out++ = 'x';
+      *out++ = kDigits[byte >> 4];
+      *out++ = kDigits[byte & 0xF];
+    } else {
+      *out++ = kind;  // \\, \", \r or \n
+    }
+  }
+  return out;
+}
 
 }  // namespace dravo::template_compiler
 

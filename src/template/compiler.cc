@@ -6,7 +6,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "common/template_tables.h"
 #include "template/compiler_arguments.h"
 #include "template/compiler_attributes.h"
+#include "template/compiler_python_writer.h"
 #include "template/compiler_tags.h"
 #include "template/checks_text.h"
 #include "template/compiler_text.h"
@@ -38,20 +38,10 @@ using template_parser::is_is_attribute;
 
 // --- node accessors ------------------------------------------------------------
 
-HtmlStartTag& start_tag_of(Node& node) {
-  return std::visit([](auto& v) -> HtmlStartTag& { return v.start_tag; }, node.variant);
-}
 const std::string& name_of(const Node& node) { return node.start_tag().name.content; }
 
-std::vector<Token>& used_variables_of(Node& node) {
-  return std::visit([](auto& v) -> std::vector<Token>& { return v.used_variables; }, node.variant);
-}
 const std::vector<Token>& used_variables_of(const Node& node) {
   return std::visit([](const auto& v) -> const std::vector<Token>& { return v.used_variables; },
-                    node.variant);
-}
-std::vector<Token>& introduced_variables_of(Node& node) {
-  return std::visit([](auto& v) -> std::vector<Token>& { return v.introduced_variables; },
                     node.variant);
 }
 const std::vector<Token>& introduced_variables_of(const Node& node) {
@@ -71,10 +61,6 @@ std::size_t end_offset(const Node& node) {
   return node.start_tag().token.end_index;
 }
 
-CompiledValue node_span(const Node& node) {
-  return span_argument(node.start_tag().token.start_index, end_offset(node));
-}
-
 // Blank as the placement checks see it, so that chains end where they say.
 bool is_blank_text(const TemplateElement& element) {
   const auto* text = std::get_if<syntax_tree::Text>(&element.variant);
@@ -83,66 +69,77 @@ bool is_blank_text(const TemplateElement& element) {
 
 // --- the nodes being compiled ------------------------------------------------------
 //
-// The compiler reads the tree in place and never changes it. A node whose
-// start tag or lists the compile rewrites (a control-flow attribute taken
-// off, a component renamed, meta attributes set apart) is first copied
-// into a shell: the node without its body, which stays where it is in the
-// tree. Only such nodes are copied, each without its subtree, so the cost
-// stays linear in the tree.
-struct WorkNode {
-  const Node* node = nullptr;           // The node as read: in the tree, or `shell`.
-  const Template* body = nullptr;       // Its body in the tree; null for none.
-  std::unique_ptr<WorkNode> inner;      // Instead of `body`: a wrapper's only child.
-  std::unique_ptr<Node> shell;          // The owned copy, once the node is rewritten.
-};
+// The compiler reads the tree in place and never changes it, nor copies any
+// of it. What the compile rewrites in a node (a control-flow attribute taken
+// off and made the tag around it, a component renamed, an element's body
+// dropped) is recorded beside the node, in its WorkNode.
 
-// A node with the body left out (the compile reads the body from the tree),
-// and without the comments, which the compile never reads.
-Node shell_of(const Node& node) {
-  if (const auto* from = std::get_if<Node::WithBody>(&node.variant)) {
-    return Node{Node::WithBody{from->start_tag, from->end_tag, Template(), from->used_variables,
-                               from->introduced_variables, {}, from->contains_fills}};
-  }
-  const auto& from = std::get<Node::SelfClosing>(node.variant);
-  return Node{Node::SelfClosing{from.start_tag, from.used_variables, from.introduced_variables, {},
-                                from.contains_fills}};
-}
+// The names a node uses as the compile sees them: the node's list less the
+// names of the control-flow attributes taken off it, then, for the tag that
+// such an attribute stands for, the names of the attribute itself.
+struct UsedNames {
+  std::span<const Token> listed;
+  std::vector<const HtmlAttr*> taken_off;
+  std::span<const Token> own;
 
-// The node of `work`, copied into its shell first so that it can be rewritten.
-Node& own(WorkNode& work) {
-  if (!work.shell) {
-    work.shell = std::make_unique<Node>(shell_of(*work.node));
-    work.node = work.shell.get();
-  }
-  return *work.shell;
-}
-
-WorkNode work_node(const Node& node) {
-  const auto* with_body = std::get_if<Node::WithBody>(&node.variant);
-  return WorkNode{&node, with_body ? &with_body->body : nullptr, nullptr, nullptr};
-}
-
-// One element of a list being compiled: a Text or Expr of the tree, or a node.
-struct Item {
-  const TemplateElement* leaf = nullptr;
-  WorkNode work;
-};
-using Items = std::vector<Item>;
-
-Items items_of(const Template& tree) {
-  Items items;
-  items.reserve(tree.elements.size());
-  for (const TemplateElement& element : tree.elements) {
-    if (const Node* node = std::get_if<Node>(&element.variant)) {
-      items.push_back(Item{nullptr, work_node(*node)});
-    } else {
-      items.push_back(Item{&element, {}});
+  template <class F>
+  void for_each(F&& f) const {
+    for (const Token& token : listed) {
+      if (!is_taken_off(token)) f(token);
     }
+    for (const Token& token : own) f(token);
   }
-  return items;
+
+ private:
+  bool is_taken_off(const Token& token) const {
+    return std::any_of(taken_off.begin(), taken_off.end(), [&](const HtmlAttr* attr) {
+      return std::find(attr->used_variables.begin(), attr->used_variables.end(), token) !=
+             attr->used_variables.end();
+    });
+  }
+};
+
+struct WorkNode {
+  // The node in the tree; for the tag that a control-flow attribute stands
+  // for, the node that carries the attribute.
+  const Node* node = nullptr;
+  std::string_view name;
+  std::unique_ptr<std::string> renamed;  // Holds `name` once the compile renames the node.
+  AttributeList attrs;
+  UsedNames used;
+  std::span<const Token> introduced;
+  bool contains_fills = false;
+  std::size_t start = 0;  // The source range of the node.
+  std::size_t end = 0;
+  bool has_body = false;
+  const Template* body = nullptr;   // Its body in the tree, if it has one.
+  std::unique_ptr<WorkNode> inner;  // Instead of `body`: a wrapper's only child.
+};
+
+// Sets `work` to the node as it is in the tree. Storage that `work` holds
+// from an earlier node is reused.
+[[gnu::noinline]] void set_work_node(WorkNode& work, const Node& node) {
+  const auto* with_body = std::get_if<Node::WithBody>(&node.variant);
+  work.node = &node;
+  work.name = name_of(node);
+  work.renamed.reset();
+  work.attrs = AttributeList(node.start_tag().attrs);
+  work.used.listed = used_variables_of(node);
+  work.used.taken_off.clear();
+  work.used.own = {};
+  work.introduced = introduced_variables_of(node);
+  work.contains_fills = contains_fills(node);
+  work.start = node.start_tag().token.start_index;
+  work.end = end_offset(node);
+  work.has_body = with_body != nullptr;
+  work.body = with_body ? &with_body->body : nullptr;
+  work.inner.reset();
 }
 
-bool is_blank_text(const Item& item) { return item.leaf && is_blank_text(*item.leaf); }
+void rename(WorkNode& work, std::string name) {
+  work.renamed = std::make_unique<std::string>(std::move(name));
+  work.name = *work.renamed;
+}
 
 // --- phase 1: control-flow attributes become control-flow tags -------------------
 
@@ -150,247 +147,149 @@ constexpr std::string_view kIfDirectives[] = {"d-if", "d-elif", "d-else"};
 constexpr std::string_view kForDirectives[] = {"d-empty", "d-for"};
 
 template <std::size_t N>
-std::optional<std::size_t> first_attribute_in(const std::vector<HtmlAttr>& attrs,
+std::optional<std::size_t> first_attribute_in(const AttributeList& attrs,
                                               const std::string_view (&keys)[N]) {
-  for (std::size_t i = 0; i < attrs.size(); ++i) {
-    if (std::find(std::begin(keys), std::end(keys), attrs[i].key.content) != std::end(keys)) {
-      return i;
-    }
+  for (std::size_t i = 0; i < attrs.all().size(); ++i) {
+    const std::string& key = attrs.all()[i].key.content;
+    if (!key.starts_with("d-") || !attrs.kept(i)) continue;  // Most attributes: one test.
+    if (std::find(std::begin(keys), std::end(keys), key) != std::end(keys)) return i;
   }
   return std::nullopt;
 }
 
-std::optional<std::size_t> directive_index(const Node& node) {
-  const std::vector<HtmlAttr>& attrs = node.start_tag().attrs;
+std::optional<std::size_t> directive_index(const AttributeList& attrs) {
   if (auto i = first_attribute_in(attrs, kIfDirectives)) return i;
   return first_attribute_in(attrs, kForDirectives);
 }
 
-// The attribute that the wrapper tag carries for the directive: none, or the
-// directive renamed to the tag's one allowed attribute.
-CompileResult<std::optional<HtmlAttr>> wrapper_attribute(HtmlAttr directive) {
-  const std::string& key = directive.key.content;
+// The name of the node as the compile sees it: the tag that its control-flow
+// attribute stands for, if it has one.
+std::string_view desugared_name(const Node& node) {
+  const std::string& name = name_of(node);
+  if (is_control_flow_tag(name)) return name;
+  const std::vector<HtmlAttr>& attrs = node.start_tag().attrs;
+  if (std::optional<std::size_t> index = directive_index(AttributeList(attrs))) {
+    return attrs[*index].key.content;
+  }
+  return name;
+}
+
+// The name under which the tag that the directive `key` stands for carries
+// the directive's value: none, or the tag's one allowed attribute.
+CompileResult<std::optional<std::string_view>> wrapper_attribute_name(const std::string& key) {
   const std::string prefix = "Unexpected TagRules for control flow tag '" + key + "': ";
   const syntax_tree::TagRules* rules = template_parser::builtin_tag_rules(key);
   if (rules == nullptr) return value_error(prefix + "not found in rules");
   if (!rules->allowed_attrs) return value_error(prefix + "allows any attributes");
   const std::vector<syntax_tree::AliasGroup>& groups = *rules->allowed_attrs;
-  if (groups.empty()) return std::optional<HtmlAttr>();
+  if (groups.empty()) return std::optional<std::string_view>();
   if (groups.size() > 1 || groups.front().size() != 1) {
     return value_error(prefix + "tag allows multiple attributes, expected at most one");
   }
-  const std::string& name = groups.front().front();
-  directive.key.content = name;
-  directive.key.end_index = directive.key.start_index + name.size();
-  return std::optional<HtmlAttr>(std::move(directive));
-}
-
-void remove_tokens(std::vector<Token>& from, const std::vector<Token>& tokens) {
-  std::erase_if(from, [&](const Token& t) {
-    return std::find(tokens.begin(), tokens.end(), t) != tokens.end();
-  });
+  return std::optional<std::string_view>(groups.front().front());
 }
 
 // Wraps a node that carries a control-flow attribute into the tag that the
 // attribute stands for: <li d-for="x in xs"> becomes
 // <d-for each="x in xs"><li></li></d-for>, spanning the same source range.
-CompileResult<WorkNode> wrap_control_flow_attribute(WorkNode inner, std::size_t index) {
-  Node& node = own(inner);
-  HtmlStartTag& tag = start_tag_of(node);
-  HtmlAttr directive = std::move(tag.attrs[index]);
-  tag.attrs.erase(tag.attrs.begin() + static_cast<std::ptrdiff_t>(index));
-  remove_tokens(used_variables_of(node), directive.used_variables);
+// `work` becomes the wrapper, holding the node as its inner one.
+[[gnu::noinline]] CompileResult<void> wrap_control_flow_attribute(WorkNode& work,
+                                                                  std::size_t index) {
+  const HtmlAttr& directive = work.attrs.all()[index];
+  const std::string& key = directive.key.content;
+  DRAVO_COMPILE_ASSIGN(std::optional<std::string_view> attribute, wrapper_attribute_name(key));
+  auto inner = std::make_unique<WorkNode>(std::move(work));
+  inner->attrs.remove(index);
+  inner->used.taken_off.push_back(&directive);
 
-  const std::string key = directive.key.content;
-  std::vector<Token> directive_used = directive.used_variables;
-  DRAVO_COMPILE_ASSIGN(std::optional<HtmlAttr> attribute, wrapper_attribute(std::move(directive)));
-
-  Node::WithBody wrapper;
-  wrapper.start_tag.token.start_index = node.start_tag().token.start_index;
-  wrapper.start_tag.token.end_index = node.start_tag().token.start_index;
-  wrapper.start_tag.name.content = key;
-  if (attribute) wrapper.start_tag.attrs.push_back(std::move(*attribute));
-  wrapper.end_tag.token.content = "</" + key + ">";
-  wrapper.end_tag.token.start_index = end_offset(node);
-  wrapper.end_tag.token.end_index = end_offset(node);
-  wrapper.end_tag.name.content = key;
-  if (key == "d-for") wrapper.introduced_variables = std::move(introduced_variables_of(node));
-  wrapper.used_variables = used_variables_of(node);
-  wrapper.used_variables.insert(wrapper.used_variables.end(), directive_used.begin(),
-                                directive_used.end());
-  WorkNode result;
-  result.shell = std::make_unique<Node>(Node{std::move(wrapper)});
-  result.node = result.shell.get();
-  result.inner = std::make_unique<WorkNode>(std::move(inner));
-  return result;
-}
-
-[[gnu::noinline]] CompileResult<void> desugar_control_flow_attributes(Items& items) {
-  for (Item& item : items) {
-    if (item.leaf != nullptr || is_control_flow_tag(name_of(*item.work.node))) continue;
-    std::optional<std::size_t> index = directive_index(*item.work.node);
-    if (!index) continue;
-    DRAVO_COMPILE_ASSIGN(item.work, wrap_control_flow_attribute(std::move(item.work), *index));
+  work = WorkNode();
+  work.node = inner->node;
+  work.name = key;
+  if (attribute) work.attrs = AttributeList(std::span(&directive, 1), *attribute);
+  work.used.listed = inner->used.listed;
+  work.used.taken_off = inner->used.taken_off;
+  work.used.own = directive.used_variables;
+  if (key == "d-for") {
+    work.introduced = inner->introduced;
+    inner->introduced = {};
   }
+  work.start = inner->start;
+  work.end = inner->end;
+  work.has_body = true;
+  work.inner = std::move(inner);
   return {};
 }
 
-// --- phase 3: adjacent text ----------------------------------------------------------
-
-// In place: joining is associative, so the values of nested plain elements
-// are joined once, in the list that holds them, not again at every level.
-CompiledValues merge_adjacent_text(CompiledValues values) {
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    CompiledValue& value = values[i];
-    if (kept > 0 && values[kept - 1].variant.index() == value.variant.index()) {
-      if (auto* text = std::get_if<CompiledValue::TextBlock>(&value.variant)) {
-        std::get<CompiledValue::TextBlock>(values[kept - 1].variant).text += text->text;
-        continue;
-      }
-      if (auto* name = std::get_if<CompiledValue::Str>(&value.variant)) {
-        std::get<CompiledValue::Str>(values[kept - 1].variant).text += name->text;
-        continue;
-      }
-    }
-    if (kept != i) values[kept] = std::move(value);
-    ++kept;
-  }
-  values.erase(values.begin() + static_cast<std::ptrdiff_t>(kept), values.end());
-  return values;
+// Wraps the node into the tag that its control-flow attribute stands for, if
+// it has one.
+CompileResult<void> desugar(WorkNode& work) {
+  if (is_control_flow_tag(work.name)) return {};
+  std::optional<std::size_t> index = directive_index(work.attrs);
+  if (!index) return {};
+  return wrap_control_flow_attribute(work, *index);
 }
 
-// Appends text to a list of the compile, joined at once to the text block
-// before it: the same list merge_adjacent_text gives, without a value per
-// piece.
-void append_text(CompiledValues& out, std::string_view text) {
-  if (!out.empty()) {
-    if (auto* block = std::get_if<CompiledValue::TextBlock>(&out.back().variant)) {
-      block->text += text;
-      return;
-    }
-  }
-  out.push_back(text_block(std::string(text)));
+// --- calls written once a node's parts are known ---------------------------------------
+
+[[gnu::noinline]] void write_expr_call(PythonWriter& out, const syntax_tree::Expr& expr) {
+  out.open_call("ExprNode");
+  write_source(out);
+  write_span(out, expr.token);
+  out.text_block(expr.value.content);
+  write_raw_names(out, expr.used_variables);
+  out.close_call();
 }
 
-// Appends a value, joining a text block to the one before it.
-void append_value(CompiledValues& out, CompiledValue value) {
-  if (auto* block = std::get_if<CompiledValue::TextBlock>(&value.variant)) {
-    append_text(out, block->text);
-  } else {
-    out.push_back(std::move(value));
-  }
-}
-
-// --- calls built once a node's parts are compiled ---------------------------------------
-//
-// Kept out of line so that their temporaries stay off the recursive path.
-
-[[gnu::noinline]] CompiledValue expr_call(const syntax_tree::Expr& expr) {
-  return call("ExprNode", values_of(source_argument(), span_argument(expr.token),
-                                    text_block(expr.value.content),
-                                    raw_names(expr.used_variables)));
-}
-
-// (span, attribute calls, body, introduced names,) of one chain member.
-[[gnu::noinline]] CompiledValue branch_value(const Node& member, CompiledValues attrs,
-                                             CompiledValues body) {
-  return tuple(values_of(node_span(member), tuple(std::move(attrs)), list(std::move(body)),
-                         unique_names(introduced_variables_of(member))));
-}
-
-// The union of the members' used names: exact texts, first occurrence kept.
-[[gnu::noinline]] CompiledValue chain_used_names(const std::vector<WorkNode*>& chain) {
-  std::unordered_set<std::string> seen;
-  CompiledValues names;
-  for (const WorkNode* member : chain) {
-    for (const Token& token : used_variables_of(*member->node)) {
-      if (seen.insert(token.content).second) names.push_back(str(token.content));
-    }
-  }
-  return tuple(std::move(names));
-}
-
-[[gnu::noinline]] CompiledValue slot_call(const Node& node, std::string_view call_name,
-                                          CompiledValues attrs, CompiledValues body) {
-  return call(std::string(call_name),
-              values_of(source_argument(), node_span(node), tuple(std::move(attrs)),
-                        list(std::move(body)), unique_names(used_variables_of(node)),
-                        unique_names(introduced_variables_of(node))));
-}
-
-bool has_meta_attributes(const Node& node) {
-  const std::vector<HtmlAttr>& attrs = node.start_tag().attrs;
-  return std::any_of(attrs.begin(), attrs.end(),
-                     [](const HtmlAttr& a) { return a.kind == HtmlAttrKind::Meta; });
-}
-
-// Moves the meta attributes out of the node's start tag, leaving the others.
-[[gnu::noinline]] std::vector<HtmlAttr> take_meta_attributes(Node& node) {
-  std::vector<HtmlAttr>& attrs = start_tag_of(node).attrs;
-  std::vector<HtmlAttr> metas;
-  for (HtmlAttr& attr : attrs) {
-    if (attr.kind == HtmlAttrKind::Meta) metas.push_back(std::move(attr));
-  }
-  std::erase_if(attrs, [](const HtmlAttr& a) { return a.kind == HtmlAttrKind::Meta; });
-  return metas;
-}
-
-[[gnu::noinline]] CompileResult<CompiledValue> component_call(const Node& node, CompiledValues attrs,
-                                                              CompiledValues body,
-                                                              std::span<const HtmlAttr> metas,
-                                                              std::string_view kind) {
-  CompiledValues arguments = values_of(
-      source_argument(), node_span(node), tuple(std::move(attrs)), list(std::move(body)),
-      unique_names(used_variables_of(node)),
-      text_block(template_parser::ascii_lowered(std::string_view(name_of(node)).substr(2))),
-      bool_value(contains_fills(node)));
-  if (!metas.empty()) {
-    DRAVO_COMPILE_ASSIGN(CompiledValue metadata, compile_component_metadata(metas, kind));
-    arguments.push_back(std::move(metadata));
-  }
-  return call("ComponentNode", std::move(arguments));
+bool has_meta_attributes(const AttributeList& attrs) {
+  return attrs.any_of([](const HtmlAttr& a) { return a.kind == HtmlAttrKind::Meta; });
 }
 
 // --- component and element tags ------------------------------------------------------------
 
-[[gnu::noinline]] CompileResult<void> check_single_is_attribute(const Node& node) {
-  const std::string& tag = name_of(node);
-  const auto& attrs = node.start_tag().attrs;
+[[gnu::noinline]] CompileResult<void> check_single_is_attribute(const WorkNode& work) {
+  const std::string_view tag = work.name;
   auto has = [&](bool (*test)(std::string_view, std::string_view)) {
-    return std::any_of(attrs.begin(), attrs.end(),
-                       [&](const HtmlAttr& a) { return test(tag, a.key.content); });
+    return work.attrs.any_of([&](const HtmlAttr& a) { return test(tag, work.attrs.key_of(a)); });
   };
   if (has(is_is_attribute) && has(is_d_is_attribute)) {
-    return syntax_error("<" + tag + "> accepts either 'is' or 'd-is', not both");
+    return syntax_error("<" + std::string(tag) + "> accepts either 'is' or 'd-is', not both");
   }
   return {};
 }
 
 // The literal name given by the tag's `is` attribute, unless bound.
-[[gnu::noinline]] std::optional<std::string> static_is_value(const Node& node) {
-  const std::string& tag = name_of(node);
-  const auto& attrs = node.start_tag().attrs;
-  if (std::any_of(attrs.begin(), attrs.end(),
-                  [](const HtmlAttr& a) { return a.key.content == "d-bind"; })) {
+[[gnu::noinline]] std::optional<std::string> static_is_value(const WorkNode& work) {
+  const std::string_view tag = work.name;
+  const AttributeList& attrs = work.attrs;
+  if (attrs.any_of([&](const HtmlAttr& a) { return attrs.key_of(a) == "d-bind"; })) {
     return std::nullopt;
   }
-  for (const HtmlAttr& attr : attrs) {
-    if (is_is_attribute(tag, attr.key.content) && attr.inner_value &&
+  std::optional<std::string> value;
+  attrs.any_of([&](const HtmlAttr& attr) {
+    if (is_is_attribute(tag, attrs.key_of(attr)) && attr.inner_value &&
         !attr.inner_value->content.empty()) {
-      return attr.inner_value->content;
+      value = attr.inner_value->content;
+      return true;
     }
+    return false;
+  });
+  return value;
+}
+
+// Takes off every kept attribute whose key passes `test`.
+template <class Predicate>
+void remove_attributes(AttributeList& attrs, Predicate&& test) {
+  for (std::size_t i = 0; i < attrs.all().size(); ++i) {
+    if (attrs.kept(i) && test(attrs.key_of(attrs.all()[i]))) attrs.remove(i);
   }
-  return std::nullopt;
 }
 
 // <d-component is="Card"> names the component d-Card.
 [[gnu::noinline]] CompileResult<void> rename_static_component(WorkNode& work) {
-  DRAVO_COMPILE_TRY(check_single_is_attribute(*work.node));
-  if (std::optional<std::string> name = static_is_value(*work.node)) {
-    HtmlStartTag& tag = start_tag_of(own(work));
-    tag.name.content = "d-" + *name;
-    std::erase_if(tag.attrs, [](const HtmlAttr& a) { return a.key.content == "is"; });
+  DRAVO_COMPILE_TRY(check_single_is_attribute(work));
+  if (std::optional<std::string> name = static_is_value(work)) {
+    rename(work, "d-" + *name);
+    remove_attributes(work.attrs, [](std::string_view key) { return key == "is"; });
   }
   return {};
 }
@@ -401,31 +300,29 @@ bool has_significant_children(const WorkNode& work) {
                                   [](const TemplateElement& e) { return !is_blank_text(e); });
 }
 
-// Turns a node with a body into a self-closing one.
+// Turns a node with a body into a self-closing one, which ends with its
+// start tag.
 void drop_body(WorkNode& work) {
-  Node& node = own(work);
-  auto& with_body = std::get<Node::WithBody>(node.variant);
-  node = Node{Node::SelfClosing{std::move(with_body.start_tag), std::move(with_body.used_variables),
-                                std::move(with_body.introduced_variables),
-                                std::move(with_body.comments), with_body.contains_fills}};
+  work.has_body = false;
   work.body = nullptr;
   work.inner.reset();
+  work.end = work.node->start_tag().token.end_index;
 }
 
 // <d-element is="section"> becomes the plain element <section>, unless it has
 // fills or a bound name. Returns whether the node is now a plain element.
 [[gnu::noinline]] CompileResult<bool> lower_static_element(WorkNode& work) {
-  DRAVO_COMPILE_TRY(check_single_is_attribute(*work.node));
-  std::optional<std::string> name = static_is_value(*work.node);
-  if (contains_fills(*work.node) || !name) return false;
+  DRAVO_COMPILE_TRY(check_single_is_attribute(work));
+  std::optional<std::string> name = static_is_value(work);
+  if (work.contains_fills || !name) return false;
   if (!is_valid_html_tag_name(*name)) {
     return syntax_error("<d-element>: " + quote_text(*name) + " is not a valid HTML tag name");
   }
-  HtmlStartTag& tag = start_tag_of(own(work));
-  tag.name.content = *name;
-  std::erase_if(tag.attrs,
-                [](const HtmlAttr& a) { return template_parser::equals_ascii_folded(a.key.content, "is"); });
-  if (std::holds_alternative<Node::WithBody>(work.node->variant) && is_html_void_element(*name)) {
+  rename(work, *name);
+  remove_attributes(work.attrs, [](std::string_view key) {
+    return template_parser::equals_ascii_folded(key, "is");
+  });
+  if (work.has_body && is_html_void_element(*name)) {
     if (has_significant_children(work)) {
       return syntax_error("<d-element>: void element '" + *name + "' cannot have children");
     }
@@ -441,37 +338,36 @@ bool is_follower(std::string_view name, bool is_for) {
   return name == "d-elif" || name == "d-else";
 }
 
-// Moves the followers after elements[i] into `chain` and leaves `i` on the
-// last element consumed. Returns the blank texts after the last follower,
-// which the caller emits after the chain's call.
-[[gnu::noinline]] std::vector<std::string> collect_chain_followers(Items& items, std::size_t& i,
-                                                                   bool is_for,
-                                                                   std::vector<WorkNode*>& chain) {
-  std::vector<std::string> held_back;
-  for (std::size_t next = i + 1; next < items.size(); ++next) {
-    if (is_blank_text(items[next])) {
-      held_back.push_back(std::get<syntax_tree::Text>(items[next].leaf->variant).token.content);
-      continue;
-    }
-    if (items[next].leaf != nullptr || !is_follower(name_of(*items[next].work.node), is_for)) {
-      break;
-    }
-    chain.push_back(&items[next].work);
-    held_back.clear();
-    i = next;
+// The elements of `rest` (those after a chain's head) that the chain takes:
+// its followers, with the blank texts between them. `followers` counts the
+// elements up to the last follower; the blank texts after it are taken too,
+// and emitted after the chain's call.
+struct ChainExtent {
+  std::size_t followers = 0;
+  std::size_t taken = 0;
+};
+
+[[gnu::noinline]] ChainExtent chain_extent(std::span<const TemplateElement> rest, bool is_for) {
+  ChainExtent extent;
+  for (std::size_t next = 0; next < rest.size(); ++next) {
+    if (is_blank_text(rest[next])) continue;
+    const Node* node = std::get_if<Node>(&rest[next].variant);
+    if (node == nullptr || !is_follower(desugared_name(*node), is_for)) break;
+    extent.followers = next + 1;
   }
-  i += held_back.size();  // They are emitted by the caller, not compiled again.
-  return held_back;
+  extent.taken = extent.followers;
+  while (extent.taken < rest.size() && is_blank_text(rest[extent.taken])) ++extent.taken;
+  return extent;
 }
 
-[[gnu::noinline]] CompileResult<void> check_chain(const std::vector<WorkNode*>& chain,
+[[gnu::noinline]] CompileResult<void> check_chain(const std::vector<WorkNode>& chain,
                                                   std::string_view call_name,
                                                   std::string_view head) {
   if (chain.empty()) {
     return value_error(std::string(call_name) + " requires at least one node (" +
                        std::string(head) + ")");
   }
-  if (name_of(*chain.front()->node) != head) {
+  if (chain.front().name != head) {
     return value_error("First node in " + std::string(call_name) + " group must be " +
                        std::string(head));
   }
@@ -486,205 +382,311 @@ bool is_follower(std::string_view name, bool is_for) {
 // --- the compiler ---------------------------------------------------------------------------
 
 // Nested bodies are compiled by recursion, one level per nesting level. The
-// functions on that path (compile, compile_items, dispatch_node and the
+// functions on that path (compile_into, compile_items, dispatch_node and the
 // node compilers) take nodes by reference and leave every helper with
 // node-sized temporaries out of line, so that a level costs little stack.
+//
+// Everything is written to `out_` in source order as it is compiled, so a
+// failure leaves a partial output, which the caller drops.
 class Compiler {
  public:
-  CompileResult<CompiledValues> compile(const Template& tree) { return compile(items_of(tree)); }
+  explicit Compiler(std::string& out) : out_(out) {}
 
- private:
-  // Phases 1, 2 and 3 over one element list; every nested body comes back here.
-  CompileResult<CompiledValues> compile(Items items) {
-    CompiledValues out;
-    DRAVO_COMPILE_TRY(compile_into(std::move(items), out));
-    return merge_adjacent_text(std::move(out));
+  // The whole template as a list.
+  CompileResult<void> compile(const Template& tree) {
+    out_.open_list();
+    DRAVO_COMPILE_TRY(compile_into(tree.elements));
+    out_.close_list();
+    return {};
   }
 
-  // Phases 1 and 2, appending to `out`, whose owner joins adjacent text.
-  CompileResult<void> compile_into(Items items, CompiledValues& out) {
+  PythonWriter& writer() { return out_; }
+
+ private:
+  // Compiles one element list (a body in the tree) as items of the open
+  // container; every nested body comes back here. Kept to one frame per
+  // nesting level with few temporaries, as the recursion runs through it.
+  [[gnu::noinline]] CompileResult<void> compile_into(std::span<const TemplateElement> elements) {
     if (depth_ >= kMaxCompileDepth) return too_deep();
     ++depth_;
-    CompileResult<void> result = compile_items(std::move(items), out);
+    CompileResult<void> result;
+    for (std::size_t i = 0; i < elements.size() && result; ++i) {
+      const Node* node = std::get_if<Node>(&elements[i].variant);
+      if (node == nullptr) {
+        write_leaf(elements[i]);
+        continue;
+      }
+      WorkNode& work = level_node();
+      set_work_node(work, *node);
+      std::size_t taken = 0;
+      result = desugar(work);
+      if (result) result = dispatch_node(work, elements.subspan(i + 1), taken);
+      i += taken;
+    }
+    --depth_;
+    return result;
+  }
+
+  // The same for the one node that a wrapper holds.
+  CompileResult<void> compile_into(WorkNode& inner) {
+    if (depth_ >= kMaxCompileDepth) return too_deep();
+    ++depth_;
+    CompileResult<void> result = compile_wrapped(inner);
     --depth_;
     return result;
   }
 
   // The node's body: in the tree, the wrapped node of a wrapper, or an
   // empty one for a self-closing node.
-  static Items body_items(WorkNode& work) {
-    Items items;
-    if (work.inner) {
-      items.push_back(Item{nullptr, std::move(*work.inner)});
-    } else if (work.body) {
-      items = items_of(*work.body);
-    }
-    return items;
+  CompileResult<void> compile_body_into(WorkNode& work) {
+    if (work.inner) return compile_into(*work.inner);
+    if (work.body) return compile_into(work.body->elements);
+    return compile_into(std::span<const TemplateElement>());
   }
 
-  [[gnu::noinline]] CompileResult<CompiledValues> compile_body(WorkNode& work) {
-    return compile(body_items(work));
-  }
-
-  [[gnu::noinline]] CompileResult<void> compile_items(Items items, CompiledValues& out) {
-    DRAVO_COMPILE_TRY(desugar_control_flow_attributes(items));
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      if (items[i].leaf == nullptr) {
-        DRAVO_COMPILE_TRY(dispatch_node(items, i, out));
-      } else {
-        append_leaf(*items[i].leaf, out);
-      }
-    }
+  // The body as a list of its own.
+  [[gnu::noinline]] CompileResult<void> compile_body(WorkNode& work) {
+    out_.open_list();
+    DRAVO_COMPILE_TRY(compile_body_into(work));
+    out_.close_list();
     return {};
   }
 
+  // The node compiled at the current nesting level, kept here rather than on
+  // the stack, which the recursion spends once per level. Deeper levels
+  // have their own; chain members and wrapped nodes live elsewhere.
+  WorkNode& level_node() {
+    if (level_nodes_.size() <= depth_) level_nodes_.resize(depth_ + 1);
+    std::unique_ptr<WorkNode>& node = level_nodes_[depth_];
+    if (!node) node = std::make_unique<WorkNode>();
+    return *node;
+  }
+
+  [[gnu::noinline]] CompileResult<void> compile_wrapped(WorkNode& inner) {
+    DRAVO_COMPILE_TRY(desugar(inner));
+    std::size_t taken = 0;
+    return dispatch_node(inner, {}, taken);
+  }
+
   // A Text or an Expr.
-  [[gnu::noinline]] static void append_leaf(const TemplateElement& element, CompiledValues& out) {
+  void write_leaf(const TemplateElement& element) {
     if (const auto* text = std::get_if<syntax_tree::Text>(&element.variant)) {
-      append_text(out, text->token.content);
+      out_.text(text->token.content);
     } else {
-      out.push_back(expr_call(std::get<syntax_tree::Expr>(element.variant)));
+      write_expr_call(out_, std::get<syntax_tree::Expr>(element.variant));
     }
   }
 
-  // Compiles the node at items[i], advancing `i` past a chain's followers.
-  [[gnu::noinline]] CompileResult<void> dispatch_node(Items& items, std::size_t& i,
-                                                      CompiledValues& out) {
-    WorkNode& work = items[i].work;
-    const std::string& name = name_of(*work.node);
+  // Compiles the node `work`, followed by the elements `rest`, of which a
+  // chain takes its followers: `taken` is their count.
+  [[gnu::noinline]] CompileResult<void> dispatch_node(WorkNode& work,
+                                                      std::span<const TemplateElement> rest,
+                                                      std::size_t& taken) {
+    const std::string_view name = work.name;
     if (name == "d-slot" || name == "d-fill") {
-      return append(compile_slot_node(work, name == "d-slot" ? "SlotNode" : "FillNode"), out);
+      return compile_slot_node(work, name == "d-slot" ? "SlotNode" : "FillNode");
     }
-    if (name == "d-for" || name == "d-if") return compile_chain(items, i, out);
+    if (name == "d-for" || name == "d-if") return compile_chain(work, rest, taken);
     if (name == "d-raw") {
-      append_raw_text(work, out);
+      write_raw_text(work);
       return {};
     }
     if (is_component_keyword_tag(name)) {
       DRAVO_COMPILE_TRY(rename_static_component(work));
-      return append(compile_component_node(work, "range"), out);
+      return compile_component_node(work, "range");
     }
     if (is_element_tag(name)) {
       DRAVO_COMPILE_ASSIGN(bool plain, lower_static_element(work));
-      if (plain) return compile_html_element(work, out);
-      return append(compile_component_node(work, "element"), out);
+      if (plain) return compile_html_element(work);
+      return compile_component_node(work, "element");
     }
-    if (name.starts_with("d-")) return append(compile_component_node(work, "range"), out);
-    return compile_html_element(work, out);
+    if (name.starts_with("d-")) return compile_component_node(work, "range");
+    return compile_html_element(work);
   }
 
-  static CompileResult<void> append(CompileResult<CompiledValue> value, CompiledValues& out) {
-    if (!value) return std::unexpected(std::move(value).error());
-    out.push_back(std::move(*value));
-    return {};
-  }
-
-  [[gnu::noinline]] static void append_raw_text(const WorkNode& work, CompiledValues& out) {
+  [[gnu::noinline]] void write_raw_text(const WorkNode& work) {
     if (work.body == nullptr) return;
     for (const TemplateElement& element : work.body->elements) {
       if (const auto* text = std::get_if<syntax_tree::Text>(&element.variant)) {
-        append_text(out, text->token.content);
+        out_.text(text->token.content);
       }
     }
   }
 
-  [[gnu::noinline]] CompileResult<void> compile_chain(Items& items, std::size_t& i,
-                                                      CompiledValues& out) {
-    const std::string head = name_of(*items[i].work.node);
+  [[gnu::noinline]] CompileResult<void> compile_chain(WorkNode& head_work,
+                                                      std::span<const TemplateElement> rest,
+                                                      std::size_t& taken) {
+    const std::string_view head = head_work.name;
     const bool is_for = head == "d-for";
-    std::vector<WorkNode*> chain;
-    chain.push_back(&items[i].work);
-    std::vector<std::string> held_back = collect_chain_followers(items, i, is_for, chain);
-    DRAVO_COMPILE_TRY(
-        append(compile_control_flow_node(chain, is_for ? "ForNode" : "IfNode", head), out));
-    for (const std::string& text : held_back) append_text(out, text);
+    const ChainExtent extent = chain_extent(rest, is_for);
+    std::vector<WorkNode> chain;
+    chain.reserve(1 + extent.followers);
+    chain.push_back(std::move(head_work));
+    for (const TemplateElement& element : rest.first(extent.followers)) {
+      if (const Node* node = std::get_if<Node>(&element.variant)) {
+        set_work_node(chain.emplace_back(), *node);  // Reserved: no member moves.
+        DRAVO_COMPILE_TRY(desugar(chain.back()));
+      }
+    }
+    DRAVO_COMPILE_TRY(compile_control_flow_node(chain, is_for ? "ForNode" : "IfNode", head));
+    for (const TemplateElement& blank : rest.subspan(extent.followers, extent.taken - extent.followers)) {
+      out_.text(std::get<syntax_tree::Text>(blank.variant).token.content);
+    }
+    taken = extent.taken;
     return {};
   }
 
-  [[gnu::noinline]] CompileResult<CompiledValue> compile_control_flow_node(
-      const std::vector<WorkNode*>& chain, std::string_view call_name, std::string_view head) {
+  // Name(source, ((span, attribute calls, body, introduced names,), ...), used names)
+  [[gnu::noinline]] CompileResult<void> compile_control_flow_node(
+      std::vector<WorkNode>& chain, std::string_view call_name, std::string_view head) {
     DRAVO_COMPILE_TRY(check_chain(chain, call_name, head));
-    CompiledValues branches;
-    for (WorkNode* member : chain) {
-      DRAVO_COMPILE_ASSIGN(CompiledValues attrs,
-                           compile_attribute_calls(member->node->start_tag().attrs));
-      DRAVO_COMPILE_ASSIGN(CompiledValues body, compile_body(*member));
-      branches.push_back(branch_value(*member->node, std::move(attrs), std::move(body)));
+    out_.open_call(call_name);
+    write_source(out_);
+    out_.open_tuple();
+    for (WorkNode& member : chain) {
+      out_.open_tuple();
+      out_.span(member.start, member.end);
+      out_.open_tuple();
+      DRAVO_COMPILE_TRY(compile_attribute_calls(out_, member.attrs));
+      out_.close_tuple();
+      DRAVO_COMPILE_TRY(compile_body(member));
+      write_unique_names(member.introduced);
+      out_.close_tuple();
     }
-    return call(std::string(call_name), values_of(source_argument(), tuple(std::move(branches)),
-                                                  chain_used_names(chain)));
+    out_.close_tuple();
+    write_chain_used_names(chain);
+    out_.close_call();
+    return {};
   }
 
-  [[gnu::noinline]] CompileResult<CompiledValue> compile_slot_node(WorkNode& work,
-                                                                   std::string_view call_name) {
-    DRAVO_COMPILE_ASSIGN(CompiledValues attrs,
-                         compile_attribute_calls(work.node->start_tag().attrs));
-    DRAVO_COMPILE_ASSIGN(CompiledValues body, compile_body(work));
-    return slot_call(*work.node, call_name, std::move(attrs), std::move(body));
+  // The union of the members' used names: exact texts, first occurrence kept.
+  [[gnu::noinline]] void write_chain_used_names(const std::vector<WorkNode>& chain) {
+    exact_names_.clear();
+    out_.open_tuple();
+    for (const WorkNode& member : chain) {
+      member.used.for_each([&](const Token& token) {
+        if (exact_names_.insert(token.content)) out_.str(token.content);
+      });
+    }
+    out_.close_tuple();
   }
 
-  [[gnu::noinline]] CompileResult<CompiledValue> compile_component_node(WorkNode& work,
-                                                                        std::string_view kind) {
-    if (!name_of(*work.node).starts_with("d-")) {
-      return value_error("Component node must start with 'd-' prefix: " + name_of(*work.node));
-    }
-    std::vector<HtmlAttr> metas;
-    if (has_meta_attributes(*work.node)) metas = take_meta_attributes(own(work));
-    DRAVO_COMPILE_ASSIGN(CompiledValues attrs,
-                         compile_attribute_calls(work.node->start_tag().attrs));
-    DRAVO_COMPILE_ASSIGN(CompiledValues body, compile_body(work));
-    return component_call(*work.node, std::move(attrs), std::move(body), metas, kind);
+  void write_unique_names(std::span<const Token> tokens) {
+    names_.open(out_);
+    names_.add(out_, tokens);
+    names_.close(out_);
+  }
+  void write_unique_names(const UsedNames& used) {
+    names_.open(out_);
+    used.for_each([&](const Token& token) { names_.add(out_, token); });
+    names_.close(out_);
   }
 
-  [[gnu::noinline]] CompileResult<void> compile_html_element(WorkNode& work,
-                                                             CompiledValues& out) {
-    DRAVO_COMPILE_TRY(open_element(*work.node, out));
-    if (std::holds_alternative<Node::WithBody>(work.node->variant)) {
-      DRAVO_COMPILE_TRY(compile_into(body_items(work), out));
+  // Name(source, span, attribute calls, body, used names, introduced names)
+  [[gnu::noinline]] CompileResult<void> compile_slot_node(WorkNode& work,
+                                                          std::string_view call_name) {
+    out_.open_call(call_name);
+    write_source(out_);
+    out_.span(work.start, work.end);
+    out_.open_tuple();
+    DRAVO_COMPILE_TRY(compile_attribute_calls(out_, work.attrs));
+    out_.close_tuple();
+    DRAVO_COMPILE_TRY(compile_body(work));
+    write_unique_names(work.used);
+    write_unique_names(work.introduced);
+    out_.close_call();
+    return {};
+  }
+
+  // ComponentNode(source, span, attribute calls, body, used names, name,
+  //               contains fills[, metadata])
+  [[gnu::noinline]] CompileResult<void> compile_component_node(WorkNode& work,
+                                                               std::string_view kind) {
+    if (!work.name.starts_with("d-")) {
+      return value_error("Component node must start with 'd-' prefix: " + std::string(work.name));
     }
-    close_element(*work.node, out);
+    out_.open_call("ComponentNode");
+    write_source(out_);
+    out_.span(work.start, work.end);
+    out_.open_tuple();
+    DRAVO_COMPILE_TRY(compile_attribute_calls(out_, work.attrs, /*skip_meta=*/true));
+    out_.close_tuple();
+    DRAVO_COMPILE_TRY(compile_body(work));
+    write_unique_names(work.used);
+    out_.text_block(template_parser::ascii_lowered(work.name.substr(2)));
+    out_.bool_value(work.contains_fills);
+    if (has_meta_attributes(work.attrs)) {
+      DRAVO_COMPILE_TRY(compile_component_metadata(out_, work.attrs, kind));
+    }
+    out_.close_call();
+    return {};
+  }
+
+  [[gnu::noinline]] CompileResult<void> compile_html_element(WorkNode& work) {
+    DRAVO_COMPILE_TRY(open_element(work));
+    if (work.has_body) DRAVO_COMPILE_TRY(compile_body_into(work));
+    close_element(work);
     return {};
   }
 
   // "<name", the element attributes, and ">" for an element with a body.
-  [[gnu::noinline]] static CompileResult<void> open_element(const Node& node,
-                                                            CompiledValues& out) {
-    append_text(out, "<");
-    append_text(out, name_of(node));
-    DRAVO_COMPILE_ASSIGN(CompiledValues attrs, compile_element_attributes(node.start_tag()));
-    for (CompiledValue& attr : attrs) append_value(out, std::move(attr));
-    if (std::holds_alternative<Node::WithBody>(node.variant)) append_text(out, ">");
+  [[gnu::noinline]] CompileResult<void> open_element(const WorkNode& work) {
+    out_.text("<");
+    out_.text(work.name);
+    DRAVO_COMPILE_TRY(
+        compile_element_attributes(out_, names_, work.attrs, work.node->start_tag().token));
+    if (work.has_body) out_.text(">");
     return {};
   }
 
-  static void append_closing_tag(CompiledValues& out, std::string_view name) {
-    append_text(out, "</");
-    append_text(out, name);
-    append_text(out, ">");
+  void write_closing_tag(std::string_view name) {
+    out_.text("</");
+    out_.text(name);
+    out_.text(">");
   }
 
   // The end tag, repeating the start tag's name as written; "/>" for a void
   // element without a body (" />" after an unquoted value, which would
   // otherwise swallow the slash).
-  [[gnu::noinline]] static void close_element(const Node& node, CompiledValues& out) {
-    const std::string& name = name_of(node);
-    if (std::holds_alternative<Node::WithBody>(node.variant)) {
-      append_closing_tag(out, name);
-    } else if (is_html_void_element(name)) {
-      append_text(out, ends_with_unquoted_value(node.start_tag()) ? " />" : "/>");
+  [[gnu::noinline]] void close_element(const WorkNode& work) {
+    if (work.has_body) {
+      write_closing_tag(work.name);
+    } else if (is_html_void_element(work.name)) {
+      out_.text(ends_with_unquoted_value(work.attrs) ? " />" : "/>");
     } else {
-      append_text(out, ">");
-      append_closing_tag(out, name);
+      out_.text(">");
+      write_closing_tag(work.name);
     }
   }
 
+  PythonWriter out_;
+  std::vector<std::unique_ptr<WorkNode>> level_nodes_;
+  UniqueNamesWriter names_;
+  FirstNames exact_names_;
   std::size_t depth_ = 0;
 };
 
 }  // namespace
 
+CompileResult<void> compile_template_python(const Template& tree, std::string& out) {
+  return Compiler(out).compile(tree);
+}
+
 CompileResult<CompiledValues> compile_template_nodes(const Template& tree) {
-  return Compiler().compile(tree);
+  std::string rendered;
+  std::vector<std::size_t> starts;
+  Compiler compiler(rendered);
+  compiler.writer().record_item_starts(&starts);
+  DRAVO_COMPILE_TRY(compiler.compile(tree));
+  compiler.writer().finish();
+  // "[a, b,]": each item runs up to the ", " before the next, the last up to ",]".
+  CompiledValues values;
+  values.reserve(starts.size());
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const std::size_t end = i + 1 < starts.size() ? starts[i + 1] - 2 : rendered.size() - 2;
+    values.push_back(code(rendered.substr(starts[i], end - starts[i])));
+  }
+  return values;
 }
 
 }  // namespace dravo::template_compiler

@@ -1,4 +1,9 @@
-// The template compiler: a syntax tree to a flat list of CompiledValue.
+// The template compiler: a syntax tree to the Python list of its values.
+//
+//   std::string list;
+//   CompileResult<void> done = compile_template_python(tree, list);
+//
+// or, as one CompiledValue per item of that list,
 //
 //   CompileResult<CompiledValues> values = compile_template_nodes(tree);
 //   std::string source = generate_python_code(std::move(*values));
@@ -28,6 +33,7 @@
 #define DRAVO_TEMPLATE_COMPILER_H_
 
 #include <cstddef>
+#include <string>
 
 #include "syntax_tree/template.h"
 #include "template/compile_error.h"
@@ -37,6 +43,12 @@ namespace dravo::template_compiler {
 
 inline constexpr std::size_t kMaxCompileDepth = 512;
 
+// Appends "[" + the compiled values + ",]" (or "[]") to `out`, written in one
+// pass. On failure `out` holds a partial list.
+CompileResult<void> compile_template_python(const syntax_tree::Template& tree, std::string& out);
+
+// The same values, each item of the list as a Code value holding its
+// rendering: render_python_list() of the result is the list above.
 CompileResult<CompiledValues> compile_template_nodes(const syntax_tree::Template& tree);
 
 }  // namespace dravo::template_compiler

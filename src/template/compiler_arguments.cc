@@ -1,38 +1,78 @@
 #include "template/compiler_arguments.h"
 
-#include <string>
-#include <unordered_set>
+#include <algorithm>
+#include <utility>
 
+#include "template/checks_text.h"
 #include "template/compiler_text.h"
 
 namespace dravo::template_compiler {
 
-CompiledValue source_argument() { return code("source"); }
+void write_source(PythonWriter& out) { out.code("source"); }
 
-CompiledValue span_argument(std::size_t start, std::size_t end) {
-  return tuple(values_of(int_value(start), int_value(end)));
+void write_span(PythonWriter& out, const syntax_tree::Token& token) {
+  out.span(token.start_index, token.end_index);
 }
 
-CompiledValue span_argument(const syntax_tree::Token& token) {
-  return span_argument(token.start_index, token.end_index);
+void write_raw_names(PythonWriter& out, std::span<const syntax_tree::Token> tokens) {
+  out.open_tuple();
+  for (const syntax_tree::Token& token : tokens) out.str(token.content);
+  out.close_tuple();
 }
 
-CompiledValue raw_names(std::span<const syntax_tree::Token> tokens) {
-  CompiledValues names;
-  names.reserve(tokens.size());
-  for (const syntax_tree::Token& token : tokens) names.push_back(str(token.content));
-  return tuple(std::move(names));
+bool FirstNames::contains(std::string_view name) const {
+  if (!index_.empty()) return index_.contains(name);
+  return std::find(names_.begin(), names_.end(), name) != names_.end();
 }
 
-CompiledValue unique_names(std::span<const syntax_tree::Token> tokens) {
-  // A node's list holds every reference in its body, so it can be long.
-  std::unordered_set<std::string> seen;
-  CompiledValues names;
-  for (const syntax_tree::Token& token : tokens) {
-    std::string name = nfkc_name(token.content);
-    if (seen.insert(name).second) names.push_back(str(std::move(name)));
+void FirstNames::add(std::string_view name) {
+  names_.push_back(name);
+  if (!index_.empty()) {
+    index_.insert(name);
+  } else if (names_.size() > kLinear) {
+    index_.insert(names_.begin(), names_.end());
   }
-  return tuple(std::move(names));
 }
+
+bool FirstNames::insert(std::string_view name) {
+  if (contains(name)) return false;
+  add(name);
+  return true;
+}
+
+bool FirstNames::insert_copy(std::string name, std::string_view& kept) {
+  if (contains(name)) return false;
+  kept = copies_.emplace_back(std::move(name));
+  add(kept);
+  return true;
+}
+
+void FirstNames::clear() {
+  names_.clear();
+  if (!index_.empty()) index_.clear();
+  if (!copies_.empty()) copies_.clear();
+}
+
+void UniqueNamesWriter::open(PythonWriter& out) {
+  seen_.clear();
+  out.open_tuple();
+}
+
+void UniqueNamesWriter::add(PythonWriter& out, std::span<const syntax_tree::Token> tokens) {
+  // A node's list holds every reference in its body, so it can be long.
+  for (const syntax_tree::Token& token : tokens) add(out, token);
+}
+
+void UniqueNamesWriter::add(PythonWriter& out, const syntax_tree::Token& token) {
+  // An ASCII name is its own NFKC form, and the tree outlives the set.
+  if (template_parser::is_ascii(token.content)) {
+    if (seen_.insert(token.content)) out.str(token.content);
+    return;
+  }
+  std::string_view kept;
+  if (seen_.insert_copy(nfkc_name(token.content), kept)) out.str(kept);
+}
+
+void UniqueNamesWriter::close(PythonWriter& out) { out.close_tuple(); }
 
 }  // namespace dravo::template_compiler

@@ -3,24 +3,62 @@
 #define DRAVO_TEMPLATE_COMPILER_ARGUMENTS_H_
 
 #include <cstddef>
+#include <deque>
 #include <span>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
 
 #include "syntax_tree/token.h"
-#include "template/compiled_value.h"
+#include "template/compiler_python_writer.h"
 
 namespace dravo::template_compiler {
 
-// Code("source"): the first argument of every node and attribute call.
-CompiledValue source_argument();
+// `source`: the first argument of every node and attribute call.
+void write_source(PythonWriter& out);
 
-// (start, end,): a byte range of the template text.
-CompiledValue span_argument(std::size_t start, std::size_t end);
-CompiledValue span_argument(const syntax_tree::Token& token);
+// (start, end,): the byte range of a token.
+void write_span(PythonWriter& out, const syntax_tree::Token& token);
 
 // A tuple of one Str per token, as written, duplicates kept.
-CompiledValue raw_names(std::span<const syntax_tree::Token> tokens);
-// A tuple of one Str per NFKC-normalised name, first occurrence kept.
-CompiledValue unique_names(std::span<const syntax_tree::Token> tokens);
+void write_raw_names(PythonWriter& out, std::span<const syntax_tree::Token> tokens);
+
+// The distinct names seen so far, in the order first seen. A set that is
+// cleared and used again keeps its memory.
+class FirstNames {
+ public:
+  // Whether `name` is new; it is then kept as a view, which must stay valid
+  // until clear().
+  bool insert(std::string_view name);
+  // The same for a name that the set keeps a copy of; `kept` is the copy.
+  bool insert_copy(std::string name, std::string_view& kept);
+  void clear();
+
+ private:
+  static constexpr std::size_t kLinear = 16;  // Longer lists are hashed.
+
+  bool contains(std::string_view name) const;
+  void add(std::string_view name);
+
+  std::vector<std::string_view> names_;
+  std::unordered_set<std::string_view> index_;  // Once names_ outgrows kLinear.
+  std::deque<std::string> copies_;
+};
+
+// Writes the tuple of the NFKC names of `tokens`, first occurrence kept,
+// through `seen`: open() clears it and starts the tuple, add() may be called
+// for several lists, close() ends the tuple.
+class UniqueNamesWriter {
+ public:
+  void open(PythonWriter& out);
+  void add(PythonWriter& out, std::span<const syntax_tree::Token> tokens);
+  void add(PythonWriter& out, const syntax_tree::Token& token);
+  void close(PythonWriter& out);
+
+ private:
+  FirstNames seen_;
+};
 
 }  // namespace dravo::template_compiler
 

@@ -6,7 +6,6 @@
 
 #include "template/attributes.h"
 #include "template/checks_text.h"
-#include "template/compiler_arguments.h"
 #include "template/compiler_text.h"
 
 namespace dravo::template_compiler {
@@ -35,27 +34,33 @@ std::optional<std::string_view> fragment_inner_text(std::string_view value) {
   return value.substr(range->start, range->end - range->start);
 }
 
-CompiledValue fill_data_value(const syntax_tree::FillDataPattern& pattern) {
-  if (pattern.whole) return text_block(nfkc_name(pattern.whole->content));
-  CompiledValues pairs;
-  pairs.reserve(pattern.fields.size());
-  for (const syntax_tree::FillDataField& field : pattern.fields) {
-    pairs.push_back(
-        tuple(values_of(str(field.source.content), str(nfkc_name(field.target.content)))));
+void write_fill_data_value(PythonWriter& out, const syntax_tree::FillDataPattern& pattern) {
+  if (pattern.whole) {
+    out.text_block(nfkc_name(pattern.whole->content));
+    return;
   }
-  std::string rest = pattern.rest ? nfkc_name(pattern.rest->content) : "";
-  return call("FillDataBinding", values_of(tuple(std::move(pairs)), str(std::move(rest))));
+  out.open_call("FillDataBinding");
+  out.open_tuple();
+  for (const syntax_tree::FillDataField& field : pattern.fields) {
+    out.open_tuple();
+    out.str(field.source.content);
+    out.str(nfkc_name(field.target.content));
+    out.close_tuple();
+  }
+  out.close_tuple();
+  out.str(pattern.rest ? nfkc_name(pattern.rest->content) : "");
+  out.close_call();
 }
 
-CompiledValue attribute_value(const HtmlAttr& attr) {
-  if (attr.fill_data_pattern) return fill_data_value(*attr.fill_data_pattern);
+void write_attribute_value(PythonWriter& out, const HtmlAttr& attr) {
+  if (attr.fill_data_pattern) return write_fill_data_value(out, *attr.fill_data_pattern);
   if (attr.kind == HtmlAttrKind::Template) {
-    if (!attr.inner_value) return text_block("");
+    if (!attr.inner_value) return out.text_block("");
     std::string_view text = attr.inner_value->content;
-    return text_block(std::string(fragment_inner_text(text).value_or(text)));
+    return out.text_block(fragment_inner_text(text).value_or(text));
   }
-  if (!attr.inner_value || attr.inner_value->content.empty()) return bool_value(true);
-  return text_block(attr.inner_value->content);
+  if (!attr.inner_value || attr.inner_value->content.empty()) return out.bool_value(true);
+  out.text_block(attr.inner_value->content);
 }
 
 bool has_value(const HtmlAttr& attr) {
@@ -72,118 +77,171 @@ bool has_dynamic_key(std::string_view key) {
   return key.size() >= 9 && template_parser::equals_ascii_folded(key.substr(0, 9), "data-dev-");
 }
 
-bool is_static_set(std::span<const HtmlAttr* const> attrs) {
-  for (const HtmlAttr* attr : attrs) {
-    if (attr->kind != HtmlAttrKind::Static || has_dynamic_key(attr->key.content)) return false;
+bool is_ordinary(const HtmlAttr& attr) { return attr.kind != HtmlAttrKind::Meta; }
+
+// Whether every ordinary attribute is written as literal text.
+bool is_static_set(const AttributeList& attrs) {
+  return !attrs.any_of([&](const HtmlAttr& attr) {
+    return is_ordinary(attr) &&
+           (attr.kind != HtmlAttrKind::Static || has_dynamic_key(attrs.key_of(attr)));
+  });
+}
+
+void write_static_attribute(PythonWriter& out, const HtmlAttr& attr, std::string_view key) {
+  out.text(" ");
+  out.text(key);
+  if (has_value(attr) && attr.value) {
+    out.text("=");
+    out.text(attr.value->content);
   }
-  return true;
 }
 
-std::string static_attribute_text(const HtmlAttr& attr) {
-  std::string text = " " + attr.key.content;
-  if (has_value(attr) && attr.value) text += "=" + attr.value->content;
-  return text;
+void write_element_attrs_call(PythonWriter& out, UniqueNamesWriter& names,
+                              const AttributeList& attrs, const syntax_tree::Token& tag_token) {
+  out.open_call("ElementAttrsNode");
+  write_source(out);
+  write_span(out, tag_token);
+  out.open_tuple();
+  attrs.for_each([&](const HtmlAttr& attr) {
+    if (is_ordinary(attr)) compile_attribute(out, attr, call_name_of(attr.kind), attrs.key_of(attr));
+  });
+  out.close_tuple();
+  names.open(out);
+  attrs.for_each([&](const HtmlAttr& attr) {
+    if (is_ordinary(attr)) names.add(out, attr.used_variables);
+  });
+  names.close(out);
+  out.close_call();
 }
 
-CompiledValue element_attrs_call(const syntax_tree::HtmlStartTag& tag,
-                                 std::span<const HtmlAttr* const> attrs) {
-  CompiledValues calls;
-  std::vector<syntax_tree::Token> used;
-  for (const HtmlAttr* attr : attrs) {
-    calls.push_back(compile_attribute(*attr, call_name_of(attr->kind)));
-    used.insert(used.end(), attr->used_variables.begin(), attr->used_variables.end());
-  }
-  return call("ElementAttrsNode", values_of(source_argument(), span_argument(tag.token),
-                                            tuple(std::move(calls)), unique_names(used)));
-}
-
-CompileResult<CompiledValue> element_meta_value(const HtmlAttr& meta) {
-  const std::string& key = meta.key.content;
+CompileResult<void> write_element_meta(PythonWriter& out, const HtmlAttr& meta,
+                                       std::string_view key) {
   if (key == kKey) {
     if (!meta.inner_value || template_parser::trim_unicode_whitespace(meta.inner_value->content).empty()) {
       return value_error(
           "Internal error: '#d-key' reached the compiler without its expression value");
     }
-    return call("ElementKeyNode", values_of(compile_attribute(meta, "ExprHtmlAttr")));
+    out.open_call("ElementKeyNode");
+    compile_attribute(out, meta, "ExprHtmlAttr", key);
+    out.close_call();
+    return {};
   }
-  if (key == kIgnore) return text_block(R"( data-dravo-morph="ignore")");
-  return value_error("Internal error: unexpected '#d-*' attribute '" + key +
+  if (key == kIgnore) {
+    out.text(R"( data-dravo-morph="ignore")");
+    return {};
+  }
+  return value_error("Internal error: unexpected '#d-*' attribute '" + std::string(key) +
                      "' reached the compiler (the parser accepts only '#d-key' and '#d-ignore')");
 }
 
 }  // namespace
 
-CompiledValue compile_attribute(const HtmlAttr& attr, std::string_view call_name) {
-  return call(std::string(call_name),
-              values_of(source_argument(), span_argument(attr.token),
-                        text_block(attr.key.content), attribute_value(attr),
-                        raw_names(attr.used_variables)));
+void AttributeList::remove(std::size_t index) {
+  if (removed_.empty()) removed_.resize(attrs_.size());
+  removed_[index] = true;
 }
 
-CompileResult<CompiledValues> compile_attribute_calls(std::span<const HtmlAttr> attrs) {
-  CompiledValues calls;
-  calls.reserve(attrs.size());
-  for (const HtmlAttr& attr : attrs) {
+std::string_view AttributeList::key_of(const HtmlAttr& attr) const {
+  return key_.empty() ? std::string_view(attr.key.content) : key_;
+}
+
+const HtmlAttr* AttributeList::last() const {
+  for (std::size_t i = attrs_.size(); i > 0; --i) {
+    if (kept(i - 1)) return &attrs_[i - 1];
+  }
+  return nullptr;
+}
+
+void compile_attribute(PythonWriter& out, const HtmlAttr& attr, std::string_view call_name,
+                       std::string_view key) {
+  out.open_call(call_name);
+  write_source(out);
+  write_span(out, attr.token);
+  out.text_block(key);
+  write_attribute_value(out, attr);
+  write_raw_names(out, attr.used_variables);
+  out.close_call();
+}
+
+CompileResult<void> compile_attribute_calls(PythonWriter& out, const AttributeList& attrs,
+                                            bool skip_meta) {
+  for (std::size_t i = 0; i < attrs.all().size(); ++i) {
+    if (!attrs.kept(i)) continue;
+    const HtmlAttr& attr = attrs.all()[i];
     const char* name = call_name_of(attr.kind);
     if (name == nullptr) {
-      return value_error("Internal error: '#d-*' attribute '" + attr.key.content +
+      if (skip_meta) continue;
+      return value_error("Internal error: '#d-*' attribute '" + std::string(attrs.key_of(attr)) +
                          "' reached ordinary attribute compilation");
     }
-    calls.push_back(compile_attribute(attr, name));
+    compile_attribute(out, attr, name, attrs.key_of(attr));
   }
-  return calls;
+  return {};
 }
 
-CompileResult<CompiledValues> compile_element_attributes(const syntax_tree::HtmlStartTag& tag) {
-  std::vector<const HtmlAttr*> ordinary;
-  std::vector<const HtmlAttr*> metas;
-  for (const HtmlAttr& attr : tag.attrs) {
-    (attr.kind == HtmlAttrKind::Meta ? metas : ordinary).push_back(&attr);
-  }
-  CompiledValues out;
-  if (is_static_set(ordinary)) {
-    for (const HtmlAttr* attr : ordinary) out.push_back(text_block(static_attribute_text(*attr)));
+CompileResult<void> compile_element_attributes(PythonWriter& out, UniqueNamesWriter& names,
+                                               const AttributeList& attrs,
+                                               const syntax_tree::Token& tag_token) {
+  if (is_static_set(attrs)) {
+    attrs.for_each([&](const HtmlAttr& attr) {
+      if (is_ordinary(attr)) write_static_attribute(out, attr, attrs.key_of(attr));
+    });
   } else {
-    out.push_back(element_attrs_call(tag, ordinary));
+    write_element_attrs_call(out, names, attrs, tag_token);
   }
-  for (const HtmlAttr* meta : metas) {
-    DRAVO_COMPILE_ASSIGN(CompiledValue value, element_meta_value(*meta));
-    out.push_back(std::move(value));
+  for (std::size_t i = 0; i < attrs.all().size(); ++i) {
+    const HtmlAttr& attr = attrs.all()[i];
+    if (attrs.kept(i) && !is_ordinary(attr)) {
+      DRAVO_COMPILE_TRY(write_element_meta(out, attr, attrs.key_of(attr)));
+    }
   }
-  return out;
+  return {};
 }
 
-bool ends_with_unquoted_value(const syntax_tree::HtmlStartTag& tag) {
-  std::vector<const HtmlAttr*> ordinary;
-  for (const HtmlAttr& attr : tag.attrs) {
-    if (attr.kind == HtmlAttrKind::Meta) return false;  // A call is written last.
-    ordinary.push_back(&attr);
+bool ends_with_unquoted_value(const AttributeList& attrs) {
+  const HtmlAttr* last = attrs.last();
+  if (last == nullptr || !is_static_set(attrs)) return false;
+  if (attrs.any_of([](const HtmlAttr& attr) { return !is_ordinary(attr); })) {
+    return false;  // A call is written last.
   }
-  if (ordinary.empty() || !is_static_set(ordinary)) return false;
-  const HtmlAttr& last = *ordinary.back();
-  return has_value(last) && last.value && !last.quote_char;
+  return has_value(*last) && last->value && !last->quote_char;
 }
 
-CompileResult<CompiledValue> compile_component_metadata(std::span<const HtmlAttr> metas,
-                                                        std::string_view kind) {
+CompileResult<void> compile_component_metadata(PythonWriter& out, const AttributeList& attrs,
+                                               std::string_view kind) {
   const HtmlAttr* key = nullptr;
   const HtmlAttr* ignore = nullptr;
-  for (const HtmlAttr& meta : metas) {
-    const std::string& name = meta.key.content;
+  for (std::size_t i = 0; i < attrs.all().size(); ++i) {
+    const HtmlAttr& meta = attrs.all()[i];
+    if (!attrs.kept(i) || is_ordinary(meta)) continue;
+    const std::string_view name = attrs.key_of(meta);
     const HtmlAttr** slot = name == kKey ? &key : name == kIgnore ? &ignore : nullptr;
     if (slot == nullptr) {
-      return value_error("Internal error: unexpected '#d-*' attribute '" + name +
+      return value_error("Internal error: unexpected '#d-*' attribute '" + std::string(name) +
                          "' on component tag");
     }
     if (*slot != nullptr) {
-      return value_error("Internal error: duplicate '" + name + "' metadata on component tag");
+      return value_error("Internal error: duplicate '" + std::string(name) +
+                         "' metadata on component tag");
     }
     *slot = &meta;
   }
-  CompiledValues items = values_of(str(std::string(kind)));
-  if (key) items.push_back(tuple(values_of(str("key"), compile_attribute(*key, "ExprHtmlAttr"))));
-  if (ignore) items.push_back(tuple(values_of(str("morph"), str("ignore"))));
-  return tuple(std::move(items));
+  out.open_tuple();
+  out.str(kind);
+  if (key) {
+    out.open_tuple();
+    out.str("key");
+    compile_attribute(out, *key, "ExprHtmlAttr", attrs.key_of(*key));
+    out.close_tuple();
+  }
+  if (ignore) {
+    out.open_tuple();
+    out.str("morph");
+    out.str("ignore");
+    out.close_tuple();
+  }
+  out.close_tuple();
+  return {};
 }
 
 }  // namespace dravo::template_compiler

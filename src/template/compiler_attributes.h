@@ -10,38 +10,88 @@
 #ifndef DRAVO_TEMPLATE_COMPILER_ATTRIBUTES_H_
 #define DRAVO_TEMPLATE_COMPILER_ATTRIBUTES_H_
 
+#include <cstddef>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "syntax_tree/html_tag.h"
 #include "template/compile_error.h"
-#include "template/compiled_value.h"
+#include "template/compiler_arguments.h"
+#include "template/compiler_python_writer.h"
 
 namespace dravo::template_compiler {
 
-// One attribute call under `call_name`. Cannot fail.
-CompiledValue compile_attribute(const syntax_tree::HtmlAttr& attr, std::string_view call_name);
+// The attributes of a node as the compile sees them: those of its start tag
+// in the tree, less the ones that the compile took off (a control-flow
+// attribute, a static `is`), read in place. A control-flow tag that stands
+// for an attribute carries that one attribute under the tag's own name for
+// it (`d-for="..."` as `each`): `key` then replaces the attribute's key.
+class AttributeList {
+ public:
+  AttributeList() = default;
+  explicit AttributeList(std::span<const syntax_tree::HtmlAttr> attrs, std::string_view key = {})
+      : attrs_(attrs), key_(key) {}
 
-// The calls of `attrs` in order, each under its kind's call name. A meta
-// attribute among them fails.
-CompileResult<CompiledValues> compile_attribute_calls(std::span<const syntax_tree::HtmlAttr> attrs);
+  // Every attribute of the tag, with indices as in the tree, removed or not.
+  std::span<const syntax_tree::HtmlAttr> all() const { return attrs_; }
+  bool kept(std::size_t index) const { return removed_.empty() || !removed_[index]; }
+  void remove(std::size_t index);
 
-// What an HTML element writes between "<name" and its ">" or "/>": literal
-// text when every ordinary attribute is plainly static, else one
-// ElementAttrsNode call; then an ElementKeyNode call per "#d-key" and the
-// no-morph marker per "#d-ignore".
-CompileResult<CompiledValues> compile_element_attributes(const syntax_tree::HtmlStartTag& tag);
+  // The key under which the attribute is written.
+  std::string_view key_of(const syntax_tree::HtmlAttr& attr) const;
 
-// Whether the literal attribute text of `tag` ends in an unquoted value
+  // Calls f(attr) for every kept attribute, in order.
+  template <class F>
+  void for_each(F&& f) const {
+    for (std::size_t i = 0; i < attrs_.size(); ++i) {
+      if (kept(i)) f(attrs_[i]);
+    }
+  }
+  template <class Predicate>
+  bool any_of(Predicate&& test) const {
+    for (std::size_t i = 0; i < attrs_.size(); ++i) {
+      if (kept(i) && test(attrs_[i])) return true;
+    }
+    return false;
+  }
+  // The last kept attribute, or null.
+  const syntax_tree::HtmlAttr* last() const;
+
+ private:
+  std::span<const syntax_tree::HtmlAttr> attrs_;
+  std::string_view key_;
+  std::vector<bool> removed_;  // Empty until the first removal.
+};
+
+// Writes one attribute call under `call_name`, with `key` as its key. Cannot fail.
+void compile_attribute(PythonWriter& out, const syntax_tree::HtmlAttr& attr,
+                       std::string_view call_name, std::string_view key);
+
+// Writes the calls of `attrs` in order, each under its kind's call name, as
+// items of the open container. A meta attribute among them fails, unless
+// `skip_meta` leaves them out (a component's, which go to its metadata).
+CompileResult<void> compile_attribute_calls(PythonWriter& out, const AttributeList& attrs,
+                                            bool skip_meta = false);
+
+// Writes what an HTML element has between "<name" and its ">" or "/>":
+// literal text (joined to the text before it) when every ordinary attribute
+// is plainly static, else one ElementAttrsNode call spanning `tag_token`;
+// then an ElementKeyNode call per "#d-key" and the no-morph marker per
+// "#d-ignore". `names` is scratch for the call's names.
+CompileResult<void> compile_element_attributes(PythonWriter& out, UniqueNamesWriter& names,
+                                               const AttributeList& attrs,
+                                               const syntax_tree::Token& tag_token);
+
+// Whether the literal attribute text of an element ends in an unquoted value
 // ("<img src=a.png"). A "/>" written straight after it would be read by a
 // browser as part of the value, so the void element's end needs a space.
-bool ends_with_unquoted_value(const syntax_tree::HtmlStartTag& tag);
+bool ends_with_unquoted_value(const AttributeList& attrs);
 
-// The metadata tuple of a component: (kind[, ("key", call)][, ("morph", "ignore")],).
-// `metas` are the component's meta attributes, in order, at least one.
-CompileResult<CompiledValue> compile_component_metadata(
-    std::span<const syntax_tree::HtmlAttr> metas, std::string_view kind);
+// Writes the metadata tuple of a component, from the meta attributes among
+// `attrs` (at least one): (kind[, ("key", call)][, ("morph", "ignore")],).
+CompileResult<void> compile_component_metadata(PythonWriter& out, const AttributeList& attrs,
+                                               std::string_view kind);
 
 }  // namespace dravo::template_compiler
 

@@ -16,6 +16,8 @@
 #include <expected>
 #include <string>
 
+#include "syntax_tree/template.h"
+#include "template/compile_error.h"
 #include "template/compiled_value.h"
 #include "template/expression_language.h"
 
@@ -23,6 +25,10 @@ namespace dravo::template_compiler {
 
 // The Python source of generate_template() returning `values`.
 std::string generate_python_code(CompiledValues values);
+
+// The same source for the compiled `tree`, written in one pass: equal to
+// generate_python_code(*compile_template_nodes(tree)), or its error.
+CompileResult<std::string> compile_python_source(const syntax_tree::Template& tree);
 
 // Source in `language`, or the message of a language that cannot generate.
 std::expected<std::string, std::string> generate_code(

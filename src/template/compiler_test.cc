@@ -118,5 +118,27 @@ TEST(CompilerTest, WrappedDirectivesCountTowardsTheDepth) {
   EXPECT_FALSE(compile_template_nodes(nest(kMaxCompileDepth / 3 + 1)));
 }
 
+TEST(CompilerTest, OnePassSourceEqualsTheSourceOfTheValues) {
+  std::vector<TemplateElement> elements;
+  elements.push_back(text("<ul>\"a\"\n", 0));
+  std::vector<HtmlAttr> attrs{expression_attr("d-for", "x in xs", 4, {token("xs", 16)})};
+  elements.push_back({element("li", 4, 20, std::move(attrs), tree_of({text("x", 20)}), 26)});
+  elements.push_back(text("</ul>", 26));
+  const Template tree = tree_of(std::move(elements));
+  CompileResult<CompiledValues> values = compile_template_nodes(tree);
+  ASSERT_TRUE(values);
+  CompileResult<std::string> source = compile_python_source(tree);
+  ASSERT_TRUE(source);
+  EXPECT_EQ(*source, generate_python_code(std::move(*values)));
+  EXPECT_EQ(compile_python_source(Template()).value(),
+            "def generate_template():\n    body = []\n    return body\n");
+
+  Template deep;
+  for (int i = 0; i < 600; ++i) deep = around(element("b", 0, 3, {}, std::move(deep), 7));
+  CompileResult<std::string> failed = compile_python_source(deep);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().message, "Template nesting is deeper than 512 levels");
+}
+
 }  // namespace
 }  // namespace dravo::template_compiler

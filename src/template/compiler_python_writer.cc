@@ -1,0 +1,56 @@
+#include "template/compiler_python_writer.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "template/compiled_value.h"
+
+namespace dravo::template_compiler {
+
+void PythonWriter::grow(std::size_t n) {
+  // Geometric, so that the bytes moved stay proportional to the output.
+  out_.resize(std::max(size_ + n, 2 * out_.size() + 256));
+}
+
+void PythonWriter::put_escaped(std::string_view text, bool keep_line_feeds) {
+  char* const first = room(max_python_escaped_size(text.size()));
+  size_ += static_cast<std::size_t>(write_python_escaped(first, text, keep_line_feeds) - first);
+}
+
+void PythonWriter::text_block(std::string_view text) {
+  begin_item();
+  put(R"(""")");
+  put_escaped(text, /*keep_line_feeds=*/true);
+  put(R"(""")");
+}
+
+void PythonWriter::str(std::string_view text) {
+  begin_item();
+  put('"');
+  put_escaped(text, /*keep_line_feeds=*/false);
+  put('"');
+}
+
+void PythonWriter::int_value(std::size_t value) {
+  begin_item();
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  put(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+void PythonWriter::span(std::size_t start, std::size_t end) {
+  // Formatted in place: spans are written for every node and attribute.
+  begin_item();
+  char* const first = room(2 * 20 + 5);
+  char* p = first;
+  *p++ = '(';
+  p = std::to_chars(p, p + 20, start).ptr;
+  *p++ = ',';
+  *p++ = ' ';
+  p = std::to_chars(p, p + 20, end).ptr;
+  *p++ = ',';
+  *p++ = ')';
+  size_ += static_cast<std::size_t>(p - first);
+}
+
+}  // namespace dravo::template_compiler
