@@ -1,6 +1,8 @@
 #include "template/tree_builder.h"
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -86,13 +88,63 @@ void add_expr(Template& target, syntax_tree::Expr expr) {
   target.elements.emplace_back(std::move(expr));
 }
 
+// The first child of a tag pair that is not spacing: its name.
+std::optional<RuleSpan> tag_name_pair(const RuleSpan& tag) {
+  for (RuleSpan child : tag.children()) {
+    if (child.rule() != Rule::spacing && child.rule() != Rule::spacing_with_whitespace) return child;
+  }
+  return std::nullopt;
+}
+
+// How many elements each body will receive, so that its list is sized once
+// instead of growing element by element. The walk pairs start and end tags
+// in order as the builder does, but checks nothing: on a text the builder
+// refuses the sizes are merely wrong, and only ever bounded by the number of
+// pairs. `open[i]` is for the start tag at pairs[i]; `root` for the root.
+struct BodySizes {
+  std::vector<std::uint32_t> open;
+  std::uint32_t root = 0;
+};
+
+BodySizes body_sizes(std::span<const RuleSpan> pairs) {
+  BodySizes sizes;
+  sizes.open.assign(pairs.size(), 0);
+  std::vector<std::size_t> frames;  // indices of the open start tags
+  auto count = [&]() -> std::uint32_t& {
+    return frames.empty() ? sizes.root : sizes.open[frames.back()];
+  };
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    std::optional<RuleSpan> element = first_child(pairs[i]);
+    if (!element) continue;
+    if (element->rule() != Rule::html_tag) {
+      ++count();
+      continue;
+    }
+    std::optional<RuleSpan> tag = first_child(*element);
+    if (!tag) continue;
+    if (tag->rule() == Rule::html_end_tag) {
+      if (!frames.empty()) frames.pop_back();
+      continue;
+    }
+    ++count();
+    if (tag->rule() != Rule::html_start_tag) continue;
+    std::optional<RuleSpan> name = tag_name_pair(*tag);
+    if (name && !is_html_void_element(name->text())) frames.push_back(i);
+  }
+  return sizes;
+}
+
 class TreeBuilder {
  public:
-  TreeBuilder(const ParserContext& ctx, std::vector<Comment> root_comments) : ctx_(ctx) {
+  // `sizes`: body_sizes of the pairs that add receives, in that order.
+  TreeBuilder(const ParserContext& ctx, std::vector<Comment> root_comments, BodySizes sizes)
+      : ctx_(ctx), sizes_(std::move(sizes)) {
     root_.comments = std::move(root_comments);
+    root_.elements.reserve(sizes_.root);
   }
 
   ParseStatus add(const RuleSpan& pair) {
+    current_ = next_++;
     if (pair.rule() == Rule::EOI) return {};
     if (auto ok = expect_rule(pair, Rule::template_element, ctx_); !ok) return ok;
     std::optional<RuleSpan> element = first_child(pair);
@@ -281,6 +333,7 @@ class TreeBuilder {
     stack_.push_back(OpenTag{std::move(start->start_tag), Template(),
                              std::move(start->introduced_variables), std::move(start->slots),
                              FillSearch{}});
+    if (current_ < sizes_.open.size()) stack_.back().body.elements.reserve(sizes_.open[current_]);
     return {};
   }
 
@@ -322,6 +375,9 @@ class TreeBuilder {
   }
 
   const ParserContext& ctx_;
+  BodySizes sizes_;
+  std::size_t next_ = 0;     // the index of the next pair add receives
+  std::size_t current_ = 0;  // the index of the pair being added
   Template root_;
   FillSearch root_fill_search_;
   std::vector<OpenTag> stack_;
@@ -450,7 +506,7 @@ ParseResult<Template> build_template(std::string_view text, ParserContext ctx) {
   if (!split) return parse_failure(std::move(split).error());
   ctx.grammar_lines = &lines;
 
-  TreeBuilder builder(ctx, std::move(split->comments));
+  TreeBuilder builder(ctx, std::move(split->comments), body_sizes(split->children.view()));
   for (const RuleSpan& pair : split->children) {
     if (auto ok = builder.add(pair); !ok) return parse_failure(std::move(ok).error());
   }

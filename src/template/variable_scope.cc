@@ -1,6 +1,7 @@
 #include "template/variable_scope.h"
 
 #include <algorithm>
+#include <deque>
 #include <optional>
 #include <unordered_set>
 #include <utility>
@@ -15,8 +16,6 @@ using syntax_tree::HtmlAttr;
 using syntax_tree::Node;
 using syntax_tree::Template;
 using syntax_tree::Token;
-
-using NameSet = std::unordered_set<std::string>;
 
 bool is_control_flow_attribute(std::string_view key) {
   return key == "d-if" || key == "d-for" || key == "d-elif" || key == "d-else" || key == "d-empty";
@@ -139,12 +138,49 @@ std::string taken_message(const Token& variable, const std::string& location) {
          "name.";
 }
 
-bool in_scope(const std::vector<std::string>& scope, const std::string& name) {
+// The NFKC keys of the names one check compares, as views: an ASCII name
+// is its own key and is viewed where the tree holds it; the normal form of
+// any other is kept here (a deque never moves what it holds).
+class NameKeys {
+ public:
+  std::string_view of(const std::string& name) {
+    if (is_ascii(name)) return name;
+    return normalised_.emplace_back(python_syntax::nfkc(name));
+  }
+
+ private:
+  std::deque<std::string> normalised_;
+};
+
+using NameSet = std::unordered_set<std::string_view>;
+using Scope = std::vector<std::string_view>;
+
+bool in_scope(const Scope& scope, std::string_view name) {
   return std::find(scope.begin(), scope.end(), name) != scope.end();
 }
 
+// The names a node defines so far: few are searched in order, many (a
+// hostile loop clause) are hashed.
+class OwnNames {
+ public:
+  explicit OwnNames(std::size_t count) : hashed_(count > kLinear) {}
+  // False when the name is there already.
+  bool insert(std::string_view name) {
+    if (hashed_) return set_.insert(name).second;
+    if (in_scope(few_, name)) return false;
+    few_.push_back(name);
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kLinear = 16;
+  bool hashed_;
+  Scope few_;
+  NameSet set_;
+};
+
 ParseStatus check_elements(const std::vector<syntax_tree::TemplateElement>& elements,
-                           const NameSet& read, const std::vector<std::string>& scope,
+                           const NameSet& read, const Scope& scope, NameKeys& keys,
                            const ParserContext& ctx) {
   for (const syntax_tree::TemplateElement& element : elements) {
     const Node* node = std::get_if<Node>(&element.variant);
@@ -152,13 +188,16 @@ ParseStatus check_elements(const std::vector<syntax_tree::TemplateElement>& elem
     auto location = [&] { return "tag '<" + node->start_tag().name.content + ">'"; };
     // The scope inside the node: the outer one unless the node binds names.
     const std::vector<Token>& introduced = introduced_of(*node);
-    std::vector<std::string> inner;
-    if (!introduced.empty()) inner = scope;
-    const std::vector<std::string>& inside = introduced.empty() ? scope : inner;
-    NameSet own;
+    Scope inner;
+    if (!introduced.empty()) {
+      inner.reserve(scope.size() + introduced.size());
+      inner = scope;
+    }
+    const Scope& inside = introduced.empty() ? scope : inner;
+    OwnNames own(introduced.size());
     for (const Token& variable : introduced) {
-      std::string name = variable_key(variable.content);
-      if (own.contains(name)) {
+      std::string_view name = keys.of(variable.content);
+      if (!own.insert(name)) {
         return parse_failure(token_error(ctx,
                                          "Cannot define variable '" + variable.content +
                                              "' more than once in " + location() +
@@ -168,8 +207,7 @@ ParseStatus check_elements(const std::vector<syntax_tree::TemplateElement>& elem
       if (read.contains(name) || in_scope(scope, name)) {
         return parse_failure(token_error(ctx, taken_message(variable, location()), variable));
       }
-      own.insert(name);
-      inner.push_back(std::move(name));
+      inner.push_back(name);
     }
     const bool for_host = is_for_host(*node);
     for (const HtmlAttr& attr : node->start_tag().attrs) {
@@ -177,10 +215,10 @@ ParseStatus check_elements(const std::vector<syntax_tree::TemplateElement>& elem
       if (attr.kind != syntax_tree::HtmlAttrKind::Template) continue;
       auto found = ctx.attribute_definitions->find({attr.token.start_index, attr.token.end_index});
       if (found == ctx.attribute_definitions->end()) continue;
-      const std::vector<std::string>& visible =
+      const Scope& visible =
           for_host && !is_control_flow_attribute(attr.key.content) ? inside : scope;
       for (const Token& variable : found->second) {
-        std::string name = variable_key(variable.content);
+        std::string_view name = keys.of(variable.content);
         if (read.contains(name) || in_scope(visible, name)) {
           return parse_failure(
               token_error(ctx, taken_message(variable, "nested template attribute"), variable));
@@ -188,7 +226,9 @@ ParseStatus check_elements(const std::vector<syntax_tree::TemplateElement>& elem
       }
     }
     if (auto* with_body = std::get_if<Node::WithBody>(&node->variant)) {
-      if (auto ok = check_elements(with_body->body.elements, read, inside, ctx); !ok) return ok;
+      if (auto ok = check_elements(with_body->body.elements, read, inside, keys, ctx); !ok) {
+        return ok;
+      }
     }
   }
   return {};
@@ -217,9 +257,11 @@ std::vector<Token> compute_used_variables(Template& tree) {
 void fill_template_used_variables(Template& tree) { fill_used_variables(tree); }
 
 ParseStatus check_variable_definitions(const Template& tree, const ParserContext& ctx) {
+  NameKeys keys;
   NameSet read;
-  for (const Token& token : tree.used_variables) read.insert(variable_key(token.content));
-  return check_elements(tree.elements, read, {}, ctx);
+  read.reserve(tree.used_variables.size());
+  for (const Token& token : tree.used_variables) read.insert(keys.of(token.content));
+  return check_elements(tree.elements, read, {}, keys, ctx);
 }
 
 }  // namespace dravo::template_parser
