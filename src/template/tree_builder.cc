@@ -82,9 +82,12 @@ std::optional<ContainerRules> container_rules(Rule kind) {
   }
 }
 
-// Appends an expression and the comments it carries to a template.
+// Appends an expression, the comments it carries and the variables it reads
+// to a template.
 void add_expr(Template& target, syntax_tree::Expr expr) {
   target.comments.insert(target.comments.end(), expr.comments.begin(), expr.comments.end());
+  target.used_variables.insert(target.used_variables.end(), expr.used_variables.begin(),
+                               expr.used_variables.end());
   target.elements.emplace_back(std::move(expr));
 }
 
@@ -191,7 +194,11 @@ class TreeBuilder {
  private:
   Template& target() { return stack_.empty() ? root_ : stack_.back().body; }
 
+  // Every template's list of used variables grows with its elements (see
+  // fill_node_used_variables): a node's own list is complete here, since its
+  // body was complete before it.
   ParseStatus place(Node&& node, std::vector<syntax_tree::StaticNamedSlot> slots) {
+    fill_node_used_variables(node);
     FillSearch& search = stack_.empty() ? root_fill_search_ : stack_.back().fill_search;
     return check_component_structure(std::move(node), std::move(slots), stack_, target(), search,
                                      ctx_);
@@ -233,7 +240,11 @@ class TreeBuilder {
     if (auto ok = check_directive_case(node, ctx_); !ok) return ok;
     if (auto ok = check_tag_rules(node, *ctx_.rules, ctx_); !ok) return ok;
     if (auto ok = check_meta_attributes(node, ctx_); !ok) return ok;
-    target().elements.emplace_back(std::move(node));
+    fill_node_used_variables(node);
+    const std::vector<Token>& used = std::get<Node::WithBody>(node.variant).used_variables;
+    Template& into = target();
+    into.used_variables.insert(into.used_variables.end(), used.begin(), used.end());
+    into.elements.emplace_back(std::move(node));
     return {};
   }
 
@@ -443,8 +454,8 @@ ParseResult<RuleSpan> expect_single_child(const RuleSpan& pair, Rule rule,
 
 ParseResult<SplitChildren> split_children(const RuleSpan& pair, const ParserContext& ctx) {
   SplitChildren split;
+  // Not sized first: counting the children walks them all again.
   const grammar::RuleSpanList children = pair.children();
-  split.children.reserve(children.size());
   for (RuleSpan child : children) {
     if (child.rule() == Rule::spacing || child.rule() == Rule::spacing_with_whitespace) {
       if (auto ok = collect_spacing_comments(child, ctx, split.comments); !ok) {
@@ -512,7 +523,6 @@ ParseResult<Template> build_template(std::string_view text, ParserContext ctx) {
   }
   auto result = std::move(builder).finish();
   if (!result) return result;
-  fill_template_used_variables(*result);
   if (auto ok = check_variable_definitions(*result, ctx); !ok) {
     return parse_failure(std::move(ok).error());
   }

@@ -5,8 +5,9 @@
 // expressions and text). build_template nests them with a stack of open
 // tags, pairs every end tag with its start tag (names compared ASCII case-
 // insensitively), completes void elements at once, hands every completed
-// node to the placement checks and finally computes the used variables and
-// checks the variable definitions of the whole template.
+// node to the placement checks, fills each node's used variables as it is
+// completed, and finally checks the variable definitions of the whole
+// template.
 //
 //   ParserContext ctx = ...;  // see parser.h
 //   auto tree = build_template(text, ctx);
@@ -51,9 +52,6 @@ ParseResult<grammar::RuleSpan> expect_single_child(const grammar::RuleSpan& pair
 // (the elements of a whole template) moves to the heap.
 class PairList {
  public:
-  void reserve(std::size_t count) {
-    if (count > kInline) spilled_.reserve(count);
-  }
   void push_back(const grammar::RuleSpan& pair) {
     if (spilled_.empty() && size_ < kInline) {
       inline_[size_++] = pair;

@@ -75,6 +75,38 @@ void append_not_introduced(std::vector<Token>& to, const std::vector<Token>& use
   }
 }
 
+// A completed node's list: its body's uses (less the names it introduces)
+// and those of its attributes.
+void fill_node_list(Node& node) {
+  const std::vector<Token>& introduced = introduced_of(node);
+  std::optional<IntroducedNames> names;
+  if (!introduced.empty()) names.emplace(introduced);
+  const std::vector<HtmlAttr>& attrs = node.start_tag().attrs;
+  std::vector<Token> collected;
+  std::size_t size = 0;
+  for (const HtmlAttr& attr : attrs) size += attr.used_variables.size();
+  if (auto* with_body = std::get_if<Node::WithBody>(&node.variant)) {
+    const std::vector<Token>& inner = with_body->body.used_variables;
+    collected.reserve(size + inner.size());
+    if (names) {
+      append_not_introduced(collected, inner, *names);
+    } else {
+      append(collected, inner);
+    }
+  } else {
+    collected.reserve(size);
+  }
+  const bool for_host = names && is_for_host(node);
+  for (const HtmlAttr& attr : attrs) {
+    if (for_host && !is_control_flow_attribute(attr.key.content)) {
+      append_not_introduced(collected, attr.used_variables, *names);
+    } else {
+      append(collected, attr.used_variables);
+    }
+  }
+  std::visit([&](auto& v) { v.used_variables = std::move(collected); }, node.variant);
+}
+
 // Fills the used variables of `record` and of every node and body in it.
 // Each list is built once, by copying the lists one level down: a body's
 // list holds its elements' uses, a node's list its body's uses (less the
@@ -90,35 +122,11 @@ void fill_used_variables(Template& record) {
     }
     Node* node = std::get_if<Node>(&element.variant);
     if (!node) continue;
-    const std::vector<Token>& introduced = introduced_of(*node);
-    std::optional<IntroducedNames> names;
-    if (!introduced.empty()) names.emplace(introduced);
-    const std::vector<HtmlAttr>& attrs = node->start_tag().attrs;
-    std::vector<Token> collected;
-    std::size_t size = 0;
-    for (const HtmlAttr& attr : attrs) size += attr.used_variables.size();
     if (auto* with_body = std::get_if<Node::WithBody>(&node->variant)) {
       fill_used_variables(with_body->body);
-      const std::vector<Token>& inner = with_body->body.used_variables;
-      collected.reserve(size + inner.size());
-      if (names) {
-        append_not_introduced(collected, inner, *names);
-      } else {
-        append(collected, inner);
-      }
-    } else {
-      collected.reserve(size);
     }
-    const bool for_host = names && is_for_host(*node);
-    for (const HtmlAttr& attr : attrs) {
-      if (for_host && !is_control_flow_attribute(attr.key.content)) {
-        append_not_introduced(collected, attr.used_variables, *names);
-      } else {
-        append(collected, attr.used_variables);
-      }
-    }
-    total += collected.size();
-    std::visit([&](auto& v) { v.used_variables = std::move(collected); }, node->variant);
+    fill_node_list(*node);
+    std::visit([&](const auto& v) { total += v.used_variables.size(); }, node->variant);
   }
   std::vector<Token>& result = record.used_variables;
   result.clear();
@@ -255,6 +263,8 @@ std::vector<Token> compute_used_variables(Template& tree) {
 }
 
 void fill_template_used_variables(Template& tree) { fill_used_variables(tree); }
+
+void fill_node_used_variables(Node& node) { fill_node_list(node); }
 
 ParseStatus check_variable_definitions(const Template& tree, const ParserContext& ctx) {
   NameKeys keys;

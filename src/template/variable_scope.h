@@ -22,6 +22,12 @@ namespace dravo::template_parser {
 std::vector<syntax_tree::Token> compute_used_variables(syntax_tree::Template& tree);
 // The same without the returned copy.
 void fill_template_used_variables(syntax_tree::Template& tree);
+// Only the list of `node`, from its attributes' lists and its body's list,
+// which must be filled already. A builder that completes children before
+// their parents and appends each element's list to its template's as it
+// appends the element fills the whole tree this way, without walking it
+// again once built.
+void fill_node_used_variables(syntax_tree::Node& node);
 
 // The used variables whose NFKC name is not that of an introduced variable.
 std::vector<syntax_tree::Token> remove_introduced_variables(
