@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <optional>
+#include <span>
 #include <unordered_set>
 #include <utility>
 
@@ -161,61 +162,49 @@ class NameKeys {
 };
 
 using NameSet = std::unordered_set<std::string_view>;
-using Scope = std::vector<std::string_view>;
+using Names = std::span<const std::string_view>;
 
-bool in_scope(const Scope& scope, std::string_view name) {
+bool in_scope(Names scope, std::string_view name) {
   return std::find(scope.begin(), scope.end(), name) != scope.end();
 }
 
-// The names a node defines so far: few are searched in order, many (a
-// hostile loop clause) are hashed.
-class OwnNames {
- public:
-  explicit OwnNames(std::size_t count) : hashed_(count > kLinear) {}
-  // False when the name is there already.
-  bool insert(std::string_view name) {
-    if (hashed_) return set_.insert(name).second;
-    if (in_scope(few_, name)) return false;
-    few_.push_back(name);
-    return true;
-  }
+// The names of the enclosing definitions, outermost first, as one stack: a
+// node pushes its own on entry and drops them when its body is checked, so
+// that no node copies the scope around it.
+using ScopeStack = std::vector<std::string_view>;
 
- private:
-  static constexpr std::size_t kLinear = 16;
-  bool hashed_;
-  Scope few_;
-  NameSet set_;
-};
+// A few names a node defines are searched in order where it pushed them;
+// many (a hostile loop clause) are hashed.
+constexpr std::size_t kLinearNames = 16;
 
 ParseStatus check_elements(const std::vector<syntax_tree::TemplateElement>& elements,
-                           const NameSet& read, const Scope& scope, NameKeys& keys,
+                           const NameSet& read, ScopeStack& scope, NameKeys& keys,
                            const ParserContext& ctx) {
   for (const syntax_tree::TemplateElement& element : elements) {
     const Node* node = std::get_if<Node>(&element.variant);
     if (!node) continue;
     auto location = [&] { return "tag '<" + node->start_tag().name.content + ">'"; };
-    // The scope inside the node: the outer one unless the node binds names.
+    // Outside the node: scope[0, base); inside it: the whole stack once the
+    // node's names are pushed.
+    const std::size_t base = scope.size();
     const std::vector<Token>& introduced = introduced_of(*node);
-    Scope inner;
-    if (!introduced.empty()) {
-      inner.reserve(scope.size() + introduced.size());
-      inner = scope;
-    }
-    const Scope& inside = introduced.empty() ? scope : inner;
-    OwnNames own(introduced.size());
+    NameSet own;
     for (const Token& variable : introduced) {
       std::string_view name = keys.of(variable.content);
-      if (!own.insert(name)) {
+      const bool repeated = introduced.size() > kLinearNames
+                                ? !own.insert(name).second
+                                : in_scope(Names(scope).subspan(base), name);
+      if (repeated) {
         return parse_failure(token_error(ctx,
                                          "Cannot define variable '" + variable.content +
                                              "' more than once in " + location() +
                                              ". Use a distinct name for each binding.",
                                          variable));
       }
-      if (read.contains(name) || in_scope(scope, name)) {
+      if (read.contains(name) || in_scope(Names(scope).first(base), name)) {
         return parse_failure(token_error(ctx, taken_message(variable, location()), variable));
       }
-      inner.push_back(name);
+      scope.push_back(name);
     }
     const bool for_host = is_for_host(*node);
     for (const HtmlAttr& attr : node->start_tag().attrs) {
@@ -223,8 +212,9 @@ ParseStatus check_elements(const std::vector<syntax_tree::TemplateElement>& elem
       if (attr.kind != syntax_tree::HtmlAttrKind::Template) continue;
       auto found = ctx.attribute_definitions->find({attr.token.start_index, attr.token.end_index});
       if (found == ctx.attribute_definitions->end()) continue;
-      const Scope& visible =
-          for_host && !is_control_flow_attribute(attr.key.content) ? inside : scope;
+      const Names visible = for_host && !is_control_flow_attribute(attr.key.content)
+                                ? Names(scope)
+                                : Names(scope).first(base);
       for (const Token& variable : found->second) {
         std::string_view name = keys.of(variable.content);
         if (read.contains(name) || in_scope(visible, name)) {
@@ -234,10 +224,11 @@ ParseStatus check_elements(const std::vector<syntax_tree::TemplateElement>& elem
       }
     }
     if (auto* with_body = std::get_if<Node::WithBody>(&node->variant)) {
-      if (auto ok = check_elements(with_body->body.elements, read, inside, keys, ctx); !ok) {
+      if (auto ok = check_elements(with_body->body.elements, read, scope, keys, ctx); !ok) {
         return ok;
       }
     }
+    scope.resize(base);
   }
   return {};
 }
@@ -271,7 +262,8 @@ ParseStatus check_variable_definitions(const Template& tree, const ParserContext
   NameSet read;
   read.reserve(tree.used_variables.size());
   for (const Token& token : tree.used_variables) read.insert(keys.of(token.content));
-  return check_elements(tree.elements, read, {}, keys, ctx);
+  ScopeStack scope;
+  return check_elements(tree.elements, read, scope, keys, ctx);
 }
 
 }  // namespace dravo::template_parser
