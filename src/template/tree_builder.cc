@@ -188,6 +188,7 @@ class TreeBuilder {
                                            name.content + "> before end of template",
                                        stack_.back().start_tag.token));
     }
+    if (auto ok = definitions_.finish(root_, ctx_); !ok) return parse_failure(std::move(ok).error());
     return std::move(root_);
   }
 
@@ -223,6 +224,8 @@ class TreeBuilder {
     if (auto ok = expect_rule(*it, Rule::html_raw_start_tag, ctx_); !ok) return ok;
     auto start = build_start_tag(*it, ctx_);
     if (!start) return parse_failure(std::move(start).error());
+    // A raw block's node introduces no names.
+    definitions_.node(start->start_tag, {}, /*opens_body=*/false, ctx_);
     if (++it == children.end()) {
       return parse_failure(pair_error(ctx_, "html_raw should contain html_raw_content", element));
     }
@@ -268,6 +271,7 @@ class TreeBuilder {
     if (auto ok = expect_rule(*it, rules->start_tag, ctx_); !ok) return ok;
     auto start = build_start_tag(*it, ctx_);
     if (!start) return parse_failure(std::move(start).error());
+    definitions_.node(start->start_tag, start->introduced_variables, /*opens_body=*/false, ctx_);
     if (++it == children.end()) {
       return parse_failure(pair_error(ctx_, "HTML text container should contain a body", element));
     }
@@ -341,6 +345,7 @@ class TreeBuilder {
           ctx_, "Tags nested too deeply: more than " + std::to_string(kMaxOpenTags) + " open tags",
           start->start_tag.token));
     }
+    definitions_.node(start->start_tag, start->introduced_variables, /*opens_body=*/true, ctx_);
     stack_.push_back(OpenTag{std::move(start->start_tag), Template(),
                              std::move(start->introduced_variables), std::move(start->slots),
                              FillSearch{}});
@@ -351,6 +356,7 @@ class TreeBuilder {
   // A void element keeps only the start tag's own comments; a self-closing
   // tag also those of its attributes.
   ParseStatus add_self_closing(StartTagParts start, bool with_attribute_comments) {
+    definitions_.node(start.start_tag, start.introduced_variables, /*opens_body=*/false, ctx_);
     Node::SelfClosing node;
     node.comments = start.start_tag.comments;
     if (with_attribute_comments) {
@@ -380,6 +386,7 @@ class TreeBuilder {
     }
     OpenTag frame = std::move(stack_.back());
     stack_.pop_back();
+    definitions_.close();
     Node node = make_node(std::move(frame.start_tag), std::move(*end), std::move(frame.body),
                           std::move(frame.introduced_variables));
     return place(std::move(node), std::move(frame.slots));
@@ -390,6 +397,8 @@ class TreeBuilder {
   std::size_t next_ = 0;     // the index of the next pair add receives
   std::size_t current_ = 0;  // the index of the pair being added
   Template root_;
+  // The variable definitions of every node met so far.
+  DefinitionChecks definitions_;
   FillSearch root_fill_search_;
   std::vector<OpenTag> stack_;
 };
@@ -521,12 +530,7 @@ ParseResult<Template> build_template(std::string_view text, ParserContext ctx) {
   for (const RuleSpan& pair : split->children) {
     if (auto ok = builder.add(pair); !ok) return parse_failure(std::move(ok).error());
   }
-  auto result = std::move(builder).finish();
-  if (!result) return result;
-  if (auto ok = check_variable_definitions(*result, ctx); !ok) {
-    return parse_failure(std::move(ok).error());
-  }
-  return result;
+  return std::move(builder).finish();
 }
 
 }  // namespace dravo::template_parser

@@ -6,8 +6,8 @@
 // tags, pairs every end tag with its start tag (names compared ASCII case-
 // insensitively), completes void elements at once, hands every completed
 // node to the placement checks, fills each node's used variables as it is
-// completed, and finally checks the variable definitions of the whole
-// template.
+// completed, and checks each node's variable definitions at its start tag
+// (what depends on the names the whole template reads, once it is complete).
 //
 //   ParserContext ctx = ...;  // see parser.h
 //   auto tree = build_template(text, ctx);

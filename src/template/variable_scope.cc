@@ -29,13 +29,14 @@ const std::vector<Token>& introduced_of(const Node& node) {
 
 // A node that repeats itself over the loop of a `d-for` attribute: its other
 // attributes may read the loop variables.
-bool is_for_host(const Node& node) {
-  const syntax_tree::HtmlStartTag& tag = node.start_tag();
+bool is_for_host(const syntax_tree::HtmlStartTag& tag, const std::vector<Token>& introduced) {
   if (tag.name.content == "d-for" || tag.name.content == "d-fill") return false;
-  if (introduced_of(node).empty()) return false;
+  if (introduced.empty()) return false;
   return std::any_of(tag.attrs.begin(), tag.attrs.end(),
                      [](const HtmlAttr& attr) { return attr.key.content == "d-for"; });
 }
+
+bool is_for_host(const Node& node) { return is_for_host(node.start_tag(), introduced_of(node)); }
 
 void append(std::vector<Token>& to, const std::vector<Token>& from) {
   to.insert(to.end(), from.begin(), from.end());
@@ -148,8 +149,8 @@ std::string taken_message(const Token& variable, const std::string& location) {
 }
 
 // The NFKC keys of the names one check compares, as views: an ASCII name
-// is its own key and is viewed where the tree holds it; the normal form of
-// any other is kept here (a deque never moves what it holds).
+// is its own key and is viewed where it is held; the normal form of any
+// other is kept here (a deque never moves what it holds).
 class NameKeys {
  public:
   std::string_view of(const std::string& name) {
@@ -162,78 +163,109 @@ class NameKeys {
 };
 
 using NameSet = std::unordered_set<std::string_view>;
-using Names = std::span<const std::string_view>;
 
-bool in_scope(Names scope, std::string_view name) {
+bool in_scope(std::span<const std::string> scope, std::string_view name) {
   return std::find(scope.begin(), scope.end(), name) != scope.end();
 }
 
-// The names of the enclosing definitions, outermost first, as one stack: a
-// node pushes its own on entry and drops them when its body is checked, so
-// that no node copies the scope around it.
-using ScopeStack = std::vector<std::string_view>;
-
-// A few names a node defines are searched in order where it pushed them;
+// A few names a node defines are searched in order where they were pushed;
 // many (a hostile loop clause) are hashed.
 constexpr std::size_t kLinearNames = 16;
 
-ParseStatus check_elements(const std::vector<syntax_tree::TemplateElement>& elements,
-                           const NameSet& read, ScopeStack& scope, NameKeys& keys,
-                           const ParserContext& ctx) {
+// The walk of check_variable_definitions: each node in document order, with
+// a body's nodes between its node and the node's next sibling.
+void visit_nodes(const std::vector<syntax_tree::TemplateElement>& elements,
+                 DefinitionChecks& checks, const ParserContext& ctx) {
   for (const syntax_tree::TemplateElement& element : elements) {
     const Node* node = std::get_if<Node>(&element.variant);
     if (!node) continue;
-    auto location = [&] { return "tag '<" + node->start_tag().name.content + ">'"; };
-    // Outside the node: scope[0, base); inside it: the whole stack once the
-    // node's names are pushed.
-    const std::size_t base = scope.size();
-    const std::vector<Token>& introduced = introduced_of(*node);
-    NameSet own;
-    for (const Token& variable : introduced) {
-      std::string_view name = keys.of(variable.content);
-      const bool repeated = introduced.size() > kLinearNames
-                                ? !own.insert(name).second
-                                : in_scope(Names(scope).subspan(base), name);
-      if (repeated) {
-        return parse_failure(token_error(ctx,
-                                         "Cannot define variable '" + variable.content +
-                                             "' more than once in " + location() +
-                                             ". Use a distinct name for each binding.",
-                                         variable));
-      }
-      if (read.contains(name) || in_scope(Names(scope).first(base), name)) {
-        return parse_failure(token_error(ctx, taken_message(variable, location()), variable));
-      }
-      scope.push_back(name);
+    const auto* with_body = std::get_if<Node::WithBody>(&node->variant);
+    checks.node(node->start_tag(), introduced_of(*node), with_body != nullptr, ctx);
+    if (with_body) {
+      visit_nodes(with_body->body.elements, checks, ctx);
+      checks.close();
     }
-    const bool for_host = is_for_host(*node);
-    for (const HtmlAttr& attr : node->start_tag().attrs) {
-      // Only a template-valued attribute records definitions.
-      if (attr.kind != syntax_tree::HtmlAttrKind::Template) continue;
-      auto found = ctx.attribute_definitions->find({attr.token.start_index, attr.token.end_index});
-      if (found == ctx.attribute_definitions->end()) continue;
-      const Names visible = for_host && !is_control_flow_attribute(attr.key.content)
-                                ? Names(scope)
-                                : Names(scope).first(base);
-      for (const Token& variable : found->second) {
-        std::string_view name = keys.of(variable.content);
-        if (read.contains(name) || in_scope(visible, name)) {
-          return parse_failure(
-              token_error(ctx, taken_message(variable, "nested template attribute"), variable));
-        }
-      }
-    }
-    if (auto* with_body = std::get_if<Node::WithBody>(&node->variant)) {
-      if (auto ok = check_elements(with_body->body.elements, read, scope, keys, ctx); !ok) {
-        return ok;
-      }
-    }
-    scope.resize(base);
   }
-  return {};
 }
 
 }  // namespace
+
+void DefinitionChecks::node(const syntax_tree::HtmlStartTag& tag,
+                            const std::vector<Token>& introduced, bool opens_body,
+                            const ParserContext& ctx) {
+  const std::size_t base = scope_.size();
+  if (opens_body) frames_.push_back(base);
+  if (failure_) return;
+  std::string location;
+  if (!introduced.empty()) location = "tag '<" + tag.name.content + ">'";
+  std::unordered_set<std::string> own;  // only for many names
+  for (const Token& variable : introduced) {
+    std::string name = variable_key(variable.content);
+    const bool repeated = introduced.size() > kLinearNames
+                              ? !own.insert(name).second
+                              : in_scope(std::span(scope_).subspan(base), name);
+    if (repeated) {
+      failure_ = token_error(ctx,
+                             "Cannot define variable '" + variable.content + "' more than once in " +
+                                 location + ". Use a distinct name for each binding.",
+                             variable);
+      break;
+    }
+    reads_.push_back({variable, location});
+    if (in_scope(std::span(scope_.data(), base), name)) {
+      failure_ = token_error(ctx, taken_message(variable, location), variable);
+      break;
+    }
+    scope_.push_back(std::move(name));
+  }
+  if (!failure_) check_attribute_definitions(tag, introduced, base, ctx);
+  if (!opens_body) scope_.resize(base);
+}
+
+void DefinitionChecks::check_attribute_definitions(const syntax_tree::HtmlStartTag& tag,
+                                                   const std::vector<Token>& introduced,
+                                                   std::size_t base, const ParserContext& ctx) {
+  const bool for_host = is_for_host(tag, introduced);
+  for (const HtmlAttr& attr : tag.attrs) {
+    // Only a template-valued attribute records definitions.
+    if (attr.kind != syntax_tree::HtmlAttrKind::Template) continue;
+    auto found = ctx.attribute_definitions->find({attr.token.start_index, attr.token.end_index});
+    if (found == ctx.attribute_definitions->end()) continue;
+    const std::span<const std::string> visible(
+        scope_.data(),
+        for_host && !is_control_flow_attribute(attr.key.content) ? scope_.size() : base);
+    for (const Token& variable : found->second) {
+      reads_.push_back({variable, "nested template attribute"});
+      if (in_scope(visible, variable_key(variable.content))) {
+        failure_ = token_error(ctx, taken_message(variable, "nested template attribute"), variable);
+        return;
+      }
+    }
+  }
+}
+
+void DefinitionChecks::close() {
+  if (frames_.empty()) return;
+  scope_.resize(frames_.back());
+  frames_.pop_back();
+}
+
+ParseStatus DefinitionChecks::finish(const Template& tree, const ParserContext& ctx) {
+  if (!reads_.empty()) {
+    NameKeys keys;
+    NameSet read;
+    read.reserve(tree.used_variables.size());
+    for (const Token& token : tree.used_variables) read.insert(keys.of(token.content));
+    for (const Definition& definition : reads_) {
+      if (read.contains(keys.of(definition.variable.content))) {
+        return parse_failure(token_error(
+            ctx, taken_message(definition.variable, definition.location), definition.variable));
+      }
+    }
+  }
+  if (failure_) return parse_failure(*failure_);
+  return {};
+}
 
 // ASCII text is its own normal form; most names are ASCII.
 std::string variable_key(std::string_view name) {
@@ -258,12 +290,9 @@ void fill_template_used_variables(Template& tree) { fill_used_variables(tree); }
 void fill_node_used_variables(Node& node) { fill_node_list(node); }
 
 ParseStatus check_variable_definitions(const Template& tree, const ParserContext& ctx) {
-  NameKeys keys;
-  NameSet read;
-  read.reserve(tree.used_variables.size());
-  for (const Token& token : tree.used_variables) read.insert(keys.of(token.content));
-  ScopeStack scope;
-  return check_elements(tree.elements, read, scope, keys, ctx);
+  DefinitionChecks checks;
+  visit_nodes(tree.elements, checks, ctx);
+  return checks.finish(tree, ctx);
 }
 
 }  // namespace dravo::template_parser
