@@ -2,11 +2,12 @@
 // markup, loops, conditions, expressions with filters and comments, a script
 // container, components with fill data and template-valued attributes.
 //
-//   template_bench [--emit-page] [--sections N] [--rounds N] [file]
+//   template_bench [--emit-page] [--parse-only] [--sections N] [--rounds N] [file]
 //
 // With a file it parses that file instead; --emit-page prints the generated
 // template. After the parse it times the whole pipeline the same way: parse,
-// compile of the tree and generation of the Python source.
+// compile of the tree and generation of the Python source (left out with
+// --parse-only, for profiling the parse alone).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -62,6 +63,7 @@ std::string page(int sections) {
 
 int main(int argc, char** argv) {
   bool emit = false;
+  bool parse_only = false;
   int sections = 200;
   int fixed_rounds = 0;  // 0: as many as fit in a second
   std::string file;
@@ -69,6 +71,8 @@ int main(int argc, char** argv) {
     std::string_view arg = argv[i];
     if (arg == "--emit-page") {
       emit = true;
+    } else if (arg == "--parse-only") {
+      parse_only = true;
     } else if (arg == "--rounds" && i + 1 < argc) {
       fixed_rounds = std::atoi(argv[++i]);
     } else if (arg == "--sections" && i + 1 < argc) {
@@ -120,6 +124,7 @@ int main(int argc, char** argv) {
     return true;
   };
   if (!report("parse_template (core)", [&] { return parse().has_value(); })) return 1;
+  if (parse_only) return 0;
   const bool compiled = report("parse + compile (core)", [&] {
     auto tree = parse();
     if (!tree) return false;

@@ -196,6 +196,11 @@ def test_used_variables_of_a_loop():
     ("<li d-for='x in xs' d-if='x'></li>", False),    # a condition's read is the template's
     ("<li d-for='x in xs' title='x' d-class='x'></li>", True),
     ("{{ ｘ }}<d-for each='x in xs'></d-for>", False),  # NFKC-equal names
+    # A name leaves the scope with its element: siblings may bind it again.
+    ("<d-for each='a in b'><d-for each='x in a'></d-for><d-for each='x in a'></d-for></d-for>",
+     True),
+    ("<d-for each='x in xs'><d-for each='y in x'><d-for each='x in y'></d-for></d-for></d-for>",
+     False),
 ])
 def test_definition_scopes(source, ok):
     if ok:

@@ -83,6 +83,9 @@ class RuleSpanList;
 
 class RuleSpan {
  public:
+  // An empty place for a span (fixed-size lists of spans); it refers to no
+  // node and must be assigned before use.
+  RuleSpan() = default;
   RuleSpan(std::string_view text, const internal::StoredSpan* nodes, std::size_t index)
       : text_(text), nodes_(nodes), index_(index) {}
 
@@ -104,8 +107,8 @@ class RuleSpan {
   const internal::StoredSpan& node() const { return nodes_[index_]; }
 
   std::string_view text_;
-  const internal::StoredSpan* nodes_;
-  std::size_t index_;
+  const internal::StoredSpan* nodes_ = nullptr;
+  std::size_t index_ = 0;
 };
 
 // A run of sibling spans [first, last) of the flat node list.

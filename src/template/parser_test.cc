@@ -113,6 +113,20 @@ TEST(LineCursor, AgreesWithTheGrammarsLineColumn) {
   for (std::size_t i = 0; i < offsets.size(); ++i) check(offsets[(i * 37) % offsets.size()]);
 }
 
+// ASCII words with no, one or several line feeds, the last of them anywhere
+// in the word, reached in steps that skip several words at once.
+TEST(LineCursor, CountsLineFeedsInsideAsciiWords) {
+  std::string text;
+  for (int i = 0; i < 400; ++i) text += (i * 7919) % 5 < 2 ? '\n' : static_cast<char>('a' + i % 26);
+  text += std::string(64, '\n') + std::string(64, 'z');
+  for (std::size_t step : {1u, 3u, 8u, 17u, 64u}) {
+    LineCursor cursor(text);
+    for (std::size_t at = 0; at <= text.size(); at += step) {
+      EXPECT_EQ(cursor.at(at), grammar::line_column(text, at)) << "offset " << at << " step " << step;
+    }
+  }
+}
+
 TEST(ParseTemplate, MalformedTextNeverCrashes) {
   for (std::string text : {std::string("\xFF<div>\xC3"), std::string("<a b='\xE2\x82'>"),
                            std::string("{{ \xC3 }}"), std::string("<d-x d-y='<>\xF0</>'></d-x>"),

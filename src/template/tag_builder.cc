@@ -55,7 +55,7 @@ ParseResult<StartTagParts> build_any_start_tag(const RuleSpan& pair, const Parse
   if (auto ok = check_reserved_name(name_pair, name, ctx); !ok) {
     return parse_failure(std::move(ok).error());
   }
-  auto built = build_attribute(std::span(split->children).subspan(1), ctx);
+  auto built = build_attribute(split->children.view().subspan(1), ctx);
   if (!built) return parse_failure(std::move(built).error());
   auto introduced =
       bind_structural_attributes(name.content, token.start_index, token.end_index, built->attrs, ctx);

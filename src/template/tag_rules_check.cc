@@ -30,32 +30,69 @@ bool contains(const std::vector<std::string_view>& names, std::string_view name)
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// Whether `name` is a member of one of the groups. Rules list a few names,
+// searched in order; a long list (caller rules) goes through a set.
+class AllowedNames {
+ public:
+  explicit AllowedNames(const std::vector<AliasGroup>& groups) : groups_(groups) {
+    std::size_t count = 0;
+    for (const AliasGroup& group : groups) count += group.size();
+    if (count > kLinear) {
+      for (const AliasGroup& group : groups) set_.insert(group.begin(), group.end());
+    }
+  }
+
+  bool contains(std::string_view name) const {
+    if (!set_.empty()) return set_.contains(name);
+    for (const AliasGroup& group : groups_) {
+      if (std::find(group.begin(), group.end(), name) != group.end()) return true;
+    }
+    return false;
+  }
+
+ private:
+  static constexpr std::size_t kLinear = 32;
+  const std::vector<AliasGroup>& groups_;
+  std::set<std::string_view> set_;
+};
+
+// How many counted names are members of `group`, at most two.
+std::size_t members_found(const AliasGroup& group, const std::vector<std::string_view>& counted) {
+  std::size_t found = 0;
+  for (std::string_view name : counted) {
+    if (std::find(group.begin(), group.end(), name) != group.end() && ++found > 1) break;
+  }
+  return found;
+}
+
 CheckResult check_allowed(const HtmlStartTag& tag, const std::vector<AliasGroup>& allowed,
                           const std::vector<std::string_view>& counted) {
-  std::vector<std::string_view> all_allowed;
-  for (const AliasGroup& group : allowed) all_allowed.insert(all_allowed.end(), group.begin(), group.end());
-  std::set<std::string_view> allowed_set(all_allowed.begin(), all_allowed.end());
-  std::vector<std::string_view> invalid;
-  for (std::string_view name : counted) {
-    if (!allowed_set.contains(name)) invalid.push_back(name);
-  }
-  if (!invalid.empty()) {
+  const AllowedNames allowed_names(allowed);
+  if (!std::all_of(counted.begin(), counted.end(),
+                   [&](std::string_view name) { return allowed_names.contains(name); })) {
+    std::vector<std::string_view> all_allowed;
+    for (const AliasGroup& group : allowed) {
+      all_allowed.insert(all_allowed.end(), group.begin(), group.end());
+    }
+    std::vector<std::string_view> invalid;
+    for (std::string_view name : counted) {
+      if (!allowed_names.contains(name)) invalid.push_back(name);
+    }
     return fail_at(tag.token, "Tag '<" + tag.name.content + ">' can only have the following attributes: '" +
                                   join(all_allowed, "', '") +
                                   "'. Found invalid attributes: " + join(invalid, ", ") + ".");
   }
   if (counted.empty()) return {};
   for (const AliasGroup& group : allowed) {
+    if (members_found(group, counted) < 2) continue;
     std::vector<std::string_view> members = views(group);
     std::vector<std::string_view> found;
     for (std::string_view name : counted) {
       if (contains(members, name)) found.push_back(name);
     }
-    if (found.size() > 1) {
-      return fail_at(tag.token, "Tag '<" + tag.name.content + ">' must have only one of the attributes: " +
-                                    join(members, ", ") + ", but found multiple: " +
-                                    join(found, ", ") + ".");
-    }
+    return fail_at(tag.token, "Tag '<" + tag.name.content + ">' must have only one of the attributes: " +
+                                  join(members, ", ") + ", but found multiple: " +
+                                  join(found, ", ") + ".");
   }
   return {};
 }

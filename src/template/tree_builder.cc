@@ -1,6 +1,8 @@
 #include "template/tree_builder.h"
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -80,19 +82,72 @@ std::optional<ContainerRules> container_rules(Rule kind) {
   }
 }
 
-// Appends an expression and the comments it carries to a template.
+// Appends an expression, the comments it carries and the variables it reads
+// to a template.
 void add_expr(Template& target, syntax_tree::Expr expr) {
   target.comments.insert(target.comments.end(), expr.comments.begin(), expr.comments.end());
+  target.used_variables.insert(target.used_variables.end(), expr.used_variables.begin(),
+                               expr.used_variables.end());
   target.elements.emplace_back(std::move(expr));
+}
+
+// The first child of a tag pair that is not spacing: its name.
+std::optional<RuleSpan> tag_name_pair(const RuleSpan& tag) {
+  for (RuleSpan child : tag.children()) {
+    if (child.rule() != Rule::spacing && child.rule() != Rule::spacing_with_whitespace) return child;
+  }
+  return std::nullopt;
+}
+
+// How many elements each body will receive, so that its list is sized once
+// instead of growing element by element. The walk pairs start and end tags
+// in order as the builder does, but checks nothing: on a text the builder
+// refuses the sizes are merely wrong, and only ever bounded by the number of
+// pairs. `open[i]` is for the start tag at pairs[i]; `root` for the root.
+struct BodySizes {
+  std::vector<std::uint32_t> open;
+  std::uint32_t root = 0;
+};
+
+BodySizes body_sizes(std::span<const RuleSpan> pairs) {
+  BodySizes sizes;
+  sizes.open.assign(pairs.size(), 0);
+  std::vector<std::size_t> frames;  // indices of the open start tags
+  auto count = [&]() -> std::uint32_t& {
+    return frames.empty() ? sizes.root : sizes.open[frames.back()];
+  };
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    std::optional<RuleSpan> element = first_child(pairs[i]);
+    if (!element) continue;
+    if (element->rule() != Rule::html_tag) {
+      ++count();
+      continue;
+    }
+    std::optional<RuleSpan> tag = first_child(*element);
+    if (!tag) continue;
+    if (tag->rule() == Rule::html_end_tag) {
+      if (!frames.empty()) frames.pop_back();
+      continue;
+    }
+    ++count();
+    if (tag->rule() != Rule::html_start_tag) continue;
+    std::optional<RuleSpan> name = tag_name_pair(*tag);
+    if (name && !is_html_void_element(name->text())) frames.push_back(i);
+  }
+  return sizes;
 }
 
 class TreeBuilder {
  public:
-  TreeBuilder(const ParserContext& ctx, std::vector<Comment> root_comments) : ctx_(ctx) {
+  // `sizes`: body_sizes of the pairs that add receives, in that order.
+  TreeBuilder(const ParserContext& ctx, std::vector<Comment> root_comments, BodySizes sizes)
+      : ctx_(ctx), sizes_(std::move(sizes)) {
     root_.comments = std::move(root_comments);
+    root_.elements.reserve(sizes_.root);
   }
 
   ParseStatus add(const RuleSpan& pair) {
+    current_ = next_++;
     if (pair.rule() == Rule::EOI) return {};
     if (auto ok = expect_rule(pair, Rule::template_element, ctx_); !ok) return ok;
     std::optional<RuleSpan> element = first_child(pair);
@@ -133,13 +188,18 @@ class TreeBuilder {
                                            name.content + "> before end of template",
                                        stack_.back().start_tag.token));
     }
+    if (auto ok = definitions_.finish(root_, ctx_); !ok) return parse_failure(std::move(ok).error());
     return std::move(root_);
   }
 
  private:
   Template& target() { return stack_.empty() ? root_ : stack_.back().body; }
 
+  // Every template's list of used variables grows with its elements (see
+  // fill_node_used_variables): a node's own list is complete here, since its
+  // body was complete before it.
   ParseStatus place(Node&& node, std::vector<syntax_tree::StaticNamedSlot> slots) {
+    fill_node_used_variables(node);
     FillSearch& search = stack_.empty() ? root_fill_search_ : stack_.back().fill_search;
     return check_component_structure(std::move(node), std::move(slots), stack_, target(), search,
                                      ctx_);
@@ -164,6 +224,8 @@ class TreeBuilder {
     if (auto ok = expect_rule(*it, Rule::html_raw_start_tag, ctx_); !ok) return ok;
     auto start = build_start_tag(*it, ctx_);
     if (!start) return parse_failure(std::move(start).error());
+    // A raw block's node introduces no names.
+    definitions_.node(start->start_tag, {}, /*opens_body=*/false, ctx_);
     if (++it == children.end()) {
       return parse_failure(pair_error(ctx_, "html_raw should contain html_raw_content", element));
     }
@@ -181,7 +243,11 @@ class TreeBuilder {
     if (auto ok = check_directive_case(node, ctx_); !ok) return ok;
     if (auto ok = check_tag_rules(node, *ctx_.rules, ctx_); !ok) return ok;
     if (auto ok = check_meta_attributes(node, ctx_); !ok) return ok;
-    target().elements.emplace_back(std::move(node));
+    fill_node_used_variables(node);
+    const std::vector<Token>& used = std::get<Node::WithBody>(node.variant).used_variables;
+    Template& into = target();
+    into.used_variables.insert(into.used_variables.end(), used.begin(), used.end());
+    into.elements.emplace_back(std::move(node));
     return {};
   }
 
@@ -205,6 +271,7 @@ class TreeBuilder {
     if (auto ok = expect_rule(*it, rules->start_tag, ctx_); !ok) return ok;
     auto start = build_start_tag(*it, ctx_);
     if (!start) return parse_failure(std::move(start).error());
+    definitions_.node(start->start_tag, start->introduced_variables, /*opens_body=*/false, ctx_);
     if (++it == children.end()) {
       return parse_failure(pair_error(ctx_, "HTML text container should contain a body", element));
     }
@@ -278,15 +345,18 @@ class TreeBuilder {
           ctx_, "Tags nested too deeply: more than " + std::to_string(kMaxOpenTags) + " open tags",
           start->start_tag.token));
     }
+    definitions_.node(start->start_tag, start->introduced_variables, /*opens_body=*/true, ctx_);
     stack_.push_back(OpenTag{std::move(start->start_tag), Template(),
                              std::move(start->introduced_variables), std::move(start->slots),
                              FillSearch{}});
+    if (current_ < sizes_.open.size()) stack_.back().body.elements.reserve(sizes_.open[current_]);
     return {};
   }
 
   // A void element keeps only the start tag's own comments; a self-closing
   // tag also those of its attributes.
   ParseStatus add_self_closing(StartTagParts start, bool with_attribute_comments) {
+    definitions_.node(start.start_tag, start.introduced_variables, /*opens_body=*/false, ctx_);
     Node::SelfClosing node;
     node.comments = start.start_tag.comments;
     if (with_attribute_comments) {
@@ -316,13 +386,19 @@ class TreeBuilder {
     }
     OpenTag frame = std::move(stack_.back());
     stack_.pop_back();
+    definitions_.close();
     Node node = make_node(std::move(frame.start_tag), std::move(*end), std::move(frame.body),
                           std::move(frame.introduced_variables));
     return place(std::move(node), std::move(frame.slots));
   }
 
   const ParserContext& ctx_;
+  BodySizes sizes_;
+  std::size_t next_ = 0;     // the index of the next pair add receives
+  std::size_t current_ = 0;  // the index of the pair being added
   Template root_;
+  // The variable definitions of every node met so far.
+  DefinitionChecks definitions_;
   FillSearch root_fill_search_;
   std::vector<OpenTag> stack_;
 };
@@ -387,8 +463,8 @@ ParseResult<RuleSpan> expect_single_child(const RuleSpan& pair, Rule rule,
 
 ParseResult<SplitChildren> split_children(const RuleSpan& pair, const ParserContext& ctx) {
   SplitChildren split;
+  // Not sized first: counting the children walks them all again.
   const grammar::RuleSpanList children = pair.children();
-  split.children.reserve(children.size());
   for (RuleSpan child : children) {
     if (child.rule() == Rule::spacing || child.rule() == Rule::spacing_with_whitespace) {
       if (auto ok = collect_spacing_comments(child, ctx, split.comments); !ok) {
@@ -450,17 +526,11 @@ ParseResult<Template> build_template(std::string_view text, ParserContext ctx) {
   if (!split) return parse_failure(std::move(split).error());
   ctx.grammar_lines = &lines;
 
-  TreeBuilder builder(ctx, std::move(split->comments));
+  TreeBuilder builder(ctx, std::move(split->comments), body_sizes(split->children.view()));
   for (const RuleSpan& pair : split->children) {
     if (auto ok = builder.add(pair); !ok) return parse_failure(std::move(ok).error());
   }
-  auto result = std::move(builder).finish();
-  if (!result) return result;
-  fill_template_used_variables(*result);
-  if (auto ok = check_variable_definitions(*result, ctx); !ok) {
-    return parse_failure(std::move(ok).error());
-  }
-  return result;
+  return std::move(builder).finish();
 }
 
 }  // namespace dravo::template_parser

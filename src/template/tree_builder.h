@@ -5,8 +5,9 @@
 // expressions and text). build_template nests them with a stack of open
 // tags, pairs every end tag with its start tag (names compared ASCII case-
 // insensitively), completes void elements at once, hands every completed
-// node to the placement checks and finally computes the used variables and
-// checks the variable definitions of the whole template.
+// node to the placement checks, fills each node's used variables as it is
+// completed, and checks each node's variable definitions at its start tag
+// (what depends on the names the whole template reads, once it is complete).
 //
 //   ParserContext ctx = ...;  // see parser.h
 //   auto tree = build_template(text, ctx);
@@ -14,8 +15,10 @@
 #ifndef DRAVO_TEMPLATE_TREE_BUILDER_H_
 #define DRAVO_TEMPLATE_TREE_BUILDER_H_
 
+#include <array>
 #include <cstddef>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -44,10 +47,42 @@ ParseStatus expect_one_of_rules(const grammar::RuleSpan& pair,
 ParseResult<grammar::RuleSpan> expect_single_child(const grammar::RuleSpan& pair,
                                                    grammar::Rule rule, const ParserContext& ctx);
 
+// Pairs in source order. A tag's name and attributes or an expression's
+// source are a few pairs, kept in place without allocating; a longer list
+// (the elements of a whole template) moves to the heap.
+class PairList {
+ public:
+  void push_back(const grammar::RuleSpan& pair) {
+    if (spilled_.empty() && size_ < kInline) {
+      inline_[size_++] = pair;
+      return;
+    }
+    if (spilled_.empty()) spilled_.assign(inline_.begin(), inline_.begin() + size_);
+    spilled_.push_back(pair);
+    ++size_;
+  }
+  std::span<const grammar::RuleSpan> view() const {
+    return spilled_.empty() ? std::span<const grammar::RuleSpan>(inline_.data(), size_)
+                            : std::span<const grammar::RuleSpan>(spilled_);
+  }
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  const grammar::RuleSpan& front() const { return view().front(); }
+  const grammar::RuleSpan& operator[](std::size_t i) const { return view()[i]; }
+  const grammar::RuleSpan* begin() const { return view().data(); }
+  const grammar::RuleSpan* end() const { return view().data() + size_; }
+
+ private:
+  static constexpr std::size_t kInline = 8;
+  std::size_t size_ = 0;
+  std::array<grammar::RuleSpan, kInline> inline_;
+  std::vector<grammar::RuleSpan> spilled_;
+};
+
 // A pair's children without the spacing between them, and the template
 // comments written there, both in source order.
 struct SplitChildren {
-  std::vector<grammar::RuleSpan> children;
+  PairList children;
   std::vector<syntax_tree::Comment> comments;
 };
 ParseResult<SplitChildren> split_children(const grammar::RuleSpan& pair, const ParserContext& ctx);

@@ -1,7 +1,9 @@
 #include "template/variable_scope.h"
 
 #include <algorithm>
+#include <deque>
 #include <optional>
+#include <span>
 #include <unordered_set>
 #include <utility>
 
@@ -16,8 +18,6 @@ using syntax_tree::Node;
 using syntax_tree::Template;
 using syntax_tree::Token;
 
-using NameSet = std::unordered_set<std::string>;
-
 bool is_control_flow_attribute(std::string_view key) {
   return key == "d-if" || key == "d-for" || key == "d-elif" || key == "d-else" || key == "d-empty";
 }
@@ -29,13 +29,14 @@ const std::vector<Token>& introduced_of(const Node& node) {
 
 // A node that repeats itself over the loop of a `d-for` attribute: its other
 // attributes may read the loop variables.
-bool is_for_host(const Node& node) {
-  const syntax_tree::HtmlStartTag& tag = node.start_tag();
+bool is_for_host(const syntax_tree::HtmlStartTag& tag, const std::vector<Token>& introduced) {
   if (tag.name.content == "d-for" || tag.name.content == "d-fill") return false;
-  if (introduced_of(node).empty()) return false;
+  if (introduced.empty()) return false;
   return std::any_of(tag.attrs.begin(), tag.attrs.end(),
                      [](const HtmlAttr& attr) { return attr.key.content == "d-for"; });
 }
+
+bool is_for_host(const Node& node) { return is_for_host(node.start_tag(), introduced_of(node)); }
 
 void append(std::vector<Token>& to, const std::vector<Token>& from) {
   to.insert(to.end(), from.begin(), from.end());
@@ -76,6 +77,38 @@ void append_not_introduced(std::vector<Token>& to, const std::vector<Token>& use
   }
 }
 
+// A completed node's list: its body's uses (less the names it introduces)
+// and those of its attributes.
+void fill_node_list(Node& node) {
+  const std::vector<Token>& introduced = introduced_of(node);
+  std::optional<IntroducedNames> names;
+  if (!introduced.empty()) names.emplace(introduced);
+  const std::vector<HtmlAttr>& attrs = node.start_tag().attrs;
+  std::vector<Token> collected;
+  std::size_t size = 0;
+  for (const HtmlAttr& attr : attrs) size += attr.used_variables.size();
+  if (auto* with_body = std::get_if<Node::WithBody>(&node.variant)) {
+    const std::vector<Token>& inner = with_body->body.used_variables;
+    collected.reserve(size + inner.size());
+    if (names) {
+      append_not_introduced(collected, inner, *names);
+    } else {
+      append(collected, inner);
+    }
+  } else {
+    collected.reserve(size);
+  }
+  const bool for_host = names && is_for_host(node);
+  for (const HtmlAttr& attr : attrs) {
+    if (for_host && !is_control_flow_attribute(attr.key.content)) {
+      append_not_introduced(collected, attr.used_variables, *names);
+    } else {
+      append(collected, attr.used_variables);
+    }
+  }
+  std::visit([&](auto& v) { v.used_variables = std::move(collected); }, node.variant);
+}
+
 // Fills the used variables of `record` and of every node and body in it.
 // Each list is built once, by copying the lists one level down: a body's
 // list holds its elements' uses, a node's list its body's uses (less the
@@ -91,35 +124,11 @@ void fill_used_variables(Template& record) {
     }
     Node* node = std::get_if<Node>(&element.variant);
     if (!node) continue;
-    const std::vector<Token>& introduced = introduced_of(*node);
-    std::optional<IntroducedNames> names;
-    if (!introduced.empty()) names.emplace(introduced);
-    const std::vector<HtmlAttr>& attrs = node->start_tag().attrs;
-    std::vector<Token> collected;
-    std::size_t size = 0;
-    for (const HtmlAttr& attr : attrs) size += attr.used_variables.size();
     if (auto* with_body = std::get_if<Node::WithBody>(&node->variant)) {
       fill_used_variables(with_body->body);
-      const std::vector<Token>& inner = with_body->body.used_variables;
-      collected.reserve(size + inner.size());
-      if (names) {
-        append_not_introduced(collected, inner, *names);
-      } else {
-        append(collected, inner);
-      }
-    } else {
-      collected.reserve(size);
     }
-    const bool for_host = names && is_for_host(*node);
-    for (const HtmlAttr& attr : attrs) {
-      if (for_host && !is_control_flow_attribute(attr.key.content)) {
-        append_not_introduced(collected, attr.used_variables, *names);
-      } else {
-        append(collected, attr.used_variables);
-      }
-    }
-    total += collected.size();
-    std::visit([&](auto& v) { v.used_variables = std::move(collected); }, node->variant);
+    fill_node_list(*node);
+    std::visit([&](const auto& v) { total += v.used_variables.size(); }, node->variant);
   }
   std::vector<Token>& result = record.used_variables;
   result.clear();
@@ -139,62 +148,124 @@ std::string taken_message(const Token& variable, const std::string& location) {
          "name.";
 }
 
-bool in_scope(const std::vector<std::string>& scope, const std::string& name) {
+// The NFKC keys of the names one check compares, as views: an ASCII name
+// is its own key and is viewed where it is held; the normal form of any
+// other is kept here (a deque never moves what it holds).
+class NameKeys {
+ public:
+  std::string_view of(const std::string& name) {
+    if (is_ascii(name)) return name;
+    return normalised_.emplace_back(python_syntax::nfkc(name));
+  }
+
+ private:
+  std::deque<std::string> normalised_;
+};
+
+using NameSet = std::unordered_set<std::string_view>;
+
+bool in_scope(std::span<const std::string> scope, std::string_view name) {
   return std::find(scope.begin(), scope.end(), name) != scope.end();
 }
 
-ParseStatus check_elements(const std::vector<syntax_tree::TemplateElement>& elements,
-                           const NameSet& read, const std::vector<std::string>& scope,
-                           const ParserContext& ctx) {
+// A few names a node defines are searched in order where they were pushed;
+// many (a hostile loop clause) are hashed.
+constexpr std::size_t kLinearNames = 16;
+
+// The walk of check_variable_definitions: each node in document order, with
+// a body's nodes between its node and the node's next sibling.
+void visit_nodes(const std::vector<syntax_tree::TemplateElement>& elements,
+                 DefinitionChecks& checks, const ParserContext& ctx) {
   for (const syntax_tree::TemplateElement& element : elements) {
     const Node* node = std::get_if<Node>(&element.variant);
     if (!node) continue;
-    auto location = [&] { return "tag '<" + node->start_tag().name.content + ">'"; };
-    // The scope inside the node: the outer one unless the node binds names.
-    const std::vector<Token>& introduced = introduced_of(*node);
-    std::vector<std::string> inner;
-    if (!introduced.empty()) inner = scope;
-    const std::vector<std::string>& inside = introduced.empty() ? scope : inner;
-    NameSet own;
-    for (const Token& variable : introduced) {
-      std::string name = variable_key(variable.content);
-      if (own.contains(name)) {
-        return parse_failure(token_error(ctx,
-                                         "Cannot define variable '" + variable.content +
-                                             "' more than once in " + location() +
-                                             ". Use a distinct name for each binding.",
-                                         variable));
-      }
-      if (read.contains(name) || in_scope(scope, name)) {
-        return parse_failure(token_error(ctx, taken_message(variable, location()), variable));
-      }
-      own.insert(name);
-      inner.push_back(std::move(name));
-    }
-    const bool for_host = is_for_host(*node);
-    for (const HtmlAttr& attr : node->start_tag().attrs) {
-      // Only a template-valued attribute records definitions.
-      if (attr.kind != syntax_tree::HtmlAttrKind::Template) continue;
-      auto found = ctx.attribute_definitions->find({attr.token.start_index, attr.token.end_index});
-      if (found == ctx.attribute_definitions->end()) continue;
-      const std::vector<std::string>& visible =
-          for_host && !is_control_flow_attribute(attr.key.content) ? inside : scope;
-      for (const Token& variable : found->second) {
-        std::string name = variable_key(variable.content);
-        if (read.contains(name) || in_scope(visible, name)) {
-          return parse_failure(
-              token_error(ctx, taken_message(variable, "nested template attribute"), variable));
-        }
-      }
-    }
-    if (auto* with_body = std::get_if<Node::WithBody>(&node->variant)) {
-      if (auto ok = check_elements(with_body->body.elements, read, inside, ctx); !ok) return ok;
+    const auto* with_body = std::get_if<Node::WithBody>(&node->variant);
+    checks.node(node->start_tag(), introduced_of(*node), with_body != nullptr, ctx);
+    if (with_body) {
+      visit_nodes(with_body->body.elements, checks, ctx);
+      checks.close();
     }
   }
-  return {};
 }
 
 }  // namespace
+
+void DefinitionChecks::node(const syntax_tree::HtmlStartTag& tag,
+                            const std::vector<Token>& introduced, bool opens_body,
+                            const ParserContext& ctx) {
+  const std::size_t base = scope_.size();
+  if (opens_body) frames_.push_back(base);
+  if (failure_) return;
+  std::string location;
+  if (!introduced.empty()) location = "tag '<" + tag.name.content + ">'";
+  std::unordered_set<std::string> own;  // only for many names
+  for (const Token& variable : introduced) {
+    std::string name = variable_key(variable.content);
+    const bool repeated = introduced.size() > kLinearNames
+                              ? !own.insert(name).second
+                              : in_scope(std::span(scope_).subspan(base), name);
+    if (repeated) {
+      failure_ = token_error(ctx,
+                             "Cannot define variable '" + variable.content + "' more than once in " +
+                                 location + ". Use a distinct name for each binding.",
+                             variable);
+      break;
+    }
+    reads_.push_back({variable, location});
+    if (in_scope(std::span(scope_.data(), base), name)) {
+      failure_ = token_error(ctx, taken_message(variable, location), variable);
+      break;
+    }
+    scope_.push_back(std::move(name));
+  }
+  if (!failure_) check_attribute_definitions(tag, introduced, base, ctx);
+  if (!opens_body) scope_.resize(base);
+}
+
+void DefinitionChecks::check_attribute_definitions(const syntax_tree::HtmlStartTag& tag,
+                                                   const std::vector<Token>& introduced,
+                                                   std::size_t base, const ParserContext& ctx) {
+  const bool for_host = is_for_host(tag, introduced);
+  for (const HtmlAttr& attr : tag.attrs) {
+    // Only a template-valued attribute records definitions.
+    if (attr.kind != syntax_tree::HtmlAttrKind::Template) continue;
+    auto found = ctx.attribute_definitions->find({attr.token.start_index, attr.token.end_index});
+    if (found == ctx.attribute_definitions->end()) continue;
+    const std::span<const std::string> visible(
+        scope_.data(),
+        for_host && !is_control_flow_attribute(attr.key.content) ? scope_.size() : base);
+    for (const Token& variable : found->second) {
+      reads_.push_back({variable, "nested template attribute"});
+      if (in_scope(visible, variable_key(variable.content))) {
+        failure_ = token_error(ctx, taken_message(variable, "nested template attribute"), variable);
+        return;
+      }
+    }
+  }
+}
+
+void DefinitionChecks::close() {
+  if (frames_.empty()) return;
+  scope_.resize(frames_.back());
+  frames_.pop_back();
+}
+
+ParseStatus DefinitionChecks::finish(const Template& tree, const ParserContext& ctx) {
+  if (!reads_.empty()) {
+    NameKeys keys;
+    NameSet read;
+    read.reserve(tree.used_variables.size());
+    for (const Token& token : tree.used_variables) read.insert(keys.of(token.content));
+    for (const Definition& definition : reads_) {
+      if (read.contains(keys.of(definition.variable.content))) {
+        return parse_failure(token_error(
+            ctx, taken_message(definition.variable, definition.location), definition.variable));
+      }
+    }
+  }
+  if (failure_) return parse_failure(*failure_);
+  return {};
+}
 
 // ASCII text is its own normal form; most names are ASCII.
 std::string variable_key(std::string_view name) {
@@ -216,10 +287,12 @@ std::vector<Token> compute_used_variables(Template& tree) {
 
 void fill_template_used_variables(Template& tree) { fill_used_variables(tree); }
 
+void fill_node_used_variables(Node& node) { fill_node_list(node); }
+
 ParseStatus check_variable_definitions(const Template& tree, const ParserContext& ctx) {
-  NameSet read;
-  for (const Token& token : tree.used_variables) read.insert(variable_key(token.content));
-  return check_elements(tree.elements, read, {}, ctx);
+  DefinitionChecks checks;
+  visit_nodes(tree.elements, checks, ctx);
+  return checks.finish(tree, ctx);
 }
 
 }  // namespace dravo::template_parser
