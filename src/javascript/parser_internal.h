@@ -6,6 +6,7 @@
 #define DRAVO_JAVASCRIPT_PARSER_INTERNAL_H_
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -154,8 +155,13 @@ class Parser {
   }
 
   // ---- Nodes --------------------------------------------------------------
+  // A node starts as a copy of a blank one: the compiler copies a constant
+  // of this size with a few vector moves, where zeroing it in place costs a
+  // string instruction whose start-up outweighs a small node's parse.
   Node* make(NodeType type, uint32_t start) {
-    Node* n = arena_.make<Node>();
+    static constexpr Node kBlank{};
+    Node* n = static_cast<Node*>(arena_.allocate(sizeof(Node), alignof(Node)));
+    std::memcpy(static_cast<void*>(n), &kBlank, sizeof(Node));
     n->type = type;
     n->start = start;
     return n;
@@ -169,8 +175,8 @@ class Parser {
     return n;
   }
   Node* copy_node(const Node* n) {
-    Node* out = arena_.make<Node>();
-    *out = *n;
+    Node* out = static_cast<Node*>(arena_.allocate(sizeof(Node), alignof(Node)));
+    std::memcpy(static_cast<void*>(out), n, sizeof(Node));
     return out;
   }
   // Lists are collected on one shared stack and copied out when complete;
