@@ -591,7 +591,7 @@ void Parser::add_export(std::string_view name, const Node* at) {
 
 void Parser::add_export_bindings(const Node* declaration) {
   if (declaration->type == NodeType::VariableDeclaration) {
-    std::pmr::vector<const Node*> names(arena_.memory());
+    ArenaVector<const Node*> names(&arena_);
     for (const Node* d : declaration->declarations()) collect_bound_names(d->id(), names);
     for (const Node* id : names) add_export(id->name(), id);
   } else if (declaration->id()) {

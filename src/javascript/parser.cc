@@ -84,7 +84,7 @@ void Parser::pop_scope() {
   scopes_.pop_back();
 }
 
-void Parser::collect_bound_names(const Node* p, std::pmr::vector<const Node*>& out) {
+void Parser::collect_bound_names(const Node* p, ArenaVector<const Node*>& out) {
   if (!p) return;
   switch (p->type) {
     case NodeType::Identifier:
@@ -110,7 +110,7 @@ void Parser::collect_bound_names(const Node* p, std::pmr::vector<const Node*>& o
 }
 
 void Parser::declare_pattern(const Node* pattern, Binding kind) {
-  std::pmr::vector<const Node*> names(arena_.memory());
+  ArenaVector<const Node*> names(&arena_);
   collect_bound_names(pattern, names);
   for (const Node* id : names) declare(id, kind);
 }

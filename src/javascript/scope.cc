@@ -17,7 +17,7 @@ class NameIds {
  public:
   static constexpr uint32_t kNone = UINT32_MAX;
 
-  explicit NameIds(std::pmr::memory_resource* memory) : slots_(memory) {}
+  explicit NameIds(Arena* memory) : slots_(memory) {}
 
   uint32_t size() const { return count_; }
 
@@ -47,14 +47,14 @@ class NameIds {
   }
 
   void grow() {
-    std::pmr::vector<Slot> old = std::move(slots_);
-    slots_ = std::pmr::vector<Slot>(old.empty() ? 32 : old.size() * 2, Slot{}, old.get_allocator());
+    ArenaVector<Slot> old = std::move(slots_);
+    slots_ = ArenaVector<Slot>(old.empty() ? 32 : old.size() * 2, Slot{}, old.get_allocator());
     for (const Slot& slot : old) {
       if (slot.id != kNone) slots_[find_slot(slot.name)] = slot;
     }
   }
 
-  std::pmr::vector<Slot> slots_;
+  ArenaVector<Slot> slots_;
   uint32_t count_ = 0;
 };
 
@@ -83,7 +83,7 @@ const Scope* ScopeAnalysis::scope_of(const Node* block) const { return scope_by_
 class ScopeBuilder {
  public:
   ScopeBuilder(ScopeAnalysis& out, const ScopeOptions& options)
-      : out_(out), lookups_(options.node_lookups), memory_(out.arena_->memory()) {
+      : out_(out), lookups_(options.node_lookups), memory_(out.arena_.get()) {
     // Room for a snippet's scopes, variables and references, so that the
     // lists do not grow step by step from one (each step a call into the
     // arena) on every request.
@@ -592,8 +592,8 @@ class ScopeBuilder {
   // The builder's working lists draw from the analysis' memory as well: a
   // few times the size of the final lists, released with them.
   template <typename T>
-  using List = std::pmr::vector<T>;
-  std::pmr::memory_resource* memory_;
+  using List = ArenaVector<T>;
+  Arena* memory_;
   List<const Node*> spine_{memory_};  // the links of the chains being visited
   Scope* current_ = nullptr;
   uint32_t clock_ = 0;

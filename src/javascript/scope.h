@@ -23,7 +23,6 @@
 
 #include <expected>
 #include <memory>
-#include <memory_resource>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -60,19 +59,19 @@ struct Reference {
 // The lists of scopes and variables take their memory from the analysis,
 // which releases it all at once.
 struct Variable {
-  explicit Variable(std::pmr::memory_resource* memory) : identifiers(memory), references(memory) {}
+  explicit Variable(Arena* memory) : identifiers(memory), references(memory) {}
 
   std::string_view name;
   DeclarationKind kind = DeclarationKind::Var;
   const Scope* scope = nullptr;
   // The declaring identifiers (several for e.g. "var x; var x;").
-  std::pmr::vector<const Node*> identifiers;
+  ArenaVector<const Node*> identifiers;
   // Every reference resolved to this variable, in source order.
-  std::pmr::vector<const Reference*> references;
+  ArenaVector<const Reference*> references;
 };
 
 struct Scope {
-  explicit Scope(std::pmr::memory_resource* memory)
+  explicit Scope(Arena* memory)
       : children(memory), variables(memory), references(memory), index_(memory) {}
 
   ScopeKind kind = ScopeKind::Global;
@@ -81,9 +80,9 @@ struct Scope {
   // The nearest enclosing scope (this one included) that var declarations
   // go to: a function, the module, a class field initialiser or static block.
   const Scope* variable_scope = nullptr;
-  std::pmr::vector<const Scope*> children;
-  std::pmr::vector<const Variable*> variables;  // in declaration order
-  std::pmr::vector<const Reference*> references;  // those that occur directly here
+  ArenaVector<const Scope*> children;
+  ArenaVector<const Variable*> variables;  // in declaration order
+  ArenaVector<const Reference*> references;  // those that occur directly here
 
   // The variable of this scope named `name`, or null.
   const Variable* find(std::string_view name) const;
@@ -129,13 +128,13 @@ class ScopeAnalysis {
   // scopes, variables and references are never destroyed one by one; their
   // lists hold only memory of the arena.
   std::unique_ptr<Arena> arena_ = std::make_unique<Arena>();
-  std::pmr::vector<Scope*> scopes_{arena_->memory()};        // in the order the walk entered them
-  std::pmr::vector<Variable*> variables_{arena_->memory()};
-  std::pmr::vector<Reference*> references_{arena_->memory()};  // in walk order
-  std::pmr::vector<const Reference*> unresolved_{arena_->memory()};
-  NodeMap<const Reference*> reference_by_node_{arena_->memory()};
-  NodeMap<const Variable*> variable_by_node_{arena_->memory()};
-  NodeMap<const Scope*> scope_by_node_{arena_->memory()};
+  ArenaVector<Scope*> scopes_{arena_.get()};        // in the order the walk entered them
+  ArenaVector<Variable*> variables_{arena_.get()};
+  ArenaVector<Reference*> references_{arena_.get()};  // in walk order
+  ArenaVector<const Reference*> unresolved_{arena_.get()};
+  NodeMap<const Reference*> reference_by_node_{arena_.get()};
+  NodeMap<const Variable*> variable_by_node_{arena_.get()};
+  NodeMap<const Scope*> scope_by_node_{arena_.get()};
 };
 
 // Analyses the scopes of a Program produced by parse_module(). The analysis
