@@ -33,6 +33,9 @@ class Module {
  public:
   const Node& program() const { return *program_; }
   std::string_view source() const { return source_; }
+  // The arena that holds the tree, for data that lives as long as it (a
+  // scope analysis, say).
+  Arena& arena() { return *arena_; }
 
  private:
   friend std::expected<Module, SyntaxError> parse_module(std::initializer_list<std::string_view>,

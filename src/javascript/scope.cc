@@ -83,7 +83,7 @@ const Scope* ScopeAnalysis::scope_of(const Node* block) const { return scope_by_
 class ScopeBuilder {
  public:
   ScopeBuilder(ScopeAnalysis& out, const ScopeOptions& options)
-      : out_(out), lookups_(options.node_lookups), memory_(out.arena_.get()) {
+      : out_(out), lookups_(options.node_lookups), memory_(out.arena_) {
     // Room for a snippet's scopes, variables and references, so that the
     // lists do not grow step by step from one (each step a call into the
     // arena) on every request.
@@ -602,7 +602,7 @@ class ScopeBuilder {
 
 std::expected<ScopeAnalysis, SyntaxError> analyze_scopes(const Node& program, const ScopeOptions& options) {
   if (program.type != NodeType::Program) return std::unexpected(SyntaxError{"Not a program", program.start, program.end});
-  ScopeAnalysis analysis;
+  ScopeAnalysis analysis(options.arena);
   ScopeBuilder(analysis, options).run(program);
   return analysis;
 }

@@ -101,11 +101,18 @@ struct ScopeOptions {
   // Whether reference_of(), variable_of() and scope_of() answer; callers
   // that only walk the scope tree and the references skip building them.
   bool node_lookups = true;
+  // The arena the analysis allocates from, which must outlive it (the
+  // arena of the parsed Module, which the analysis may not outlive anyway);
+  // when null, the analysis owns an arena of its own. Sharing the parse's
+  // arena saves a short snippet an arena of its own.
+  Arena* arena = nullptr;
 };
 
 class ScopeAnalysis {
  public:
-  ScopeAnalysis() = default;
+  // Allocates from `arena`, or from an arena of its own when it is null.
+  explicit ScopeAnalysis(Arena* arena = nullptr)
+      : own_arena_(arena ? nullptr : std::make_unique<Arena>()), arena_(arena ? arena : own_arena_.get()) {}
   ScopeAnalysis(ScopeAnalysis&&) = default;
   // Not assignable: the old scopes would outlive the memory they use.
   ScopeAnalysis& operator=(ScopeAnalysis&&) = delete;
@@ -124,17 +131,18 @@ class ScopeAnalysis {
 
  private:
   friend class ScopeBuilder;
-  // Declared first, so destroyed last: everything below lives in it. The
-  // scopes, variables and references are never destroyed one by one; their
-  // lists hold only memory of the arena.
-  std::unique_ptr<Arena> arena_ = std::make_unique<Arena>();
-  ArenaVector<Scope*> scopes_{arena_.get()};        // in the order the walk entered them
-  ArenaVector<Variable*> variables_{arena_.get()};
-  ArenaVector<Reference*> references_{arena_.get()};  // in walk order
-  ArenaVector<const Reference*> unresolved_{arena_.get()};
-  NodeMap<const Reference*> reference_by_node_{arena_.get()};
-  NodeMap<const Variable*> variable_by_node_{arena_.get()};
-  NodeMap<const Scope*> scope_by_node_{arena_.get()};
+  // Declared first, so destroyed last: everything below lives in the
+  // arena. The scopes, variables and references are never destroyed one by
+  // one; their lists hold only memory of the arena.
+  std::unique_ptr<Arena> own_arena_;
+  Arena* arena_;
+  ArenaVector<Scope*> scopes_{arena_};        // in the order the walk entered them
+  ArenaVector<Variable*> variables_{arena_};
+  ArenaVector<Reference*> references_{arena_};  // in walk order
+  ArenaVector<const Reference*> unresolved_{arena_};
+  NodeMap<const Reference*> reference_by_node_{arena_};
+  NodeMap<const Variable*> variable_by_node_{arena_};
+  NodeMap<const Scope*> scope_by_node_{arena_};
 };
 
 // Analyses the scopes of a Program produced by parse_module(). The analysis
