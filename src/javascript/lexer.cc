@@ -34,6 +34,16 @@ constexpr auto kAsciiNameChars = [] {
 
 bool is_ascii_name_char(char c) { return kAsciiNameChars[static_cast<uint8_t>(c)]; }
 
+// The bytes that may begin white space, a line terminator or a comment:
+// any other byte starts the token at once.
+constexpr auto kSpaceStarts = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[c] = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == 0x0B || c == 0x0C || c == '/' || c >= 0x80;
+  }
+  return table;
+}();
+
 // Combines a low surrogate with a high surrogate that an escape wrote just
 // before it, so "\uD83D\uDE00" becomes one character. Source text is
 // well-formed UTF-8, so an encoded surrogate in `out` always came from an
@@ -206,7 +216,11 @@ bool Lexer::skip_space_and_comments() {
 
 Token Lexer::next() {
   Token t;
-  t.newline_before = skip_space_and_comments();
+  // Tokens are mostly apart by one space or none.
+  if (pos_ < src_.size() && src_[pos_] == ' ') ++pos_;
+  if (pos_ < src_.size() && kSpaceStarts[static_cast<uint8_t>(src_[pos_])]) {
+    t.newline_before = skip_space_and_comments();
+  }
   t.start = pos_;
   if (pos_ >= src_.size()) {
     t.type = TokenType::Eof;
