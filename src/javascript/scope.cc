@@ -83,7 +83,7 @@ const Scope* ScopeAnalysis::scope_of(const Node* block) const { return scope_by_
 class ScopeBuilder {
  public:
   ScopeBuilder(ScopeAnalysis& out, const ScopeOptions& options)
-      : out_(out), lookups_(options.node_lookups), memory_(out.arena_) {
+      : out_(out), lookups_(options.node_lookups), lists_(options.scope_lists), memory_(out.arena_) {
     // Room for a snippet's scopes, variables and references, so that the
     // lists do not grow step by step from one (each step a call into the
     // arena) on every request.
@@ -115,7 +115,7 @@ class ScopeBuilder {
     bool var_scope = kind == ScopeKind::Function || kind == ScopeKind::Module || kind == ScopeKind::Global ||
                      kind == ScopeKind::ClassFieldInitializer || kind == ScopeKind::ClassStaticBlock;
     s.variable_scope = var_scope ? &s : current_->variable_scope;
-    if (current_) current_->children.push_back(&s);
+    if (current_ && lists_) current_->children.push_back(&s);
     if (lookups_ && kind != ScopeKind::Global) out_.scope_by_node_.set(block, &s);
     current_ = &s;
     return &s;
@@ -152,7 +152,7 @@ class ScopeBuilder {
     r.from = current_;
     r.read = read;
     r.write = write;
-    current_->references.push_back(&r);
+    if (lists_) current_->references.push_back(&r);
     if (lookups_) out_.reference_by_node_.set(id, &r);
   }
 
@@ -177,7 +177,9 @@ class ScopeBuilder {
       if (!std::is_sorted(list.begin(), list.end(), by_position)) std::stable_sort(list.begin(), list.end(), by_position);
     };
     sort(out_.unresolved_);
-    for (Variable* v : out_.variables_) sort(v->references);
+    if (lists_) {
+      for (Variable* v : out_.variables_) sort(v->references);
+    }
   }
 
   // The scopes a search may visit: per reference, and once for all.
@@ -196,7 +198,7 @@ class ScopeBuilder {
         Variable* v = s->find_mutable(name);
         if (v && visible_from_parameters(*r, *v)) {
           r->resolved = v;
-          v->references.push_back(r);
+          if (lists_) v->references.push_back(r);
         }
       }
       if (!r->resolved) out_.unresolved_.push_back(r);
@@ -263,7 +265,7 @@ class ScopeBuilder {
         for (size_t k = open.size(); k-- > 0;) {
           if (visible_from_parameters(r, *open[k])) {
             r.resolved = open[k];
-            open[k]->references.push_back(&r);
+            if (lists_) open[k]->references.push_back(&r);
             break;
           }
         }
@@ -589,6 +591,7 @@ class ScopeBuilder {
 
   ScopeAnalysis& out_;
   bool lookups_;
+  bool lists_;
   // The builder's working lists draw from the analysis' memory as well: a
   // few times the size of the final lists, released with them.
   template <typename T>

@@ -101,6 +101,10 @@ struct ScopeOptions {
   // Whether reference_of(), variable_of() and scope_of() answer; callers
   // that only walk the scope tree and the references skip building them.
   bool node_lookups = true;
+  // Whether each scope lists its children and the references that occur in
+  // it, and each variable the references resolved to it; callers that read
+  // only the unresolved references skip them (the lists are then empty).
+  bool scope_lists = true;
   // The arena the analysis allocates from, which must outlive it (the
   // arena of the parsed Module, which the analysis may not outlive anyway);
   // when null, the analysis owns an arena of its own. Sharing the parse's

@@ -64,7 +64,7 @@ BrowserSourceAnalysis analyze_browser_source(std::string_view input, BrowserMode
   if (!module) return {};
   if (!input_stays_inside(module->program(), mode, wrapper, input.size())) return {};
   auto scopes = javascript::analyze_scopes(module->program(),
-                                          {.node_lookups = false, .arena = &module->arena()});
+                                          {.node_lookups = false, .scope_lists = false, .arena = &module->arena()});
   if (!scopes) return {};
 
   // The parser refuses texts whose offsets do not fit 32 bits, so these do.
