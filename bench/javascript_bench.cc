@@ -5,6 +5,7 @@
 // javascript_bench -s [-n REPEATS] FILE...: each line of the files is a
 // browser snippet, analysed in statement mode REPEATS times, as the template
 // pipeline analyses the snippets of a page; prints the time per snippet.
+// With -f instead of -s, each whole file is one snippet.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,9 +22,13 @@ namespace js = dravo::javascript;
 
 namespace {
 
-int run_snippets(const std::vector<std::string>& files, int repeats) {
+int run_snippets(const std::vector<std::string>& files, bool by_line, int repeats) {
   std::vector<std::string> snippets;
   for (const std::string& text : files) {
+    if (!by_line) {
+      snippets.push_back(text);
+      continue;
+    }
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) snippets.push_back(line);
   }
@@ -49,6 +54,7 @@ int run_snippets(const std::vector<std::string>& files, int repeats) {
 int main(int argc, char** argv) {
   int repeats = 5;
   bool snippets = false;
+  bool by_line = true;
   std::vector<std::string> sources;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -56,8 +62,9 @@ int main(int argc, char** argv) {
       repeats = std::atoi(argv[++i]);
       continue;
     }
-    if (arg == "-s") {
+    if (arg == "-s" || arg == "-f") {
       snippets = true;
+      by_line = arg == "-s";
       continue;
     }
     std::ifstream file(arg, std::ios::binary);
@@ -65,7 +72,7 @@ int main(int argc, char** argv) {
     buffer << file.rdbuf();
     sources.push_back(buffer.str());
   }
-  if (snippets) return run_snippets(sources, repeats);
+  if (snippets) return run_snippets(sources, by_line, repeats);
   size_t bytes = 0, failures = 0, unresolved = 0;
   auto start = std::chrono::steady_clock::now();
   for (int r = 0; r < repeats; ++r) {

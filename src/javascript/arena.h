@@ -22,6 +22,7 @@
 #include <new>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace dravo::javascript {
@@ -29,8 +30,15 @@ namespace dravo::javascript {
 class Arena {
  public:
   Arena() = default;
+  // The blocks move to the new arena: what was allocated stays in place.
+  Arena(Arena&& other) noexcept
+      : last_(std::exchange(other.last_, nullptr)),
+        current_(std::exchange(other.current_, nullptr)),
+        capacity_(std::exchange(other.capacity_, 0)),
+        used_(std::exchange(other.used_, 0)) {}
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
+  Arena& operator=(Arena&&) = delete;
   ~Arena();
 
   void* allocate(size_t size, size_t align) {

@@ -123,21 +123,19 @@ std::expected<Module, SyntaxError> parse_module(std::string_view source, const P
 
 namespace {
 
-// The pieces joined in a new arena, or null when the text is too large.
-std::unique_ptr<Arena> join_pieces(std::initializer_list<std::string_view> pieces,
-                                   std::string_view& text) {
+// The pieces joined in `arena`, or false when the text is too large.
+bool join_pieces(std::initializer_list<std::string_view> pieces, Arena& arena, std::string_view& text) {
   size_t size = 0;
   for (std::string_view piece : pieces) size += piece.size();
-  if (size >= UINT32_MAX) return nullptr;
-  auto arena = std::make_unique<Arena>();
-  char* joined = static_cast<char*>(arena->allocate(size, 1));
+  if (size >= UINT32_MAX) return false;
+  char* joined = static_cast<char*>(arena.allocate(size, 1));
   size_t at = 0;
   for (std::string_view piece : pieces) {
     if (!piece.empty()) std::memcpy(joined + at, piece.data(), piece.size());
     at += piece.size();
   }
   text = std::string_view(joined, size);
-  return arena;
+  return true;
 }
 
 SyntaxError too_large() { return SyntaxError{"Source is too large", 0, 0}; }
@@ -163,37 +161,39 @@ size_t single_function_name_end(std::string_view text) {
 
 std::expected<Module, SyntaxError> parse_module(std::initializer_list<std::string_view> pieces,
                                                 const ParseOptions& options) {
+  Arena arena;
   std::string_view text;
-  std::unique_ptr<Arena> arena = join_pieces(pieces, text);
-  if (!arena) return std::unexpected(too_large());
+  if (!join_pieces(pieces, arena, text)) return std::unexpected(too_large());
+  Node* program;
   try {
-    internal::Parser parser(text, *arena, options);
-    Node* program = parser.parse_program();
-    return Module(std::move(arena), text, program);
+    internal::Parser parser(text, arena, options);
+    program = parser.parse_program();
   } catch (const SyntaxError& error) {
     return std::unexpected(error);
   }
+  return Module(std::move(arena), text, program);
 }
 
 std::expected<Module, SyntaxError> parse_single_async_function_module(
     std::initializer_list<std::string_view> pieces, const ParseOptions& options) {
+  Arena arena;
   std::string_view text;
-  std::unique_ptr<Arena> arena = join_pieces(pieces, text);
-  if (!arena) return std::unexpected(too_large());
+  if (!join_pieces(pieces, arena, text)) return std::unexpected(too_large());
   constexpr size_t kNameStart = std::string_view("async function ").size();
   size_t name_end = single_function_name_end(text);
   // Below a depth of 2 the declaration itself nests too deep.
   bool fast = name_end != 0 && options.max_depth >= 2;
+  Node* program;
   try {
-    internal::Parser parser(text, *arena, options);
-    Node* program = fast ? parser.parse_single_async_function(static_cast<uint32_t>(kNameStart),
-                                                              static_cast<uint32_t>(name_end),
-                                                              static_cast<uint32_t>(name_end + 3))
-                         : parser.parse_program();
-    return Module(std::move(arena), text, program);
+    internal::Parser parser(text, arena, options);
+    program = fast ? parser.parse_single_async_function(static_cast<uint32_t>(kNameStart),
+                                                        static_cast<uint32_t>(name_end),
+                                                        static_cast<uint32_t>(name_end + 3))
+                   : parser.parse_program();
   } catch (const SyntaxError& error) {
     return std::unexpected(error);
   }
+  return Module(std::move(arena), text, program);
 }
 
 }  // namespace dravo::javascript
