@@ -67,7 +67,11 @@ void raise_syntax_error(std::string message, uint32_t start, uint32_t end) {
   throw SyntaxError{std::move(message), start, end};
 }
 
-Keyword lookup_keyword(std::string_view name) {
+namespace {
+
+// The keyword that `name` spells, for the lexer, which looks up every name
+// it scans and has this inlined.
+inline Keyword keyword_of(std::string_view name) {
   struct Entry {
     std::string_view name;
     Keyword keyword;
@@ -122,6 +126,10 @@ Keyword lookup_keyword(std::string_view name) {
   }
   return Keyword::None;
 }
+
+}  // namespace
+
+Keyword lookup_keyword(std::string_view name) { return keyword_of(name); }
 
 Lexer::Lexer(std::string_view source, Arena& arena) : src_(source), arena_(arena) {
   if (src_.size() >= 2 && src_[0] == '#' && src_[1] == '!') {
@@ -301,7 +309,7 @@ void Lexer::scan_name(Token& t, bool private_name) {
     t.value = src_.substr(name_start, pos_ - name_start);
   }
   t.type = private_name ? TokenType::PrivateName : TokenType::Name;
-  if (!private_name) t.keyword = lookup_keyword(t.value);
+  if (!private_name) t.keyword = keyword_of(t.value);
 }
 
 void Lexer::scan_name_slow(Token& t, std::string& out, bool first_seen) {

@@ -1,5 +1,7 @@
 #include "javascript/parser.h"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "javascript/parser_internal.h"
@@ -140,10 +142,17 @@ bool join_pieces(std::initializer_list<std::string_view> pieces, Arena& arena, s
 
 SyntaxError too_large() { return SyntaxError{"Source is too large", 0, 0}; }
 
-bool is_plain_name_char(char c, bool first) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' ||
-         (!first && c >= '0' && c <= '9');
-}
+// Plain ASCII name characters: 1 for those that may start a name, 2 for
+// digits, which may only continue one. A table, since every snippet's
+// wrapper name is read character by character.
+constexpr auto kPlainNameChars = [] {
+  std::array<uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$') table[c] = 1;
+    if (c >= '0' && c <= '9') table[c] = 2;
+  }
+  return table;
+}();
 
 // The end of the name in "async function <name>() {", or 0 when `text`
 // does not begin so.
@@ -152,8 +161,9 @@ size_t single_function_name_end(std::string_view text) {
   constexpr std::string_view kEnd = "() {";
   if (!text.starts_with(kStart)) return 0;
   size_t at = kStart.size();
-  while (at < text.size() && is_plain_name_char(text[at], at == kStart.size())) ++at;
-  if (at == kStart.size() || text.substr(at, kEnd.size()) != kEnd) return 0;
+  if (at >= text.size() || kPlainNameChars[static_cast<uint8_t>(text[at])] != 1) return 0;
+  while (at < text.size() && kPlainNameChars[static_cast<uint8_t>(text[at])] != 0) ++at;
+  if (text.substr(at, kEnd.size()) != kEnd) return 0;
   return at;
 }
 
