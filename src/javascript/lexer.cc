@@ -222,8 +222,8 @@ bool Lexer::skip_space_and_comments() {
   return newline;
 }
 
-Token Lexer::next() {
-  Token t;
+void Lexer::next(Token& t) {
+  t = Token{};
   // Tokens are mostly apart by one space or none.
   if (pos_ < src_.size() && src_[pos_] == ' ') ++pos_;
   if (pos_ < src_.size() && kSpaceStarts[static_cast<uint8_t>(src_[pos_])]) {
@@ -233,7 +233,7 @@ Token Lexer::next() {
   if (pos_ >= src_.size()) {
     t.type = TokenType::Eof;
     t.end = pos_;
-    return t;
+    return;
   }
   char c = src_[pos_];
   if (is_ascii_name_char(c) && !is_digit(static_cast<uint8_t>(c))) {
@@ -264,7 +264,6 @@ Token Lexer::next() {
     scan_punctuator(t);
   }
   t.end = pos_;
-  return t;
 }
 
 uint32_t Lexer::scan_name_escape() {

@@ -107,7 +107,7 @@ class Parser {
   // ---- Tokens -------------------------------------------------------------
   void next() {
     prev_end_ = tok_.end;
-    tok_ = lexer_.next();
+    lexer_.next(tok_);
   }
   Token peek(int ahead = 1) {
     uint32_t saved = lexer_.position();
