@@ -161,6 +161,18 @@ uint32_t Lexer::code_point_at(uint32_t pos, size_t& length) const {
 bool Lexer::skip_space_and_comments() {
   bool newline = false;
   while (pos_ < src_.size()) {
+    // Runs of plain white space on a local position (see scan_name()).
+    uint32_t at = pos_;
+    for (; at < src_.size(); ++at) {
+      char space = src_[at];
+      if (space == '\n' || space == '\r') {
+        newline = true;
+      } else if (space != ' ' && space != '\t') {
+        break;
+      }
+    }
+    pos_ = at;
+    if (pos_ >= src_.size()) break;
     char c = src_[pos_];
     if (c == ' ' || c == '\t') {
       ++pos_;
@@ -171,6 +183,13 @@ bool Lexer::skip_space_and_comments() {
       pos_ += 2;
       while (pos_ < src_.size()) {
         // ASCII needs no decoding: only '\n' and '\r' end the comment there.
+        uint32_t plain = pos_;
+        while (plain < src_.size() && static_cast<uint8_t>(src_[plain]) < 0x80 && src_[plain] != '\n' &&
+               src_[plain] != '\r') {
+          ++plain;
+        }
+        pos_ = plain;
+        if (pos_ >= src_.size()) break;
         uint8_t byte = static_cast<uint8_t>(src_[pos_]);
         if (byte < 0x80) {
           if (byte == '\n' || byte == '\r') break;
@@ -298,7 +317,11 @@ uint32_t Lexer::scan_name_escape() {
 
 void Lexer::scan_name(Token& t, bool private_name) {
   uint32_t name_start = pos_;
-  while (pos_ < src_.size() && is_ascii_name_char(src_[pos_])) ++pos_;
+  // A local position: a store to pos_ might change the text, as far as the
+  // compiler knows, so pos_ itself would be written back on every character.
+  uint32_t at = pos_;
+  while (at < src_.size() && is_ascii_name_char(src_[at])) ++at;
+  pos_ = at;
   bool slow = pos_ < src_.size() && (src_[pos_] == '\\' || static_cast<uint8_t>(src_[pos_]) >= 0x80);
   if (slow) {
     std::string out(src_.substr(name_start, pos_ - name_start));
@@ -558,6 +581,13 @@ void Lexer::scan_string(Token& t, char quote) {
   std::string out;
   bool escaped = false;
   for (;;) {
+    // Plain ASCII runs on a local position (see scan_name()).
+    uint32_t at = pos_;
+    while (at < src_.size() && src_[at] != quote && src_[at] != '\\' && src_[at] != '\n' && src_[at] != '\r' &&
+           static_cast<uint8_t>(src_[at]) < 0x80) {
+      ++at;
+    }
+    pos_ = at;
     if (pos_ >= src_.size()) fail("Unterminated string constant", start, pos_);
     char c = src_[pos_];
     if (c == quote) break;
