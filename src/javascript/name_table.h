@@ -67,6 +67,9 @@ class NameTable {
     if (!find(name)) add(name, std::move(value));
   }
 
+  // Adds `name`, which the caller has just found absent, with `value`.
+  void insert_absent(std::string_view name, V value) { add(name, std::move(value)); }
+
   // Sets the value of `name`, adding it when absent.
   void assign(std::string_view name, V value) {
     if (V* present = find(name)) {

@@ -40,7 +40,8 @@ void Parser::declare(const Node* id, Binding kind) {
   switch (kind) {
     case Binding::Lexical:
       clash = scope.lexicals.contains(name) || scope.functions.contains(name) || scope.vars.contains(name);
-      scope.lexicals.insert(name, id);
+      if (clash) break;
+      scope.lexicals.insert_absent(name, id);
       break;
     case Binding::SimpleCatch:
       scope.lexicals.insert(name, id);

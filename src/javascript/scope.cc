@@ -135,7 +135,7 @@ class ScopeBuilder {
       v->kind = kind;
       v->scope = scope;
       scope->variables.push_back(v);
-      scope->index_.insert(name, v);
+      scope->index_.insert_absent(name, v);
     }
     if (id) {
       v->identifiers.push_back(id);
