@@ -150,6 +150,8 @@ class ScopeBuilder {
     reference_times_.push_back(++clock_);
     r.identifier = id;
     r.from = current_;
+    r.name = id->name();
+    r.start = id->start;
     r.read = read;
     r.write = write;
     if (lists_) current_->references.push_back(&r);
@@ -170,7 +172,7 @@ class ScopeBuilder {
       sweep_by_name();
     }
     auto by_position = [](const Reference* a, const Reference* b) {
-      return a->identifier->start < b->identifier->start;
+      return a->start < b->start;
     };
     // References are recorded nearly in source order, so sorting is rare.
     auto sort = [&](auto& list) {
@@ -192,7 +194,7 @@ class ScopeBuilder {
   bool search_each() {
     size_t steps = kSearchStepsPerReference * out_.references_.size() + kSearchStepsAtLeast;
     for (Reference* r : out_.references_) {
-      std::string_view name = r->identifier->name();
+      std::string_view name = r->name;
       for (const Scope* s = r->from; s && !r->resolved; s = s->upper) {
         if (steps-- == 0) return false;
         Variable* v = s->find_mutable(name);
@@ -214,7 +216,7 @@ class ScopeBuilder {
     NameIds name_ids(memory_);  // referenced names
     List<uint32_t> reference_names(memory_);  // by reference index: the name's id
     reference_names.reserve(out_.references_.size());
-    for (const Reference* r : out_.references_) reference_names.push_back(name_ids.intern(r->identifier->name()));
+    for (const Reference* r : out_.references_) reference_names.push_back(name_ids.intern(r->name));
     // Declarations of referenced names, by name, in the order the walk
     // entered their scopes.
     // (Counting sorts, as for the references below: flat arrays, in order.)
@@ -280,7 +282,7 @@ class ScopeBuilder {
     const Scope* s = v.scope;
     if (s->kind != ScopeKind::Function || v.identifiers.empty()) return true;
     const Node* body = s->block->body();
-    if (r.identifier->start >= body->start) return true;
+    if (r.start >= body->start) return true;
     for (const Node* id : v.identifiers) {
       if (id->start < body->start) return true;
     }

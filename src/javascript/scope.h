@@ -51,6 +51,11 @@ struct Variable;
 struct Reference {
   const Node* identifier;  // the Identifier node as written
   const Scope* from;       // the scope the reference occurs in
+  // The identifier's name and start, kept beside the reference: resolving
+  // reads them for every reference, and the nodes of a large module lie far
+  // apart in memory, where the references lie side by side.
+  std::string_view name;
+  uint32_t start = 0;
   const Variable* resolved = nullptr;
   bool read = false;
   bool write = false;
