@@ -1,6 +1,11 @@
 // javascript_bench [-n REPEATS] FILE...: parses every file as a module and
 // analyses its scopes, REPEATS times, and prints the throughput. Files that
 // do not parse are counted and skipped.
+//
+// javascript_bench -s [-n REPEATS] FILE...: each line of the files is a
+// browser snippet, analysed in statement mode REPEATS times, as the template
+// pipeline analyses the snippets of a page; prints the time per snippet.
+// With -f instead of -s, each whole file is one snippet.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,11 +16,45 @@
 
 #include "javascript/parser.h"
 #include "javascript/scope.h"
+#include "template/browser_source.h"
 
 namespace js = dravo::javascript;
 
+namespace {
+
+int run_snippets(const std::vector<std::string>& files, bool by_line, int repeats) {
+  std::vector<std::string> snippets;
+  for (const std::string& text : files) {
+    if (!by_line) {
+      snippets.push_back(text);
+      continue;
+    }
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) snippets.push_back(line);
+  }
+  size_t failures = 0, references = 0;
+  auto start = std::chrono::steady_clock::now();
+  for (int r = 0; r < repeats; ++r) {
+    for (const std::string& snippet : snippets) {
+      auto analysis = dravo::browser::analyze_browser_source(snippet, dravo::browser::BrowserMode::Statement);
+      if (!analysis.ok) ++failures;
+      references += analysis.references.size();
+    }
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  size_t calls = snippets.size() * static_cast<size_t>(repeats > 0 ? repeats : 1);
+  std::printf("snippets=%zu repeats=%d failures=%zu references=%zu seconds=%.3f us/snippet=%.3f\n",
+              snippets.size(), repeats, failures / (repeats ? repeats : 1), references / (repeats ? repeats : 1),
+              seconds, seconds / static_cast<double>(calls) * 1e6);
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   int repeats = 5;
+  bool snippets = false;
+  bool by_line = true;
   std::vector<std::string> sources;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -23,11 +62,17 @@ int main(int argc, char** argv) {
       repeats = std::atoi(argv[++i]);
       continue;
     }
+    if (arg == "-s" || arg == "-f") {
+      snippets = true;
+      by_line = arg == "-s";
+      continue;
+    }
     std::ifstream file(arg, std::ios::binary);
     std::stringstream buffer;
     buffer << file.rdbuf();
     sources.push_back(buffer.str());
   }
+  if (snippets) return run_snippets(sources, by_line, repeats);
   size_t bytes = 0, failures = 0, unresolved = 0;
   auto start = std::chrono::steady_clock::now();
   for (int r = 0; r < repeats; ++r) {

@@ -9,27 +9,36 @@
 // then costs no heap allocation for its tree, and a large module no more
 // than the blocks it needs beyond the stock.
 //
-// memory() adapts the arena to the standard polymorphic allocators, for the
-// working lists and tables of one parse or analysis: they release nothing
-// before the arena goes, and growing a list by doubling at most doubles its
-// footprint.
+// ArenaAllocator adapts the arena to the standard containers, for the
+// working lists and tables of one parse or analysis (ArenaVector): they
+// release nothing before the arena goes, and growing a list by doubling at
+// most doubles its footprint. The allocator names the arena's type, so a
+// list that grows calls the inline bump allocation, not a virtual function.
 #ifndef DRAVO_JAVASCRIPT_ARENA_H_
 #define DRAVO_JAVASCRIPT_ARENA_H_
 
 #include <cstddef>
 #include <cstring>
-#include <memory_resource>
 #include <new>
 #include <string_view>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace dravo::javascript {
 
 class Arena {
  public:
-  Arena() : resource_(*this) {}
+  Arena() = default;
+  // The blocks move to the new arena: what was allocated stays in place.
+  Arena(Arena&& other) noexcept
+      : last_(std::exchange(other.last_, nullptr)),
+        current_(std::exchange(other.current_, nullptr)),
+        capacity_(std::exchange(other.capacity_, 0)),
+        used_(std::exchange(other.used_, 0)) {}
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
+  Arena& operator=(Arena&&) = delete;
   ~Arena();
 
   void* allocate(size_t size, size_t align) {
@@ -61,26 +70,12 @@ class Arena {
     return {out, text.size()};
   }
 
-  // A memory resource that allocates from this arena and never frees.
-  std::pmr::memory_resource* memory() { return &resource_; }
-
   // Below 64 KiB: glibc consolidates its free lists whenever a chunk of that
   // size or more is freed, which costs more than a small parse.
   static constexpr size_t kBlockSize = 32 * 1024;
   static constexpr size_t kStockBlocks = 4;
 
  private:
-  class Resource final : public std::pmr::memory_resource {
-   public:
-    explicit Resource(Arena& arena) : arena_(arena) {}
-
-   private:
-    void* do_allocate(size_t bytes, size_t align) override { return arena_.allocate(bytes, align); }
-    void do_deallocate(void*, size_t, size_t) override {}
-    bool do_is_equal(const memory_resource& other) const noexcept override { return this == &other; }
-    Arena& arena_;
-  };
-
   // A block starts with the link to the block before it.
   struct BlockHeader {
     BlockHeader* previous;
@@ -93,8 +88,37 @@ class Arena {
   std::byte* current_ = nullptr;  // the usable bytes of the last block
   size_t capacity_ = 0;
   size_t used_ = 0;
-  Resource resource_;
 };
+
+// A standard allocator that takes its memory from an arena and never frees
+// it. Containers that use it move with their arena (the allocator follows
+// the elements on move, copy and swap).
+template <typename T>
+class ArenaAllocator {
+ public:
+  using value_type = T;
+  using propagate_on_container_copy_assignment = std::true_type;
+  using propagate_on_container_move_assignment = std::true_type;
+  using propagate_on_container_swap = std::true_type;
+
+  ArenaAllocator(Arena* arena) noexcept : arena_(arena) {}  // NOLINT: converts like a memory resource
+  template <typename U>
+  ArenaAllocator(const ArenaAllocator<U>& other) noexcept : arena_(other.arena()) {}
+
+  // Containers never ask for more than max_size() elements, so the size
+  // does not overflow.
+  T* allocate(size_t count) { return static_cast<T*>(arena_->allocate(count * sizeof(T), alignof(T))); }
+  void deallocate(T*, size_t) noexcept {}
+
+  Arena* arena() const { return arena_; }
+  friend bool operator==(const ArenaAllocator& a, const ArenaAllocator& b) { return a.arena_ == b.arena_; }
+
+ private:
+  Arena* arena_;
+};
+
+template <typename T>
+using ArenaVector = std::vector<T, ArenaAllocator<T>>;
 
 }  // namespace dravo::javascript
 

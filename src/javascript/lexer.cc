@@ -34,6 +34,16 @@ constexpr auto kAsciiNameChars = [] {
 
 bool is_ascii_name_char(char c) { return kAsciiNameChars[static_cast<uint8_t>(c)]; }
 
+// The bytes that may begin white space, a line terminator or a comment:
+// any other byte starts the token at once.
+constexpr auto kSpaceStarts = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[c] = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == 0x0B || c == 0x0C || c == '/' || c >= 0x80;
+  }
+  return table;
+}();
+
 // Combines a low surrogate with a high surrogate that an escape wrote just
 // before it, so "\uD83D\uDE00" becomes one character. Source text is
 // well-formed UTF-8, so an encoded surrogate in `out` always came from an
@@ -57,7 +67,11 @@ void raise_syntax_error(std::string message, uint32_t start, uint32_t end) {
   throw SyntaxError{std::move(message), start, end};
 }
 
-Keyword lookup_keyword(std::string_view name) {
+namespace {
+
+// The keyword that `name` spells, for the lexer, which looks up every name
+// it scans and has this inlined.
+inline Keyword keyword_of(std::string_view name) {
   struct Entry {
     std::string_view name;
     Keyword keyword;
@@ -113,6 +127,10 @@ Keyword lookup_keyword(std::string_view name) {
   return Keyword::None;
 }
 
+}  // namespace
+
+Keyword lookup_keyword(std::string_view name) { return keyword_of(name); }
+
 Lexer::Lexer(std::string_view source, Arena& arena) : src_(source), arena_(arena) {
   if (src_.size() >= 2 && src_[0] == '#' && src_[1] == '!') {
     pos_ = 2;
@@ -143,6 +161,18 @@ uint32_t Lexer::code_point_at(uint32_t pos, size_t& length) const {
 bool Lexer::skip_space_and_comments() {
   bool newline = false;
   while (pos_ < src_.size()) {
+    // Runs of plain white space on a local position (see scan_name()).
+    uint32_t at = pos_;
+    for (; at < src_.size(); ++at) {
+      char space = src_[at];
+      if (space == '\n' || space == '\r') {
+        newline = true;
+      } else if (space != ' ' && space != '\t') {
+        break;
+      }
+    }
+    pos_ = at;
+    if (pos_ >= src_.size()) break;
     char c = src_[pos_];
     if (c == ' ' || c == '\t') {
       ++pos_;
@@ -153,6 +183,13 @@ bool Lexer::skip_space_and_comments() {
       pos_ += 2;
       while (pos_ < src_.size()) {
         // ASCII needs no decoding: only '\n' and '\r' end the comment there.
+        uint32_t plain = pos_;
+        while (plain < src_.size() && static_cast<uint8_t>(src_[plain]) < 0x80 && src_[plain] != '\n' &&
+               src_[plain] != '\r') {
+          ++plain;
+        }
+        pos_ = plain;
+        if (pos_ >= src_.size()) break;
         uint8_t byte = static_cast<uint8_t>(src_[pos_]);
         if (byte < 0x80) {
           if (byte == '\n' || byte == '\r') break;
@@ -204,14 +241,18 @@ bool Lexer::skip_space_and_comments() {
   return newline;
 }
 
-Token Lexer::next() {
-  Token t;
-  t.newline_before = skip_space_and_comments();
+void Lexer::next(Token& t) {
+  t = Token{};
+  // Tokens are mostly apart by one space or none.
+  if (pos_ < src_.size() && src_[pos_] == ' ') ++pos_;
+  if (pos_ < src_.size() && kSpaceStarts[static_cast<uint8_t>(src_[pos_])]) {
+    t.newline_before = skip_space_and_comments();
+  }
   t.start = pos_;
   if (pos_ >= src_.size()) {
     t.type = TokenType::Eof;
     t.end = pos_;
-    return t;
+    return;
   }
   char c = src_[pos_];
   if (is_ascii_name_char(c) && !is_digit(static_cast<uint8_t>(c))) {
@@ -242,7 +283,6 @@ Token Lexer::next() {
     scan_punctuator(t);
   }
   t.end = pos_;
-  return t;
 }
 
 uint32_t Lexer::scan_name_escape() {
@@ -277,7 +317,11 @@ uint32_t Lexer::scan_name_escape() {
 
 void Lexer::scan_name(Token& t, bool private_name) {
   uint32_t name_start = pos_;
-  while (pos_ < src_.size() && is_ascii_name_char(src_[pos_])) ++pos_;
+  // A local position: a store to pos_ might change the text, as far as the
+  // compiler knows, so pos_ itself would be written back on every character.
+  uint32_t at = pos_;
+  while (at < src_.size() && is_ascii_name_char(src_[at])) ++at;
+  pos_ = at;
   bool slow = pos_ < src_.size() && (src_[pos_] == '\\' || static_cast<uint8_t>(src_[pos_]) >= 0x80);
   if (slow) {
     std::string out(src_.substr(name_start, pos_ - name_start));
@@ -287,7 +331,7 @@ void Lexer::scan_name(Token& t, bool private_name) {
     t.value = src_.substr(name_start, pos_ - name_start);
   }
   t.type = private_name ? TokenType::PrivateName : TokenType::Name;
-  if (!private_name) t.keyword = lookup_keyword(t.value);
+  if (!private_name) t.keyword = keyword_of(t.value);
 }
 
 void Lexer::scan_name_slow(Token& t, std::string& out, bool first_seen) {
@@ -537,6 +581,13 @@ void Lexer::scan_string(Token& t, char quote) {
   std::string out;
   bool escaped = false;
   for (;;) {
+    // Plain ASCII runs on a local position (see scan_name()).
+    uint32_t at = pos_;
+    while (at < src_.size() && src_[at] != quote && src_[at] != '\\' && src_[at] != '\n' && src_[at] != '\r' &&
+           static_cast<uint8_t>(src_[at]) < 0x80) {
+      ++at;
+    }
+    pos_ = at;
     if (pos_ >= src_.size()) fail("Unterminated string constant", start, pos_);
     char c = src_[pos_];
     if (c == quote) break;

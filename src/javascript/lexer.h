@@ -26,7 +26,15 @@ class Lexer {
   Lexer(std::string_view source, Arena& arena);
 
   // Scans the token after the current position; a '/' is an operator.
-  Token next();
+  Token next() {
+    Token t;
+    next(t);
+    return t;
+  }
+  // The same into `t`, which is overwritten. The parser scans into its
+  // current token: a token returned by value lands in a temporary, field by
+  // field, and copying that whole right away stalls on the fresh stores.
+  void next(Token& t);
   // Rescans the given '/' or '/=' token as a regular-expression literal.
   Token rescan_regexp(const Token& slash);
   // Rescans the given '}' token as the continuation of a template.

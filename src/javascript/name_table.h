@@ -5,16 +5,17 @@
 // front beats any hash table on them; from kIndexFrom names on, an
 // open-addressing index over the list keeps each lookup constant time in a
 // module's large top-level scope. The memory comes from the caller's
-// resource (the parse arena), so a small scope costs no heap allocation.
+// arena (the parse arena), so a small scope costs no heap allocation.
 #ifndef DRAVO_JAVASCRIPT_NAME_TABLE_H_
 #define DRAVO_JAVASCRIPT_NAME_TABLE_H_
 
 #include <cstdint>
 #include <cstring>
-#include <memory_resource>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "javascript/arena.h"
 
 namespace dravo::javascript {
 
@@ -40,7 +41,7 @@ class NameTable {
  public:
   using Entry = std::pair<std::string_view, V>;
 
-  explicit NameTable(std::pmr::memory_resource* memory) : entries_(memory), index_(memory) {}
+  explicit NameTable(Arena* memory) : entries_(memory), index_(memory) {}
 
   bool empty() const { return entries_.empty(); }
   bool contains(std::string_view name) const { return find(name) != nullptr; }
@@ -65,6 +66,9 @@ class NameTable {
   void insert(std::string_view name, V value) {
     if (!find(name)) add(name, std::move(value));
   }
+
+  // Adds `name`, which the caller has just found absent, with `value`.
+  void insert_absent(std::string_view name, V value) { add(name, std::move(value)); }
 
   // Sets the value of `name`, adding it when absent.
   void assign(std::string_view name, V value) {
@@ -99,8 +103,8 @@ class NameTable {
     }
   }
 
-  std::pmr::vector<Entry> entries_;
-  std::pmr::vector<uint32_t> index_;  // entry position + 1, or 0 for an empty slot
+  ArenaVector<Entry> entries_;
+  ArenaVector<uint32_t> index_;  // entry position + 1, or 0 for an empty slot
 };
 
 }  // namespace dravo::javascript

@@ -1,14 +1,14 @@
 // A map from tree nodes to values, with open addressing: the scope analysis
 // annotates most identifiers, so this is much cheaper than a node-based map.
-// The table takes its memory from the given resource (the analysis arena).
+// The table takes its memory from the given arena (the analysis arena).
 #ifndef DRAVO_JAVASCRIPT_NODE_MAP_H_
 #define DRAVO_JAVASCRIPT_NODE_MAP_H_
 
 #include <cstdint>
-#include <memory_resource>
 #include <utility>
 #include <vector>
 
+#include "javascript/arena.h"
 #include "javascript/ast.h"
 
 namespace dravo::javascript {
@@ -16,7 +16,7 @@ namespace dravo::javascript {
 template <typename V>
 class NodeMap {
  public:
-  explicit NodeMap(std::pmr::memory_resource* memory = std::pmr::get_default_resource()) : slots_(memory) {}
+  explicit NodeMap(Arena* memory) : slots_(memory) {}
 
   // Sets the value of `key` (which must not be null).
   void set(const Node* key, V value) {
@@ -42,8 +42,8 @@ class NodeMap {
   }
 
   void grow() {
-    std::pmr::vector<std::pair<const Node*, V>> old = std::move(slots_);
-    slots_ = std::pmr::vector<std::pair<const Node*, V>>(old.empty() ? 64 : old.size() * 2, {nullptr, V()},
+    ArenaVector<std::pair<const Node*, V>> old = std::move(slots_);
+    slots_ = ArenaVector<std::pair<const Node*, V>>(old.empty() ? 64 : old.size() * 2, {nullptr, V()},
                                                          old.get_allocator());
     count_ = 0;
     for (const auto& [key, value] : old) {
@@ -51,7 +51,7 @@ class NodeMap {
     }
   }
 
-  std::pmr::vector<std::pair<const Node*, V>> slots_;
+  ArenaVector<std::pair<const Node*, V>> slots_;
   size_t count_ = 0;
 };
 

@@ -14,9 +14,9 @@ bool Parser::has_simple_parameters(const Node* fn_node) {
 
 void Parser::check_parameters(const Node* fn_node) {
   if (fn_node->params().empty()) return;
-  std::pmr::vector<const Node*> names(arena_.memory());
+  ArenaVector<const Node*> names(&arena_);
   for (const Node* p : fn_node->params()) collect_bound_names(p, names);
-  NameTable<bool> seen(arena_.memory());
+  NameTable<bool> seen(&arena_);
   for (const Node* id : names) {
     check_binding_identifier(id);
     if (seen.contains(id->name())) fail_at("Argument name clash", id);

@@ -12,7 +12,7 @@ Node* Parser::parse_program() {
   top.is_async = true;  // top-level await
   functions_.push_back(top);
   push_scope(DeclScope::Module);
-  tok_ = lexer_.next();
+  lexer_.next(tok_);
   Node* program = make(NodeType::Program, 0);
   parse_directives_and_body(program, true, StatementContext::TopLevel);
   if (!is(TokenType::Eof)) unexpected();
@@ -60,7 +60,7 @@ Node* Parser::parse_single_async_function(uint32_t name_start, uint32_t name_end
   Node* body = make(NodeType::BlockStatement, brace);
   lexer_.reset(brace + 1);
   prev_end_ = brace + 1;
-  tok_ = lexer_.next();
+  lexer_.next(tok_);
   parse_directives_and_body(body, true, StatementContext::Body);
   expect(TokenType::RBrace);
   n->d = finish(body);
@@ -591,7 +591,7 @@ void Parser::add_export(std::string_view name, const Node* at) {
 
 void Parser::add_export_bindings(const Node* declaration) {
   if (declaration->type == NodeType::VariableDeclaration) {
-    std::pmr::vector<const Node*> names(arena_.memory());
+    ArenaVector<const Node*> names(&arena_);
     for (const Node* d : declaration->declarations()) collect_bound_names(d->id(), names);
     for (const Node* id : names) add_export(id->name(), id);
   } else if (declaration->id()) {

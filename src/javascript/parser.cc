@@ -1,5 +1,7 @@
 #include "javascript/parser.h"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "javascript/parser_internal.h"
@@ -38,7 +40,8 @@ void Parser::declare(const Node* id, Binding kind) {
   switch (kind) {
     case Binding::Lexical:
       clash = scope.lexicals.contains(name) || scope.functions.contains(name) || scope.vars.contains(name);
-      scope.lexicals.insert(name, id);
+      if (clash) break;
+      scope.lexicals.insert_absent(name, id);
       break;
     case Binding::SimpleCatch:
       scope.lexicals.insert(name, id);
@@ -84,7 +87,7 @@ void Parser::pop_scope() {
   scopes_.pop_back();
 }
 
-void Parser::collect_bound_names(const Node* p, std::pmr::vector<const Node*>& out) {
+void Parser::collect_bound_names(const Node* p, ArenaVector<const Node*>& out) {
   if (!p) return;
   switch (p->type) {
     case NodeType::Identifier:
@@ -110,7 +113,7 @@ void Parser::collect_bound_names(const Node* p, std::pmr::vector<const Node*>& o
 }
 
 void Parser::declare_pattern(const Node* pattern, Binding kind) {
-  std::pmr::vector<const Node*> names(arena_.memory());
+  ArenaVector<const Node*> names(&arena_);
   collect_bound_names(pattern, names);
   for (const Node* id : names) declare(id, kind);
 }
@@ -123,29 +126,34 @@ std::expected<Module, SyntaxError> parse_module(std::string_view source, const P
 
 namespace {
 
-// The pieces joined in a new arena, or null when the text is too large.
-std::unique_ptr<Arena> join_pieces(std::initializer_list<std::string_view> pieces,
-                                   std::string_view& text) {
+// The pieces joined in `arena`, or false when the text is too large.
+bool join_pieces(std::initializer_list<std::string_view> pieces, Arena& arena, std::string_view& text) {
   size_t size = 0;
   for (std::string_view piece : pieces) size += piece.size();
-  if (size >= UINT32_MAX) return nullptr;
-  auto arena = std::make_unique<Arena>();
-  char* joined = static_cast<char*>(arena->allocate(size, 1));
+  if (size >= UINT32_MAX) return false;
+  char* joined = static_cast<char*>(arena.allocate(size, 1));
   size_t at = 0;
   for (std::string_view piece : pieces) {
     if (!piece.empty()) std::memcpy(joined + at, piece.data(), piece.size());
     at += piece.size();
   }
   text = std::string_view(joined, size);
-  return arena;
+  return true;
 }
 
 SyntaxError too_large() { return SyntaxError{"Source is too large", 0, 0}; }
 
-bool is_plain_name_char(char c, bool first) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' ||
-         (!first && c >= '0' && c <= '9');
-}
+// Plain ASCII name characters: 1 for those that may start a name, 2 for
+// digits, which may only continue one. A table, since every snippet's
+// wrapper name is read character by character.
+constexpr auto kPlainNameChars = [] {
+  std::array<uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$') table[c] = 1;
+    if (c >= '0' && c <= '9') table[c] = 2;
+  }
+  return table;
+}();
 
 // The end of the name in "async function <name>() {", or 0 when `text`
 // does not begin so.
@@ -154,8 +162,9 @@ size_t single_function_name_end(std::string_view text) {
   constexpr std::string_view kEnd = "() {";
   if (!text.starts_with(kStart)) return 0;
   size_t at = kStart.size();
-  while (at < text.size() && is_plain_name_char(text[at], at == kStart.size())) ++at;
-  if (at == kStart.size() || text.substr(at, kEnd.size()) != kEnd) return 0;
+  if (at >= text.size() || kPlainNameChars[static_cast<uint8_t>(text[at])] != 1) return 0;
+  while (at < text.size() && kPlainNameChars[static_cast<uint8_t>(text[at])] != 0) ++at;
+  if (text.substr(at, kEnd.size()) != kEnd) return 0;
   return at;
 }
 
@@ -163,37 +172,39 @@ size_t single_function_name_end(std::string_view text) {
 
 std::expected<Module, SyntaxError> parse_module(std::initializer_list<std::string_view> pieces,
                                                 const ParseOptions& options) {
+  Arena arena;
   std::string_view text;
-  std::unique_ptr<Arena> arena = join_pieces(pieces, text);
-  if (!arena) return std::unexpected(too_large());
+  if (!join_pieces(pieces, arena, text)) return std::unexpected(too_large());
+  Node* program;
   try {
-    internal::Parser parser(text, *arena, options);
-    Node* program = parser.parse_program();
-    return Module(std::move(arena), text, program);
+    internal::Parser parser(text, arena, options);
+    program = parser.parse_program();
   } catch (const SyntaxError& error) {
     return std::unexpected(error);
   }
+  return Module(std::move(arena), text, program);
 }
 
 std::expected<Module, SyntaxError> parse_single_async_function_module(
     std::initializer_list<std::string_view> pieces, const ParseOptions& options) {
+  Arena arena;
   std::string_view text;
-  std::unique_ptr<Arena> arena = join_pieces(pieces, text);
-  if (!arena) return std::unexpected(too_large());
+  if (!join_pieces(pieces, arena, text)) return std::unexpected(too_large());
   constexpr size_t kNameStart = std::string_view("async function ").size();
   size_t name_end = single_function_name_end(text);
   // Below a depth of 2 the declaration itself nests too deep.
   bool fast = name_end != 0 && options.max_depth >= 2;
+  Node* program;
   try {
-    internal::Parser parser(text, *arena, options);
-    Node* program = fast ? parser.parse_single_async_function(static_cast<uint32_t>(kNameStart),
-                                                              static_cast<uint32_t>(name_end),
-                                                              static_cast<uint32_t>(name_end + 3))
-                         : parser.parse_program();
-    return Module(std::move(arena), text, program);
+    internal::Parser parser(text, arena, options);
+    program = fast ? parser.parse_single_async_function(static_cast<uint32_t>(kNameStart),
+                                                        static_cast<uint32_t>(name_end),
+                                                        static_cast<uint32_t>(name_end + 3))
+                   : parser.parse_program();
   } catch (const SyntaxError& error) {
     return std::unexpected(error);
   }
+  return Module(std::move(arena), text, program);
 }
 
 }  // namespace dravo::javascript

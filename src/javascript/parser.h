@@ -14,7 +14,6 @@
 
 #include <expected>
 #include <initializer_list>
-#include <memory>
 #include <string_view>
 
 #include "javascript/arena.h"
@@ -33,16 +32,19 @@ class Module {
  public:
   const Node& program() const { return *program_; }
   std::string_view source() const { return source_; }
+  // The arena that holds the tree, for data that lives as long as it (a
+  // scope analysis, say); the Module must then stay where it is.
+  Arena& arena() { return arena_; }
 
  private:
   friend std::expected<Module, SyntaxError> parse_module(std::initializer_list<std::string_view>,
                                                          const ParseOptions&);
   friend std::expected<Module, SyntaxError> parse_single_async_function_module(
       std::initializer_list<std::string_view>, const ParseOptions&);
-  Module(std::unique_ptr<Arena> arena, std::string_view source, Node* program)
+  Module(Arena&& arena, std::string_view source, Node* program)
       : arena_(std::move(arena)), source_(source), program_(program) {}
 
-  std::unique_ptr<Arena> arena_;
+  Arena arena_;
   std::string_view source_;
   Node* program_;
 };

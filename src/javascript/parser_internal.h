@@ -6,6 +6,7 @@
 #define DRAVO_JAVASCRIPT_PARSER_INTERNAL_H_
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -63,7 +64,7 @@ struct FunctionState {
 struct DeclScope {
   enum Kind : uint8_t { Module, Function, Block, Catch };
 
-  DeclScope(Kind k, std::pmr::memory_resource* memory)
+  DeclScope(Kind k, Arena* memory)
       : kind(k), vars(memory), last_var(memory), lexicals(memory), functions(memory) {}
 
   Kind kind;
@@ -106,7 +107,7 @@ class Parser {
   // ---- Tokens -------------------------------------------------------------
   void next() {
     prev_end_ = tok_.end;
-    tok_ = lexer_.next();
+    lexer_.next(tok_);
   }
   Token peek(int ahead = 1) {
     uint32_t saved = lexer_.position();
@@ -154,8 +155,13 @@ class Parser {
   }
 
   // ---- Nodes --------------------------------------------------------------
+  // A node starts as a copy of a blank one: the compiler copies a constant
+  // of this size with a few vector moves, where zeroing it in place costs a
+  // string instruction whose start-up outweighs a small node's parse.
   Node* make(NodeType type, uint32_t start) {
-    Node* n = arena_.make<Node>();
+    static constexpr Node kBlank{};
+    Node* n = static_cast<Node*>(arena_.allocate(sizeof(Node), alignof(Node)));
+    std::memcpy(static_cast<void*>(n), &kBlank, sizeof(Node));
     n->type = type;
     n->start = start;
     return n;
@@ -169,8 +175,8 @@ class Parser {
     return n;
   }
   Node* copy_node(const Node* n) {
-    Node* out = arena_.make<Node>();
-    *out = *n;
+    Node* out = static_cast<Node*>(arena_.allocate(sizeof(Node), alignof(Node)));
+    std::memcpy(static_cast<void*>(out), n, sizeof(Node));
     return out;
   }
   // Lists are collected on one shared stack and copied out when complete;
@@ -202,7 +208,7 @@ class Parser {
   // ---- Scopes and declarations ---------------------------------------------
   void push_scope(DeclScope::Kind kind) {
     size_t parent_function = scopes_.empty() ? 0 : scopes_.back().function_index;
-    DeclScope& s = scopes_.emplace_back(kind, arena_.memory());
+    DeclScope& s = scopes_.emplace_back(kind, &arena_);
     s.opened_at = declarations_;
     bool var_scope = kind == DeclScope::Module || kind == DeclScope::Function;
     s.function_index = var_scope ? scopes_.size() - 1 : parent_function;
@@ -214,7 +220,7 @@ class Parser {
   void declare_pattern(const Node* pattern, Binding kind);
   // The bound names' lists and tables of one check live in the arena: a
   // function or pattern is checked with no heap allocation.
-  void collect_bound_names(const Node* pattern, std::pmr::vector<const Node*>& out);
+  void collect_bound_names(const Node* pattern, ArenaVector<const Node*>& out);
   void check_binding_identifier(const Node* id);
   void check_reference_identifier(const Token& t);
 
@@ -309,9 +315,9 @@ class Parser {
   uint32_t prev_end_ = 0;
   int depth_ = 0;
   int max_depth_;
-  std::pmr::vector<Node*> scratch_{arena_.memory()};
-  std::pmr::vector<FunctionState> functions_{arena_.memory()};
-  std::pmr::vector<DeclScope> scopes_{arena_.memory()};
+  ArenaVector<Node*> scratch_{&arena_};
+  ArenaVector<FunctionState> functions_{&arena_};
+  ArenaVector<DeclScope> scopes_{&arena_};
   uint32_t declarations_ = 0;
   std::vector<ClassState> classes_;
   // Positions + 1 of the first yield and await expressions of the current

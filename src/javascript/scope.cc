@@ -17,7 +17,7 @@ class NameIds {
  public:
   static constexpr uint32_t kNone = UINT32_MAX;
 
-  explicit NameIds(std::pmr::memory_resource* memory) : slots_(memory) {}
+  explicit NameIds(Arena* memory) : slots_(memory) {}
 
   uint32_t size() const { return count_; }
 
@@ -47,14 +47,14 @@ class NameIds {
   }
 
   void grow() {
-    std::pmr::vector<Slot> old = std::move(slots_);
-    slots_ = std::pmr::vector<Slot>(old.empty() ? 32 : old.size() * 2, Slot{}, old.get_allocator());
+    ArenaVector<Slot> old = std::move(slots_);
+    slots_ = ArenaVector<Slot>(old.empty() ? 32 : old.size() * 2, Slot{}, old.get_allocator());
     for (const Slot& slot : old) {
       if (slot.id != kNone) slots_[find_slot(slot.name)] = slot;
     }
   }
 
-  std::pmr::vector<Slot> slots_;
+  ArenaVector<Slot> slots_;
   uint32_t count_ = 0;
 };
 
@@ -83,7 +83,7 @@ const Scope* ScopeAnalysis::scope_of(const Node* block) const { return scope_by_
 class ScopeBuilder {
  public:
   ScopeBuilder(ScopeAnalysis& out, const ScopeOptions& options)
-      : out_(out), lookups_(options.node_lookups), memory_(out.arena_->memory()) {
+      : out_(out), lookups_(options.node_lookups), lists_(options.scope_lists), memory_(out.arena_) {
     // Room for a snippet's scopes, variables and references, so that the
     // lists do not grow step by step from one (each step a call into the
     // arena) on every request.
@@ -115,7 +115,7 @@ class ScopeBuilder {
     bool var_scope = kind == ScopeKind::Function || kind == ScopeKind::Module || kind == ScopeKind::Global ||
                      kind == ScopeKind::ClassFieldInitializer || kind == ScopeKind::ClassStaticBlock;
     s.variable_scope = var_scope ? &s : current_->variable_scope;
-    if (current_) current_->children.push_back(&s);
+    if (current_ && lists_) current_->children.push_back(&s);
     if (lookups_ && kind != ScopeKind::Global) out_.scope_by_node_.set(block, &s);
     current_ = &s;
     return &s;
@@ -135,7 +135,7 @@ class ScopeBuilder {
       v->kind = kind;
       v->scope = scope;
       scope->variables.push_back(v);
-      scope->index_.insert(name, v);
+      scope->index_.insert_absent(name, v);
     }
     if (id) {
       v->identifiers.push_back(id);
@@ -150,9 +150,11 @@ class ScopeBuilder {
     reference_times_.push_back(++clock_);
     r.identifier = id;
     r.from = current_;
+    r.name = id->name();
+    r.start = id->start;
     r.read = read;
     r.write = write;
-    current_->references.push_back(&r);
+    if (lists_) current_->references.push_back(&r);
     if (lookups_) out_.reference_by_node_.set(id, &r);
   }
 
@@ -170,14 +172,16 @@ class ScopeBuilder {
       sweep_by_name();
     }
     auto by_position = [](const Reference* a, const Reference* b) {
-      return a->identifier->start < b->identifier->start;
+      return a->start < b->start;
     };
     // References are recorded nearly in source order, so sorting is rare.
     auto sort = [&](auto& list) {
       if (!std::is_sorted(list.begin(), list.end(), by_position)) std::stable_sort(list.begin(), list.end(), by_position);
     };
     sort(out_.unresolved_);
-    for (Variable* v : out_.variables_) sort(v->references);
+    if (lists_) {
+      for (Variable* v : out_.variables_) sort(v->references);
+    }
   }
 
   // The scopes a search may visit: per reference, and once for all.
@@ -190,13 +194,13 @@ class ScopeBuilder {
   bool search_each() {
     size_t steps = kSearchStepsPerReference * out_.references_.size() + kSearchStepsAtLeast;
     for (Reference* r : out_.references_) {
-      std::string_view name = r->identifier->name();
+      std::string_view name = r->name;
       for (const Scope* s = r->from; s && !r->resolved; s = s->upper) {
         if (steps-- == 0) return false;
         Variable* v = s->find_mutable(name);
         if (v && visible_from_parameters(*r, *v)) {
           r->resolved = v;
-          v->references.push_back(r);
+          if (lists_) v->references.push_back(r);
         }
       }
       if (!r->resolved) out_.unresolved_.push_back(r);
@@ -212,7 +216,7 @@ class ScopeBuilder {
     NameIds name_ids(memory_);  // referenced names
     List<uint32_t> reference_names(memory_);  // by reference index: the name's id
     reference_names.reserve(out_.references_.size());
-    for (const Reference* r : out_.references_) reference_names.push_back(name_ids.intern(r->identifier->name()));
+    for (const Reference* r : out_.references_) reference_names.push_back(name_ids.intern(r->name));
     // Declarations of referenced names, by name, in the order the walk
     // entered their scopes.
     // (Counting sorts, as for the references below: flat arrays, in order.)
@@ -263,7 +267,7 @@ class ScopeBuilder {
         for (size_t k = open.size(); k-- > 0;) {
           if (visible_from_parameters(r, *open[k])) {
             r.resolved = open[k];
-            open[k]->references.push_back(&r);
+            if (lists_) open[k]->references.push_back(&r);
             break;
           }
         }
@@ -278,7 +282,7 @@ class ScopeBuilder {
     const Scope* s = v.scope;
     if (s->kind != ScopeKind::Function || v.identifiers.empty()) return true;
     const Node* body = s->block->body();
-    if (r.identifier->start >= body->start) return true;
+    if (r.start >= body->start) return true;
     for (const Node* id : v.identifiers) {
       if (id->start < body->start) return true;
     }
@@ -589,11 +593,12 @@ class ScopeBuilder {
 
   ScopeAnalysis& out_;
   bool lookups_;
+  bool lists_;
   // The builder's working lists draw from the analysis' memory as well: a
   // few times the size of the final lists, released with them.
   template <typename T>
-  using List = std::pmr::vector<T>;
-  std::pmr::memory_resource* memory_;
+  using List = ArenaVector<T>;
+  Arena* memory_;
   List<const Node*> spine_{memory_};  // the links of the chains being visited
   Scope* current_ = nullptr;
   uint32_t clock_ = 0;
@@ -602,7 +607,7 @@ class ScopeBuilder {
 
 std::expected<ScopeAnalysis, SyntaxError> analyze_scopes(const Node& program, const ScopeOptions& options) {
   if (program.type != NodeType::Program) return std::unexpected(SyntaxError{"Not a program", program.start, program.end});
-  ScopeAnalysis analysis;
+  ScopeAnalysis analysis(options.arena);
   ScopeBuilder(analysis, options).run(program);
   return analysis;
 }

@@ -23,7 +23,6 @@
 
 #include <expected>
 #include <memory>
-#include <memory_resource>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -52,6 +51,11 @@ struct Variable;
 struct Reference {
   const Node* identifier;  // the Identifier node as written
   const Scope* from;       // the scope the reference occurs in
+  // The identifier's name and start, kept beside the reference: resolving
+  // reads them for every reference, and the nodes of a large module lie far
+  // apart in memory, where the references lie side by side.
+  std::string_view name;
+  uint32_t start = 0;
   const Variable* resolved = nullptr;
   bool read = false;
   bool write = false;
@@ -60,19 +64,19 @@ struct Reference {
 // The lists of scopes and variables take their memory from the analysis,
 // which releases it all at once.
 struct Variable {
-  explicit Variable(std::pmr::memory_resource* memory) : identifiers(memory), references(memory) {}
+  explicit Variable(Arena* memory) : identifiers(memory), references(memory) {}
 
   std::string_view name;
   DeclarationKind kind = DeclarationKind::Var;
   const Scope* scope = nullptr;
   // The declaring identifiers (several for e.g. "var x; var x;").
-  std::pmr::vector<const Node*> identifiers;
+  ArenaVector<const Node*> identifiers;
   // Every reference resolved to this variable, in source order.
-  std::pmr::vector<const Reference*> references;
+  ArenaVector<const Reference*> references;
 };
 
 struct Scope {
-  explicit Scope(std::pmr::memory_resource* memory)
+  explicit Scope(Arena* memory)
       : children(memory), variables(memory), references(memory), index_(memory) {}
 
   ScopeKind kind = ScopeKind::Global;
@@ -81,9 +85,9 @@ struct Scope {
   // The nearest enclosing scope (this one included) that var declarations
   // go to: a function, the module, a class field initialiser or static block.
   const Scope* variable_scope = nullptr;
-  std::pmr::vector<const Scope*> children;
-  std::pmr::vector<const Variable*> variables;  // in declaration order
-  std::pmr::vector<const Reference*> references;  // those that occur directly here
+  ArenaVector<const Scope*> children;
+  ArenaVector<const Variable*> variables;  // in declaration order
+  ArenaVector<const Reference*> references;  // those that occur directly here
 
   // The variable of this scope named `name`, or null.
   const Variable* find(std::string_view name) const;
@@ -102,11 +106,22 @@ struct ScopeOptions {
   // Whether reference_of(), variable_of() and scope_of() answer; callers
   // that only walk the scope tree and the references skip building them.
   bool node_lookups = true;
+  // Whether each scope lists its children and the references that occur in
+  // it, and each variable the references resolved to it; callers that read
+  // only the unresolved references skip them (the lists are then empty).
+  bool scope_lists = true;
+  // The arena the analysis allocates from, which must outlive it (the
+  // arena of the parsed Module, which the analysis may not outlive anyway);
+  // when null, the analysis owns an arena of its own. Sharing the parse's
+  // arena saves a short snippet an arena of its own.
+  Arena* arena = nullptr;
 };
 
 class ScopeAnalysis {
  public:
-  ScopeAnalysis() = default;
+  // Allocates from `arena`, or from an arena of its own when it is null.
+  explicit ScopeAnalysis(Arena* arena = nullptr)
+      : own_arena_(arena ? nullptr : std::make_unique<Arena>()), arena_(arena ? arena : own_arena_.get()) {}
   ScopeAnalysis(ScopeAnalysis&&) = default;
   // Not assignable: the old scopes would outlive the memory they use.
   ScopeAnalysis& operator=(ScopeAnalysis&&) = delete;
@@ -125,17 +140,18 @@ class ScopeAnalysis {
 
  private:
   friend class ScopeBuilder;
-  // Declared first, so destroyed last: everything below lives in it. The
-  // scopes, variables and references are never destroyed one by one; their
-  // lists hold only memory of the arena.
-  std::unique_ptr<Arena> arena_ = std::make_unique<Arena>();
-  std::pmr::vector<Scope*> scopes_{arena_->memory()};        // in the order the walk entered them
-  std::pmr::vector<Variable*> variables_{arena_->memory()};
-  std::pmr::vector<Reference*> references_{arena_->memory()};  // in walk order
-  std::pmr::vector<const Reference*> unresolved_{arena_->memory()};
-  NodeMap<const Reference*> reference_by_node_{arena_->memory()};
-  NodeMap<const Variable*> variable_by_node_{arena_->memory()};
-  NodeMap<const Scope*> scope_by_node_{arena_->memory()};
+  // Declared first, so destroyed last: everything below lives in the
+  // arena. The scopes, variables and references are never destroyed one by
+  // one; their lists hold only memory of the arena.
+  std::unique_ptr<Arena> own_arena_;
+  Arena* arena_;
+  ArenaVector<Scope*> scopes_{arena_};        // in the order the walk entered them
+  ArenaVector<Variable*> variables_{arena_};
+  ArenaVector<Reference*> references_{arena_};  // in walk order
+  ArenaVector<const Reference*> unresolved_{arena_};
+  NodeMap<const Reference*> reference_by_node_{arena_};
+  NodeMap<const Variable*> variable_by_node_{arena_};
+  NodeMap<const Scope*> scope_by_node_{arena_};
 };
 
 // Analyses the scopes of a Program produced by parse_module(). The analysis

@@ -14,11 +14,15 @@ namespace {
 
 using Occurrence = std::tuple<std::string, uint32_t, uint32_t>;
 
-std::vector<Occurrence> unresolved(std::string_view source) {
+// The lean analysis: no node lookups, no lists per scope and variable, in
+// the parse's arena, as callers that want only the free names run it.
+std::vector<Occurrence> unresolved(std::string_view source, bool lean = false) {
   auto parsed = parse_module(source);
   EXPECT_TRUE(parsed.has_value()) << source << ": " << (parsed ? "" : parsed.error().message);
   if (!parsed) return {};
-  auto scopes = analyze_scopes(parsed->program());
+  auto scopes = lean ? analyze_scopes(parsed->program(),
+                                      {.node_lookups = false, .scope_lists = false, .arena = &parsed->arena()})
+                     : analyze_scopes(parsed->program());
   EXPECT_TRUE(scopes.has_value());
   std::vector<Occurrence> out;
   for (const Reference* r : scopes->unresolved_references()) {
@@ -55,6 +59,19 @@ TEST(Scope, DeclarationsBindAndHoist) {
             (std::vector<Occurrence>{{"b", 45, 46}}));
   EXPECT_EQ(unresolved("function f(a = b) { var b; } ({ [k]: v, w } = o); label: q"),
             (std::vector<Occurrence>{{"b", 15, 16}, {"k", 33, 34}, {"v", 37, 38}, {"w", 40, 41}, {"o", 46, 47}, {"q", 57, 58}}));
+}
+
+TEST(Scope, LeanAnalysisFindsTheSameFreeNames) {
+  std::string deep = "let a; ";
+  for (int depth = 0; depth < 300; ++depth) deep += "{ let c; a; c; b; ";
+  for (int depth = 0; depth < 300; ++depth) deep += "} ";
+  for (std::string source : {std::string("f(); function f() {} x; var x; { let y } y; try {} catch (e) {} e"),
+                             std::string("(function self() { self; arguments })(); self; arguments"),
+                             std::string("function f(a = b) { var b; } ({ [k]: v, w } = o); label: q"),
+                             std::string("class C extends D { static { E } m(p = q) { return [p, ...r] } }"),
+                             deep}) {
+    EXPECT_EQ(unresolved(source, true), unresolved(source)) << source;
+  }
 }
 
 // Snippets and large modules take different ways to resolve references;

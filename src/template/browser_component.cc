@@ -279,7 +279,7 @@ InitializerBinding finish_binding(RecordedBinding& recorded) {
 ComponentSourceFacts analyze_component_script(std::string_view input) {
   auto module = js::parse_module(input);
   if (!module) return {};
-  auto scopes = js::analyze_scopes(module->program());
+  auto scopes = js::analyze_scopes(module->program(), {.arena = &module->arena()});
   if (!scopes) return {};
 
   ComponentScopeVisitor visitor(*scopes);

@@ -63,7 +63,8 @@ BrowserSourceAnalysis analyze_browser_source(std::string_view input, BrowserMode
       javascript::parse_single_async_function_module({wrapper.prefix, input, wrapper.suffix});
   if (!module) return {};
   if (!input_stays_inside(module->program(), mode, wrapper, input.size())) return {};
-  auto scopes = javascript::analyze_scopes(module->program(), {.node_lookups = false});
+  auto scopes = javascript::analyze_scopes(module->program(),
+                                          {.node_lookups = false, .scope_lists = false, .arena = &module->arena()});
   if (!scopes) return {};
 
   // The parser refuses texts whose offsets do not fit 32 bits, so these do.
