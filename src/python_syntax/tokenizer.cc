@@ -133,7 +133,8 @@ class Tokenizer {
   }
 
   void emit(TokenKind kind, size_t start, size_t end, Op op = Op::kNone) {
-    tokens_.push_back(Token{kind, op, {static_cast<uint32_t>(start), static_cast<uint32_t>(end)}});
+    tokens_.push_back(Token{kind, op, KeywordId::kNoKeyword,
+                           {static_cast<uint32_t>(start), static_cast<uint32_t>(end)}});
     if (kind != TokenKind::kComment && kind != TokenKind::kNonLogicalNewline) {
       line_has_tokens_ = true;
     }
@@ -322,6 +323,7 @@ class Tokenizer {
       return;
     }
     emit(TokenKind::kName, start, pos_);
+    tokens_.back().keyword = keyword_of(src_.substr(start, pos_ - start));
   }
 
   void report_invalid_character(int32_t cp, size_t len) {
@@ -698,6 +700,31 @@ class Tokenizer {
 
 std::expected<std::vector<Token>, SyntaxError> tokenize(std::string_view source) {
   return Tokenizer(source).run();
+}
+
+KeywordId keyword_of(std::string_view text) {
+  static constexpr std::string_view kKeywords[] = {
+      "False", "None",   "True",    "and",      "as",       "assert", "async",
+      "await", "break",  "class",   "continue", "def",      "del",    "elif",
+      "else",  "except", "finally", "for",      "from",     "global", "if",
+      "import", "in",    "is",      "lambda",   "nonlocal", "not",    "or",
+      "pass",  "raise",  "return",  "try",      "while",    "with",   "yield",
+  };
+  static_assert(std::size(kKeywords) == static_cast<size_t>(KeywordId::kYield));
+  // Keywords are 2 to 8 ASCII letters; most names are ruled out at once.
+  if (text.size() < 2 || text.size() > 8) return KeywordId::kNoKeyword;
+  switch (text[0]) {  // the letters keywords start with
+    case 'F': case 'N': case 'T': case 'a': case 'b': case 'c': case 'd': case 'e': case 'f':
+    case 'g': case 'i': case 'l': case 'n': case 'o': case 'p': case 'r': case 't': case 'w':
+    case 'y':
+      break;
+    default:
+      return KeywordId::kNoKeyword;
+  }
+  for (size_t i = 0; i < std::size(kKeywords); ++i) {
+    if (kKeywords[i] == text) return static_cast<KeywordId>(i + 1);
+  }
+  return KeywordId::kNoKeyword;
 }
 
 std::string_view token_kind_name(TokenKind kind) {

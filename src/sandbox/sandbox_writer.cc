@@ -70,25 +70,28 @@ class SandboxWriter : public ps::SourceWriter {
   }
 
  private:
-  // "helper(context, source, (s, e)" for a node over `range`.
+  // "helper(context, source, (s, e)" for a node over `range`, composed in
+  // place and appended at once: it is most of the output.
   void open(std::string_view helper, TextRange range) {
-    out_ += helper;
-    out_ += '(';
-    out_ += kContextName;
-    out_ += ", ";
-    out_ += kSourceName;
-    out_ += ", (";
-    number(range.start);
-    out_ += ", ";
-    number(range.end);
-    out_ += ')';
+    static constexpr std::string_view kArguments = "(context, source, (";
+    static_assert(kArguments.substr(1, kContextName.size()) == kContextName);
+    static_assert(kArguments.substr(3 + kContextName.size(), kSourceName.size()) == kSourceName);
+    char text[64];
+    char* at = text;
+    at = std::copy(helper.begin(), helper.end(), at);
+    at = std::copy(kArguments.begin(), kArguments.end(), at);
+    at = number(range.start, at);
+    *at++ = ',';
+    *at++ = ' ';
+    at = number(range.end, at);
+    *at++ = ')';
+    out_.append(text, at);
   }
 
-  void number(uint32_t offset) {
-    char digits[16];
+  // Writes the offset in the caller's source at `at`; returns the end.
+  char* number(uint32_t offset, char* at) const {
     const uint32_t shifted = offset > offset_ ? offset - offset_ : 0;
-    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, shifted);
-    out_.append(digits, end);
+    return std::to_chars(at, at + 10, shifted).ptr;
   }
 
   void literal(std::string_view text) { ps::append_quoted_string(out_, text, '\'', false); }
