@@ -218,6 +218,34 @@ class Parser {
 
   bool at_name() const { return cur().kind == TokenKind::kName && !is_keyword(cur()); }
 
+  // Whether the current token, after a complete operand, continues an
+  // operation on it: "**", a binary or comparison operator, or one of the
+  // keywords "in", "not", "is", "and", "or" and "if".
+  bool at_operator_after_operand() const {
+    const Token& t = cur();
+    if (t.kind == TokenKind::kName) {
+      switch (t.keyword) {
+        case KeywordId::kIn: case KeywordId::kNot: case KeywordId::kIs: case KeywordId::kAnd:
+        case KeywordId::kOr: case KeywordId::kIf:
+          return true;
+        default:
+          return false;
+      }
+    }
+    if (t.kind != TokenKind::kOperator) return false;
+    switch (t.op) {
+      case Op::kDoubleStar: case Op::kEqEqual: case Op::kNotEqual: case Op::kLess:
+      case Op::kLessEqual: case Op::kGreater: case Op::kGreaterEqual:
+        return true;
+      default:
+        return binary_operator().has_value();
+    }
+  }
+
+  // Where the operand being read starts: at the primary read ahead of the
+  // rules (see `expression`), if there is one.
+  size_t operand_start() const { return lead_ ? lead_start_ : pos_; }
+
   // ---- entry -------------------------------------------------------------
 
   ExprPtr parse_eval() {
@@ -284,6 +312,16 @@ class Parser {
     if (!nest.ok()) return nullptr;
     if (is_kw(KeywordId::kLambda)) return lambda();
     const size_t start = pos_;
+    if (!is_kw(KeywordId::kNot) && !is_kw(KeywordId::kAwait) && !is_op(Op::kPlus) &&
+        !is_op(Op::kMinus) && !is_op(Op::kTilde)) {
+      // The operand starts with a primary, which every rule below would
+      // pass up unchanged unless an operator follows it: read it first, and
+      // hand it down as the leftmost operand only when one does.
+      ExprPtr e = primary();
+      if (!e || !at_operator_after_operand()) return e;
+      lead_ = std::move(e);
+      lead_start_ = start;
+    }
     ExprPtr body = disjunction();
     if (!body || !is_kw(KeywordId::kIf)) return body;
     advance();
@@ -297,7 +335,7 @@ class Parser {
   }
 
   ExprPtr bool_chain(bool is_or) {
-    const size_t start = pos_;
+    const size_t start = operand_start();
     ExprPtr first = is_or ? bool_chain(false) : inversion();
     const KeywordId joiner = is_or ? KeywordId::kOr : KeywordId::kAnd;
     if (!first || !is_kw(joiner)) return first;
@@ -315,7 +353,7 @@ class Parser {
   ExprPtr disjunction() { return bool_chain(true); }
 
   ExprPtr inversion() {
-    if (!is_kw(KeywordId::kNot)) return comparison();
+    if (lead_ || !is_kw(KeywordId::kNot)) return comparison();
     Nest nest(*this);
     if (!nest.ok()) return nullptr;
     const size_t start = pos_;
@@ -363,7 +401,7 @@ class Parser {
   }
 
   ExprPtr comparison() {
-    const size_t start = pos_;
+    const size_t start = operand_start();
     ExprPtr left = bitwise_or();
     if (!left) return nullptr;
     Compare cmp;
@@ -408,7 +446,7 @@ class Parser {
   // by precedence climbing: the same tree as one rule per level, without
   // passing every operand down through six of them.
   ExprPtr binary(int level) {
-    const size_t start = pos_;
+    const size_t start = operand_start();
     ExprPtr left = factor();
     if (!left) return nullptr;
     while (true) {
@@ -425,6 +463,7 @@ class Parser {
   ExprPtr bitwise_or() { return binary(0); }
 
   ExprPtr factor() {
+    if (lead_) return power();
     std::optional<UnaryOperator> op;
     if (is_op(Op::kPlus)) op = UnaryOperator::kUAdd;
     if (is_op(Op::kMinus)) op = UnaryOperator::kUSub;
@@ -440,9 +479,11 @@ class Parser {
   }
 
   ExprPtr power() {
-    const size_t start = pos_;
+    const size_t start = operand_start();
     ExprPtr base;
-    if (is_kw(KeywordId::kAwait)) {
+    if (lead_) {
+      base = std::move(lead_);
+    } else if (is_kw(KeywordId::kAwait)) {
       advance();
       ExprPtr value = primary();
       if (!value) return nullptr;
@@ -1239,6 +1280,10 @@ class Parser {
   size_t pos_ = 0;
   uint32_t prev_end_ = 0;
   size_t depth_ = 0;
+  // A primary read ahead by `expression`, which `power` takes as its base;
+  // set only while the rules descend to it.
+  ExprPtr lead_;
+  size_t lead_start_ = 0;
   std::optional<SyntaxError> error_;
 };
 

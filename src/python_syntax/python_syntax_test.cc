@@ -206,6 +206,29 @@ TEST(TokenizerTest, CommentsAndLineBreaksAreTokens) {
   EXPECT_EQ((*tokens)[2].range, (TextRange{4, 7}));
 }
 
+TEST(TokenizerTest, NamesCarryTheirKeyword) {
+  const std::string_view keywords[] = {
+      "False", "None",   "True",    "and",      "as",       "assert", "async",
+      "await", "break",  "class",   "continue", "def",      "del",    "elif",
+      "else",  "except", "finally", "for",      "from",     "global", "if",
+      "import", "in",    "is",      "lambda",   "nonlocal", "not",    "or",
+      "pass",  "raise",  "return",  "try",      "while",    "with",   "yield",
+  };
+  for (size_t i = 0; i < std::size(keywords); ++i) {
+    EXPECT_EQ(keyword_of(keywords[i]), static_cast<KeywordId>(i + 1)) << keywords[i];
+  }
+  // Soft keywords, near misses and other spellings are plain names.
+  for (std::string_view name : {"match", "case", "type", "_", "x", "iff", "Not", "none",
+                                "lambdas", "nonloca", "continued", "\xef\xac\x81"}) {
+    EXPECT_EQ(keyword_of(name), KeywordId::kNoKeyword) << name;
+  }
+  auto tokens = tokenize("a not in b");
+  ASSERT_TRUE(tokens.has_value());
+  EXPECT_EQ((*tokens)[0].keyword, KeywordId::kNoKeyword);
+  EXPECT_EQ((*tokens)[1].keyword, KeywordId::kNot);
+  EXPECT_EQ((*tokens)[2].keyword, KeywordId::kIn);
+}
+
 TEST(TokenizerTest, InterpolatedStringsSplitIntoParts) {
   const std::string_view source = "t'a{b:>{c}}'";
   auto tokens = tokenize(source);

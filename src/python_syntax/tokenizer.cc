@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -703,28 +704,45 @@ std::expected<std::vector<Token>, SyntaxError> tokenize(std::string_view source)
 }
 
 KeywordId keyword_of(std::string_view text) {
-  static constexpr std::string_view kKeywords[] = {
-      "False", "None",   "True",    "and",      "as",       "assert", "async",
-      "await", "break",  "class",   "continue", "def",      "del",    "elif",
-      "else",  "except", "finally", "for",      "from",     "global", "if",
-      "import", "in",    "is",      "lambda",   "nonlocal", "not",    "or",
-      "pass",  "raise",  "return",  "try",      "while",    "with",   "yield",
+  struct Entry {
+    std::string_view text;
+    KeywordId id;
   };
-  static_assert(std::size(kKeywords) == static_cast<size_t>(KeywordId::kYield));
-  // Keywords are 2 to 8 ASCII letters; most names are ruled out at once.
-  if (text.size() < 2 || text.size() > 8) return KeywordId::kNoKeyword;
-  switch (text[0]) {  // the letters keywords start with
-    case 'F': case 'N': case 'T': case 'a': case 'b': case 'c': case 'd': case 'e': case 'f':
-    case 'g': case 'i': case 'l': case 'n': case 'o': case 'p': case 'r': case 't': case 'w':
-    case 'y':
-      break;
-    default:
-      return KeywordId::kNoKeyword;
+  using K = KeywordId;
+  // By length: a name is compared with the few keywords as long as it.
+  static constexpr Entry k2[] = {{"as", K::kAs}, {"if", K::kIf}, {"in", K::kIn},
+                                 {"is", K::kIs}, {"or", K::kOr}};
+  static constexpr Entry k3[] = {{"and", K::kAnd}, {"def", K::kDef}, {"del", K::kDel},
+                                 {"for", K::kFor}, {"not", K::kNot}, {"try", K::kTry}};
+  static constexpr Entry k4[] = {{"None", K::kNone}, {"True", K::kTrue}, {"elif", K::kElif},
+                                 {"else", K::kElse}, {"from", K::kFrom}, {"pass", K::kPass},
+                                 {"with", K::kWith}};
+  static constexpr Entry k5[] = {{"False", K::kFalse}, {"async", K::kAsync},
+                                 {"await", K::kAwait}, {"break", K::kBreak},
+                                 {"class", K::kClass}, {"raise", K::kRaise},
+                                 {"while", K::kWhile}, {"yield", K::kYield}};
+  static constexpr Entry k6[] = {{"assert", K::kAssert}, {"except", K::kExcept},
+                                 {"global", K::kGlobal}, {"import", K::kImport},
+                                 {"lambda", K::kLambda}, {"return", K::kReturn}};
+  static constexpr Entry k7[] = {{"finally", K::kFinally}};
+  static constexpr Entry k8[] = {{"continue", K::kContinue}, {"nonlocal", K::kNonlocal}};
+  std::span<const Entry> candidates;
+  switch (text.size()) {
+    case 2: candidates = k2; break;
+    case 3: candidates = k3; break;
+    case 4: candidates = k4; break;
+    case 5: candidates = k5; break;
+    case 6: candidates = k6; break;
+    case 7: candidates = k7; break;
+    case 8: candidates = k8; break;
+    default: return K::kNoKeyword;
   }
-  for (size_t i = 0; i < std::size(kKeywords); ++i) {
-    if (kKeywords[i] == text) return static_cast<KeywordId>(i + 1);
+  for (const Entry& entry : candidates) {
+    if (entry.text[0] == text[0] && std::memcmp(entry.text.data(), text.data(), text.size()) == 0) {
+      return entry.id;
+    }
   }
-  return KeywordId::kNoKeyword;
+  return K::kNoKeyword;
 }
 
 std::string_view token_kind_name(TokenKind kind) {

@@ -94,6 +94,30 @@ class SandboxWriter : public ps::SourceWriter {
     return std::to_chars(at, at + 10, shifted).ptr;
   }
 
+  // ", 'name')": the quoted identifier as the call's last argument. Printable
+  // ASCII other than the quote and the backslash (all an ASCII identifier
+  // holds) needs no escapes, so it is copied as it is.
+  void last_name_argument(std::string_view name) {
+    const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
+      return c >= 0x20 && c < 0x7F && c != '\'' && c != '\\';
+    });
+    if (!plain) {
+      out_ += ", ";
+      literal(name);
+      out_ += ')';
+      return;
+    }
+    const size_t at = out_.size();
+    out_.resize(at + name.size() + 5);
+    char* p = out_.data() + at;
+    *p++ = ',';
+    *p++ = ' ';
+    *p++ = '\'';
+    p = std::copy(name.begin(), name.end(), p);
+    *p++ = '\'';
+    *p = ')';
+  }
+
   void literal(std::string_view text) { ps::append_quoted_string(out_, text, '\'', false); }
 
   void operand(const Expr& e) {
@@ -104,18 +128,14 @@ class SandboxWriter : public ps::SourceWriter {
   bool name(const Expr& e, const ps::Name& n) {
     if (bound_.contains(n.id)) return false;
     open("variable", e.range);
-    out_ += ", ";
-    literal(n.id);
-    out_ += ')';
+    last_name_argument(n.id);
     return true;
   }
 
   void attribute(const Expr& e, const ps::Attribute& n) {
     open("attribute", e.range);
     operand(*n.value);
-    out_ += ", ";
-    literal(n.attr);
-    out_ += ')';
+    last_name_argument(n.attr);
   }
 
   void subscript(const Expr& e, const ps::Subscript& n) {
