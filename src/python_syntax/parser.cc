@@ -209,11 +209,23 @@ class Parser {
   }
 
   std::string identifier(const Token& t) const {
+    std::string id;
+    set_identifier(t, id);
+    return id;
+  }
+
+  // Stores the identifier of `t` in `id`: the text itself when ASCII, its
+  // NFKC form otherwise. Names are filled in where they finally stand,
+  // which spares moving the text through the node's construction.
+  void set_identifier(const Token& t, std::string& id) const {
     std::string_view s = text(t);
     for (char c : s) {
-      if (static_cast<unsigned char>(c) >= 0x80) return nfkc(s);
+      if (static_cast<unsigned char>(c) >= 0x80) {
+        id = nfkc(s);
+        return;
+      }
     }
-    return std::string(s);
+    id.assign(s);
   }
 
   bool at_name() const { return cur().kind == TokenKind::kName && !is_keyword(cur()); }
@@ -511,7 +523,8 @@ class Parser {
         if (!at_name()) return unexpected();
         const Token name = cur();
         advance();
-        e = make(from(start), Attribute{std::move(e), identifier(name), name.range});
+        e = make(from(start), Attribute{std::move(e), {}, name.range});
+        if (e) set_identifier(name, e->as<Attribute>()->attr);
       } else if (is_op(Op::kLParen)) {
         e = call(start, std::move(e));
       } else if (is_op(Op::kLSquare)) {
@@ -686,11 +699,16 @@ class Parser {
         }
         if (is_keyword(t)) return unexpected();
         advance();
-        return make(t.range, Name{identifier(t)});
+        ExprPtr name = make(t.range, Name{});
+        if (name) set_identifier(t, name->as<Name>()->id);
+        return name;
       }
-      case TokenKind::kNumber:
+      case TokenKind::kNumber: {
         advance();
-        return make(t.range, number(text(t)));
+        ExprPtr number = make(t.range, NumberLiteral{{}, number_kind(text(t))});
+        if (number) number->as<NumberLiteral>()->text.assign(text(t));
+        return number;
+      }
       case TokenKind::kString:
       case TokenKind::kFStringStart:
       case TokenKind::kTStringStart:
@@ -712,17 +730,13 @@ class Parser {
     return unexpected();
   }
 
-  static NumberLiteral number(std::string_view s) {
-    NumberLiteral n{std::string(s), NumberKind::kInteger};
+  static NumberKind number_kind(std::string_view s) {
     const char last = s.back() | 0x20;
     const bool based = s.size() > 1 && s[0] == '0' &&
                        ((s[1] | 0x20) == 'x' || (s[1] | 0x20) == 'o' || (s[1] | 0x20) == 'b');
-    if (last == 'j') {
-      n.kind = NumberKind::kImaginary;
-    } else if (!based && s.find_first_of(".eE") != std::string_view::npos) {
-      n.kind = NumberKind::kFloat;
-    }
-    return n;
+    if (last == 'j') return NumberKind::kImaginary;
+    if (!based && s.find_first_of(".eE") != std::string_view::npos) return NumberKind::kFloat;
+    return NumberKind::kInteger;
   }
 
   // Rejects a starred element where only a plain expression may stand.

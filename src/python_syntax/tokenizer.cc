@@ -189,7 +189,7 @@ class Tokenizer {
       scan_number();
     } else if (c == '"' || c == '\'') {
       scan_string(pos_, StringFlags{});
-    } else if (static_cast<unsigned char>(c) >= 0x80 || is_identifier_start(c)) {
+    } else if (static_cast<unsigned char>(c) >= 0x80 || is_ascii_letter(c) || c == '_') {
       scan_name();
     } else {
       scan_operator();
@@ -298,6 +298,7 @@ class Tokenizer {
         ++pos_;
         continue;
       }
+      if (!first && static_cast<unsigned char>(c) < 0x80) break;  // no other ASCII continues
       size_t len = 1;
       const int32_t cp = decode_utf8(src_, pos_, &len);
       if (cp < 0) {
@@ -444,6 +445,11 @@ class Tokenizer {
   // A number may be followed directly by a keyword ("1if x else 2"), but not
   // by any other identifier character.
   bool end_of_number(size_t start, const char* what) {
+    if (at_end()) return true;
+    if (const char c = src_[pos_]; static_cast<unsigned char>(c) < 0x80 && !is_ascii_letter(c) &&
+                                   !is_digit(c) && c != '_') {
+      return true;  // most numbers end at a blank, an operator or a bracket
+    }
     size_t len = 1;
     const int32_t cp = at_end() ? -1 : decode_utf8(src_, pos_, &len);
     if (cp < 0 || !is_identifier_continue(cp)) return true;

@@ -101,21 +101,21 @@ class SandboxWriter : public ps::SourceWriter {
     const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
       return c >= 0x20 && c < 0x7F && c != '\'' && c != '\\';
     });
-    if (!plain) {
+    char text[64];
+    if (!plain || name.size() > sizeof text - 5) {
       out_ += ", ";
       literal(name);
       out_ += ')';
       return;
     }
-    const size_t at = out_.size();
-    out_.resize(at + name.size() + 5);
-    char* p = out_.data() + at;
-    *p++ = ',';
-    *p++ = ' ';
-    *p++ = '\'';
-    p = std::copy(name.begin(), name.end(), p);
-    *p++ = '\'';
-    *p = ')';
+    char* at = text;
+    *at++ = ',';
+    *at++ = ' ';
+    *at++ = '\'';
+    at = std::copy(name.begin(), name.end(), at);
+    *at++ = '\'';
+    *at++ = ')';
+    out_.append(text, at);
   }
 
   void literal(std::string_view text) { ps::append_quoted_string(out_, text, '\'', false); }
