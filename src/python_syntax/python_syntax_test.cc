@@ -282,6 +282,35 @@ TEST(GeneratorTest, ComparableFormIgnoresLayoutOnly) {
   EXPECT_NE(form("f'{x=}'"), form("f'{x = }'"));
 }
 
+TEST(RangeTest, OperationsOnALeadingPrimaryReachBackToIt) {
+  // The leftmost operand is read before the operator after it is known.
+  struct Case {
+    std::string_view source;
+    TextRange range;
+    std::string_view regenerated;
+  };
+  const Case cases[] = {
+      {"a.b ** c", {0, 8}, "a.b ** c"},
+      {"f(x) + g[1] * 2", {0, 15}, "f(x) + g[1] * 2"},
+      {"(a)(b) not in c", {0, 15}, "a(b) not in c"},
+      {"x.y < z and w or v", {0, 18}, "x.y < z and w or v"},
+      {"a[1] if b else c", {0, 16}, "a[1] if b else c"},
+      {"'s' 't' is not None", {0, 19}, "'st' is not None"},
+      {"1 .real - -x", {0, 12}, "1 .real - -x"},
+      {"a not b", {0, 0}, ""},
+  };
+  for (const Case& c : cases) {
+    auto parsed = parse_expression(c.source);
+    if (c.regenerated.empty()) {
+      EXPECT_FALSE(parsed.has_value()) << c.source;
+      continue;
+    }
+    ASSERT_TRUE(parsed.has_value()) << c.source;
+    EXPECT_EQ(parsed->expression.range, c.range) << c.source;
+    EXPECT_EQ(generate_source(parsed->expression), c.regenerated) << c.source;
+  }
+}
+
 TEST(DebugStringTest, NamesKindRangeAndFields) {
   EXPECT_EQ(debug_string(parse_ok("await a.b")),
             "Await { range: 0..9, operands: [Attribute { range: 6..9, attr: \"b\", operands: "

@@ -176,23 +176,44 @@ class Tokenizer {
       return false;
     }
     const char c = src_[pos_];
-    if (c == '\n' || c == '\r') {
-      scan_newline();
-    } else if (c == '#') {
-      size_t end = pos_;
-      while (end < src_.size() && src_[end] != '\n' && src_[end] != '\r') ++end;
-      emit(TokenKind::kComment, pos_, end);
-      pos_ = end;
-    } else if (c == '\\') {
-      scan_continuation();
-    } else if (is_digit(c) || (c == '.' && is_digit(at(pos_ + 1)))) {
-      scan_number();
-    } else if (c == '"' || c == '\'') {
-      scan_string(pos_, StringFlags{});
-    } else if (static_cast<unsigned char>(c) >= 0x80 || is_ascii_letter(c) || c == '_') {
+    if (is_ascii_letter(c) || c == '_') {  // names first: the most common token
       scan_name();
-    } else {
-      scan_operator();
+      return true;
+    }
+    switch (c) {
+      case '\n': case '\r':
+        scan_newline();
+        break;
+      case '#': {
+        size_t end = pos_;
+        while (end < src_.size() && src_[end] != '\n' && src_[end] != '\r') ++end;
+        emit(TokenKind::kComment, pos_, end);
+        pos_ = end;
+        break;
+      }
+      case '\\':
+        scan_continuation();
+        break;
+      case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8':
+      case '9':
+        scan_number();
+        break;
+      case '.':
+        if (is_digit(at(pos_ + 1))) {
+          scan_number();
+        } else {
+          scan_operator();
+        }
+        break;
+      case '"': case '\'':
+        scan_string(pos_, StringFlags{});
+        break;
+      default:
+        if (static_cast<unsigned char>(c) >= 0x80) {
+          scan_name();
+        } else {
+          scan_operator();
+        }
     }
     return true;
   }
