@@ -91,12 +91,13 @@ int main(int argc, char** argv) {
   const int passes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 200;  // per round
   const bool source_only = argc > 3 && std::string_view(argv[3]) == "source";
   size_t sink = 0;
+  // The full rewrite as the module's safe_eval runs it: into one buffer.
+  std::string text;
   const double full = best_seconds(
       [&] {
         for (int i = 0; i < passes; ++i) {
           for (const std::string& e : corpus) {
-            auto out = dravo::sandbox::sandbox_source(e);
-            sink += out ? out->size() : 1;
+            sink += dravo::sandbox::write_sandbox_source(e, text) ? text.size() : 1;
           }
         }
       },
