@@ -1311,6 +1311,14 @@ std::expected<ParsedExpression, SyntaxError> parse_expression(std::string_view s
   return ParsedExpression{std::move(*expr), std::move(*tokens)};
 }
 
+std::expected<Expr, SyntaxError> parse_expression_into(std::string_view source,
+                                                      std::vector<Token>& tokens) {
+  if (auto tokenized = tokenize_into(source, tokens); !tokenized) {
+    return std::unexpected(std::move(tokenized).error());
+  }
+  return Parser(source, tokens).parse();
+}
+
 std::expected<ParsedStatements, SyntaxError> parse_expression_statements(
     std::string_view source) {
   auto tokens = tokenize(source);

@@ -229,6 +229,28 @@ TEST(TokenizerTest, NamesCarryTheirKeyword) {
   EXPECT_EQ((*tokens)[2].keyword, KeywordId::kIn);
 }
 
+TEST(TokenizerTest, StorageIsReusedAcrossSources) {
+  std::vector<Token> tokens;
+  for (std::string_view source : {"f(a, b)", "x[1] + 'y'  # c", "(", "a.b"}) {
+    auto fresh = tokenize(source);
+    auto into = tokenize_into(source, tokens);
+    ASSERT_EQ(fresh.has_value(), into.has_value()) << source;
+    if (!fresh) {
+      EXPECT_EQ(into.error().render(), fresh.error().render()) << source;
+      EXPECT_TRUE(tokens.empty()) << source;
+      continue;
+    }
+    ASSERT_EQ(tokens.size(), fresh->size()) << source;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+      EXPECT_EQ(tokens[i].kind, (*fresh)[i].kind) << source;
+      EXPECT_EQ(tokens[i].range, (*fresh)[i].range) << source;
+    }
+    auto expression = parse_expression_into(source, tokens);
+    ASSERT_TRUE(expression.has_value()) << source;
+    EXPECT_EQ(debug_string(*expression), debug_string(parse_ok(source))) << source;
+  }
+}
+
 TEST(TokenizerTest, InterpolatedStringsSplitIntoParts) {
   const std::string_view source = "t'a{b:>{c}}'";
   auto tokens = tokenize(source);

@@ -75,6 +75,11 @@ std::pair<Op, size_t> match_operator(std::string_view s) {
 class Tokenizer {
  public:
   explicit Tokenizer(std::string_view source) : src_(source) {}
+  // Appends to `storage` after clearing it, so that its room is reused.
+  Tokenizer(std::string_view source, std::vector<Token>&& storage)
+      : src_(source), tokens_(std::move(storage)) {
+    tokens_.clear();
+  }
 
   std::expected<std::vector<Token>, SyntaxError> run() {
     if (src_.size() > UINT32_MAX) return fail("source is too long", 0, 0);
@@ -728,6 +733,17 @@ class Tokenizer {
 
 std::expected<std::vector<Token>, SyntaxError> tokenize(std::string_view source) {
   return Tokenizer(source).run();
+}
+
+std::expected<void, SyntaxError> tokenize_into(std::string_view source,
+                                               std::vector<Token>& tokens) {
+  auto result = Tokenizer(source, std::move(tokens)).run();
+  if (!result) {
+    tokens.clear();
+    return std::unexpected(std::move(result).error());
+  }
+  tokens = std::move(*result);
+  return {};
 }
 
 KeywordId keyword_of(std::string_view text) {

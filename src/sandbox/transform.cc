@@ -98,17 +98,17 @@ bool is_wrapper_only(const ps::Expr& expr, std::string_view wrapped) {
          expr.range.end == wrapped.size();
 }
 
-// Parses `source` in the wrapper, which is written to `wrapped` (the parse
-// refers to it).
-std::expected<ps::ParsedExpression, std::string> parse_source(std::string_view source,
-                                                              std::string& wrapped) {
+// Parses `source` in the wrapper, which is written to `wrapped`, and its
+// tokens to `tokens` (the parse refers to both).
+std::expected<ps::Expr, std::string> parse_source(std::string_view source, std::string& wrapped,
+                                                  std::vector<ps::Token>& tokens) {
   if (source.size() > kMaxSourceLength) {
     return std::unexpected("Parse error: expression too long at byte range 0..0");
   }
   wrap_into(source, wrapped);
-  auto parsed = parse_python_expression(wrapped, source, kWrapperPrefixLength);
+  auto parsed = parse_python_expression_into(wrapped, source, kWrapperPrefixLength, tokens);
   if (!parsed) return std::unexpected(std::move(parsed).error());
-  if (is_wrapper_only(parsed->expression, wrapped)) {
+  if (is_wrapper_only(*parsed, wrapped)) {
     const std::string end = std::to_string(source.size());
     return std::unexpected("Parse error: expected an expression at byte range " + end + ".." +
                            end);
@@ -120,9 +120,10 @@ std::expected<ps::ParsedExpression, std::string> parse_source(std::string_view s
 // and failures are found.
 std::expected<TransformOutput, std::string> transform(std::string_view source, bool rewrite) {
   std::string wrapped;
-  auto parsed = parse_source(source, wrapped);
+  std::vector<ps::Token> tokens;
+  auto parsed = parse_source(source, wrapped, tokens);
   if (!parsed) return std::unexpected(std::move(parsed).error());
-  ps::Expr& expression = parsed->expression;
+  ps::Expr& expression = *parsed;
   SandboxTransformer transformer(kWrapperPrefixLength, rewrite);
   transformer.visit_expr(expression);
   if (transformer.error()) return std::unexpected(*transformer.error());
@@ -132,7 +133,7 @@ std::expected<TransformOutput, std::string> transform(std::string_view source, b
   LineIndex lines(wrapped);
   out.variable_references = make_records(wrapped, lines, transformer.variable_references());
   out.assigned_names = make_records(wrapped, lines, transformer.assigned_names());
-  out.comments = make_comments(wrapped, lines, parsed->tokens);
+  out.comments = make_comments(wrapped, lines, tokens);
   return out;
 }
 
@@ -161,19 +162,22 @@ std::optional<std::vector<CommentRecord>> expressionless_comments(std::string_vi
 
 std::expected<void, std::string> write_sandbox_source(std::string_view source,
                                                       std::string& out) {
-  // The wrapped text lives only as long as the call: one buffer per thread
-  // serves every call, unless a huge source made it large.
+  // The wrapped text and its tokens live only as long as the call: one
+  // buffer of each per thread serves every call, unless a huge source made
+  // them large.
   thread_local std::string wrapped;
-  constexpr size_t kKeptCapacity = 64 * 1024;
+  thread_local std::vector<ps::Token> tokens;
+  constexpr size_t kKeptBytes = 64 * 1024;
   struct Release {
     ~Release() {
-      if (wrapped.capacity() > kKeptCapacity) std::string().swap(wrapped);
+      if (wrapped.capacity() > kKeptBytes) std::string().swap(wrapped);
+      if (tokens.capacity() * sizeof(ps::Token) > kKeptBytes) std::vector<ps::Token>().swap(tokens);
     }
   } release;
   out.clear();
-  auto parsed = parse_source(source, wrapped);
+  auto parsed = parse_source(source, wrapped, tokens);
   if (!parsed) return std::unexpected(std::move(parsed).error());
-  ps::Expr& expression = parsed->expression;
+  ps::Expr& expression = *parsed;
   out.reserve(source.size() * kReservedGrowth + 64);
   if (write_sandboxed_source(expression, kWrapperPrefixLength, out)) return {};
   // Refused: which message wins depends on the rewrite's visiting order,
