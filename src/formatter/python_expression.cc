@@ -45,6 +45,16 @@ std::optional<std::string> comments_kept_inside_parentheses(const std::vector<Py
   return inner;
 }
 
+// Whether `expression` is `bare` with spaces around it, on one line and
+// without a comment: then both read as the same tokens.
+bool is_spaced_line(std::string_view expression, std::string_view bare) {
+  const size_t first = expression.find_first_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  const size_t last = expression.find_last_not_of(' ');
+  return expression.substr(first, last + 1 - first) == bare &&
+         bare.find_first_of("\r\n#") == std::string_view::npos;
+}
+
 }  // namespace
 
 bool is_python_trivia(ps::TokenKind kind) {
@@ -237,6 +247,10 @@ std::expected<std::string, FormatError> format_expression_once(std::string_view 
     // The input's own text reads as the input did: no need to parse it again.
     if (bare == expression) {
       if (!read_as_template || !has_line_break(bare)) return bare;
+    } else if (!read_as_template && is_spaced_line(expression, bare)) {
+      // The same tokens as the input without the spaces around them: they
+      // read as the input did.
+      return bare;
     } else {
       // Unless the input needed the template parser's own reading, the bare
       // text is taken only when it reads leniently: nothing more is tried.
