@@ -213,22 +213,32 @@ std::expected<std::string, FormatError> format_expression_once(std::string_view 
   }
   if (scan_python_comment_directives(expression, original->tokens)) return std::string(expression);
 
-  std::string wrapper = "x((";
-  wrapper += newline;
-  wrapper += expression;
-  wrapper += newline;
-  wrapper += "))";
-  wrapper += newline;
-  auto module = parse_statements_leniently(wrapper);
-  if (!module) {
-    return std::unexpected(verification(
-        fill_message("Python expression wrapper failed to parse: {}", module.error().render())));
-  }
   PythonFormatOptions options;
   options.line_width = budget + 2;
   options.indent_width = 2;
   options.line_ending = std::string(newline);
-  auto printed = format_parsed_module(wrapper, *module, options);
+  // The expression read on its own is laid out inside the call; only when
+  // that reading is not the call's (the template parser's own reading, a
+  // bare tuple, comments) is the call's module read and formatted.
+  std::optional<std::string> wrapped;
+  if (!read_as_template) wrapped = format_wrapped_expression(expression, *original, options);
+  std::expected<std::string, std::string> printed;
+  if (wrapped) {
+    printed = std::move(*wrapped);
+  } else {
+    std::string wrapper = "x((";
+    wrapper += newline;
+    wrapper += expression;
+    wrapper += newline;
+    wrapper += "))";
+    wrapper += newline;
+    auto module = parse_statements_leniently(wrapper);
+    if (!module) {
+      return std::unexpected(verification(
+          fill_message("Python expression wrapper failed to parse: {}", module.error().render())));
+    }
+    printed = format_parsed_module(wrapper, *module, options);
+  }
   if (!printed) return std::unexpected(verification(fill_message("Python provider failed: {}", printed.error())));
 
   const std::string& out = *printed;
