@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <tuple>
@@ -73,9 +75,24 @@ PyResult<std::optional<std::string_view>> optional_text_at(const BoundArgs<N>& a
   return text_at(args, i);
 }
 
+// How many of the eight bytes at `at` lead before the first one outside
+// ASCII: texts are mostly ASCII, read a word at a time.
+size_t ascii_run(const unsigned char* at) {
+  uint64_t word;
+  std::memcpy(&word, at, 8);
+  const uint64_t high = word & 0x8080808080808080ull;
+  if (high == 0) return 8;
+  if constexpr (std::endian::native == std::endian::little) {
+    return static_cast<size_t>(std::countr_zero(high)) / 8;
+  } else {
+    return static_cast<size_t>(std::countl_zero(high)) / 8;
+  }
+}
+
 // The number of code points of well-formed UTF-8 `text` and the largest of
-// them; nothing for any other text, which the host's decoder then reports
-// as it always has.
+// them (any ASCII character stands for all of them: only the str kind they
+// choose matters); nothing for any other text, which the host's decoder then
+// reports as it always has.
 struct Utf8Shape {
   size_t length = 0;
   char32_t max = 0;
@@ -84,12 +101,16 @@ std::optional<Utf8Shape> utf8_shape(std::string_view text) {
   Utf8Shape shape;
   const auto* at = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = at + text.size();
+  size_t continuations = 0;  // trail bytes seen, each one code point less
   while (at < end) {
+    if (end - at >= 8) {
+      const size_t run = ascii_run(at);
+      at += run;
+      if (run == 8) continue;
+    }
     const unsigned char lead = *at;
     if (lead < 0x80) {
       ++at;
-      ++shape.length;
-      shape.max = std::max<char32_t>(shape.max, lead);
       continue;
     }
     size_t trail;
@@ -112,9 +133,10 @@ std::optional<Utf8Shape> utf8_shape(std::string_view text) {
     if (trail == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) return std::nullopt;
     if (trail == 3 && (code < 0x10000 || code > 0x10FFFF)) return std::nullopt;
     at += trail + 1;
-    ++shape.length;
+    continuations += trail;
     shape.max = std::max(shape.max, code);
   }
+  shape.length = text.size() - continuations;
   return shape;
 }
 
@@ -124,6 +146,13 @@ void decode_utf8_into(std::string_view text, Unit* out) {
   const auto* at = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = at + text.size();
   while (at < end) {
+    if (end - at >= 8) {
+      const size_t run = ascii_run(at);
+      for (size_t k = 0; k < run; ++k) out[k] = static_cast<Unit>(at[k]);
+      at += run;
+      out += run;
+      if (run == 8) continue;
+    }
     const unsigned char lead = *at;
     const size_t trail = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
     char32_t code = trail == 0 ? lead : lead & (0x3F >> trail);
@@ -133,27 +162,36 @@ void decode_utf8_into(std::string_view text, Unit* out) {
   }
 }
 
-// The str of a formatted message. Messages wrap placeables in isolation
-// marks, so most results with arguments are not ASCII: the host's decoder
-// copies the ASCII prefix, meets the first mark and then regrows the str
-// through a writer. Measuring the text first makes the str once, at its
-// final kind, as the decoder would have chosen it.
-PyResult<Ref> message_str(std::string_view text) {
-  const std::optional<Utf8Shape> shape = utf8_shape(text);
-  if (!shape) return py_str(text);
-  Ref str = Ref::steal(PyUnicode_New(static_cast<Py_ssize_t>(shape->length),
-                                     static_cast<Py_UCS4>(shape->max)));
-  if (!str) return fetch_error();
-  void* data = PyUnicode_DATA(str.get());
-  if (shape->max < 0x80) {
+// The new str of well-formed UTF-8 `text` of that shape, at the kind the
+// host's decoder would have chosen; null with the host's error set when it
+// cannot be made.
+PyObject* new_utf8_str(std::string_view text, const Utf8Shape& shape) {
+  PyObject* str =
+      PyUnicode_New(static_cast<Py_ssize_t>(shape.length), static_cast<Py_UCS4>(shape.max));
+  if (!str) return nullptr;
+  void* data = PyUnicode_DATA(str);
+  if (shape.max < 0x80) {
     std::memcpy(data, text.data(), text.size());
-  } else if (shape->max < 0x100) {
+  } else if (shape.max < 0x100) {
     decode_utf8_into(text, static_cast<Py_UCS1*>(data));
-  } else if (shape->max < 0x10000) {
+  } else if (shape.max < 0x10000) {
     decode_utf8_into(text, static_cast<Py_UCS2*>(data));
   } else {
     decode_utf8_into(text, static_cast<Py_UCS4*>(data));
   }
+  return str;
+}
+
+// The str of a formatted message. Messages wrap placeables in isolation
+// marks, so most results with arguments are not ASCII: the host's decoder
+// copies the ASCII prefix, meets the first mark and then regrows the str
+// through a writer. Measuring the text first makes the str once, at its
+// final kind.
+PyResult<Ref> message_str(std::string_view text) {
+  const std::optional<Utf8Shape> shape = utf8_shape(text);
+  if (!shape) return py_str(text);
+  Ref str = Ref::steal(new_utf8_str(text, *shape));
+  if (!str) return fetch_error();
   return str;
 }
 
@@ -289,6 +327,75 @@ PyResult<Ref> compiled_catalog_format(PyObject* self, const BoundArgs<4>& args) 
                                    call.attribute);
   if (!formatted) return fail(i18n_error_to_py_err(std::move(formatted.error())));
   return message_str(formatted->text());
+}
+
+// Where the everyday format call writes its text: kept per thread from call
+// to call, so that such a call takes no memory of its own but its str.
+std::string& format_buffer() {
+  thread_local std::string buffer;
+  return buffer;
+}
+
+// A buffer that a long text made large is let go, so that what a thread
+// keeps stays small.
+void trim_format_buffer(std::string& buffer) {
+  constexpr size_t kKeptCapacity = 4096;
+  if (buffer.capacity() > kKeptCapacity) std::string().swap(buffer);
+}
+
+// What compiled_catalog_format gives for the everyday call: two to four
+// positional arguments, each an ASCII str (the attribute may be None),
+// naming an output of the catalog that the plan formats, with arguments in
+// their plain form that pass their checks. Null for every other call, with
+// no error set: the general body then answers it, with its errors.
+PyObject* format_everyday_call(PyObject* self, PyObject* const* args, size_t count) {
+  if (count < 2 || count > 4 || Py_TYPE(self) != compiled_catalog_type_object()) return nullptr;
+  MessageCall call;
+  if (!ascii_text(args[0], call.locale) || !ascii_text(args[1], call.message_id)) return nullptr;
+  call.args_json = "{}";
+  if (count >= 3 && !ascii_text(args[2], call.args_json)) return nullptr;
+  if (count == 4 && args[3] != Py_None) {
+    std::string_view attribute;
+    if (!ascii_text(args[3], attribute)) return nullptr;
+    call.attribute = attribute;
+  }
+  const CompiledCatalogRecord& catalog = record_of<CompiledCatalogRecord>(self);
+  const i18n::CatalogRuntime& runtime = *catalog.runtime;
+  std::string storage;
+  std::string_view output = call.message_id;
+  if (call.attribute) output = storage = i18n::output_id(call.message_id, call.attribute);
+  const i18n::PreparedOutput* found = runtime.prepared.find(call.locale, output);
+  if (!found) return nullptr;
+  if (call.args_json == "{}") {
+    if (PyObject* text = catalog.constant_texts[runtime.prepared.index_of(found)].get()) {
+      return Py_NewRef(text);
+    }
+  }
+  std::string& buffer = format_buffer();
+  PyObject* str = nullptr;
+  if (i18n::format_planned(*found, call.args_json, buffer)) {
+    if (const std::optional<Utf8Shape> shape = utf8_shape(buffer)) {
+      str = new_utf8_str(buffer, *shape);
+      if (!str) PyErr_Clear();  // the general body meets the refusal again and reports it
+    }
+  }
+  trim_format_buffer(buffer);
+  return str;
+}
+
+// format's entry: the everyday call without binding its arguments or
+// building results that could carry errors; every other call through the
+// general body.
+PyObject* compiled_catalog_format_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                                        PyObject* kwnames) noexcept {
+  if (!kwnames) {
+    try {
+      if (PyObject* text = format_everyday_call(self, args, PyVectorcall_NARGS(nargs))) return text;
+    } catch (...) {
+      // Out of memory on the way: the general body reports it.
+    }
+  }
+  return fastcall_entry<kFormat, compiled_catalog_format>(self, args, nargs, kwnames);
 }
 
 PyResult<Ref> compiled_catalog_resolve_json(PyObject* self, const BoundArgs<4>& args) {
@@ -475,8 +582,11 @@ PyMethodDef compiled_catalog_methods[] = {
         "browser_artifact_json", "browser_artifact_json($self, locale, request_json)\n--\n\n"),
     fastcall_method<kBrowserParserArtifactJson, compiled_catalog_browser_parser_artifact_json>(
         "browser_parser_artifact_json", "browser_parser_artifact_json($self, locale)\n--\n\n"),
-    fastcall_method<kFormat, compiled_catalog_format>(
-        "format", "format($self, locale, message_id, args_json=\"{}\", attribute=None)\n--\n\n"),
+    {"format",
+     reinterpret_cast<PyCFunction>(
+         reinterpret_cast<void (*)()>(&compiled_catalog_format_entry)),
+     METH_FASTCALL | METH_KEYWORDS,
+     "format($self, locale, message_id, args_json=\"{}\", attribute=None)\n--\n\n"},
     fastcall_method<kResolveJson, compiled_catalog_resolve_json>(
         "resolve_json",
         "resolve_json($self, locale, message_id, args_json=\"{}\", attribute=None)\n--\n\n"),

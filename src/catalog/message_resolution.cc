@@ -46,10 +46,24 @@ bool value_follows_rule(std::string_view wire_type, std::string_view value) {
   return true;
 }
 
+// Whether an argument passes the checks against its source type, without
+// working out which one fails.
+bool argument_passes(std::string_view source_type, std::string_view wire_type,
+                     std::string_view value) {
+  const std::optional<std::string_view> required = required_wire_type(source_type);
+  if (!required) return false;
+  const bool tag_fits = required->empty()
+                            ? wire_type == "str" || wire_type == "int" || wire_type == "decimal"
+                            : wire_type == *required;
+  return tag_fits && !contains_bidi_control(value) && !contains_paragraph_boundary(value) &&
+         value_follows_rule(wire_type, value);
+}
+
 // The checks of one argument against its source type; the error is written
 // only when one fails.
 I18nResult<void> check_argument(std::string_view name, std::string_view source_type,
                                 std::string_view wire_type, std::string_view value) {
+  if (argument_passes(source_type, wire_type, value)) return {};
   auto dollar = [&] { return "$" + std::string(name); };
   auto required = required_wire_type(source_type);
   if (!required) {
@@ -87,34 +101,45 @@ I18nResult<void> check_argument(std::string_view name, std::string_view source_t
 // Steps 3 to 5 for arguments in their plain form (plain_message_args.h):
 // the arguments in contract order when every one passes its checks, nothing
 // when the general reader must decide, with its errors.
-std::optional<PlainArgs> plain_checked_arguments(const ManifestEntry& entry,
-                                                             std::string_view args_json) {
-  auto args = read_plain_message_args(args_json);
-  if (!args || args->size() != entry.contract.size()) return std::nullopt;
-  auto arg = args->begin();
+bool plain_checked_arguments_into(const ManifestEntry& entry, std::string_view args_json,
+                                  PlainArgs& args) {
+  if (!read_plain_message_args_into(args_json, args) || args.size() != entry.contract.size())
+    return false;
+  auto arg = args.begin();
   for (const auto& [name, source_type] : entry.contract) {
-    if (arg->name != name || !check_argument(name, source_type, arg->type, arg->value))
-      return std::nullopt;
+    if (arg->name != name || !argument_passes(source_type, arg->type, arg->value)) return false;
     ++arg;
   }
+  return true;
+}
+
+std::optional<PlainArgs> plain_checked_arguments(const ManifestEntry& entry,
+                                                 std::string_view args_json) {
+  PlainArgs args;
+  if (!plain_checked_arguments_into(entry, args_json, args)) return std::nullopt;
   return args;
 }
 
-// The plan run over checked arguments, whose values come in contract order.
-std::string run_plan(const MessagePlan& plan, std::span<const PlainArg> args) {
+// The plan run over checked arguments, whose values come in contract order,
+// appended to `text`.
+void run_plan_into(const MessagePlan& plan, std::span<const PlainArg> args, std::string& text) {
   constexpr size_t kFew = 8;
   std::array<std::string_view, kFew> few;
   std::vector<std::string_view> many;
   if (args.size() > kFew) many.resize(args.size());
   std::string_view* values = args.size() > kFew ? many.data() : few.data();
-  size_t expected = plan.literal_bytes();
+  size_t expected = text.size() + plan.literal_bytes();
   for (size_t i = 0; i < args.size(); ++i) {
     values[i] = args[i].value;
     expected += values[i].size() + 6;  // an isolated argument's marks
   }
-  std::string text;
   text.reserve(expected);
   run_message_plan(plan, std::span<const std::string_view>(values, args.size()), text);
+}
+
+std::string run_plan(const MessagePlan& plan, std::span<const PlainArg> args) {
+  std::string text;
+  run_plan_into(plan, args, text);
   return text;
 }
 
@@ -357,6 +382,15 @@ I18nResult<MessageText> format_prepared(const CatalogRuntime& runtime, std::stri
                        : resolve_general(runtime, locale, output, found, args_json);
   if (!message) return std::unexpected(std::move(message.error()));
   return MessageText{std::move(message->text), nullptr};
+}
+
+bool format_planned(const PreparedOutput& found, std::string_view args_json, std::string& out) {
+  if (!found.plan) return false;
+  PlainArgs plain;
+  if (!plain_checked_arguments_into(*found.entry, args_json, plain)) return false;
+  out.clear();
+  run_plan_into(*found.plan, plain, out);
+  return true;
 }
 
 I18nResult<ResolvedMessage> resolve_message_args(const CatalogRuntime& runtime,

@@ -108,6 +108,13 @@ I18nResult<MessageText> format_prepared(const CatalogRuntime& runtime, std::stri
                                         std::string_view output, const PreparedOutput& found,
                                         std::string_view args_json);
 
+// The text of format_prepared for the everyday call that cannot fail, in
+// `out` (its content replaced), whose memory a caller can keep from call to
+// call: a planned output and arguments in their plain form (see
+// plain_message_args.h) that pass their checks. False for every other call,
+// whose text or error format_prepared gives; `out` is then unspecified.
+bool format_planned(const PreparedOutput& found, std::string_view args_json, std::string& out);
+
 // resolve_message with arguments already read: what resolve_message gives
 // for a JSON text that parse_message_args reads as `args`.
 I18nResult<ResolvedMessage> resolve_message_args(const CatalogRuntime& runtime,

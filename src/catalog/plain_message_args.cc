@@ -1,6 +1,7 @@
 #include "catalog/plain_message_args.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "common/json_utf8.h"
@@ -8,57 +9,74 @@
 namespace dravo::i18n {
 namespace {
 
+// What a byte is to the string reader: most bytes of a string are plain.
+enum ByteClass : unsigned char { kPlain, kQuote, kRefused, kHigh };
+
+constexpr std::array<ByteClass, 256> kByteClasses = [] {
+  std::array<ByteClass, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    classes[c] = c < 0x20 || c == '\\' ? kRefused : c == '"' ? kQuote : c >= 0x80 ? kHigh : kPlain;
+  }
+  return classes;
+}();
+
 class PlainReader {
  public:
-  explicit PlainReader(std::string_view text) : text_(text) {}
+  explicit PlainReader(std::string_view text)
+      : text_(text), at_(text.data()), end_(text.data() + text.size()) {}
 
   bool at_end() {
     skip_space();
-    return pos_ == text_.size();
+    return at_ == end_;
   }
 
   // Consumes `c` after optional whitespace.
   bool take(char c) {
     skip_space();
-    if (pos_ == text_.size() || text_[pos_] != c) return false;
-    ++pos_;
+    if (at_ == end_ || *at_ != c) return false;
+    ++at_;
     return true;
   }
 
   bool peek(char c) {
     skip_space();
-    return pos_ < text_.size() && text_[pos_] == c;
+    return at_ != end_ && *at_ == c;
   }
 
   // A string without escapes; `ascii` also refuses bytes outside ASCII.
   std::optional<std::string_view> string(bool ascii) {
     if (!take('"')) return std::nullopt;
-    const size_t start = pos_;
-    while (pos_ < text_.size()) {
-      const unsigned char c = static_cast<unsigned char>(text_[pos_]);
-      if (c == '"') return text_.substr(start, pos_++ - start);
-      if (c < 0x20 || c == '\\') return std::nullopt;
-      if (c < 0x80) {
-        ++pos_;
-        continue;
+    const char* start = at_;
+    while (at_ != end_) {
+      switch (kByteClasses[static_cast<unsigned char>(*at_)]) {
+        case kPlain:
+          ++at_;
+          continue;
+        case kQuote:
+          return std::string_view(start, static_cast<size_t>(at_++ - start));
+        case kRefused:
+          return std::nullopt;
+        case kHigh: {
+          if (ascii) return std::nullopt;
+          const size_t length =
+              json::decode_utf8(text_, static_cast<size_t>(at_ - text_.data())).length;
+          if (length == 0) return std::nullopt;
+          at_ += length;
+          continue;
+        }
       }
-      if (ascii) return std::nullopt;
-      const size_t length = json::decode_utf8(text_, pos_).length;
-      if (length == 0) return std::nullopt;
-      pos_ += length;
     }
     return std::nullopt;
   }
 
  private:
   void skip_space() {
-    while (pos_ < text_.size() &&
-           (text_[pos_] == ' ' || text_[pos_] == '\n' || text_[pos_] == '\t' || text_[pos_] == '\r'))
-      ++pos_;
+    while (at_ != end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\t' || *at_ == '\r')) ++at_;
   }
 
   std::string_view text_;
-  size_t pos_ = 0;
+  const char* at_;
+  const char* end_;
 };
 
 // {"type": t, "value": v} in either order, or [t, v].
@@ -97,26 +115,33 @@ bool read_tagged(PlainReader& reader, PlainArg& arg) {
 
 }  // namespace
 
-std::optional<PlainArgs> read_plain_message_args(std::string_view text) {
+bool read_plain_message_args_into(std::string_view text, PlainArgs& args) {
   PlainReader reader(text);
-  PlainArgs args;
-  if (!reader.take('{')) return std::nullopt;
+  if (!reader.take('{')) return false;
   if (!reader.peek('}')) {
     do {
       PlainArg arg;
       auto name = reader.string(true);
-      if (!name || !reader.take(':')) return std::nullopt;
+      if (!name || !reader.take(':')) return false;
       arg.name = *name;
-      if (!read_tagged(reader, arg)) return std::nullopt;
+      if (!read_tagged(reader, arg)) return false;
       args.push_back(arg);
     } while (reader.take(','));
   }
-  if (!reader.take('}') || !reader.at_end()) return std::nullopt;
-  std::sort(args.begin(), args.end(),
-            [](const PlainArg& a, const PlainArg& b) { return a.name < b.name; });
-  for (size_t i = 1; i < args.size(); ++i) {
-    if (args[i].name == args[i - 1].name) return std::nullopt;  // the later one wins: general reader
+  if (!reader.take('}') || !reader.at_end()) return false;
+  if (args.size() > 1) {
+    std::sort(args.begin(), args.end(),
+              [](const PlainArg& a, const PlainArg& b) { return a.name < b.name; });
   }
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i].name == args[i - 1].name) return false;  // the later one wins: general reader
+  }
+  return true;
+}
+
+std::optional<PlainArgs> read_plain_message_args(std::string_view text) {
+  PlainArgs args;
+  if (!read_plain_message_args_into(text, args)) return std::nullopt;
   return args;
 }
 

@@ -65,6 +65,9 @@ class PlainArgs {
 
 // The arguments sorted by name, or nothing (see above).
 std::optional<PlainArgs> read_plain_message_args(std::string_view text);
+// The same into `args`, which must be empty: false for nothing, when `args`
+// holds what was read so far.
+bool read_plain_message_args_into(std::string_view text, PlainArgs& args);
 
 // A JSON array of strings under the same rules (strings in valid UTF-8,
 // without escapes or control characters), as a set: sorted, each text once.
