@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <tuple>
 #include <vector>
@@ -35,6 +36,55 @@
 namespace dravo::binding {
 namespace {
 
+// The outputs that the latest format calls named, found again by the
+// identity of the str objects that named them: a program names its messages
+// with str constants, so the same objects come back call after call, and
+// comparing three pointers costs less than hashing and comparing the texts.
+// An entry holds a reference to each of its objects, so none of them can be
+// freed and its address taken by another object; a str never changes, so an
+// entry found by identity names the output it named when stored. A few
+// entries, each place holding the latest entry whose objects lead there.
+class OutputCache {
+ public:
+  // The output of (locale, message id, attribute or null), or null when no
+  // entry holds these objects.
+  const i18n::PreparedOutput* find(PyObject* locale, PyObject* message_id,
+                                   PyObject* attribute) const {
+    const Entry& entry = entries_[place(locale, message_id, attribute)];
+    if (entry.message_id.get() != message_id || entry.locale.get() != locale ||
+        entry.attribute.get() != attribute) {
+      return nullptr;
+    }
+    return entry.output;
+  }
+
+  void store(PyObject* locale, PyObject* message_id, PyObject* attribute,
+             const i18n::PreparedOutput* output) {
+    Entry& entry = entries_[place(locale, message_id, attribute)];
+    entry.locale = Ref::borrow(locale);
+    entry.message_id = Ref::borrow(message_id);
+    entry.attribute = Ref::borrow(attribute);
+    entry.output = output;
+  }
+
+ private:
+  static constexpr size_t kEntries = 32;
+  struct Entry {
+    Ref locale, message_id, attribute;
+    const i18n::PreparedOutput* output = nullptr;
+  };
+
+  static size_t place(PyObject* locale, PyObject* message_id, PyObject* attribute) {
+    // Objects are 16-byte aligned: the low bits carry nothing.
+    const auto bits = [](PyObject* object) { return reinterpret_cast<uintptr_t>(object) >> 4; };
+    const uintptr_t mixed = bits(message_id) * 0x9E3779B97F4A7C15ull ^ bits(locale) ^
+                            bits(attribute) * 0xC2B2AE3D27D4EB4Full;
+    return static_cast<size_t>(mixed >> 32) % kEntries;
+  }
+
+  std::array<Entry, kEntries> entries_;
+};
+
 struct CompiledCatalogRecord {
   std::string artifact_json;
   std::shared_ptr<const i18n::CatalogRuntime> runtime;  // shared with the compiler's last compile
@@ -44,6 +94,9 @@ struct CompiledCatalogRecord {
   // allocating a str, which for calls spread over many catalogs costs
   // cache misses more than the work itself.
   std::vector<Ref> constant_texts;
+  // Changed by calls on a record that is otherwise read only, always with
+  // the host's lock held.
+  std::unique_ptr<OutputCache> output_cache = std::make_unique<OutputCache>();
 };
 
 PyResult<const CompiledCatalogRecord*> borrow_compiled_catalog(PyObject* object) {
@@ -148,10 +201,15 @@ void decode_utf8_into(std::string_view text, Unit* out) {
   while (at < end) {
     if (end - at >= 8) {
       const size_t run = ascii_run(at);
+      if (run == 8) {
+        for (size_t k = 0; k < 8; ++k) out[k] = static_cast<Unit>(at[k]);
+        at += 8;
+        out += 8;
+        continue;
+      }
       for (size_t k = 0; k < run; ++k) out[k] = static_cast<Unit>(at[k]);
       at += run;
       out += run;
-      if (run == 8) continue;
     }
     const unsigned char lead = *at;
     const size_t trail = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
@@ -354,18 +412,24 @@ PyObject* format_everyday_call(PyObject* self, PyObject* const* args, size_t cou
   if (!ascii_text(args[0], call.locale) || !ascii_text(args[1], call.message_id)) return nullptr;
   call.args_json = "{}";
   if (count >= 3 && !ascii_text(args[2], call.args_json)) return nullptr;
-  if (count == 4 && args[3] != Py_None) {
+  PyObject* attribute_object = count == 4 && args[3] != Py_None ? args[3] : nullptr;
+  if (attribute_object) {
     std::string_view attribute;
-    if (!ascii_text(args[3], attribute)) return nullptr;
+    if (!ascii_text(attribute_object, attribute)) return nullptr;
     call.attribute = attribute;
   }
   const CompiledCatalogRecord& catalog = record_of<CompiledCatalogRecord>(self);
   const i18n::CatalogRuntime& runtime = *catalog.runtime;
-  std::string storage;
-  std::string_view output = call.message_id;
-  if (call.attribute) output = storage = i18n::output_id(call.message_id, call.attribute);
-  const i18n::PreparedOutput* found = runtime.prepared.find(call.locale, output);
-  if (!found) return nullptr;
+  const i18n::PreparedOutput* found =
+      catalog.output_cache->find(args[0], args[1], attribute_object);
+  if (!found) {
+    std::string storage;
+    std::string_view output = call.message_id;
+    if (call.attribute) output = storage = i18n::output_id(call.message_id, call.attribute);
+    found = runtime.prepared.find(call.locale, output);
+    if (!found) return nullptr;
+    catalog.output_cache->store(args[0], args[1], attribute_object, found);
+  }
   if (call.args_json == "{}") {
     if (PyObject* text = catalog.constant_texts[runtime.prepared.index_of(found)].get()) {
       return Py_NewRef(text);

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "common/json_utf8.h"
@@ -47,6 +50,7 @@ class PlainReader {
   std::optional<std::string_view> string(bool ascii) {
     if (!take('"')) return std::nullopt;
     const char* start = at_;
+    skip_plain_words();
     while (at_ != end_) {
       switch (kByteClasses[static_cast<unsigned char>(*at_)]) {
         case kPlain:
@@ -70,6 +74,29 @@ class PlainReader {
   }
 
  private:
+  // Moves to the first byte that is not plain (or to the last few bytes of
+  // the text), eight bytes at a time.
+  void skip_plain_words() {
+    if constexpr (std::endian::native != std::endian::little) return;
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    const auto zero_bytes = [&](uint64_t word) { return (word - kOnes) & ~word; };
+    while (end_ - at_ >= 8) {
+      uint64_t word;
+      std::memcpy(&word, at_, 8);
+      // Bytes below 0x20 or from 0x80 up, quotes and backslashes. Each test
+      // may also mark bytes after a byte it rightly marks, never before.
+      const uint64_t marked = (((word - 0x20 * kOnes) | word) | zero_bytes(word ^ ('"' * kOnes)) |
+                               zero_bytes(word ^ ('\\' * kOnes))) &
+                              kHigh;
+      if (marked != 0) {
+        at_ += std::countr_zero(marked) / 8;
+        return;
+      }
+      at_ += 8;
+    }
+  }
+
   void skip_space() {
     while (at_ != end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\t' || *at_ == '\r')) ++at_;
   }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "catalog/message_resolution.h"
 
 namespace dravo::i18n {
@@ -57,6 +59,37 @@ TEST(PlainMessageArgsTest, LeavesEverythingElseToTheGeneralReader) {
       "{\"a\":[\"str\",\"\xed\xa0\x80\"]}",  // a surrogate
   };
   for (const char* text : left) EXPECT_FALSE(read_plain_message_args(text)) << text;
+}
+
+// Strings are read several bytes at a time: a byte that ends or refuses a
+// string is found wherever it stands in a long one.
+TEST(PlainMessageArgsTest, FindsEveryBytePositionInLongStrings) {
+  struct Insert {
+    std::string_view bytes;
+    bool taken;
+  };
+  const Insert inserts[] = {
+      {"!", true}, {"\x7f", true}, {" ", true}, {"\xc3\xa9", true}, {"\xe2\x81\xa8", true},
+      {"\\\"", false}, {"\\n", false}, {"\t", false}, {"\x1f", false}, {"\xff", false},
+  };
+  for (const Insert& insert : inserts) {
+    for (size_t at = 0; at <= 24; ++at) {
+      std::string value(24, 'v');
+      value.insert(at, insert.bytes);
+      for (const std::string& text :
+           {R"({"long_argument_name":["str",")" + value + R"("]})",
+            R"({"n":{"type":"str","value":")" + value + R"("}})"}) {
+        auto plain = read_plain_message_args(text);
+        ASSERT_EQ(plain.has_value(), insert.taken) << text;
+        if (!plain) continue;
+        auto general = parse_message_args(text);
+        ASSERT_TRUE(general) << text;
+        ASSERT_EQ(plain->size(), 1u);
+        EXPECT_EQ((*plain)[0].value, general->begin()->second.value) << text;
+        EXPECT_EQ((*plain)[0].name, general->begin()->first) << text;
+      }
+    }
+  }
 }
 
 TEST(PlainMessageArgsTest, StringSets) {
