@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <tuple>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "binding/i18n_error.h"
 #include "catalog/browser_artifact.h"
 #include "catalog/browser_parser_artifact.h"
+#include "catalog/message_plan.h"
 #include "catalog/message_resolution.h"
 #include "catalog/rich_resolution.h"
 #include "locale/currency_format.h"
@@ -193,9 +195,10 @@ std::optional<Utf8Shape> utf8_shape(std::string_view text) {
   return shape;
 }
 
-// Decodes well-formed UTF-8 into code units of one str kind.
+// Decodes well-formed UTF-8 into code units of one str kind; returns the
+// end of what it wrote.
 template <typename Unit>
-void decode_utf8_into(std::string_view text, Unit* out) {
+Unit* decode_utf8_into(std::string_view text, Unit* out) {
   const auto* at = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = at + text.size();
   while (at < end) {
@@ -218,6 +221,7 @@ void decode_utf8_into(std::string_view text, Unit* out) {
     *out++ = static_cast<Unit>(code);
     at += trail + 1;
   }
+  return out;
 }
 
 // The new str of well-formed UTF-8 `text` of that shape, at the kind the
@@ -236,6 +240,63 @@ PyObject* new_utf8_str(std::string_view text, const Utf8Shape& shape) {
     decode_utf8_into(text, static_cast<Py_UCS2*>(data));
   } else {
     decode_utf8_into(text, static_cast<Py_UCS4*>(data));
+  }
+  return str;
+}
+
+// The text of a flat plan (message_plan.h) for argument values in the
+// plan's order, written piece by piece as code units of one str kind.
+template <typename Unit>
+void write_pieces(std::span<const i18n::PlanPiece> pieces, std::span<const std::string_view> values,
+                  Unit* out) {
+  for (const i18n::PlanPiece& piece : pieces) {
+    if (piece.argument == i18n::PlanPiece::kText) {
+      if (sizeof(Unit) == 1 && piece.text_max < 0x80) {
+        std::memcpy(out, piece.text.data(), piece.text.size());
+      } else {
+        decode_utf8_into(piece.text, out);
+      }
+      out += piece.text_length;
+      continue;
+    }
+    if (piece.isolated) *out++ = static_cast<Unit>(0x2068);  // FIRST STRONG ISOLATE
+    out = decode_utf8_into(values[piece.argument], out);
+    if (piece.isolated) *out++ = static_cast<Unit>(0x2069);  // POP DIRECTIONAL ISOLATE
+  }
+}
+
+// The str of a flat plan for argument values in the plan's order, made at
+// its final size and kind without writing the UTF-8 text first; null when a
+// value is not well-formed UTF-8 (no error set), or with the host's error
+// set when the str cannot be made.
+PyObject* flat_plan_str(std::span<const i18n::PlanPiece> pieces,
+                        std::span<const std::string_view> values) {
+  Utf8Shape total;
+  for (const i18n::PlanPiece& piece : pieces) {
+    if (piece.argument == i18n::PlanPiece::kText) {
+      total.length += piece.text_length;
+      total.max = std::max(total.max, piece.text_max);
+      continue;
+    }
+    const std::optional<Utf8Shape> shape = utf8_shape(values[piece.argument]);
+    if (!shape) return nullptr;
+    total.length += shape->length;
+    total.max = std::max(total.max, shape->max);
+    if (piece.isolated) {
+      total.length += 2;
+      total.max = std::max<char32_t>(total.max, 0x2069);
+    }
+  }
+  PyObject* str =
+      PyUnicode_New(static_cast<Py_ssize_t>(total.length), static_cast<Py_UCS4>(total.max));
+  if (!str) return nullptr;
+  void* data = PyUnicode_DATA(str);
+  if (total.max < 0x100) {
+    write_pieces(pieces, values, static_cast<Py_UCS1*>(data));
+  } else if (total.max < 0x10000) {
+    write_pieces(pieces, values, static_cast<Py_UCS2*>(data));
+  } else {
+    write_pieces(pieces, values, static_cast<Py_UCS4*>(data));
   }
   return str;
 }
@@ -434,6 +495,17 @@ PyObject* format_everyday_call(PyObject* self, PyObject* const* args, size_t cou
     if (PyObject* text = catalog.constant_texts[runtime.prepared.index_of(found)].get()) {
       return Py_NewRef(text);
     }
+  }
+  if (found->plan && found->plan->flat()) {
+    i18n::PlainArgs args;
+    if (!i18n::checked_plain_arguments(*found, call.args_json, args)) return nullptr;
+    constexpr size_t kFew = 8;
+    if (args.size() > kFew) return nullptr;  // rare: the general body
+    std::array<std::string_view, kFew> values;
+    for (size_t i = 0; i < args.size(); ++i) values[i] = args[i].value;
+    PyObject* str = flat_plan_str(found->plan->pieces(), std::span(values.data(), args.size()));
+    if (!str) PyErr_Clear();  // the general body meets the refusal again and reports it
+    return str;
   }
   std::string& buffer = format_buffer();
   PyObject* str = nullptr;

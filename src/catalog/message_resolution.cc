@@ -384,6 +384,11 @@ I18nResult<MessageText> format_prepared(const CatalogRuntime& runtime, std::stri
   return MessageText{std::move(message->text), nullptr};
 }
 
+bool checked_plain_arguments(const PreparedOutput& found, std::string_view args_json,
+                             PlainArgs& args) {
+  return plain_checked_arguments_into(*found.entry, args_json, args);
+}
+
 bool format_planned(const PreparedOutput& found, std::string_view args_json, std::string& out) {
   if (!found.plan) return false;
   PlainArgs plain;

@@ -108,6 +108,13 @@ I18nResult<MessageText> format_prepared(const CatalogRuntime& runtime, std::stri
                                         std::string_view output, const PreparedOutput& found,
                                         std::string_view args_json);
 
+// The arguments of an everyday call to `found`, in `args` (which must be
+// empty), in the order of the output's parameters: true when they are in
+// their plain form (see plain_message_args.h) and pass their checks; false
+// for every other text, whose call format_prepared answers.
+bool checked_plain_arguments(const PreparedOutput& found, std::string_view args_json,
+                             PlainArgs& args);
+
 // The text of format_prepared for the everyday call that cannot fail, in
 // `out` (its content replaced), whose memory a caller can keep from call to
 // call: a planned output and arguments in their plain form (see
