@@ -48,33 +48,38 @@ namespace {
 // entries, each place holding the latest entry whose objects lead there.
 class OutputCache {
  public:
-  // The output of (locale, message id, attribute or null), or null when no
+  struct Entry {
+    Ref locale, message_id, attribute;
+    const i18n::PreparedOutput* output = nullptr;
+    // The form of the output's arguments as json.dumps writes them, when
+    // they have one.
+    std::optional<i18n::ArgsTemplate> args_template;
+  };
+
+  // The entry of (locale, message id, attribute or null), or null when no
   // entry holds these objects.
-  const i18n::PreparedOutput* find(PyObject* locale, PyObject* message_id,
-                                   PyObject* attribute) const {
+  const Entry* find(PyObject* locale, PyObject* message_id, PyObject* attribute) const {
     const Entry& entry = entries_[place(locale, message_id, attribute)];
     if (entry.message_id.get() != message_id || entry.locale.get() != locale ||
         entry.attribute.get() != attribute) {
       return nullptr;
     }
-    return entry.output;
+    return &entry;
   }
 
-  void store(PyObject* locale, PyObject* message_id, PyObject* attribute,
-             const i18n::PreparedOutput* output) {
+  const Entry& store(PyObject* locale, PyObject* message_id, PyObject* attribute,
+                     const i18n::PreparedOutput* output) {
     Entry& entry = entries_[place(locale, message_id, attribute)];
     entry.locale = Ref::borrow(locale);
     entry.message_id = Ref::borrow(message_id);
     entry.attribute = Ref::borrow(attribute);
     entry.output = output;
+    entry.args_template = i18n::contract_args_template(*output->entry);
+    return entry;
   }
 
  private:
   static constexpr size_t kEntries = 32;
-  struct Entry {
-    Ref locale, message_id, attribute;
-    const i18n::PreparedOutput* output = nullptr;
-  };
 
   static size_t place(PyObject* locale, PyObject* message_id, PyObject* attribute) {
     // Objects are 16-byte aligned: the low bits carry nothing.
@@ -251,12 +256,14 @@ void write_pieces(std::span<const i18n::PlanPiece> pieces, std::span<const std::
                   Unit* out) {
   for (const i18n::PlanPiece& piece : pieces) {
     if (piece.argument == i18n::PlanPiece::kText) {
-      if (sizeof(Unit) == 1 && piece.text_max < 0x80) {
+      if (piece.text_max >= 0x80) {
+        out = decode_utf8_into(piece.text, out);
+      } else if constexpr (sizeof(Unit) == 1) {
         std::memcpy(out, piece.text.data(), piece.text.size());
+        out += piece.text.size();
       } else {
-        decode_utf8_into(piece.text, out);
+        for (const char c : piece.text) *out++ = static_cast<Unit>(c);
       }
-      out += piece.text_length;
       continue;
     }
     if (piece.isolated) *out++ = static_cast<Unit>(0x2068);  // FIRST STRONG ISOLATE
@@ -481,16 +488,16 @@ PyObject* format_everyday_call(PyObject* self, PyObject* const* args, size_t cou
   }
   const CompiledCatalogRecord& catalog = record_of<CompiledCatalogRecord>(self);
   const i18n::CatalogRuntime& runtime = *catalog.runtime;
-  const i18n::PreparedOutput* found =
-      catalog.output_cache->find(args[0], args[1], attribute_object);
-  if (!found) {
+  const OutputCache::Entry* cached = catalog.output_cache->find(args[0], args[1], attribute_object);
+  if (!cached) {
     std::string storage;
     std::string_view output = call.message_id;
     if (call.attribute) output = storage = i18n::output_id(call.message_id, call.attribute);
-    found = runtime.prepared.find(call.locale, output);
+    const i18n::PreparedOutput* found = runtime.prepared.find(call.locale, output);
     if (!found) return nullptr;
-    catalog.output_cache->store(args[0], args[1], attribute_object, found);
+    cached = &catalog.output_cache->store(args[0], args[1], attribute_object, found);
   }
+  const i18n::PreparedOutput* found = cached->output;
   if (call.args_json == "{}") {
     if (PyObject* text = catalog.constant_texts[runtime.prepared.index_of(found)].get()) {
       return Py_NewRef(text);
@@ -498,7 +505,9 @@ PyObject* format_everyday_call(PyObject* self, PyObject* const* args, size_t cou
   }
   if (found->plan && found->plan->flat()) {
     i18n::PlainArgs args;
-    if (!i18n::checked_plain_arguments(*found, call.args_json, args)) return nullptr;
+    const i18n::ArgsTemplate* args_template =
+        cached->args_template ? &*cached->args_template : nullptr;
+    if (!i18n::checked_plain_arguments(*found, call.args_json, args, args_template)) return nullptr;
     constexpr size_t kFew = 8;
     if (args.size() > kFew) return nullptr;  // rare: the general body
     std::array<std::string_view, kFew> values;

@@ -101,16 +101,21 @@ I18nResult<void> check_argument(std::string_view name, std::string_view source_t
 // Steps 3 to 5 for arguments in their plain form (plain_message_args.h):
 // the arguments in contract order when every one passes its checks, nothing
 // when the general reader must decide, with its errors.
-bool plain_checked_arguments_into(const ManifestEntry& entry, std::string_view args_json,
-                                  PlainArgs& args) {
-  if (!read_plain_message_args_into(args_json, args) || args.size() != entry.contract.size())
-    return false;
+// Whether arguments read in name order are those of the contract and pass
+// their checks.
+bool arguments_pass(const ManifestEntry& entry, const PlainArgs& args) {
+  if (args.size() != entry.contract.size()) return false;
   auto arg = args.begin();
   for (const auto& [name, source_type] : entry.contract) {
     if (arg->name != name || !argument_passes(source_type, arg->type, arg->value)) return false;
     ++arg;
   }
   return true;
+}
+
+bool plain_checked_arguments_into(const ManifestEntry& entry, std::string_view args_json,
+                                  PlainArgs& args) {
+  return read_plain_message_args_into(args_json, args) && arguments_pass(entry, args);
 }
 
 std::optional<PlainArgs> plain_checked_arguments(const ManifestEntry& entry,
@@ -384,8 +389,22 @@ I18nResult<MessageText> format_prepared(const CatalogRuntime& runtime, std::stri
   return MessageText{std::move(message->text), nullptr};
 }
 
+std::optional<ArgsTemplate> contract_args_template(const ManifestEntry& entry) {
+  std::vector<std::pair<std::string_view, std::string_view>> names_and_types;
+  for (const auto& [name, source_type] : entry.contract) {
+    const std::optional<std::string_view> wire_type = required_wire_type(source_type);
+    if (!wire_type || wire_type->empty()) return std::nullopt;
+    names_and_types.emplace_back(name, *wire_type);
+  }
+  return ArgsTemplate::make(names_and_types);
+}
+
 bool checked_plain_arguments(const PreparedOutput& found, std::string_view args_json,
-                             PlainArgs& args) {
+                             PlainArgs& args, const ArgsTemplate* args_template) {
+  if (args_template) {
+    if (args_template->read(args_json, args)) return arguments_pass(*found.entry, args);
+    args = PlainArgs();
+  }
   return plain_checked_arguments_into(*found.entry, args_json, args);
 }
 

@@ -112,8 +112,15 @@ I18nResult<MessageText> format_prepared(const CatalogRuntime& runtime, std::stri
 // empty), in the order of the output's parameters: true when they are in
 // their plain form (see plain_message_args.h) and pass their checks; false
 // for every other text, whose call format_prepared answers.
+// `args_template`, when given, is contract_args_template of the output: a
+// text of its form is read without the general plain reader.
 bool checked_plain_arguments(const PreparedOutput& found, std::string_view args_json,
-                             PlainArgs& args);
+                             PlainArgs& args, const ArgsTemplate* args_template = nullptr);
+
+// The form of the output's arguments as json.dumps writes them, each with
+// the wire type its parameter requires; nothing when a parameter takes
+// more than one wire type or none.
+std::optional<ArgsTemplate> contract_args_template(const ManifestEntry& entry);
 
 // The text of format_prepared for the everyday call that cannot fail, in
 // `out` (its content replaced), whose memory a caller can keep from call to

@@ -172,6 +172,48 @@ std::optional<PlainArgs> read_plain_message_args(std::string_view text) {
   return args;
 }
 
+std::optional<ArgsTemplate> ArgsTemplate::make(
+    std::span<const std::pair<std::string_view, std::string_view>> names_and_types) {
+  const auto shown_as_is = [](std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+      return kByteClasses[static_cast<unsigned char>(c)] == kPlain;
+    });
+  };
+  ArgsTemplate made;
+  std::string between = "{";
+  for (const auto& [name, type] : names_and_types) {
+    if (!shown_as_is(name) || !shown_as_is(type)) return std::nullopt;
+    if (!made.names_and_types_.empty()) between += ", ";
+    between += '"';
+    between += name;
+    between += R"(": {"type": ")";
+    between += type;
+    between += R"(", "value": ")";
+    made.between_.push_back(std::move(between));
+    between = R"("})";
+    made.names_and_types_.emplace_back(name, type);
+  }
+  made.between_.push_back(made.names_and_types_.empty() ? "{}" : between + "}");
+  return made;
+}
+
+bool ArgsTemplate::read(std::string_view text, PlainArgs& args) const {
+  size_t at = 0;
+  for (size_t i = 0;; ++i) {
+    const std::string& fixed = between_[i];
+    // A value ends at its first quote, which is the first byte of what
+    // follows it.
+    if (text.substr(at, fixed.size()) != fixed) return false;
+    at += fixed.size();
+    if (i == names_and_types_.size()) return at == text.size();
+    PlainReader reader(text.substr(at - 1));
+    const std::optional<std::string_view> value = reader.string(false);
+    if (!value) return false;
+    args.push_back({names_and_types_[i].first, names_and_types_[i].second, *value});
+    at += value->size();
+  }
+}
+
 std::optional<std::vector<std::string_view>> read_plain_string_set(std::string_view text) {
   PlainReader reader(text);
   std::vector<std::string_view> strings;

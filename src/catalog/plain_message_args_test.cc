@@ -92,6 +92,54 @@ TEST(PlainMessageArgsTest, FindsEveryBytePositionInLongStrings) {
   }
 }
 
+// A template reads what the plain reader reads, for the texts of its form,
+// and leaves every other text.
+TEST(PlainMessageArgsTest, TemplatesReadTheirFormAlike) {
+  const std::pair<std::string_view, std::string_view> shape[] = {{"a", "str"}, {"n", "int"}};
+  const auto made = ArgsTemplate::make(shape);
+  ASSERT_TRUE(made);
+  const char* taken[] = {
+      R"({"a": {"type": "str", "value": "Ann"}, "n": {"type": "int", "value": "5"}})",
+      R"({"a": {"type": "str", "value": ""}, "n": {"type": "int", "value": "café"}})",
+      "{\"a\": {\"type\": \"str\", \"value\": \"\xe2\x81\xa8 x\"}, "
+      "\"n\": {\"type\": \"int\", \"value\": \"1\"}}",
+  };
+  for (const char* text : taken) {
+    PlainArgs read;
+    ASSERT_TRUE(made->read(text, read)) << text;
+    auto plain = read_plain_message_args(text);
+    ASSERT_TRUE(plain) << text;
+    ASSERT_EQ(read.size(), plain->size()) << text;
+    for (size_t i = 0; i < read.size(); ++i) {
+      EXPECT_EQ(read[i].name, (*plain)[i].name) << text;
+      EXPECT_EQ(read[i].type, (*plain)[i].type) << text;
+      EXPECT_EQ(read[i].value, (*plain)[i].value) << text;
+    }
+  }
+  const char* left[] = {
+      "",
+      "{}",
+      R"({"n": {"type": "int", "value": "5"}, "a": {"type": "str", "value": "Ann"}})",
+      R"({"a":{"type":"str","value":"Ann"},"n":{"type":"int","value":"5"}})",
+      R"({"a": {"type": "int", "value": "1"}, "n": {"type": "int", "value": "5"}})",
+      R"({"a": {"type": "str", "value": "A"nn"}, "n": {"type": "int", "value": "5"}})",
+      R"({"a": {"type": "str", "value": "Ann"}, "n": {"type": "int", "value": "5"}} )",
+      R"({"a": {"type": "str", "value": "Ann"}, "n": {"type": "int", "value": "5"}}})",
+      R"({"a": {"type": "str", "value": "Ann"}, "n": {"type": "int", "value": "5"})",
+      "{\"a\": {\"type\": \"str\", \"value\": \"\xff\"}, "
+      "\"n\": {\"type\": \"int\", \"value\": \"1\"}}",
+  };
+  for (const char* text : left) {
+    PlainArgs read;
+    EXPECT_FALSE(made->read(text, read)) << text;
+  }
+  PlainArgs none;
+  EXPECT_TRUE(ArgsTemplate::make({})->read("{}", none));
+  EXPECT_TRUE(none.empty());
+  const std::pair<std::string_view, std::string_view> quoted[] = {{"a\"b", "str"}};
+  EXPECT_FALSE(ArgsTemplate::make(quoted));
+}
+
 TEST(PlainMessageArgsTest, StringSets) {
   using Set = std::vector<std::string_view>;
   EXPECT_EQ(read_plain_string_set("[]"), Set{});
