@@ -503,10 +503,10 @@ PyObject* format_everyday_call(PyObject* self, PyObject* const* args, size_t cou
       return Py_NewRef(text);
     }
   }
+  const i18n::ArgsTemplate* args_template =
+      cached->args_template ? &*cached->args_template : nullptr;
   if (found->plan && found->plan->flat()) {
     i18n::PlainArgs args;
-    const i18n::ArgsTemplate* args_template =
-        cached->args_template ? &*cached->args_template : nullptr;
     if (!i18n::checked_plain_arguments(*found, call.args_json, args, args_template)) return nullptr;
     constexpr size_t kFew = 8;
     if (args.size() > kFew) return nullptr;  // rare: the general body
@@ -518,7 +518,7 @@ PyObject* format_everyday_call(PyObject* self, PyObject* const* args, size_t cou
   }
   std::string& buffer = format_buffer();
   PyObject* str = nullptr;
-  if (i18n::format_planned(*found, call.args_json, buffer)) {
+  if (i18n::format_planned(*found, call.args_json, buffer, args_template)) {
     if (const std::optional<Utf8Shape> shape = utf8_shape(buffer)) {
       str = new_utf8_str(buffer, *shape);
       if (!str) PyErr_Clear();  // the general body meets the refusal again and reports it

@@ -46,6 +46,13 @@ bool value_follows_rule(std::string_view wire_type, std::string_view value) {
   return true;
 }
 
+// The checks of a value that its wire type leaves: bidi controls,
+// paragraph boundaries and the type's value rule.
+bool value_passes(std::string_view wire_type, std::string_view value) {
+  return !contains_bidi_control(value) && !contains_paragraph_boundary(value) &&
+         value_follows_rule(wire_type, value);
+}
+
 // Whether an argument passes the checks against its source type, without
 // working out which one fails.
 bool argument_passes(std::string_view source_type, std::string_view wire_type,
@@ -55,8 +62,7 @@ bool argument_passes(std::string_view source_type, std::string_view wire_type,
   const bool tag_fits = required->empty()
                             ? wire_type == "str" || wire_type == "int" || wire_type == "decimal"
                             : wire_type == *required;
-  return tag_fits && !contains_bidi_control(value) && !contains_paragraph_boundary(value) &&
-         value_follows_rule(wire_type, value);
+  return tag_fits && value_passes(wire_type, value);
 }
 
 // The checks of one argument against its source type; the error is written
@@ -402,16 +408,22 @@ std::optional<ArgsTemplate> contract_args_template(const ManifestEntry& entry) {
 bool checked_plain_arguments(const PreparedOutput& found, std::string_view args_json,
                              PlainArgs& args, const ArgsTemplate* args_template) {
   if (args_template) {
-    if (args_template->read(args_json, args)) return arguments_pass(*found.entry, args);
+    // The template names the contract's parameters with the wire types
+    // they require: only the values are left to check.
+    if (args_template->read(args_json, args)) {
+      return std::all_of(args.begin(), args.end(),
+                         [](const PlainArg& arg) { return value_passes(arg.type, arg.value); });
+    }
     args = PlainArgs();
   }
   return plain_checked_arguments_into(*found.entry, args_json, args);
 }
 
-bool format_planned(const PreparedOutput& found, std::string_view args_json, std::string& out) {
+bool format_planned(const PreparedOutput& found, std::string_view args_json, std::string& out,
+                    const ArgsTemplate* args_template) {
   if (!found.plan) return false;
   PlainArgs plain;
-  if (!plain_checked_arguments_into(*found.entry, args_json, plain)) return false;
+  if (!checked_plain_arguments(found, args_json, plain, args_template)) return false;
   out.clear();
   run_plan_into(*found.plan, plain, out);
   return true;

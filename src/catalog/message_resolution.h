@@ -112,7 +112,7 @@ I18nResult<MessageText> format_prepared(const CatalogRuntime& runtime, std::stri
 // empty), in the order of the output's parameters: true when they are in
 // their plain form (see plain_message_args.h) and pass their checks; false
 // for every other text, whose call format_prepared answers.
-// `args_template`, when given, is contract_args_template of the output: a
+// `args_template`, when given, must be contract_args_template of the output: a
 // text of its form is read without the general plain reader.
 bool checked_plain_arguments(const PreparedOutput& found, std::string_view args_json,
                              PlainArgs& args, const ArgsTemplate* args_template = nullptr);
@@ -127,7 +127,9 @@ std::optional<ArgsTemplate> contract_args_template(const ManifestEntry& entry);
 // call: a planned output and arguments in their plain form (see
 // plain_message_args.h) that pass their checks. False for every other call,
 // whose text or error format_prepared gives; `out` is then unspecified.
-bool format_planned(const PreparedOutput& found, std::string_view args_json, std::string& out);
+// `args_template` as for checked_plain_arguments.
+bool format_planned(const PreparedOutput& found, std::string_view args_json, std::string& out,
+                    const ArgsTemplate* args_template = nullptr);
 
 // resolve_message with arguments already read: what resolve_message gives
 // for a JSON text that parse_message_args reads as `args`.

@@ -203,7 +203,8 @@ bool ArgsTemplate::read(std::string_view text, PlainArgs& args) const {
     const std::string& fixed = between_[i];
     // A value ends at its first quote, which is the first byte of what
     // follows it.
-    if (text.substr(at, fixed.size()) != fixed) return false;
+    if (text.size() - at < fixed.size() || std::memcmp(text.data() + at, fixed.data(), fixed.size()))
+      return false;
     at += fixed.size();
     if (i == names_and_types_.size()) return at == text.size();
     PlainReader reader(text.substr(at - 1));
