@@ -112,7 +112,7 @@ PyResult<const CompiledCatalogRecord*> borrow_compiled_catalog(PyObject* object)
 
 // The text of `object` when it is a str of ASCII characters only, whose
 // characters are its UTF-8 bytes: the common argument, read in place.
-bool ascii_text(PyObject* object, std::string_view& text) {
+[[gnu::always_inline]] inline bool ascii_text(PyObject* object, std::string_view& text) {
   if (!PyUnicode_CheckExact(object) || !PyUnicode_IS_COMPACT_ASCII(object)) return false;
   text = std::string_view(static_cast<const char*>(PyUnicode_DATA(object)),
                           static_cast<size_t>(PyUnicode_GET_LENGTH(object)));
@@ -249,10 +249,10 @@ PyObject* new_utf8_str(std::string_view text, const Utf8Shape& shape) {
   return str;
 }
 
-// The text of a flat plan (message_plan.h) for argument values in the
+// The text of a flat plan (message_plan.h) for checked arguments in the
 // plan's order, written piece by piece as code units of one str kind.
 template <typename Unit>
-void write_pieces(std::span<const i18n::PlanPiece> pieces, std::span<const std::string_view> values,
+void write_pieces(std::span<const i18n::PlanPiece> pieces, const i18n::PlainArgs& values,
                   Unit* out) {
   for (const i18n::PlanPiece& piece : pieces) {
     if (piece.argument == i18n::PlanPiece::kText) {
@@ -267,17 +267,16 @@ void write_pieces(std::span<const i18n::PlanPiece> pieces, std::span<const std::
       continue;
     }
     if (piece.isolated) *out++ = static_cast<Unit>(0x2068);  // FIRST STRONG ISOLATE
-    out = decode_utf8_into(values[piece.argument], out);
+    out = decode_utf8_into(values[piece.argument].value, out);
     if (piece.isolated) *out++ = static_cast<Unit>(0x2069);  // POP DIRECTIONAL ISOLATE
   }
 }
 
-// The str of a flat plan for argument values in the plan's order, made at
+// The str of a flat plan for checked arguments in the plan's order, made at
 // its final size and kind without writing the UTF-8 text first; null when a
 // value is not well-formed UTF-8 (no error set), or with the host's error
 // set when the str cannot be made.
-PyObject* flat_plan_str(std::span<const i18n::PlanPiece> pieces,
-                        std::span<const std::string_view> values) {
+PyObject* flat_plan_str(std::span<const i18n::PlanPiece> pieces, const i18n::PlainArgs& values) {
   Utf8Shape total;
   for (const i18n::PlanPiece& piece : pieces) {
     if (piece.argument == i18n::PlanPiece::kText) {
@@ -285,7 +284,7 @@ PyObject* flat_plan_str(std::span<const i18n::PlanPiece> pieces,
       total.max = std::max(total.max, piece.text_max);
       continue;
     }
-    const std::optional<Utf8Shape> shape = utf8_shape(values[piece.argument]);
+    const std::optional<Utf8Shape> shape = utf8_shape(values[piece.argument].value);
     if (!shape) return nullptr;
     total.length += shape->length;
     total.max = std::max(total.max, shape->max);
@@ -508,11 +507,7 @@ PyObject* format_everyday_call(PyObject* self, PyObject* const* args, size_t cou
   if (found->plan && found->plan->flat()) {
     i18n::PlainArgs args;
     if (!i18n::checked_plain_arguments(*found, call.args_json, args, args_template)) return nullptr;
-    constexpr size_t kFew = 8;
-    if (args.size() > kFew) return nullptr;  // rare: the general body
-    std::array<std::string_view, kFew> values;
-    for (size_t i = 0; i < args.size(); ++i) values[i] = args[i].value;
-    PyObject* str = flat_plan_str(found->plan->pieces(), std::span(values.data(), args.size()));
+    PyObject* str = flat_plan_str(found->plan->pieces(), args);
     if (!str) PyErr_Clear();  // the general body meets the refusal again and reports it
     return str;
   }

@@ -49,8 +49,7 @@ bool value_follows_rule(std::string_view wire_type, std::string_view value) {
 // The checks of a value that its wire type leaves: bidi controls,
 // paragraph boundaries and the type's value rule.
 bool value_passes(std::string_view wire_type, std::string_view value) {
-  return !contains_bidi_control(value) && !contains_paragraph_boundary(value) &&
-         value_follows_rule(wire_type, value);
+  return !contains_bidi_control_or_paragraph_boundary(value) && value_follows_rule(wire_type, value);
 }
 
 // Whether an argument passes the checks against its source type, without
