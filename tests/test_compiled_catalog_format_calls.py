@@ -89,3 +89,23 @@ def test_repeated_calls_with_new_str_objects(catalog):
         for word, args in arguments.items():
             expected = json.loads(catalog.resolve_json("en", word, args))["text"]
             assert catalog.format("".join(["e", "n"]), "".join(list(word)), args) == expected
+
+
+def test_many_outputs_called_in_turn():
+    # More outputs than the format call keeps at hand, with parameters of
+    # different names, called round after round with right and wrong types.
+    source = "".join(f"# @param {{str}} $p{i % 7}\nm{i} = Message {i}: {{ $p{i % 7} }}\n"
+                     for i in range(100))
+    catalog = i18n.CatalogCompiler().compile(json.dumps({
+        "schema_version": 1, "active_locales": ["en"],
+        "packages": [{"name": "app", "source_locale": "en"}],
+        "catalogs": [{"path": "app/en.ftl", "package": "app", "layer": "base", "precedence": 0,
+                      "locale": "en", "source": source}],
+    }))
+    for round_ in range(3):
+        for i in range(100):
+            for kind in ("int", "str"):
+                args = json.dumps({f"p{i % 7}": {"type": kind, "value": str(round_ + i)}})
+                expected = outcome(lambda: json.loads(
+                    catalog.resolve_json("en", f"m{i}", args))["text"])
+                assert outcome(lambda: catalog.format("en", f"m{i}", args)) == expected

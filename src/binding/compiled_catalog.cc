@@ -48,33 +48,46 @@ namespace {
 // entries, each place holding the latest entry whose objects lead there.
 class OutputCache {
  public:
-  struct Entry {
-    Ref locale, message_id, attribute;
-    const i18n::PreparedOutput* output = nullptr;
+  class Entry {
+   public:
+    const i18n::PreparedOutput* output() const { return output_; }
+
     // The form of the output's arguments as json.dumps writes them, when
-    // they have one.
-    std::optional<i18n::ArgsTemplate> args_template;
+    // they have one. Made on the entry's second call, so that an output
+    // called once, as when a page shows many messages, does not pay for it.
+    const i18n::ArgsTemplate* args_template() {
+      if (calls_ < 2 && ++calls_ == 2) args_template_ = i18n::contract_args_template(*output_->entry);
+      return args_template_ ? &*args_template_ : nullptr;
+    }
+
+   private:
+    friend class OutputCache;
+    Ref locale_, message_id_, attribute_;
+    const i18n::PreparedOutput* output_ = nullptr;
+    int calls_ = 0;
+    std::optional<i18n::ArgsTemplate> args_template_;
   };
 
   // The entry of (locale, message id, attribute or null), or null when no
   // entry holds these objects.
-  const Entry* find(PyObject* locale, PyObject* message_id, PyObject* attribute) const {
-    const Entry& entry = entries_[place(locale, message_id, attribute)];
-    if (entry.message_id.get() != message_id || entry.locale.get() != locale ||
-        entry.attribute.get() != attribute) {
+  Entry* find(PyObject* locale, PyObject* message_id, PyObject* attribute) {
+    Entry& entry = entries_[place(locale, message_id, attribute)];
+    if (entry.message_id_.get() != message_id || entry.locale_.get() != locale ||
+        entry.attribute_.get() != attribute) {
       return nullptr;
     }
     return &entry;
   }
 
-  const Entry& store(PyObject* locale, PyObject* message_id, PyObject* attribute,
-                     const i18n::PreparedOutput* output) {
+  Entry& store(PyObject* locale, PyObject* message_id, PyObject* attribute,
+               const i18n::PreparedOutput* output) {
     Entry& entry = entries_[place(locale, message_id, attribute)];
-    entry.locale = Ref::borrow(locale);
-    entry.message_id = Ref::borrow(message_id);
-    entry.attribute = Ref::borrow(attribute);
-    entry.output = output;
-    entry.args_template = i18n::contract_args_template(*output->entry);
+    entry.locale_ = Ref::borrow(locale);
+    entry.message_id_ = Ref::borrow(message_id);
+    entry.attribute_ = Ref::borrow(attribute);
+    entry.output_ = output;
+    entry.calls_ = 0;
+    entry.args_template_.reset();
     return entry;
   }
 
@@ -487,7 +500,7 @@ PyObject* format_everyday_call(PyObject* self, PyObject* const* args, size_t cou
   }
   const CompiledCatalogRecord& catalog = record_of<CompiledCatalogRecord>(self);
   const i18n::CatalogRuntime& runtime = *catalog.runtime;
-  const OutputCache::Entry* cached = catalog.output_cache->find(args[0], args[1], attribute_object);
+  OutputCache::Entry* cached = catalog.output_cache->find(args[0], args[1], attribute_object);
   if (!cached) {
     std::string storage;
     std::string_view output = call.message_id;
@@ -496,14 +509,13 @@ PyObject* format_everyday_call(PyObject* self, PyObject* const* args, size_t cou
     if (!found) return nullptr;
     cached = &catalog.output_cache->store(args[0], args[1], attribute_object, found);
   }
-  const i18n::PreparedOutput* found = cached->output;
+  const i18n::PreparedOutput* found = cached->output();
   if (call.args_json == "{}") {
     if (PyObject* text = catalog.constant_texts[runtime.prepared.index_of(found)].get()) {
       return Py_NewRef(text);
     }
   }
-  const i18n::ArgsTemplate* args_template =
-      cached->args_template ? &*cached->args_template : nullptr;
+  const i18n::ArgsTemplate* args_template = cached->args_template();
   if (found->plan && found->plan->flat()) {
     i18n::PlainArgs args;
     if (!i18n::checked_plain_arguments(*found, call.args_json, args, args_template)) return nullptr;

@@ -395,6 +395,7 @@ I18nResult<MessageText> format_prepared(const CatalogRuntime& runtime, std::stri
 }
 
 std::optional<ArgsTemplate> contract_args_template(const ManifestEntry& entry) {
+  if (entry.contract.empty()) return std::nullopt;  // "{}": the plain reader's first steps
   std::vector<std::pair<std::string_view, std::string_view>> names_and_types;
   for (const auto& [name, source_type] : entry.contract) {
     const std::optional<std::string_view> wire_type = required_wire_type(source_type);
