@@ -69,7 +69,11 @@ bool argument_passes(std::string_view source_type, std::string_view wire_type,
 I18nResult<void> check_argument(std::string_view name, std::string_view source_type,
                                 std::string_view wire_type, std::string_view value) {
   if (argument_passes(source_type, wire_type, value)) return {};
-  auto dollar = [&] { return "$" + std::string(name); };
+  auto dollar = [&] {
+    std::string text = "$";
+    text += name;
+    return text;
+  };
   auto required = required_wire_type(source_type);
   if (!required) {
     return std::unexpected(i18n_error("I18N_ARGUMENT_TYPE_UNSUPPORTED",
