@@ -262,6 +262,26 @@ PyObject* new_utf8_str(std::string_view text, const Utf8Shape& shape) {
   return str;
 }
 
+// True when every byte of the text is ASCII: the common argument value,
+// whose characters are its bytes.
+bool all_ascii(std::string_view text) {
+  unsigned char seen = 0;
+  for (const char c : text) seen |= static_cast<unsigned char>(c);
+  return seen < 0x80;
+}
+
+// Writes ASCII text as code units of one str kind; returns the end.
+template <typename Unit>
+Unit* widen_ascii(std::string_view text, Unit* out) {
+  if constexpr (sizeof(Unit) == 1) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+  } else {
+    for (const char c : text) *out++ = static_cast<Unit>(c);
+    return out;
+  }
+}
+
 // The text of a flat plan (message_plan.h) for checked arguments in the
 // plan's order, written piece by piece as code units of one str kind.
 template <typename Unit>
@@ -269,18 +289,12 @@ void write_pieces(std::span<const i18n::PlanPiece> pieces, const i18n::PlainArgs
                   Unit* out) {
   for (const i18n::PlanPiece& piece : pieces) {
     if (piece.argument == i18n::PlanPiece::kText) {
-      if (piece.text_max >= 0x80) {
-        out = decode_utf8_into(piece.text, out);
-      } else if constexpr (sizeof(Unit) == 1) {
-        std::memcpy(out, piece.text.data(), piece.text.size());
-        out += piece.text.size();
-      } else {
-        for (const char c : piece.text) *out++ = static_cast<Unit>(c);
-      }
+      out = piece.text_max < 0x80 ? widen_ascii(piece.text, out) : decode_utf8_into(piece.text, out);
       continue;
     }
     if (piece.isolated) *out++ = static_cast<Unit>(0x2068);  // FIRST STRONG ISOLATE
-    out = decode_utf8_into(values[piece.argument].value, out);
+    const std::string_view value = values[piece.argument].value;
+    out = all_ascii(value) ? widen_ascii(value, out) : decode_utf8_into(value, out);
     if (piece.isolated) *out++ = static_cast<Unit>(0x2069);  // POP DIRECTIONAL ISOLATE
   }
 }
@@ -297,10 +311,15 @@ PyObject* flat_plan_str(std::span<const i18n::PlanPiece> pieces, const i18n::Pla
       total.max = std::max(total.max, piece.text_max);
       continue;
     }
-    const std::optional<Utf8Shape> shape = utf8_shape(values[piece.argument].value);
-    if (!shape) return nullptr;
-    total.length += shape->length;
-    total.max = std::max(total.max, shape->max);
+    const std::string_view value = values[piece.argument].value;
+    if (all_ascii(value)) {
+      total.length += value.size();
+    } else {
+      const std::optional<Utf8Shape> shape = utf8_shape(value);
+      if (!shape) return nullptr;
+      total.length += shape->length;
+      total.max = std::max(total.max, shape->max);
+    }
     if (piece.isolated) {
       total.length += 2;
       total.max = std::max<char32_t>(total.max, 0x2069);
