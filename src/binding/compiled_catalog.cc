@@ -270,16 +270,19 @@ bool all_ascii(std::string_view text) {
   return seen < 0x80;
 }
 
-// Writes ASCII text as code units of one str kind; returns the end.
+// Writes ASCII text as code units of one str kind; returns the end. The
+// str being made shares no memory with the text, which lets the compiler
+// widen many bytes at once.
 template <typename Unit>
-Unit* widen_ascii(std::string_view text, Unit* out) {
+Unit* widen_ascii(std::string_view text, Unit* __restrict out) {
+  const size_t size = text.size();
   if constexpr (sizeof(Unit) == 1) {
-    std::memcpy(out, text.data(), text.size());
-    return out + text.size();
+    std::memcpy(out, text.data(), size);
   } else {
-    for (const char c : text) *out++ = static_cast<Unit>(c);
-    return out;
+    const auto* __restrict bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (size_t i = 0; i < size; ++i) out[i] = static_cast<Unit>(bytes[i]);
   }
+  return out + size;
 }
 
 // The text of a flat plan (message_plan.h) for checked arguments in the
