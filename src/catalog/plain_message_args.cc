@@ -106,6 +106,28 @@ class PlainReader {
   const char* end_;
 };
 
+// Whether the bytes between a string's quotes are what PlainReader::string
+// takes: no control characters, no backslashes, well-formed UTF-8.
+bool plain_string_content(std::string_view content) {
+  for (size_t at = 0; at < content.size();) {
+    switch (kByteClasses[static_cast<unsigned char>(content[at])]) {
+      case kPlain:
+        ++at;
+        continue;
+      case kQuote:
+      case kRefused:
+        return false;
+      case kHigh: {
+        const size_t length = json::decode_utf8(content, at).length;
+        if (length == 0) return false;
+        at += length;
+        continue;
+      }
+    }
+  }
+  return true;
+}
+
 // {"type": t, "value": v} in either order, or [t, v].
 bool read_tagged(PlainReader& reader, PlainArg& arg) {
   if (reader.take('[')) {
@@ -207,11 +229,13 @@ bool ArgsTemplate::read(std::string_view text, PlainArgs& args) const {
       return false;
     at += fixed.size();
     if (i == names_and_types_.size()) return at == text.size();
-    PlainReader reader(text.substr(at - 1));
-    const std::optional<std::string_view> value = reader.string(false);
-    if (!value) return false;
-    args.push_back({names_and_types_[i].first, names_and_types_[i].second, *value});
-    at += value->size();
+    const void* quote = std::memchr(text.data() + at, '"', text.size() - at);
+    if (!quote) return false;
+    const std::string_view value =
+        text.substr(at, static_cast<size_t>(static_cast<const char*>(quote) - text.data()) - at);
+    if (!plain_string_content(value)) return false;
+    args.push_back({names_and_types_[i].first, names_and_types_[i].second, value});
+    at += value.size();
   }
 }
 
