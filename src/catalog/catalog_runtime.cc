@@ -13,26 +13,28 @@
 namespace dravo::i18n {
 namespace {
 
-// Plans made so far, by internal message: the outputs of requested locales
-// that fall back to the same bundle message share one.
-using PlanIndex =
-    std::map<const fluent::Message*, std::vector<std::pair<const StringMap*, const MessagePlan*>>>;
-
 // The plan of a message for a contract, made once; null when the bundle
-// must format the message itself.
-const MessagePlan* plan_of(CatalogRuntime& runtime, const RuntimeBundle& bundle,
-                           const fluent::Message& message, const StringMap& contract,
-                           PlanIndex& index) {
-  auto& made = index[&message];
+// must format the message itself. A plan that `previous` made for the same
+// message (of a bundle shared with it) and an equal contract is taken over.
+const MessagePlan* plan_of(CatalogRuntime& runtime, const CatalogRuntime* previous,
+                           const RuntimeBundle& bundle, const fluent::Message& message,
+                           const StringMap& contract) {
+  auto& made = runtime.plans[&message];
   for (const auto& [other, plan] : made) {
-    if (*other == contract) return plan;
+    if (*other == contract) return plan.get();
   }
-  const MessagePlan* kept = nullptr;
+  if (previous) {
+    if (auto earlier = previous->plans.find(&message); earlier != previous->plans.end()) {
+      for (const auto& [other, plan] : earlier->second) {
+        if (*other == contract) return made.emplace_back(&contract, plan).plan.get();
+      }
+    }
+  }
+  std::shared_ptr<const MessagePlan> kept;
   if (auto plan = build_message_plan(bundle, *message.value, contract)) {
-    kept = runtime.plans.emplace_back(std::make_unique<MessagePlan>(std::move(*plan))).get();
+    kept = std::make_shared<const MessagePlan>(std::move(*plan));
   }
-  made.emplace_back(&contract, kept);
-  return kept;
+  return made.emplace_back(&contract, std::move(kept)).plan.get();
 }
 
 I18nError manifest_error(std::string_view output, std::string_view what) {
@@ -161,14 +163,22 @@ I18nResult<void> check_canonical_locale(std::string_view locale, std::string_vie
 
 namespace {
 
-I18nResult<CatalogRuntime> load_artifact(std::string_view text, bool check_revision) {
-  // Without the revision check, nothing reads the source maps or diagnostics.
-  auto read = read_compile_result(text, check_revision ? ResultMembers::kAll : ResultMembers::kRuntime);
-  if (!read) {
-    return std::unexpected(
-        i18n_error("I18N_ARTIFACT_JSON", "invalid compiled artifact: " + read.error().message()));
-  }
-  CompileResult& result = *read;
+// The bundle of `key` in `previous`, when it was loaded from the same text
+// with the same registry: loading it again would give the same bundle.
+std::shared_ptr<const RuntimeBundle> shared_bundle(const CatalogRuntime* previous,
+                                                   std::string_view key, std::string_view text,
+                                                   const FormatRegistrySpec& registry) {
+  if (!previous || !(previous->formats == registry)) return nullptr;
+  auto bundle = previous->bundles.find(key);
+  auto artifact = previous->artifacts.find(key);
+  if (bundle == previous->bundles.end() || artifact == previous->artifacts.end() ||
+      artifact->second != text)
+    return nullptr;
+  return bundle->second;
+}
+
+I18nResult<CatalogRuntime> runtime_of(CompileResult result, bool check_revision,
+                                      const CatalogRuntime* previous) {
   auto validated = check_header(result, check_revision);
   if (!validated) return std::unexpected(std::move(validated.error()));
   if (auto checked = check_manifest(result); !checked) return std::unexpected(std::move(checked.error()));
@@ -184,23 +194,26 @@ I18nResult<CatalogRuntime> load_artifact(std::string_view text, bool check_revis
     first = false;
   }
   for (const auto& [key, fluent_text] : result.artifacts) {
-    auto bundle = load_bundle(key, fluent_text, runtime.formats);
-    if (!bundle) return std::unexpected(std::move(bundle.error()));
-    runtime.bundles.emplace(key, std::move(*bundle));
+    auto shared = shared_bundle(previous, key, fluent_text, runtime.formats);
+    if (!shared) {
+      auto bundle = load_bundle(key, fluent_text, runtime.formats);
+      if (!bundle) return std::unexpected(std::move(bundle.error()));
+      shared = std::make_shared<const RuntimeBundle>(std::move(*bundle));
+    }
+    runtime.bundles.emplace(key, std::move(shared));
   }
   runtime.manifest = std::move(result.manifest);
   runtime.artifacts = std::move(result.artifacts);
-  PlanIndex plans;
   for (const auto& [locale, outputs] : runtime.manifest) {
     for (const auto& [output, entry] : outputs) {
-      const RuntimeBundle& bundle = runtime.bundles.at(entry.bundle_locale);
+      const RuntimeBundle& bundle = *runtime.bundles.at(entry.bundle_locale);
       const fluent::Message* message = bundle.get_message(entry.internal_id);
       if (!message || !message->value) {
         return std::unexpected(manifest_error(
             output, "for " + quote_text(locale) + " selects missing internal message " +
                         quote_text(entry.internal_id)));
       }
-      const MessagePlan* plan = plan_of(runtime, bundle, *message, entry.contract, plans);
+      const MessagePlan* plan = plan_of(runtime, previous, bundle, *message, entry.contract);
       const std::string* constant =
           plan && entry.contract.empty() ? plan->constant_text() : nullptr;
       runtime.prepared.add(locale, output, PreparedOutput{&entry, &bundle, message, plan, constant});
@@ -215,6 +228,16 @@ I18nResult<CatalogRuntime> load_artifact(std::string_view text, bool check_revis
   return runtime;
 }
 
+I18nResult<CatalogRuntime> load_artifact(std::string_view text, bool check_revision) {
+  // Without the revision check, nothing reads the source maps or diagnostics.
+  auto read = read_compile_result(text, check_revision ? ResultMembers::kAll : ResultMembers::kRuntime);
+  if (!read) {
+    return std::unexpected(
+        i18n_error("I18N_ARTIFACT_JSON", "invalid compiled artifact: " + read.error().message()));
+  }
+  return runtime_of(std::move(*read), check_revision, nullptr);
+}
+
 }  // namespace
 
 I18nResult<CatalogRuntime> load_compiled_artifact(std::string_view text) {
@@ -223,6 +246,11 @@ I18nResult<CatalogRuntime> load_compiled_artifact(std::string_view text) {
 
 I18nResult<CatalogRuntime> load_digested_artifact(std::string_view text) {
   return load_artifact(text, /*check_revision=*/false);
+}
+
+I18nResult<CatalogRuntime> runtime_of_digested_result(CompileResult result,
+                                                      const CatalogRuntime* previous) {
+  return runtime_of(std::move(result), /*check_revision=*/false, previous);
 }
 
 }  // namespace dravo::i18n

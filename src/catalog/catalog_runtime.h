@@ -14,6 +14,7 @@
 #define DRAVO_CATALOG_CATALOG_RUNTIME_H_
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -47,7 +48,9 @@ struct CatalogRuntime {
   FormatRegistrySpec formats;  // validated
   Manifest manifest;
   StringMap artifacts;  // bundle locale -> generated Fluent text
-  std::map<std::string, RuntimeBundle, std::less<>> bundles;
+  // Read-only once loaded, and shared with the runtime of a later compile
+  // whose bundle of the same locale has the same text and registry.
+  std::map<std::string, std::shared_ptr<const RuntimeBundle>, std::less<>> bundles;
   // (requested locale, output id) -> the output's entry, bundle, message
   // and plan: a hashed lookup touches less memory than the ordered manifest,
   // which matters when calls go to many different outputs. The pointers
@@ -55,8 +58,14 @@ struct CatalogRuntime {
   // when the runtime is moved. Empty for a runtime not made by the loader.
   PreparedOutputs<PreparedOutput> prepared;
   // The plans of the prepared outputs, one per internal message and
-  // contract; they stay in place when the runtime is moved.
-  std::vector<std::unique_ptr<MessagePlan>> plans;
+  // contract (null: the bundle formats the message). The contracts point
+  // into manifest; the plans stay in place when the runtime is moved, and
+  // are shared, with their bundle, by a later runtime.
+  struct MadePlan {
+    const StringMap* contract;
+    std::shared_ptr<const MessagePlan> plan;
+  };
+  std::map<const fluent::Message*, std::vector<MadePlan>> plans;
   // Whether corpus holds "__DRAVO_SLOT_", without which no Slot marker can
   // occur in it.
   bool corpus_has_slot_prefix = false;
@@ -78,6 +87,14 @@ I18nResult<CatalogRuntime> load_compiled_artifact(std::string_view text);
 // from the written text itself: every check but I18N_ARTIFACT_REVISION, whose
 // second digest of the whole artifact could only agree.
 I18nResult<CatalogRuntime> load_digested_artifact(std::string_view text);
+
+// The same for the records of such a result, as reading its text back would
+// give them: nothing is read again. Bundles whose locale, text and registry
+// equal those of `previous` (a runtime that must stay alive until this one
+// is built) are shared with it, with the plans made over them, instead of
+// being parsed and planned again.
+I18nResult<CatalogRuntime> runtime_of_digested_result(CompileResult result,
+                                                      const CatalogRuntime* previous);
 
 // Fails unless `locale` parses as BCP 47 and is written exactly as its CLDR
 // canonical form: I18N_LOCALE_INVALID "{subject} contains invalid locale

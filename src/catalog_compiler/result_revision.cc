@@ -92,14 +92,14 @@ I18nResult<std::string> semantic_json_of_written_result(const MarkedCompileResul
   return semantic_json(written.text, *spans);
 }
 
-I18nResult<void> fill_result_revision(MarkedCompileResult& written) {
+I18nResult<std::string> fill_result_revision(MarkedCompileResult& written) {
   auto spans = note_written_result(written);
   if (!spans) return std::unexpected(std::move(spans.error()));
   const Span& placeholder = (*spans)[kRevision];
   DRAVO_CHECK(placeholder.end - placeholder.begin == kRevisionPlaceholder.size() + 2);
   const std::string revision = sha256_hex(semantic_json(written.text, *spans));
   written.text.replace(placeholder.begin + 1, revision.size(), revision);
-  return {};
+  return revision;
 }
 
 }  // namespace dravo::i18n
