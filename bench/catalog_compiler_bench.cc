@@ -5,6 +5,7 @@
 // translation, where one catalog is parsed again and one locale relinked.
 //
 //   build/bench/bench/catalog_compiler_bench [messages] [changed rounds]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -84,14 +85,24 @@ int main(int argc, char** argv) {
                 compiled->artifact_json.size());
   }
   if (rounds <= 0) return 0;
-  auto start = std::chrono::steady_clock::now();
+  // Best times, beside a first compile's best on new compilers in the same
+  // run: the machine may be busy.
+  double changed = 1e9, first = 1e9;
   for (int round = 0; round < rounds; ++round) {
+    auto start = std::chrono::steady_clock::now();
     if (auto compiled = compiler.compile(round % 2 == 0 ? edited : text); !compiled) {
       std::fprintf(stderr, "compile failed: %s\n", compiled.error().message.c_str());
       return 1;
     }
+    changed = std::min(changed, seconds_since(start));
+    if (round % 4 == 0) {
+      dravo::i18n::CatalogCompiler fresh;
+      start = std::chrono::steady_clock::now();
+      (void)fresh.compile(text);
+      first = std::min(first, seconds_since(start));
+    }
   }
-  std::printf("changed %d messages x 3 locales: %.3f s a compile\n", messages,
-              seconds_since(start) / rounds);
+  std::printf("changed %d messages x 3 locales: %.3f s, first compile %.3f s (%.2fx)\n", messages,
+              changed, first, first / changed);
   return 0;
 }

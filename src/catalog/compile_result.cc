@@ -1,5 +1,6 @@
 #include "catalog/compile_result.h"
 
+#include <algorithm>
 #include <array>
 
 #include "common/json_record.h"
@@ -373,7 +374,9 @@ json::Result<MarkedCompileResult> write_marked_compile_result(const CompileResul
   EarlierParts from = earlier;
   if (!from.parts) from = EarlierParts{{}, &kNoParts, nullptr, nullptr};
   ResultParts parts;
-  Writer writer(128);
+  // An earlier result is about as long as this one: growing the buffer
+  // from a small start would copy it again and again.
+  Writer writer(std::max<size_t>(128, earlier.text.size() + earlier.text.size() / 8));
   writer.begin_object();
   writer.uint_field("schema_version", result.schema_version);
   writer.string_field("compiler_version", result.compiler_version);

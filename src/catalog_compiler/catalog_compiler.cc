@@ -310,6 +310,7 @@ I18nResult<CompiledArtifact> CatalogCompiler::compile(std::string_view request_j
       runtime_of_digested_result(std::move(records), last_ ? last_->runtime.get() : nullptr);
   if (!runtime) return std::unexpected(std::move(runtime.error()));
   auto shared = std::make_shared<const CatalogRuntime>(std::move(*runtime));
+  linked.manifests = &shared->manifest;
   last_ = std::make_unique<LastCompile>(LastCompile{
       std::string(request_json), written->text.substr(0, written->stats_begin),
       written->text.substr(written->stats_end), output->stats.linked_outputs, shared,

@@ -460,7 +460,7 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
     remember = catalog_by_key.size() == keys.size();
   }
   static const LinkMemo kNothingLinked;
-  if (!previous) previous = &kNothingLinked;
+  if (!previous || !previous->manifests) previous = &kNothingLinked;
   LinkMemo records;
   LinkReuse reused;
   for (const std::string& locale : locales) {
@@ -477,17 +477,17 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
     if (kept != previous->locales.end() && kept->second->digest == digest) {
       if (auto replayed = linker.replay(*kept->second, catalog_by_key); !replayed)
         return std::unexpected(std::move(replayed.error()));
-      result.manifest.emplace(locale, kept->second->manifest);
+      result.manifest.emplace(locale, previous->manifests->at(locale));
       records.locales.emplace(locale, kept->second);
       reused.locales.insert(locale);
       continue;
     }
     auto record = std::make_shared<LinkedLocale>();
     record->digest = std::move(digest);
-    if (auto linked = linker.link_locale(chain, outputs, record->manifest, record.get(), &keys);
-        !linked)
+    LocaleManifest manifest;
+    if (auto linked = linker.link_locale(chain, outputs, manifest, record.get(), &keys); !linked)
       return std::unexpected(std::move(linked.error()));
-    result.manifest.emplace(locale, record->manifest);
+    result.manifest.emplace(locale, std::move(manifest));
     records.locales.emplace(locale, std::move(record));
   }
   if (remember) reused.bundles = unchanged_bundles(*previous, records.locales, request.formats);

@@ -48,7 +48,6 @@ struct LinkedLocale {
     SourceMapSegment segment;
   };
   std::string digest;
-  LocaleManifest manifest;
   std::vector<Line> lines;      // in the order they were entered
   std::vector<Mapped> mapped;   // source-map candidates, in order
   size_t linked = 0;
@@ -59,10 +58,14 @@ struct LinkedLocale {
 // What a successful compile linked, for the next compile on the same
 // compiler: the record of every requested locale (shared, as a replayed
 // record is the same record), the bundle texts and the format registry.
+// The manifests, which the result takes over, are those of the runtime
+// loaded from it: the owner of the memo points `manifests` at them, and
+// without them nothing is replayed.
 struct LinkMemo {
   std::map<std::string, std::shared_ptr<const LinkedLocale>, std::less<>> locales;
   StringMap artifacts;
   FormatRegistrySpec formats;
+  const Manifest* manifests = nullptr;
 };
 
 // What a compile took over unchanged from the one that left the memo. The

@@ -1,6 +1,7 @@
 #include "catalog_compiler/result_revision.h"
 
 #include <array>
+#include <vector>
 
 #include "common/json_reader.h"
 #include "common/panic.h"
@@ -69,18 +70,25 @@ I18nResult<Spans> note_written_result(const MarkedCompileResult& written) {
   return spans;
 }
 
+// The pieces of the semantic JSON, in order: the member values of the
+// text, between the brackets and commas of the array.
+std::vector<std::string_view> semantic_pieces(std::string_view text, const Spans& spans) {
+  std::vector<std::string_view> pieces{"["};
+  for (size_t member = 0; member < kRevision; ++member) {
+    if (member > 0) pieces.push_back(",");
+    pieces.push_back(text.substr(spans[member].begin, spans[member].end - spans[member].begin));
+  }
+  pieces.push_back("]");
+  return pieces;
+}
+
 std::string semantic_json(std::string_view text, const Spans& spans) {
-  size_t size = 2 + kRevision;
-  for (size_t member = 0; member < kRevision; ++member)
-    size += spans[member].end - spans[member].begin;
+  const std::vector<std::string_view> pieces = semantic_pieces(text, spans);
+  size_t size = 0;
+  for (std::string_view piece : pieces) size += piece.size();
   std::string semantic;
   semantic.reserve(size);
-  semantic.push_back('[');
-  for (size_t member = 0; member < kRevision; ++member) {
-    if (member > 0) semantic.push_back(',');
-    semantic += text.substr(spans[member].begin, spans[member].end - spans[member].begin);
-  }
-  semantic.push_back(']');
+  for (std::string_view piece : pieces) semantic += piece;
   return semantic;
 }
 
@@ -97,7 +105,7 @@ I18nResult<std::string> fill_result_revision(MarkedCompileResult& written) {
   if (!spans) return std::unexpected(std::move(spans.error()));
   const Span& placeholder = (*spans)[kRevision];
   DRAVO_CHECK(placeholder.end - placeholder.begin == kRevisionPlaceholder.size() + 2);
-  const std::string revision = sha256_hex(semantic_json(written.text, *spans));
+  const std::string revision = sha256_hex(semantic_pieces(written.text, *spans));
   written.text.replace(placeholder.begin + 1, revision.size(), revision);
   return revision;
 }
