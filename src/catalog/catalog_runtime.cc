@@ -1,5 +1,6 @@
 #include "catalog/catalog_runtime.h"
 
+#include <algorithm>
 #include <variant>
 
 #include "catalog/slot_markers.h"
@@ -73,8 +74,10 @@ I18nResult<ValidatedFormatRegistry> check_header(const CompileResult& result, bo
   return validated;
 }
 
-I18nResult<void> check_manifest(const CompileResult& result) {
+I18nResult<void> check_manifest(const CompileResult& result,
+                                const std::set<std::string, std::less<>>& unchanged) {
   for (const auto& [locale, outputs] : result.manifest) {
+    if (unchanged.contains(locale)) continue;
     if (auto checked = check_canonical_locale(locale, "artifact manifest locale"); !checked) {
       return checked;
     }
@@ -177,11 +180,25 @@ std::shared_ptr<const RuntimeBundle> shared_bundle(const CatalogRuntime* previou
   return bundle->second;
 }
 
+const std::set<std::string, std::less<>> kNoLocales;
+
+// The output as `previous` prepared it, when the output's entry and bundle
+// are the ones it has.
+const PreparedOutput* prepared_before(const CatalogRuntime* previous, std::string_view locale,
+                                      std::string_view output, const ManifestEntry& entry,
+                                      const RuntimeBundle& bundle) {
+  if (!previous) return nullptr;
+  const PreparedOutput* before = previous->prepared.find(locale, output);
+  return before && before->entry == &entry && before->bundle == &bundle ? before : nullptr;
+}
+
 I18nResult<CatalogRuntime> runtime_of(CompileResult result, bool check_revision,
-                                      const CatalogRuntime* previous) {
+                                      const CatalogRuntime* previous,
+                                      const std::set<std::string, std::less<>>& unchanged) {
   auto validated = check_header(result, check_revision);
   if (!validated) return std::unexpected(std::move(validated.error()));
-  if (auto checked = check_manifest(result); !checked) return std::unexpected(std::move(checked.error()));
+  if (auto checked = check_manifest(result, unchanged); !checked)
+    return std::unexpected(std::move(checked.error()));
 
   CatalogRuntime runtime;
   runtime.revision = std::move(result.revision);
@@ -202,12 +219,19 @@ I18nResult<CatalogRuntime> runtime_of(CompileResult result, bool check_revision,
     }
     runtime.bundles.emplace(key, std::move(shared));
   }
-  runtime.manifest = std::move(result.manifest);
+  for (auto& [locale, outputs] : result.manifest) {
+    auto shared = previous && unchanged.contains(locale)
+                      ? previous->manifest.at(locale).shared()
+                      : std::make_shared<const LocaleManifest>(std::move(outputs));
+    runtime.manifest.emplace(locale, SharedLocaleManifest(std::move(shared)));
+  }
   runtime.artifacts = std::move(result.artifacts);
   for (const auto& [locale, outputs] : runtime.manifest) {
     for (const auto& [output, entry] : outputs) {
       const RuntimeBundle& bundle = *runtime.bundles.at(entry.bundle_locale);
-      const fluent::Message* message = bundle.get_message(entry.internal_id);
+      const PreparedOutput* before = prepared_before(previous, locale, output, entry, bundle);
+      const fluent::Message* message =
+          before ? before->message : bundle.get_message(entry.internal_id);
       if (!message || !message->value) {
         return std::unexpected(manifest_error(
             output, "for " + quote_text(locale) + " selects missing internal message " +
@@ -235,7 +259,7 @@ I18nResult<CatalogRuntime> load_artifact(std::string_view text, bool check_revis
     return std::unexpected(
         i18n_error("I18N_ARTIFACT_JSON", "invalid compiled artifact: " + read.error().message()));
   }
-  return runtime_of(std::move(*read), check_revision, nullptr);
+  return runtime_of(std::move(*read), check_revision, nullptr, kNoLocales);
 }
 
 }  // namespace
@@ -248,9 +272,15 @@ I18nResult<CatalogRuntime> load_digested_artifact(std::string_view text) {
   return load_artifact(text, /*check_revision=*/false);
 }
 
-I18nResult<CatalogRuntime> runtime_of_digested_result(CompileResult result,
-                                                      const CatalogRuntime* previous) {
-  return runtime_of(std::move(result), /*check_revision=*/false, previous);
+I18nResult<CatalogRuntime> runtime_of_digested_result(
+    CompileResult result, const CatalogRuntime* previous,
+    const std::set<std::string, std::less<>>& unchanged) {
+  return runtime_of(std::move(result), /*check_revision=*/false, previous, unchanged);
+}
+
+bool operator==(const RuntimeManifest& runtime, const Manifest& manifest) {
+  return std::equal(runtime.begin(), runtime.end(), manifest.begin(), manifest.end(),
+                    [](const auto& a, const auto& b) { return a.first == b.first && a.second == b.second; });
 }
 
 }  // namespace dravo::i18n

@@ -15,6 +15,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -27,6 +28,30 @@
 #include "locale/i18n_error.h"
 
 namespace dravo::i18n {
+
+// A requested locale's manifest in a runtime: read-only, and shared with the
+// runtime of a later compile that linked the locale the same way. It reads
+// as the LocaleManifest it holds.
+class SharedLocaleManifest {
+ public:
+  explicit SharedLocaleManifest(std::shared_ptr<const LocaleManifest> outputs)
+      : outputs_(std::move(outputs)) {}
+  operator const LocaleManifest&() const { return *outputs_; }
+  const std::shared_ptr<const LocaleManifest>& shared() const { return outputs_; }
+  LocaleManifest::const_iterator find(std::string_view output) const { return outputs_->find(output); }
+  LocaleManifest::const_iterator begin() const { return outputs_->begin(); }
+  LocaleManifest::const_iterator end() const { return outputs_->end(); }
+  size_t size() const { return outputs_->size(); }
+  bool empty() const { return outputs_->empty(); }
+  bool operator==(const LocaleManifest& other) const { return *outputs_ == other; }
+
+ private:
+  std::shared_ptr<const LocaleManifest> outputs_;
+};
+
+// Requested locale -> its manifest.
+using RuntimeManifest = std::map<std::string, SharedLocaleManifest, std::less<>>;
+bool operator==(const RuntimeManifest& runtime, const Manifest& manifest);
 
 // What a message call needs of one output, found once by the loader.
 struct PreparedOutput {
@@ -46,7 +71,7 @@ struct CatalogRuntime {
   std::string corpus;
   std::string formats_revision;
   FormatRegistrySpec formats;  // validated
-  Manifest manifest;
+  RuntimeManifest manifest;
   StringMap artifacts;  // bundle locale -> generated Fluent text
   // Read-only once loaded, and shared with the runtime of a later compile
   // whose bundle of the same locale has the same text and registry.
@@ -92,9 +117,13 @@ I18nResult<CatalogRuntime> load_digested_artifact(std::string_view text);
 // give them: nothing is read again. Bundles whose locale, text and registry
 // equal those of `previous` (a runtime that must stay alive until this one
 // is built) are shared with it, with the plans made over them, instead of
-// being parsed and planned again.
-I18nResult<CatalogRuntime> runtime_of_digested_result(CompileResult result,
-                                                      const CatalogRuntime* previous);
+// being parsed and planned again. So are the manifests of `unchanged`
+// locales, which the caller vouches are those of `previous` and whose
+// entries in `result` are left empty; they passed the manifest checks there,
+// and their bundles are in `result`.
+I18nResult<CatalogRuntime> runtime_of_digested_result(
+    CompileResult result, const CatalogRuntime* previous,
+    const std::set<std::string, std::less<>>& unchanged = {});
 
 // Fails unless `locale` parses as BCP 47 and is written exactly as its CLDR
 // canonical form: I18N_LOCALE_INVALID "{subject} contains invalid locale

@@ -306,8 +306,8 @@ I18nResult<CompiledArtifact> CatalogCompiler::compile(std::string_view request_j
   records.manifest = std::move(output->manifest);
   records.formats = std::move(output->formats);
   records.formats_revision = std::move(output->formats_revision);
-  auto runtime =
-      runtime_of_digested_result(std::move(records), last_ ? last_->runtime.get() : nullptr);
+  auto runtime = runtime_of_digested_result(std::move(records),
+                                            last_ ? last_->runtime.get() : nullptr, reuse.locales);
   if (!runtime) return std::unexpected(std::move(runtime.error()));
   auto shared = std::make_shared<const CatalogRuntime>(std::move(*runtime));
   linked.manifests = &shared->manifest;

@@ -477,7 +477,7 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
     if (kept != previous->locales.end() && kept->second->digest == digest) {
       if (auto replayed = linker.replay(*kept->second, catalog_by_key); !replayed)
         return std::unexpected(std::move(replayed.error()));
-      result.manifest.emplace(locale, previous->manifests->at(locale));
+      result.manifest.emplace(locale, LocaleManifest());
       records.locales.emplace(locale, kept->second);
       reused.locales.insert(locale);
       continue;

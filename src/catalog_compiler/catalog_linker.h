@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/catalog_runtime.h"
 #include "catalog/compile_result.h"
 #include "catalog_compiler/compile_request.h"
 #include "catalog_compiler/pattern_compiler.h"
@@ -65,14 +66,16 @@ struct LinkMemo {
   std::map<std::string, std::shared_ptr<const LinkedLocale>, std::less<>> locales;
   StringMap artifacts;
   FormatRegistrySpec formats;
-  const Manifest* manifests = nullptr;
+  const RuntimeManifest* manifests = nullptr;
 };
 
 // What a compile took over unchanged from the one that left the memo. The
 // bundles were filled by replayed records alone, the same records as then,
 // with the same registry: their texts and source-map entries are those of
 // then, and the result leaves their source-map entries out for a writer to
-// copy. The manifests of the replayed locales are those of then as well.
+// copy. The manifests of the replayed locales are those of then as well:
+// the result holds them empty, for the writer to copy and the runtime to
+// share (runtime_of_digested_result).
 struct LinkReuse {
   std::set<std::string, std::less<>> bundles;
   std::set<std::string, std::less<>> locales;
