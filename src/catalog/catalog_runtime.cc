@@ -86,9 +86,14 @@ I18nResult<void> check_manifest(const CompileResult& result,
         return std::unexpected(
             manifest_error(output, "selects missing bundle " + quote_text(entry.bundle_locale)));
       }
-      StringMap interface_types;
-      for (const auto& [name, parameter] : entry.interface) interface_types[name] = parameter.type_name;
-      if (interface_types != entry.contract) {
+      // The contract must be the interface's names and types; compared in
+      // step, as both are ordered by name.
+      const bool agrees = std::equal(
+          entry.interface.begin(), entry.interface.end(), entry.contract.begin(), entry.contract.end(),
+          [](const auto& parameter, const auto& typed) {
+            return parameter.first == typed.first && parameter.second.type_name == typed.second;
+          });
+      if (!agrees) {
         return std::unexpected(i18n_error(
             "I18N_ARTIFACT_INTERFACE",
             "manifest output " + quote_text(output) + " has conflicting contract metadata"));

@@ -292,7 +292,6 @@ std::optional<std::string_view> earlier_part(const EarlierParts& earlier,
 
 void write_artifacts_member(Writer& writer, const StringMap& artifacts,
                             const EarlierParts& earlier, ResultParts& parts) {
-  writer.key("artifacts");
   writer.begin_object();
   for (const auto& [locale, text] : artifacts) {
     writer.key(locale);
@@ -308,7 +307,6 @@ void write_artifacts_member(Writer& writer, const StringMap& artifacts,
 
 void write_manifest_member(Writer& writer, const Manifest& manifest, const EarlierParts& earlier,
                            ResultParts& parts) {
-  writer.key("manifest");
   writer.begin_object();
   for (const auto& [locale, outputs] : manifest) {
     writer.key(locale);
@@ -332,7 +330,6 @@ void write_manifest_member(Writer& writer, const Manifest& manifest, const Earli
 // copied bundles go in their places in that order.
 void write_source_maps_member(Writer& writer, const std::vector<SourceMapEntry>& entries,
                               const EarlierParts& earlier, ResultParts& parts) {
-  writer.key("source_maps");
   writer.begin_array();
   bool written = false;  // whether an element precedes, and with it a comma
   auto run_begin = [&] { return writer.size() + (written ? 1 : 0); };
@@ -377,21 +374,26 @@ json::Result<MarkedCompileResult> write_marked_compile_result(const CompileResul
   // An earlier result is about as long as this one: growing the buffer
   // from a small start would copy it again and again.
   Writer writer(std::max<size_t>(128, earlier.text.size() + earlier.text.size() / 8));
+  // Writes a member, noting where its value stands.
+  auto member = [&](std::string_view name, auto&& write_value) {
+    writer.key(name);
+    const size_t begin = writer.size();
+    write_value();
+    parts.members.emplace(name, Range{begin, writer.size()});
+  };
   writer.begin_object();
   writer.uint_field("schema_version", result.schema_version);
-  writer.string_field("compiler_version", result.compiler_version);
-  writer.string_field("revision", result.revision);
-  write_artifacts_member(writer, result.artifacts, from, parts);
-  write_manifest_member(writer, result.manifest, from, parts);
-  write_source_maps_member(writer, result.source_maps, from, parts);
+  member("compiler_version", [&] { writer.string(result.compiler_version); });
+  member("revision", [&] { writer.string(result.revision); });
+  member("artifacts", [&] { write_artifacts_member(writer, result.artifacts, from, parts); });
+  member("manifest", [&] { write_manifest_member(writer, result.manifest, from, parts); });
+  member("source_maps", [&] { write_source_maps_member(writer, result.source_maps, from, parts); });
   const size_t stats_begin = writer.size();
   write_compile_stats(writer, result.stats);
   const size_t stats_end = writer.size();
-  writer.key("formats");
-  serialize_format_registry_spec(result.formats, writer);
-  writer.string_field("formats_revision", result.formats_revision);
-  writer.key("diagnostics");
-  write_diagnostics_json(writer, result.diagnostics);
+  member("formats", [&] { serialize_format_registry_spec(result.formats, writer); });
+  member("formats_revision", [&] { writer.string(result.formats_revision); });
+  member("diagnostics", [&] { write_diagnostics_json(writer, result.diagnostics); });
   writer.end_object();
   auto text = std::move(writer).finish();
   if (!text) return std::unexpected(std::move(text.error()));

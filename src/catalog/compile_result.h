@@ -144,10 +144,11 @@ json::Result<std::string> write_compile_result(const CompileResult& result);
 // It also notes where the parts of each bundle and locale stand, as byte
 // ranges of the text: by bundle locale, the JSON string of its text and the
 // run of its source-map entries (no comma around it; empty when it has
-// none); by requested locale, its manifest object.
+// none); by requested locale, its manifest object; by member name (stats
+// aside), the member's value.
 struct ResultParts {
   using Ranges = std::map<std::string, std::pair<size_t, size_t>, std::less<>>;
-  Ranges artifacts, source_maps, manifest;
+  Ranges artifacts, source_maps, manifest, members;
 };
 struct MarkedCompileResult {
   std::string text;

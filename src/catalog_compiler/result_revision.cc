@@ -1,5 +1,6 @@
 #include "catalog_compiler/result_revision.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -64,6 +65,16 @@ json::Status note_result(std::string_view text, size_t stats_begin, size_t stats
 
 I18nResult<Spans> note_written_result(const MarkedCompileResult& written) {
   Spans spans;
+  // The writer noted them as it wrote.
+  const ResultParts::Ranges& members = written.parts.members;
+  for (size_t member = 0; member < kMemberCount; ++member) {
+    auto range = members.find(kMemberNames[member]);
+    if (range == members.end()) break;
+    spans[member] = Span{range->second.first, range->second.second, true};
+  }
+  if (std::all_of(spans.begin(), spans.end(), [](const Span& span) { return span.found; }))
+    return spans;
+  spans = Spans();
   if (auto noted = note_result(written.text, written.stats_begin, written.stats_end, spans); !noted)
     return std::unexpected(internal_json_error(noted.error()));
   for (const Span& span : spans) DRAVO_CHECK(span.found);
