@@ -209,6 +209,9 @@ I18nResult<CatalogRuntime> runtime_of(CompileResult result, bool check_revision,
   runtime.revision = std::move(result.revision);
   runtime.formats_revision = std::move(validated->formats_revision);
   runtime.formats = std::move(validated->registry);
+  size_t corpus_size = result.artifacts.size();
+  for (const auto& [key, fluent_text] : result.artifacts) corpus_size += fluent_text.size();
+  runtime.corpus.reserve(corpus_size);
   bool first = true;
   for (const auto& [key, fluent_text] : result.artifacts) {
     if (!first) runtime.corpus += '\n';

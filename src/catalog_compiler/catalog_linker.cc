@@ -215,7 +215,10 @@ class Linker {
     StringMap artifacts;
     size_t rank = 0;
     for (auto& [locale, lines] : bundles_) {
+      size_t size = 0;
+      for (const auto& [id, entry] : lines) size += entry.line.size();
       std::string text;
+      text.reserve(size);
       for (auto& [id, entry] : lines) {
         entry.offset = text.size();
         entry.rank = rank++;
