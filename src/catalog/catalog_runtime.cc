@@ -17,17 +17,18 @@ namespace {
 // The plan of a message for a contract, made once; null when the bundle
 // must format the message itself. A plan that `previous` made for the same
 // message (of a bundle shared with it) and an equal contract is taken over.
-const MessagePlan* plan_of(CatalogRuntime& runtime, const CatalogRuntime* previous,
-                           const RuntimeBundle& bundle, const fluent::Message& message,
-                           const StringMap& contract) {
+std::shared_ptr<const MessagePlan> plan_of(CatalogRuntime& runtime, const CatalogRuntime* previous,
+                                           const RuntimeBundle& bundle,
+                                           const fluent::Message& message,
+                                           const StringMap& contract) {
   auto& made = runtime.plans[&message];
   for (const auto& [other, plan] : made) {
-    if (*other == contract) return plan.get();
+    if (*other == contract) return plan;
   }
   if (previous) {
     if (auto earlier = previous->plans.find(&message); earlier != previous->plans.end()) {
       for (const auto& [other, plan] : earlier->second) {
-        if (*other == contract) return made.emplace_back(&contract, plan).plan.get();
+        if (*other == contract) return made.emplace_back(&contract, plan).plan;
       }
     }
   }
@@ -35,7 +36,7 @@ const MessagePlan* plan_of(CatalogRuntime& runtime, const CatalogRuntime* previo
   if (auto plan = build_message_plan(bundle, *message.value, contract)) {
     kept = std::make_shared<const MessagePlan>(std::move(*plan));
   }
-  return made.emplace_back(&contract, std::move(kept)).plan.get();
+  return made.emplace_back(&contract, std::move(kept)).plan;
 }
 
 I18nError manifest_error(std::string_view output, std::string_view what) {
@@ -237,18 +238,26 @@ I18nResult<CatalogRuntime> runtime_of(CompileResult result, bool check_revision,
   for (const auto& [locale, outputs] : runtime.manifest) {
     for (const auto& [output, entry] : outputs) {
       const RuntimeBundle& bundle = *runtime.bundles.at(entry.bundle_locale);
-      const PreparedOutput* before = prepared_before(previous, locale, output, entry, bundle);
-      const fluent::Message* message =
-          before ? before->message : bundle.get_message(entry.internal_id);
-      if (!message || !message->value) {
-        return std::unexpected(manifest_error(
-            output, "for " + quote_text(locale) + " selects missing internal message " +
-                        quote_text(entry.internal_id)));
+      if (const PreparedOutput* before = prepared_before(previous, locale, output, entry, bundle)) {
+        // The same entry of the same bundle: what was found and planned for
+        // it then holds now.
+        runtime.prepared.add(locale, output, *before);
+        runtime.prepared_plans.push_back(
+            previous->prepared_plans[previous->prepared.index_of(before)]);
+      } else {
+        const fluent::Message* message = bundle.get_message(entry.internal_id);
+        if (!message || !message->value) {
+          return std::unexpected(manifest_error(
+              output, "for " + quote_text(locale) + " selects missing internal message " +
+                          quote_text(entry.internal_id)));
+        }
+        auto plan = plan_of(runtime, previous, bundle, *message, entry.contract);
+        const std::string* constant =
+            plan && entry.contract.empty() ? plan->constant_text() : nullptr;
+        runtime.prepared.add(locale, output,
+                             PreparedOutput{&entry, &bundle, message, plan.get(), constant});
+        runtime.prepared_plans.push_back(std::move(plan));
       }
-      const MessagePlan* plan = plan_of(runtime, previous, bundle, *message, entry.contract);
-      const std::string* constant =
-          plan && entry.contract.empty() ? plan->constant_text() : nullptr;
-      runtime.prepared.add(locale, output, PreparedOutput{&entry, &bundle, message, plan, constant});
       for (const auto& [name, type] : entry.contract) {
         if (type == "Slot" && !runtime.slot_name_digests.contains(name))
           runtime.slot_name_digests.emplace(name, sha256_hex(name));

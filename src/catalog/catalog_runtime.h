@@ -82,15 +82,19 @@ struct CatalogRuntime {
   // point into manifest, bundles and plans, whose elements stay in place
   // when the runtime is moved. Empty for a runtime not made by the loader.
   PreparedOutputs<PreparedOutput> prepared;
-  // The plans of the prepared outputs, one per internal message and
+  // The plans the loader found or made, one per internal message and
   // contract (null: the bundle formats the message). The contracts point
   // into manifest; the plans stay in place when the runtime is moved, and
-  // are shared, with their bundle, by a later runtime.
+  // are shared, with their bundle, by a later runtime. An output that a
+  // later runtime takes over whole holds its plan through prepared_plans.
   struct MadePlan {
     const StringMap* contract;
     std::shared_ptr<const MessagePlan> plan;
   };
   std::map<const fluent::Message*, std::vector<MadePlan>> plans;
+  // By index of `prepared`: the plan the output holds (null: none), which
+  // a later runtime takes over with the output.
+  std::vector<std::shared_ptr<const MessagePlan>> prepared_plans;
   // Whether corpus holds "__DRAVO_SLOT_", without which no Slot marker can
   // occur in it.
   bool corpus_has_slot_prefix = false;
