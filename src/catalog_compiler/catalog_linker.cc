@@ -423,7 +423,7 @@ std::set<std::string, std::less<>> unchanged_bundles(
   const Fillers then = fillers_of(previous.locales);
   for (const auto& [bundle, fillers] : now) {
     auto earlier = then.find(bundle);
-    if (earlier != then.end() && earlier->second == fillers && previous.artifacts.contains(bundle))
+    if (earlier != then.end() && earlier->second == fillers && previous.bundles.contains(bundle))
       unchanged.emplace(bundle);
   }
   return unchanged;
@@ -515,7 +515,7 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
                               counters.evicted, linker.linked()};
   if (next) {
     if (remember) {
-      records.artifacts = result.artifacts;
+      for (const auto& [bundle, text] : result.artifacts) records.bundles.insert(bundle);
       records.formats = request.formats;
     }
     *next = std::move(records);

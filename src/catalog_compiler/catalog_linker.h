@@ -58,13 +58,13 @@ struct LinkedLocale {
 
 // What a successful compile linked, for the next compile on the same
 // compiler: the record of every requested locale (shared, as a replayed
-// record is the same record), the bundle texts and the format registry.
+// record is the same record), the bundle locales and the format registry.
 // The manifests, which the result takes over, are those of the runtime
 // loaded from it: the owner of the memo points `manifests` at them, and
 // without them nothing is replayed.
 struct LinkMemo {
   std::map<std::string, std::shared_ptr<const LinkedLocale>, std::less<>> locales;
-  StringMap artifacts;
+  std::set<std::string, std::less<>> bundles;
   FormatRegistrySpec formats;
   const RuntimeManifest* manifests = nullptr;
 };
