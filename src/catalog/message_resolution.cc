@@ -209,7 +209,7 @@ I18nResult<ResolvedMessage> format_entry(const CatalogRuntime& runtime, std::str
     if (found == runtime.bundles.end()) {
       return std::unexpected(i18n_error("I18N_ARTIFACT_BUNDLE", "manifest points to a missing bundle"));
     }
-    bundle = &found->second;
+    bundle = found->second.get();
     message = bundle->get_message(entry.internal_id);
   }
   if (!message) {
