@@ -22,6 +22,11 @@ constexpr Wrapper kExpressionWrapper{
     "async function __dravo_browser_expression__() { return (\n", "\n); }", 46};
 constexpr Wrapper kStatementWrapper{"async function __dravo_browser_expression__() {\n", "\n}", 46};
 
+// The parser reads the wrappers' heads as checked here, not on every call.
+constexpr size_t kWrapperNameEnd = javascript::single_function_name_end(kStatementWrapper.prefix);
+static_assert(kWrapperNameEnd + 3 == kStatementWrapper.body_start);
+static_assert(javascript::single_function_name_end(kExpressionWrapper.prefix) == kWrapperNameEnd);
+
 // True when the input stayed inside the wrapper: the program is the one
 // wrapper function and, in expression mode, its body is the one return of
 // the parenthesised input. Input such as "1) } function g() { (2" parses
@@ -60,7 +65,7 @@ bool position_order(const NameRange& a, const NameRange& b) {
 bool analyze_browser_source_into(std::string_view input, BrowserMode mode, NameViewSink& sink) {
   const Wrapper& wrapper = mode == BrowserMode::Expression ? kExpressionWrapper : kStatementWrapper;
   auto module =
-      javascript::parse_single_async_function_module({wrapper.prefix, input, wrapper.suffix});
+      javascript::parse_single_async_function_module({wrapper.prefix, input, wrapper.suffix}, kWrapperNameEnd);
   if (!module) return false;
   if (!input_stays_inside(module->program(), mode, wrapper, input.size())) return false;
   javascript::Arena* arena = &module->arena();
