@@ -14,6 +14,42 @@ bool is_ascii(std::string_view text) {
   return true;
 }
 
+// The strs of recently reported short ASCII names, shared by every call:
+// the snippets of a site read the same few names ("open", "items",
+// "$refs") on every request. A str is immutable, so handing out the same
+// one changes no result. Direct-mapped by a hash of the name: a name takes
+// the place of the older one in its slot, so the cache holds at most
+// kSlots strs. Only touched with the GIL held, so calls in turn on several
+// threads see it whole.
+class SharedNameStrings {
+ public:
+  // A new reference to the str of `name`.
+  static PyResult<Ref> get(std::string_view name) {
+    if (name.empty() || name.size() > kLongest) return py_js_text(name);
+    uint32_t hash = 2166136261u;
+    for (char c : name) {
+      if (static_cast<unsigned char>(c) >= 0x80) return py_js_text(name);
+      hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    }
+    PyObject*& slot = slots_[(hash ^ (hash >> 15)) % kSlots];
+    if (slot && static_cast<size_t>(PyUnicode_GET_LENGTH(slot)) == name.size() &&
+        std::memcmp(PyUnicode_DATA(slot), name.data(), name.size()) == 0) {
+      return Ref::borrow(slot);
+    }
+    DRAVO_ASSIGN_OR_RETURN(Ref text, py_js_text(name));
+    PyObject* older = slot;
+    Py_INCREF(text.get());
+    slot = text.get();
+    Py_XDECREF(older);
+    return text;
+  }
+
+ private:
+  static constexpr size_t kSlots = 256;
+  static constexpr size_t kLongest = 32;
+  static inline PyObject* slots_[kSlots] = {};
+};
+
 // The str of each distinct name of one result, made once: a snippet reads
 // few names, often several times ("x + x"). Past kSlots distinct names the
 // rest are made one by one, so a large module costs no more than before.
@@ -31,7 +67,7 @@ class NameStrings {
     for (size_t i = 0; i < used_; ++i) {
       if (slots_[i].first == name) return Ref::borrow(slots_[i].second);
     }
-    DRAVO_ASSIGN_OR_RETURN(Ref text, py_js_text(name));
+    DRAVO_ASSIGN_OR_RETURN(Ref text, SharedNameStrings::get(name));
     if (used_ < kSlots) {
       Py_INCREF(text.get());
       slots_[used_++] = {name, text.get()};
@@ -47,6 +83,42 @@ class NameStrings {
 
 PyResult<Ref> py_u32(uint32_t value) { return checked(PyLong_FromUnsignedLong(value)); }
 
+// (name, start, end)
+PyResult<Ref> py_name_range(NameStrings& names, std::string_view name, uint32_t start, uint32_t end) {
+  DRAVO_ASSIGN_OR_RETURN(Ref text, names.get(name));
+  DRAVO_ASSIGN_OR_RETURN(Ref py_start, py_u32(start));
+  DRAVO_ASSIGN_OR_RETURN(Ref py_end, py_u32(end));
+  PyObject* tuple = PyTuple_New(3);
+  if (!tuple) return fetch_error();
+  PyTuple_SET_ITEM(tuple, 0, text.release());
+  PyTuple_SET_ITEM(tuple, 1, py_start.release());
+  PyTuple_SET_ITEM(tuple, 2, py_end.release());
+  return Ref::steal(tuple);
+}
+
+// [(name, start, end), ...] of items with .name, .start and .end.
+template <typename Item>
+PyResult<Ref> py_ranges_of(std::span<const Item> ranges) {
+  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(ranges.size())));
+  if (!list) return fetch_error();
+  NameStrings names;
+  for (size_t i = 0; i < ranges.size(); ++i) {
+    const Item& item = ranges[i];
+    DRAVO_ASSIGN_OR_RETURN(Ref tuple, py_name_range(names, item.name, item.start, item.end));
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), tuple.release());
+  }
+  return list;
+}
+
+// (ok, references)
+PyResult<Ref> py_analysis(bool ok, Ref references) {
+  PyObject* tuple = PyTuple_New(2);
+  if (!tuple) return fetch_error();
+  PyTuple_SET_ITEM(tuple, 0, Py_NewRef(ok ? Py_True : Py_False));
+  PyTuple_SET_ITEM(tuple, 1, references.release());
+  return Ref::steal(tuple);
+}
+
 }  // namespace
 
 PyResult<Ref> py_js_text(std::string_view text) {
@@ -61,33 +133,31 @@ PyResult<Ref> py_js_text(std::string_view text) {
 }
 
 PyResult<Ref> py_name_ranges(std::span<const browser::NameRange> ranges) {
-  Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(ranges.size())));
-  if (!list) return fetch_error();
-  NameStrings names;
-  for (size_t i = 0; i < ranges.size(); ++i) {
-    const browser::NameRange& item = ranges[i];
-    DRAVO_ASSIGN_OR_RETURN(Ref name, names.get(item.name));
-    DRAVO_ASSIGN_OR_RETURN(Ref start, py_u32(item.start));
-    DRAVO_ASSIGN_OR_RETURN(Ref end, py_u32(item.end));
-    PyObject* tuple = PyTuple_New(3);
-    if (!tuple) return fetch_error();
-    PyTuple_SET_ITEM(tuple, 0, name.release());
-    PyTuple_SET_ITEM(tuple, 1, start.release());
-    PyTuple_SET_ITEM(tuple, 2, end.release());
-    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), tuple);
-  }
-  return list;
+  return py_ranges_of(ranges);
 }
 
 PyResult<Ref> py_browser_source_analysis(const browser::BrowserSourceAnalysis& analysis) {
   DRAVO_ASSIGN_OR_RETURN(Ref references, py_name_ranges(analysis.references));
-  PyObject* tuple = PyTuple_New(2);
-  if (!tuple) return fetch_error();
-  PyObject* ok = analysis.ok ? Py_True : Py_False;
-  Py_INCREF(ok);
-  PyTuple_SET_ITEM(tuple, 0, ok);
-  PyTuple_SET_ITEM(tuple, 1, references.release());
-  return Ref::steal(tuple);
+  return py_analysis(analysis.ok, std::move(references));
+}
+
+PyResult<Ref> py_analyze_browser_source(std::string_view input, browser::BrowserMode mode) {
+  class Build final : public browser::NameViewSink {
+   public:
+    void take(std::span<const browser::NameView> references) override {
+      list = py_ranges_of(references);
+    }
+    PyResult<Ref> list = Ref();
+  };
+  Build build;
+  bool ok = browser::analyze_browser_source_into(input, mode, build);
+  if (!ok) {
+    Ref empty = Ref::steal(PyList_New(0));
+    if (!empty) return fetch_error();
+    return py_analysis(false, std::move(empty));
+  }
+  DRAVO_ASSIGN_OR_RETURN(Ref references, std::move(build.list));
+  return py_analysis(true, std::move(references));
 }
 
 }  // namespace dravo::binding

@@ -27,6 +27,10 @@ PyResult<Ref> py_name_ranges(std::span<const browser::NameRange> ranges);
 // (ok, [(name, start, end), ...]): the result of analyze_browser_source().
 PyResult<Ref> py_browser_source_analysis(const browser::BrowserSourceAnalysis& analysis);
 
+// analyze_browser_source() of `input`, its result built straight from the
+// analysis (equal to py_browser_source_analysis() of the copied result).
+PyResult<Ref> py_analyze_browser_source(std::string_view input, browser::BrowserMode mode);
+
 }  // namespace dravo::binding
 
 #endif  // DRAVO_BINDING_BROWSER_RESULTS_H_

@@ -130,7 +130,7 @@ PyResult<Ref> analyze_browser_source(PyObject* /*module*/, const BoundArgs<2>& a
   DRAVO_ASSIGN_OR_RETURN(std::string_view mode_text, args.get(1, to_str_view));
   auto mode = browser::parse_browser_mode(mode_text);
   if (!mode) return fail(lazy_value_error(std::move(mode).error()));
-  return py_browser_source_analysis(browser::analyze_browser_source(input, *mode));
+  return py_analyze_browser_source(input, *mode);
 }
 
 PyResult<Ref> analyze_component_source(PyObject* /*module*/, const BoundArgs<1>& args) {

@@ -246,7 +246,14 @@ void Lexer::next(Token& t) {
   // Tokens are mostly apart by one space or none.
   if (pos_ < src_.size() && src_[pos_] == ' ') ++pos_;
   if (pos_ < src_.size() && kSpaceStarts[static_cast<uint8_t>(src_[pos_])]) {
-    t.newline_before = skip_space_and_comments();
+    // A lone line feed before a token ends most lines, and both sides of
+    // every wrapped snippet.
+    if (src_[pos_] == '\n' && (pos_ + 1 >= src_.size() || !kSpaceStarts[static_cast<uint8_t>(src_[pos_ + 1])])) {
+      ++pos_;
+      t.newline_before = true;
+    } else {
+      t.newline_before = skip_space_and_comments();
+    }
   }
   t.start = pos_;
   if (pos_ >= src_.size()) {

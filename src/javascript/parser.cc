@@ -143,31 +143,6 @@ bool join_pieces(std::initializer_list<std::string_view> pieces, Arena& arena, s
 
 SyntaxError too_large() { return SyntaxError{"Source is too large", 0, 0}; }
 
-// Plain ASCII name characters: 1 for those that may start a name, 2 for
-// digits, which may only continue one. A table, since every snippet's
-// wrapper name is read character by character.
-constexpr auto kPlainNameChars = [] {
-  std::array<uint8_t, 256> table{};
-  for (int c = 0; c < 256; ++c) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$') table[c] = 1;
-    if (c >= '0' && c <= '9') table[c] = 2;
-  }
-  return table;
-}();
-
-// The end of the name in "async function <name>() {", or 0 when `text`
-// does not begin so.
-size_t single_function_name_end(std::string_view text) {
-  constexpr std::string_view kStart = "async function ";
-  constexpr std::string_view kEnd = "() {";
-  if (!text.starts_with(kStart)) return 0;
-  size_t at = kStart.size();
-  if (at >= text.size() || kPlainNameChars[static_cast<uint8_t>(text[at])] != 1) return 0;
-  while (at < text.size() && kPlainNameChars[static_cast<uint8_t>(text[at])] != 0) ++at;
-  if (text.substr(at, kEnd.size()) != kEnd) return 0;
-  return at;
-}
-
 }  // namespace
 
 std::expected<Module, SyntaxError> parse_module(std::initializer_list<std::string_view> pieces,
@@ -185,13 +160,13 @@ std::expected<Module, SyntaxError> parse_module(std::initializer_list<std::strin
   return Module(std::move(arena), text, program);
 }
 
-std::expected<Module, SyntaxError> parse_single_async_function_module(
-    std::initializer_list<std::string_view> pieces, const ParseOptions& options) {
-  Arena arena;
-  std::string_view text;
-  if (!join_pieces(pieces, arena, text)) return std::unexpected(too_large());
+namespace {
+
+// The program of `text`, joined in `arena`: the fast parse when the head
+// "async function <name>() {" ends its name at a non-zero `name_end`.
+std::expected<Node*, SyntaxError> parse_joined_single_function(Arena& arena, std::string_view text,
+                                                               size_t name_end, const ParseOptions& options) {
   constexpr size_t kNameStart = std::string_view("async function ").size();
-  size_t name_end = single_function_name_end(text);
   // Below a depth of 2 the declaration itself nests too deep.
   bool fast = name_end != 0 && options.max_depth >= 2;
   Node* program;
@@ -204,7 +179,30 @@ std::expected<Module, SyntaxError> parse_single_async_function_module(
   } catch (const SyntaxError& error) {
     return std::unexpected(error);
   }
-  return Module(std::move(arena), text, program);
+  return program;
+}
+
+}  // namespace
+
+std::expected<Module, SyntaxError> parse_single_async_function_module(
+    std::initializer_list<std::string_view> pieces, const ParseOptions& options) {
+  Arena arena;
+  std::string_view text;
+  if (!join_pieces(pieces, arena, text)) return std::unexpected(too_large());
+  size_t name_end = single_function_name_end(text);
+  auto program = parse_joined_single_function(arena, text, name_end, options);
+  if (!program) return std::unexpected(std::move(program).error());
+  return Module(std::move(arena), text, *program);
+}
+
+std::expected<Module, SyntaxError> parse_single_async_function_module(
+    std::initializer_list<std::string_view> pieces, size_t name_end, const ParseOptions& options) {
+  Arena arena;
+  std::string_view text;
+  if (!join_pieces(pieces, arena, text)) return std::unexpected(too_large());
+  auto program = parse_joined_single_function(arena, text, name_end, options);
+  if (!program) return std::unexpected(std::move(program).error());
+  return Module(std::move(arena), text, *program);
 }
 
 }  // namespace dravo::javascript

@@ -41,6 +41,8 @@ class Module {
                                                          const ParseOptions&);
   friend std::expected<Module, SyntaxError> parse_single_async_function_module(
       std::initializer_list<std::string_view>, const ParseOptions&);
+  friend std::expected<Module, SyntaxError> parse_single_async_function_module(
+      std::initializer_list<std::string_view>, size_t, const ParseOptions&);
   Module(Arena&& arena, std::string_view source, Node* program)
       : arena_(std::move(arena)), source_(source), program_(program) {}
 
@@ -68,6 +70,27 @@ std::expected<Module, SyntaxError> parse_module(std::initializer_list<std::strin
 // parse_module().
 std::expected<Module, SyntaxError> parse_single_async_function_module(
     std::initializer_list<std::string_view> pieces, const ParseOptions& options = {});
+
+// The end of <name> when `text` begins "async function <name>() {" with
+// the name plain ASCII (letters, digits, "_", "$", no leading digit), else 0.
+constexpr size_t single_function_name_end(std::string_view text) {
+  constexpr std::string_view kStart = "async function ";
+  constexpr std::string_view kEnd = "() {";
+  auto starts = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$'; };
+  if (!text.starts_with(kStart)) return 0;
+  size_t at = kStart.size();
+  if (at >= text.size() || !starts(text[at])) return 0;
+  while (at < text.size() && (starts(text[at]) || (text[at] >= '0' && text[at] <= '9'))) ++at;
+  if (text.substr(at, kEnd.size()) != kEnd) return 0;
+  return at;
+}
+
+// parse_single_async_function_module() for a caller whose first piece is a
+// constant head that it has checked once (at compile time, say):
+// `name_end` is single_function_name_end() of the first piece, non-zero.
+// Saves reading the head's name on every call.
+std::expected<Module, SyntaxError> parse_single_async_function_module(
+    std::initializer_list<std::string_view> pieces, size_t name_end, const ParseOptions& options = {});
 
 }  // namespace dravo::javascript
 

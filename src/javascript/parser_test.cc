@@ -302,7 +302,17 @@ TEST(Parser, SingleAsyncFunctionModuleParsesAsTheModule) {
       dump_tree(&ordinary->program(), want);
       dump_tree(&fast->program(), got);
       EXPECT_EQ(got, want) << head << body << tail;
+      if (!shaped) continue;
+      // A caller that checked its head once gets the same tree.
+      size_t name_end = single_function_name_end(head);
+      ASSERT_NE(name_end, 0u) << head;
+      auto known = parse_single_async_function_module({head, body, tail}, name_end);
+      ASSERT_TRUE(known.has_value()) << head << body << tail;
+      std::string known_tree;
+      dump_tree(&known->program(), known_tree);
+      EXPECT_EQ(known_tree, want) << head << body << tail;
     }
+    EXPECT_EQ(single_function_name_end(head) != 0, shaped) << head;
   }
 }
 

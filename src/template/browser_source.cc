@@ -22,6 +22,11 @@ constexpr Wrapper kExpressionWrapper{
     "async function __dravo_browser_expression__() { return (\n", "\n); }", 46};
 constexpr Wrapper kStatementWrapper{"async function __dravo_browser_expression__() {\n", "\n}", 46};
 
+// The parser reads the wrappers' heads as checked here, not on every call.
+constexpr size_t kWrapperNameEnd = javascript::single_function_name_end(kStatementWrapper.prefix);
+static_assert(kWrapperNameEnd + 3 == kStatementWrapper.body_start);
+static_assert(javascript::single_function_name_end(kExpressionWrapper.prefix) == kWrapperNameEnd);
+
 // True when the input stayed inside the wrapper: the program is the one
 // wrapper function and, in expression mode, its body is the one return of
 // the parenthesised input. Input such as "1) } function g() { (2" parses
@@ -57,28 +62,50 @@ bool position_order(const NameRange& a, const NameRange& b) {
   return std::tie(a.start, a.end, a.name) < std::tie(b.start, b.end, b.name);
 }
 
-BrowserSourceAnalysis analyze_browser_source(std::string_view input, BrowserMode mode) {
+bool analyze_browser_source_into(std::string_view input, BrowserMode mode, NameViewSink& sink) {
   const Wrapper& wrapper = mode == BrowserMode::Expression ? kExpressionWrapper : kStatementWrapper;
   auto module =
-      javascript::parse_single_async_function_module({wrapper.prefix, input, wrapper.suffix});
-  if (!module) return {};
-  if (!input_stays_inside(module->program(), mode, wrapper, input.size())) return {};
+      javascript::parse_single_async_function_module({wrapper.prefix, input, wrapper.suffix}, kWrapperNameEnd);
+  if (!module) return false;
+  if (!input_stays_inside(module->program(), mode, wrapper, input.size())) return false;
+  javascript::Arena* arena = &module->arena();
   auto scopes = javascript::analyze_scopes(module->program(),
-                                          {.node_lookups = false, .scope_lists = false, .arena = &module->arena()});
-  if (!scopes) return {};
+                                          {.node_lookups = false, .scope_lists = false, .arena = arena});
+  if (!scopes) return false;
 
   // The parser refuses texts whose offsets do not fit 32 bits, so these do.
   const size_t first = wrapper.prefix.size();
   const size_t last = first + input.size();
-  BrowserSourceAnalysis result{.ok = true, .references = {}};
-  result.references.reserve(scopes->unresolved_references().size());
+  javascript::ArenaVector<NameView> references(arena);
+  references.reserve(scopes->unresolved_references().size());
   for (const javascript::Reference* reference : scopes->unresolved_references()) {
     const javascript::Node& id = *reference->identifier;
     if (id.start < first || id.end > last || id.start >= id.end) continue;
-    result.references.push_back({std::string(id.name()), static_cast<uint32_t>(id.start - first),
-                                 static_cast<uint32_t>(id.end - first)});
+    references.push_back({id.name(), static_cast<uint32_t>(id.start - first),
+                          static_cast<uint32_t>(id.end - first)});
   }
-  std::sort(result.references.begin(), result.references.end(), position_order);
+  std::sort(references.begin(), references.end(), [](const NameView& a, const NameView& b) {
+    return std::tie(a.start, a.end, a.name) < std::tie(b.start, b.end, b.name);
+  });
+  sink.take(references);
+  return true;
+}
+
+BrowserSourceAnalysis analyze_browser_source(std::string_view input, BrowserMode mode) {
+  class Copy final : public NameViewSink {
+   public:
+    explicit Copy(std::vector<NameRange>& out) : out_(out) {}
+    void take(std::span<const NameView> references) override {
+      out_.reserve(references.size());
+      for (const NameView& item : references) out_.push_back({std::string(item.name), item.start, item.end});
+    }
+
+   private:
+    std::vector<NameRange>& out_;
+  };
+  BrowserSourceAnalysis result;
+  Copy copy(result.references);
+  result.ok = analyze_browser_source_into(input, mode, copy);
   return result;
 }
 

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <expected>
 #include <string>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -52,6 +53,30 @@ struct BrowserSourceAnalysis {
 // Ranges are offsets into `input`. Every occurrence is reported: a name read
 // three times gives three entries.
 BrowserSourceAnalysis analyze_browser_source(std::string_view input, BrowserMode mode);
+
+// One occurrence as a view: the name points into memory of the analysis.
+struct NameView {
+  std::string_view name;
+  uint32_t start = 0;
+  uint32_t end = 0;
+};
+
+// Receives the free occurrences of one snippet, in position order, while
+// the analysis that found them is still alive; the views do not outlive
+// the call.
+class NameViewSink {
+ public:
+  virtual void take(std::span<const NameView> references) = 0;
+
+ protected:
+  ~NameViewSink() = default;
+};
+
+// The same analysis as analyze_browser_source(), without copying the names:
+// returns ok, and when ok has handed the occurrences to `sink` (a caller
+// that builds its own result from them, such as the Python binding, saves
+// the copies and the list).
+bool analyze_browser_source_into(std::string_view input, BrowserMode mode, NameViewSink& sink);
 
 }  // namespace dravo::browser
 
