@@ -395,6 +395,28 @@ bool Recognizer::spacing() {
   return rule(Rule::spacing, [&] { return whitespace_char() || template_comment(); });
 }
 
+void Recognizer::whitespace_spacing_run() {
+  // Each whitespace byte would run spacing, match, and record its own span;
+  // nothing fails on the way, so no attempt is noted. A formatted tag holds
+  // long runs of alignment here.
+  if (!fast_path_open()) return;
+  const std::size_t size = text_.size();
+  while (pos_ < size && is_whitespace(text_[pos_]) && spans_.size() < max_spans_) {
+    spans_.push(Rule::spacing, pos_, pos_ + 1, spans_.size() + 1);
+    ++pos_;
+  }
+}
+
+void Recognizer::whitespace_run_in_spacing() {
+  // Per byte, the loop of spacing_with_whitespace notes a failed
+  // template_comment before and after the byte and records nothing; the
+  // notes only move the furthest attempt offset, and the one after the run
+  // is noted by the caller's next step. Without lists the run is skipped.
+  if (!fast_path_open()) return;
+  const std::size_t size = text_.size();
+  while (pos_ < size && is_whitespace(text_[pos_])) ++pos_;
+}
+
 bool Recognizer::spacing_with_whitespace() {
   return rule(Rule::spacing_with_whitespace, [&] {
     return one_or_more([&] {
@@ -402,6 +424,7 @@ bool Recognizer::spacing_with_whitespace() {
         zero_or_more([&] { return template_comment(); });
         skip();
         if (!whitespace_char()) return false;
+        whitespace_run_in_spacing();
         skip();
         zero_or_more([&] { return template_comment(); });
         return true;
