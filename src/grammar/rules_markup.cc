@@ -400,11 +400,14 @@ void Recognizer::whitespace_spacing_run() {
   // nothing fails on the way, so no attempt is noted. A formatted tag holds
   // long runs of alignment here.
   if (!fast_path_open()) return;
-  const std::size_t size = text_.size();
-  while (pos_ < size && is_whitespace(text_[pos_]) && spans_.size() < max_spans_) {
-    spans_.push(Rule::spacing, pos_, pos_ + 1, spans_.size() + 1);
-    ++pos_;
-  }
+  // Stops where the span limit would be reached; the caller's spacing*
+  // then stops the parse there.
+  const std::string_view text = text_;
+  const std::size_t room = max_spans_ - spans_.size();
+  std::size_t end = pos_;
+  while (end < text.size() && end - pos_ < room && is_whitespace(text[end])) ++end;
+  spans_.push_byte_spans(Rule::spacing, pos_, end);
+  pos_ = end;
 }
 
 void Recognizer::whitespace_run_in_spacing() {
@@ -413,8 +416,10 @@ void Recognizer::whitespace_run_in_spacing() {
   // notes only move the furthest attempt offset, and the one after the run
   // is noted by the caller's next step. Without lists the run is skipped.
   if (!fast_path_open()) return;
-  const std::size_t size = text_.size();
-  while (pos_ < size && is_whitespace(text_[pos_])) ++pos_;
+  const std::string_view text = text_;
+  std::size_t pos = pos_;
+  while (pos < text.size() && is_whitespace(text[pos])) ++pos;
+  pos_ = pos;
 }
 
 bool Recognizer::spacing_with_whitespace() {
