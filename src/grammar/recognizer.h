@@ -313,6 +313,8 @@ class Recognizer {
   // Inside spacing_with_whitespace after one whitespace byte: the rest of
   // its run, in bulk where the failures need no lists.
   void whitespace_run_in_spacing();
+  // Where the run of whitespace bytes from `pos` ends.
+  std::size_t whitespace_run_end(std::size_t pos) const;
   bool WHITESPACE();
 
   // ---- state ------------------------------------------------------------

@@ -2,6 +2,8 @@
 // spacing inside tags.
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "grammar/recognizer.h"
 #include "grammar/text_position.h"
@@ -402,10 +404,8 @@ void Recognizer::whitespace_spacing_run() {
   if (!fast_path_open()) return;
   // Stops where the span limit would be reached; the caller's spacing*
   // then stops the parse there.
-  const std::string_view text = text_;
   const std::size_t room = max_spans_ - spans_.size();
-  std::size_t end = pos_;
-  while (end < text.size() && end - pos_ < room && is_whitespace(text[end])) ++end;
+  const std::size_t end = std::min(whitespace_run_end(pos_), pos_ + room);
   spans_.push_byte_spans(Rule::spacing, pos_, end);
   pos_ = end;
 }
@@ -416,10 +416,21 @@ void Recognizer::whitespace_run_in_spacing() {
   // notes only move the furthest attempt offset, and the one after the run
   // is noted by the caller's next step. Without lists the run is skipped.
   if (!fast_path_open()) return;
+  pos_ = whitespace_run_end(pos_);
+}
+
+std::size_t Recognizer::whitespace_run_end(std::size_t pos) const {
+  // Alignment is mostly spaces: eight at a time first.
+  constexpr std::uint64_t kEightSpaces = 0x2020202020202020;
   const std::string_view text = text_;
-  std::size_t pos = pos_;
+  while (text.size() - pos >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + pos, sizeof word);
+    if (word != kEightSpaces) break;
+    pos += 8;
+  }
   while (pos < text.size() && is_whitespace(text[pos])) ++pos;
-  pos_ = pos;
+  return pos;
 }
 
 bool Recognizer::spacing_with_whitespace() {
