@@ -66,6 +66,19 @@ class SpanBuffer {
     node.rule = rule;
     return size_++;
   }
+  // Appends a childless node of `rule` over each byte of [from, to).
+  void push_byte_spans(Rule rule, std::size_t from, std::size_t to) {
+    while (capacity_ - size_ < to - from) grow();
+    StoredSpan* node = data_.get() + size_;
+    std::size_t after = size_;
+    for (std::size_t i = from; i < to; ++i, ++node) {
+      node->start = i;
+      node->end = i + 1;
+      node->after = static_cast<std::uint32_t>(++after);
+      node->rule = rule;
+    }
+    size_ = after;
+  }
   // Drops every node from index `size` on.
   void truncate(std::size_t size) { size_ = size; }
 

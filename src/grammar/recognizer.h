@@ -306,7 +306,15 @@ class Recognizer {
   bool fill_data_ws();
   bool fill_data_ws_required();
   bool spacing();
+  // The effect of spacing* over a run of whitespace, in bulk where the
+  // failures need no lists; the caller's spacing* takes what is left.
+  void whitespace_spacing_run();
   bool spacing_with_whitespace();
+  // Inside spacing_with_whitespace after one whitespace byte: the rest of
+  // its run, in bulk where the failures need no lists.
+  void whitespace_run_in_spacing();
+  // Where the run of whitespace bytes from `pos` ends.
+  std::size_t whitespace_run_end(std::size_t pos) const;
   bool WHITESPACE();
 
   // ---- state ------------------------------------------------------------
@@ -426,6 +434,7 @@ bool Recognizer::tag_shape(std::string_view open, Name&& name, std::string_view 
     });
   });
   skip();
+  whitespace_spacing_run();
   zero_or_more([&] { return spacing(); });
   skip();
   if (!literal(close)) return false;

@@ -44,7 +44,11 @@ const std::vector<std::string> kInputs = {
     "{ a as}", "{ a asb }", "{ a as b as c }", "a b", "a.b", "1a", "a\f", "\u00a0a",
     "  <!--  x --> ", " \t<div  a = 'x'  >  ", "  {{  x  }}  ", "  x  as  y  ",
     "\\n", " \\ x", "  =  'v'", "{ a }  ", "  {# c #}  \t ",
-    "<script>" "<script>a" "<style>{{" "</script>", "<d-raw>" "<d-raw>x"};
+    "<script>" "<script>a" "<style>{{" "</script>", "<d-raw>" "<d-raw>x",
+    // Long runs of alignment inside tags, as the formatter writes them.
+    "<a\n        href=\"/x\"\n      >link</a>", "<div   \n   a='1'   \n   b   \n   >",
+    "<div  {# c #}   a   {# d #}\t\n  >", "<div a   {# c", "<div   a   /   >", "<div    ",
+    "<br   \n   />", "</div   \n   >", "<script   a   >x</script   \n  >"};
 
 const std::vector<Rule> kStartRules = {
     Rule::template_, Rule::fill_data_pattern, Rule::template_element, Rule::html_comment,

@@ -2,6 +2,8 @@
 // spacing inside tags.
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "grammar/recognizer.h"
 #include "grammar/text_position.h"
@@ -395,6 +397,42 @@ bool Recognizer::spacing() {
   return rule(Rule::spacing, [&] { return whitespace_char() || template_comment(); });
 }
 
+void Recognizer::whitespace_spacing_run() {
+  // Each whitespace byte would run spacing, match, and record its own span;
+  // nothing fails on the way, so no attempt is noted. A formatted tag holds
+  // long runs of alignment here.
+  if (!fast_path_open()) return;
+  // Stops where the span limit would be reached; the caller's spacing*
+  // then stops the parse there.
+  const std::size_t room = max_spans_ - spans_.size();
+  const std::size_t end = std::min(whitespace_run_end(pos_), pos_ + room);
+  spans_.push_byte_spans(Rule::spacing, pos_, end);
+  pos_ = end;
+}
+
+void Recognizer::whitespace_run_in_spacing() {
+  // Per byte, the loop of spacing_with_whitespace notes a failed
+  // template_comment before and after the byte and records nothing; the
+  // notes only move the furthest attempt offset, and the one after the run
+  // is noted by the caller's next step. Without lists the run is skipped.
+  if (!fast_path_open()) return;
+  pos_ = whitespace_run_end(pos_);
+}
+
+std::size_t Recognizer::whitespace_run_end(std::size_t pos) const {
+  // Alignment is mostly spaces: eight at a time first.
+  constexpr std::uint64_t kEightSpaces = 0x2020202020202020;
+  const std::string_view text = text_;
+  while (text.size() - pos >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + pos, sizeof word);
+    if (word != kEightSpaces) break;
+    pos += 8;
+  }
+  while (pos < text.size() && is_whitespace(text[pos])) ++pos;
+  return pos;
+}
+
 bool Recognizer::spacing_with_whitespace() {
   return rule(Rule::spacing_with_whitespace, [&] {
     return one_or_more([&] {
@@ -402,6 +440,7 @@ bool Recognizer::spacing_with_whitespace() {
         zero_or_more([&] { return template_comment(); });
         skip();
         if (!whitespace_char()) return false;
+        whitespace_run_in_spacing();
         skip();
         zero_or_more([&] { return template_comment(); });
         return true;
