@@ -49,6 +49,15 @@ LayoutCache* FormatMemo::layouts(std::string_view text, const syntax_tree::Templ
   return e.layouts.get();
 }
 
+bool FormatMemo::modelled(std::string_view text, const syntax_tree::Template& tree) {
+  Entry& e = entry(text);
+  if (!e.tree || !*e.tree || &**e.tree != &tree) return false;
+  for (const auto& model : e.models) {
+    if (model && *model) return true;
+  }
+  return false;
+}
+
 std::shared_ptr<const FormatMemo::Model> FormatMemo::model(std::string_view text,
                                                            const syntax_tree::Template& tree,
                                                            ColumnMode mode) {

@@ -47,6 +47,9 @@ class FormatMemo {
   // its fragments, and the model and the projection of the input and of
   // the output each read them; they are kept apart from the whole texts.
   std::shared_ptr<const Tree> parse_fragment(std::string_view fragment);
+  // Whether a model of `text` was built without failure from `tree`, the
+  // tree that `parse(text)` handed out: its walk checked the tree's tokens.
+  bool modelled(std::string_view text, const syntax_tree::Template& tree);
   // The model of `text`, parsed as `tree`, with columns measured as `mode`.
   std::shared_ptr<const Model> model(std::string_view text, const syntax_tree::Template& tree,
                                      ColumnMode mode);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "formatter/layout_cache.h"
 #include "formatter/text_util.h"
 
 namespace dravo::formatter {
@@ -110,7 +111,8 @@ bool is_block_child(std::string_view parent, std::string_view name) {
   return false;
 }
 
-LayoutRecord node_record(const Node& node, std::optional<std::string_view> parent) {
+LayoutRecord node_record(const Node& node, std::optional<std::string_view> parent,
+                         LayoutCache* cache) {
   const syntax_tree::HtmlStartTag& tag = node.start_tag();
   const std::string_view name = tag.name.content;
   LayoutRecord record;
@@ -124,7 +126,10 @@ LayoutRecord node_record(const Node& node, std::optional<std::string_view> paren
       record.lead = EdgeClass::Transparent;
       record.trail = EdgeClass::Void;
     } else {
-      std::vector<LayoutRecord> children = analyze_layout(with_body->body.elements, name);
+      std::vector<LayoutRecord> own;
+      const std::vector<LayoutRecord>& children =
+          cache ? cache->records(with_body->body.elements, name)
+                : (own = analyze_layout(with_body->body.elements, name));
       auto first = std::find_if(children.begin(), children.end(),
                                 [](const auto& c) { return c.lead != EdgeClass::Transparent; });
       auto last = std::find_if(children.rbegin(), children.rend(), [](const auto& c) {
@@ -242,12 +247,13 @@ TagLayoutClass tag_layout_class(std::string_view name) {
 }
 
 std::vector<LayoutRecord> analyze_layout(const std::vector<TemplateElement>& body,
-                                         std::optional<std::string_view> parent) {
+                                         std::optional<std::string_view> parent,
+                                         LayoutCache* cache) {
   std::vector<LayoutRecord> records;
   records.reserve(body.size());
   for (const TemplateElement& element : body) {
     if (const auto* node = std::get_if<Node>(&element.variant)) {
-      records.push_back(node_record(*node, parent));
+      records.push_back(node_record(*node, parent, cache));
     } else if (const auto* text = std::get_if<Text>(&element.variant)) {
       records.push_back(text_record(text->token.content, parent.has_value()));
     } else {

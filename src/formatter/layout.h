@@ -43,10 +43,16 @@ struct LayoutRecord {
 
 TagLayoutClass tag_layout_class(std::string_view name);
 
+class LayoutCache;
+
 // One record per element of `body`, in order. `parent` is the name of the
-// element that owns the body, absent at the top level of a template.
+// element that owns the body, absent at the top level of a template. A
+// control tag's record depends on the records of its own body; with
+// `cache`, those are taken from it (and kept there), so that nested
+// control tags are each analysed once.
 std::vector<LayoutRecord> analyze_layout(const std::vector<syntax_tree::TemplateElement>& body,
-                                         std::optional<std::string_view> parent);
+                                         std::optional<std::string_view> parent,
+                                         LayoutCache* cache = nullptr);
 
 // The element's tag name is one of the 50 block names (ASCII case-insensitive).
 bool is_block_name(std::string_view name);

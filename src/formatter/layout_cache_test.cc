@@ -42,5 +42,22 @@ TEST(LayoutCache, KeepsEachBodysRecordsAndAnswersAnotherParentAfresh) {
   EXPECT_TRUE(same_edges(cache.records(body, "select"), inside));
 }
 
+TEST(LayoutCache, NestedControlTagBodiesAreAnalysedOnceAndKept) {
+  const std::string text =
+      "<d-if cond=\"a\"><d-if cond=\"b\"><p>x</p></d-if><d-else>y</d-else></d-if>";
+  auto tree = template_parser::parse_template(text, template_parser::TemplateLanguage::kAbsent, nullptr);
+  ASSERT_TRUE(tree.has_value());
+  const auto& outer = std::get<syntax_tree::Node>(tree->elements[0].variant);
+  const auto& outer_body = std::get<syntax_tree::Node::WithBody>(outer.variant).body.elements;
+
+  LayoutCache cache;
+  const auto& top = cache.records(tree->elements, std::nullopt);
+  EXPECT_TRUE(same_edges(top, analyze_layout(tree->elements, std::nullopt)));
+  // The outer tag's body was analysed for its record and is handed out as kept.
+  const std::vector<LayoutRecord>* kept = &cache.records(outer_body, "d-if");
+  EXPECT_TRUE(same_edges(*kept, analyze_layout(outer_body, "d-if")));
+  EXPECT_EQ(&cache.records(outer_body, "d-if"), kept);
+}
+
 }  // namespace
 }  // namespace dravo::formatter

@@ -12,7 +12,7 @@ void OutputColumns::record(uint32_t start, uint32_t end, Effect effect) {
 }
 
 void OutputColumns::expect(uint32_t start, uint32_t end, std::string_view replacement) {
-  const size_t last_break = replacement.find_last_of("\r\n");
+  const size_t last_break = find_last_line_break(replacement);
   Effect effect;
   effect.breaks = last_break != std::string_view::npos;
   effect.chars = static_cast<uint32_t>(
@@ -30,13 +30,10 @@ void OutputColumns::advance_text(uint32_t to) {
   if (to <= position_) return;
   // The last line break of [position_, to), looked for from the end.
   uint32_t from = position_;
-  for (uint32_t i = to; i > position_; --i) {
-    const char c = text[i - 1];
-    if (c == '\n' || c == '\r') {
-      from = i;
-      column_ = 0;
-      break;
-    }
+  const size_t last_break = find_last_line_break(text.substr(position_, to - position_));
+  if (last_break != std::string_view::npos) {
+    from = position_ + static_cast<uint32_t>(last_break) + 1;
+    column_ = 0;
   }
   column_ += static_cast<uint32_t>(index_.chars(from, to));
   position_ = to;

@@ -23,6 +23,15 @@ std::expected<void, ProjectionError> check_token(std::string_view source, std::s
   return check_projection_span(source, label, token.start_index, token.end_index, token.content);
 }
 
+// The same for a text, expression, tag or attribute token, unless the
+// model's walk has checked it already.
+std::expected<void, ProjectionError> check_element_token(const ProjectionServices& services,
+                                                         std::string_view source,
+                                                         std::string_view label, const Token& token) {
+  if (services.tokens_checked) return {};
+  return check_token(source, label, token);
+}
+
 std::expected<AttrValueProjection, ProjectionError> project_python(std::string_view text,
                                                                    std::string_view label) {
   return project_python_expression(text, label);
@@ -73,13 +82,13 @@ std::expected<AttrProjection, ProjectionError> project_attribute(const Projectio
                                                                  std::string_view source,
                                                                  std::string_view tag_name,
                                                                  const HtmlAttr& attr) {
-  if (auto ok = check_token(source, "attribute", attr.token); !ok) return std::unexpected(ok.error());
-  if (auto ok = check_token(source, "attribute key", attr.key); !ok) return std::unexpected(ok.error());
+  if (auto ok = check_element_token(services, source, "attribute", attr.token); !ok) return std::unexpected(ok.error());
+  if (auto ok = check_element_token(services, source, "attribute key", attr.key); !ok) return std::unexpected(ok.error());
   if (attr.value) {
-    if (auto ok = check_token(source, "attribute value", *attr.value); !ok) return std::unexpected(ok.error());
+    if (auto ok = check_element_token(services, source, "attribute value", *attr.value); !ok) return std::unexpected(ok.error());
   }
   if (attr.inner_value) {
-    if (auto ok = check_token(source, "attribute inner value", *attr.inner_value); !ok) {
+    if (auto ok = check_element_token(services, source, "attribute inner value", *attr.inner_value); !ok) {
       return std::unexpected(ok.error());
     }
   }
@@ -117,8 +126,8 @@ std::expected<AttrProjection, ProjectionError> project_attribute(const Projectio
 std::expected<StartTagProjection, ProjectionError> project_start_tag(const ProjectionServices& services,
                                                                      std::string_view source,
                                                                      const HtmlStartTag& tag) {
-  if (auto ok = check_token(source, "start tag", tag.token); !ok) return std::unexpected(ok.error());
-  if (auto ok = check_token(source, "start tag name", tag.name); !ok) return std::unexpected(ok.error());
+  if (auto ok = check_element_token(services, source, "start tag", tag.token); !ok) return std::unexpected(ok.error());
+  if (auto ok = check_element_token(services, source, "start tag name", tag.name); !ok) return std::unexpected(ok.error());
   StartTagProjection projection;
   projection.name = tag.name.content;
   projection.is_self_closing = tag.is_self_closing;
@@ -159,13 +168,13 @@ std::expected<std::optional<BodyItemProjection>, ProjectionError> project_elemen
     const ProjectionServices& services, std::string_view source, const TemplateElement& element,
     const CommentIndex& document_comments) {
   if (const auto* text = std::get_if<syntax_tree::Text>(&element.variant)) {
-    if (auto ok = check_token(source, "text", text->token); !ok) return std::unexpected(ok.error());
+    if (auto ok = check_element_token(services, source, "text", text->token); !ok) return std::unexpected(ok.error());
     if (all_html_space(text->token.content)) return std::nullopt;
     return BodyItemProjection{TextItem{text->token.content}};
   }
   if (const auto* expr = std::get_if<syntax_tree::Expr>(&element.variant)) {
-    if (auto ok = check_token(source, "expression", expr->token); !ok) return std::unexpected(ok.error());
-    if (auto ok = check_token(source, "expression value", expr->value); !ok) return std::unexpected(ok.error());
+    if (auto ok = check_element_token(services, source, "expression", expr->token); !ok) return std::unexpected(ok.error());
+    if (auto ok = check_element_token(services, source, "expression value", expr->value); !ok) return std::unexpected(ok.error());
     auto value = project_python_expression_one_line(expr->value.content, "template expression");
     if (!value) return std::unexpected(std::move(value.error()));
     return BodyItemProjection{ExprItem{std::move(*value)}};
@@ -177,8 +186,8 @@ std::expected<std::optional<BodyItemProjection>, ProjectionError> project_elemen
   projection.start_tag = std::move(*start_tag);
   if (const auto* with_body = std::get_if<syntax_tree::Node::WithBody>(&node.variant)) {
     const auto& end_tag = with_body->end_tag;
-    if (auto ok = check_token(source, "end tag", end_tag.token); !ok) return std::unexpected(ok.error());
-    if (auto ok = check_token(source, "end tag name", end_tag.name); !ok) return std::unexpected(ok.error());
+    if (auto ok = check_element_token(services, source, "end tag", end_tag.token); !ok) return std::unexpected(ok.error());
+    if (auto ok = check_element_token(services, source, "end tag name", end_tag.name); !ok) return std::unexpected(ok.error());
     std::vector<const Comment*> comments;
     for (const Comment& c : end_tag.comments) comments.push_back(&c);
     stable_order(comments.begin(), comments.end(), [](const Comment* a, const Comment* b) {

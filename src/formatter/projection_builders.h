@@ -44,6 +44,11 @@ struct ProjectionServices {
   // The projection of a template text of its own (template-valued attributes).
   std::function<std::expected<DocumentProjection, ProjectionError>(std::string_view)>
       build_document_projection;
+  // Set when the formatter's model of this very tree and text was built,
+  // which checked the span of every text, expression, tag and attribute
+  // token of every body against the text: those checks are not repeated.
+  // Comments are checked either way.
+  bool tokens_checked = false;
 };
 
 // Checks that [start, end) is a valid span of `source` and, when `expected`

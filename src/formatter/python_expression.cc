@@ -45,6 +45,16 @@ std::optional<std::string> comments_kept_inside_parentheses(const std::vector<Py
   return inner;
 }
 
+// Whether `expression` is `bare` with spaces around it, on one line and
+// without a comment: then both read as the same tokens.
+bool is_spaced_line(std::string_view expression, std::string_view bare) {
+  const size_t first = expression.find_first_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  const size_t last = expression.find_last_not_of(' ');
+  return expression.substr(first, last + 1 - first) == bare &&
+         bare.find_first_of("\r\n#") == std::string_view::npos;
+}
+
 }  // namespace
 
 bool is_python_trivia(ps::TokenKind kind) {
@@ -203,22 +213,32 @@ std::expected<std::string, FormatError> format_expression_once(std::string_view 
   }
   if (scan_python_comment_directives(expression, original->tokens)) return std::string(expression);
 
-  std::string wrapper = "x((";
-  wrapper += newline;
-  wrapper += expression;
-  wrapper += newline;
-  wrapper += "))";
-  wrapper += newline;
-  auto module = parse_statements_leniently(wrapper);
-  if (!module) {
-    return std::unexpected(verification(
-        fill_message("Python expression wrapper failed to parse: {}", module.error().render())));
-  }
   PythonFormatOptions options;
   options.line_width = budget + 2;
   options.indent_width = 2;
   options.line_ending = std::string(newline);
-  auto printed = format_parsed_module(wrapper, *module, options);
+  // The expression read on its own is laid out inside the call; only when
+  // that reading is not the call's (the template parser's own reading, a
+  // bare tuple, comments) is the call's module read and formatted.
+  std::optional<std::string> wrapped;
+  if (!read_as_template) wrapped = format_wrapped_expression(expression, *original, options);
+  std::expected<std::string, std::string> printed;
+  if (wrapped) {
+    printed = std::move(*wrapped);
+  } else {
+    std::string wrapper = "x((";
+    wrapper += newline;
+    wrapper += expression;
+    wrapper += newline;
+    wrapper += "))";
+    wrapper += newline;
+    auto module = parse_statements_leniently(wrapper);
+    if (!module) {
+      return std::unexpected(verification(
+          fill_message("Python expression wrapper failed to parse: {}", module.error().render())));
+    }
+    printed = format_parsed_module(wrapper, *module, options);
+  }
   if (!printed) return std::unexpected(verification(fill_message("Python provider failed: {}", printed.error())));
 
   const std::string& out = *printed;
@@ -237,6 +257,10 @@ std::expected<std::string, FormatError> format_expression_once(std::string_view 
     // The input's own text reads as the input did: no need to parse it again.
     if (bare == expression) {
       if (!read_as_template || !has_line_break(bare)) return bare;
+    } else if (!read_as_template && is_spaced_line(expression, bare)) {
+      // The same tokens as the input without the spaces around them: they
+      // read as the input did.
+      return bare;
     } else {
       // Unless the input needed the template parser's own reading, the bare
       // text is taken only when it reads leniently: nothing more is tried.

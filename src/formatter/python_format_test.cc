@@ -184,6 +184,39 @@ TEST(SuppressionCommentTest, Classification) {
   for (const Row& row : rows) EXPECT_EQ(is_suppression_comment(row.comment), row.directive) << row.comment;
 }
 
+TEST(FormatWrappedExpressionTest, LaysOutTheCallAsItsModuleReadsIt) {
+  const char* sources[] = {
+      "a+b",  "(a)",  "((a , b))",  "(x for x in y)",  "[1,2,3]",  "f(a)(b)[c]",
+      "{'k': [1, 2], **rest}",  "x if y else z",  "lambda q: q.total",  "(a := 1)",
+      "not  a or b and c",  "\n    row.label\n  ",  "a +\\\n b",  "'x' 'y'",
+      "items[i].value.strip().lower().replace('a', 'b').split(',')[0]",
+  };
+  for (size_t width : {6, 40, 100}) {
+    for (const char* newline : {"\n", "\r\n"}) {
+      PythonFormatOptions options;
+      options.line_width = width;
+      options.line_ending = newline;
+      for (const char* source : sources) {
+        auto parsed = parse_expression_leniently(source);
+        ASSERT_TRUE(parsed.has_value()) << source;
+        const std::string module = std::string("x((") + newline + source + newline + "))" + newline;
+        auto expected = format_python_module(module, options);
+        ASSERT_TRUE(expected.has_value()) << source;
+        EXPECT_EQ(format_wrapped_expression(source, *parsed, options), *expected) << source << " " << width;
+      }
+    }
+  }
+}
+
+TEST(FormatWrappedExpressionTest, LeavesOtherReadingsToTheModule) {
+  const std::string sources[] = {"a, b", "a,", "x  # note", "#c\nx", std::string(200, 'a')};
+  for (const std::string& source : sources) {
+    auto parsed = parse_expression_leniently(source);
+    ASSERT_TRUE(parsed.has_value()) << source;
+    EXPECT_EQ(format_wrapped_expression(source, *parsed, PythonFormatOptions{}), std::nullopt) << source;
+  }
+}
+
 TEST(FormatPythonModuleTest, WritesTheLineEndingAndDropsSemicolons) {
   PythonFormatOptions options;
   options.line_ending = "\r\n";

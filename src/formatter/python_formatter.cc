@@ -154,6 +154,25 @@ class Builder {
     return arena_.concat(std::move(parts));
   }
 
+  // The statement "x((e))" whose inner parentheses surround `e`, built from
+  // `e`'s own tokens: the call's name and parentheses are written nowhere.
+  // The same as `statement` of that call read from its own text.
+  DocId wrapped_call(const Expr& e) {
+    ++depth_;  // the call
+    deepest_ = std::max(deepest_, depth_);
+    const DocId name = arena_.text("x");
+    const DocId open = arena_.text("(");
+    ++brackets_;
+    ++depth_;
+    deepest_ = std::max(deepest_, depth_);
+    const DocId arg = parenthesized(e, 1);
+    --depth_;
+    --brackets_;
+    --depth_;
+    return arena_.concat({arena_.concat({name, open, arg, arena_.text(")")})});
+  }
+  size_t deepest() const { return deepest_; }
+
   bool has_error() const { return !error_.empty(); }
   const std::string& error() const { return error_; }
 
@@ -274,6 +293,7 @@ class Builder {
       return arena_.text("");
     }
     ++depth_;
+    deepest_ = std::max(deepest_, depth_);
     const DocId doc = e.paren_count > 0 ? parenthesized(e) : node(e);
     --depth_;
     return doc;
@@ -281,26 +301,34 @@ class Builder {
 
   // Parentheses written around `e`: kept, one group for all pairs. Around a
   // construct that opens with its own bracket they add no indentation, so
-  // "((a, b))" lays out its elements like "(a, b)".
-  DocId parenthesized(const Expr& e) {
+  // "((a, b))" lays out its elements like "(a, b)". `outer` pairs more,
+  // outside the written ones, are laid out as if written there too.
+  DocId parenthesized(const Expr& e, uint16_t outer = 0) {
+    const uint16_t count = static_cast<uint16_t>(e.paren_count + outer);
     std::vector<DocId> heads;
     std::vector<DocId> own_line;
-    for (uint16_t i = 0; i < e.paren_count; ++i) {
-      Open o = open_tok(Op::kLParen);
+    for (uint16_t i = 0; i < count; ++i) {
+      Open o = i < outer ? Open{arena_.concat({arena_.text("(")}), {}} : open_tok(Op::kLParen);
       heads.push_back(o.head);
-      if (i + 1 < e.paren_count) {
+      if (i + 1 < count) {
         heads.insert(heads.end(), o.own_line.begin(), o.own_line.end());
       } else {
         own_line = std::move(o.own_line);
       }
     }
+    // The closing parentheses, the written ones first.
+    const auto close = [&](std::vector<DocId>& parts) {
+      for (uint16_t i = 0; i < count; ++i) {
+        parts.push_back(i < e.paren_count ? tok(Op::kRParen) : arena_.text(")"));
+      }
+    };
     ++brackets_;
     const DocId content = node(e);
     --brackets_;
     if (opens_with_own_bracket(e)) {
       heads.insert(heads.end(), own_line.begin(), own_line.end());
       heads.push_back(content);
-      for (uint16_t i = 0; i < e.paren_count; ++i) heads.push_back(tok(Op::kRParen));
+      close(heads);
       return arena_.concat(std::move(heads));
     }
     std::vector<DocId> inner{arena_.soft_line()};
@@ -308,7 +336,7 @@ class Builder {
     inner.push_back(content);
     std::vector<DocId> parts{arena_.concat(std::move(heads)), arena_.indent(std::move(inner)),
                              arena_.soft_line()};
-    for (uint16_t i = 0; i < e.paren_count; ++i) parts.push_back(tok(Op::kRParen));
+    close(parts);
     return arena_.group(std::move(parts));
   }
 
@@ -656,6 +684,7 @@ class Builder {
   size_t cursor_ = 0;
   size_t brackets_ = 0;
   size_t depth_ = 0;
+  size_t deepest_ = 0;
   std::string error_;
 };
 
@@ -757,6 +786,54 @@ std::expected<std::string, std::string> format_python_module(std::string_view so
   return format_parsed_module(source, *parsed, options);
 }
 
+namespace {
+
+// Appends one printed statement as a module holds it.
+void append_statement(std::string& out, std::string printed) {
+  out += printed;
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  if (!out.empty() && out.back() != '\n') out += '\n';
+}
+
+std::string with_line_ending(std::string out, const PythonFormatOptions& options) {
+  if (options.line_ending == "\n") return out;
+  std::string converted;
+  converted.reserve(out.size());
+  for (char c : out) {
+    if (c == '\n') converted += options.line_ending;
+    else converted += c;
+  }
+  return converted;
+}
+
+// Far below the parser's bounds on nesting and height, so that the call
+// around the expression could not take it past them.
+constexpr size_t kWrappedMaxBytes = 160;
+constexpr size_t kWrappedMaxBrackets = 16;
+constexpr size_t kWrappedMaxDepth = 32;
+
+bool fits_wrapped_bounds(std::string_view source, const python_syntax::ParsedExpression& parsed) {
+  if (source.size() > kWrappedMaxBytes) return false;
+  size_t open = 0;
+  for (const Token& t : parsed.tokens) {
+    // Comments would attach to the call's parentheses.
+    if (t.kind == TokenKind::kComment) return false;
+    if (t.kind != TokenKind::kOperator) continue;
+    if (t.op == Op::kLParen || t.op == Op::kLSquare || t.op == Op::kLBrace) {
+      if (++open > kWrappedMaxBrackets) return false;
+    } else if ((t.op == Op::kRParen || t.op == Op::kRSquare || t.op == Op::kRBrace) && open > 0) {
+      --open;
+    }
+  }
+  // Inside the call's parentheses a bare tuple would read as a
+  // parenthesised one, and a starred item as an argument.
+  const Expr& e = parsed.expression;
+  if (const auto* tuple = e.as<ps::Tuple>(); tuple && !tuple->parenthesized) return false;
+  return e.kind() != ps::ExprKind::kStarred;
+}
+
+}  // namespace
+
 std::expected<std::string, std::string> format_parsed_module(std::string_view source,
                                                              const python_syntax::ParsedStatements& parsed,
                                                              const PythonFormatOptions& options) {
@@ -766,19 +843,24 @@ std::expected<std::string, std::string> format_parsed_module(std::string_view so
   for (const Expr& statement : parsed.statements) {
     const DocId doc = builder.statement(statement);
     if (builder.has_error()) return std::unexpected(builder.error());
-    out += arena.print(doc, options.line_width, options.indent_width);
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    if (!out.empty() && out.back() != '\n') out += '\n';
+    append_statement(out, arena.print(doc, options.line_width, options.indent_width));
   }
   if (auto done = builder.finish(); !done) return std::unexpected(done.error());
-  if (options.line_ending == "\n") return out;
-  std::string converted;
-  converted.reserve(out.size());
-  for (char c : out) {
-    if (c == '\n') converted += options.line_ending;
-    else converted += c;
-  }
-  return converted;
+  return with_line_ending(std::move(out), options);
+}
+
+std::optional<std::string> format_wrapped_expression(std::string_view source,
+                                                     const python_syntax::ParsedExpression& parsed,
+                                                     const PythonFormatOptions& options) {
+  if (!fits_wrapped_bounds(source, parsed)) return std::nullopt;
+  DocArena arena;
+  Builder builder(source, parsed.tokens, arena);
+  std::string out = arena.print(builder.leading_comments(), options.line_width, options.indent_width);
+  const DocId doc = builder.wrapped_call(parsed.expression);
+  if (builder.has_error() || builder.deepest() > kWrappedMaxDepth) return std::nullopt;
+  append_statement(out, arena.print(doc, options.line_width, options.indent_width));
+  if (!builder.finish()) return std::nullopt;
+  return with_line_ending(std::move(out), options);
 }
 
 bool is_suppression_comment(std::string_view comment) {

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,17 @@ std::expected<std::string, std::string> format_python_module(std::string_view so
 std::expected<std::string, std::string> format_parsed_module(std::string_view source,
                                                              const python_syntax::ParsedStatements& parsed,
                                                              const PythonFormatOptions& options);
+
+// The same as `format_parsed_module` of "x((" newline `source` newline "))"
+// newline, for an expression `source` that `parse_expression_leniently`
+// read as `parsed`, without reading that module: the call and its
+// parentheses are laid out around the expression's own tokens. None when
+// the expression is not one whose module reads as that call around it
+// (a bare tuple, a starred item), holds comments, or is too long or deep
+// for the answer to be sure; the module is then formatted itself.
+std::optional<std::string> format_wrapped_expression(std::string_view source,
+                                                     const python_syntax::ParsedExpression& parsed,
+                                                     const PythonFormatOptions& options);
 
 // Expression mode as the formatter reads it: like `parse_expression`, except
 // that indentation before the first line of code (after blank and comment

@@ -113,16 +113,16 @@ std::expected<std::string_view, FormatError> slice(std::string_view text, Span s
 
 }  // namespace
 
-std::expected<std::string, FormatError> start_tag_item_text(
+std::expected<StartTagItemParts, FormatError> start_tag_item_parts(
     std::string_view text, const std::vector<ProtectedRange>& protected_ranges,
     const StartTagLayoutItem& item) {
-  auto copy = [](std::expected<std::string_view, FormatError> s)
-      -> std::expected<std::string, FormatError> {
+  auto one = [](std::expected<std::string_view, FormatError> s)
+      -> std::expected<StartTagItemParts, FormatError> {
     if (!s) return std::unexpected(std::move(s.error()));
-    return std::string(*s);
+    return StartTagItemParts{{*s}, 1};
   };
-  if (const auto* bare = std::get_if<BareAttribute>(&item)) return copy(slice(text, bare->attribute));
-  if (const auto* comment = std::get_if<TagComment>(&item)) return copy(slice(text, comment->comment));
+  if (const auto* bare = std::get_if<BareAttribute>(&item)) return one(slice(text, bare->attribute));
+  if (const auto* comment = std::get_if<TagComment>(&item)) return one(slice(text, comment->comment));
   const auto& valued = std::get<ValuedAttribute>(item);
   auto whole = slice(text, valued.attribute);
   if (!whole) return std::unexpected(whole.error());
@@ -132,11 +132,18 @@ std::expected<std::string, FormatError> start_tag_item_text(
   if (!value) return std::unexpected(value.error());
   if (valued.key.end <= valued.value.start &&
       span_touches_any(valued.key.end, valued.value.start, protected_ranges)) {
-    return std::string(*whole);
+    return StartTagItemParts{{*whole}, 1};
   }
-  std::string out(*key);
-  out += '=';
-  out += *value;
+  return StartTagItemParts{{*key, "=", *value}, 3};
+}
+
+std::expected<std::string, FormatError> start_tag_item_text(
+    std::string_view text, const std::vector<ProtectedRange>& protected_ranges,
+    const StartTagLayoutItem& item) {
+  auto parts = start_tag_item_parts(text, protected_ranges, item);
+  if (!parts) return std::unexpected(std::move(parts).error());
+  std::string out;
+  for (size_t i = 0; i < parts->count; ++i) out += parts->parts[i];
   return out;
 }
 

@@ -84,6 +84,17 @@ std::expected<std::string, FormatError> start_tag_item_text(
     std::string_view text, const std::vector<ProtectedRange>& protected_ranges,
     const StartTagLayoutItem& item);
 
+// The same text as the pieces of `text` it is made of, in order: the item
+// as written, or its key, "=" and its value. A layout that only measures
+// the text reads it there instead of copying it.
+struct StartTagItemParts {
+  std::string_view parts[3];
+  size_t count = 0;
+};
+std::expected<StartTagItemParts, FormatError> start_tag_item_parts(
+    std::string_view text, const std::vector<ProtectedRange>& protected_ranges,
+    const StartTagLayoutItem& item);
+
 }  // namespace dravo::formatter
 
 #endif  // DRAVO_FORMATTER_SOURCE_EDIT_H_

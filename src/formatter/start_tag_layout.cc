@@ -25,16 +25,21 @@ std::expected<size_t, FormatError> span_width(std::string_view text, uint32_t st
   return count_chars(text.substr(start, end - start));
 }
 
+// One item's one-line text, as the layout measures it.
+struct PieceMeasure {
+  size_t chars = 0;
+  bool breaks = false;  // holds a line feed or a carriage return
+};
+
 // Decides whether a start tag goes on several lines.
 std::expected<bool, FormatError> is_multi_line(std::string_view text, const StartTagSite& site,
-                                               const std::vector<std::string>& pieces) {
+                                               const std::vector<PieceMeasure>& pieces) {
   size_t piece_chars = 0;
   bool long_piece = false;
-  for (const std::string& piece : pieces) {
-    if (has_line_break(piece)) return true;
-    const size_t chars = count_chars(piece);
-    long_piece = long_piece || chars > kLongItem;
-    piece_chars += chars;
+  for (const PieceMeasure& piece : pieces) {
+    if (piece.breaks) return true;
+    long_piece = long_piece || piece.chars > kLongItem;
+    piece_chars += piece.chars;
   }
   if (pieces.size() >= 2 && long_piece) return true;
   auto head = span_width(text, site.tag_start, site.name_end);
@@ -68,11 +73,17 @@ bool ends_with_unquoted_value(std::string_view text, const StartTagSite& site) {
 Result lay_out_start_tag(std::string_view text, const std::vector<ProtectedRange>& protect,
                          std::string_view newline, const StartTagSite& site,
                          std::vector<SourceEdit>& edits) {
-  std::vector<std::string> pieces;
+  std::vector<PieceMeasure> pieces;
+  pieces.reserve(site.items.size());
   for (const StartTagLayoutItem& item : site.items) {
-    auto piece = start_tag_item_text(text, protect, item);
-    if (!piece) return std::unexpected(std::move(piece).error());
-    pieces.push_back(std::move(*piece));
+    auto parts = start_tag_item_parts(text, protect, item);
+    if (!parts) return std::unexpected(std::move(parts).error());
+    PieceMeasure piece;
+    for (size_t i = 0; i < parts->count; ++i) {
+      piece.chars += count_chars(parts->parts[i]);
+      piece.breaks = piece.breaks || has_line_break(parts->parts[i]);
+    }
+    pieces.push_back(piece);
   }
   auto multi = is_multi_line(text, site, pieces);
   if (!multi) return std::unexpected(multi.error());

@@ -10,13 +10,16 @@ namespace dravo::formatter {
 size_t count_chars(std::string_view text) {
   // Eight bytes at a time: a continuation byte (10xxxxxx) has its top bit
   // set and the next one clear, so it keeps a bit of `word & ~(word << 1)`.
+  // Words without one (all of plain ASCII text and of indentation) are
+  // passed over without counting.
   constexpr uint64_t kTopBits = 0x8080808080808080ull;
   size_t continuations = 0;
   size_t i = 0;
   for (; i + 8 <= text.size(); i += 8) {
     uint64_t word;
     std::memcpy(&word, text.data() + i, 8);
-    continuations += static_cast<size_t>(std::popcount(word & ~(word << 1) & kTopBits));
+    const uint64_t marks = word & ~(word << 1) & kTopBits;
+    if (marks != 0) continuations += static_cast<size_t>(std::popcount(marks));
   }
   for (; i < text.size(); ++i) continuations += (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
   return text.size() - continuations;
@@ -87,6 +90,15 @@ std::string normalize_newlines(std::string_view text) {
     }
   }
   return out;
+}
+
+size_t find_last_line_break(std::string_view text) {
+  const void* lf = memrchr(text.data(), '\n', text.size());
+  const size_t after_lf = lf ? static_cast<size_t>(static_cast<const char*>(lf) - text.data()) + 1 : 0;
+  // A CR can only be the last break after the last LF.
+  const void* cr = memrchr(text.data() + after_lf, '\r', text.size() - after_lf);
+  if (cr) return static_cast<size_t>(static_cast<const char*>(cr) - text.data());
+  return lf ? after_lf - 1 : std::string_view::npos;
 }
 
 size_t find_line_break(std::string_view text) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -44,11 +45,29 @@ inline bool is_html_space(char c) {
 // cheaper than find_first_of's look-up of every byte in a set.
 size_t find_line_break(std::string_view text);
 
-// Whether every byte of `text` is HTML whitespace (an empty text is).
-// Inline, with the test inlined too: the walks ask it of every text and gap.
+// The position of the last CR or LF in `text`, or npos; found with memrchr,
+// so that a long run of indentation after a break is not read byte by byte.
+size_t find_last_line_break(std::string_view text);
+
+// Whether every byte of `text` is HTML whitespace (an empty text is). The
+// walks ask it of every text and gap, and of the indentation in start tags,
+// which it reads a word at a time.
 inline bool all_html_space(std::string_view text) {
-  for (char c : text) {
-    if (!is_html_space(c)) return false;
+  constexpr uint64_t kSpaces = 0x2020202020202020ull;
+  size_t i = 0;
+  while (i + 8 <= text.size()) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if (word == kSpaces) {
+      i += 8;
+      continue;
+    }
+    for (const size_t stop = i + 8; i < stop; ++i) {
+      if (!is_html_space(text[i])) return false;
+    }
+  }
+  for (; i < text.size(); ++i) {
+    if (!is_html_space(text[i])) return false;
   }
   return true;
 }

@@ -66,7 +66,8 @@ ProjectionEdge projection_edge(EdgeClass edge) {
 }
 
 std::expected<DocumentProjection, ProjectionError> project_document(
-    std::string_view text, const FormatMemo::Tree& tree, LayoutCache* layouts = nullptr);
+    std::string_view text, const FormatMemo::Tree& tree, LayoutCache* layouts = nullptr,
+    bool tokens_checked = false);
 
 std::vector<ProjectionEdges> projection_edges(const std::vector<LayoutRecord>& records) {
   std::vector<ProjectionEdges> edges;
@@ -112,21 +113,26 @@ std::expected<DocumentProjection, ProjectionError> build_document_projection(std
 std::expected<DocumentProjection, ProjectionError> build_document_projection(std::string_view text,
                                                                              FormatMemo& memo) {
   const auto tree = memo.parse(text);
-  return project_document(text, *tree, *tree ? memo.layouts(text, **tree) : nullptr);
+  if (!*tree) return project_document(text, *tree);
+  return project_document(text, *tree, memo.layouts(text, **tree), memo.modelled(text, **tree));
 }
 
 namespace {
 
 std::expected<DocumentProjection, ProjectionError> project_document(
-    std::string_view text, const FormatMemo::Tree& tree, LayoutCache* layouts) {
+    std::string_view text, const FormatMemo::Tree& tree, LayoutCache* layouts,
+    bool tokens_checked) {
   if (!tree) return std::unexpected(ProjectionError::parse(tree.error().display_text()));
   DocumentProjection projection;
   // The bodies of this tree take the records kept beside it; a template
   // attribute's fragment is a tree of its own and goes through the shared
   // services.
   std::optional<ProjectionServices> own;
-  if (layouts) {
+  if (layouts || tokens_checked) {
     own = projection_services();
+    own->tokens_checked = tokens_checked;
+  }
+  if (layouts) {
     own->analyze_layout = [layouts](const std::vector<syntax_tree::TemplateElement>& elements,
                                     std::optional<std::string_view> parent) {
       return projection_edges(layouts->records(elements, parent));
