@@ -50,6 +50,9 @@ class DocArena {
   DocId break_parent() { return leaf(DocKind::kBreakParent); }
   DocId trailing_comment(std::string_view text);
   DocId own_line_comment(std::string_view text);
+  // Room for the document of `tokens` tokens over `text_bytes` bytes of
+  // source, so that the pools rarely grow while it is built.
+  void reserve(size_t tokens, size_t text_bytes);
 
   // Prints `root` within `width` characters per line, `indent_width` spaces
   // per level, with "\n" line breaks.
@@ -59,6 +62,7 @@ class DocArena {
   struct Node {
     DocKind kind;
     bool must_break = false;  // a group that contains a forced break
+    bool breaks = false;      // this node or one below it forces a break
     uint32_t width = 0;       // characters of a text up to its first line break
     uint32_t child_count = 0;
     size_t text_start = 0;    // into texts_

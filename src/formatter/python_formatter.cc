@@ -119,6 +119,7 @@ class Builder {
  public:
   Builder(std::string_view source, const std::vector<Token>& tokens, DocArena& arena)
       : source_(source), arena_(arena) {
+    arena_.reserve(tokens.size(), source.size());
     sig_tokens_.reserve(tokens.size());
     after_.reserve(tokens.size());
     std::optional<size_t> previous;
@@ -174,6 +175,7 @@ class Builder {
   size_t deepest() const { return deepest_; }
 
   bool has_error() const { return !error_.empty(); }
+  bool has_leading_comments() const { return !leading_.empty(); }
   const std::string& error() const { return error_; }
 
   std::expected<void, std::string> finish() const {
@@ -790,7 +792,8 @@ namespace {
 
 // Appends one printed statement as a module holds it.
 void append_statement(std::string& out, std::string printed) {
-  out += printed;
+  if (out.empty()) out = std::move(printed);
+  else out += printed;
   while (!out.empty() && out.back() == ' ') out.pop_back();
   if (!out.empty() && out.back() != '\n') out += '\n';
 }
@@ -839,7 +842,11 @@ std::expected<std::string, std::string> format_parsed_module(std::string_view so
                                                              const PythonFormatOptions& options) {
   DocArena arena;
   Builder builder(source, parsed.tokens, arena);
-  std::string out = arena.print(builder.leading_comments(), options.line_width, options.indent_width);
+  // Without leading comments the first print would be empty.
+  std::string out;
+  if (builder.has_leading_comments()) {
+    out = arena.print(builder.leading_comments(), options.line_width, options.indent_width);
+  }
   for (const Expr& statement : parsed.statements) {
     const DocId doc = builder.statement(statement);
     if (builder.has_error()) return std::unexpected(builder.error());
@@ -855,7 +862,11 @@ std::optional<std::string> format_wrapped_expression(std::string_view source,
   if (!fits_wrapped_bounds(source, parsed)) return std::nullopt;
   DocArena arena;
   Builder builder(source, parsed.tokens, arena);
-  std::string out = arena.print(builder.leading_comments(), options.line_width, options.indent_width);
+  // Without leading comments the first print would be empty.
+  std::string out;
+  if (builder.has_leading_comments()) {
+    out = arena.print(builder.leading_comments(), options.line_width, options.indent_width);
+  }
   const DocId doc = builder.wrapped_call(parsed.expression);
   if (builder.has_error() || builder.deepest() > kWrappedMaxDepth) return std::nullopt;
   append_statement(out, arena.print(doc, options.line_width, options.indent_width));
