@@ -49,7 +49,7 @@ struct PendingItem {
   size_t start;
   size_t end;
   ProjectionEdges edges;
-  BodyItemProjection item;
+  size_t index;  // of the item in the body's list, in the order built
   // The leading edge of the first item from this one on that has one.
   ProjectionEdge next_leading = ProjectionEdge::None;
 };
@@ -198,7 +198,9 @@ std::expected<std::optional<BodyItemProjection>, ProjectionError> project_elemen
     return BodyItemProjection{ExprItem{std::move(*value)}};
   }
   const auto& node = std::get<syntax_tree::Node>(element.variant);
-  NodeProjection projection;
+  // Built in place: a node's projection is large to move.
+  BodyItemProjection result{std::in_place_type<NodeItem>};
+  NodeProjection& projection = std::get<NodeItem>(result).node;
   auto start_tag = project_start_tag(services, source, node.start_tag());
   if (!start_tag) return std::unexpected(std::move(start_tag.error()));
   projection.start_tag = std::move(*start_tag);
@@ -224,7 +226,7 @@ std::expected<std::optional<BodyItemProjection>, ProjectionError> project_elemen
     if (!body) return std::unexpected(std::move(body.error()));
     projection.body = Box<BodyProjection>(std::move(*body));
   }
-  return BodyItemProjection{NodeItem{std::move(projection)}};
+  return result;
 }
 
 std::pair<size_t, size_t> element_span(const TemplateElement& element) {
@@ -267,6 +269,9 @@ std::expected<BodyProjection, ProjectionError> project_indexed_body(
   std::vector<ProjectionEdges> edges = services.analyze_layout(elements, enclosing_name);
   edges.resize(elements.size());
 
+  // The items go to the body as they are built; `items` orders them.
+  BodyProjection body;
+  body.items.reserve(elements.size());
   std::vector<PendingItem> items;
   items.reserve(elements.size());
   for (size_t i = 0; i < elements.size(); ++i) {
@@ -274,7 +279,8 @@ std::expected<BodyProjection, ProjectionError> project_indexed_body(
     if (!item) return std::unexpected(std::move(item.error()));
     if (*item) {
       const auto [item_start, item_end] = element_span(elements[i]);
-      items.push_back({item_start, item_end, edges[i], std::move(**item)});
+      items.push_back({item_start, item_end, edges[i], body.items.size()});
+      body.items.push_back(std::move(**item));
     }
   }
   // The spans of all elements, listed when a template comment of this body
@@ -318,7 +324,8 @@ std::expected<BodyProjection, ProjectionError> project_indexed_body(
     }
     if (auto ok = check_token(source, "template comment", token); !ok) return std::unexpected(ok.error());
     items.push_back({token.start_index, token.end_index, {ProjectionEdge::None, ProjectionEdge::None},
-                     TemplateCommentItem{token.content}});
+                     body.items.size()});
+    body.items.push_back(TemplateCommentItem{token.content});
   }
   const auto before = [](const PendingItem& a, const PendingItem& b) {
     return a.start != b.start ? a.start < b.start : a.end < b.end;
@@ -342,9 +349,7 @@ std::expected<BodyProjection, ProjectionError> project_indexed_body(
     items[k].next_leading = items[k].edges.leading != ProjectionEdge::None ? items[k].edges.leading : after;
   }
   ProjectionEdge left = ProjectionEdge::None;
-  BodyProjection body;
   body.gaps.reserve(items.size() + 1);
-  body.items.reserve(items.size());
   for (size_t k = 0; k <= items.size(); ++k) {
     if (k > 0 && items[k - 1].edges.leading != ProjectionEdge::None &&
         items[k - 1].edges.trailing != ProjectionEdge::None) {
@@ -360,7 +365,14 @@ std::expected<BodyProjection, ProjectionError> project_indexed_body(
     const ProjectionEdge right = k < items.size() ? items[k].next_leading : ProjectionEdge::None;
     body.gaps.push_back(decide_gap(enclosing_class, left, right, has_inline_item, gap));
   }
-  for (PendingItem& item : items) body.items.push_back(std::move(item.item));
+  bool in_order = true;
+  for (size_t k = 0; k < items.size(); ++k) in_order = in_order && items[k].index == k;
+  if (!in_order) {
+    std::vector<BodyItemProjection> ordered;
+    ordered.reserve(items.size());
+    for (const PendingItem& item : items) ordered.push_back(std::move(body.items[item.index]));
+    body.items = std::move(ordered);
+  }
   return body;
 }
 
