@@ -78,6 +78,9 @@ class DocPrinter {
       : arena_(arena), nodes_(arena.nodes_), width_(width), indent_width_(indent_width) {}
 
   std::string run(DocId root) {
+    // One allocation each instead of one per doubling.
+    stack_.reserve(kFirstCapacity);
+    work_.reserve(kFirstCapacity);
     stack_.push_back({0, Mode::kBreak, root});
     while (!stack_.empty()) {
       const Cmd cmd = stack_.back();
@@ -94,6 +97,7 @@ class DocPrinter {
     Mode mode;
     DocId id;
   };
+  static constexpr size_t kFirstCapacity = 32;
 
   void push_children(const Cmd& cmd, size_t indent, Mode mode) {
     const auto children = arena_.children_of(nodes_[cmd.id]);
