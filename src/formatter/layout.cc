@@ -151,56 +151,58 @@ LayoutRecord node_record(const Node& node, std::optional<std::string_view> paren
   return record;
 }
 
-EdgeClass all_block(const std::vector<EdgeClass>& edges) {
-  return std::all_of(edges.begin(), edges.end(), [](EdgeClass e) { return e == EdgeClass::Block; })
-             ? EdgeClass::Block
-             : EdgeClass::Inline;
+// Whether a record takes part in a control chain: plain elements that are
+// transparent do not.
+bool in_chains(const LayoutRecord& record) {
+  return record.control_kind != ControlTagKind::Other || record.lead != EdgeClass::Transparent;
 }
 
-// Gives every member of a chain the chain's edges.
-void settle_chain(std::vector<LayoutRecord>& records, const std::vector<size_t>& members,
-                  bool complete) {
-  std::vector<EdgeClass> leads, trails;
-  for (size_t i : members) {
-    leads.push_back(records[i].lead);
-    trails.push_back(records[i].lead == EdgeClass::Transparent ? EdgeClass::Transparent
-                                                               : records[i].trail);
+// Gives every member of a chain (the records of [first, last) that take
+// part in chains) the chain's edges: block on a side when every member is
+// block there and the chain is complete, inline otherwise.
+void settle_chain(std::vector<LayoutRecord>& records, size_t first, size_t last, bool complete) {
+  bool lead_block = complete;
+  bool trail_block = complete;
+  for (size_t i = first; i < last; ++i) {
+    if (!in_chains(records[i])) continue;
+    lead_block = lead_block && records[i].lead == EdgeClass::Block;
+    trail_block = trail_block && records[i].lead != EdgeClass::Transparent &&
+                  records[i].trail == EdgeClass::Block;
   }
-  if (!complete) {
-    leads.push_back(EdgeClass::Transparent);
-    trails.push_back(EdgeClass::Transparent);
-  }
-  const EdgeClass lead = all_block(leads), trail = all_block(trails);
-  for (size_t i : members) {
+  const EdgeClass lead = lead_block ? EdgeClass::Block : EdgeClass::Inline;
+  const EdgeClass trail = trail_block ? EdgeClass::Block : EdgeClass::Inline;
+  for (size_t i = first; i < last; ++i) {
+    if (!in_chains(records[i])) continue;
     records[i].lead = lead;
     records[i].trail = trail;
   }
 }
 
+// A chain is a loop with its empty branch, or a condition with its
+// alternatives, among the records that take part in chains. Settling one
+// changes only its own members, so the records after it read as before.
 void settle_chains(std::vector<LayoutRecord>& records) {
-  std::vector<size_t> kept;
-  for (size_t i = 0; i < records.size(); ++i) {
-    if (records[i].control_kind == ControlTagKind::Other &&
-        records[i].lead == EdgeClass::Transparent) {
-      continue;
-    }
-    kept.push_back(i);
-  }
-  size_t j = 0;
-  while (j < kept.size()) {
-    const ControlTagKind kind = records[kept[j]].control_kind;
-    std::vector<size_t> chain{kept[j++]};
+  const size_t n = records.size();
+  const auto next_member = [&](size_t i) {
+    while (i < n && !in_chains(records[i])) ++i;
+    return i;
+  };
+  size_t j = next_member(0);
+  while (j < n) {
+    const size_t first = j;
+    const ControlTagKind kind = records[j].control_kind;
+    j = next_member(j + 1);
     bool complete = false;
     if (kind == ControlTagKind::For) {
-      if (j < kept.size() && records[kept[j]].control_kind == ControlTagKind::Empty) {
-        chain.push_back(kept[j++]);
+      if (j < n && records[j].control_kind == ControlTagKind::Empty) {
+        j = next_member(j + 1);
         complete = true;
       }
     } else if (kind == ControlTagKind::If) {
-      while (j < kept.size()) {
-        const ControlTagKind next = records[kept[j]].control_kind;
+      while (j < n) {
+        const ControlTagKind next = records[j].control_kind;
         if (next != ControlTagKind::Elif && next != ControlTagKind::Else) break;
-        chain.push_back(kept[j++]);
+        j = next_member(j + 1);
         if (next == ControlTagKind::Else) {
           complete = true;
           break;
@@ -209,7 +211,7 @@ void settle_chains(std::vector<LayoutRecord>& records) {
     } else {
       continue;
     }
-    settle_chain(records, chain, complete);
+    settle_chain(records, first, j, complete);
   }
 }
 

@@ -49,7 +49,9 @@ struct PendingItem {
   size_t start;
   size_t end;
   ProjectionEdges edges;
-  BodyItemProjection item;
+  size_t index;  // of the item in the body's list, in the order built
+  // The leading edge of the first item from this one on that has one.
+  ProjectionEdge next_leading = ProjectionEdge::None;
 };
 
 }  // namespace
@@ -132,6 +134,22 @@ std::expected<StartTagProjection, ProjectionError> project_start_tag(const Proje
   projection.name = tag.name.content;
   projection.is_self_closing = tag.is_self_closing;
   projection.attrs.reserve(tag.attrs.size());
+  // Without comments, attributes in source order are the item order.
+  const bool attrs_only = tag.comments.empty() &&
+                          std::is_sorted(tag.attrs.begin(), tag.attrs.end(),
+                                         [](const HtmlAttr& a, const HtmlAttr& b) {
+                                           return a.token.start_index < b.token.start_index;
+                                         });
+  if (attrs_only) {
+    projection.item_order.reserve(tag.attrs.size());
+    for (const HtmlAttr& attr : tag.attrs) {
+      auto projected = project_attribute(services, source, tag.name.content, attr);
+      if (!projected) return std::unexpected(std::move(projected.error()));
+      projection.attrs.push_back(std::move(*projected));
+      projection.item_order.emplace_back(AttrItem{attr.key.content});
+    }
+    return projection;
+  }
   std::vector<std::pair<size_t, StartTagItem>> items;
   items.reserve(tag.attrs.size() + tag.comments.size());
   for (const HtmlAttr& attr : tag.attrs) {
@@ -180,7 +198,9 @@ std::expected<std::optional<BodyItemProjection>, ProjectionError> project_elemen
     return BodyItemProjection{ExprItem{std::move(*value)}};
   }
   const auto& node = std::get<syntax_tree::Node>(element.variant);
-  NodeProjection projection;
+  // Built in place: a node's projection is large to move.
+  BodyItemProjection result{std::in_place_type<NodeItem>};
+  NodeProjection& projection = std::get<NodeItem>(result).node;
   auto start_tag = project_start_tag(services, source, node.start_tag());
   if (!start_tag) return std::unexpected(std::move(start_tag.error()));
   projection.start_tag = std::move(*start_tag);
@@ -206,7 +226,7 @@ std::expected<std::optional<BodyItemProjection>, ProjectionError> project_elemen
     if (!body) return std::unexpected(std::move(body.error()));
     projection.body = Box<BodyProjection>(std::move(*body));
   }
-  return BodyItemProjection{NodeItem{std::move(projection)}};
+  return result;
 }
 
 std::pair<size_t, size_t> element_span(const TemplateElement& element) {
@@ -246,23 +266,39 @@ std::expected<BodyProjection, ProjectionError> project_indexed_body(
   if (auto ok = check_projection_span(source, "body", start, end, std::nullopt); !ok) {
     return std::unexpected(ok.error());
   }
-  std::vector<std::pair<size_t, size_t>> spans;
-  spans.reserve(elements.size());
-  for (const auto& element : elements) spans.push_back(element_span(element));
   std::vector<ProjectionEdges> edges = services.analyze_layout(elements, enclosing_name);
   edges.resize(elements.size());
 
+  // The items go to the body as they are built; `items` orders them.
+  BodyProjection body;
+  body.items.reserve(elements.size());
   std::vector<PendingItem> items;
   items.reserve(elements.size());
   for (size_t i = 0; i < elements.size(); ++i) {
     auto item = project_element(services, source, elements[i], document_comments);
     if (!item) return std::unexpected(std::move(item.error()));
-    if (*item) items.push_back({spans[i].first, spans[i].second, edges[i], std::move(**item)});
+    if (*item) {
+      const auto [item_start, item_end] = element_span(elements[i]);
+      items.push_back({item_start, item_end, edges[i], body.items.size()});
+      body.items.push_back(std::move(**item));
+    }
   }
+  // The spans of all elements, listed when a template comment of this body
+  // asks whether an element holds it.
+  std::vector<std::pair<size_t, size_t>> spans;
+  bool spans_sorted = true;
+  bool spans_listed = false;
+  const auto list_spans = [&] {
+    if (spans_listed) return;
+    spans_listed = true;
+    spans.reserve(elements.size());
+    for (const auto& element : elements) spans.push_back(element_span(element));
+    spans_sorted = std::is_sorted(spans.begin(), spans.end());
+  };
   // Elements come in order; whether a comment lies inside one is a search
   // for the last element starting at or before it.
-  const bool spans_sorted = std::is_sorted(spans.begin(), spans.end());
   const auto inside_element = [&](const Token& token) {
+    list_spans();
     if (!spans_sorted) {
       return std::any_of(spans.begin(), spans.end(), [&](const auto& span) {
         return span.first <= token.start_index && token.end_index <= span.second;
@@ -288,7 +324,8 @@ std::expected<BodyProjection, ProjectionError> project_indexed_body(
     }
     if (auto ok = check_token(source, "template comment", token); !ok) return std::unexpected(ok.error());
     items.push_back({token.start_index, token.end_index, {ProjectionEdge::None, ProjectionEdge::None},
-                     TemplateCommentItem{token.content}});
+                     body.items.size()});
+    body.items.push_back(TemplateCommentItem{token.content});
   }
   const auto before = [](const PendingItem& a, const PendingItem& b) {
     return a.start != b.start ? a.start < b.start : a.end < b.end;
@@ -307,14 +344,12 @@ std::expected<BodyProjection, ProjectionError> project_indexed_body(
   // The edge on each side of gap k: the trailing edge of the last item
   // before it with both edges, the leading edge of the first after it with
   // one; found once in each direction.
-  std::vector<ProjectionEdge> right(items.size() + 1, ProjectionEdge::None);
   for (size_t k = items.size(); k-- > 0;) {
-    right[k] = items[k].edges.leading != ProjectionEdge::None ? items[k].edges.leading : right[k + 1];
+    const ProjectionEdge after = k + 1 < items.size() ? items[k + 1].next_leading : ProjectionEdge::None;
+    items[k].next_leading = items[k].edges.leading != ProjectionEdge::None ? items[k].edges.leading : after;
   }
   ProjectionEdge left = ProjectionEdge::None;
-  BodyProjection body;
   body.gaps.reserve(items.size() + 1);
-  body.items.reserve(items.size());
   for (size_t k = 0; k <= items.size(); ++k) {
     if (k > 0 && items[k - 1].edges.leading != ProjectionEdge::None &&
         items[k - 1].edges.trailing != ProjectionEdge::None) {
@@ -327,9 +362,17 @@ std::expected<BodyProjection, ProjectionError> project_indexed_body(
     }
     const std::string_view gap = source.substr(gap_start, gap_end - gap_start);
     if (!all_html_space(gap)) return std::unexpected(ProjectionError::unclaimed_gap(gap_start, gap_end));
-    body.gaps.push_back(decide_gap(enclosing_class, left, right[k], has_inline_item, gap));
+    const ProjectionEdge right = k < items.size() ? items[k].next_leading : ProjectionEdge::None;
+    body.gaps.push_back(decide_gap(enclosing_class, left, right, has_inline_item, gap));
   }
-  for (PendingItem& item : items) body.items.push_back(std::move(item.item));
+  bool in_order = true;
+  for (size_t k = 0; k < items.size(); ++k) in_order = in_order && items[k].index == k;
+  if (!in_order) {
+    std::vector<BodyItemProjection> ordered;
+    ordered.reserve(items.size());
+    for (const PendingItem& item : items) ordered.push_back(std::move(body.items[item.index]));
+    body.items = std::move(ordered);
+  }
   return body;
 }
 

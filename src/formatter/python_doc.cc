@@ -6,6 +6,15 @@
 
 namespace dravo::formatter {
 
+// Large documents grow their pools as they go.
+void DocArena::reserve(size_t tokens, size_t text_bytes) {
+  constexpr size_t kMostTokens = 4096;
+  tokens = std::min(tokens, kMostTokens);
+  nodes_.reserve(tokens * 3);
+  children_.reserve(tokens * 3);
+  texts_.reserve(std::min(text_bytes, kMostTokens * 8));
+}
+
 DocId DocArena::leaf(DocKind kind) {
   nodes_.push_back(Node{kind});
   return static_cast<DocId>(nodes_.size() - 1);
@@ -47,13 +56,12 @@ DocId DocArena::own_line_comment(std::string_view text) {
 // Children are always created before their parents, so one pass in id order
 // sees every child before its parent.
 void DocArena::propagate_breaks(DocId root) {
-  std::vector<bool> breaks(nodes_.size(), false);
   for (DocId id = 0; id <= root && id < nodes_.size(); ++id) {
     Node& node = nodes_[id];
     bool b = node.kind == DocKind::kBreakParent || node.kind == DocKind::kTrailingComment ||
              node.kind == DocKind::kOwnLineComment;
-    for (DocId child : children_of(node)) b = b || breaks[child];
-    breaks[id] = b;
+    for (DocId child : children_of(node)) b = b || nodes_[child].breaks;
+    node.breaks = b;
     if (node.kind == DocKind::kGroup) node.must_break = b;
   }
 }
@@ -70,6 +78,9 @@ class DocPrinter {
       : arena_(arena), nodes_(arena.nodes_), width_(width), indent_width_(indent_width) {}
 
   std::string run(DocId root) {
+    // One allocation each instead of one per doubling.
+    stack_.reserve(kFirstCapacity);
+    work_.reserve(kFirstCapacity);
     stack_.push_back({0, Mode::kBreak, root});
     while (!stack_.empty()) {
       const Cmd cmd = stack_.back();
@@ -86,6 +97,7 @@ class DocPrinter {
     Mode mode;
     DocId id;
   };
+  static constexpr size_t kFirstCapacity = 32;
 
   void push_children(const Cmd& cmd, size_t indent, Mode mode) {
     const auto children = arena_.children_of(nodes_[cmd.id]);

@@ -112,6 +112,14 @@ bool python_comments_equal(const std::vector<PythonComment>& a, const std::vecto
 }
 
 std::string reindent_provider_output(std::string_view text) {
+  // One line (most expressions) loses only its own indentation.
+  if (text.find_first_of("\r\n") == std::string_view::npos) {
+    if (trim_white_space(text).empty()) return std::string(text);
+    size_t n = 0;
+    while (n < text.size() && (text[n] == ' ' || text[n] == '\t')) ++n;
+    if (is_char_boundary(text, n)) text.remove_prefix(n);
+    return std::string(text);
+  }
   std::string normalized = normalize_newlines(text);
   std::string_view body = normalized;
   while (!body.empty() && body.front() == '\n') body.remove_prefix(1);

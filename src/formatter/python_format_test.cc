@@ -166,6 +166,9 @@ TEST(ReindentProviderOutputTest, RemovesCommonIndentation) {
   EXPECT_EQ(reindent_provider_output("\n\n    a\n      b\n\n    c\n\n"), "a\n  b\n\nc");
   EXPECT_EQ(reindent_provider_output("\r\n  a\r  b\r\n"), "a\nb");
   EXPECT_EQ(reindent_provider_output("  a\n \xC3\xA9"), " a\n\xC3\xA9");
+  EXPECT_EQ(reindent_provider_output(" \t a b "), "a b ");
+  EXPECT_EQ(reindent_provider_output("   "), "   ");
+  EXPECT_EQ(reindent_provider_output(""), "");
   EXPECT_EQ(reindent_provider_output("\n\n"), "");
   // Tabs count as indentation bytes; other whitespace at the ends stays.
   EXPECT_EQ(reindent_provider_output("\t a\n\t b "), "a\nb ");

@@ -119,6 +119,7 @@ class Builder {
  public:
   Builder(std::string_view source, const std::vector<Token>& tokens, DocArena& arena)
       : source_(source), arena_(arena) {
+    arena_.reserve(tokens.size(), source.size());
     sig_tokens_.reserve(tokens.size());
     after_.reserve(tokens.size());
     std::optional<size_t> previous;
@@ -143,13 +144,13 @@ class Builder {
 
   // The module's leading comments, each on its own line.
   DocId leading_comments() {
-    std::vector<DocId> parts;
+    DocIds parts;
     for (const auto& c : leading_) parts.push_back(arena_.own_line_comment(normalize_comment(c.token->text(source_))));
     return arena_.concat(std::move(parts));
   }
 
   DocId statement(const Expr& e) {
-    std::vector<DocId> parts{expr(e)};
+    DocIds parts{expr(e)};
     while (peek_op(Op::kSemicolon)) parts.push_back(comments_only(cursor_++));
     return arena_.concat(std::move(parts));
   }
@@ -174,6 +175,7 @@ class Builder {
   size_t deepest() const { return deepest_; }
 
   bool has_error() const { return !error_.empty(); }
+  bool has_leading_comments() const { return !leading_.empty(); }
   const std::string& error() const { return error_; }
 
   std::expected<void, std::string> finish() const {
@@ -192,7 +194,7 @@ class Builder {
   };
   struct Open {
     DocId head;                  // the bracket and a comment ending its line
-    std::vector<DocId> own_line; // comments on lines of their own after it
+    DocIds own_line; // comments on lines of their own after it
   };
 
   void fail(std::string message) {
@@ -215,7 +217,7 @@ class Builder {
   }
 
   DocId comments_only(size_t index) {
-    std::vector<DocId> parts;
+    DocIds parts;
     for (const auto& c : after_[index]) parts.push_back(comment_doc(c));
     return arena_.concat(std::move(parts));
   }
@@ -244,7 +246,7 @@ class Builder {
       return {arena_.text(""), {}};
     }
     ++cursor_;
-    std::vector<DocId> head{arena_.text(sig_tokens_[index]->text(source_))};
+    DocIds head{arena_.text(sig_tokens_[index]->text(source_))};
     Open open{0, {}};
     for (const auto& c : after_[index]) {
       (c.same_line ? head : open.own_line).push_back(comment_doc(c));
@@ -264,7 +266,7 @@ class Builder {
                   bool may_add_comma) {
     Open o = open_tok(open);
     ++brackets_;
-    std::vector<DocId> inner{arena_.soft_line()};
+    DocIds inner{arena_.soft_line()};
     inner.insert(inner.end(), o.own_line.begin(), o.own_line.end());
     for (size_t i = 0; i < n && error_.empty(); ++i) {
       inner.push_back(item(i));
@@ -281,7 +283,7 @@ class Builder {
       }
     }
     --brackets_;
-    std::vector<DocId> parts{o.head, arena_.indent(std::move(inner)), arena_.soft_line(), tok(close)};
+    DocIds parts{o.head, arena_.indent(std::move(inner)), arena_.soft_line(), tok(close)};
     if (magic && written_trailing_comma) parts.push_back(arena_.break_parent());
     return arena_.group(std::move(parts));
   }
@@ -305,8 +307,8 @@ class Builder {
   // outside the written ones, are laid out as if written there too.
   DocId parenthesized(const Expr& e, uint16_t outer = 0) {
     const uint16_t count = static_cast<uint16_t>(e.paren_count + outer);
-    std::vector<DocId> heads;
-    std::vector<DocId> own_line;
+    DocIds heads;
+    DocIds own_line;
     for (uint16_t i = 0; i < count; ++i) {
       Open o = i < outer ? Open{arena_.concat({arena_.text("(")}), {}} : open_tok(Op::kLParen);
       heads.push_back(o.head);
@@ -317,7 +319,7 @@ class Builder {
       }
     }
     // The closing parentheses, the written ones first.
-    const auto close = [&](std::vector<DocId>& parts) {
+    const auto close = [&](DocIds& parts) {
       for (uint16_t i = 0; i < count; ++i) {
         parts.push_back(i < e.paren_count ? tok(Op::kRParen) : arena_.text(")"));
       }
@@ -331,10 +333,10 @@ class Builder {
       close(heads);
       return arena_.concat(std::move(heads));
     }
-    std::vector<DocId> inner{arena_.soft_line()};
+    DocIds inner{arena_.soft_line()};
     inner.insert(inner.end(), own_line.begin(), own_line.end());
     inner.push_back(content);
-    std::vector<DocId> parts{arena_.concat(std::move(heads)), arena_.indent(std::move(inner)),
+    DocIds parts{arena_.concat(std::move(heads)), arena_.indent(std::move(inner)),
                              arena_.soft_line()};
     close(parts);
     return arena_.group(std::move(parts));
@@ -413,7 +415,7 @@ class Builder {
         return tok();
       case ps::ExprKind::kAttribute: {
         const auto& a = *e.as<ps::Attribute>();
-        std::vector<DocId> parts{expr(*a.value)};
+        DocIds parts{expr(*a.value)};
         const auto* number = a.value->as<ps::NumberLiteral>();
         // "1 .real": without the blank the dot would join the number.
         if (number && a.value->paren_count == 0 && number->kind == ps::NumberKind::kInteger) {
@@ -450,7 +452,7 @@ class Builder {
   }
 
   DocId bare_tuple(const ps::Tuple& t) {
-    std::vector<DocId> parts;
+    DocIds parts;
     for (size_t i = 0; i < t.elements.size(); ++i) {
       parts.push_back(expr(t.elements[i]));
       if (i + 1 < t.elements.size()) {
@@ -463,7 +465,7 @@ class Builder {
   }
 
   DocId bool_op(const ps::BoolOp& b) {
-    std::vector<DocId> parts;
+    DocIds parts;
     for (size_t i = 0; i < b.values.size(); ++i) {
       if (i > 0) {
         parts.push_back(line());
@@ -495,7 +497,7 @@ class Builder {
       first = bin->left.get();
     }
     if (right_operands.empty()) right_operands.push_back(b.right.get()), first = b.left.get();
-    std::vector<DocId> parts{expr(*first)};
+    DocIds parts{expr(*first)};
     for (auto it = right_operands.rbegin(); it != right_operands.rend(); ++it) {
       parts.push_back(line());
       parts.push_back(tok());
@@ -506,7 +508,7 @@ class Builder {
   }
 
   DocId compare(const ps::Compare& c) {
-    std::vector<DocId> parts{expr(*c.left)};
+    DocIds parts{expr(*c.left)};
     for (size_t i = 0; i < c.ops.size(); ++i) {
       parts.push_back(line());
       parts.push_back(tok());
@@ -521,7 +523,7 @@ class Builder {
   }
 
   DocId lambda(const ps::Lambda& l) {
-    std::vector<DocId> parts{tok(Op::kNone, "lambda")};
+    DocIds parts{tok(Op::kNone, "lambda")};
     std::vector<const Expr*> defaults;
     for (const auto* group : {&l.parameters.posonly, &l.parameters.args, &l.parameters.kwonly}) {
       for (const auto& p : *group) {
@@ -555,7 +557,7 @@ class Builder {
   DocId comprehension(Op open, Op close, F&& element, const std::vector<ps::Comprehension>& generators) {
     Open o = open_tok(open);
     ++brackets_;
-    std::vector<DocId> inner{arena_.soft_line()};
+    DocIds inner{arena_.soft_line()};
     inner.insert(inner.end(), o.own_line.begin(), o.own_line.end());
     inner.push_back(element());
     for (const auto& g : generators) {
@@ -637,7 +639,7 @@ class Builder {
   DocId slice(const ps::Slice& s) {
     const bool spaced = !is_simple_slice_operand(s.lower.get()) || !is_simple_slice_operand(s.upper.get()) ||
                         !is_simple_slice_operand(s.step.get());
-    std::vector<DocId> parts;
+    DocIds parts;
     if (s.lower) parts.push_back(expr(*s.lower));
     auto colon = [&](const Expr* before, const Expr* after) {
       if (spaced && before) parts.push_back(space());
@@ -658,7 +660,7 @@ class Builder {
   // String literals are kept as written; implicitly concatenated pieces may
   // go on lines of their own.
   DocId string_parts(const std::vector<ps::StringPart>& parts) {
-    std::vector<DocId> docs;
+    DocIds docs;
     for (size_t i = 0; i < parts.size(); ++i) {
       const auto& part = parts[i];
       if (i > 0) docs.push_back(line());
@@ -790,7 +792,8 @@ namespace {
 
 // Appends one printed statement as a module holds it.
 void append_statement(std::string& out, std::string printed) {
-  out += printed;
+  if (out.empty()) out = std::move(printed);
+  else out += printed;
   while (!out.empty() && out.back() == ' ') out.pop_back();
   if (!out.empty() && out.back() != '\n') out += '\n';
 }
@@ -839,7 +842,11 @@ std::expected<std::string, std::string> format_parsed_module(std::string_view so
                                                              const PythonFormatOptions& options) {
   DocArena arena;
   Builder builder(source, parsed.tokens, arena);
-  std::string out = arena.print(builder.leading_comments(), options.line_width, options.indent_width);
+  // Without leading comments the first print would be empty.
+  std::string out;
+  if (builder.has_leading_comments()) {
+    out = arena.print(builder.leading_comments(), options.line_width, options.indent_width);
+  }
   for (const Expr& statement : parsed.statements) {
     const DocId doc = builder.statement(statement);
     if (builder.has_error()) return std::unexpected(builder.error());
@@ -855,7 +862,11 @@ std::optional<std::string> format_wrapped_expression(std::string_view source,
   if (!fits_wrapped_bounds(source, parsed)) return std::nullopt;
   DocArena arena;
   Builder builder(source, parsed.tokens, arena);
-  std::string out = arena.print(builder.leading_comments(), options.line_width, options.indent_width);
+  // Without leading comments the first print would be empty.
+  std::string out;
+  if (builder.has_leading_comments()) {
+    out = arena.print(builder.leading_comments(), options.line_width, options.indent_width);
+  }
   const DocId doc = builder.wrapped_call(parsed.expression);
   if (builder.has_error() || builder.deepest() > kWrappedMaxDepth) return std::nullopt;
   append_statement(out, arena.print(doc, options.line_width, options.indent_width));

@@ -72,6 +72,7 @@ bool is_blank_text(const TemplateElement& element) {
 std::vector<Span> significant_spans(const std::vector<TemplateElement>& elements,
                                     std::string_view nested) {
   std::vector<Span> spans;
+  spans.reserve(elements.size());
   for (const TemplateElement& element : elements) {
     const Span span = element_span(element);
     if (span.start <= span.end && span.end <= nested.size() &&
@@ -147,6 +148,7 @@ std::expected<BodySuppression, FormatError> suppress_body(
     const std::vector<const Comment*>& body_comments, uint32_t start, uint32_t end, uint32_t base,
     bool enabled, std::vector<ProtectedRange>& protected_ranges) {
   std::vector<Entry> entries;
+  entries.reserve(elements.size() + body_comments.size());
   for (size_t i = 0; i < elements.size(); ++i) entries.push_back({element_span(elements[i]), i});
   for (const Comment* comment : body_comments) entries.push_back({token_span(comment->token), 0, comment});
   sort_entries(entries);
@@ -237,6 +239,7 @@ std::expected<std::vector<bool>, FormatError> suppress_start_tag(
     uint32_t delimiter_start, uint32_t base, bool enabled,
     std::vector<ProtectedRange>& protected_ranges) {
   std::vector<Entry> entries;
+  entries.reserve(tag.attrs.size() + comments.size());
   for (size_t i = 0; i < tag.attrs.size(); ++i) entries.push_back({token_span(tag.attrs[i].token), i});
   for (const Comment* comment : comments) entries.push_back({token_span(comment->token), 0, comment});
   sort_entries(entries);
