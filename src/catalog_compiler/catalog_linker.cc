@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -28,8 +29,18 @@ struct BundleLine {
   size_t rank = 0;
 };
 
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+// Hashed by internal id: an ordered map of tens of thousands of lines
+// spends its lookups on cache misses, more of them the larger it grows.
+// The lines are put in id order once, when the texts are joined; the
+// entries stay in place as the map grows.
 using BundleEntries =
-    std::map<std::string, std::map<std::string, BundleLine, std::less<>>, std::less<>>;
+    std::map<std::string, std::unordered_map<std::string, BundleLine, TextHash, std::equal_to<>>,
+             std::less<>>;
 
 // A generated operation waiting for its place in the final bundle text.
 struct Candidate {
@@ -214,15 +225,23 @@ class Linker {
   StringMap artifacts() {
     StringMap artifacts;
     size_t rank = 0;
+    std::vector<std::pair<std::string_view, BundleLine*>> ordered;
     for (auto& [locale, lines] : bundles_) {
       size_t size = 0;
-      for (const auto& [id, entry] : lines) size += entry.line.size();
+      ordered.clear();
+      ordered.reserve(lines.size());
+      for (auto& [id, entry] : lines) {
+        size += entry.line.size();
+        ordered.emplace_back(id, &entry);
+      }
+      std::sort(ordered.begin(), ordered.end(),
+                [](const auto& a, const auto& b) { return a.first < b.first; });
       std::string text;
       text.reserve(size);
-      for (auto& [id, entry] : lines) {
-        entry.offset = text.size();
-        entry.rank = rank++;
-        text += entry.line;
+      for (auto& [id, entry] : ordered) {
+        entry->offset = text.size();
+        entry->rank = rank++;
+        text += entry->line;
       }
       artifacts.emplace(locale, std::move(text));
     }
