@@ -99,9 +99,11 @@ class Linker {
         return checked;
       if (auto checked = check_required_slots(graph_, key, *resolution, contract); !checked)
         return checked;
-      if (auto linked = link_messages(*resolution); !linked) return linked;
+      std::string internal_id;
+      if (auto linked = link_messages(key, *resolution, internal_id); !linked) return linked;
       if (auto linked = link_terms(key, *resolution); !linked) return linked;
-      auto entry = manifest_entry(key, *resolution, std::move(*interface), std::move(contract));
+      auto entry = manifest_entry(key, *resolution, std::move(internal_id), std::move(*interface),
+                                  std::move(contract));
       if (!entry) return std::unexpected(std::move(entry.error()));
       manifest.insert_or_assign(display_output_key(key), std::move(*entry));
       ++linked_;
@@ -295,7 +297,10 @@ class Linker {
     }
   }
 
-  I18nResult<void> link_messages(const OutputResolution& resolution) {
+  // Links the messages the output reaches; `output_id` receives the
+  // internal id of the output's own message.
+  I18nResult<void> link_messages(const OutputKey& output, const OutputResolution& resolution,
+                                 std::string& output_id) {
     for (const auto& [key, index] : resolution.messages) {
       auto table = owner_source_parameter_table(graph_, key);
       if (!table) return std::unexpected(std::move(table.error()));
@@ -308,6 +313,7 @@ class Linker {
                                 kMessageCollision);
       if (!entered) return std::unexpected(std::move(entered.error()));
       add_candidates(*compiled, key, id, index, resolution.bundle_locale, *entered);
+      if (key == output) output_id = std::move(id);
     }
     return {};
   }
@@ -317,7 +323,7 @@ class Linker {
     for (const auto& [index, term] : resolution.terms) {
       const CatalogInput& catalog = graph_.catalogs[index];
       const fluent::Pattern& pattern = catalog.parsed->terms.at(term).value;
-      std::string id = internal_term_id(resolution.bundle_locale, term, catalog.record);
+      const std::string& id = term_id(resolution.bundle_locale, term, index);
       auto compiled = compile_pattern(pattern, output, index, resolution, graph_, kNoParameters);
       if (!compiled) return std::unexpected(std::move(compiled.error()));
       auto entered = enter_line(resolution.bundle_locale, id, id + " = " + compiled->text + "\n",
@@ -328,8 +334,17 @@ class Linker {
     return {};
   }
 
+  // Every output that uses a term names it alike: its id is digested once.
+  const std::string& term_id(const std::string& bundle_locale, const std::string& term,
+                             size_t catalog) {
+    auto [it, inserted] = term_ids_.try_emplace(std::tuple(bundle_locale, term, catalog));
+    if (inserted) it->second = internal_term_id(bundle_locale, term, graph_.catalogs[catalog].record);
+    return it->second;
+  }
+
   I18nResult<ManifestEntry> manifest_entry(const OutputKey& key, const OutputResolution& resolution,
-                                           ParameterInterface interface, Contract contract) const {
+                                           std::string internal_id, ParameterInterface interface,
+                                           Contract contract) const {
     const CatalogInput& selected = graph_.catalogs[resolution.messages.at(key)];
     const PackageSpec& owner = graph_.packages.at(graph_.owners.at(key.id));
     auto owner_index = check_owner_source_outputs(graph_, key);
@@ -346,7 +361,7 @@ class Linker {
     entry.definition_line = at.line;
     entry.definition_column = at.column;
     entry.bundle_locale = resolution.bundle_locale;
-    entry.internal_id = internal_message_id(resolution.bundle_locale, key, selected.record);
+    entry.internal_id = std::move(internal_id);
     entry.contract = std::move(contract);
     for (auto& [name, metadata] : interface) entry.interface.emplace(name, std::move(metadata));
     entry.selected_layer = selected.record.layer;
@@ -371,6 +386,7 @@ class Linker {
   const std::map<std::string_view, size_t>* catalog_by_key_ = nullptr;
   const std::set<std::string, std::less<>>* left_out_ = nullptr;
   size_t linked_ = 0;
+  std::map<std::tuple<std::string, std::string, size_t>, std::string> term_ids_;
 };
 
 void add_digest_text(std::string& input, std::string_view text) {
