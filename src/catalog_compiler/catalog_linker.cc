@@ -81,12 +81,13 @@ class Linker {
   // The bundles whose source-map entries the result leaves out.
   void leave_out(const std::set<std::string, std::less<>>* bundles) { left_out_ = bundles; }
 
-  // Links every output for the locale; with a record, notes what it enters.
+  // Links every output for the locale; with a record and the
+  // catalog_cache_key of every catalog by index, notes what it enters.
   I18nResult<void> link_locale(const CandidateLocales& chain, const std::vector<OutputKey>& outputs,
                                LocaleManifest& manifest, LinkedLocale* record = nullptr,
                                const std::vector<std::string>* catalog_keys = nullptr) {
     recording_ = record;
-    catalog_keys_ = catalog_keys;
+    if (record) record->catalog_keys = *catalog_keys;
     const size_t linked_before = linked_;
     const size_t candidates_before = candidates_.size();
     for (const OutputKey& key : outputs) {
@@ -197,7 +198,8 @@ class Linker {
       }
       for (const LinkedLocale::Mapped& mapped : run.record->mapped) {
         if (is_left_out(mapped.generated_locale)) continue;
-        const CatalogRecord& catalog = graph_.catalogs[catalog_by_key_->at(mapped.catalog_key)].record;
+        const CatalogRecord& catalog =
+            graph_.catalogs[catalog_by_key_->at(run.record->catalog_keys[mapped.catalog])].record;
         replayed.push_back(Candidate{mapped.output, mapped.internal_id, &catalog,
                                      mapped.generated_locale, mapped.segment,
                                      find_entry(mapped.generated_locale, mapped.internal_id)});
@@ -292,8 +294,7 @@ class Linker {
       candidates_.push_back(
           Candidate{display_output_key(output), id, &catalog, locale, segment, entry});
       if (recording_)
-        recording_->mapped.push_back({candidates_.back().output, id, (*catalog_keys_)[index],
-                                      locale, segment});
+        recording_->mapped.push_back({candidates_.back().output, id, index, locale, segment});
     }
   }
 
@@ -370,10 +371,7 @@ class Linker {
   }
 
   const ProjectGraph& graph_;
-  // While a locale is recorded: its record, and the catalog_cache_key of
-  // every catalog by index.
-  LinkedLocale* recording_ = nullptr;
-  const std::vector<std::string>* catalog_keys_ = nullptr;
+  LinkedLocale* recording_ = nullptr;  // while a locale is recorded
   BundleEntries bundles_;
   std::vector<Candidate> candidates_;
   // The candidates in the order they were met: runs of candidates_, and the
