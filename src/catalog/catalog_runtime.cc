@@ -235,6 +235,9 @@ I18nResult<CatalogRuntime> runtime_of(CompileResult result, bool check_revision,
     runtime.manifest.emplace(locale, SharedLocaleManifest(std::move(shared)));
   }
   runtime.artifacts = std::move(result.artifacts);
+  size_t outputs_count = 0;
+  for (const auto& [locale, outputs] : runtime.manifest) outputs_count += outputs.size();
+  runtime.plans.reserve(outputs_count);
   for (const auto& [locale, outputs] : runtime.manifest) {
     for (const auto& [output, entry] : outputs) {
       const RuntimeBundle& bundle = *runtime.bundles.at(entry.bundle_locale);

@@ -87,11 +87,13 @@ struct CatalogRuntime {
   // into manifest; the plans stay in place when the runtime is moved, and
   // are shared, with their bundle, by a later runtime. An output that a
   // later runtime takes over whole holds its plan through prepared_plans.
+  // Hashed: an ordered map of tens of thousands of messages spends its
+  // lookups on cache misses, more of them the larger it grows.
   struct MadePlan {
     const StringMap* contract;
     std::shared_ptr<const MessagePlan> plan;
   };
-  std::map<const fluent::Message*, std::vector<MadePlan>> plans;
+  std::unordered_map<const fluent::Message*, std::vector<MadePlan>> plans;
   // By index of `prepared`: the plan the output holds (null: none), which
   // a later runtime takes over with the output.
   std::vector<std::shared_ptr<const MessagePlan>> prepared_plans;

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -28,8 +29,18 @@ struct BundleLine {
   size_t rank = 0;
 };
 
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+// Hashed by internal id: an ordered map of tens of thousands of lines
+// spends its lookups on cache misses, more of them the larger it grows.
+// The lines are put in id order once, when the texts are joined; the
+// entries stay in place as the map grows.
 using BundleEntries =
-    std::map<std::string, std::map<std::string, BundleLine, std::less<>>, std::less<>>;
+    std::map<std::string, std::unordered_map<std::string, BundleLine, TextHash, std::equal_to<>>,
+             std::less<>>;
 
 // A generated operation waiting for its place in the final bundle text.
 struct Candidate {
@@ -70,12 +81,13 @@ class Linker {
   // The bundles whose source-map entries the result leaves out.
   void leave_out(const std::set<std::string, std::less<>>* bundles) { left_out_ = bundles; }
 
-  // Links every output for the locale; with a record, notes what it enters.
+  // Links every output for the locale; with a record and the
+  // catalog_cache_key of every catalog by index, notes what it enters.
   I18nResult<void> link_locale(const CandidateLocales& chain, const std::vector<OutputKey>& outputs,
                                LocaleManifest& manifest, LinkedLocale* record = nullptr,
                                const std::vector<std::string>* catalog_keys = nullptr) {
     recording_ = record;
-    catalog_keys_ = catalog_keys;
+    if (record) record->catalog_keys = *catalog_keys;
     const size_t linked_before = linked_;
     const size_t candidates_before = candidates_.size();
     for (const OutputKey& key : outputs) {
@@ -88,9 +100,11 @@ class Linker {
         return checked;
       if (auto checked = check_required_slots(graph_, key, *resolution, contract); !checked)
         return checked;
-      if (auto linked = link_messages(*resolution); !linked) return linked;
+      std::string internal_id;
+      if (auto linked = link_messages(key, *resolution, internal_id); !linked) return linked;
       if (auto linked = link_terms(key, *resolution); !linked) return linked;
-      auto entry = manifest_entry(key, *resolution, std::move(*interface), std::move(contract));
+      auto entry = manifest_entry(key, *resolution, std::move(internal_id), std::move(*interface),
+                                  std::move(contract));
       if (!entry) return std::unexpected(std::move(entry.error()));
       manifest.insert_or_assign(display_output_key(key), std::move(*entry));
       ++linked_;
@@ -184,7 +198,8 @@ class Linker {
       }
       for (const LinkedLocale::Mapped& mapped : run.record->mapped) {
         if (is_left_out(mapped.generated_locale)) continue;
-        const CatalogRecord& catalog = graph_.catalogs[catalog_by_key_->at(mapped.catalog_key)].record;
+        const CatalogRecord& catalog =
+            graph_.catalogs[catalog_by_key_->at(run.record->catalog_keys[mapped.catalog])].record;
         replayed.push_back(Candidate{mapped.output, mapped.internal_id, &catalog,
                                      mapped.generated_locale, mapped.segment,
                                      find_entry(mapped.generated_locale, mapped.internal_id)});
@@ -214,15 +229,23 @@ class Linker {
   StringMap artifacts() {
     StringMap artifacts;
     size_t rank = 0;
+    std::vector<std::pair<std::string_view, BundleLine*>> ordered;
     for (auto& [locale, lines] : bundles_) {
       size_t size = 0;
-      for (const auto& [id, entry] : lines) size += entry.line.size();
+      ordered.clear();
+      ordered.reserve(lines.size());
+      for (auto& [id, entry] : lines) {
+        size += entry.line.size();
+        ordered.emplace_back(id, &entry);
+      }
+      std::sort(ordered.begin(), ordered.end(),
+                [](const auto& a, const auto& b) { return a.first < b.first; });
       std::string text;
       text.reserve(size);
-      for (auto& [id, entry] : lines) {
-        entry.offset = text.size();
-        entry.rank = rank++;
-        text += entry.line;
+      for (auto& [id, entry] : ordered) {
+        entry->offset = text.size();
+        entry->rank = rank++;
+        text += entry->line;
       }
       artifacts.emplace(locale, std::move(text));
     }
@@ -271,12 +294,14 @@ class Linker {
       candidates_.push_back(
           Candidate{display_output_key(output), id, &catalog, locale, segment, entry});
       if (recording_)
-        recording_->mapped.push_back({candidates_.back().output, id, (*catalog_keys_)[index],
-                                      locale, segment});
+        recording_->mapped.push_back({candidates_.back().output, id, index, locale, segment});
     }
   }
 
-  I18nResult<void> link_messages(const OutputResolution& resolution) {
+  // Links the messages the output reaches; `output_id` receives the
+  // internal id of the output's own message.
+  I18nResult<void> link_messages(const OutputKey& output, const OutputResolution& resolution,
+                                 std::string& output_id) {
     for (const auto& [key, index] : resolution.messages) {
       auto table = owner_source_parameter_table(graph_, key);
       if (!table) return std::unexpected(std::move(table.error()));
@@ -289,6 +314,7 @@ class Linker {
                                 kMessageCollision);
       if (!entered) return std::unexpected(std::move(entered.error()));
       add_candidates(*compiled, key, id, index, resolution.bundle_locale, *entered);
+      if (key == output) output_id = std::move(id);
     }
     return {};
   }
@@ -298,7 +324,7 @@ class Linker {
     for (const auto& [index, term] : resolution.terms) {
       const CatalogInput& catalog = graph_.catalogs[index];
       const fluent::Pattern& pattern = catalog.parsed->terms.at(term).value;
-      std::string id = internal_term_id(resolution.bundle_locale, term, catalog.record);
+      const std::string& id = term_id(resolution.bundle_locale, term, index);
       auto compiled = compile_pattern(pattern, output, index, resolution, graph_, kNoParameters);
       if (!compiled) return std::unexpected(std::move(compiled.error()));
       auto entered = enter_line(resolution.bundle_locale, id, id + " = " + compiled->text + "\n",
@@ -309,8 +335,17 @@ class Linker {
     return {};
   }
 
+  // Every output that uses a term names it alike: its id is digested once.
+  const std::string& term_id(const std::string& bundle_locale, const std::string& term,
+                             size_t catalog) {
+    auto [it, inserted] = term_ids_.try_emplace(std::tuple(bundle_locale, term, catalog));
+    if (inserted) it->second = internal_term_id(bundle_locale, term, graph_.catalogs[catalog].record);
+    return it->second;
+  }
+
   I18nResult<ManifestEntry> manifest_entry(const OutputKey& key, const OutputResolution& resolution,
-                                           ParameterInterface interface, Contract contract) const {
+                                           std::string internal_id, ParameterInterface interface,
+                                           Contract contract) const {
     const CatalogInput& selected = graph_.catalogs[resolution.messages.at(key)];
     const PackageSpec& owner = graph_.packages.at(graph_.owners.at(key.id));
     auto owner_index = check_owner_source_outputs(graph_, key);
@@ -327,7 +362,7 @@ class Linker {
     entry.definition_line = at.line;
     entry.definition_column = at.column;
     entry.bundle_locale = resolution.bundle_locale;
-    entry.internal_id = internal_message_id(resolution.bundle_locale, key, selected.record);
+    entry.internal_id = std::move(internal_id);
     entry.contract = std::move(contract);
     for (auto& [name, metadata] : interface) entry.interface.emplace(name, std::move(metadata));
     entry.selected_layer = selected.record.layer;
@@ -336,10 +371,7 @@ class Linker {
   }
 
   const ProjectGraph& graph_;
-  // While a locale is recorded: its record, and the catalog_cache_key of
-  // every catalog by index.
-  LinkedLocale* recording_ = nullptr;
-  const std::vector<std::string>* catalog_keys_ = nullptr;
+  LinkedLocale* recording_ = nullptr;  // while a locale is recorded
   BundleEntries bundles_;
   std::vector<Candidate> candidates_;
   // The candidates in the order they were met: runs of candidates_, and the
@@ -352,6 +384,7 @@ class Linker {
   const std::map<std::string_view, size_t>* catalog_by_key_ = nullptr;
   const std::set<std::string, std::less<>>* left_out_ = nullptr;
   size_t linked_ = 0;
+  std::map<std::tuple<std::string, std::string, size_t>, std::string> term_ids_;
 };
 
 void add_digest_text(std::string& input, std::string_view text) {

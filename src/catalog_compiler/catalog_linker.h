@@ -44,11 +44,14 @@ struct LinkedLocale {
   struct Mapped {
     std::string output;
     std::string internal_id;
-    std::string catalog_key;  // catalog_cache_key of the catalog mapped into
+    size_t catalog;  // the catalog mapped into, by index of catalog_keys
     std::string generated_locale;
     SourceMapSegment segment;
   };
   std::string digest;
+  // The catalog_cache_key of every catalog of the compile that linked the
+  // locale, by the catalog's index then: indexes change between compiles.
+  std::vector<std::string> catalog_keys;
   std::vector<Line> lines;      // in the order they were entered
   std::vector<Mapped> mapped;   // source-map candidates, in order
   size_t linked = 0;

@@ -237,9 +237,13 @@ struct SlotWalk {
 
 std::string id_digest_prefix(std::string_view head, std::string_view locale, std::string_view name,
                              const CatalogRecord& catalog) {
-  std::string input(head);
-  for (std::string_view part : {locale, name, std::string_view(catalog.package),
-                                std::string_view(catalog.layer), std::string_view(catalog.path)}) {
+  const std::string_view parts[] = {locale, name, catalog.package, catalog.layer, catalog.path};
+  size_t size = head.size();
+  for (std::string_view part : parts) size += 1 + part.size();
+  std::string input;
+  input.reserve(size);
+  input += head;
+  for (std::string_view part : parts) {
     input.push_back('\0');
     input += part;
   }
