@@ -1,13 +1,16 @@
 // Compiles a generated project (one package, a source locale and two
 // translations, messages with variables, plural selects, references and a
 // private term) cold, then again on the same compiler, where every catalog
-// is reused from the cache.
+// is reused from the cache, then alternately with and without one changed
+// translation, where one catalog is parsed again and one locale relinked.
 //
-//   build/bench/bench/catalog_compiler_bench [messages]
+//   build/bench/bench/catalog_compiler_bench [messages] [changed rounds]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "catalog_compiler/catalog_compiler.h"
 #include "common/json_writer.h"
@@ -27,7 +30,8 @@ std::string catalog_source(int messages, const char* greeting, bool declare) {
   return source;
 }
 
-std::string request(int messages) {
+// With `edited`, the first translation's greeting carries one more letter.
+std::string request(int messages, bool edited = false) {
   dravo::json::Writer w;
   w.begin_object();
   w.uint_field("schema_version", 1);
@@ -45,7 +49,9 @@ std::string request(int messages) {
     w.key("precedence");
     w.uint(0);
     w.string_field("locale", locale);
-    w.string_field("source", catalog_source(messages, greeting, greeting[0] == 'H' && greeting[1] == 'e'));
+    std::string source = catalog_source(messages, greeting, greeting[0] == 'H' && greeting[1] == 'e');
+    if (edited && locale == std::string_view("de")) source.replace(source.find("Hallo"), 5, "Hallo!");
+    w.string_field("source", source);
     w.end_object();
   }
   w.end_array();
@@ -63,7 +69,9 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 
 int main(int argc, char** argv) {
   const int messages = argc > 1 ? std::atoi(argv[1]) : 300;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 0;
   const std::string text = request(messages);
+  const std::string edited = request(messages, true);
   dravo::i18n::CatalogCompiler compiler;
   for (const char* label : {"cold", "cached"}) {
     auto start = std::chrono::steady_clock::now();
@@ -76,5 +84,25 @@ int main(int argc, char** argv) {
     std::printf("%-6s %d messages x 3 locales: %.3f s, %zu bytes\n", label, messages, elapsed,
                 compiled->artifact_json.size());
   }
+  if (rounds <= 0) return 0;
+  // Best times, beside a first compile's best on new compilers in the same
+  // run: the machine may be busy.
+  double changed = 1e9, first = 1e9;
+  for (int round = 0; round < rounds; ++round) {
+    auto start = std::chrono::steady_clock::now();
+    if (auto compiled = compiler.compile(round % 2 == 0 ? edited : text); !compiled) {
+      std::fprintf(stderr, "compile failed: %s\n", compiled.error().message.c_str());
+      return 1;
+    }
+    changed = std::min(changed, seconds_since(start));
+    if (round % 4 == 0) {
+      dravo::i18n::CatalogCompiler fresh;
+      start = std::chrono::steady_clock::now();
+      (void)fresh.compile(text);
+      first = std::min(first, seconds_since(start));
+    }
+  }
+  std::printf("changed %d messages x 3 locales: %.3f s, first compile %.3f s (%.2fx)\n", messages,
+              changed, first, first / changed);
   return 0;
 }

@@ -58,6 +58,9 @@ PLURAL_CALLS = [("files", None, {"n": ("int", "12345")})]
 SELECT_CALLS = [("liked", None, {"gender": ("str", "female")})]
 TERM_CALLS = [("synced", None, {})]
 ATTRIBUTE_CALLS = [("login", "title", {})]
+# How many times each format row's calls are made in one timed run.
+REPEATS = 100
+
 MIXED_CALLS = [
     ("welcome", None, {"name": ("str", "Ann")}),
     ("emails", None, {"count": ("int", "0")}),
@@ -140,6 +143,9 @@ def format_rows(settings, compiled):
                     for m, a, values in calls]
         return lambda: [compiled.format("en", m, args, a) for m, args, a in prepared]
 
+    # Each run makes its calls REPEATS times over: a run's own cost (calling
+    # the lambda, making the list) is about as much as one whole call of
+    # either library, and would otherwise be most of a one-call row.
     rows = []
     for label, calls, figure in (("text with a variable", TEXT_CALLS, native["text"]),
                                  ("plural with NUMBER", PLURAL_CALLS, native["plural"]),
@@ -148,12 +154,15 @@ def format_rows(settings, compiled):
                                  ("attribute with a term", ATTRIBUTE_CALLS, None),
                                  ("selects, terms, attributes", MIXED_CALLS, None)):
         workload = f"CompiledCatalog.format, {label}"
-        size = f"{len(calls)} call{'s' if len(calls) > 1 else ''}"
-        mine = attempt(lambda: measure(settings, ours(calls), len(calls)))
+        size = f"{len(calls)} call{'s' if len(calls) > 1 else ''} x {REPEATS}"
+        repeated = calls * REPEATS
+        mine = attempt(lambda: measure(settings, ours(repeated), len(repeated)))
         rows.append(Row(workload, size, mine, "fluent.runtime FluentBundle.format_pattern",
-                        attempt(lambda: measure(settings, fluent_runtime(calls), len(calls))), figure))
+                        attempt(lambda: measure(settings, fluent_runtime(repeated), len(repeated))),
+                        figure))
         rows.append(Row(workload, size, mine, "fluent_compiler FluentBundle.format",
-                        attempt(lambda: measure(settings, fluent_compiler(calls), len(calls))), figure))
+                        attempt(lambda: measure(settings, fluent_compiler(repeated), len(repeated))),
+                        figure))
     # The native benchmark's catalog holds 2,000 messages, and the cost of a
     # rich resolution depends on the catalog's size: the row is shown at both.
     no_peer = Unavailable("no peer resolves rich messages")

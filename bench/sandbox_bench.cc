@@ -1,6 +1,6 @@
 // Sandboxes a corpus of template expressions.
 //
-//   sandbox_bench [expressions.txt [passes]]
+//   sandbox_bench [expressions.txt [passes [only]]]
 //
 // The corpus is one expression per line (the built-in one without an
 // argument: typical template expressions, from names to comprehensions and
@@ -9,7 +9,8 @@
 // records without a rewrite) and for the full rewrite to source text, the
 // best time of several rounds
 // over the whole corpus (passes over it per round, 200 by default), per
-// expression and per byte. bench/compare.py runs this beside the module's
+// expression and per byte; with `only` set to "source", only the full
+// rewrite runs (for profiling it alone). bench/compare.py runs this beside the module's
 // safe_eval on the same corpus.
 #include <algorithm>
 #include <chrono>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sandbox/transform.h"
@@ -87,7 +89,28 @@ int main(int argc, char** argv) {
     if (!dravo::sandbox::sandbox_source(e)) ++failures;
   }
   const int passes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 200;  // per round
+  const bool source_only = argc > 3 && std::string_view(argv[3]) == "source";
   size_t sink = 0;
+  // The full rewrite as the module's safe_eval runs it: into one buffer.
+  std::string text;
+  const double full = best_seconds(
+      [&] {
+        for (int i = 0; i < passes; ++i) {
+          for (const std::string& e : corpus) {
+            sink += dravo::sandbox::write_sandbox_source(e, text) ? text.size() : 1;
+          }
+        }
+      },
+      10);
+  const double n = static_cast<double>(corpus.size()) * passes;
+  const double b = static_cast<double>(bytes) * passes;
+  std::printf("corpus: %zu expressions, %zu bytes, %zu refused\n", corpus.size(), bytes,
+              failures);
+  if (source_only) {
+    std::printf("sandbox_source:       %8.2f us/expression  %7.1f MB/s\n", full / n * 1e6,
+                b / full / 1e6);
+    return sink == 0 ? 1 : 0;
+  }
   const double transform = best_seconds(
       [&] {
         for (int i = 0; i < passes; ++i) {
@@ -108,20 +131,6 @@ int main(int argc, char** argv) {
         }
       },
       10);
-  const double full = best_seconds(
-      [&] {
-        for (int i = 0; i < passes; ++i) {
-          for (const std::string& e : corpus) {
-            auto out = dravo::sandbox::sandbox_source(e);
-            sink += out ? out->size() : 1;
-          }
-        }
-      },
-      10);
-  const double n = static_cast<double>(corpus.size()) * passes;
-  const double b = static_cast<double>(bytes) * passes;
-  std::printf("corpus: %zu expressions, %zu bytes, %zu refused\n", corpus.size(), bytes,
-              failures);
   std::printf("transform_expression: %8.2f us/expression  %7.1f MB/s\n", transform / n * 1e6,
               b / transform / 1e6);
   std::printf("analyze_expression:   %8.2f us/expression  %7.1f MB/s\n", analysis / n * 1e6,

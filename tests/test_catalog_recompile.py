@@ -201,3 +201,89 @@ def test_compile_link_unit_between_compiles():
     expected = model.compile(text)
     expected["linked_outputs"] = 15
     assert without_stats(again.artifact_json())[1] == expected
+
+
+# A project whose translations reach other locales through fallback chains:
+# de-CH falls back to de-AT, de-AT to de, and every locale to the source
+# locale en for what it lacks.
+CHAINED = ("de", "de-AT", "de-CH", "en", "fr")
+CHAINS = {"de-CH": ["de-AT"], "de-AT": ["de"]}
+DE_AT = "hello = Servus, { $name }!\n"
+
+
+def chained(de=DE, de_at=DE_AT, fr=FR, formats=None):
+    catalogs = [catalog("en", EN), catalog("de", de), catalog("fr", fr)]
+    if de_at is not None:
+        catalogs.append(catalog("de-AT", de_at))
+    body = json.loads(request(catalogs, locales=CHAINED, fallbacks=CHAINS))
+    if formats is not None:
+        body["formats"] = formats
+    return json.dumps(body)
+
+
+CHAINED_STEPS = [
+    ("first", chained()),
+    # Reaches de-AT and de-CH through their chains, not fr or en.
+    ("fallback translation edited", chained(de=DE.replace("Eine Datei", "1 Datei"))),
+    ("message removed where others fall back to it",
+     chained(de=DE.replace("about = Über { hello }\n", ""))),
+    ("message back", chained()),
+    ("locale's own catalog removed", chained(de_at=None)),
+    ("own catalog back, translation edited at the end of the chain",
+     chained(de_at=DE_AT.replace("Servus", "Grüezi"))),
+    ("translation removed where nothing falls back to it", chained(fr="hello = Bonjour, { $name } !\n")),
+    ("profile added", chained(formats={"number": {"plain": {}, "spare": {}}})),
+    ("profile back", chained()),
+    ("chains changed", request([catalog("en", EN), catalog("de", DE), catalog("fr", FR),
+                                catalog("de-AT", DE_AT)], locales=CHAINED,
+                               fallbacks={"de-CH": ["de"], "de-AT": ["fr"]})),
+    ("first again", chained()),
+]
+
+
+def formatted_chained(compiled):
+    name, n = json.dumps({"name": ["str", "Ann"]}), json.dumps({"n": ["int", "1"]})
+    out = []
+    for locale in CHAINED:
+        out.append(compiled.format(locale, "hello", name))
+        out.append(compiled.format(locale, "about", name))
+        out.append(compiled.format(locale, "about", "{}", "title"))
+        out.append(compiled.resolve_json(locale, "files", n))
+        out.append(compiled.resolve_rich_json(locale, "rich", "{}", '["link"]'))
+        out.append(compiled.browser_artifact_json(locale, json.dumps({"outputs": ["hello", "about"]})))
+    return out
+
+
+def test_recompiles_through_fallback_chains_give_what_a_new_compiler_gives():
+    kept, model = i18n.CatalogCompiler(), CacheModel()
+    earlier = []  # every catalog compiled so far, with what it gave then
+    for label, text in CHAINED_STEPS:
+        again = kept.compile(text)
+        fresh = i18n.CatalogCompiler().compile(text)
+        fresh_body, fresh_stats = without_stats(fresh.artifact_json())
+        expected = model.compile(text)
+        expected["linked_outputs"] = fresh_stats["linked_outputs"]
+        assert json.loads(again.artifact_json())["stats"] == expected, label
+        assert again.artifact_json() == fresh.artifact_json().replace(
+            json.dumps(fresh_stats, separators=(",", ":")),
+            json.dumps(expected, separators=(",", ":"))), label
+        assert again.revision == fresh.revision, label
+        assert formatted_chained(again) == formatted_chained(fresh), label
+        earlier.append((again, formatted_chained(fresh)))
+    # Catalogs of earlier compiles share parts with later ones and keep
+    # working after the compiler has moved on and been cleared.
+    kept.clear()
+    for compiled, then in earlier:
+        assert formatted_chained(compiled) == then
+
+
+def test_one_change_reaches_the_locales_that_fall_back_to_it():
+    compiler = i18n.CatalogCompiler()
+    compiler.compile(chained())
+    edited = compiler.compile(chained(de=DE.replace("Über", "Mehr über")))
+    name = json.dumps({"name": ["str", "Ann"]})
+    # A definition's references are resolved beside it, in de.
+    mehr, about = "Mehr über Hallo, \u2068Ann\u2069!", "About Hello, \u2068Ann\u2069!"
+    assert [edited.format(locale, "about", name) for locale in CHAINED] == [mehr] * 3 + [about] * 2
+    removed = compiler.compile(chained(de=DE.replace("about = Über { hello }\n", "")))
+    assert [removed.format(locale, "about", name) for locale in CHAINED] == [about] * 5

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <span>
 #include <tuple>
 #include <vector>
 
@@ -15,6 +19,7 @@
 #include "binding/i18n_error.h"
 #include "catalog/browser_artifact.h"
 #include "catalog/browser_parser_artifact.h"
+#include "catalog/message_plan.h"
 #include "catalog/message_resolution.h"
 #include "catalog/rich_resolution.h"
 #include "locale/currency_format.h"
@@ -33,6 +38,73 @@
 namespace dravo::binding {
 namespace {
 
+// The outputs that the latest format calls named, found again by the
+// identity of the str objects that named them: a program names its messages
+// with str constants, so the same objects come back call after call, and
+// comparing three pointers costs less than hashing and comparing the texts.
+// An entry holds a reference to each of its objects, so none of them can be
+// freed and its address taken by another object; a str never changes, so an
+// entry found by identity names the output it named when stored. A few
+// entries, each place holding the latest entry whose objects lead there.
+class OutputCache {
+ public:
+  class Entry {
+   public:
+    const i18n::PreparedOutput* output() const { return output_; }
+
+    // The form of the output's arguments as json.dumps writes them, when
+    // they have one. Made on the entry's second call, so that an output
+    // called once, as when a page shows many messages, does not pay for it.
+    const i18n::ArgsTemplate* args_template() {
+      if (calls_ < 2 && ++calls_ == 2) args_template_ = i18n::contract_args_template(*output_->entry);
+      return args_template_ ? &*args_template_ : nullptr;
+    }
+
+   private:
+    friend class OutputCache;
+    Ref locale_, message_id_, attribute_;
+    const i18n::PreparedOutput* output_ = nullptr;
+    int calls_ = 0;
+    std::optional<i18n::ArgsTemplate> args_template_;
+  };
+
+  // The entry of (locale, message id, attribute or null), or null when no
+  // entry holds these objects.
+  Entry* find(PyObject* locale, PyObject* message_id, PyObject* attribute) {
+    Entry& entry = entries_[place(locale, message_id, attribute)];
+    if (entry.message_id_.get() != message_id || entry.locale_.get() != locale ||
+        entry.attribute_.get() != attribute) {
+      return nullptr;
+    }
+    return &entry;
+  }
+
+  Entry& store(PyObject* locale, PyObject* message_id, PyObject* attribute,
+               const i18n::PreparedOutput* output) {
+    Entry& entry = entries_[place(locale, message_id, attribute)];
+    entry.locale_ = Ref::borrow(locale);
+    entry.message_id_ = Ref::borrow(message_id);
+    entry.attribute_ = Ref::borrow(attribute);
+    entry.output_ = output;
+    entry.calls_ = 0;
+    entry.args_template_.reset();
+    return entry;
+  }
+
+ private:
+  static constexpr size_t kEntries = 32;
+
+  static size_t place(PyObject* locale, PyObject* message_id, PyObject* attribute) {
+    // Objects are 16-byte aligned: the low bits carry nothing.
+    const auto bits = [](PyObject* object) { return reinterpret_cast<uintptr_t>(object) >> 4; };
+    const uintptr_t mixed = bits(message_id) * 0x9E3779B97F4A7C15ull ^ bits(locale) ^
+                            bits(attribute) * 0xC2B2AE3D27D4EB4Full;
+    return static_cast<size_t>(mixed >> 32) % kEntries;
+  }
+
+  std::array<Entry, kEntries> entries_;
+};
+
 struct CompiledCatalogRecord {
   std::string artifact_json;
   std::shared_ptr<const i18n::CatalogRuntime> runtime;  // shared with the compiler's last compile
@@ -42,6 +114,9 @@ struct CompiledCatalogRecord {
   // allocating a str, which for calls spread over many catalogs costs
   // cache misses more than the work itself.
   std::vector<Ref> constant_texts;
+  // Changed by calls on a record that is otherwise read only, always with
+  // the host's lock held.
+  std::unique_ptr<OutputCache> output_cache = std::make_unique<OutputCache>();
 };
 
 PyResult<const CompiledCatalogRecord*> borrow_compiled_catalog(PyObject* object) {
@@ -50,7 +125,7 @@ PyResult<const CompiledCatalogRecord*> borrow_compiled_catalog(PyObject* object)
 
 // The text of `object` when it is a str of ASCII characters only, whose
 // characters are its UTF-8 bytes: the common argument, read in place.
-bool ascii_text(PyObject* object, std::string_view& text) {
+[[gnu::always_inline]] inline bool ascii_text(PyObject* object, std::string_view& text) {
   if (!PyUnicode_CheckExact(object) || !PyUnicode_IS_COMPACT_ASCII(object)) return false;
   text = std::string_view(static_cast<const char*>(PyUnicode_DATA(object)),
                           static_cast<size_t>(PyUnicode_GET_LENGTH(object)));
@@ -73,9 +148,24 @@ PyResult<std::optional<std::string_view>> optional_text_at(const BoundArgs<N>& a
   return text_at(args, i);
 }
 
+// How many of the eight bytes at `at` lead before the first one outside
+// ASCII: texts are mostly ASCII, read a word at a time.
+size_t ascii_run(const unsigned char* at) {
+  uint64_t word;
+  std::memcpy(&word, at, 8);
+  const uint64_t high = word & 0x8080808080808080ull;
+  if (high == 0) return 8;
+  if constexpr (std::endian::native == std::endian::little) {
+    return static_cast<size_t>(std::countr_zero(high)) / 8;
+  } else {
+    return static_cast<size_t>(std::countl_zero(high)) / 8;
+  }
+}
+
 // The number of code points of well-formed UTF-8 `text` and the largest of
-// them; nothing for any other text, which the host's decoder then reports
-// as it always has.
+// them (any ASCII character stands for all of them: only the str kind they
+// choose matters); nothing for any other text, which the host's decoder then
+// reports as it always has.
 struct Utf8Shape {
   size_t length = 0;
   char32_t max = 0;
@@ -84,12 +174,16 @@ std::optional<Utf8Shape> utf8_shape(std::string_view text) {
   Utf8Shape shape;
   const auto* at = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = at + text.size();
+  size_t continuations = 0;  // trail bytes seen, each one code point less
   while (at < end) {
+    if (end - at >= 8) {
+      const size_t run = ascii_run(at);
+      at += run;
+      if (run == 8) continue;
+    }
     const unsigned char lead = *at;
     if (lead < 0x80) {
       ++at;
-      ++shape.length;
-      shape.max = std::max<char32_t>(shape.max, lead);
       continue;
     }
     size_t trail;
@@ -112,18 +206,32 @@ std::optional<Utf8Shape> utf8_shape(std::string_view text) {
     if (trail == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) return std::nullopt;
     if (trail == 3 && (code < 0x10000 || code > 0x10FFFF)) return std::nullopt;
     at += trail + 1;
-    ++shape.length;
+    continuations += trail;
     shape.max = std::max(shape.max, code);
   }
+  shape.length = text.size() - continuations;
   return shape;
 }
 
-// Decodes well-formed UTF-8 into code units of one str kind.
+// Decodes well-formed UTF-8 into code units of one str kind; returns the
+// end of what it wrote.
 template <typename Unit>
-void decode_utf8_into(std::string_view text, Unit* out) {
+Unit* decode_utf8_into(std::string_view text, Unit* out) {
   const auto* at = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = at + text.size();
   while (at < end) {
+    if (end - at >= 8) {
+      const size_t run = ascii_run(at);
+      if (run == 8) {
+        for (size_t k = 0; k < 8; ++k) out[k] = static_cast<Unit>(at[k]);
+        at += 8;
+        out += 8;
+        continue;
+      }
+      for (size_t k = 0; k < run; ++k) out[k] = static_cast<Unit>(at[k]);
+      at += run;
+      out += run;
+    }
     const unsigned char lead = *at;
     const size_t trail = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
     char32_t code = trail == 0 ? lead : lead & (0x3F >> trail);
@@ -131,29 +239,119 @@ void decode_utf8_into(std::string_view text, Unit* out) {
     *out++ = static_cast<Unit>(code);
     at += trail + 1;
   }
+  return out;
+}
+
+// The new str of well-formed UTF-8 `text` of that shape, at the kind the
+// host's decoder would have chosen; null with the host's error set when it
+// cannot be made.
+PyObject* new_utf8_str(std::string_view text, const Utf8Shape& shape) {
+  PyObject* str =
+      PyUnicode_New(static_cast<Py_ssize_t>(shape.length), static_cast<Py_UCS4>(shape.max));
+  if (!str) return nullptr;
+  void* data = PyUnicode_DATA(str);
+  if (shape.max < 0x80) {
+    std::memcpy(data, text.data(), text.size());
+  } else if (shape.max < 0x100) {
+    decode_utf8_into(text, static_cast<Py_UCS1*>(data));
+  } else if (shape.max < 0x10000) {
+    decode_utf8_into(text, static_cast<Py_UCS2*>(data));
+  } else {
+    decode_utf8_into(text, static_cast<Py_UCS4*>(data));
+  }
+  return str;
+}
+
+// True when every byte of the text is ASCII: the common argument value,
+// whose characters are its bytes.
+bool all_ascii(std::string_view text) {
+  unsigned char seen = 0;
+  for (const char c : text) seen |= static_cast<unsigned char>(c);
+  return seen < 0x80;
+}
+
+// Writes ASCII text as code units of one str kind; returns the end. The
+// str being made shares no memory with the text, which lets the compiler
+// widen many bytes at once.
+template <typename Unit>
+Unit* widen_ascii(std::string_view text, Unit* __restrict out) {
+  const size_t size = text.size();
+  if constexpr (sizeof(Unit) == 1) {
+    std::memcpy(out, text.data(), size);
+  } else {
+    const auto* __restrict bytes = reinterpret_cast<const unsigned char*>(text.data());
+    for (size_t i = 0; i < size; ++i) out[i] = static_cast<Unit>(bytes[i]);
+  }
+  return out + size;
+}
+
+// The text of a flat plan (message_plan.h) for checked arguments in the
+// plan's order, written piece by piece as code units of one str kind.
+template <typename Unit>
+void write_pieces(std::span<const i18n::PlanPiece> pieces, const i18n::PlainArgs& values,
+                  Unit* out) {
+  for (const i18n::PlanPiece& piece : pieces) {
+    if (piece.argument == i18n::PlanPiece::kText) {
+      out = piece.text_max < 0x80 ? widen_ascii(piece.text, out) : decode_utf8_into(piece.text, out);
+      continue;
+    }
+    if (piece.isolated) *out++ = static_cast<Unit>(0x2068);  // FIRST STRONG ISOLATE
+    const std::string_view value = values[piece.argument].value;
+    out = all_ascii(value) ? widen_ascii(value, out) : decode_utf8_into(value, out);
+    if (piece.isolated) *out++ = static_cast<Unit>(0x2069);  // POP DIRECTIONAL ISOLATE
+  }
+}
+
+// The str of a flat plan for checked arguments in the plan's order, made at
+// its final size and kind without writing the UTF-8 text first; null when a
+// value is not well-formed UTF-8 (no error set), or with the host's error
+// set when the str cannot be made.
+PyObject* flat_plan_str(std::span<const i18n::PlanPiece> pieces, const i18n::PlainArgs& values) {
+  Utf8Shape total;
+  for (const i18n::PlanPiece& piece : pieces) {
+    if (piece.argument == i18n::PlanPiece::kText) {
+      total.length += piece.text_length;
+      total.max = std::max(total.max, piece.text_max);
+      continue;
+    }
+    const std::string_view value = values[piece.argument].value;
+    if (all_ascii(value)) {
+      total.length += value.size();
+    } else {
+      const std::optional<Utf8Shape> shape = utf8_shape(value);
+      if (!shape) return nullptr;
+      total.length += shape->length;
+      total.max = std::max(total.max, shape->max);
+    }
+    if (piece.isolated) {
+      total.length += 2;
+      total.max = std::max<char32_t>(total.max, 0x2069);
+    }
+  }
+  PyObject* str =
+      PyUnicode_New(static_cast<Py_ssize_t>(total.length), static_cast<Py_UCS4>(total.max));
+  if (!str) return nullptr;
+  void* data = PyUnicode_DATA(str);
+  if (total.max < 0x100) {
+    write_pieces(pieces, values, static_cast<Py_UCS1*>(data));
+  } else if (total.max < 0x10000) {
+    write_pieces(pieces, values, static_cast<Py_UCS2*>(data));
+  } else {
+    write_pieces(pieces, values, static_cast<Py_UCS4*>(data));
+  }
+  return str;
 }
 
 // The str of a formatted message. Messages wrap placeables in isolation
 // marks, so most results with arguments are not ASCII: the host's decoder
 // copies the ASCII prefix, meets the first mark and then regrows the str
 // through a writer. Measuring the text first makes the str once, at its
-// final kind, as the decoder would have chosen it.
+// final kind.
 PyResult<Ref> message_str(std::string_view text) {
   const std::optional<Utf8Shape> shape = utf8_shape(text);
   if (!shape) return py_str(text);
-  Ref str = Ref::steal(PyUnicode_New(static_cast<Py_ssize_t>(shape->length),
-                                     static_cast<Py_UCS4>(shape->max)));
+  Ref str = Ref::steal(new_utf8_str(text, *shape));
   if (!str) return fetch_error();
-  void* data = PyUnicode_DATA(str.get());
-  if (shape->max < 0x80) {
-    std::memcpy(data, text.data(), text.size());
-  } else if (shape->max < 0x100) {
-    decode_utf8_into(text, static_cast<Py_UCS1*>(data));
-  } else if (shape->max < 0x10000) {
-    decode_utf8_into(text, static_cast<Py_UCS2*>(data));
-  } else {
-    decode_utf8_into(text, static_cast<Py_UCS4*>(data));
-  }
   return str;
 }
 
@@ -289,6 +487,89 @@ PyResult<Ref> compiled_catalog_format(PyObject* self, const BoundArgs<4>& args) 
                                    call.attribute);
   if (!formatted) return fail(i18n_error_to_py_err(std::move(formatted.error())));
   return message_str(formatted->text());
+}
+
+// Where the everyday format call writes its text: kept per thread from call
+// to call, so that such a call takes no memory of its own but its str.
+std::string& format_buffer() {
+  thread_local std::string buffer;
+  return buffer;
+}
+
+// A buffer that a long text made large is let go, so that what a thread
+// keeps stays small.
+void trim_format_buffer(std::string& buffer) {
+  constexpr size_t kKeptCapacity = 4096;
+  if (buffer.capacity() > kKeptCapacity) std::string().swap(buffer);
+}
+
+// What compiled_catalog_format gives for the everyday call: two to four
+// positional arguments, each an ASCII str (the attribute may be None),
+// naming an output of the catalog that the plan formats, with arguments in
+// their plain form that pass their checks. Null for every other call, with
+// no error set: the general body then answers it, with its errors.
+PyObject* format_everyday_call(PyObject* self, PyObject* const* args, size_t count) {
+  if (count < 2 || count > 4 || Py_TYPE(self) != compiled_catalog_type_object()) return nullptr;
+  MessageCall call;
+  if (!ascii_text(args[0], call.locale) || !ascii_text(args[1], call.message_id)) return nullptr;
+  call.args_json = "{}";
+  if (count >= 3 && !ascii_text(args[2], call.args_json)) return nullptr;
+  PyObject* attribute_object = count == 4 && args[3] != Py_None ? args[3] : nullptr;
+  if (attribute_object) {
+    std::string_view attribute;
+    if (!ascii_text(attribute_object, attribute)) return nullptr;
+    call.attribute = attribute;
+  }
+  const CompiledCatalogRecord& catalog = record_of<CompiledCatalogRecord>(self);
+  const i18n::CatalogRuntime& runtime = *catalog.runtime;
+  OutputCache::Entry* cached = catalog.output_cache->find(args[0], args[1], attribute_object);
+  if (!cached) {
+    std::string storage;
+    std::string_view output = call.message_id;
+    if (call.attribute) output = storage = i18n::output_id(call.message_id, call.attribute);
+    const i18n::PreparedOutput* found = runtime.prepared.find(call.locale, output);
+    if (!found) return nullptr;
+    cached = &catalog.output_cache->store(args[0], args[1], attribute_object, found);
+  }
+  const i18n::PreparedOutput* found = cached->output();
+  if (call.args_json == "{}") {
+    if (PyObject* text = catalog.constant_texts[runtime.prepared.index_of(found)].get()) {
+      return Py_NewRef(text);
+    }
+  }
+  const i18n::ArgsTemplate* args_template = cached->args_template();
+  if (found->plan && found->plan->flat()) {
+    i18n::PlainArgs args;
+    if (!i18n::checked_plain_arguments(*found, call.args_json, args, args_template)) return nullptr;
+    PyObject* str = flat_plan_str(found->plan->pieces(), args);
+    if (!str) PyErr_Clear();  // the general body meets the refusal again and reports it
+    return str;
+  }
+  std::string& buffer = format_buffer();
+  PyObject* str = nullptr;
+  if (i18n::format_planned(*found, call.args_json, buffer, args_template)) {
+    if (const std::optional<Utf8Shape> shape = utf8_shape(buffer)) {
+      str = new_utf8_str(buffer, *shape);
+      if (!str) PyErr_Clear();  // the general body meets the refusal again and reports it
+    }
+  }
+  trim_format_buffer(buffer);
+  return str;
+}
+
+// format's entry: the everyday call without binding its arguments or
+// building results that could carry errors; every other call through the
+// general body.
+PyObject* compiled_catalog_format_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                                        PyObject* kwnames) noexcept {
+  if (!kwnames) {
+    try {
+      if (PyObject* text = format_everyday_call(self, args, PyVectorcall_NARGS(nargs))) return text;
+    } catch (...) {
+      // Out of memory on the way: the general body reports it.
+    }
+  }
+  return fastcall_entry<kFormat, compiled_catalog_format>(self, args, nargs, kwnames);
 }
 
 PyResult<Ref> compiled_catalog_resolve_json(PyObject* self, const BoundArgs<4>& args) {
@@ -475,8 +756,11 @@ PyMethodDef compiled_catalog_methods[] = {
         "browser_artifact_json", "browser_artifact_json($self, locale, request_json)\n--\n\n"),
     fastcall_method<kBrowserParserArtifactJson, compiled_catalog_browser_parser_artifact_json>(
         "browser_parser_artifact_json", "browser_parser_artifact_json($self, locale)\n--\n\n"),
-    fastcall_method<kFormat, compiled_catalog_format>(
-        "format", "format($self, locale, message_id, args_json=\"{}\", attribute=None)\n--\n\n"),
+    {"format",
+     reinterpret_cast<PyCFunction>(
+         reinterpret_cast<void (*)()>(&compiled_catalog_format_entry)),
+     METH_FASTCALL | METH_KEYWORDS,
+     "format($self, locale, message_id, args_json=\"{}\", attribute=None)\n--\n\n"},
     fastcall_method<kResolveJson, compiled_catalog_resolve_json>(
         "resolve_json",
         "resolve_json($self, locale, message_id, args_json=\"{}\", attribute=None)\n--\n\n"),

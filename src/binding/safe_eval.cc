@@ -1,4 +1,6 @@
 // The `safe_eval` submodule: the expression sandbox.
+#include <string>
+
 #include "binding/binder.h"
 #include "binding/module_builder.h"
 #include "sandbox/transform.h"
@@ -10,9 +12,15 @@ constexpr auto kSafeEval = signature("safe_eval()", 1, "source");
 
 PyResult<Ref> safe_eval(PyObject* /*module*/, const BoundArgs<1>& args) {
   DRAVO_ASSIGN_OR_RETURN(std::string_view source, args.get(0, to_str_view));
-  auto result = sandbox::sandbox_source(source);
-  if (!result) return fail(lazy_syntax_error(std::move(result).error()));
-  return py_str(*result);
+  // The text is copied into the returned str, so one buffer per thread
+  // serves every call (released when a huge result made it large).
+  thread_local std::string text;
+  constexpr size_t kKeptCapacity = 256 * 1024;
+  auto written = sandbox::write_sandbox_source(source, text);
+  if (!written) return fail(lazy_syntax_error(std::move(written).error()));
+  PyResult<Ref> result = py_str(text);
+  if (text.capacity() > kKeptCapacity) std::string().swap(text);
+  return result;
 }
 
 constexpr const char* kSafeEvalDoc =

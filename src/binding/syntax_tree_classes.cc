@@ -230,6 +230,8 @@ PyResult<Ref> to_py(const R& v, const Owner& owner);
 template <class T>
 PyResult<Ref> to_py(const std::optional<T>& v, const Owner& owner);
 template <class T>
+PyResult<Ref> to_py(const st::OptionalBox<T>& v, const Owner& owner);
+template <class T>
 PyResult<Ref> to_py(const std::vector<T>& v, const Owner& owner);
 template <class T>
 PyResult<Ref> to_py(const std::map<std::string, T>& v, const Owner& owner);
@@ -264,6 +266,12 @@ PyResult<Ref> to_py(const st::TemplateElement& v, const Owner& owner) {
 
 template <class T>
 PyResult<Ref> to_py(const std::optional<T>& v, const Owner& owner) {
+  if (!v) return py_none();
+  return to_py(*v, owner);
+}
+
+template <class T>
+PyResult<Ref> to_py(const st::OptionalBox<T>& v, const Owner& owner) {
   if (!v) return py_none();
   return to_py(*v, owner);
 }

@@ -9,7 +9,6 @@
 #include "common/template_tables.h"
 #include "template/browser_component.h"
 #include "template/browser_source.h"
-#include "template/compiler.h"
 #include "template/compiler_languages.h"
 #include "template/parser.h"
 
@@ -81,16 +80,18 @@ PyResult<Ref> compile_template(PyObject* /*module*/, const BoundArgs<2>& args) {
                          args.get_or(1, to_optional_str_view, std::nullopt));
   auto language = template_parser::parse_language_name(lang);
   if (!language) return fail(lazy_value_error(std::move(language).error()));
-  CompileResult<CompiledValues> values = compile_template_nodes(*tree);
-  if (!values) {
-    std::string message = "Compile error: " + values.error().message;
-    return fail(values.error().kind == CompileError::Kind::Syntax
+  CompileResult<std::string> source = compile_python_source(*tree);
+  if (!source) {
+    std::string message = "Compile error: " + source.error().message;
+    return fail(source.error().kind == CompileError::Kind::Syntax
                     ? lazy_syntax_error(std::move(message))
                     : lazy_value_error(std::move(message)));
   }
-  std::expected<std::string, std::string> source =
-      generate_code(*template_parser::create_expression_language(*language), std::move(*values));
-  if (!source) return fail(lazy_value_error("Compile error: " + source.error()));
+  // A language that cannot generate fails only after a clean compile.
+  if (std::optional<std::string_view> failure =
+          template_parser::create_expression_language(*language)->code_generation_failure()) {
+    return fail(lazy_value_error("Compile error: " + std::string(*failure)));
+  }
   return py_str(*source);
 }
 // --- browser analyses --------------------------------------------------------

@@ -14,6 +14,8 @@
 #define DRAVO_CATALOG_CATALOG_RUNTIME_H_
 
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -26,6 +28,30 @@
 #include "locale/i18n_error.h"
 
 namespace dravo::i18n {
+
+// A requested locale's manifest in a runtime: read-only, and shared with the
+// runtime of a later compile that linked the locale the same way. It reads
+// as the LocaleManifest it holds.
+class SharedLocaleManifest {
+ public:
+  explicit SharedLocaleManifest(std::shared_ptr<const LocaleManifest> outputs)
+      : outputs_(std::move(outputs)) {}
+  operator const LocaleManifest&() const { return *outputs_; }
+  const std::shared_ptr<const LocaleManifest>& shared() const { return outputs_; }
+  LocaleManifest::const_iterator find(std::string_view output) const { return outputs_->find(output); }
+  LocaleManifest::const_iterator begin() const { return outputs_->begin(); }
+  LocaleManifest::const_iterator end() const { return outputs_->end(); }
+  size_t size() const { return outputs_->size(); }
+  bool empty() const { return outputs_->empty(); }
+  bool operator==(const LocaleManifest& other) const { return *outputs_ == other; }
+
+ private:
+  std::shared_ptr<const LocaleManifest> outputs_;
+};
+
+// Requested locale -> its manifest.
+using RuntimeManifest = std::map<std::string, SharedLocaleManifest, std::less<>>;
+bool operator==(const RuntimeManifest& runtime, const Manifest& manifest);
 
 // What a message call needs of one output, found once by the loader.
 struct PreparedOutput {
@@ -45,18 +71,30 @@ struct CatalogRuntime {
   std::string corpus;
   std::string formats_revision;
   FormatRegistrySpec formats;  // validated
-  Manifest manifest;
+  RuntimeManifest manifest;
   StringMap artifacts;  // bundle locale -> generated Fluent text
-  std::map<std::string, RuntimeBundle, std::less<>> bundles;
+  // Read-only once loaded, and shared with the runtime of a later compile
+  // whose bundle of the same locale has the same text and registry.
+  std::map<std::string, std::shared_ptr<const RuntimeBundle>, std::less<>> bundles;
   // (requested locale, output id) -> the output's entry, bundle, message
   // and plan: a hashed lookup touches less memory than the ordered manifest,
   // which matters when calls go to many different outputs. The pointers
   // point into manifest, bundles and plans, whose elements stay in place
   // when the runtime is moved. Empty for a runtime not made by the loader.
   PreparedOutputs<PreparedOutput> prepared;
-  // The plans of the prepared outputs, one per internal message and
-  // contract; they stay in place when the runtime is moved.
-  std::vector<std::unique_ptr<MessagePlan>> plans;
+  // The plans the loader found or made, one per internal message and
+  // contract (null: the bundle formats the message). The contracts point
+  // into manifest; the plans stay in place when the runtime is moved, and
+  // are shared, with their bundle, by a later runtime. An output that a
+  // later runtime takes over whole holds its plan through prepared_plans.
+  struct MadePlan {
+    const StringMap* contract;
+    std::shared_ptr<const MessagePlan> plan;
+  };
+  std::map<const fluent::Message*, std::vector<MadePlan>> plans;
+  // By index of `prepared`: the plan the output holds (null: none), which
+  // a later runtime takes over with the output.
+  std::vector<std::shared_ptr<const MessagePlan>> prepared_plans;
   // Whether corpus holds "__DRAVO_SLOT_", without which no Slot marker can
   // occur in it.
   bool corpus_has_slot_prefix = false;
@@ -78,6 +116,18 @@ I18nResult<CatalogRuntime> load_compiled_artifact(std::string_view text);
 // from the written text itself: every check but I18N_ARTIFACT_REVISION, whose
 // second digest of the whole artifact could only agree.
 I18nResult<CatalogRuntime> load_digested_artifact(std::string_view text);
+
+// The same for the records of such a result, as reading its text back would
+// give them: nothing is read again. Bundles whose locale, text and registry
+// equal those of `previous` (a runtime that must stay alive until this one
+// is built) are shared with it, with the plans made over them, instead of
+// being parsed and planned again. So are the manifests of `unchanged`
+// locales, which the caller vouches are those of `previous` and whose
+// entries in `result` are left empty; they passed the manifest checks there,
+// and their bundles are in `result`.
+I18nResult<CatalogRuntime> runtime_of_digested_result(
+    CompileResult result, const CatalogRuntime* previous,
+    const std::set<std::string, std::less<>>& unchanged = {});
 
 // Fails unless `locale` parses as BCP 47 and is written exactly as its CLDR
 // canonical form: I18N_LOCALE_INVALID "{subject} contains invalid locale

@@ -74,6 +74,11 @@ bool contains_paragraph_boundary(std::string_view text) {
   return false;
 }
 
+bool contains_bidi_control_or_paragraph_boundary(std::string_view text) {
+  if (plain_ascii_prefix(text) == text.size()) return false;
+  return contains_bidi_control(text) || contains_paragraph_boundary(text);
+}
+
 bool is_integer_literal(std::string_view text) {
   if (text == "-0") return false;
   if (text.starts_with('-')) text.remove_prefix(1);

@@ -22,6 +22,10 @@ bool contains_bidi_control(std::string_view text);
 // U+001D, U+001E, U+0085 or U+2029 (U+2028, U+000B and U+000C are none).
 bool contains_paragraph_boundary(std::string_view text);
 
+// contains_bidi_control(text) || contains_paragraph_boundary(text), in one
+// look at a text of printable ASCII, the common argument.
+bool contains_bidi_control_or_paragraph_boundary(std::string_view text);
+
 // Optional "-", then ASCII digits without a leading zero unless exactly "0";
 // "-0" is refused.
 bool is_integer_literal(std::string_view text);

@@ -1,5 +1,6 @@
 #include "catalog/compile_result.h"
 
+#include <algorithm>
 #include <array>
 
 #include "common/json_record.h"
@@ -274,29 +275,129 @@ void write_compile_stats(Writer& writer, const CompileStats& stats) {
   writer.end_object();
 }
 
-json::Result<MarkedCompileResult> write_marked_compile_result(const CompileResult& result) {
-  Writer writer(128);
+namespace {
+
+using Range = std::pair<size_t, size_t>;
+
+// The earlier text of a part, when the writer is to copy it.
+std::optional<std::string_view> earlier_part(const EarlierParts& earlier,
+                                             const std::set<std::string, std::less<>>* names,
+                                             const ResultParts::Ranges& ranges,
+                                             std::string_view name) {
+  if (!names || !names->contains(name)) return std::nullopt;
+  auto range = ranges.find(name);
+  if (range == ranges.end()) return std::string_view();
+  return earlier.text.substr(range->second.first, range->second.second - range->second.first);
+}
+
+void write_artifacts_member(Writer& writer, const StringMap& artifacts,
+                            const EarlierParts& earlier, ResultParts& parts) {
+  writer.begin_object();
+  for (const auto& [locale, text] : artifacts) {
+    writer.key(locale);
+    const size_t begin = writer.size();
+    if (auto part = earlier_part(earlier, earlier.bundles, earlier.parts->artifacts, locale))
+      writer.raw(*part);
+    else
+      writer.string(text);
+    parts.artifacts.emplace(locale, Range{begin, writer.size()});
+  }
+  writer.end_object();
+}
+
+void write_manifest_member(Writer& writer, const Manifest& manifest, const EarlierParts& earlier,
+                           ResultParts& parts) {
+  writer.begin_object();
+  for (const auto& [locale, outputs] : manifest) {
+    writer.key(locale);
+    const size_t begin = writer.size();
+    if (auto part = earlier_part(earlier, earlier.locales, earlier.parts->manifest, locale)) {
+      writer.raw(*part);
+    } else {
+      writer.begin_object();
+      for (const auto& [output, entry] : outputs) {
+        writer.key(output);
+        write_manifest_entry(writer, entry);
+      }
+      writer.end_object();
+    }
+    parts.manifest.emplace(locale, Range{begin, writer.size()});
+  }
+  writer.end_object();
+}
+
+// The entries are ordered by generated locale; the earlier runs of the
+// copied bundles go in their places in that order.
+void write_source_maps_member(Writer& writer, const std::vector<SourceMapEntry>& entries,
+                              const EarlierParts& earlier, ResultParts& parts) {
+  writer.begin_array();
+  bool written = false;  // whether an element precedes, and with it a comma
+  auto run_begin = [&] { return writer.size() + (written ? 1 : 0); };
+  static const std::set<std::string, std::less<>> kNone;
+  const auto& copied = earlier.bundles ? *earlier.bundles : kNone;
+  auto next_copied = copied.begin();
+  size_t next = 0;
+  while (next < entries.size() || next_copied != copied.end()) {
+    if (next_copied != copied.end() &&
+        (next == entries.size() || *next_copied < entries[next].generated_locale)) {
+      const std::string& locale = *next_copied++;
+      std::string_view part = *earlier_part(earlier, &copied, earlier.parts->source_maps, locale);
+      if (part.empty()) {
+        parts.source_maps.emplace(locale, Range{writer.size(), writer.size()});
+        continue;
+      }
+      const size_t begin = run_begin();
+      writer.raw(part);
+      written = true;
+      parts.source_maps.emplace(locale, Range{begin, writer.size()});
+      continue;
+    }
+    const std::string& locale = entries[next].generated_locale;
+    const size_t begin = run_begin();
+    for (; next < entries.size() && entries[next].generated_locale == locale; ++next) {
+      write_source_map_entry(writer, entries[next]);
+      written = true;
+    }
+    parts.source_maps.emplace(locale, Range{begin, writer.size()});
+  }
+  writer.end_array();
+}
+
+}  // namespace
+
+json::Result<MarkedCompileResult> write_marked_compile_result(const CompileResult& result,
+                                                              const EarlierParts& earlier) {
+  static const ResultParts kNoParts;
+  EarlierParts from = earlier;
+  if (!from.parts) from = EarlierParts{{}, &kNoParts, nullptr, nullptr};
+  ResultParts parts;
+  // An earlier result is about as long as this one: growing the buffer
+  // from a small start would copy it again and again.
+  Writer writer(std::max<size_t>(128, earlier.text.size() + earlier.text.size() / 8));
+  // Writes a member, noting where its value stands.
+  auto member = [&](std::string_view name, auto&& write_value) {
+    writer.key(name);
+    const size_t begin = writer.size();
+    write_value();
+    parts.members.emplace(name, Range{begin, writer.size()});
+  };
   writer.begin_object();
   writer.uint_field("schema_version", result.schema_version);
-  writer.string_field("compiler_version", result.compiler_version);
-  writer.string_field("revision", result.revision);
-  write_string_map_field(writer, "artifacts", result.artifacts);
-  writer.key("manifest");
-  write_manifest_json(writer, result.manifest);
-  writer.key("source_maps");
-  write_source_maps_json(writer, result.source_maps);
+  member("compiler_version", [&] { writer.string(result.compiler_version); });
+  member("revision", [&] { writer.string(result.revision); });
+  member("artifacts", [&] { write_artifacts_member(writer, result.artifacts, from, parts); });
+  member("manifest", [&] { write_manifest_member(writer, result.manifest, from, parts); });
+  member("source_maps", [&] { write_source_maps_member(writer, result.source_maps, from, parts); });
   const size_t stats_begin = writer.size();
   write_compile_stats(writer, result.stats);
   const size_t stats_end = writer.size();
-  writer.key("formats");
-  serialize_format_registry_spec(result.formats, writer);
-  writer.string_field("formats_revision", result.formats_revision);
-  writer.key("diagnostics");
-  write_diagnostics_json(writer, result.diagnostics);
+  member("formats", [&] { serialize_format_registry_spec(result.formats, writer); });
+  member("formats_revision", [&] { writer.string(result.formats_revision); });
+  member("diagnostics", [&] { write_diagnostics_json(writer, result.diagnostics); });
   writer.end_object();
   auto text = std::move(writer).finish();
   if (!text) return std::unexpected(std::move(text.error()));
-  return MarkedCompileResult{std::move(*text), stats_begin, stats_end};
+  return MarkedCompileResult{std::move(*text), stats_begin, stats_end, std::move(parts)};
 }
 
 json::Result<std::string> write_compile_result(const CompileResult& result) {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -139,12 +140,35 @@ json::Result<std::string> write_compile_result(const CompileResult& result);
 // The same text, with the byte range of its "stats" member (the comma before
 // it included), so that a result differing only in its statistics can be
 // written by replacing that range with write_stats_member.
+//
+// It also notes where the parts of each bundle and locale stand, as byte
+// ranges of the text: by bundle locale, the JSON string of its text and the
+// run of its source-map entries (no comma around it; empty when it has
+// none); by requested locale, its manifest object; by member name (stats
+// aside), the member's value.
+struct ResultParts {
+  using Ranges = std::map<std::string, std::pair<size_t, size_t>, std::less<>>;
+  Ranges artifacts, source_maps, manifest, members;
+};
 struct MarkedCompileResult {
   std::string text;
   size_t stats_begin = 0;
   size_t stats_end = 0;
+  ResultParts parts;
 };
-json::Result<MarkedCompileResult> write_marked_compile_result(const CompileResult& result);
+// Parts that the writer copies from an earlier written result instead of
+// writing their records again: the artifacts and source maps of `bundles`
+// (whose source-map entries the result then leaves out) and the manifests
+// of `locales`. The caller vouches that the records are those the earlier
+// text was written from.
+struct EarlierParts {
+  std::string_view text;
+  const ResultParts* parts = nullptr;
+  const std::set<std::string, std::less<>>* bundles = nullptr;
+  const std::set<std::string, std::less<>>* locales = nullptr;
+};
+json::Result<MarkedCompileResult> write_marked_compile_result(const CompileResult& result,
+                                                              const EarlierParts& earlier = {});
 // ,"stats":{...} as write_compile_result writes it.
 std::string write_stats_member(const CompileStats& stats);
 

@@ -154,5 +154,42 @@ TEST(CompileResultTest, RepeatedMapKeysKeepTheLastValue) {
   EXPECT_EQ(*read, rich_result());
 }
 
+// Parts copied from an earlier text stand where the writer would have
+// written them: the artifacts and source maps of a bundle and the manifest
+// of a locale, between parts written from records on either side.
+TEST(CompileResultTest, CopiesEarlierPartsInTheirPlaces) {
+  CompileResult full = rich_result();
+  full.artifacts["de"] = "dravo-00000000000000000002 = Hallo\n";
+  full.artifacts["fr"] = "dravo-00000000000000000003 = Salut \"x\"\n";
+  full.manifest["de"]["hello"] = testing::entry_for("de", "dravo-00000000000000000002");
+  full.manifest["fr"]["hello"] = testing::entry_for("fr", "dravo-00000000000000000003");
+  SourceMapEntry de = full.source_maps[0];
+  de.generated_locale = "de";
+  SourceMapEntry fr = full.source_maps[1];
+  fr.generated_locale = "fr";
+  full.source_maps.insert(full.source_maps.begin(), de);
+  full.source_maps.push_back(fr);
+  auto earlier = write_marked_compile_result(full);
+  ASSERT_TRUE(earlier.has_value());
+  EXPECT_EQ(earlier->text, *write_compile_result(full));
+
+  const std::set<std::string, std::less<>> bundles{"en"}, locales{"de", "fr"};
+  CompileResult rest = full;
+  std::erase_if(rest.source_maps, [](const SourceMapEntry& e) { return e.generated_locale == "en"; });
+  rest.manifest["de"].clear();
+  rest.manifest["fr"].clear();
+  auto again = write_marked_compile_result(
+      rest, EarlierParts{earlier->text, &earlier->parts, &bundles, &locales});
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->text, earlier->text);
+  EXPECT_EQ(again->parts.artifacts, earlier->parts.artifacts);
+  EXPECT_EQ(again->parts.source_maps, earlier->parts.source_maps);
+  EXPECT_EQ(again->parts.manifest, earlier->parts.manifest);
+  EXPECT_EQ(again->parts.members, earlier->parts.members);
+  const auto [begin, end] = earlier->parts.source_maps.at("en");
+  EXPECT_EQ(earlier->text.substr(begin, end - begin).front(), '{');
+  EXPECT_EQ(earlier->text.substr(begin, end - begin).back(), '}');
+}
+
 }  // namespace
 }  // namespace dravo::i18n

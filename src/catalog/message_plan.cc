@@ -4,6 +4,7 @@
 #include <array>
 #include <variant>
 
+#include "common/json_utf8.h"
 #include "fluent/values.h"
 
 namespace dravo::i18n {
@@ -362,6 +363,36 @@ void run_steps(const std::vector<PlanStep>& steps, std::span<const std::string_v
   }
 }
 
+// The pieces of steps that show only text (well-formed UTF-8) and
+// arguments; false for any other steps.
+bool flat_pieces(const std::vector<PlanStep>& steps, std::vector<PlanPiece>& pieces) {
+  for (const PlanStep& step : steps) {
+    PlanPiece piece;
+    switch (step.kind) {
+      case PlanStep::Kind::kText:
+        piece.text = step.text;
+        for (size_t at = 0; at < step.text.size();) {
+          const json::DecodedChar decoded = json::decode_utf8(step.text, at);
+          if (decoded.length == 0) return false;
+          at += decoded.length;
+          ++piece.text_length;
+          piece.text_max = std::max(piece.text_max, decoded.code_point);
+        }
+        break;
+      case PlanStep::Kind::kArgument:
+      case PlanStep::Kind::kIsolatedArgument:
+        piece.argument = step.argument;
+        piece.isolated = step.kind == PlanStep::Kind::kIsolatedArgument;
+        break;
+      case PlanStep::Kind::kCall:
+      case PlanStep::Kind::kSelect:
+        return false;
+    }
+    pieces.push_back(piece);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<MessagePlan> build_message_plan(const fluent_runtime::Bundle& bundle,
@@ -376,6 +407,7 @@ std::optional<MessagePlan> build_message_plan(const fluent_runtime::Bundle& bund
   for (const PlanStep& step : plan.steps_) {
     if (step.kind == PlanStep::Kind::kText) plan.literal_bytes_ += step.text.size();
   }
+  plan.flat_ = flat_pieces(plan.steps_, plan.pieces_);
   return plan;
 }
 

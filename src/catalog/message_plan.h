@@ -38,6 +38,19 @@ namespace dravo::i18n {
 
 struct PlanStep;
 
+// A piece of a plan that shows only text and arguments: its literal text,
+// or the argument it shows, with or without isolation marks around it. A
+// text piece also tells how many code points it holds and the largest of
+// them, so that a caller can make the whole text at its final size.
+struct PlanPiece {
+  static constexpr size_t kText = static_cast<size_t>(-1);
+  size_t argument = kText;  // the index in the values, or kText
+  bool isolated = false;
+  std::string_view text;  // in the plan
+  size_t text_length = 0;
+  char32_t text_max = 0;
+};
+
 class MessagePlan {
  public:
   MessagePlan();
@@ -50,6 +63,10 @@ class MessagePlan {
   // Bytes of literal text written outside selections: with the arguments'
   // sizes, what most calls write.
   size_t literal_bytes() const { return literal_bytes_; }
+  // True when the plan shows only text and arguments: then pieces() is
+  // what run_message_plan writes, in order.
+  bool flat() const { return flat_; }
+  std::span<const PlanPiece> pieces() const { return pieces_; }
 
  private:
   friend struct PlanBuilder;
@@ -58,6 +75,10 @@ class MessagePlan {
   friend void run_message_plan(const MessagePlan&, std::span<const std::string_view>, std::string&);
   std::vector<PlanStep> steps_;
   size_t literal_bytes_ = 0;
+  // The texts point into steps_, whose elements stay in place when the
+  // plan moves.
+  std::vector<PlanPiece> pieces_;
+  bool flat_ = false;
 };
 
 // The plan of `pattern`, a pattern of `bundle` (which must not isolate

@@ -46,11 +46,34 @@ bool value_follows_rule(std::string_view wire_type, std::string_view value) {
   return true;
 }
 
+// The checks of a value that its wire type leaves: bidi controls,
+// paragraph boundaries and the type's value rule.
+bool value_passes(std::string_view wire_type, std::string_view value) {
+  return !contains_bidi_control_or_paragraph_boundary(value) && value_follows_rule(wire_type, value);
+}
+
+// Whether an argument passes the checks against its source type, without
+// working out which one fails.
+bool argument_passes(std::string_view source_type, std::string_view wire_type,
+                     std::string_view value) {
+  const std::optional<std::string_view> required = required_wire_type(source_type);
+  if (!required) return false;
+  const bool tag_fits = required->empty()
+                            ? wire_type == "str" || wire_type == "int" || wire_type == "decimal"
+                            : wire_type == *required;
+  return tag_fits && value_passes(wire_type, value);
+}
+
 // The checks of one argument against its source type; the error is written
 // only when one fails.
 I18nResult<void> check_argument(std::string_view name, std::string_view source_type,
                                 std::string_view wire_type, std::string_view value) {
-  auto dollar = [&] { return "$" + std::string(name); };
+  if (argument_passes(source_type, wire_type, value)) return {};
+  auto dollar = [&] {
+    std::string text = "$";
+    text += name;
+    return text;
+  };
   auto required = required_wire_type(source_type);
   if (!required) {
     return std::unexpected(i18n_error("I18N_ARGUMENT_TYPE_UNSUPPORTED",
@@ -87,34 +110,50 @@ I18nResult<void> check_argument(std::string_view name, std::string_view source_t
 // Steps 3 to 5 for arguments in their plain form (plain_message_args.h):
 // the arguments in contract order when every one passes its checks, nothing
 // when the general reader must decide, with its errors.
-std::optional<PlainArgs> plain_checked_arguments(const ManifestEntry& entry,
-                                                             std::string_view args_json) {
-  auto args = read_plain_message_args(args_json);
-  if (!args || args->size() != entry.contract.size()) return std::nullopt;
-  auto arg = args->begin();
+// Whether arguments read in name order are those of the contract and pass
+// their checks.
+bool arguments_pass(const ManifestEntry& entry, const PlainArgs& args) {
+  if (args.size() != entry.contract.size()) return false;
+  auto arg = args.begin();
   for (const auto& [name, source_type] : entry.contract) {
-    if (arg->name != name || !check_argument(name, source_type, arg->type, arg->value))
-      return std::nullopt;
+    if (arg->name != name || !argument_passes(source_type, arg->type, arg->value)) return false;
     ++arg;
   }
+  return true;
+}
+
+bool plain_checked_arguments_into(const ManifestEntry& entry, std::string_view args_json,
+                                  PlainArgs& args) {
+  return read_plain_message_args_into(args_json, args) && arguments_pass(entry, args);
+}
+
+std::optional<PlainArgs> plain_checked_arguments(const ManifestEntry& entry,
+                                                 std::string_view args_json) {
+  PlainArgs args;
+  if (!plain_checked_arguments_into(entry, args_json, args)) return std::nullopt;
   return args;
 }
 
-// The plan run over checked arguments, whose values come in contract order.
-std::string run_plan(const MessagePlan& plan, std::span<const PlainArg> args) {
+// The plan run over checked arguments, whose values come in contract order,
+// appended to `text`.
+void run_plan_into(const MessagePlan& plan, std::span<const PlainArg> args, std::string& text) {
   constexpr size_t kFew = 8;
   std::array<std::string_view, kFew> few;
   std::vector<std::string_view> many;
   if (args.size() > kFew) many.resize(args.size());
   std::string_view* values = args.size() > kFew ? many.data() : few.data();
-  size_t expected = plan.literal_bytes();
+  size_t expected = text.size() + plan.literal_bytes();
   for (size_t i = 0; i < args.size(); ++i) {
     values[i] = args[i].value;
     expected += values[i].size() + 6;  // an isolated argument's marks
   }
-  std::string text;
   text.reserve(expected);
   run_message_plan(plan, std::span<const std::string_view>(values, args.size()), text);
+}
+
+std::string run_plan(const MessagePlan& plan, std::span<const PlainArg> args) {
+  std::string text;
+  run_plan_into(plan, args, text);
   return text;
 }
 
@@ -170,7 +209,7 @@ I18nResult<ResolvedMessage> format_entry(const CatalogRuntime& runtime, std::str
     if (found == runtime.bundles.end()) {
       return std::unexpected(i18n_error("I18N_ARTIFACT_BUNDLE", "manifest points to a missing bundle"));
     }
-    bundle = &found->second;
+    bundle = found->second.get();
     message = bundle->get_message(entry.internal_id);
   }
   if (!message) {
@@ -357,6 +396,41 @@ I18nResult<MessageText> format_prepared(const CatalogRuntime& runtime, std::stri
                        : resolve_general(runtime, locale, output, found, args_json);
   if (!message) return std::unexpected(std::move(message.error()));
   return MessageText{std::move(message->text), nullptr};
+}
+
+std::optional<ArgsTemplate> contract_args_template(const ManifestEntry& entry) {
+  if (entry.contract.empty()) return std::nullopt;  // "{}": the plain reader's first steps
+  std::vector<std::pair<std::string_view, std::string_view>> names_and_types;
+  for (const auto& [name, source_type] : entry.contract) {
+    const std::optional<std::string_view> wire_type = required_wire_type(source_type);
+    if (!wire_type || wire_type->empty()) return std::nullopt;
+    names_and_types.emplace_back(name, *wire_type);
+  }
+  return ArgsTemplate::make(names_and_types);
+}
+
+bool checked_plain_arguments(const PreparedOutput& found, std::string_view args_json,
+                             PlainArgs& args, const ArgsTemplate* args_template) {
+  if (args_template) {
+    // The template names the contract's parameters with the wire types
+    // they require: only the values are left to check.
+    if (args_template->read(args_json, args)) {
+      return std::all_of(args.begin(), args.end(),
+                         [](const PlainArg& arg) { return value_passes(arg.type, arg.value); });
+    }
+    args = PlainArgs();
+  }
+  return plain_checked_arguments_into(*found.entry, args_json, args);
+}
+
+bool format_planned(const PreparedOutput& found, std::string_view args_json, std::string& out,
+                    const ArgsTemplate* args_template) {
+  if (!found.plan) return false;
+  PlainArgs plain;
+  if (!checked_plain_arguments(found, args_json, plain, args_template)) return false;
+  out.clear();
+  run_plan_into(*found.plan, plain, out);
+  return true;
 }
 
 I18nResult<ResolvedMessage> resolve_message_args(const CatalogRuntime& runtime,

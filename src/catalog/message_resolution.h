@@ -108,6 +108,29 @@ I18nResult<MessageText> format_prepared(const CatalogRuntime& runtime, std::stri
                                         std::string_view output, const PreparedOutput& found,
                                         std::string_view args_json);
 
+// The arguments of an everyday call to `found`, in `args` (which must be
+// empty), in the order of the output's parameters: true when they are in
+// their plain form (see plain_message_args.h) and pass their checks; false
+// for every other text, whose call format_prepared answers.
+// `args_template`, when given, must be contract_args_template of the output: a
+// text of its form is read without the general plain reader.
+bool checked_plain_arguments(const PreparedOutput& found, std::string_view args_json,
+                             PlainArgs& args, const ArgsTemplate* args_template = nullptr);
+
+// The form of the output's arguments as json.dumps writes them, each with
+// the wire type its parameter requires; nothing for an output without
+// parameters, or when a parameter takes more than one wire type or none.
+std::optional<ArgsTemplate> contract_args_template(const ManifestEntry& entry);
+
+// The text of format_prepared for the everyday call that cannot fail, in
+// `out` (its content replaced), whose memory a caller can keep from call to
+// call: a planned output and arguments in their plain form (see
+// plain_message_args.h) that pass their checks. False for every other call,
+// whose text or error format_prepared gives; `out` is then unspecified.
+// `args_template` as for checked_plain_arguments.
+bool format_planned(const PreparedOutput& found, std::string_view args_json, std::string& out,
+                    const ArgsTemplate* args_template = nullptr);
+
 // resolve_message with arguments already read: what resolve_message gives
 // for a JSON text that parse_message_args reads as `args`.
 I18nResult<ResolvedMessage> resolve_message_args(const CatalogRuntime& runtime,

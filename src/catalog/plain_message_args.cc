@@ -1,6 +1,10 @@
 #include "catalog/plain_message_args.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "common/json_utf8.h"
@@ -8,58 +12,121 @@
 namespace dravo::i18n {
 namespace {
 
+// What a byte is to the string reader: most bytes of a string are plain.
+enum ByteClass : unsigned char { kPlain, kQuote, kRefused, kHigh };
+
+constexpr std::array<ByteClass, 256> kByteClasses = [] {
+  std::array<ByteClass, 256> classes{};
+  for (int c = 0; c < 256; ++c) {
+    classes[c] = c < 0x20 || c == '\\' ? kRefused : c == '"' ? kQuote : c >= 0x80 ? kHigh : kPlain;
+  }
+  return classes;
+}();
+
 class PlainReader {
  public:
-  explicit PlainReader(std::string_view text) : text_(text) {}
+  explicit PlainReader(std::string_view text)
+      : text_(text), at_(text.data()), end_(text.data() + text.size()) {}
 
   bool at_end() {
     skip_space();
-    return pos_ == text_.size();
+    return at_ == end_;
   }
 
   // Consumes `c` after optional whitespace.
   bool take(char c) {
     skip_space();
-    if (pos_ == text_.size() || text_[pos_] != c) return false;
-    ++pos_;
+    if (at_ == end_ || *at_ != c) return false;
+    ++at_;
     return true;
   }
 
   bool peek(char c) {
     skip_space();
-    return pos_ < text_.size() && text_[pos_] == c;
+    return at_ != end_ && *at_ == c;
   }
 
   // A string without escapes; `ascii` also refuses bytes outside ASCII.
   std::optional<std::string_view> string(bool ascii) {
     if (!take('"')) return std::nullopt;
-    const size_t start = pos_;
-    while (pos_ < text_.size()) {
-      const unsigned char c = static_cast<unsigned char>(text_[pos_]);
-      if (c == '"') return text_.substr(start, pos_++ - start);
-      if (c < 0x20 || c == '\\') return std::nullopt;
-      if (c < 0x80) {
-        ++pos_;
-        continue;
+    const char* start = at_;
+    skip_plain_words();
+    while (at_ != end_) {
+      switch (kByteClasses[static_cast<unsigned char>(*at_)]) {
+        case kPlain:
+          ++at_;
+          continue;
+        case kQuote:
+          return std::string_view(start, static_cast<size_t>(at_++ - start));
+        case kRefused:
+          return std::nullopt;
+        case kHigh: {
+          if (ascii) return std::nullopt;
+          const size_t length =
+              json::decode_utf8(text_, static_cast<size_t>(at_ - text_.data())).length;
+          if (length == 0) return std::nullopt;
+          at_ += length;
+          continue;
+        }
       }
-      if (ascii) return std::nullopt;
-      const size_t length = json::decode_utf8(text_, pos_).length;
-      if (length == 0) return std::nullopt;
-      pos_ += length;
     }
     return std::nullopt;
   }
 
  private:
+  // Moves to the first byte that is not plain (or to the last few bytes of
+  // the text), eight bytes at a time.
+  void skip_plain_words() {
+    if constexpr (std::endian::native != std::endian::little) return;
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    const auto zero_bytes = [&](uint64_t word) { return (word - kOnes) & ~word; };
+    while (end_ - at_ >= 8) {
+      uint64_t word;
+      std::memcpy(&word, at_, 8);
+      // Bytes below 0x20 or from 0x80 up, quotes and backslashes. Each test
+      // may also mark bytes after a byte it rightly marks, never before.
+      const uint64_t marked = (((word - 0x20 * kOnes) | word) | zero_bytes(word ^ ('"' * kOnes)) |
+                               zero_bytes(word ^ ('\\' * kOnes))) &
+                              kHigh;
+      if (marked != 0) {
+        at_ += std::countr_zero(marked) / 8;
+        return;
+      }
+      at_ += 8;
+    }
+  }
+
   void skip_space() {
-    while (pos_ < text_.size() &&
-           (text_[pos_] == ' ' || text_[pos_] == '\n' || text_[pos_] == '\t' || text_[pos_] == '\r'))
-      ++pos_;
+    while (at_ != end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\t' || *at_ == '\r')) ++at_;
   }
 
   std::string_view text_;
-  size_t pos_ = 0;
+  const char* at_;
+  const char* end_;
 };
+
+// Whether the bytes between a string's quotes are what PlainReader::string
+// takes: no control characters, no backslashes, well-formed UTF-8.
+bool plain_string_content(std::string_view content) {
+  for (size_t at = 0; at < content.size();) {
+    switch (kByteClasses[static_cast<unsigned char>(content[at])]) {
+      case kPlain:
+        ++at;
+        continue;
+      case kQuote:
+      case kRefused:
+        return false;
+      case kHigh: {
+        const size_t length = json::decode_utf8(content, at).length;
+        if (length == 0) return false;
+        at += length;
+        continue;
+      }
+    }
+  }
+  return true;
+}
 
 // {"type": t, "value": v} in either order, or [t, v].
 bool read_tagged(PlainReader& reader, PlainArg& arg) {
@@ -97,27 +164,79 @@ bool read_tagged(PlainReader& reader, PlainArg& arg) {
 
 }  // namespace
 
-std::optional<PlainArgs> read_plain_message_args(std::string_view text) {
+bool read_plain_message_args_into(std::string_view text, PlainArgs& args) {
   PlainReader reader(text);
-  PlainArgs args;
-  if (!reader.take('{')) return std::nullopt;
+  if (!reader.take('{')) return false;
   if (!reader.peek('}')) {
     do {
       PlainArg arg;
       auto name = reader.string(true);
-      if (!name || !reader.take(':')) return std::nullopt;
+      if (!name || !reader.take(':')) return false;
       arg.name = *name;
-      if (!read_tagged(reader, arg)) return std::nullopt;
+      if (!read_tagged(reader, arg)) return false;
       args.push_back(arg);
     } while (reader.take(','));
   }
-  if (!reader.take('}') || !reader.at_end()) return std::nullopt;
-  std::sort(args.begin(), args.end(),
-            [](const PlainArg& a, const PlainArg& b) { return a.name < b.name; });
-  for (size_t i = 1; i < args.size(); ++i) {
-    if (args[i].name == args[i - 1].name) return std::nullopt;  // the later one wins: general reader
+  if (!reader.take('}') || !reader.at_end()) return false;
+  if (args.size() > 1) {
+    std::sort(args.begin(), args.end(),
+              [](const PlainArg& a, const PlainArg& b) { return a.name < b.name; });
   }
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i].name == args[i - 1].name) return false;  // the later one wins: general reader
+  }
+  return true;
+}
+
+std::optional<PlainArgs> read_plain_message_args(std::string_view text) {
+  PlainArgs args;
+  if (!read_plain_message_args_into(text, args)) return std::nullopt;
   return args;
+}
+
+std::optional<ArgsTemplate> ArgsTemplate::make(
+    std::span<const std::pair<std::string_view, std::string_view>> names_and_types) {
+  const auto shown_as_is = [](std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+      return kByteClasses[static_cast<unsigned char>(c)] == kPlain;
+    });
+  };
+  ArgsTemplate made;
+  std::string between = "{";
+  for (const auto& [name, type] : names_and_types) {
+    if (!shown_as_is(name) || !shown_as_is(type)) return std::nullopt;
+    if (!made.names_and_types_.empty()) between += ", ";
+    between += '"';
+    between += name;
+    between += R"(": {"type": ")";
+    between += type;
+    between += R"(", "value": ")";
+    made.between_.push_back(std::move(between));
+    between = R"("})";
+    made.names_and_types_.emplace_back(name, type);
+  }
+  made.between_.push_back(made.names_and_types_.empty() ? "{}" : between + "}");
+  return made;
+}
+
+bool ArgsTemplate::read(std::string_view text, PlainArgs& args) const {
+  size_t at = 0;
+  for (size_t i = 0;; ++i) {
+    const std::string& fixed = between_[i];
+    // A value ends at its first quote, which is the first byte of what
+    // follows it.
+    if (text.size() - at < fixed.size() || std::memcmp(text.data() + at, fixed.data(), fixed.size()))
+      return false;
+    at += fixed.size();
+    if (i == names_and_types_.size()) return at == text.size();
+    const void* quote = std::memchr(text.data() + at, '"', text.size() - at);
+    if (!quote) return false;
+    const std::string_view value =
+        text.substr(at, static_cast<size_t>(static_cast<const char*>(quote) - text.data()) - at);
+    if (!plain_string_content(value)) return false;
+    args.push_back({names_and_types_[i].first, names_and_types_[i].second, value});
+    at += value.size();
+  }
 }
 
 std::optional<std::vector<std::string_view>> read_plain_string_set(std::string_view text) {

@@ -17,7 +17,9 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace dravo::i18n {
@@ -65,6 +67,33 @@ class PlainArgs {
 
 // The arguments sorted by name, or nothing (see above).
 std::optional<PlainArgs> read_plain_message_args(std::string_view text);
+// The same into `args`, which must be empty: false for nothing, when `args`
+// holds what was read so far.
+bool read_plain_message_args_into(std::string_view text, PlainArgs& args);
+
+// Arguments of known names and wire types as Python's json.dumps writes
+// them with its default separators, the names in order:
+//
+//   {"a": {"type": "str", "value": "Ann"}, "n": {"type": "int", "value": "5"}}
+//
+// read by comparing the text between the values, which is fixed, and
+// reading each value as the plain reader reads a value.
+class ArgsTemplate {
+ public:
+  // `names_and_types` ascending by name, each name once; nothing when a
+  // name or type holds a byte that such a text would not show as it is.
+  static std::optional<ArgsTemplate> make(
+      std::span<const std::pair<std::string_view, std::string_view>> names_and_types);
+
+  // What read_plain_message_args gives for `text` when the text has this
+  // form, into `args` (which must be empty); false for every other text,
+  // and then `args` is unspecified.
+  bool read(std::string_view text, PlainArgs& args) const;
+
+ private:
+  std::vector<std::string> between_;  // around the values: one more than the names
+  std::vector<std::pair<std::string, std::string>> names_and_types_;
+};
 
 // A JSON array of strings under the same rules (strings in valid UTF-8,
 // without escapes or control characters), as a set: sorted, each text once.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "catalog/message_resolution.h"
 
 namespace dravo::i18n {
@@ -57,6 +59,85 @@ TEST(PlainMessageArgsTest, LeavesEverythingElseToTheGeneralReader) {
       "{\"a\":[\"str\",\"\xed\xa0\x80\"]}",  // a surrogate
   };
   for (const char* text : left) EXPECT_FALSE(read_plain_message_args(text)) << text;
+}
+
+// Strings are read several bytes at a time: a byte that ends or refuses a
+// string is found wherever it stands in a long one.
+TEST(PlainMessageArgsTest, FindsEveryBytePositionInLongStrings) {
+  struct Insert {
+    std::string_view bytes;
+    bool taken;
+  };
+  const Insert inserts[] = {
+      {"!", true}, {"\x7f", true}, {" ", true}, {"\xc3\xa9", true}, {"\xe2\x81\xa8", true},
+      {"\\\"", false}, {"\\n", false}, {"\t", false}, {"\x1f", false}, {"\xff", false},
+  };
+  for (const Insert& insert : inserts) {
+    for (size_t at = 0; at <= 24; ++at) {
+      std::string value(24, 'v');
+      value.insert(at, insert.bytes);
+      for (const std::string& text :
+           {R"({"long_argument_name":["str",")" + value + R"("]})",
+            R"({"n":{"type":"str","value":")" + value + R"("}})"}) {
+        auto plain = read_plain_message_args(text);
+        ASSERT_EQ(plain.has_value(), insert.taken) << text;
+        if (!plain) continue;
+        auto general = parse_message_args(text);
+        ASSERT_TRUE(general) << text;
+        ASSERT_EQ(plain->size(), 1u);
+        EXPECT_EQ((*plain)[0].value, general->begin()->second.value) << text;
+        EXPECT_EQ((*plain)[0].name, general->begin()->first) << text;
+      }
+    }
+  }
+}
+
+// A template reads what the plain reader reads, for the texts of its form,
+// and leaves every other text.
+TEST(PlainMessageArgsTest, TemplatesReadTheirFormAlike) {
+  const std::pair<std::string_view, std::string_view> shape[] = {{"a", "str"}, {"n", "int"}};
+  const auto made = ArgsTemplate::make(shape);
+  ASSERT_TRUE(made);
+  const char* taken[] = {
+      R"({"a": {"type": "str", "value": "Ann"}, "n": {"type": "int", "value": "5"}})",
+      R"({"a": {"type": "str", "value": ""}, "n": {"type": "int", "value": "café"}})",
+      "{\"a\": {\"type\": \"str\", \"value\": \"\xe2\x81\xa8 x\"}, "
+      "\"n\": {\"type\": \"int\", \"value\": \"1\"}}",
+  };
+  for (const char* text : taken) {
+    PlainArgs read;
+    ASSERT_TRUE(made->read(text, read)) << text;
+    auto plain = read_plain_message_args(text);
+    ASSERT_TRUE(plain) << text;
+    ASSERT_EQ(read.size(), plain->size()) << text;
+    for (size_t i = 0; i < read.size(); ++i) {
+      EXPECT_EQ(read[i].name, (*plain)[i].name) << text;
+      EXPECT_EQ(read[i].type, (*plain)[i].type) << text;
+      EXPECT_EQ(read[i].value, (*plain)[i].value) << text;
+    }
+  }
+  const char* left[] = {
+      "",
+      "{}",
+      R"({"n": {"type": "int", "value": "5"}, "a": {"type": "str", "value": "Ann"}})",
+      R"({"a":{"type":"str","value":"Ann"},"n":{"type":"int","value":"5"}})",
+      R"({"a": {"type": "int", "value": "1"}, "n": {"type": "int", "value": "5"}})",
+      R"({"a": {"type": "str", "value": "A"nn"}, "n": {"type": "int", "value": "5"}})",
+      R"({"a": {"type": "str", "value": "Ann"}, "n": {"type": "int", "value": "5"}} )",
+      R"({"a": {"type": "str", "value": "Ann"}, "n": {"type": "int", "value": "5"}}})",
+      R"({"a": {"type": "str", "value": "Ann"}, "n": {"type": "int", "value": "5"})",
+      "{\"a\": {\"type\": \"str\", \"value\": \"\xff\"}, "
+      "\"n\": {\"type\": \"int\", \"value\": \"1\"}}",
+  };
+  for (const char* text : left) {
+    PlainArgs read;
+    EXPECT_FALSE(made->read(text, read)) << text;
+  }
+  PlainArgs none;
+  EXPECT_TRUE(ArgsTemplate::make({})->read("{}", none));
+  EXPECT_TRUE(none.empty());
+  const std::pair<std::string_view, std::string_view> quoted[] = {{"a\"b", "str"}};
+  EXPECT_FALSE(ArgsTemplate::make(quoted));
 }
 
 TEST(PlainMessageArgsTest, StringSets) {

@@ -213,7 +213,8 @@ bool compare_catalog_keys(const CatalogSpec& a, const CatalogSpec& b) {
 }
 
 I18nResult<CompileResult> compile_catalog_graph(CompilerState& state, CompileRequest request,
-                                                LinkMemo* memo, RevisionStep revision) {
+                                                const LinkMemo* previous, LinkMemo* next,
+                                                LinkReuse* reuse, RevisionStep revision) {
   if (auto checked = check_request(request); !checked) return std::unexpected(std::move(checked.error()));
   std::vector<CatalogInput> working_list;
   std::vector<LinkUnitInput> units = std::move(request.link_units);
@@ -228,7 +229,8 @@ I18nResult<CompileResult> compile_catalog_graph(CompilerState& state, CompileReq
   if (auto filled = fill_catalog_cache(state, request, working_list, counters); !filled)
     return std::unexpected(std::move(filled.error()));
   return link_compile_output(request, std::move(working_list),
-                             std::move(validated->formats_revision), counters, memo, revision);
+                             std::move(validated->formats_revision), counters, previous, next,
+                             reuse, revision);
 }
 
 // ---- CatalogCompiler -------------------------------------------------------------
@@ -270,43 +272,50 @@ I18nResult<CompileRequest> read_request(std::string_view request_json) {
 I18nResult<CompiledArtifact> CatalogCompiler::compile(std::string_view request_json) {
   auto request = read_request(request_json);
   if (!request) return std::unexpected(std::move(request.error()));
-  MarkedCompileResult written;
-  size_t linked_outputs = 0;
-  {
-    auto guard = lock();
-    if (!guard) return std::unexpected(std::move(guard.error()));
-    if (last_ && last_->request_json == request_json) {
-      // Every phase after the catalog cache would give what it gave last
-      // time; the cache phase runs for its changes and counters.
-      auto counters = refresh_catalog_cache(state_, *request);
-      if (!counters) return std::unexpected(std::move(counters.error()));
-      CompileStats stats{counters->parsed, counters->reused, counters->invalidated,
-                         counters->evicted, last_->linked_outputs};
-      return CompiledArtifact{last_->head + write_stats_member(stats) + last_->tail, last_->runtime};
-    }
-    auto output = compile_catalog_graph(state_, std::move(*request), &link_memo_,
-                                        RevisionStep::kLeaveToWriter);
-    if (!output) return std::unexpected(std::move(output.error()));
-    // The revision's digest is taken over values that the result holds in
-    // the same text; a value the writer refuses is refused there alike.
-    output->revision = kRevisionPlaceholder;
-    auto marked = write_marked_compile_result(*output);
-    return_lent_manifests(link_memo_, output->manifest);
-    if (!marked) return std::unexpected(internal_json_error(marked.error()));
-    if (auto filled = fill_result_revision(*marked); !filled)
-      return std::unexpected(std::move(filled.error()));
-    written = std::move(*marked);
-    linked_outputs = output->stats.linked_outputs;
+  auto guard = lock();
+  if (!guard) return std::unexpected(std::move(guard.error()));
+  if (last_ && last_->request_json == request_json) {
+    // Every phase after the catalog cache would give what it gave last
+    // time; the cache phase runs for its changes and counters.
+    auto counters = refresh_catalog_cache(state_, *request);
+    if (!counters) return std::unexpected(std::move(counters.error()));
+    CompileStats stats{counters->parsed, counters->reused, counters->invalidated,
+                       counters->evicted, last_->linked_outputs};
+    return CompiledArtifact{last_->head + write_stats_member(stats) + last_->tail, last_->runtime};
   }
-  // fill_result_revision digested the written text: the loader need not.
-  auto runtime = load_digested_artifact(written.text);
+  LinkMemo linked;
+  LinkReuse reuse;
+  auto output = compile_catalog_graph(state_, std::move(*request), last_ ? &last_->linked : nullptr,
+                                      &linked, &reuse, RevisionStep::kLeaveToWriter);
+  if (!output) return std::unexpected(std::move(output.error()));
+  // The revision's digest is taken over values that the result holds in
+  // the same text; a value the writer refuses is refused there alike.
+  output->revision = kRevisionPlaceholder;
+  EarlierParts earlier;
+  if (last_) earlier = EarlierParts{last_->head, &last_->parts, &reuse.bundles, &reuse.locales};
+  auto written = write_marked_compile_result(*output, earlier);
+  if (!written) return std::unexpected(internal_json_error(written.error()));
+  auto revision = fill_result_revision(*written);
+  if (!revision) return std::unexpected(std::move(revision.error()));
+  // What reading the written result back would give the loader; its checks
+  // all run on these records, and bundles and plans that the last compile's
+  // runtime holds for the same texts are shared with it.
+  CompileResult records;
+  records.revision = std::move(*revision);
+  records.artifacts = std::move(output->artifacts);
+  records.manifest = std::move(output->manifest);
+  records.formats = std::move(output->formats);
+  records.formats_revision = std::move(output->formats_revision);
+  auto runtime = runtime_of_digested_result(std::move(records),
+                                            last_ ? last_->runtime.get() : nullptr, reuse.locales);
   if (!runtime) return std::unexpected(std::move(runtime.error()));
   auto shared = std::make_shared<const CatalogRuntime>(std::move(*runtime));
-  auto last = std::make_unique<LastCompile>(LastCompile{
-      std::string(request_json), written.text.substr(0, written.stats_begin),
-      written.text.substr(written.stats_end), linked_outputs, shared});
-  if (auto guard = lock()) last_ = std::move(last);
-  return CompiledArtifact{std::move(written.text), std::move(shared)};
+  linked.manifests = &shared->manifest;
+  last_ = std::make_unique<LastCompile>(LastCompile{
+      std::string(request_json), written->text.substr(0, written->stats_begin),
+      written->text.substr(written->stats_end), output->stats.linked_outputs, shared,
+      std::move(linked), std::move(written->parts)});
+  return CompiledArtifact{std::move(written->text), std::move(shared)};
 }
 
 I18nResult<std::string> CatalogCompiler::compile_link_unit(std::string_view request_json) {
@@ -353,7 +362,6 @@ I18nResult<void> CatalogCompiler::clear() {
   CompilerState emptied = std::move(state_);
   state_.clear();
   last_.reset();
-  link_memo_.clear();
   return {};
 }
 

@@ -39,10 +39,11 @@ bool compare_catalog_keys(const CatalogSpec& a, const CatalogSpec& b);
 
 // Runs one compile over the state (the catalog cache changes stand even
 // when a later phase fails) and returns the compile result's records.
-// With a memo, linking replays the locales whose inputs are unchanged since
-// the compile that filled it (catalog_linker.h).
+// With memos, linking replays the locales whose inputs are unchanged since
+// the compile that left `previous` (catalog_linker.h).
 I18nResult<CompileResult> compile_catalog_graph(CompilerState& state, CompileRequest request,
-                                                LinkMemo* memo = nullptr,
+                                                const LinkMemo* previous = nullptr,
+                                                LinkMemo* next = nullptr, LinkReuse* reuse = nullptr,
                                                 RevisionStep revision = RevisionStep::kDigest);
 
 // The catalog cache phase alone: evictions, reuses and parses exactly as a
@@ -90,20 +91,23 @@ class CatalogCompiler {
 
   // The last successful compile. A compile is a function of its request
   // text, except for the cache counters in its statistics: the same text
-  // again gives the same result around them, and the same runtime.
+  // again gives the same result around them, and the same runtime. A
+  // different text replays what linking recorded, copies the written parts
+  // it takes over, and shares the runtime's bundles of unchanged texts.
   struct LastCompile {
     std::string request_json;
     std::string head;  // the compile result before its "stats" member
     std::string tail;  // and after it
     size_t linked_outputs = 0;
     std::shared_ptr<const CatalogRuntime> runtime;
+    LinkMemo linked;
+    ResultParts parts;  // ranges of head
   };
 
   std::mutex mutex_;
   bool poisoned_ = false;
   CompilerState state_;
   std::unique_ptr<const LastCompile> last_;
-  LinkMemo link_memo_;
 };
 
 }  // namespace dravo::i18n

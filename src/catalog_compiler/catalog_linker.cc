@@ -1,6 +1,7 @@
 #include "catalog_compiler/catalog_linker.h"
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <set>
 #include <tuple>
@@ -11,6 +12,7 @@
 #include "catalog_compiler/param_interfaces.h"
 #include "catalog_compiler/pattern_compiler.h"
 #include "catalog_compiler/translation_checks.h"
+#include "common/panic.h"
 #include "common/quote_text.h"
 #include "common/sha256.h"
 
@@ -65,6 +67,9 @@ class Linker {
  public:
   Linker(const ProjectGraph& graph) : graph_(graph) {}
 
+  // The bundles whose source-map entries the result leaves out.
+  void leave_out(const std::set<std::string, std::less<>>* bundles) { left_out_ = bundles; }
+
   // Links every output for the locale; with a record, notes what it enters.
   I18nResult<void> link_locale(const CandidateLocales& chain, const std::vector<OutputKey>& outputs,
                                LocaleManifest& manifest, LinkedLocale* record = nullptr,
@@ -72,6 +77,7 @@ class Linker {
     recording_ = record;
     catalog_keys_ = catalog_keys;
     const size_t linked_before = linked_;
+    const size_t candidates_before = candidates_.size();
     for (const OutputKey& key : outputs) {
       auto interface = run_owner_source_param_checks(graph_, key);
       if (!interface) return std::unexpected(std::move(interface.error()));
@@ -89,7 +95,13 @@ class Linker {
       manifest.insert_or_assign(display_output_key(key), std::move(*entry));
       ++linked_;
     }
-    if (record) record->linked = linked_ - linked_before;
+    if (record) {
+      record->linked = linked_ - linked_before;
+      for (const LinkedLocale::Line& line : record->lines) record->bundles.insert(line.bundle_locale);
+      for (const LinkedLocale::Mapped& mapped : record->mapped)
+        record->bundles.insert(mapped.generated_locale);
+    }
+    runs_.push_back(Run{nullptr, candidates_before, candidates_.size()});
     recording_ = nullptr;
     return {};
   }
@@ -106,12 +118,8 @@ class Linker {
           !entered)
         return std::unexpected(std::move(entered.error()));
     }
-    for (const LinkedLocale::Mapped& mapped : record.mapped) {
-      const CatalogRecord& catalog = graph_.catalogs[catalog_by_key.at(mapped.catalog_key)].record;
-      candidates_.push_back(Candidate{mapped.output, mapped.internal_id, &catalog,
-                                      mapped.generated_locale, mapped.segment,
-                                      find_entry(mapped.generated_locale, mapped.internal_id)});
-    }
+    catalog_by_key_ = &catalog_by_key;
+    runs_.push_back(Run{&record, 0, record.mapped.size()});
     linked_ += record.linked;
     return {};
   }
@@ -128,18 +136,19 @@ class Linker {
     std::vector<Place> places;
     std::unordered_set<CandidateIdentity, CandidateIdentityHash> seen;
     std::map<std::string_view, LineIndex> lines;  // by bundle locale
-    for (const auto& [locale, text] : artifacts) lines.try_emplace(locale, text);
-    for (const Candidate& candidate : candidates_) {
+    for (const auto& [locale, text] : artifacts)
+      if (!is_left_out(locale)) lines.try_emplace(locale, text);
+    auto map = [&](const Candidate& candidate) -> I18nResult<void> {
       const SourceMapSegment& segment = candidate.segment;
       if (auto ratified = ratify_format_operation(formats.number, segment.kind, segment.detail);
           !ratified)
-        return std::unexpected(std::move(ratified.error()));
+        return ratified;
       if (!seen.insert(CandidateIdentity{candidate.internal_id, candidate.catalog->path,
                                          candidate.generated_locale, segment.kind,
                                          segment.authored_start, segment.authored_end,
                                          segment.generated_start, segment.generated_end})
                .second)
-        continue;
+        return {};
       const std::string& text = artifacts.at(candidate.generated_locale);
       if (!candidate.entry)
         return std::unexpected(i18n_error(
@@ -160,6 +169,27 @@ class Linker {
                                        segment.authored_end, authored.line, authored.column,
                                        candidate.generated_locale, start, end, generated.line,
                                        generated.column, segment.kind, segment.detail});
+      return {};
+    };
+    // A replayed record's candidates are made when they are needed, and
+    // kept to the end, as `seen` points into them.
+    std::deque<Candidate> replayed;
+    for (const Run& run : runs_) {
+      if (!run.record) {
+        for (size_t at = run.begin; at < run.end; ++at) {
+          if (is_left_out(candidates_[at].generated_locale)) continue;
+          if (auto mapped = map(candidates_[at]); !mapped) return std::unexpected(mapped.error());
+        }
+        continue;
+      }
+      for (const LinkedLocale::Mapped& mapped : run.record->mapped) {
+        if (is_left_out(mapped.generated_locale)) continue;
+        const CatalogRecord& catalog = graph_.catalogs[catalog_by_key_->at(mapped.catalog_key)].record;
+        replayed.push_back(Candidate{mapped.output, mapped.internal_id, &catalog,
+                                     mapped.generated_locale, mapped.segment,
+                                     find_entry(mapped.generated_locale, mapped.internal_id)});
+        if (auto done = map(replayed.back()); !done) return std::unexpected(done.error());
+      }
     }
     // Sorted stably by generated locale, internal id, authored path,
     // authored start and generated start as places, and the entries moved
@@ -185,7 +215,10 @@ class Linker {
     StringMap artifacts;
     size_t rank = 0;
     for (auto& [locale, lines] : bundles_) {
+      size_t size = 0;
+      for (const auto& [id, entry] : lines) size += entry.line.size();
       std::string text;
+      text.reserve(size);
       for (auto& [id, entry] : lines) {
         entry.offset = text.size();
         entry.rank = rank++;
@@ -217,6 +250,10 @@ class Linker {
                                             quote_text(id) +
                                             std::string(collision.substr(collision.find("{}") + 2))));
     return &it->second;
+  }
+
+  bool is_left_out(std::string_view locale) const {
+    return left_out_ && left_out_->contains(locale);
   }
 
   const BundleLine* find_entry(std::string_view locale, std::string_view id) const {
@@ -305,6 +342,15 @@ class Linker {
   const std::vector<std::string>* catalog_keys_ = nullptr;
   BundleEntries bundles_;
   std::vector<Candidate> candidates_;
+  // The candidates in the order they were met: runs of candidates_, and the
+  // candidates of replayed records (which name catalogs by key).
+  struct Run {
+    const LinkedLocale* record;  // or null: candidates_[begin, end)
+    size_t begin, end;
+  };
+  std::vector<Run> runs_;
+  const std::map<std::string_view, size_t>* catalog_by_key_ = nullptr;
+  const std::set<std::string, std::less<>>* left_out_ = nullptr;
   size_t linked_ = 0;
 };
 
@@ -356,13 +402,41 @@ std::string locale_digest(const ProjectGraph& graph, const SharedLinkInputs& sha
   return sha256_hex(input);
 }
 
+// The bundles that only replayed records fill, the same records as in the
+// previous compile, which were all that filled them then, with the same
+// registry: their texts and source maps come out as then.
+std::set<std::string, std::less<>> unchanged_bundles(
+    const LinkMemo& previous, const std::map<std::string, std::shared_ptr<const LinkedLocale>,
+                                             std::less<>>& records,
+    const FormatRegistrySpec& formats) {
+  std::set<std::string, std::less<>> unchanged;
+  if (!(previous.formats == formats)) return unchanged;
+  // Bundle locale -> the records that name it, in locale order.
+  using Fillers = std::map<std::string_view, std::vector<const LinkedLocale*>>;
+  auto fillers_of = [](const auto& locales) {
+    Fillers fillers;
+    for (const auto& [locale, record] : locales)
+      for (const std::string& bundle : record->bundles) fillers[bundle].push_back(record.get());
+    return fillers;
+  };
+  const Fillers now = fillers_of(records);
+  const Fillers then = fillers_of(previous.locales);
+  for (const auto& [bundle, fillers] : now) {
+    auto earlier = then.find(bundle);
+    if (earlier != then.end() && earlier->second == fillers && previous.bundles.contains(bundle))
+      unchanged.emplace(bundle);
+  }
+  return unchanged;
+}
+
 }  // namespace
 
 I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
                                               std::vector<CatalogInput> working_list,
                                               std::string formats_revision,
                                               const CacheCounters& counters,
-                                              LinkMemo* memo, RevisionStep revision) {
+                                              const LinkMemo* previous, LinkMemo* next,
+                                              LinkReuse* reuse, RevisionStep revision) {
   auto graph = validate_project_graph(request.packages, request.fallbacks, std::move(working_list));
   if (!graph) return std::unexpected(std::move(graph.error()));
   for (CatalogInput& catalog : graph->catalogs) index_lines(catalog.record);
@@ -374,16 +448,13 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
 
   CompileResult result;
   Linker linker(*graph);
-  // Records are taken out of the memo; it is refilled only on success.
-  LinkMemo previous, next;
   std::map<std::string_view, size_t> catalog_by_key;
   // Records name catalogs by key, so every catalog must have a key of its
   // own: link-unit catalogs have none, and a request may name one twice.
   std::vector<std::string> keys;
   bool remember =
-      memo && std::none_of(graph->catalogs.begin(), graph->catalogs.end(),
+      next && std::none_of(graph->catalogs.begin(), graph->catalogs.end(),
                            [](const CatalogInput& catalog) { return catalog.record.source_is_layout; });
-  if (memo) previous = std::exchange(*memo, {});
   SharedLinkInputs shared;
   if (remember) {
     shared = shared_link_inputs(*graph, request.packages);
@@ -391,6 +462,10 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
     for (size_t i = 0; i < keys.size(); ++i) catalog_by_key.emplace(keys[i], i);
     remember = catalog_by_key.size() == keys.size();
   }
+  static const LinkMemo kNothingLinked;
+  if (!previous || !previous->manifests) previous = &kNothingLinked;
+  LinkMemo records;
+  LinkReuse reused;
   for (const std::string& locale : locales) {
     const CandidateLocales chain = candidate_locales(*graph, find_locale_number(*graph, locale));
     if (!remember) {
@@ -400,20 +475,26 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
       result.manifest.emplace(locale, std::move(manifest));
       continue;
     }
-    LinkedLocale record;
-    record.digest = locale_digest(*graph, shared, keys, chain);
-    auto kept = previous.find(locale);
-    if (kept != previous.end() && kept->second.digest == record.digest) {
-      if (auto replayed = linker.replay(kept->second, catalog_by_key); !replayed)
+    std::string digest = locale_digest(*graph, shared, keys, chain);
+    auto kept = previous->locales.find(locale);
+    if (kept != previous->locales.end() && kept->second->digest == digest) {
+      if (auto replayed = linker.replay(*kept->second, catalog_by_key); !replayed)
         return std::unexpected(std::move(replayed.error()));
-      record = std::move(kept->second);
-    } else if (auto linked = linker.link_locale(chain, outputs, record.manifest, &record, &keys);
-               !linked) {
-      return std::unexpected(std::move(linked.error()));
+      result.manifest.emplace(locale, LocaleManifest());
+      records.locales.emplace(locale, kept->second);
+      reused.locales.insert(locale);
+      continue;
     }
-    result.manifest.emplace(locale, std::move(record.manifest));
-    next.emplace(locale, std::move(record));
+    auto record = std::make_shared<LinkedLocale>();
+    record->digest = std::move(digest);
+    LocaleManifest manifest;
+    if (auto linked = linker.link_locale(chain, outputs, manifest, record.get(), &keys); !linked)
+      return std::unexpected(std::move(linked.error()));
+    result.manifest.emplace(locale, std::move(manifest));
+    records.locales.emplace(locale, std::move(record));
   }
+  if (remember) reused.bundles = unchanged_bundles(*previous, records.locales, request.formats);
+  linker.leave_out(&reused.bundles);
   result.artifacts = linker.artifacts();
   auto maps = linker.source_maps(result.artifacts, request.formats);
   if (!maps) return std::unexpected(std::move(maps.error()));
@@ -422,6 +503,7 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
   result.formats = request.formats;
   result.formats_revision = std::move(formats_revision);
   if (revision == RevisionStep::kDigest) {
+    DRAVO_CHECK(reused.bundles.empty());
     auto semantic =
         artifact_semantic_json(result.compiler_version, result.artifacts, result.manifest,
                                result.source_maps, result.diagnostics, result.formats,
@@ -431,15 +513,15 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
   }
   result.stats = CompileStats{counters.parsed, counters.reused, counters.invalidated,
                               counters.evicted, linker.linked()};
-  if (remember) *memo = std::move(next);
-  return result;
-}
-
-void return_lent_manifests(LinkMemo& memo, Manifest& manifest) {
-  for (auto& [locale, record] : memo) {
-    auto lent = manifest.find(locale);
-    if (lent != manifest.end()) record.manifest = std::move(lent->second);
+  if (next) {
+    if (remember) {
+      for (const auto& [bundle, text] : result.artifacts) records.bundles.insert(bundle);
+      records.formats = request.formats;
+    }
+    *next = std::move(records);
   }
+  if (reuse) *reuse = std::move(reused);
+  return result;
 }
 
 }  // namespace dravo::i18n

@@ -9,9 +9,12 @@
 #define DRAVO_CATALOG_COMPILER_CATALOG_LINKER_H_
 
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "catalog/catalog_runtime.h"
 #include "catalog/compile_result.h"
 #include "catalog_compiler/compile_request.h"
 #include "catalog_compiler/pattern_compiler.h"
@@ -46,35 +49,54 @@ struct LinkedLocale {
     SourceMapSegment segment;
   };
   std::string digest;
-  LocaleManifest manifest;
   std::vector<Line> lines;      // in the order they were entered
   std::vector<Mapped> mapped;   // source-map candidates, in order
   size_t linked = 0;
+  // Every bundle locale that the lines and candidates name, ascending.
+  std::set<std::string, std::less<>> bundles;
 };
 
-// The records of the last successful compile, by requested locale.
-using LinkMemo = std::map<std::string, LinkedLocale, std::less<>>;
+// What a successful compile linked, for the next compile on the same
+// compiler: the record of every requested locale (shared, as a replayed
+// record is the same record), the bundle locales and the format registry.
+// The manifests, which the result takes over, are those of the runtime
+// loaded from it: the owner of the memo points `manifests` at them, and
+// without them nothing is replayed.
+struct LinkMemo {
+  std::map<std::string, std::shared_ptr<const LinkedLocale>, std::less<>> locales;
+  std::set<std::string, std::less<>> bundles;
+  FormatRegistrySpec formats;
+  const RuntimeManifest* manifests = nullptr;
+};
+
+// What a compile took over unchanged from the one that left the memo. The
+// bundles were filled by replayed records alone, the same records as then,
+// with the same registry: their texts and source-map entries are those of
+// then, and the result leaves their source-map entries out for a writer to
+// copy. The manifests of the replayed locales are those of then as well:
+// the result holds them empty, for the writer to copy and the runtime to
+// share (runtime_of_digested_result).
+struct LinkReuse {
+  std::set<std::string, std::less<>> bundles;
+  std::set<std::string, std::less<>> locales;
+};
 
 // Whether linking digests the result into its revision, or leaves the
 // revision empty for a caller that writes the result and fills the revision
 // in from the written text (result_revision.h).
 enum class RevisionStep { kDigest, kLeaveToWriter };
 
-// With a memo, locales whose inputs are unchanged are replayed from it, and
-// on success the memo holds this compile's records, whose manifests are
-// lent to the result (a manifest is large, and the result is written before
-// the memo is read again): return_lent_manifests gives them back. Compiles
-// with catalogs from link units neither read nor keep records.
+// With `next`, locales whose inputs are unchanged since `previous` (which
+// may be null) are replayed from it, and on success `next` holds this
+// compile's records and `reuse` what it took over. Compiles with catalogs
+// from link units neither replay nor keep records.
 I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
                                               std::vector<CatalogInput> working_list,
                                               std::string formats_revision,
                                               const CacheCounters& counters,
-                                              LinkMemo* memo = nullptr,
+                                              const LinkMemo* previous = nullptr,
+                                              LinkMemo* next = nullptr, LinkReuse* reuse = nullptr,
                                               RevisionStep revision = RevisionStep::kDigest);
-
-// Moves the manifests that link_compile_output lent to `manifest` back into
-// the records of the memo it filled.
-void return_lent_manifests(LinkMemo& memo, Manifest& manifest);
 
 }  // namespace dravo::i18n
 

@@ -1,6 +1,8 @@
 #include "catalog_compiler/result_revision.h"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "common/json_reader.h"
 #include "common/panic.h"
@@ -63,24 +65,41 @@ json::Status note_result(std::string_view text, size_t stats_begin, size_t stats
 
 I18nResult<Spans> note_written_result(const MarkedCompileResult& written) {
   Spans spans;
+  // The writer noted them as it wrote.
+  const ResultParts::Ranges& members = written.parts.members;
+  for (size_t member = 0; member < kMemberCount; ++member) {
+    auto range = members.find(kMemberNames[member]);
+    if (range == members.end()) break;
+    spans[member] = Span{range->second.first, range->second.second, true};
+  }
+  if (std::all_of(spans.begin(), spans.end(), [](const Span& span) { return span.found; }))
+    return spans;
+  spans = Spans();
   if (auto noted = note_result(written.text, written.stats_begin, written.stats_end, spans); !noted)
     return std::unexpected(internal_json_error(noted.error()));
   for (const Span& span : spans) DRAVO_CHECK(span.found);
   return spans;
 }
 
+// The pieces of the semantic JSON, in order: the member values of the
+// text, between the brackets and commas of the array.
+std::vector<std::string_view> semantic_pieces(std::string_view text, const Spans& spans) {
+  std::vector<std::string_view> pieces{"["};
+  for (size_t member = 0; member < kRevision; ++member) {
+    if (member > 0) pieces.push_back(",");
+    pieces.push_back(text.substr(spans[member].begin, spans[member].end - spans[member].begin));
+  }
+  pieces.push_back("]");
+  return pieces;
+}
+
 std::string semantic_json(std::string_view text, const Spans& spans) {
-  size_t size = 2 + kRevision;
-  for (size_t member = 0; member < kRevision; ++member)
-    size += spans[member].end - spans[member].begin;
+  const std::vector<std::string_view> pieces = semantic_pieces(text, spans);
+  size_t size = 0;
+  for (std::string_view piece : pieces) size += piece.size();
   std::string semantic;
   semantic.reserve(size);
-  semantic.push_back('[');
-  for (size_t member = 0; member < kRevision; ++member) {
-    if (member > 0) semantic.push_back(',');
-    semantic += text.substr(spans[member].begin, spans[member].end - spans[member].begin);
-  }
-  semantic.push_back(']');
+  for (std::string_view piece : pieces) semantic += piece;
   return semantic;
 }
 
@@ -92,14 +111,14 @@ I18nResult<std::string> semantic_json_of_written_result(const MarkedCompileResul
   return semantic_json(written.text, *spans);
 }
 
-I18nResult<void> fill_result_revision(MarkedCompileResult& written) {
+I18nResult<std::string> fill_result_revision(MarkedCompileResult& written) {
   auto spans = note_written_result(written);
   if (!spans) return std::unexpected(std::move(spans.error()));
   const Span& placeholder = (*spans)[kRevision];
   DRAVO_CHECK(placeholder.end - placeholder.begin == kRevisionPlaceholder.size() + 2);
-  const std::string revision = sha256_hex(semantic_json(written.text, *spans));
+  const std::string revision = sha256_hex(semantic_pieces(written.text, *spans));
   written.text.replace(placeholder.begin + 1, revision.size(), revision);
-  return {};
+  return revision;
 }
 
 }  // namespace dravo::i18n

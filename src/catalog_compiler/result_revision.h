@@ -28,8 +28,9 @@ inline constexpr std::string_view kRevisionPlaceholder =
 // artifact_semantic_json writes for the same result).
 I18nResult<std::string> semantic_json_of_written_result(const MarkedCompileResult& written);
 
-// Digests the semantic JSON and writes the revision over the placeholder.
-I18nResult<void> fill_result_revision(MarkedCompileResult& written);
+// Digests the semantic JSON and writes the revision over the placeholder;
+// returns the revision.
+I18nResult<std::string> fill_result_revision(MarkedCompileResult& written);
 
 }  // namespace dravo::i18n
 

@@ -30,15 +30,35 @@ std::array<uint8_t, 32> sha256(std::string_view bytes) {
   return digest;
 }
 
-std::string sha256_hex(std::string_view bytes) {
+namespace {
+
+std::string hex_digits(const std::array<uint8_t, 32>& digest) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string hex;
   hex.reserve(64);
-  for (uint8_t b : sha256(bytes)) {
+  for (uint8_t b : digest) {
     hex.push_back(kHex[b >> 4]);
     hex.push_back(kHex[b & 0xF]);
   }
   return hex;
+}
+
+}  // namespace
+
+std::string sha256_hex(std::string_view bytes) { return hex_digits(sha256(bytes)); }
+
+std::string sha256_hex(std::span<const std::string_view> parts) {
+  std::array<uint8_t, 32> digest{};
+  unsigned int length = 0;
+  EVP_MD_CTX* context = EVP_MD_CTX_new();
+  bool ok = context && EVP_DigestInit_ex(context, sha256_method(), nullptr) == 1;
+  for (std::string_view part : parts)
+    ok = ok && EVP_DigestUpdate(context, part.data(), part.size()) == 1;
+  ok = ok && EVP_DigestFinal_ex(context, digest.data(), &length) == 1;
+  EVP_MD_CTX_free(context);
+  // As for EVP_Digest: only a failed allocation makes these fail.
+  if (!ok) throw std::bad_alloc();
+  return hex_digits(digest);
 }
 
 }  // namespace dravo

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,9 @@ std::array<uint8_t, 32> sha256(std::string_view bytes);
 // The digest written as 64 lowercase hexadecimal digits, two per byte, most
 // significant nibble first: the form of every revision and content address.
 std::string sha256_hex(std::string_view bytes);
+
+// The same for the bytes of `parts` joined, without joining them.
+std::string sha256_hex(std::span<const std::string_view> parts);
 
 }  // namespace dravo
 

@@ -314,6 +314,12 @@ struct Expr {
   ExprKind kind() const { return static_cast<ExprKind>(node.index()); }
   template <typename T> T* as() { return std::get_if<T>(&node); }
   template <typename T> const T* as() const { return std::get_if<T>(&node); }
+
+  // Boxed nodes (`ExprPtr`) come from a small per-thread stock of released
+  // boxes: a parse makes and a caller drops one box per node, and the
+  // general allocator spends more on boxes this size than the parse itself.
+  static void* operator new(size_t size);
+  static void operator delete(void* box) noexcept;
 };
 
 template <typename T>

@@ -12,27 +12,8 @@
 namespace dravo::python_syntax {
 namespace {
 
-constexpr std::string_view kKeywords[] = {
-    "False", "None",   "True",    "and",      "as",       "assert", "async",
-    "await", "break",  "class",   "continue", "def",      "del",    "elif",
-    "else",  "except", "finally", "for",      "from",     "global", "if",
-    "import", "in",    "is",      "lambda",   "nonlocal", "not",    "or",
-    "pass",  "raise",  "return",  "try",      "while",    "with",   "yield",
-};
-
-bool is_keyword(std::string_view text) {
-  // Keywords are 2 to 8 ASCII letters; most names are ruled out at once.
-  if (text.size() < 2 || text.size() > 8) return false;
-  switch (text[0]) {  // the letters keywords start with
-    case 'F': case 'N': case 'T': case 'a': case 'b': case 'c': case 'd': case 'e': case 'f':
-    case 'g': case 'i': case 'l': case 'n': case 'o': case 'p': case 'r': case 't': case 'w':
-    case 'y':
-      break;
-    default:
-      return false;
-  }
-  return std::find(std::begin(kKeywords), std::end(kKeywords), text) != std::end(kKeywords);
-}
+// Whether the token is a (hard) keyword.
+bool is_keyword(const Token& t) { return t.keyword != KeywordId::kNoKeyword; }
 
 // What CPython calls a node in "cannot assign to ..." messages.
 std::string expr_description(const Expr& e) {
@@ -88,7 +69,7 @@ class Parser {
     while (true) {
       while (cur().kind == TokenKind::kNewline) advance();
       if (cur().kind == TokenKind::kEndOfFile) return out;
-      ExprPtr e = is_kw("yield") ? yield_expression() : tuple_of(true);
+      ExprPtr e = is_kw(KeywordId::kYield) ? yield_expression() : tuple_of(true);
       if (!e) return std::unexpected(*error_);
       if (is_op(Op::kSemicolon)) {
         advance();
@@ -129,9 +110,8 @@ class Parser {
   }
   std::string_view text(const Token& t) const { return t.text(src_); }
   bool is_op(Op op) const { return cur().kind == TokenKind::kOperator && cur().op == op; }
-  bool is_kw(std::string_view kw) const {
-    return cur().kind == TokenKind::kName && text(cur()) == kw;
-  }
+  // Only name tokens carry a keyword.
+  bool is_kw(KeywordId kw) const { return cur().keyword == kw; }
   // The end of the last significant token consumed.
   uint32_t prev_end() const { return prev_end_; }
   TextRange from(size_t start_tok) const { return {toks_[start_tok].range.start, prev_end()}; }
@@ -204,7 +184,7 @@ class Parser {
   bool at_sequence_end() const {
     const Token& t = cur();
     if (t.kind == TokenKind::kNewline || t.kind == TokenKind::kEndOfFile) return true;
-    if (t.kind == TokenKind::kName) return text(t) == "in";
+    if (t.kind == TokenKind::kName) return t.keyword == KeywordId::kIn;
     if (t.kind != TokenKind::kOperator) return false;
     switch (t.op) {
       case Op::kRParen: case Op::kRSquare: case Op::kRBrace: case Op::kColon:
@@ -216,8 +196,7 @@ class Parser {
   }
 
   bool at_comp_for() const {
-    return is_kw("for") || (is_kw("async") && look(1).kind == TokenKind::kName &&
-                            text(look(1)) == "for");
+    return is_kw(KeywordId::kFor) || (is_kw(KeywordId::kAsync) && look(1).keyword == KeywordId::kFor);
   }
 
   static bool is_unparenthesized(const ExprPtr& e, ExprKind kind) {
@@ -230,14 +209,54 @@ class Parser {
   }
 
   std::string identifier(const Token& t) const {
-    std::string_view s = text(t);
-    for (char c : s) {
-      if (static_cast<unsigned char>(c) >= 0x80) return nfkc(s);
-    }
-    return std::string(s);
+    std::string id;
+    set_identifier(t, id);
+    return id;
   }
 
-  bool at_name() const { return cur().kind == TokenKind::kName && !is_keyword(text(cur())); }
+  // Stores the identifier of `t` in `id`: the text itself when ASCII, its
+  // NFKC form otherwise. Names are filled in where they finally stand,
+  // which spares moving the text through the node's construction.
+  void set_identifier(const Token& t, std::string& id) const {
+    std::string_view s = text(t);
+    for (char c : s) {
+      if (static_cast<unsigned char>(c) >= 0x80) {
+        id = nfkc(s);
+        return;
+      }
+    }
+    id.assign(s);
+  }
+
+  bool at_name() const { return cur().kind == TokenKind::kName && !is_keyword(cur()); }
+
+  // Whether the current token, after a complete operand, continues an
+  // operation on it: "**", a binary or comparison operator, or one of the
+  // keywords "in", "not", "is", "and", "or" and "if".
+  bool at_operator_after_operand() const {
+    const Token& t = cur();
+    if (t.kind == TokenKind::kName) {
+      switch (t.keyword) {
+        case KeywordId::kIn: case KeywordId::kNot: case KeywordId::kIs: case KeywordId::kAnd:
+        case KeywordId::kOr: case KeywordId::kIf:
+          return true;
+        default:
+          return false;
+      }
+    }
+    if (t.kind != TokenKind::kOperator) return false;
+    switch (t.op) {
+      case Op::kDoubleStar: case Op::kEqEqual: case Op::kNotEqual: case Op::kLess:
+      case Op::kLessEqual: case Op::kGreater: case Op::kGreaterEqual:
+        return true;
+      default:
+        return binary_operator().has_value();
+    }
+  }
+
+  // Where the operand being read starts: at the primary read ahead of the
+  // rules (see `expression`), if there is one.
+  size_t operand_start() const { return lead_ ? lead_start_ : pos_; }
 
   // ---- entry -------------------------------------------------------------
 
@@ -303,14 +322,24 @@ class Parser {
   ExprPtr expression() {
     Nest nest(*this);
     if (!nest.ok()) return nullptr;
-    if (is_kw("lambda")) return lambda();
+    if (is_kw(KeywordId::kLambda)) return lambda();
     const size_t start = pos_;
+    if (!is_kw(KeywordId::kNot) && !is_kw(KeywordId::kAwait) && !is_op(Op::kPlus) &&
+        !is_op(Op::kMinus) && !is_op(Op::kTilde)) {
+      // The operand starts with a primary, which every rule below would
+      // pass up unchanged unless an operator follows it: read it first, and
+      // hand it down as the leftmost operand only when one does.
+      ExprPtr e = primary();
+      if (!e || !at_operator_after_operand()) return e;
+      lead_ = std::move(e);
+      lead_start_ = start;
+    }
     ExprPtr body = disjunction();
-    if (!body || !is_kw("if")) return body;
+    if (!body || !is_kw(KeywordId::kIf)) return body;
     advance();
     ExprPtr test = disjunction();
     if (!test) return nullptr;
-    if (!is_kw("else")) return fail("expected 'else' after 'if' expression", cur().range);
+    if (!is_kw(KeywordId::kElse)) return fail("expected 'else' after 'if' expression", cur().range);
     advance();
     ExprPtr orelse = expression();
     if (!orelse) return nullptr;
@@ -318,12 +347,13 @@ class Parser {
   }
 
   ExprPtr bool_chain(bool is_or) {
-    const size_t start = pos_;
+    const size_t start = operand_start();
     ExprPtr first = is_or ? bool_chain(false) : inversion();
-    if (!first || !is_kw(is_or ? "or" : "and")) return first;
+    const KeywordId joiner = is_or ? KeywordId::kOr : KeywordId::kAnd;
+    if (!first || !is_kw(joiner)) return first;
     BoolOp op{is_or ? BoolOperator::kOr : BoolOperator::kAnd, {}};
     append(op.values, std::move(first));
-    while (is_kw(is_or ? "or" : "and")) {
+    while (is_kw(joiner)) {
       advance();
       ExprPtr next = is_or ? bool_chain(false) : inversion();
       if (!next) return nullptr;
@@ -335,7 +365,7 @@ class Parser {
   ExprPtr disjunction() { return bool_chain(true); }
 
   ExprPtr inversion() {
-    if (!is_kw("not")) return comparison();
+    if (lead_ || !is_kw(KeywordId::kNot)) return comparison();
     Nest nest(*this);
     if (!nest.ok()) return nullptr;
     const size_t start = pos_;
@@ -362,18 +392,18 @@ class Parser {
       if (op) advance();
       return op;
     }
-    if (is_kw("in")) {
+    if (is_kw(KeywordId::kIn)) {
       advance();
       return CompareOperator::kIn;
     }
-    if (is_kw("not") && look(1).kind == TokenKind::kName && text(look(1)) == "in") {
+    if (is_kw(KeywordId::kNot) && look(1).keyword == KeywordId::kIn) {
       advance();
       advance();
       return CompareOperator::kNotIn;
     }
-    if (is_kw("is")) {
+    if (is_kw(KeywordId::kIs)) {
       advance();
-      if (is_kw("not")) {
+      if (is_kw(KeywordId::kNot)) {
         advance();
         return CompareOperator::kIsNot;
       }
@@ -383,7 +413,7 @@ class Parser {
   }
 
   ExprPtr comparison() {
-    const size_t start = pos_;
+    const size_t start = operand_start();
     ExprPtr left = bitwise_or();
     if (!left) return nullptr;
     Compare cmp;
@@ -428,7 +458,7 @@ class Parser {
   // by precedence climbing: the same tree as one rule per level, without
   // passing every operand down through six of them.
   ExprPtr binary(int level) {
-    const size_t start = pos_;
+    const size_t start = operand_start();
     ExprPtr left = factor();
     if (!left) return nullptr;
     while (true) {
@@ -445,6 +475,7 @@ class Parser {
   ExprPtr bitwise_or() { return binary(0); }
 
   ExprPtr factor() {
+    if (lead_) return power();
     std::optional<UnaryOperator> op;
     if (is_op(Op::kPlus)) op = UnaryOperator::kUAdd;
     if (is_op(Op::kMinus)) op = UnaryOperator::kUSub;
@@ -460,9 +491,11 @@ class Parser {
   }
 
   ExprPtr power() {
-    const size_t start = pos_;
+    const size_t start = operand_start();
     ExprPtr base;
-    if (is_kw("await")) {
+    if (lead_) {
+      base = std::move(lead_);
+    } else if (is_kw(KeywordId::kAwait)) {
       advance();
       ExprPtr value = primary();
       if (!value) return nullptr;
@@ -490,7 +523,8 @@ class Parser {
         if (!at_name()) return unexpected();
         const Token name = cur();
         advance();
-        e = make(from(start), Attribute{std::move(e), identifier(name), name.range});
+        e = make(from(start), Attribute{std::move(e), {}, name.range});
+        if (e) set_identifier(name, e->as<Attribute>()->attr);
       } else if (is_op(Op::kLParen)) {
         e = call(start, std::move(e));
       } else if (is_op(Op::kLSquare)) {
@@ -535,7 +569,7 @@ class Parser {
         if (n == "True" || n == "False" || n == "None") {
           return fail("cannot assign to " + std::string(n), name.range);
         }
-        if (is_keyword(n)) return unexpected();
+        if (is_keyword(name)) return unexpected();
         advance();
         advance();
         ExprPtr value = expression();
@@ -655,22 +689,26 @@ class Parser {
     const size_t start = pos_;
     switch (t.kind) {
       case TokenKind::kName: {
-        const std::string_view s = text(t);
-        if (s == "True" || s == "False") {
+        if (t.keyword == KeywordId::kTrue || t.keyword == KeywordId::kFalse) {
           advance();
-          return make(t.range, BooleanLiteral{s == "True"});
+          return make(t.range, BooleanLiteral{t.keyword == KeywordId::kTrue});
         }
-        if (s == "None") {
+        if (t.keyword == KeywordId::kNone) {
           advance();
           return make(t.range, NoneLiteral{});
         }
-        if (is_keyword(s)) return unexpected();
+        if (is_keyword(t)) return unexpected();
         advance();
-        return make(t.range, Name{identifier(t)});
+        ExprPtr name = make(t.range, Name{});
+        if (name) set_identifier(t, name->as<Name>()->id);
+        return name;
       }
-      case TokenKind::kNumber:
+      case TokenKind::kNumber: {
         advance();
-        return make(t.range, number(text(t)));
+        ExprPtr number = make(t.range, NumberLiteral{{}, number_kind(text(t))});
+        if (number) number->as<NumberLiteral>()->text.assign(text(t));
+        return number;
+      }
       case TokenKind::kString:
       case TokenKind::kFStringStart:
       case TokenKind::kTStringStart:
@@ -692,17 +730,13 @@ class Parser {
     return unexpected();
   }
 
-  static NumberLiteral number(std::string_view s) {
-    NumberLiteral n{std::string(s), NumberKind::kInteger};
+  static NumberKind number_kind(std::string_view s) {
     const char last = s.back() | 0x20;
     const bool based = s.size() > 1 && s[0] == '0' &&
                        ((s[1] | 0x20) == 'x' || (s[1] | 0x20) == 'o' || (s[1] | 0x20) == 'b');
-    if (last == 'j') {
-      n.kind = NumberKind::kImaginary;
-    } else if (!based && s.find_first_of(".eE") != std::string_view::npos) {
-      n.kind = NumberKind::kFloat;
-    }
-    return n;
+    if (last == 'j') return NumberKind::kImaginary;
+    if (!based && s.find_first_of(".eE") != std::string_view::npos) return NumberKind::kFloat;
+    return NumberKind::kInteger;
   }
 
   // Rejects a starred element where only a plain expression may stand.
@@ -736,7 +770,7 @@ class Parser {
       advance();
       return make(from(start), Tuple{{}, true, false});
     }
-    if (is_kw("yield")) {
+    if (is_kw(KeywordId::kYield)) {
       ExprPtr y = yield_expression();
       if (!y || !expect(Op::kRParen)) return nullptr;
       add_parens(*y, from(start));
@@ -874,21 +908,21 @@ class Parser {
     while (at_comp_for()) {
       const size_t start = pos_;
       Comprehension c;
-      if (is_kw("async")) {
+      if (is_kw(KeywordId::kAsync)) {
         c.is_async = true;
         advance();
       }
       advance();
       c.target = star_targets();
       if (!c.target) return false;
-      if (!is_kw("in")) {
+      if (!is_kw(KeywordId::kIn)) {
         unexpected();
         return false;
       }
       advance();
       c.iter = disjunction();
       if (!c.iter) return false;
-      while (is_kw("if")) {
+      while (is_kw(KeywordId::kIf)) {
         advance();
         ExprPtr cond = disjunction();
         if (!cond) return false;
@@ -908,7 +942,7 @@ class Parser {
     append(tuple.elements, std::move(first));
     while (is_op(Op::kComma)) {
       advance();
-      if (is_kw("in")) {
+      if (is_kw(KeywordId::kIn)) {
         tuple.trailing_comma = true;
         break;
       }
@@ -1057,13 +1091,13 @@ class Parser {
   ExprPtr yield_expression() {
     const size_t start = pos_;
     advance();
-    if (is_kw("from")) {
+    if (is_kw(KeywordId::kFrom)) {
       advance();
       ExprPtr value = expression();
       if (!value) return nullptr;
       return make(from(start), YieldFrom{std::move(value)});
     }
-    if (at_sequence_end() && !is_kw("in")) return make(from(start), Yield{});
+    if (at_sequence_end() && !is_kw(KeywordId::kIn)) return make(from(start), Yield{});
     ExprPtr value = tuple_of(true);
     if (!value) return nullptr;
     return make(from(start), Yield{std::move(value)});
@@ -1195,7 +1229,7 @@ class Parser {
     }
     InterpolatedElement el;
     el.is_literal = false;
-    el.expression = is_kw("yield") ? yield_expression() : tuple_of(true);
+    el.expression = is_kw(KeywordId::kYield) ? yield_expression() : tuple_of(true);
     if (!el.expression) return false;
     if (is_op(Op::kEqual)) {
       advance();
@@ -1260,6 +1294,10 @@ class Parser {
   size_t pos_ = 0;
   uint32_t prev_end_ = 0;
   size_t depth_ = 0;
+  // A primary read ahead by `expression`, which `power` takes as its base;
+  // set only while the rules descend to it.
+  ExprPtr lead_;
+  size_t lead_start_ = 0;
   std::optional<SyntaxError> error_;
 };
 
@@ -1271,6 +1309,14 @@ std::expected<ParsedExpression, SyntaxError> parse_expression(std::string_view s
   auto expr = Parser(source, *tokens).parse();
   if (!expr) return std::unexpected(std::move(expr.error()));
   return ParsedExpression{std::move(*expr), std::move(*tokens)};
+}
+
+std::expected<Expr, SyntaxError> parse_expression_into(std::string_view source,
+                                                      std::vector<Token>& tokens) {
+  if (auto tokenized = tokenize_into(source, tokens); !tokenized) {
+    return std::unexpected(std::move(tokenized).error());
+  }
+  return Parser(source, tokens).parse();
 }
 
 std::expected<ParsedStatements, SyntaxError> parse_expression_statements(

@@ -31,6 +31,11 @@ struct ParsedExpression {
 // check it themselves).
 std::expected<ParsedExpression, SyntaxError> parse_expression(std::string_view source);
 
+// The same parse with the tokens written to `tokens` (replacing what it
+// held, in its storage), for callers that parse many sources in turn.
+std::expected<Expr, SyntaxError> parse_expression_into(std::string_view source,
+                                                      std::vector<Token>& tokens);
+
 struct ParsedStatements {
   std::vector<Expr> statements;  // one per expression statement, in order
   std::vector<Token> tokens;     // as in `ParsedExpression`

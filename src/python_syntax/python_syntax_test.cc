@@ -206,6 +206,51 @@ TEST(TokenizerTest, CommentsAndLineBreaksAreTokens) {
   EXPECT_EQ((*tokens)[2].range, (TextRange{4, 7}));
 }
 
+TEST(TokenizerTest, NamesCarryTheirKeyword) {
+  const std::string_view keywords[] = {
+      "False", "None",   "True",    "and",      "as",       "assert", "async",
+      "await", "break",  "class",   "continue", "def",      "del",    "elif",
+      "else",  "except", "finally", "for",      "from",     "global", "if",
+      "import", "in",    "is",      "lambda",   "nonlocal", "not",    "or",
+      "pass",  "raise",  "return",  "try",      "while",    "with",   "yield",
+  };
+  for (size_t i = 0; i < std::size(keywords); ++i) {
+    EXPECT_EQ(keyword_of(keywords[i]), static_cast<KeywordId>(i + 1)) << keywords[i];
+  }
+  // Soft keywords, near misses and other spellings are plain names.
+  for (std::string_view name : {"match", "case", "type", "_", "x", "iff", "Not", "none",
+                                "lambdas", "nonloca", "continued", "\xef\xac\x81"}) {
+    EXPECT_EQ(keyword_of(name), KeywordId::kNoKeyword) << name;
+  }
+  auto tokens = tokenize("a not in b");
+  ASSERT_TRUE(tokens.has_value());
+  EXPECT_EQ((*tokens)[0].keyword, KeywordId::kNoKeyword);
+  EXPECT_EQ((*tokens)[1].keyword, KeywordId::kNot);
+  EXPECT_EQ((*tokens)[2].keyword, KeywordId::kIn);
+}
+
+TEST(TokenizerTest, StorageIsReusedAcrossSources) {
+  std::vector<Token> tokens;
+  for (std::string_view source : {"f(a, b)", "x[1] + 'y'  # c", "(", "a.b"}) {
+    auto fresh = tokenize(source);
+    auto into = tokenize_into(source, tokens);
+    ASSERT_EQ(fresh.has_value(), into.has_value()) << source;
+    if (!fresh) {
+      EXPECT_EQ(into.error().render(), fresh.error().render()) << source;
+      EXPECT_TRUE(tokens.empty()) << source;
+      continue;
+    }
+    ASSERT_EQ(tokens.size(), fresh->size()) << source;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+      EXPECT_EQ(tokens[i].kind, (*fresh)[i].kind) << source;
+      EXPECT_EQ(tokens[i].range, (*fresh)[i].range) << source;
+    }
+    auto expression = parse_expression_into(source, tokens);
+    ASSERT_TRUE(expression.has_value()) << source;
+    EXPECT_EQ(debug_string(*expression), debug_string(parse_ok(source))) << source;
+  }
+}
+
 TEST(TokenizerTest, InterpolatedStringsSplitIntoParts) {
   const std::string_view source = "t'a{b:>{c}}'";
   auto tokens = tokenize(source);
@@ -257,6 +302,35 @@ TEST(GeneratorTest, ComparableFormIgnoresLayoutOnly) {
   EXPECT_NE(form("(a + b) * c"), form("a + b * c"));
   EXPECT_NE(form("'a'"), form("b'a'"));
   EXPECT_NE(form("f'{x=}'"), form("f'{x = }'"));
+}
+
+TEST(RangeTest, OperationsOnALeadingPrimaryReachBackToIt) {
+  // The leftmost operand is read before the operator after it is known.
+  struct Case {
+    std::string_view source;
+    TextRange range;
+    std::string_view regenerated;
+  };
+  const Case cases[] = {
+      {"a.b ** c", {0, 8}, "a.b ** c"},
+      {"f(x) + g[1] * 2", {0, 15}, "f(x) + g[1] * 2"},
+      {"(a)(b) not in c", {0, 15}, "a(b) not in c"},
+      {"x.y < z and w or v", {0, 18}, "x.y < z and w or v"},
+      {"a[1] if b else c", {0, 16}, "a[1] if b else c"},
+      {"'s' 't' is not None", {0, 19}, "'st' is not None"},
+      {"1 .real - -x", {0, 12}, "1 .real - -x"},
+      {"a not b", {0, 0}, ""},
+  };
+  for (const Case& c : cases) {
+    auto parsed = parse_expression(c.source);
+    if (c.regenerated.empty()) {
+      EXPECT_FALSE(parsed.has_value()) << c.source;
+      continue;
+    }
+    ASSERT_TRUE(parsed.has_value()) << c.source;
+    EXPECT_EQ(parsed->expression.range, c.range) << c.source;
+    EXPECT_EQ(generate_source(parsed->expression), c.regenerated) << c.source;
+  }
 }
 
 TEST(DebugStringTest, NamesKindRangeAndFields) {

@@ -36,8 +36,11 @@ class Decoder {
       } else if (flags_.bytes && static_cast<unsigned char>(c) >= 0x80) {
         return fail("bytes can only contain ASCII literal characters", i, i + 1);
       } else {
-        out_ += c;
-        ++i;
+        // Copy the run of characters that stand for themselves at once.
+        size_t end = i + 1;
+        while (end < body_.size() && !is_special(body_[end])) ++end;
+        out_.append(body_.substr(i, end - i));
+        i = end;
       }
     }
     return std::move(out_);
@@ -56,6 +59,13 @@ class Decoder {
     } else {
       append_utf8(out_, cp);
     }
+  }
+
+  // Whether `c` may need more than copying: a line break to normalise, a
+  // brace that may be doubled, a backslash, or a non-ASCII byte of bytes.
+  bool is_special(char c) const {
+    return c == '\r' || c == '\\' || (interpolated_ && (c == '{' || c == '}')) ||
+           (flags_.bytes && static_cast<unsigned char>(c) >= 0x80);
   }
 
   // Decodes the escape sequence at body_[i] == '\\'; returns the index after it.

@@ -41,9 +41,23 @@ enum class Op : uint8_t {
   kAugAssign,
 };
 
+// The keywords of the language, which the tokenizer marks on name tokens
+// so that the parser tests a byte instead of comparing text.
+enum class KeywordId : uint8_t {
+  kNoKeyword,  // an identifier (soft keywords included)
+  kFalse, kNone, kTrue, kAnd, kAs, kAssert, kAsync, kAwait, kBreak, kClass,
+  kContinue, kDef, kDel, kElif, kElse, kExcept, kFinally, kFor, kFrom, kGlobal,
+  kIf, kImport, kIn, kIs, kLambda, kNonlocal, kNot, kOr, kPass, kRaise,
+  kReturn, kTry, kWhile, kWith, kYield,
+};
+
+// The keyword spelled exactly as `text`, or kNoKeyword.
+KeywordId keyword_of(std::string_view text);
+
 struct Token {
   TokenKind kind = TokenKind::kEndOfFile;
   Op op = Op::kNone;
+  KeywordId keyword = KeywordId::kNoKeyword;  // for kName tokens
   TextRange range;
 
   std::string_view text(std::string_view source) const {

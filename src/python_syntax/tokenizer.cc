@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -74,6 +75,11 @@ std::pair<Op, size_t> match_operator(std::string_view s) {
 class Tokenizer {
  public:
   explicit Tokenizer(std::string_view source) : src_(source) {}
+  // Appends to `storage` after clearing it, so that its room is reused.
+  Tokenizer(std::string_view source, std::vector<Token>&& storage)
+      : src_(source), tokens_(std::move(storage)) {
+    tokens_.clear();
+  }
 
   std::expected<std::vector<Token>, SyntaxError> run() {
     if (src_.size() > UINT32_MAX) return fail("source is too long", 0, 0);
@@ -133,7 +139,8 @@ class Tokenizer {
   }
 
   void emit(TokenKind kind, size_t start, size_t end, Op op = Op::kNone) {
-    tokens_.push_back(Token{kind, op, {static_cast<uint32_t>(start), static_cast<uint32_t>(end)}});
+    tokens_.push_back(Token{kind, op, KeywordId::kNoKeyword,
+                           {static_cast<uint32_t>(start), static_cast<uint32_t>(end)}});
     if (kind != TokenKind::kComment && kind != TokenKind::kNonLogicalNewline) {
       line_has_tokens_ = true;
     }
@@ -174,23 +181,44 @@ class Tokenizer {
       return false;
     }
     const char c = src_[pos_];
-    if (c == '\n' || c == '\r') {
-      scan_newline();
-    } else if (c == '#') {
-      size_t end = pos_;
-      while (end < src_.size() && src_[end] != '\n' && src_[end] != '\r') ++end;
-      emit(TokenKind::kComment, pos_, end);
-      pos_ = end;
-    } else if (c == '\\') {
-      scan_continuation();
-    } else if (is_digit(c) || (c == '.' && is_digit(at(pos_ + 1)))) {
-      scan_number();
-    } else if (c == '"' || c == '\'') {
-      scan_string(pos_, StringFlags{});
-    } else if (static_cast<unsigned char>(c) >= 0x80 || is_identifier_start(c)) {
+    if (is_ascii_letter(c) || c == '_') {  // names first: the most common token
       scan_name();
-    } else {
-      scan_operator();
+      return true;
+    }
+    switch (c) {
+      case '\n': case '\r':
+        scan_newline();
+        break;
+      case '#': {
+        size_t end = pos_;
+        while (end < src_.size() && src_[end] != '\n' && src_[end] != '\r') ++end;
+        emit(TokenKind::kComment, pos_, end);
+        pos_ = end;
+        break;
+      }
+      case '\\':
+        scan_continuation();
+        break;
+      case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8':
+      case '9':
+        scan_number();
+        break;
+      case '.':
+        if (is_digit(at(pos_ + 1))) {
+          scan_number();
+        } else {
+          scan_operator();
+        }
+        break;
+      case '"': case '\'':
+        scan_string(pos_, StringFlags{});
+        break;
+      default:
+        if (static_cast<unsigned char>(c) >= 0x80) {
+          scan_name();
+        } else {
+          scan_operator();
+        }
     }
     return true;
   }
@@ -296,6 +324,7 @@ class Tokenizer {
         ++pos_;
         continue;
       }
+      if (!first && static_cast<unsigned char>(c) < 0x80) break;  // no other ASCII continues
       size_t len = 1;
       const int32_t cp = decode_utf8(src_, pos_, &len);
       if (cp < 0) {
@@ -322,6 +351,7 @@ class Tokenizer {
       return;
     }
     emit(TokenKind::kName, start, pos_);
+    tokens_.back().keyword = keyword_of(src_.substr(start, pos_ - start));
   }
 
   void report_invalid_character(int32_t cp, size_t len) {
@@ -441,6 +471,11 @@ class Tokenizer {
   // A number may be followed directly by a keyword ("1if x else 2"), but not
   // by any other identifier character.
   bool end_of_number(size_t start, const char* what) {
+    if (at_end()) return true;
+    if (const char c = src_[pos_]; static_cast<unsigned char>(c) < 0x80 && !is_ascii_letter(c) &&
+                                   !is_digit(c) && c != '_') {
+      return true;  // most numbers end at a blank, an operator or a bracket
+    }
     size_t len = 1;
     const int32_t cp = at_end() ? -1 : decode_utf8(src_, pos_, &len);
     if (cp < 0 || !is_identifier_continue(cp)) return true;
@@ -698,6 +733,59 @@ class Tokenizer {
 
 std::expected<std::vector<Token>, SyntaxError> tokenize(std::string_view source) {
   return Tokenizer(source).run();
+}
+
+std::expected<void, SyntaxError> tokenize_into(std::string_view source,
+                                               std::vector<Token>& tokens) {
+  auto result = Tokenizer(source, std::move(tokens)).run();
+  if (!result) {
+    tokens.clear();
+    return std::unexpected(std::move(result).error());
+  }
+  tokens = std::move(*result);
+  return {};
+}
+
+KeywordId keyword_of(std::string_view text) {
+  struct Entry {
+    std::string_view text;
+    KeywordId id;
+  };
+  using K = KeywordId;
+  // By length: a name is compared with the few keywords as long as it.
+  static constexpr Entry k2[] = {{"as", K::kAs}, {"if", K::kIf}, {"in", K::kIn},
+                                 {"is", K::kIs}, {"or", K::kOr}};
+  static constexpr Entry k3[] = {{"and", K::kAnd}, {"def", K::kDef}, {"del", K::kDel},
+                                 {"for", K::kFor}, {"not", K::kNot}, {"try", K::kTry}};
+  static constexpr Entry k4[] = {{"None", K::kNone}, {"True", K::kTrue}, {"elif", K::kElif},
+                                 {"else", K::kElse}, {"from", K::kFrom}, {"pass", K::kPass},
+                                 {"with", K::kWith}};
+  static constexpr Entry k5[] = {{"False", K::kFalse}, {"async", K::kAsync},
+                                 {"await", K::kAwait}, {"break", K::kBreak},
+                                 {"class", K::kClass}, {"raise", K::kRaise},
+                                 {"while", K::kWhile}, {"yield", K::kYield}};
+  static constexpr Entry k6[] = {{"assert", K::kAssert}, {"except", K::kExcept},
+                                 {"global", K::kGlobal}, {"import", K::kImport},
+                                 {"lambda", K::kLambda}, {"return", K::kReturn}};
+  static constexpr Entry k7[] = {{"finally", K::kFinally}};
+  static constexpr Entry k8[] = {{"continue", K::kContinue}, {"nonlocal", K::kNonlocal}};
+  std::span<const Entry> candidates;
+  switch (text.size()) {
+    case 2: candidates = k2; break;
+    case 3: candidates = k3; break;
+    case 4: candidates = k4; break;
+    case 5: candidates = k5; break;
+    case 6: candidates = k6; break;
+    case 7: candidates = k7; break;
+    case 8: candidates = k8; break;
+    default: return K::kNoKeyword;
+  }
+  for (const Entry& entry : candidates) {
+    if (entry.text[0] == text[0] && std::memcmp(entry.text.data(), text.data(), text.size()) == 0) {
+      return entry.id;
+    }
+  }
+  return K::kNoKeyword;
 }
 
 std::string_view token_kind_name(TokenKind kind) {

@@ -26,6 +26,12 @@ inline constexpr size_t kMaxBracketNesting = 200;
 // are 32-bit). The result always ends with a `kEndOfFile` token.
 std::expected<std::vector<Token>, SyntaxError> tokenize(std::string_view source);
 
+// The same tokens, written to `tokens` (replacing what it held, in its
+// storage), for callers that tokenize many sources in turn. After a failure
+// `tokens` is empty.
+std::expected<void, SyntaxError> tokenize_into(std::string_view source,
+                                               std::vector<Token>& tokens);
+
 }  // namespace dravo::python_syntax
 
 #endif  // DRAVO_PYTHON_SYNTAX_TOKENIZER_H_

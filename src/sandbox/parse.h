@@ -10,6 +10,7 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "python_syntax/parser.h"
 
@@ -21,6 +22,12 @@ namespace dravo::sandbox {
 // `inner` (see `shift_byte_ranges`).
 std::expected<python_syntax::ParsedExpression, std::string> parse_python_expression(
     std::string_view wrapped, std::string_view inner, uint32_t prefix_len);
+
+// The same parse with the tokens written to `tokens` (replacing what it
+// held, in its storage), for callers that parse many texts in turn.
+std::expected<python_syntax::Expr, std::string> parse_python_expression_into(
+    std::string_view wrapped, std::string_view inner, uint32_t prefix_len,
+    std::vector<python_syntax::Token>& tokens);
 
 // Rewrites every "byte range S..E" of `message` (left to right, never
 // overlapping) to offsets in `inner`: S - prefix_len and E - prefix_len, each

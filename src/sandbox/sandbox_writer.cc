@@ -70,25 +70,52 @@ class SandboxWriter : public ps::SourceWriter {
   }
 
  private:
-  // "helper(context, source, (s, e)" for a node over `range`.
+  // "helper(context, source, (s, e)" for a node over `range`, composed in
+  // place and appended at once: it is most of the output.
   void open(std::string_view helper, TextRange range) {
-    out_ += helper;
-    out_ += '(';
-    out_ += kContextName;
-    out_ += ", ";
-    out_ += kSourceName;
-    out_ += ", (";
-    number(range.start);
-    out_ += ", ";
-    number(range.end);
-    out_ += ')';
+    static constexpr std::string_view kArguments = "(context, source, (";
+    static_assert(kArguments.substr(1, kContextName.size()) == kContextName);
+    static_assert(kArguments.substr(3 + kContextName.size(), kSourceName.size()) == kSourceName);
+    char text[64];
+    char* at = text;
+    at = std::copy(helper.begin(), helper.end(), at);
+    at = std::copy(kArguments.begin(), kArguments.end(), at);
+    at = number(range.start, at);
+    *at++ = ',';
+    *at++ = ' ';
+    at = number(range.end, at);
+    *at++ = ')';
+    out_.append(text, at);
   }
 
-  void number(uint32_t offset) {
-    char digits[16];
+  // Writes the offset in the caller's source at `at`; returns the end.
+  char* number(uint32_t offset, char* at) const {
     const uint32_t shifted = offset > offset_ ? offset - offset_ : 0;
-    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, shifted);
-    out_.append(digits, end);
+    return std::to_chars(at, at + 10, shifted).ptr;
+  }
+
+  // ", 'name')": the quoted identifier as the call's last argument. Printable
+  // ASCII other than the quote and the backslash (all an ASCII identifier
+  // holds) needs no escapes, so it is copied as it is.
+  void last_name_argument(std::string_view name) {
+    const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
+      return c >= 0x20 && c < 0x7F && c != '\'' && c != '\\';
+    });
+    char text[64];
+    if (!plain || name.size() > sizeof text - 5) {
+      out_ += ", ";
+      literal(name);
+      out_ += ')';
+      return;
+    }
+    char* at = text;
+    *at++ = ',';
+    *at++ = ' ';
+    *at++ = '\'';
+    at = std::copy(name.begin(), name.end(), at);
+    *at++ = '\'';
+    *at++ = ')';
+    out_.append(text, at);
   }
 
   void literal(std::string_view text) { ps::append_quoted_string(out_, text, '\'', false); }
@@ -101,18 +128,14 @@ class SandboxWriter : public ps::SourceWriter {
   bool name(const Expr& e, const ps::Name& n) {
     if (bound_.contains(n.id)) return false;
     open("variable", e.range);
-    out_ += ", ";
-    literal(n.id);
-    out_ += ')';
+    last_name_argument(n.id);
     return true;
   }
 
   void attribute(const Expr& e, const ps::Attribute& n) {
     open("attribute", e.range);
     operand(*n.value);
-    out_ += ", ";
-    literal(n.attr);
-    out_ += ')';
+    last_name_argument(n.attr);
   }
 
   void subscript(const Expr& e, const ps::Subscript& n) {

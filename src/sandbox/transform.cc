@@ -17,12 +17,18 @@ namespace ps = python_syntax;
 // Offsets are 32-bit; leave room for the wrapper.
 constexpr size_t kMaxSourceLength = std::numeric_limits<uint32_t>::max() - 16;
 
-std::string wrap(std::string_view source) {
-  std::string wrapped;
+// Writes the wrapped source to `wrapped`, replacing what it held.
+void wrap_into(std::string_view source, std::string& wrapped) {
+  wrapped.clear();
   wrapped.reserve(source.size() + 4);
   wrapped += "(\n";
   wrapped += source;
   wrapped += "\n)";
+}
+
+std::string wrap(std::string_view source) {
+  std::string wrapped;
+  wrap_into(source, wrapped);
   return wrapped;
 }
 
@@ -92,35 +98,32 @@ bool is_wrapper_only(const ps::Expr& expr, std::string_view wrapped) {
          expr.range.end == wrapped.size();
 }
 
-// The wrapped source and its parse.
-struct ParsedSource {
-  std::string wrapped;
-  ps::ParsedExpression parsed;
-};
-
-std::expected<ParsedSource, std::string> parse_source(std::string_view source) {
+// Parses `source` in the wrapper, which is written to `wrapped`, and its
+// tokens to `tokens` (the parse refers to both).
+std::expected<ps::Expr, std::string> parse_source(std::string_view source, std::string& wrapped,
+                                                  std::vector<ps::Token>& tokens) {
   if (source.size() > kMaxSourceLength) {
     return std::unexpected("Parse error: expression too long at byte range 0..0");
   }
-  ParsedSource out{wrap(source), {}};
-  auto parsed = parse_python_expression(out.wrapped, source, kWrapperPrefixLength);
+  wrap_into(source, wrapped);
+  auto parsed = parse_python_expression_into(wrapped, source, kWrapperPrefixLength, tokens);
   if (!parsed) return std::unexpected(std::move(parsed).error());
-  if (is_wrapper_only(parsed->expression, out.wrapped)) {
+  if (is_wrapper_only(*parsed, wrapped)) {
     const std::string end = std::to_string(source.size());
     return std::unexpected("Parse error: expected an expression at byte range " + end + ".." +
                            end);
   }
-  out.parsed = std::move(*parsed);
-  return out;
+  return parsed;
 }
 
 // `rewrite`: build the rewritten tree; otherwise only the names, comments
 // and failures are found.
 std::expected<TransformOutput, std::string> transform(std::string_view source, bool rewrite) {
-  auto parsed = parse_source(source);
+  std::string wrapped;
+  std::vector<ps::Token> tokens;
+  auto parsed = parse_source(source, wrapped, tokens);
   if (!parsed) return std::unexpected(std::move(parsed).error());
-  const std::string& wrapped = parsed->wrapped;
-  ps::Expr& expression = parsed->parsed.expression;
+  ps::Expr& expression = *parsed;
   SandboxTransformer transformer(kWrapperPrefixLength, rewrite);
   transformer.visit_expr(expression);
   if (transformer.error()) return std::unexpected(*transformer.error());
@@ -130,7 +133,7 @@ std::expected<TransformOutput, std::string> transform(std::string_view source, b
   LineIndex lines(wrapped);
   out.variable_references = make_records(wrapped, lines, transformer.variable_references());
   out.assigned_names = make_records(wrapped, lines, transformer.assigned_names());
-  out.comments = make_comments(wrapped, lines, parsed->parsed.tokens);
+  out.comments = make_comments(wrapped, lines, tokens);
   return out;
 }
 
@@ -157,19 +160,40 @@ std::optional<std::vector<CommentRecord>> expressionless_comments(std::string_vi
   return make_comments(wrapped, lines, parsed->tokens);
 }
 
-std::expected<std::string, std::string> sandbox_source(std::string_view source) {
-  auto parsed = parse_source(source);
+std::expected<void, std::string> write_sandbox_source(std::string_view source,
+                                                      std::string& out) {
+  // The wrapped text and its tokens live only as long as the call: one
+  // buffer of each per thread serves every call, unless a huge source made
+  // them large.
+  thread_local std::string wrapped;
+  thread_local std::vector<ps::Token> tokens;
+  constexpr size_t kKeptBytes = 64 * 1024;
+  struct Release {
+    ~Release() {
+      if (wrapped.capacity() > kKeptBytes) std::string().swap(wrapped);
+      if (tokens.capacity() * sizeof(ps::Token) > kKeptBytes) std::vector<ps::Token>().swap(tokens);
+    }
+  } release;
+  out.clear();
+  auto parsed = parse_source(source, wrapped, tokens);
   if (!parsed) return std::unexpected(std::move(parsed).error());
-  ps::Expr& expression = parsed->parsed.expression;
-  std::string out;
+  ps::Expr& expression = *parsed;
   out.reserve(source.size() * kReservedGrowth + 64);
-  if (write_sandboxed_source(expression, kWrapperPrefixLength, out)) return out;
+  if (write_sandboxed_source(expression, kWrapperPrefixLength, out)) return {};
   // Refused: which message wins depends on the rewrite's visiting order,
   // so the rewrite itself says why.
   SandboxTransformer transformer(kWrapperPrefixLength);
   transformer.visit_expr(expression);
   if (transformer.error()) return std::unexpected(*transformer.error());
-  return ps::generate_source(expression);
+  out = ps::generate_source(expression);
+  return {};
+}
+
+std::expected<std::string, std::string> sandbox_source(std::string_view source) {
+  std::string out;
+  auto written = write_sandbox_source(source, out);
+  if (!written) return std::unexpected(std::move(written).error());
+  return out;
 }
 
 }  // namespace dravo::sandbox

@@ -57,6 +57,10 @@ std::optional<std::vector<CommentRecord>> expressionless_comments(std::string_vi
 // `transform_expression`.
 std::expected<std::string, std::string> sandbox_source(std::string_view source);
 
+// The same, written to `out` (replacing what it held) so that a caller can
+// keep one buffer for many sources; on failure `out` holds no result.
+std::expected<void, std::string> write_sandbox_source(std::string_view source, std::string& out);
+
 }  // namespace dravo::sandbox
 
 #endif  // DRAVO_SANDBOX_TRANSFORM_H_

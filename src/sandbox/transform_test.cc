@@ -185,6 +185,24 @@ TEST(SandboxSource, WritesWhatTheRewrittenTreeGenerates) {
   }
 }
 
+TEST(SandboxSource, OneBufferServesSourcesInTurn) {
+  // As safe_eval calls it: each result replaces the last; a failure leaves
+  // nothing behind, and the next source is unaffected by it.
+  std::string out = "stale";
+  const std::string_view sources[] = {"a + b", "(", "x[1]  # c", "", "lambda: y", "f("};
+  for (std::string_view source : sources) {
+    auto written = write_sandbox_source(source, out);
+    auto alone = sandbox_source(source);
+    ASSERT_EQ(written.has_value(), alone.has_value()) << source;
+    if (written) {
+      EXPECT_EQ(out, *alone) << source;
+    } else {
+      EXPECT_EQ(written.error(), alone.error()) << source;
+      EXPECT_EQ(out, "") << source;
+    }
+  }
+}
+
 TEST(ShiftByteRanges, RewritesEveryRangeIntoTheInnerText) {
   struct Case {
     std::string message;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "syntax_tree/optional_box.h"
 #include "syntax_tree/token.h"
 
 namespace dravo::syntax_tree {
@@ -52,7 +53,8 @@ struct HtmlAttr {
   HtmlAttrKind kind = HtmlAttrKind::Static;
   std::vector<Comment> comments;
   std::vector<Token> used_variables;
-  std::optional<FillDataPattern> fill_data_pattern;  // Only on `d-fill` `data`.
+  // Only on `d-fill` `data`; boxed, as nearly every attribute has none.
+  OptionalBox<FillDataPattern> fill_data_pattern;
 
   bool operator==(const HtmlAttr&) const = default;
 };

@@ -35,6 +35,9 @@ template <typename T>
 void append_value(std::string& out, const std::optional<T>& v);
 
 template <typename T>
+void append_value(std::string& out, const OptionalBox<T>& v);
+
+template <typename T>
 void append_value(std::string& out, const std::vector<T>& v) {
   out += '[';
   for (std::size_t i = 0; i < v.size(); ++i) {
@@ -44,8 +47,10 @@ void append_value(std::string& out, const std::vector<T>& v) {
   out += ']';
 }
 
-template <typename T>
-void append_value(std::string& out, const std::optional<T>& v) {
+// Written only through its interface shared with std::optional, so that
+// both forms read the same.
+template <typename Optional>
+void append_optional(std::string& out, const Optional& v) {
   if (!v) {
     out += "None";
     return;
@@ -53,6 +58,16 @@ void append_value(std::string& out, const std::optional<T>& v) {
   out += "Some(";
   append_value(out, *v);
   out += ')';
+}
+
+template <typename T>
+void append_value(std::string& out, const std::optional<T>& v) {
+  append_optional(out, v);
+}
+
+template <typename T>
+void append_value(std::string& out, const OptionalBox<T>& v) {
+  append_optional(out, v);
 }
 
 template <typename T>

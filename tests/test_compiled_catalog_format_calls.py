@@ -1,0 +1,111 @@
+"""CompiledCatalog.format answers its everyday call (positional ASCII str
+arguments) on a shorter path than other calls. Both must give the same text,
+and the text resolve_json gives, for every kind of message and value."""
+
+import json
+
+import pytest
+
+from dravo_core._native import i18n
+
+SOURCE = """\
+-brand = Dravo
+# @param {str} $name
+hello = Hello, { $name }, welcome back!
+# @param {str} $name
+cafe = Café { $name } ☕ 😀
+# @param {str} $first
+# @param {str} $last
+pair = { $last }, { $first } and { $first }
+empty =
+    .title = { -brand } ⌘
+# @param {int} $n
+files = { $n ->
+    [one] one file
+   *[other] { NUMBER($n, profile: "plain") } files
+}
+# @param {str} $gender
+liked = { $gender ->
+    [female] She liked it
+   *[other] They liked it
+}
+"""
+
+VALUES = ["Ann", "", "é", "ÿ", "Ω", "日本語", "😀", "a" * 40, "tab\tin", "x" * 7 + "é" + "y" * 9]
+
+
+@pytest.fixture(scope="module")
+def catalog():
+    return i18n.CatalogCompiler().compile(json.dumps({
+        "schema_version": 1, "active_locales": ["en"],
+        "packages": [{"name": "app", "source_locale": "en"}],
+        "catalogs": [{"path": "app/en.ftl", "package": "app", "layer": "base", "precedence": 0,
+                      "locale": "en", "source": SOURCE}],
+        "formats": {"number": {"plain": {}}},
+    }))
+
+
+def outcome(call):
+    try:
+        return ("text", call())
+    except Exception as error:  # the same error, with the same text
+        return (type(error).__name__, str(error))
+
+
+def calls():
+    for value in VALUES:
+        tagged = json.dumps({"type": "str", "value": value}, ensure_ascii=False)
+        yield "hello", '{"name": %s}' % tagged, None
+        yield "cafe", '{"name": ["str", %s]}' % json.dumps(value, ensure_ascii=False), None
+        yield "pair", json.dumps({"first": ["str", value], "last": ["str", "Zed"]}), None
+        yield "liked", json.dumps({"gender": ["str", value]}), None
+    for n in ["1", "0", "12345", "-5", "1.5", "x"]:
+        yield "files", json.dumps({"n": {"type": "int", "value": n}}), None
+    yield "empty", "{}", "title"
+    yield "empty", "{}", None
+    yield "hello", "{}", None
+    yield "hello", '{"name": ["int", "5"]}', None
+    yield "hello", '{"name": ["str", "a\\u0041"]}', None
+    yield "hello", '{"name": ["str", "a"], "name": ["str", "b"]}', None
+    yield "missing", "{}", None
+    yield "hello", "not json", None
+
+
+def test_every_path_gives_the_same_outcome(catalog):
+    for message_id, args_json, attribute in calls():
+        everyday = outcome(lambda: catalog.format("en", message_id, args_json, attribute))
+        keywords = outcome(lambda: catalog.format(locale="en", message_id=message_id,
+                                                  args_json=args_json, attribute=attribute))
+        resolved = outcome(lambda: json.loads(
+            catalog.resolve_json("en", message_id, args_json, attribute))["text"])
+        assert everyday == keywords == resolved, (message_id, args_json, attribute)
+
+
+def test_repeated_calls_with_new_str_objects(catalog):
+    # Ids and locales made anew for each call name the same outputs.
+    arguments = {"hello": json.dumps({"name": ["str", "Ann"]}),
+                 "pair": json.dumps({"first": ["str", "A"], "last": ["str", "B"]})}
+    for _ in range(3):
+        for word, args in arguments.items():
+            expected = json.loads(catalog.resolve_json("en", word, args))["text"]
+            assert catalog.format("".join(["e", "n"]), "".join(list(word)), args) == expected
+
+
+def test_many_outputs_called_in_turn():
+    # More outputs than the format call keeps at hand, with parameters of
+    # different names, called round after round with right and wrong types.
+    source = "".join(f"# @param {{str}} $p{i % 7}\nm{i} = Message {i}: {{ $p{i % 7} }}\n"
+                     for i in range(100))
+    catalog = i18n.CatalogCompiler().compile(json.dumps({
+        "schema_version": 1, "active_locales": ["en"],
+        "packages": [{"name": "app", "source_locale": "en"}],
+        "catalogs": [{"path": "app/en.ftl", "package": "app", "layer": "base", "precedence": 0,
+                      "locale": "en", "source": source}],
+    }))
+    for round_ in range(3):
+        for i in range(100):
+            for kind in ("int", "str"):
+                args = json.dumps({f"p{i % 7}": {"type": kind, "value": str(round_ + i)}})
+                expected = outcome(lambda: json.loads(
+                    catalog.resolve_json("en", f"m{i}", args))["text"])
+                assert outcome(lambda: catalog.format("en", f"m{i}", args)) == expected
