@@ -91,10 +91,12 @@ void add_expr(Template& target, syntax_tree::Expr expr) {
   target.elements.emplace_back(std::move(expr));
 }
 
+bool is_spacing(Rule rule) { return rule == Rule::spacing || rule == Rule::spacing_with_whitespace; }
+
 // The first child of a tag pair that is not spacing: its name.
 std::optional<RuleSpan> tag_name_pair(const RuleSpan& tag) {
   for (RuleSpan child : tag.children()) {
-    if (child.rule() != Rule::spacing && child.rule() != Rule::spacing_with_whitespace) return child;
+    if (!is_spacing(child.rule())) return child;
   }
   return std::nullopt;
 }
@@ -462,8 +464,6 @@ ParseResult<RuleSpan> expect_single_child(const RuleSpan& pair, Rule rule,
 }
 
 namespace {
-
-bool is_spacing(Rule rule) { return rule == Rule::spacing || rule == Rule::spacing_with_whitespace; }
 
 // The first span from `it` on that is not a childless spacing span. Such
 // spans (one per whitespace byte inside a tag) hold no comment, and aligned
