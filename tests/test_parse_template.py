@@ -207,6 +207,22 @@ def test_comment_routing():
     assert tok(body_comment.value) == (" html ", 43, 49, 1, 44)
 
 
+def test_comments_among_aligned_whitespace_in_tags():
+    # Long runs of spaces inside a tag, as attribute alignment writes them,
+    # with template comments between, after and at the end of the runs.
+    pad = " " * 40
+    source = (f"<div{pad}{{# a #}}{pad}b=1\n{pad}{{# c #}}{pad}\n{pad}>x</div{pad}{{# e #}}{pad}>"
+              f"<br{pad}{{# v #}}{pad}/>")
+    t = parse_template(source)
+    div, br = inner(t.elements[0]), inner(t.elements[1])
+    assert [c.value.content for c in div.start_tag.comments] == [" a ", " c "]
+    assert [c.value.content for c in div.end_tag.comments] == [" e "]
+    assert [c.value.content for c in br.start_tag.comments] == [" v "]
+    assert [c.value.content for c in t.comments] == [" e ", " a ", " c ", " v "]
+    c = div.start_tag.comments[1]
+    assert tok(c.token) == ("{# c #}", 135, 142, 2, 41)
+
+
 def test_template_comment_value():
     c = parse_template("ab{##}").comments[0]
     assert tok(c.token) == ("{##}", 2, 6, 1, 3)

@@ -91,10 +91,12 @@ void add_expr(Template& target, syntax_tree::Expr expr) {
   target.elements.emplace_back(std::move(expr));
 }
 
+bool is_spacing(Rule rule) { return rule == Rule::spacing || rule == Rule::spacing_with_whitespace; }
+
 // The first child of a tag pair that is not spacing: its name.
 std::optional<RuleSpan> tag_name_pair(const RuleSpan& tag) {
   for (RuleSpan child : tag.children()) {
-    if (child.rule() != Rule::spacing && child.rule() != Rule::spacing_with_whitespace) return child;
+    if (!is_spacing(child.rule())) return child;
   }
   return std::nullopt;
 }
@@ -423,7 +425,7 @@ ParseStatus collect_spacing_comments(const RuleSpan& spacing, const ParserContex
       auto comment = comment_of(child, ctx);
       if (!comment) return parse_failure(std::move(comment).error());
       comments.push_back(std::move(*comment));
-    } else if (child.rule() == Rule::spacing) {
+    } else if (child.rule() == Rule::spacing && !child.children().empty()) {
       if (auto ok = collect_spacing_comments(child, ctx, comments); !ok) return ok;
     }
   }
@@ -461,12 +463,31 @@ ParseResult<RuleSpan> expect_single_child(const RuleSpan& pair, Rule rule,
   return *child;
 }
 
+namespace {
+
+// The first span from `it` on that is not a childless spacing span. Such
+// spans (one per whitespace byte inside a tag) hold no comment, and aligned
+// tags hold long runs of them: this loop passes over them with no other work.
+grammar::RuleSpanList::iterator skip_plain_spacing(grammar::RuleSpanList::iterator it,
+                                                   grammar::RuleSpanList::iterator end) {
+  for (; it != end; ++it) {
+    const RuleSpan span = *it;
+    if (!is_spacing(span.rule()) || !span.children().empty()) break;
+  }
+  return it;
+}
+
+}  // namespace
+
 ParseResult<SplitChildren> split_children(const RuleSpan& pair, const ParserContext& ctx) {
   SplitChildren split;
   // Not sized first: counting the children walks them all again.
   const grammar::RuleSpanList children = pair.children();
-  for (RuleSpan child : children) {
-    if (child.rule() == Rule::spacing || child.rule() == Rule::spacing_with_whitespace) {
+  const grammar::RuleSpanList::iterator end = children.end();
+  for (grammar::RuleSpanList::iterator it = skip_plain_spacing(children.begin(), end); it != end;
+       it = skip_plain_spacing(++it, end)) {
+    const RuleSpan child = *it;
+    if (is_spacing(child.rule())) {
       if (auto ok = collect_spacing_comments(child, ctx, split.comments); !ok) {
         return parse_failure(std::move(ok).error());
       }
