@@ -13,6 +13,10 @@
 #include <tuple>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "binding/binder.h"
 #include "binding/class_object.h"
 #include "binding/class_objects.h"
@@ -276,12 +280,40 @@ bool all_ascii(std::string_view text) {
 template <typename Unit>
 Unit* widen_ascii(std::string_view text, Unit* __restrict out) {
   const size_t size = text.size();
+  const auto* __restrict bytes = reinterpret_cast<const unsigned char*>(text.data());
   if constexpr (sizeof(Unit) == 1) {
-    std::memcpy(out, text.data(), size);
-  } else {
-    const auto* __restrict bytes = reinterpret_cast<const unsigned char*>(text.data());
-    for (size_t i = 0; i < size; ++i) out[i] = static_cast<Unit>(bytes[i]);
+    std::memcpy(out, bytes, size);
+    return out + size;
   }
+#if defined(__SSE2__)
+  // Two-byte units, the kind of most results (isolation marks are past
+  // U+00FF): eight bytes at a time, and a text's last eight (or four) bytes
+  // once more over what was written, instead of a byte at a time.
+  if constexpr (sizeof(Unit) == 2) {
+    const __m128i zero = _mm_setzero_si128();
+    if (size >= 8) {
+      const auto widen_eight = [&](size_t at) {
+        const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_unpacklo_epi8(eight, zero));
+      };
+      for (size_t at = 0; at + 8 <= size; at += 8) widen_eight(at);
+      if (size % 8 != 0) widen_eight(size - 8);
+      return out + size;
+    }
+    if (size >= 4) {
+      const auto widen_four = [&](size_t at) {
+        int32_t four;
+        std::memcpy(&four, bytes + at, 4);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + at),
+                         _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero));
+      };
+      widen_four(0);
+      widen_four(size - 4);
+      return out + size;
+    }
+  }
+#endif
+  for (size_t i = 0; i < size; ++i) out[i] = static_cast<Unit>(bytes[i]);
   return out + size;
 }
 
@@ -297,7 +329,8 @@ void write_pieces(std::span<const i18n::PlanPiece> pieces, const i18n::PlainArgs
     }
     if (piece.isolated) *out++ = static_cast<Unit>(0x2068);  // FIRST STRONG ISOLATE
     const std::string_view value = values[piece.argument].value;
-    out = all_ascii(value) ? widen_ascii(value, out) : decode_utf8_into(value, out);
+    out = values.plain_ascii() || all_ascii(value) ? widen_ascii(value, out)
+                                                   : decode_utf8_into(value, out);
     if (piece.isolated) *out++ = static_cast<Unit>(0x2069);  // POP DIRECTIONAL ISOLATE
   }
 }
@@ -315,7 +348,7 @@ PyObject* flat_plan_str(std::span<const i18n::PlanPiece> pieces, const i18n::Pla
       continue;
     }
     const std::string_view value = values[piece.argument].value;
-    if (all_ascii(value)) {
+    if (values.plain_ascii() || all_ascii(value)) {
       total.length += value.size();
     } else {
       const std::optional<Utf8Shape> shape = utf8_shape(value);
