@@ -55,6 +55,9 @@ class OutputCache {
   class Entry {
    public:
     const i18n::PreparedOutput* output() const { return output_; }
+    // The str of the output's constant text (borrowed from the catalog's
+    // record, which outlives its cache), or null.
+    PyObject* constant_text() const { return constant_text_; }
 
     // The form of the output's arguments as json.dumps writes them, when
     // they have one. Made on the entry's second call, so that an output
@@ -68,6 +71,7 @@ class OutputCache {
     friend class OutputCache;
     Ref locale_, message_id_, attribute_;
     const i18n::PreparedOutput* output_ = nullptr;
+    PyObject* constant_text_ = nullptr;
     int calls_ = 0;
     std::optional<i18n::ArgsTemplate> args_template_;
   };
@@ -84,12 +88,13 @@ class OutputCache {
   }
 
   Entry& store(PyObject* locale, PyObject* message_id, PyObject* attribute,
-               const i18n::PreparedOutput* output) {
+               const i18n::PreparedOutput* output, PyObject* constant_text) {
     Entry& entry = entries_[place(locale, message_id, attribute)];
     entry.locale_ = Ref::borrow(locale);
     entry.message_id_ = Ref::borrow(message_id);
     entry.attribute_ = Ref::borrow(attribute);
     entry.output_ = output;
+    entry.constant_text_ = constant_text;
     entry.calls_ = 0;
     entry.args_template_.reset();
     return entry;
@@ -543,44 +548,44 @@ void trim_format_buffer(std::string& buffer) {
 // no error set: the general body then answers it, with its errors.
 PyObject* format_everyday_call(PyObject* self, PyObject* const* args, size_t count) {
   if (count < 2 || count > 4 || Py_TYPE(self) != compiled_catalog_type_object()) return nullptr;
-  MessageCall call;
-  if (!ascii_text(args[0], call.locale) || !ascii_text(args[1], call.message_id)) return nullptr;
-  call.args_json = "{}";
-  if (count >= 3 && !ascii_text(args[2], call.args_json)) return nullptr;
+  std::string_view args_json = "{}";
+  if (count >= 3 && !ascii_text(args[2], args_json)) return nullptr;
   PyObject* attribute_object = count == 4 && args[3] != Py_None ? args[3] : nullptr;
-  if (attribute_object) {
-    std::string_view attribute;
-    if (!ascii_text(attribute_object, attribute)) return nullptr;
-    call.attribute = attribute;
-  }
   const CompiledCatalogRecord& catalog = record_of<CompiledCatalogRecord>(self);
-  const i18n::CatalogRuntime& runtime = *catalog.runtime;
+  // An entry holds only objects that were ASCII strs when stored, which
+  // they stay: found by identity, they need no look again.
   OutputCache::Entry* cached = catalog.output_cache->find(args[0], args[1], attribute_object);
   if (!cached) {
+    MessageCall call;
+    if (!ascii_text(args[0], call.locale) || !ascii_text(args[1], call.message_id)) return nullptr;
+    if (attribute_object) {
+      std::string_view attribute;
+      if (!ascii_text(attribute_object, attribute)) return nullptr;
+      call.attribute = attribute;
+    }
+    const i18n::CatalogRuntime& runtime = *catalog.runtime;
     std::string storage;
     std::string_view output = call.message_id;
     if (call.attribute) output = storage = i18n::output_id(call.message_id, call.attribute);
     const i18n::PreparedOutput* found = runtime.prepared.find(call.locale, output);
     if (!found) return nullptr;
-    cached = &catalog.output_cache->store(args[0], args[1], attribute_object, found);
+    cached = &catalog.output_cache->store(
+        args[0], args[1], attribute_object, found,
+        catalog.constant_texts[runtime.prepared.index_of(found)].get());
   }
+  if (PyObject* text = cached->constant_text(); text && args_json == "{}") return Py_NewRef(text);
   const i18n::PreparedOutput* found = cached->output();
-  if (call.args_json == "{}") {
-    if (PyObject* text = catalog.constant_texts[runtime.prepared.index_of(found)].get()) {
-      return Py_NewRef(text);
-    }
-  }
   const i18n::ArgsTemplate* args_template = cached->args_template();
   if (found->plan && found->plan->flat()) {
     i18n::PlainArgs args;
-    if (!i18n::checked_plain_arguments(*found, call.args_json, args, args_template)) return nullptr;
+    if (!i18n::checked_plain_arguments(*found, args_json, args, args_template)) return nullptr;
     PyObject* str = flat_plan_str(found->plan->pieces(), args);
     if (!str) PyErr_Clear();  // the general body meets the refusal again and reports it
     return str;
   }
   std::string& buffer = format_buffer();
   PyObject* str = nullptr;
-  if (i18n::format_planned(*found, call.args_json, buffer, args_template)) {
+  if (i18n::format_planned(*found, args_json, buffer, args_template)) {
     if (const std::optional<Utf8Shape> shape = utf8_shape(buffer)) {
       str = new_utf8_str(buffer, *shape);
       if (!str) PyErr_Clear();  // the general body meets the refusal again and reports it

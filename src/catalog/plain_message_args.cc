@@ -131,22 +131,46 @@ bool plain_string_content(std::string_view content) {
 // True when the content holds only ASCII bytes of 0x20 and above but the
 // backslash: the everyday value, which plain_string_content takes. Read
 // eight bytes at a time.
-bool plain_ascii_content(std::string_view content) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kWordOnes = 0x0101010101010101ull;
+
+// Whether every byte of `word` is ASCII of 0x20 and above but the backslash.
+bool plain_ascii_word(uint64_t word) {
   constexpr uint64_t kHigh = 0x8080808080808080ull;
   // Whether some byte of `word` is below n (n at most 0x80).
-  const auto has_below = [](uint64_t word, uint64_t n) { return (word - n * kOnes) & ~word & kHigh; };
+  const auto has_below = [](uint64_t word, uint64_t n) {
+    return (word - n * kWordOnes) & ~word & kHigh;
+  };
+  return !((word & kHigh) | has_below(word, 0x20) | has_below(word ^ ('\\' * kWordOnes), 1));
+}
+
+bool plain_ascii_content(std::string_view content) {
   size_t at = 0;
   for (; at + 8 <= content.size(); at += 8) {
     uint64_t word;
     std::memcpy(&word, content.data() + at, 8);
-    if ((word & kHigh) | has_below(word, 0x20) | has_below(word ^ ('\\' * kOnes), 1)) return false;
+    if (!plain_ascii_word(word)) return false;
   }
   for (; at < content.size(); ++at) {
     const auto c = static_cast<unsigned char>(content[at]);
     if (c < 0x20 || c >= 0x80 || c == '\\') return false;
   }
   return true;
+}
+
+// The same for the `size` bytes at `at` in `text`. A short value that has
+// eight bytes of the text up to its end (a templated value always has: the
+// fixed text before it is longer) is looked at in one word, the bytes
+// before it read but not judged.
+bool plain_ascii_value(std::string_view text, size_t at, size_t size) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (size > 0 && size < 8 && at + size >= 8) {
+      uint64_t word;
+      std::memcpy(&word, text.data() + at + size - 8, 8);
+      const uint64_t kept = ~uint64_t{0} << (8 * (8 - size));  // the value's bytes, the last ones
+      return plain_ascii_word((word & kept) | (0x20 * kWordOnes & ~kept));
+    }
+  }
+  return plain_ascii_content(text.substr(at, size));
 }
 
 // {"type": t, "value": v} in either order, or [t, v].
@@ -258,7 +282,7 @@ bool ArgsTemplate::read(std::string_view text, PlainArgs& args) const {
     if (!quote) return false;
     const std::string_view value =
         text.substr(at, static_cast<size_t>(static_cast<const char*>(quote) - text.data()) - at);
-    if (!plain_ascii_content(value)) {
+    if (!plain_ascii_value(text, at, value.size())) {
       plain_ascii = false;
       if (!plain_string_content(value)) return false;
     }
