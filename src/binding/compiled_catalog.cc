@@ -547,7 +547,11 @@ void trim_format_buffer(std::string& buffer) {
 // their plain form that pass their checks. Null for every other call, with
 // no error set: the general body then answers it, with its errors.
 PyObject* format_everyday_call(PyObject* self, PyObject* const* args, size_t count) {
-  if (count < 2 || count > 4 || Py_TYPE(self) != compiled_catalog_type_object()) return nullptr;
+  // An object whose class frees it as a CompiledCatalog holds one: the
+  // class's identity without asking for the class.
+  if (count < 2 || count > 4 || Py_TYPE(self)->tp_dealloc != &dealloc_instance<CompiledCatalogRecord>) {
+    return nullptr;
+  }
   std::string_view args_json = "{}";
   if (count >= 3 && !ascii_text(args[2], args_json)) return nullptr;
   PyObject* attribute_object = count == 4 && args[3] != Py_None ? args[3] : nullptr;
