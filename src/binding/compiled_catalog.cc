@@ -541,45 +541,39 @@ void trim_format_buffer(std::string& buffer) {
   if (buffer.capacity() > kKeptCapacity) std::string().swap(buffer);
 }
 
-// What compiled_catalog_format gives for the everyday call: two to four
-// positional arguments, each an ASCII str (the attribute may be None),
-// naming an output of the catalog that the plan formats, with arguments in
-// their plain form that pass their checks. Null for every other call, with
-// no error set: the general body then answers it, with its errors.
-PyObject* format_everyday_call(PyObject* self, PyObject* const* args, size_t count) {
-  // An object whose class frees it as a CompiledCatalog holds one: the
-  // class's identity without asking for the class.
-  if (count < 2 || count > 4 || Py_TYPE(self)->tp_dealloc != &dealloc_instance<CompiledCatalogRecord>) {
+// The cache's entry for the output that a call of ASCII strs names, made
+// on the call that first names it; null when the names are not ASCII strs
+// or name no output.
+[[gnu::noinline]] OutputCache::Entry* store_output(const CompiledCatalogRecord& catalog,
+                                                   PyObject* locale_object,
+                                                   PyObject* message_id_object,
+                                                   PyObject* attribute_object) {
+  MessageCall call;
+  if (!ascii_text(locale_object, call.locale) || !ascii_text(message_id_object, call.message_id)) {
     return nullptr;
   }
-  std::string_view args_json = "{}";
-  if (count >= 3 && !ascii_text(args[2], args_json)) return nullptr;
-  PyObject* attribute_object = count == 4 && args[3] != Py_None ? args[3] : nullptr;
-  const CompiledCatalogRecord& catalog = record_of<CompiledCatalogRecord>(self);
-  // An entry holds only objects that were ASCII strs when stored, which
-  // they stay: found by identity, they need no look again.
-  OutputCache::Entry* cached = catalog.output_cache->find(args[0], args[1], attribute_object);
-  if (!cached) {
-    MessageCall call;
-    if (!ascii_text(args[0], call.locale) || !ascii_text(args[1], call.message_id)) return nullptr;
-    if (attribute_object) {
-      std::string_view attribute;
-      if (!ascii_text(attribute_object, attribute)) return nullptr;
-      call.attribute = attribute;
-    }
-    const i18n::CatalogRuntime& runtime = *catalog.runtime;
-    std::string storage;
-    std::string_view output = call.message_id;
-    if (call.attribute) output = storage = i18n::output_id(call.message_id, call.attribute);
-    const i18n::PreparedOutput* found = runtime.prepared.find(call.locale, output);
-    if (!found) return nullptr;
-    cached = &catalog.output_cache->store(
-        args[0], args[1], attribute_object, found,
-        catalog.constant_texts[runtime.prepared.index_of(found)].get());
+  if (attribute_object) {
+    std::string_view attribute;
+    if (!ascii_text(attribute_object, attribute)) return nullptr;
+    call.attribute = attribute;
   }
-  if (PyObject* text = cached->constant_text(); text && args_json == "{}") return Py_NewRef(text);
-  const i18n::PreparedOutput* found = cached->output();
-  const i18n::ArgsTemplate* args_template = cached->args_template();
+  const i18n::CatalogRuntime& runtime = *catalog.runtime;
+  std::string storage;
+  std::string_view output = call.message_id;
+  if (call.attribute) output = storage = i18n::output_id(call.message_id, call.attribute);
+  const i18n::PreparedOutput* found = runtime.prepared.find(call.locale, output);
+  if (!found) return nullptr;
+  return &catalog.output_cache->store(locale_object, message_id_object, attribute_object, found,
+                                      catalog.constant_texts[runtime.prepared.index_of(found)].get());
+}
+
+// The str of an output's entry for arguments that the plan formats and
+// that pass their checks; null otherwise, with no error set. Apart from
+// the call with a constant text, which so needs no room for this work.
+[[gnu::noinline]] PyObject* format_cached_output(OutputCache::Entry& cached,
+                                                 std::string_view args_json) {
+  const i18n::PreparedOutput* found = cached.output();
+  const i18n::ArgsTemplate* args_template = cached.args_template();
   if (found->plan && found->plan->flat()) {
     i18n::PlainArgs args;
     if (!i18n::checked_plain_arguments(*found, args_json, args, args_template)) return nullptr;
@@ -599,9 +593,43 @@ PyObject* format_everyday_call(PyObject* self, PyObject* const* args, size_t cou
   return str;
 }
 
+// What compiled_catalog_format gives for the everyday call: two to four
+// positional arguments, each an ASCII str (the attribute may be None),
+// naming an output of the catalog that the plan formats, with arguments in
+// their plain form that pass their checks. Null for every other call, with
+// no error set: the general body then answers it, with its errors.
+PyObject* format_everyday_call(PyObject* self, PyObject* const* args, size_t count) {
+  // An object whose class frees it as a CompiledCatalog holds one: the
+  // class's identity without asking for the class.
+  if (count < 2 || count > 4 || Py_TYPE(self)->tp_dealloc != &dealloc_instance<CompiledCatalogRecord>) {
+    return nullptr;
+  }
+  std::string_view args_json = "{}";
+  if (count >= 3 && !ascii_text(args[2], args_json)) return nullptr;
+  PyObject* attribute_object = count == 4 && args[3] != Py_None ? args[3] : nullptr;
+  const CompiledCatalogRecord& catalog = record_of<CompiledCatalogRecord>(self);
+  // An entry holds only objects that were ASCII strs when stored, which
+  // they stay: found by identity, they need no look again.
+  OutputCache::Entry* cached = catalog.output_cache->find(args[0], args[1], attribute_object);
+  if (!cached) {
+    cached = store_output(catalog, args[0], args[1], attribute_object);
+    if (!cached) return nullptr;
+  }
+  if (PyObject* text = cached->constant_text(); text && args_json == "{}") return Py_NewRef(text);
+  return format_cached_output(*cached, args_json);
+}
+
 // format's entry: the everyday call without binding its arguments or
 // building results that could carry errors; every other call through the
 // general body.
+// The general body apart, so that its frame is not made on the everyday
+// call.
+[[gnu::noinline]] PyObject* compiled_catalog_format_general(PyObject* self, PyObject* const* args,
+                                                            Py_ssize_t nargs,
+                                                            PyObject* kwnames) noexcept {
+  return fastcall_entry<kFormat, compiled_catalog_format>(self, args, nargs, kwnames);
+}
+
 PyObject* compiled_catalog_format_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                                         PyObject* kwnames) noexcept {
   if (!kwnames) {
@@ -611,7 +639,7 @@ PyObject* compiled_catalog_format_entry(PyObject* self, PyObject* const* args, P
       // Out of memory on the way: the general body reports it.
     }
   }
-  return fastcall_entry<kFormat, compiled_catalog_format>(self, args, nargs, kwnames);
+  return compiled_catalog_format_general(self, args, nargs, kwnames);
 }
 
 PyResult<Ref> compiled_catalog_resolve_json(PyObject* self, const BoundArgs<4>& args) {
