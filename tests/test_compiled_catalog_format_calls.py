@@ -109,3 +109,20 @@ def test_many_outputs_called_in_turn():
                 expected = outcome(lambda: json.loads(
                     catalog.resolve_json("en", f"m{i}", args))["text"])
                 assert outcome(lambda: catalog.format("en", f"m{i}", args)) == expected
+
+
+def test_values_of_every_length_on_the_repeated_path(catalog):
+    # Repeated calls read their arguments through the output's template and
+    # widen ASCII text in blocks: every length around the block sizes, and
+    # the bytes at the edge of plain ASCII.
+    values = ["b" * length for length in range(20)] + ["\x7f", "a\\u0041", "a\tb" * 5, "ab\x7f" * 4,
+                                                      "abcdefg é", "é" + "a" * 9]
+    for value in values:
+        for args_json in (json.dumps({"name": {"type": "str", "value": value}}),
+                          json.dumps({"first": {"type": "str", "value": value},
+                                      "last": {"type": "str", "value": "Zed"}})):
+            message_id = "hello" if "name" in args_json else "pair"
+            expected = outcome(lambda: json.loads(
+                catalog.resolve_json("en", message_id, args_json))["text"])
+            for _ in range(3):
+                assert outcome(lambda: catalog.format("en", message_id, args_json)) == expected, value

@@ -13,6 +13,10 @@
 #include <tuple>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "binding/binder.h"
 #include "binding/class_object.h"
 #include "binding/class_objects.h"
@@ -51,6 +55,9 @@ class OutputCache {
   class Entry {
    public:
     const i18n::PreparedOutput* output() const { return output_; }
+    // The str of the output's constant text (borrowed from the catalog's
+    // record, which outlives its cache), or null.
+    PyObject* constant_text() const { return constant_text_; }
 
     // The form of the output's arguments as json.dumps writes them, when
     // they have one. Made on the entry's second call, so that an output
@@ -64,6 +71,7 @@ class OutputCache {
     friend class OutputCache;
     Ref locale_, message_id_, attribute_;
     const i18n::PreparedOutput* output_ = nullptr;
+    PyObject* constant_text_ = nullptr;
     int calls_ = 0;
     std::optional<i18n::ArgsTemplate> args_template_;
   };
@@ -80,12 +88,13 @@ class OutputCache {
   }
 
   Entry& store(PyObject* locale, PyObject* message_id, PyObject* attribute,
-               const i18n::PreparedOutput* output) {
+               const i18n::PreparedOutput* output, PyObject* constant_text) {
     Entry& entry = entries_[place(locale, message_id, attribute)];
     entry.locale_ = Ref::borrow(locale);
     entry.message_id_ = Ref::borrow(message_id);
     entry.attribute_ = Ref::borrow(attribute);
     entry.output_ = output;
+    entry.constant_text_ = constant_text;
     entry.calls_ = 0;
     entry.args_template_.reset();
     return entry;
@@ -276,12 +285,40 @@ bool all_ascii(std::string_view text) {
 template <typename Unit>
 Unit* widen_ascii(std::string_view text, Unit* __restrict out) {
   const size_t size = text.size();
+  const auto* __restrict bytes = reinterpret_cast<const unsigned char*>(text.data());
   if constexpr (sizeof(Unit) == 1) {
-    std::memcpy(out, text.data(), size);
-  } else {
-    const auto* __restrict bytes = reinterpret_cast<const unsigned char*>(text.data());
-    for (size_t i = 0; i < size; ++i) out[i] = static_cast<Unit>(bytes[i]);
+    std::memcpy(out, bytes, size);
+    return out + size;
   }
+#if defined(__SSE2__)
+  // Two-byte units, the kind of most results (isolation marks are past
+  // U+00FF): eight bytes at a time, and a text's last eight (or four) bytes
+  // once more over what was written, instead of a byte at a time.
+  if constexpr (sizeof(Unit) == 2) {
+    const __m128i zero = _mm_setzero_si128();
+    if (size >= 8) {
+      const auto widen_eight = [&](size_t at) {
+        const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), _mm_unpacklo_epi8(eight, zero));
+      };
+      for (size_t at = 0; at + 8 <= size; at += 8) widen_eight(at);
+      if (size % 8 != 0) widen_eight(size - 8);
+      return out + size;
+    }
+    if (size >= 4) {
+      const auto widen_four = [&](size_t at) {
+        int32_t four;
+        std::memcpy(&four, bytes + at, 4);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + at),
+                         _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero));
+      };
+      widen_four(0);
+      widen_four(size - 4);
+      return out + size;
+    }
+  }
+#endif
+  for (size_t i = 0; i < size; ++i) out[i] = static_cast<Unit>(bytes[i]);
   return out + size;
 }
 
@@ -297,7 +334,8 @@ void write_pieces(std::span<const i18n::PlanPiece> pieces, const i18n::PlainArgs
     }
     if (piece.isolated) *out++ = static_cast<Unit>(0x2068);  // FIRST STRONG ISOLATE
     const std::string_view value = values[piece.argument].value;
-    out = all_ascii(value) ? widen_ascii(value, out) : decode_utf8_into(value, out);
+    out = values.plain_ascii() || all_ascii(value) ? widen_ascii(value, out)
+                                                   : decode_utf8_into(value, out);
     if (piece.isolated) *out++ = static_cast<Unit>(0x2069);  // POP DIRECTIONAL ISOLATE
   }
 }
@@ -315,7 +353,7 @@ PyObject* flat_plan_str(std::span<const i18n::PlanPiece> pieces, const i18n::Pla
       continue;
     }
     const std::string_view value = values[piece.argument].value;
-    if (all_ascii(value)) {
+    if (values.plain_ascii() || all_ascii(value)) {
       total.length += value.size();
     } else {
       const std::optional<Utf8Shape> shape = utf8_shape(value);
@@ -503,51 +541,49 @@ void trim_format_buffer(std::string& buffer) {
   if (buffer.capacity() > kKeptCapacity) std::string().swap(buffer);
 }
 
-// What compiled_catalog_format gives for the everyday call: two to four
-// positional arguments, each an ASCII str (the attribute may be None),
-// naming an output of the catalog that the plan formats, with arguments in
-// their plain form that pass their checks. Null for every other call, with
-// no error set: the general body then answers it, with its errors.
-PyObject* format_everyday_call(PyObject* self, PyObject* const* args, size_t count) {
-  if (count < 2 || count > 4 || Py_TYPE(self) != compiled_catalog_type_object()) return nullptr;
+// The cache's entry for the output that a call of ASCII strs names, made
+// on the call that first names it; null when the names are not ASCII strs
+// or name no output.
+[[gnu::noinline]] OutputCache::Entry* store_output(const CompiledCatalogRecord& catalog,
+                                                   PyObject* locale_object,
+                                                   PyObject* message_id_object,
+                                                   PyObject* attribute_object) {
   MessageCall call;
-  if (!ascii_text(args[0], call.locale) || !ascii_text(args[1], call.message_id)) return nullptr;
-  call.args_json = "{}";
-  if (count >= 3 && !ascii_text(args[2], call.args_json)) return nullptr;
-  PyObject* attribute_object = count == 4 && args[3] != Py_None ? args[3] : nullptr;
+  if (!ascii_text(locale_object, call.locale) || !ascii_text(message_id_object, call.message_id)) {
+    return nullptr;
+  }
   if (attribute_object) {
     std::string_view attribute;
     if (!ascii_text(attribute_object, attribute)) return nullptr;
     call.attribute = attribute;
   }
-  const CompiledCatalogRecord& catalog = record_of<CompiledCatalogRecord>(self);
   const i18n::CatalogRuntime& runtime = *catalog.runtime;
-  OutputCache::Entry* cached = catalog.output_cache->find(args[0], args[1], attribute_object);
-  if (!cached) {
-    std::string storage;
-    std::string_view output = call.message_id;
-    if (call.attribute) output = storage = i18n::output_id(call.message_id, call.attribute);
-    const i18n::PreparedOutput* found = runtime.prepared.find(call.locale, output);
-    if (!found) return nullptr;
-    cached = &catalog.output_cache->store(args[0], args[1], attribute_object, found);
-  }
-  const i18n::PreparedOutput* found = cached->output();
-  if (call.args_json == "{}") {
-    if (PyObject* text = catalog.constant_texts[runtime.prepared.index_of(found)].get()) {
-      return Py_NewRef(text);
-    }
-  }
-  const i18n::ArgsTemplate* args_template = cached->args_template();
+  std::string storage;
+  std::string_view output = call.message_id;
+  if (call.attribute) output = storage = i18n::output_id(call.message_id, call.attribute);
+  const i18n::PreparedOutput* found = runtime.prepared.find(call.locale, output);
+  if (!found) return nullptr;
+  return &catalog.output_cache->store(locale_object, message_id_object, attribute_object, found,
+                                      catalog.constant_texts[runtime.prepared.index_of(found)].get());
+}
+
+// The str of an output's entry for arguments that the plan formats and
+// that pass their checks; null otherwise, with no error set. Apart from
+// the call with a constant text, which so needs no room for this work.
+[[gnu::noinline]] PyObject* format_cached_output(OutputCache::Entry& cached,
+                                                 std::string_view args_json) {
+  const i18n::PreparedOutput* found = cached.output();
+  const i18n::ArgsTemplate* args_template = cached.args_template();
   if (found->plan && found->plan->flat()) {
     i18n::PlainArgs args;
-    if (!i18n::checked_plain_arguments(*found, call.args_json, args, args_template)) return nullptr;
+    if (!i18n::checked_plain_arguments(*found, args_json, args, args_template)) return nullptr;
     PyObject* str = flat_plan_str(found->plan->pieces(), args);
     if (!str) PyErr_Clear();  // the general body meets the refusal again and reports it
     return str;
   }
   std::string& buffer = format_buffer();
   PyObject* str = nullptr;
-  if (i18n::format_planned(*found, call.args_json, buffer, args_template)) {
+  if (i18n::format_planned(*found, args_json, buffer, args_template)) {
     if (const std::optional<Utf8Shape> shape = utf8_shape(buffer)) {
       str = new_utf8_str(buffer, *shape);
       if (!str) PyErr_Clear();  // the general body meets the refusal again and reports it
@@ -557,9 +593,43 @@ PyObject* format_everyday_call(PyObject* self, PyObject* const* args, size_t cou
   return str;
 }
 
+// What compiled_catalog_format gives for the everyday call: two to four
+// positional arguments, each an ASCII str (the attribute may be None),
+// naming an output of the catalog that the plan formats, with arguments in
+// their plain form that pass their checks. Null for every other call, with
+// no error set: the general body then answers it, with its errors.
+PyObject* format_everyday_call(PyObject* self, PyObject* const* args, size_t count) {
+  // An object whose class frees it as a CompiledCatalog holds one: the
+  // class's identity without asking for the class.
+  if (count < 2 || count > 4 || Py_TYPE(self)->tp_dealloc != &dealloc_instance<CompiledCatalogRecord>) {
+    return nullptr;
+  }
+  std::string_view args_json = "{}";
+  if (count >= 3 && !ascii_text(args[2], args_json)) return nullptr;
+  PyObject* attribute_object = count == 4 && args[3] != Py_None ? args[3] : nullptr;
+  const CompiledCatalogRecord& catalog = record_of<CompiledCatalogRecord>(self);
+  // An entry holds only objects that were ASCII strs when stored, which
+  // they stay: found by identity, they need no look again.
+  OutputCache::Entry* cached = catalog.output_cache->find(args[0], args[1], attribute_object);
+  if (!cached) {
+    cached = store_output(catalog, args[0], args[1], attribute_object);
+    if (!cached) return nullptr;
+  }
+  if (PyObject* text = cached->constant_text(); text && args_json == "{}") return Py_NewRef(text);
+  return format_cached_output(*cached, args_json);
+}
+
 // format's entry: the everyday call without binding its arguments or
 // building results that could carry errors; every other call through the
 // general body.
+// The general body apart, so that its frame is not made on the everyday
+// call.
+[[gnu::noinline]] PyObject* compiled_catalog_format_general(PyObject* self, PyObject* const* args,
+                                                            Py_ssize_t nargs,
+                                                            PyObject* kwnames) noexcept {
+  return fastcall_entry<kFormat, compiled_catalog_format>(self, args, nargs, kwnames);
+}
+
 PyObject* compiled_catalog_format_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                                         PyObject* kwnames) noexcept {
   if (!kwnames) {
@@ -569,7 +639,7 @@ PyObject* compiled_catalog_format_entry(PyObject* self, PyObject* const* args, P
       // Out of memory on the way: the general body reports it.
     }
   }
-  return fastcall_entry<kFormat, compiled_catalog_format>(self, args, nargs, kwnames);
+  return compiled_catalog_format_general(self, args, nargs, kwnames);
 }
 
 PyResult<Ref> compiled_catalog_resolve_json(PyObject* self, const BoundArgs<4>& args) {

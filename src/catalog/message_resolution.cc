@@ -415,10 +415,16 @@ bool checked_plain_arguments(const PreparedOutput& found, std::string_view args_
     // The template names the contract's parameters with the wire types
     // they require: only the values are left to check.
     if (args_template->read(args_json, args)) {
+      // Plain ASCII values hold no bidi control or paragraph boundary.
+      if (args.plain_ascii()) {
+        return std::all_of(args.begin(), args.end(), [](const PlainArg& arg) {
+          return value_follows_rule(arg.type, arg.value);
+        });
+      }
       return std::all_of(args.begin(), args.end(),
                          [](const PlainArg& arg) { return value_passes(arg.type, arg.value); });
     }
-    args = PlainArgs();
+    args.clear();
   }
   return plain_checked_arguments_into(*found.entry, args_json, args);
 }

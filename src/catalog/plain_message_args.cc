@@ -128,6 +128,51 @@ bool plain_string_content(std::string_view content) {
   return true;
 }
 
+// True when the content holds only ASCII bytes of 0x20 and above but the
+// backslash: the everyday value, which plain_string_content takes. Read
+// eight bytes at a time.
+constexpr uint64_t kWordOnes = 0x0101010101010101ull;
+
+// Whether every byte of `word` is ASCII of 0x20 and above but the backslash.
+bool plain_ascii_word(uint64_t word) {
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  // Whether some byte of `word` is below n (n at most 0x80).
+  const auto has_below = [](uint64_t word, uint64_t n) {
+    return (word - n * kWordOnes) & ~word & kHigh;
+  };
+  return !((word & kHigh) | has_below(word, 0x20) | has_below(word ^ ('\\' * kWordOnes), 1));
+}
+
+bool plain_ascii_content(std::string_view content) {
+  size_t at = 0;
+  for (; at + 8 <= content.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, content.data() + at, 8);
+    if (!plain_ascii_word(word)) return false;
+  }
+  for (; at < content.size(); ++at) {
+    const auto c = static_cast<unsigned char>(content[at]);
+    if (c < 0x20 || c >= 0x80 || c == '\\') return false;
+  }
+  return true;
+}
+
+// The same for the `size` bytes at `at` in `text`. A short value that has
+// eight bytes of the text up to its end (a templated value always has: the
+// fixed text before it is longer) is looked at in one word, the bytes
+// before it read but not judged.
+bool plain_ascii_value(std::string_view text, size_t at, size_t size) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (size > 0 && size < 8 && at + size >= 8) {
+      uint64_t word;
+      std::memcpy(&word, text.data() + at + size - 8, 8);
+      const uint64_t kept = ~uint64_t{0} << (8 * (8 - size));  // the value's bytes, the last ones
+      return plain_ascii_word((word & kept) | (0x20 * kWordOnes & ~kept));
+    }
+  }
+  return plain_ascii_content(text.substr(at, size));
+}
+
 // {"type": t, "value": v} in either order, or [t, v].
 bool read_tagged(PlainReader& reader, PlainArg& arg) {
   if (reader.take('[')) {
@@ -221,6 +266,7 @@ std::optional<ArgsTemplate> ArgsTemplate::make(
 
 bool ArgsTemplate::read(std::string_view text, PlainArgs& args) const {
   size_t at = 0;
+  bool plain_ascii = true;
   for (size_t i = 0;; ++i) {
     const std::string& fixed = between_[i];
     // A value ends at its first quote, which is the first byte of what
@@ -228,12 +274,18 @@ bool ArgsTemplate::read(std::string_view text, PlainArgs& args) const {
     if (text.size() - at < fixed.size() || std::memcmp(text.data() + at, fixed.data(), fixed.size()))
       return false;
     at += fixed.size();
-    if (i == names_and_types_.size()) return at == text.size();
+    if (i == names_and_types_.size()) {
+      args.set_plain_ascii(plain_ascii);
+      return at == text.size();
+    }
     const void* quote = std::memchr(text.data() + at, '"', text.size() - at);
     if (!quote) return false;
     const std::string_view value =
         text.substr(at, static_cast<size_t>(static_cast<const char*>(quote) - text.data()) - at);
-    if (!plain_string_content(value)) return false;
+    if (!plain_ascii_value(text, at, value.size())) {
+      plain_ascii = false;
+      if (!plain_string_content(value)) return false;
+    }
     args.push_back({names_and_types_[i].first, names_and_types_[i].second, value});
     at += value.size();
   }

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -46,23 +47,77 @@ class PlainArgs {
   const PlainArg& operator[](std::size_t i) const { return data()[i]; }
   operator std::span<const PlainArg>() const { return {data(), size_}; }
 
+  PlainArgs() {}
+  // Copies only the arguments held, never the room not yet made.
+  PlainArgs(const PlainArgs& other)
+      : spilled_(other.spilled_), size_(other.size_), plain_ascii_(other.plain_ascii_) {
+    copy_in_place(other);
+  }
+  PlainArgs(PlainArgs&& other) noexcept
+      : spilled_(std::move(other.spilled_)), size_(other.size_), plain_ascii_(other.plain_ascii_) {
+    copy_in_place(other);
+    other.clear();
+  }
+  PlainArgs& operator=(const PlainArgs& other) {
+    if (this != &other) {
+      spilled_ = other.spilled_;
+      size_ = other.size_;
+      plain_ascii_ = other.plain_ascii_;
+      copy_in_place(other);
+    }
+    return *this;
+  }
+  PlainArgs& operator=(PlainArgs&& other) noexcept {
+    if (this != &other) {
+      spilled_ = std::move(other.spilled_);
+      size_ = other.size_;
+      plain_ascii_ = other.plain_ascii_;
+      copy_in_place(other);
+      other.clear();
+    }
+    return *this;
+  }
+  ~PlainArgs() = default;
+
+  // Back to no arguments, as when made.
+  void clear() {
+    spilled_.clear();
+    size_ = 0;
+    plain_ascii_ = false;
+  }
+
+  // True when the reader that filled these arguments found every value to
+  // be ASCII of bytes 0x20 and above: such values need no decoding and
+  // hold no bidi control or paragraph boundary. False says nothing.
+  bool plain_ascii() const { return plain_ascii_; }
+  void set_plain_ascii(bool plain_ascii) { plain_ascii_ = plain_ascii; }
+
   void push_back(const PlainArg& arg) {
     if (size_ < kInPlace) {
-      in_place_[size_] = arg;
+      std::construct_at(&in_place_[size_], arg);
     } else {
-      if (size_ == kInPlace) spilled_.assign(in_place_.begin(), in_place_.end());
+      if (size_ == kInPlace) spilled_.assign(in_place_, in_place_ + kInPlace);
       spilled_.push_back(arg);
     }
     ++size_;
   }
 
  private:
-  PlainArg* data() { return size_ > kInPlace ? spilled_.data() : in_place_.data(); }
-  const PlainArg* data() const { return size_ > kInPlace ? spilled_.data() : in_place_.data(); }
+  void copy_in_place(const PlainArgs& other) {
+    if (size_ <= kInPlace) std::uninitialized_copy_n(other.in_place_, size_, in_place_);
+  }
 
-  std::array<PlainArg, kInPlace> in_place_{};
+  PlainArg* data() { return size_ > kInPlace ? spilled_.data() : in_place_; }
+  const PlainArg* data() const { return size_ > kInPlace ? spilled_.data() : in_place_; }
+
+  // Left unmade until pushed: a call with one argument does not clear room
+  // for six. PlainArg is trivially copyable, so copies of the union are.
+  union {
+    PlainArg in_place_[kInPlace];
+  };
   std::vector<PlainArg> spilled_;
   std::size_t size_ = 0;
+  bool plain_ascii_ = false;
 };
 
 // The arguments sorted by name, or nothing (see above).

@@ -133,6 +133,26 @@ TEST(PlainMessageArgsTest, TemplatesReadTheirFormAlike) {
     PlainArgs read;
     EXPECT_FALSE(made->read(text, read)) << text;
   }
+  // Values of ASCII bytes from 0x20 up are marked as such; any other byte,
+  // at any place in a value, leaves the mark off.
+  const struct {
+    const char* text;
+    bool plain_ascii;
+  } marked[] = {
+      {R"({"a": {"type": "str", "value": "Ann"}, "n": {"type": "int", "value": "5"}})", true},
+      {R"({"a": {"type": "str", "value": ""}, "n": {"type": "int", "value": "12345678901"}})", true},
+      {"{\"a\": {\"type\": \"str\", \"value\": \"\x7f~ \"}, "
+       "\"n\": {\"type\": \"int\", \"value\": \"1\"}}",
+       true},
+      {R"({"a": {"type": "str", "value": "café"}, "n": {"type": "int", "value": "5"}})", false},
+      {R"({"a": {"type": "str", "value": "abcdefgh"}, "n": {"type": "int", "value": "12345678é"}})",
+       false},
+  };
+  for (const auto& [text, plain_ascii] : marked) {
+    PlainArgs read;
+    ASSERT_TRUE(made->read(text, read)) << text;
+    EXPECT_EQ(read.plain_ascii(), plain_ascii) << text;
+  }
   PlainArgs none;
   EXPECT_TRUE(ArgsTemplate::make({})->read("{}", none));
   EXPECT_TRUE(none.empty());
@@ -146,6 +166,28 @@ TEST(PlainMessageArgsTest, StringSets) {
   EXPECT_EQ(read_plain_string_set(R"( ["b", "a","b"] )"), (Set{"a", "b"}));
   for (const char* left : {"", "{}", "[", R"(["a",])", R"(["a\"b"])", R"(["a",1])", R"(["a"] x)", "null"})
     EXPECT_FALSE(read_plain_string_set(left)) << left;
+}
+
+// Copies and moves carry the arguments held, in place or spilled.
+TEST(PlainMessageArgsTest, CopiesCarryTheArgumentsHeld) {
+  static const std::string_view kNames[] = {"a", "b", "c", "d", "e", "f", "g", "h"};
+  for (size_t count : {size_t{0}, size_t{3}, PlainArgs::kInPlace, size_t{8}}) {
+    PlainArgs args;
+    for (size_t i = 0; i < count; ++i) args.push_back({kNames[i], "str", kNames[i]});
+    args.set_plain_ascii(true);
+    PlainArgs copied(args);
+    PlainArgs assigned;
+    assigned = copied;
+    PlainArgs moved(std::move(copied));
+    for (const PlainArgs* made : {&args, &assigned, &moved}) {
+      ASSERT_EQ(made->size(), count);
+      EXPECT_TRUE(made->plain_ascii());
+      for (size_t i = 0; i < count; ++i) EXPECT_EQ((*made)[i].name, kNames[i]);
+    }
+    moved.clear();
+    EXPECT_TRUE(moved.empty());
+    EXPECT_FALSE(moved.plain_ascii());
+  }
 }
 
 }  // namespace
