@@ -1,0 +1,314 @@
+#include "sandbox/simple_expression.h"
+
+#include <array>
+#include <cstdint>
+
+namespace dravo::sandbox {
+namespace {
+
+// Longer texts, deeper brackets and longer runs of prefix operators go to
+// the full analysis, which bounds them itself; these limits keep every
+// accepted text far from the parser's own.
+constexpr size_t kMaxLength = 256;
+constexpr int kMaxDepth = 16;
+constexpr int kMaxPrefixRun = 16;
+constexpr size_t kMaxKeywords = 8;
+
+enum class Kind : uint8_t {
+  kName,
+  kLiteral,  // a plain number or string, True, False, None
+  kBinary,   // a binary operator other than + and -
+  kSign,     // + or -
+  kTilde,
+  kNot,
+  kAnd,
+  kOr,
+  kIn,
+  kIs,
+  kDot,
+  kComma,
+  kEqual,
+  kOpenParen,
+  kCloseParen,
+  kOpenBracket,
+  kCloseBracket,
+  kEnd,
+  kOther,  // anything else: the text is not simple
+};
+
+struct Token {
+  Kind kind = Kind::kEnd;
+  uint32_t start = 0;
+  uint32_t end = 0;
+};
+
+bool is_name_start(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_name_char(char c) { return is_name_start(c) || is_digit(c); }
+
+// The keywords that may not stand as names; "__debug__" is refused as a
+// name in some places, so it is left to the full analysis too.
+constexpr std::array<std::string_view, 28> kReservedWords = {
+    "as",     "assert", "async",  "await",    "break", "class", "continue", "def",
+    "del",    "elif",   "else",   "except",   "finally", "for", "from",     "global",
+    "if",     "import", "lambda", "nonlocal", "pass",  "raise", "return",   "try",
+    "while",  "with",   "yield",  "__debug__",
+};
+
+Kind word_kind(std::string_view word) {
+  if (word == "not") return Kind::kNot;
+  if (word == "and") return Kind::kAnd;
+  if (word == "or") return Kind::kOr;
+  if (word == "in") return Kind::kIn;
+  if (word == "is") return Kind::kIs;
+  if (word == "True" || word == "False" || word == "None") return Kind::kLiteral;
+  for (std::string_view reserved : kReservedWords) {
+    if (word == reserved) return Kind::kOther;
+  }
+  return Kind::kName;
+}
+
+class Reader {
+ public:
+  Reader(std::string_view text, std::vector<NameRecord>& names) : text_(text), names_(names) {
+    advance();
+  }
+
+  bool read_all() { return expression() && cur_.kind == Kind::kEnd; }
+
+ private:
+  Token scan() {
+    while (pos_ < text_.size() && text_[pos_] == ' ') ++pos_;
+    const uint32_t start = static_cast<uint32_t>(pos_);
+    if (pos_ == text_.size()) return {Kind::kEnd, start, start};
+    const char c = text_[pos_];
+    auto token = [&](Kind kind, size_t length) {
+      pos_ += length;
+      return Token{kind, start, static_cast<uint32_t>(pos_)};
+    };
+    if (is_name_start(c)) {
+      size_t end = pos_ + 1;
+      while (end < text_.size() && is_name_char(text_[end])) ++end;
+      return token(word_kind(text_.substr(pos_, end - pos_)), end - pos_);
+    }
+    if (is_digit(c)) {
+      size_t end = pos_ + 1;
+      while (end < text_.size() && is_digit(text_[end])) ++end;
+      // Leading zeros, bases, floats, exponents, imaginaries, underscores
+      // and a number directly followed by a name are for the full analysis.
+      if (c == '0' && end - pos_ > 1) return token(Kind::kOther, 1);
+      if (end < text_.size() && (is_name_char(text_[end]) || text_[end] == '.')) {
+        return token(Kind::kOther, 1);
+      }
+      return token(Kind::kLiteral, end - pos_);
+    }
+    if (c == '\'' || c == '"') {
+      // One plain literal on one line, without escapes.
+      size_t end = pos_ + 1;
+      while (end < text_.size() && text_[end] != c) {
+        const char d = text_[end];
+        if (d == '\\' || d < 0x20 || d > 0x7e) return token(Kind::kOther, 1);
+        ++end;
+      }
+      if (end == text_.size()) return token(Kind::kOther, 1);
+      return token(Kind::kLiteral, end + 1 - pos_);
+    }
+    const char next = pos_ + 1 < text_.size() ? text_[pos_ + 1] : '\0';
+    switch (c) {
+      case '*':
+      case '/':
+      case '<':
+      case '>':
+        // "**", "//", "<<", ">>", "<=", ">=" or the operator alone.
+        if (next == c || (next == '=' && (c == '<' || c == '>'))) return token(Kind::kBinary, 2);
+        return token(Kind::kBinary, 1);
+      case '=':
+        return next == '=' ? token(Kind::kBinary, 2) : token(Kind::kEqual, 1);
+      case '!':
+        return next == '=' ? token(Kind::kBinary, 2) : token(Kind::kOther, 1);
+      case '%':
+      case '@':
+      case '&':
+      case '|':
+      case '^':
+        return token(Kind::kBinary, 1);
+      case '+':
+      case '-':
+        return token(Kind::kSign, 1);
+      case '~':
+        return token(Kind::kTilde, 1);
+      case '.':
+        return token(Kind::kDot, 1);
+      case ',':
+        return token(Kind::kComma, 1);
+      case '(':
+        return token(Kind::kOpenParen, 1);
+      case ')':
+        return token(Kind::kCloseParen, 1);
+      case '[':
+        return token(Kind::kOpenBracket, 1);
+      case ']':
+        return token(Kind::kCloseBracket, 1);
+      default:
+        return token(Kind::kOther, 1);
+    }
+  }
+
+  void advance() { cur_ = scan(); }
+
+  // Whether the token after the current one is a lone "=".
+  bool next_is_equal() {
+    const size_t saved = pos_;
+    const bool equal = scan().kind == Kind::kEqual;
+    pos_ = saved;
+    return equal;
+  }
+
+  std::string_view text(Token token) const {
+    return text_.substr(token.start, token.end - token.start);
+  }
+
+  bool enter() { return ++depth_ <= kMaxDepth; }
+
+  // Inversions joined by "and" and "or".
+  bool expression() {
+    for (;;) {
+      for (int run = 0; cur_.kind == Kind::kNot; ++run) {
+        if (run == kMaxPrefixRun) return false;
+        advance();
+      }
+      if (!chain()) return false;
+      if (cur_.kind != Kind::kAnd && cur_.kind != Kind::kOr) return true;
+      advance();
+    }
+  }
+
+  // Operands joined by binary and comparison operators. Which operator binds
+  // tighter changes no name and no order, so they are read as one chain.
+  bool chain() {
+    for (;;) {
+      if (!operand()) return false;
+      switch (cur_.kind) {
+        case Kind::kBinary:
+        case Kind::kSign:
+        case Kind::kIn:
+          advance();
+          break;
+        case Kind::kIs:
+          advance();
+          if (cur_.kind == Kind::kNot) advance();
+          break;
+        case Kind::kNot:
+          advance();
+          if (cur_.kind != Kind::kIn) return false;
+          advance();
+          break;
+        default:
+          return true;
+      }
+    }
+  }
+
+  bool operand() {
+    for (int run = 0; cur_.kind == Kind::kSign || cur_.kind == Kind::kTilde; ++run) {
+      if (run == kMaxPrefixRun) return false;
+      advance();
+    }
+    switch (cur_.kind) {
+      case Kind::kLiteral:
+        // A literal takes no trailer here ("'a'.join", "1(x)"): the parser
+        // has its own views on those.
+        advance();
+        return true;
+      case Kind::kName:
+        names_.push_back(NameRecord{std::string(text(cur_)), cur_.start, cur_.end,
+                                    LineColumn{1, cur_.start + 1}});
+        advance();
+        break;
+      case Kind::kOpenParen:
+        if (!enter()) return false;
+        advance();
+        if (!expression() || cur_.kind != Kind::kCloseParen) return false;
+        advance();
+        --depth_;
+        break;
+      default:
+        return false;
+    }
+    return trailers();
+  }
+
+  bool trailers() {
+    for (;;) {
+      switch (cur_.kind) {
+        case Kind::kDot:
+          advance();
+          if (cur_.kind != Kind::kName) return false;
+          advance();
+          break;
+        case Kind::kOpenBracket:
+          if (!enter()) return false;
+          advance();
+          if (!expression() || cur_.kind != Kind::kCloseBracket) return false;
+          advance();
+          --depth_;
+          break;
+        case Kind::kOpenParen:
+          if (!enter()) return false;
+          advance();
+          if (!arguments()) return false;
+          --depth_;
+          break;
+        default:
+          return true;
+      }
+    }
+  }
+
+  // After "(": positional arguments, then keyword arguments of distinct
+  // names, an optional trailing comma and ")".
+  bool arguments() {
+    std::array<std::string_view, kMaxKeywords> keywords;
+    size_t keyword_count = 0;
+    while (cur_.kind != Kind::kCloseParen) {
+      if (cur_.kind == Kind::kName && next_is_equal()) {
+        const std::string_view keyword = text(cur_);
+        for (size_t i = 0; i < keyword_count; ++i) {
+          if (keywords[i] == keyword) return false;
+        }
+        if (keyword_count == kMaxKeywords) return false;
+        keywords[keyword_count++] = keyword;
+        advance();
+        advance();
+        if (!expression()) return false;
+      } else {
+        if (keyword_count > 0 || !expression()) return false;
+      }
+      if (cur_.kind == Kind::kComma) {
+        advance();
+      } else if (cur_.kind != Kind::kCloseParen) {
+        return false;
+      }
+    }
+    advance();
+    return true;
+  }
+
+  std::string_view text_;
+  std::vector<NameRecord>& names_;
+  size_t pos_ = 0;
+  Token cur_;
+  int depth_ = 0;
+};
+
+}  // namespace
+
+bool read_simple_expression(std::string_view source, std::vector<NameRecord>& names) {
+  names.clear();
+  if (source.size() > kMaxLength) return false;
+  return Reader(source, names).read_all();
+}
+
+}  // namespace dravo::sandbox

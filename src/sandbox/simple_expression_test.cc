@@ -1,0 +1,101 @@
+#include "sandbox/simple_expression.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "sandbox/transform.h"
+
+namespace dravo::sandbox {
+namespace {
+
+// A text read as simple must get from the rewrite exactly the names read,
+// and nothing else: no assigned names, no comments, no failure.
+void expect_same_as_rewrite(const std::string& source, const std::vector<NameRecord>& names) {
+  auto full = transform_expression(source);
+  ASSERT_TRUE(full.has_value()) << "'" << source << "' read as simple: " << full.error();
+  EXPECT_EQ(full->variable_references, names) << source;
+  EXPECT_TRUE(full->assigned_names.empty()) << source;
+  EXPECT_TRUE(full->comments.empty()) << source;
+}
+
+TEST(SimpleExpression, ReadsTheNamesOfCommonTemplateExpressions) {
+  const char* const simple[] = {
+      "user",
+      " item.id ",
+      "values['f1']",
+      "labels.get('f1', \"Field\") ",
+      "headings[12].title()",
+      "errors['f1'] | join(', ')",
+      "opt.value == values['s1']",
+      "item.count > 0 and not hidden",
+      "a not in b or c is not None",
+      "format_price(row.price, currency=cur, )",
+      "-(a + b) ** ~c // d",
+      "match.type(_)",
+  };
+  for (const char* source : simple) {
+    std::vector<NameRecord> names;
+    ASSERT_TRUE(read_simple_expression(source, names)) << source;
+    expect_same_as_rewrite(source, names);
+  }
+}
+
+TEST(SimpleExpression, LeavesEverythingElseToTheFullAnalysis) {
+  const char* const not_simple[] = {
+      "",  "  ",  "a # note",  "a\n+ b",  "a\tb",  "é",  "a if b else c",  "lambda: a",
+      "[a]",  "{a: b}",  "(a, b)",  "a, b",  "()",  "f(*a)",  "f(**a)",  "f(a=1, a=2)",
+      "f(a=1, b)",  "f(x for x in y)",  "a := 1",  "'a' 'b'",  "f'{a}'",  "'\\n'",  "'a",
+      "01",  "1.5",  "1e3",  "0x1",  "1_0",  "1j",  "1if a else b",  "'a'.join(b)",
+      "1(a)",  "a.not",  "a not b",  "a == not b",  "-not a",  "a.1",  "a[1:2]",  "a) + (b",
+      "await a",  "yield",  "__debug__",  "a = b",  "a += b",  "a <> b",  "a -> b",  "a !b",
+      "a ! = b",  "...",  "a..b",  "f(True=1)",
+  };
+  for (const char* source : not_simple) {
+    std::vector<NameRecord> names;
+    EXPECT_FALSE(read_simple_expression(source, names)) << source;
+  }
+}
+
+TEST(SimpleExpression, EveryTextReadAsSimpleMatchesTheRewrite) {
+  // Random texts from the pieces the reader knows and some it does not; most
+  // are no valid Python, and those must never be read as simple.
+  const char* const pieces[] = {
+      "a", "bc", "_", "True", "None", "not", "and", "or", "in", "is", "if", "for", "lambda",
+      "0", "12", "00", "1.", "'s'", "\"t\"", "'", "+", "-", "~", "*", "**", "/", "//", "%",
+      "@", "&", "|", "^", "<", ">", "<=", ">=", "==", "!=", "<<", ">>", "=", "!", ".", ",",
+      "(", ")", "[", "]", "{", "}", ":", " ", "  ", "#", "\n", "x",
+  };
+  std::mt19937 random(22);
+  std::uniform_int_distribution<size_t> piece(0, std::size(pieces) - 1);
+  std::uniform_int_distribution<int> length(1, 12);
+  int simple = 0;
+  for (int i = 0; i < 200000; ++i) {
+    std::string source;
+    for (int n = length(random); n > 0; --n) {
+      source += pieces[piece(random)];
+      if (random() % 2) source += ' ';
+    }
+    std::vector<NameRecord> names;
+    if (!read_simple_expression(source, names)) continue;
+    ++simple;
+    expect_same_as_rewrite(source, names);
+    if (HasFailure()) return;
+  }
+  EXPECT_GT(simple, 1000);
+}
+
+TEST(SimpleExpression, LongFlatChainsAndDeepNesting) {
+  std::string chain = "a0";
+  for (int i = 1; i < 40; ++i) chain += " + a" + std::to_string(i);
+  std::vector<NameRecord> names;
+  ASSERT_TRUE(read_simple_expression(chain, names));
+  expect_same_as_rewrite(chain, names);
+  // Beyond the reader's bounds the full analysis decides.
+  EXPECT_FALSE(read_simple_expression(std::string(40, '(') + "a" + std::string(40, ')'), names));
+  EXPECT_FALSE(read_simple_expression(std::string(300, ' ') + "a", names));
+}
+
+}  // namespace
+}  // namespace dravo::sandbox
