@@ -1,5 +1,6 @@
 #include "sandbox/simple_expression.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -77,6 +78,34 @@ class Reader {
   }
 
   bool read_all() { return expression() && cur_.kind == Kind::kEnd; }
+
+  // The clause after "for": the targets, "in", the iterable and the
+  // conditions; the names read go to the reader's list.
+  bool read_loop(std::vector<NameRecord>& targets) {
+    for (;;) {
+      if (cur_.kind != Kind::kName) return false;
+      targets.push_back(record(cur_));
+      advance();
+      if (cur_.kind != Kind::kComma) break;
+      advance();
+    }
+    if (cur_.kind != Kind::kIn) return false;
+    advance();
+    if (!expression()) return false;
+    while (cur_.kind == Kind::kOther && text(cur_) == "if") {
+      const size_t first = names_.size();
+      advance();
+      if (!expression()) return false;
+      // A condition sees the clause's own targets.
+      auto bound = [&](const NameRecord& name) {
+        return std::any_of(targets.begin(), targets.end(), [&](const NameRecord& target) {
+          return target.content == name.content;
+        });
+      };
+      names_.erase(std::remove_if(names_.begin() + first, names_.end(), bound), names_.end());
+    }
+    return cur_.kind == Kind::kEnd;
+  }
 
  private:
   Token scan() {
@@ -170,6 +199,12 @@ class Reader {
     return text_.substr(token.start, token.end - token.start);
   }
 
+  // Every accepted text is one line of ASCII: the column follows the offset.
+  NameRecord record(Token token) const {
+    return NameRecord{std::string(text(token)), token.start, token.end,
+                      LineColumn{1, token.start + 1}};
+  }
+
   bool enter() { return ++depth_ <= kMaxDepth; }
 
   // Inversions joined by "and" and "or".
@@ -223,8 +258,7 @@ class Reader {
         advance();
         return true;
       case Kind::kName:
-        names_.push_back(NameRecord{std::string(text(cur_)), cur_.start, cur_.end,
-                                    LineColumn{1, cur_.start + 1}});
+        names_.push_back(record(cur_));
         advance();
         break;
       case Kind::kOpenParen:
@@ -309,6 +343,13 @@ bool read_simple_expression(std::string_view source, std::vector<NameRecord>& na
   names.clear();
   if (source.size() > kMaxLength) return false;
   return Reader(source, names).read_all();
+}
+
+bool read_simple_loop(std::string_view each, SimpleLoop& loop) {
+  loop.targets.clear();
+  loop.reads.clear();
+  if (each.size() > kMaxLength) return false;
+  return Reader(each, loop.reads).read_loop(loop.targets);
 }
 
 }  // namespace dravo::sandbox

@@ -10,6 +10,10 @@
 //   // true; names: labels (0..6), title (29..34)
 //   read_simple_expression("[x for x in xs]", names);  // false: not simple
 //
+//   SimpleLoop loop;
+//   read_simple_loop("row in rows if row.visible and shown", loop);
+//   // targets: row; reads: rows, shown
+//
 // The accepted texts are a subset of the valid Python expressions that the
 // sandbox accepts unchanged, and for each of them the names are exactly
 // those its analysis reports. Everything else (comprehensions, lambdas,
@@ -29,6 +33,20 @@ namespace dravo::sandbox {
 // the free names it reads, by start, positioned in `source`. False when the
 // full analysis must decide; `names` is then unspecified.
 bool read_simple_expression(std::string_view source, std::vector<NameRecord>& names);
+
+// A loop clause "target, ... in iterable if condition ..." with one `for`,
+// plain names as targets and simple expressions otherwise, read the same way.
+struct SimpleLoop {
+  std::vector<NameRecord> targets;  // left to right
+  // The names the iterable reads, then those each condition reads other than
+  // the targets, each part by start.
+  std::vector<NameRecord> reads;
+};
+
+// True when `each` is such a clause: `loop` then holds (replacing what it
+// held) its names, positioned in `each`. False when the full analysis must
+// decide; `loop` is then unspecified.
+bool read_simple_loop(std::string_view each, SimpleLoop& loop);
 
 }  // namespace dravo::sandbox
 
