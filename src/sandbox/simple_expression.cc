@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 
 namespace dravo::sandbox {
 namespace {
@@ -49,26 +50,59 @@ bool is_name_start(char c) {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_name_char(char c) { return is_name_start(c) || is_digit(c); }
 
-// The keywords that may not stand as names; "__debug__" is refused as a
-// name in some places, so it is left to the full analysis too.
-constexpr std::array<std::string_view, 28> kReservedWords = {
-    "as",     "assert", "async",  "await",    "break", "class", "continue", "def",
-    "del",    "elif",   "else",   "except",   "finally", "for", "from",     "global",
-    "if",     "import", "lambda", "nonlocal", "pass",  "raise", "return",   "try",
-    "while",  "with",   "yield",  "__debug__",
-};
-
+// The kind of a name token. Keywords other than the operators and the
+// constants may not stand as names, and "__debug__" is refused as a name in
+// some places: those are left to the full analysis.
 Kind word_kind(std::string_view word) {
-  if (word == "not") return Kind::kNot;
-  if (word == "and") return Kind::kAnd;
-  if (word == "or") return Kind::kOr;
-  if (word == "in") return Kind::kIn;
-  if (word == "is") return Kind::kIs;
-  if (word == "True" || word == "False" || word == "None") return Kind::kLiteral;
-  for (std::string_view reserved : kReservedWords) {
-    if (word == reserved) return Kind::kOther;
+  auto any_of = [word](std::initializer_list<std::string_view> words) {
+    return std::find(words.begin(), words.end(), word) != words.end();
+  };
+  switch (word[0]) {
+    case 'a':
+      if (word == "and") return Kind::kAnd;
+      return any_of({"as", "assert", "async", "await"}) ? Kind::kOther : Kind::kName;
+    case 'b':
+      return word == "break" ? Kind::kOther : Kind::kName;
+    case 'c':
+      return any_of({"class", "continue"}) ? Kind::kOther : Kind::kName;
+    case 'd':
+      return any_of({"def", "del"}) ? Kind::kOther : Kind::kName;
+    case 'e':
+      return any_of({"elif", "else", "except"}) ? Kind::kOther : Kind::kName;
+    case 'f':
+      return any_of({"finally", "for", "from"}) ? Kind::kOther : Kind::kName;
+    case 'g':
+      return word == "global" ? Kind::kOther : Kind::kName;
+    case 'i':
+      if (word == "in") return Kind::kIn;
+      if (word == "is") return Kind::kIs;
+      return any_of({"if", "import"}) ? Kind::kOther : Kind::kName;
+    case 'l':
+      return word == "lambda" ? Kind::kOther : Kind::kName;
+    case 'n':
+      if (word == "not") return Kind::kNot;
+      return word == "nonlocal" ? Kind::kOther : Kind::kName;
+    case 'o':
+      return word == "or" ? Kind::kOr : Kind::kName;
+    case 'p':
+      return word == "pass" ? Kind::kOther : Kind::kName;
+    case 'r':
+      return any_of({"raise", "return"}) ? Kind::kOther : Kind::kName;
+    case 't':
+      return word == "try" ? Kind::kOther : Kind::kName;
+    case 'w':
+      return any_of({"while", "with"}) ? Kind::kOther : Kind::kName;
+    case 'y':
+      return word == "yield" ? Kind::kOther : Kind::kName;
+    case 'T':
+    case 'F':
+    case 'N':
+      return any_of({"True", "False", "None"}) ? Kind::kLiteral : Kind::kName;
+    case '_':
+      return word == "__debug__" ? Kind::kOther : Kind::kName;
+    default:
+      return Kind::kName;
   }
-  return Kind::kName;
 }
 
 class Reader {
@@ -341,6 +375,8 @@ class Reader {
 
 bool read_simple_expression(std::string_view source, std::vector<NameRecord>& names) {
   names.clear();
+  // Room for the names of most expressions at once.
+  names.reserve(4);
   if (source.size() > kMaxLength) return false;
   return Reader(source, names).read_all();
 }
