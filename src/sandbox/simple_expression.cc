@@ -34,6 +34,9 @@ enum class Kind : uint8_t {
   kCloseParen,
   kOpenBracket,
   kCloseBracket,
+  kOpenBrace,
+  kCloseBrace,
+  kColon,
   kEnd,
   kOther,  // anything else: the text is not simple
 };
@@ -210,6 +213,13 @@ class Reader {
         return token(Kind::kOpenParen, 1);
       case ')':
         return token(Kind::kCloseParen, 1);
+      case '{':
+        return token(Kind::kOpenBrace, 1);
+      case '}':
+        return token(Kind::kCloseBrace, 1);
+      case ':':
+        // ":=" is for the full analysis.
+        return next == '=' ? token(Kind::kOther, 2) : token(Kind::kColon, 1);
       case '[':
         return token(Kind::kOpenBracket, 1);
       case ']':
@@ -298,14 +308,73 @@ class Reader {
       case Kind::kOpenParen:
         if (!enter()) return false;
         advance();
-        if (!expression() || cur_.kind != Kind::kCloseParen) return false;
+        if (!expression()) return false;
+        if (cur_.kind == Kind::kComma) return display_rest(Kind::kCloseParen);
+        if (cur_.kind != Kind::kCloseParen) return false;
         advance();
         --depth_;
         break;
+      case Kind::kOpenBracket:
+        if (!enter()) return false;
+        advance();
+        if (cur_.kind == Kind::kCloseBracket) return display_end();
+        return expression() && display_rest(Kind::kCloseBracket);
+      case Kind::kOpenBrace:
+        if (!enter()) return false;
+        advance();
+        if (cur_.kind == Kind::kCloseBrace) return display_end();
+        if (!expression()) return false;
+        if (cur_.kind != Kind::kColon) return display_rest(Kind::kCloseBrace);
+        advance();
+        return expression() && dict_rest();
       default:
         return false;
     }
     return trailers();
+  }
+
+  // A display (tuple, list, set or dict) takes no trailer here either.
+  bool display_end() {
+    advance();
+    --depth_;
+    return true;
+  }
+
+  // After the first element of a tuple, list or set: more elements, an
+  // optional trailing comma and `close`.
+  bool display_rest(Kind close) {
+    while (cur_.kind == Kind::kComma) {
+      advance();
+      if (cur_.kind == close) break;
+      if (!expression()) return false;
+    }
+    return cur_.kind == close && display_end();
+  }
+
+  // After the first "key: value" of a dict: more of them, an optional
+  // trailing comma and "}".
+  bool dict_rest() {
+    while (cur_.kind == Kind::kComma) {
+      advance();
+      if (cur_.kind == Kind::kCloseBrace) break;
+      if (!expression() || cur_.kind != Kind::kColon) return false;
+      advance();
+      if (!expression()) return false;
+    }
+    return cur_.kind == Kind::kCloseBrace && display_end();
+  }
+
+  // The index of a subscript, or one slice "lower:upper:step" with each part
+  // optional.
+  bool subscript() {
+    if (cur_.kind != Kind::kColon && !expression()) return false;
+    for (int colons = 0; colons < 2 && cur_.kind == Kind::kColon; ++colons) {
+      advance();
+      if (cur_.kind != Kind::kColon && cur_.kind != Kind::kCloseBracket && !expression()) {
+        return false;
+      }
+    }
+    return true;
   }
 
   bool trailers() {
@@ -319,7 +388,7 @@ class Reader {
         case Kind::kOpenBracket:
           if (!enter()) return false;
           advance();
-          if (!expression() || cur_.kind != Kind::kCloseBracket) return false;
+          if (!subscript() || cur_.kind != Kind::kCloseBracket) return false;
           advance();
           --depth_;
           break;

@@ -37,6 +37,10 @@ TEST(SimpleExpression, ReadsTheNamesOfCommonTemplateExpressions) {
       "format_price(row.price, currency=cur, )",
       "-(a + b) ** ~c // d",
       "match.type(_)",
+      "{'active': item.id == current, 'off': not on, }",
+      "[a, (b, c), {d}, {}, []]",
+      "(a,)",
+      "rows[:3] + rows[a:b:-1] + rows[::]",
   };
   for (const char* source : simple) {
     std::vector<NameRecord> names;
@@ -48,10 +52,11 @@ TEST(SimpleExpression, ReadsTheNamesOfCommonTemplateExpressions) {
 TEST(SimpleExpression, LeavesEverythingElseToTheFullAnalysis) {
   const char* const not_simple[] = {
       "",  "  ",  "a # note",  "a\n+ b",  "a\tb",  "é",  "a if b else c",  "lambda: a",
-      "[a]",  "{a: b}",  "(a, b)",  "a, b",  "()",  "f(*a)",  "f(**a)",  "f(a=1, a=2)",
+      "a, b",  "()",  "[a][0]",  "{**a}",  "[*a]",  "{a: b, c}",  "{a, b: c}",  "a[1, 2]",
+      "a[b:=c]",  "a[1:2:3:4]",  "a[]",  "f(*a)",  "f(**a)",  "f(a=1, a=2)",
       "f(a=1, b)",  "f(x for x in y)",  "a := 1",  "'a' 'b'",  "f'{a}'",  "'\\n'",  "'a",
       "01",  "1.5",  "1e3",  "0x1",  "1_0",  "1j",  "1if a else b",  "'a'.join(b)",
-      "1(a)",  "a.not",  "a not b",  "a == not b",  "-not a",  "a.1",  "a[1:2]",  "a) + (b",
+      "1(a)",  "a.not",  "a not b",  "a == not b",  "-not a",  "a.1",  "a) + (b",
       "await a",  "yield",  "__debug__",  "a = b",  "a += b",  "a <> b",  "a -> b",  "a !b",
       "a ! = b",  "...",  "a..b",  "f(True=1)",
   };
