@@ -128,11 +128,11 @@ class Reader {
     }
     if (cur_.kind != Kind::kIn) return false;
     advance();
-    if (!expression()) return false;
-    while (cur_.kind == Kind::kOther && text(cur_) == "if") {
+    if (!disjunction()) return false;
+    while (is_word("if")) {
       const size_t first = names_.size();
       advance();
-      if (!expression()) return false;
+      if (!disjunction()) return false;
       // A condition sees the clause's own targets.
       auto bound = [&](const NameRecord& name) {
         return std::any_of(targets.begin(), targets.end(), [&](const NameRecord& target) {
@@ -249,10 +249,26 @@ class Reader {
                       LineColumn{1, token.start + 1}};
   }
 
+  // Whether the current token is the keyword `word` (one the reader leaves
+  // to the full analysis elsewhere).
+  bool is_word(std::string_view word) const {
+    return cur_.kind == Kind::kOther && text(cur_) == word;
+  }
+
   bool enter() { return ++depth_ <= kMaxDepth; }
 
-  // Inversions joined by "and" and "or".
+  // A disjunction, or a conditional "body if test else orelse".
   bool expression() {
+    if (!disjunction()) return false;
+    if (!is_word("if")) return true;
+    advance();
+    if (!disjunction() || !is_word("else")) return false;
+    advance();
+    return expression();
+  }
+
+  // Inversions joined by "and" and "or".
+  bool disjunction() {
     for (;;) {
       for (int run = 0; cur_.kind == Kind::kNot; ++run) {
         if (run == kMaxPrefixRun) return false;

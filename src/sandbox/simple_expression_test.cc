@@ -41,6 +41,7 @@ TEST(SimpleExpression, ReadsTheNamesOfCommonTemplateExpressions) {
       "[a, (b, c), {d}, {}, []]",
       "(a,)",
       "rows[:3] + rows[a:b:-1] + rows[::]",
+      "'on' if a.b == c else 'off' if d else f(x if y else z, k=u if v else w)",
   };
   for (const char* source : simple) {
     std::vector<NameRecord> names;
@@ -51,7 +52,7 @@ TEST(SimpleExpression, ReadsTheNamesOfCommonTemplateExpressions) {
 
 TEST(SimpleExpression, LeavesEverythingElseToTheFullAnalysis) {
   const char* const not_simple[] = {
-      "",  "  ",  "a # note",  "a\n+ b",  "a\tb",  "é",  "a if b else c",  "lambda: a",
+      "",  "  ",  "a # note",  "a\n+ b",  "a\tb",  "é",  "a if b",  "a if b else",  "lambda: a",
       "a, b",  "()",  "[a][0]",  "{**a}",  "[*a]",  "{a: b, c}",  "{a, b: c}",  "a[1, 2]",
       "a[b:=c]",  "a[1:2:3:4]",  "a[]",  "f(*a)",  "f(**a)",  "f(a=1, a=2)",
       "f(a=1, b)",  "f(x for x in y)",  "a := 1",  "'a' 'b'",  "f'{a}'",  "'\\n'",  "'a",
@@ -70,7 +71,7 @@ TEST(SimpleExpression, EveryTextReadAsSimpleMatchesTheRewrite) {
   // Random texts from the pieces the reader knows and some it does not; most
   // are no valid Python, and those must never be read as simple.
   const char* const pieces[] = {
-      "a", "bc", "_", "True", "None", "not", "and", "or", "in", "is", "if", "for", "lambda",
+      "a", "bc", "_", "True", "None", "not", "and", "or", "in", "is", "if", "else", "for", "lambda",
       "0", "12", "00", "1.", "'s'", "\"t\"", "'", "+", "-", "~", "*", "**", "/", "//", "%",
       "@", "&", "|", "^", "<", ">", "<=", ">=", "==", "!=", "<<", ">>", "=", "!", ".", ",",
       "(", ")", "[", "]", "{", "}", ":", " ", "  ", "#", "\n", "x",
@@ -155,7 +156,7 @@ TEST(SimpleExpression, LoopClauses) {
   }
   const char* const not_simple[] = {
       "",  "x",  "x in",  "x, in y",  "(x, y) in z",  "*x in y",  "x in y for z in x",
-      "x in y if",  "x in y else z",  "x.a in y",  "x[0] in y",  "True in y",  "x in y # c",
+      "x in y if",  "x in y else z",  "x in y if a else b",  "x.a in y",  "x[0] in y",  "True in y",  "x in y # c",
   };
   for (const char* each : not_simple) {
     SimpleLoop loop;
@@ -165,7 +166,7 @@ TEST(SimpleExpression, LoopClauses) {
 
 TEST(SimpleExpression, EveryLoopReadAsSimpleMatchesTheFullAnalysis) {
   const char* const pieces[] = {
-      "a", "b", "c", "True", "not", "and", "or", "in", "in", "is", "if", "if", "for", "0",
+      "a", "b", "c", "True", "not", "and", "or", "in", "in", "is", "if", "if", "else", "for", "0",
       "'s'", "+", "-", "==", "<", ",", ",", ".", "(", ")", "[", "]", "=", " ", "a.b",
   };
   std::mt19937 random(7);
