@@ -10,7 +10,7 @@
 // best time of several rounds
 // over the whole corpus (passes over it per round, 200 by default), per
 // expression and per byte; with `only` set to "source", only the full
-// rewrite runs (for profiling it alone). bench/compare.py runs this beside the module's
+// rewrite runs (for profiling it alone), with "analysis" only the analysis. bench/compare.py runs this beside the module's
 // safe_eval on the same corpus.
 #include <algorithm>
 #include <chrono>
@@ -90,7 +90,24 @@ int main(int argc, char** argv) {
   }
   const int passes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 200;  // per round
   const bool source_only = argc > 3 && std::string_view(argv[3]) == "source";
+  const bool analysis_only = argc > 3 && std::string_view(argv[3]) == "analysis";
   size_t sink = 0;
+  const double n = static_cast<double>(corpus.size()) * passes;
+  const double b = static_cast<double>(bytes) * passes;
+  auto analyse = [&] {
+    for (int i = 0; i < passes; ++i) {
+      for (const std::string& e : corpus) {
+        auto out = dravo::sandbox::analyze_expression(e);
+        sink += out ? out->variable_references.size() : 1;
+      }
+    }
+  };
+  if (analysis_only) {
+    const double analysis = best_seconds(analyse, 10);
+    std::printf("analyze_expression:   %8.2f us/expression  %7.1f MB/s\n", analysis / n * 1e6,
+                b / analysis / 1e6);
+    return sink == 0 ? 1 : 0;
+  }
   // The full rewrite as the module's safe_eval runs it: into one buffer.
   std::string text;
   const double full = best_seconds(
@@ -102,8 +119,6 @@ int main(int argc, char** argv) {
         }
       },
       10);
-  const double n = static_cast<double>(corpus.size()) * passes;
-  const double b = static_cast<double>(bytes) * passes;
   std::printf("corpus: %zu expressions, %zu bytes, %zu refused\n", corpus.size(), bytes,
               failures);
   if (source_only) {
@@ -121,16 +136,7 @@ int main(int argc, char** argv) {
         }
       },
       10);
-  const double analysis = best_seconds(
-      [&] {
-        for (int i = 0; i < passes; ++i) {
-          for (const std::string& e : corpus) {
-            auto out = dravo::sandbox::analyze_expression(e);
-            sink += out ? out->variable_references.size() : 1;
-          }
-        }
-      },
-      10);
+  const double analysis = best_seconds(analyse, 10);
   std::printf("transform_expression: %8.2f us/expression  %7.1f MB/s\n", transform / n * 1e6,
               b / transform / 1e6);
   std::printf("analyze_expression:   %8.2f us/expression  %7.1f MB/s\n", analysis / n * 1e6,

@@ -8,6 +8,7 @@
 #include "sandbox/parse.h"
 #include "sandbox/rewriter.h"
 #include "sandbox/sandbox_writer.h"
+#include "sandbox/simple_expression.h"
 
 namespace dravo::sandbox {
 namespace {
@@ -116,12 +117,41 @@ std::expected<ps::Expr, std::string> parse_source(std::string_view source, std::
   return parsed;
 }
 
+// The wrapped text and its tokens live only as long as one call: one buffer
+// of each per thread serves every call (none of the calls that use it calls
+// another), unless a huge source made them large.
+class Scratch {
+ public:
+  Scratch() : wrapped(buffers().wrapped), tokens(buffers().tokens) {}
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  ~Scratch() {
+    constexpr size_t kKeptBytes = 64 * 1024;
+    if (wrapped.capacity() > kKeptBytes) std::string().swap(wrapped);
+    if (tokens.capacity() * sizeof(ps::Token) > kKeptBytes) std::vector<ps::Token>().swap(tokens);
+  }
+
+  std::string& wrapped;
+  std::vector<ps::Token>& tokens;
+
+ private:
+  struct Buffers {
+    std::string wrapped;
+    std::vector<ps::Token> tokens;
+  };
+  static Buffers& buffers() {
+    thread_local Buffers kept;
+    return kept;
+  }
+};
+
 // `rewrite`: build the rewritten tree; otherwise only the names, comments
 // and failures are found.
 std::expected<TransformOutput, std::string> transform(std::string_view source, bool rewrite) {
-  std::string wrapped;
-  std::vector<ps::Token> tokens;
-  auto parsed = parse_source(source, wrapped, tokens);
+  Scratch scratch;
+  const std::string& wrapped = scratch.wrapped;
+  const std::vector<ps::Token>& tokens = scratch.tokens;
+  auto parsed = parse_source(source, scratch.wrapped, scratch.tokens);
   if (!parsed) return std::unexpected(std::move(parsed).error());
   ps::Expr& expression = *parsed;
   SandboxTransformer transformer(kWrapperPrefixLength, rewrite);
@@ -148,6 +178,9 @@ std::expected<TransformOutput, std::string> transform_expression(std::string_vie
 }
 
 std::expected<TransformOutput, std::string> analyze_expression(std::string_view source) {
+  // Most template expressions are simple enough to be read without a tree.
+  TransformOutput out;
+  if (read_simple_expression(source, out.variable_references)) return out;
   return transform(source, /*rewrite=*/false);
 }
 
@@ -162,20 +195,10 @@ std::optional<std::vector<CommentRecord>> expressionless_comments(std::string_vi
 
 std::expected<void, std::string> write_sandbox_source(std::string_view source,
                                                       std::string& out) {
-  // The wrapped text and its tokens live only as long as the call: one
-  // buffer of each per thread serves every call, unless a huge source made
-  // them large.
-  thread_local std::string wrapped;
-  thread_local std::vector<ps::Token> tokens;
-  constexpr size_t kKeptBytes = 64 * 1024;
-  struct Release {
-    ~Release() {
-      if (wrapped.capacity() > kKeptBytes) std::string().swap(wrapped);
-      if (tokens.capacity() * sizeof(ps::Token) > kKeptBytes) std::vector<ps::Token>().swap(tokens);
-    }
-  } release;
+  Scratch scratch;
+  std::string& wrapped = scratch.wrapped;
   out.clear();
-  auto parsed = parse_source(source, wrapped, tokens);
+  auto parsed = parse_source(source, wrapped, scratch.tokens);
   if (!parsed) return std::unexpected(std::move(parsed).error());
   ps::Expr& expression = *parsed;
   out.reserve(source.size() * kReservedGrowth + 64);

@@ -8,6 +8,7 @@
 #include "python_syntax/ast.h"
 #include "sandbox/parse.h"
 #include "sandbox/rewriter.h"
+#include "sandbox/simple_expression.h"
 #include "sandbox/transform.h"
 
 namespace dravo::template_parser {
@@ -150,6 +151,13 @@ std::expected<ExpressionAnalysis, std::string> PythonLanguage::parse_expression(
 
 std::expected<LoopAnalysis, std::string> PythonLanguage::extract_loop_variables(
     std::string_view each) const {
+  // Most clauses ("item in items") are read without a syntax tree.
+  if (sandbox::SimpleLoop simple; sandbox::read_simple_loop(each, simple)) {
+    LoopAnalysis result;
+    result.loop_variables = to_tokens(simple.targets);
+    result.used_variables = to_tokens(simple.reads);
+    return result;
+  }
   std::string wrapped;
   wrapped.reserve(each.size() + kLoopPrefixLength + 2);
   wrapped += kLoopPrefix;
