@@ -52,6 +52,16 @@ struct PendingItem {
   size_t index;  // of the item in the body's list, in the order built
   // The leading edge of the first item from this one on that has one.
   ProjectionEdge next_leading = ProjectionEdge::None;
+  // What the item is made of: an element of the body, or else a template
+  // comment token.
+  const TemplateElement* element = nullptr;
+  const Token* comment = nullptr;
+};
+
+// A gap between body items as decided: free layout, or bytes to keep.
+struct GapDecision {
+  bool structural;
+  std::string_view text;
 };
 
 }  // namespace
@@ -182,6 +192,28 @@ std::expected<BodyProjection, ProjectionError> project_indexed_body(
     size_t start, size_t end, std::optional<ProjectionClass> enclosing_class,
     std::optional<std::string_view> enclosing_name, const CommentIndex& document_comments);
 
+// The comments of an end tag in source order, each checked against the text.
+std::expected<std::vector<const Comment*>, ProjectionError> end_tag_comments(
+    std::string_view source, const syntax_tree::HtmlEndTag& end_tag) {
+  std::vector<const Comment*> comments;
+  for (const Comment& c : end_tag.comments) comments.push_back(&c);
+  stable_order(comments.begin(), comments.end(), [](const Comment* a, const Comment* b) {
+    return a->token.start_index < b->token.start_index;
+  });
+  for (const Comment* c : comments) {
+    if (auto ok = check_token(source, "end tag comment", c->token); !ok) return std::unexpected(ok.error());
+  }
+  return comments;
+}
+
+// The checks of an end tag's tokens and of its comments.
+std::expected<std::vector<const Comment*>, ProjectionError> check_end_tag(
+    const ProjectionServices& services, std::string_view source, const syntax_tree::HtmlEndTag& end_tag) {
+  if (auto ok = check_element_token(services, source, "end tag", end_tag.token); !ok) return std::unexpected(ok.error());
+  if (auto ok = check_element_token(services, source, "end tag name", end_tag.name); !ok) return std::unexpected(ok.error());
+  return end_tag_comments(source, end_tag);
+}
+
 std::expected<std::optional<BodyItemProjection>, ProjectionError> project_element(
     const ProjectionServices& services, std::string_view source, const TemplateElement& element,
     const CommentIndex& document_comments) {
@@ -206,18 +238,10 @@ std::expected<std::optional<BodyItemProjection>, ProjectionError> project_elemen
   projection.start_tag = std::move(*start_tag);
   if (const auto* with_body = std::get_if<syntax_tree::Node::WithBody>(&node.variant)) {
     const auto& end_tag = with_body->end_tag;
-    if (auto ok = check_element_token(services, source, "end tag", end_tag.token); !ok) return std::unexpected(ok.error());
-    if (auto ok = check_element_token(services, source, "end tag name", end_tag.name); !ok) return std::unexpected(ok.error());
-    std::vector<const Comment*> comments;
-    for (const Comment& c : end_tag.comments) comments.push_back(&c);
-    stable_order(comments.begin(), comments.end(), [](const Comment* a, const Comment* b) {
-      return a->token.start_index < b->token.start_index;
-    });
+    auto comments = check_end_tag(services, source, end_tag);
+    if (!comments) return std::unexpected(std::move(comments.error()));
     EndTagProjection end{end_tag.name.content, end_tag.token.content, {}};
-    for (const Comment* c : comments) {
-      if (auto ok = check_token(source, "end tag comment", c->token); !ok) return std::unexpected(ok.error());
-      end.comments.push_back(c->token.content);
-    }
+    for (const Comment* c : *comments) end.comments.push_back(c->token.content);
     projection.end_tag = std::move(end);
     const std::string_view name = with_body->start_tag.name.content;
     auto body = project_indexed_body(services, source, with_body->body.elements,
@@ -244,45 +268,31 @@ std::pair<size_t, size_t> element_span(const TemplateElement& element) {
   return {tag.start_index, tag.end_index};
 }
 
-ProjectedText decide_gap(std::optional<ProjectionClass> enclosing, ProjectionEdge left, ProjectionEdge right,
-                         bool has_inline_item, std::string_view gap) {
-  const auto exact = [&] { return ExactText{std::string(gap)}; };
-  if (enclosing && *enclosing != ProjectionClass::Block) return exact();
+GapDecision decide_gap(std::optional<ProjectionClass> enclosing, ProjectionEdge left, ProjectionEdge right,
+                       bool has_inline_item, std::string_view gap) {
+  const GapDecision exact{false, gap};
+  if (enclosing && *enclosing != ProjectionClass::Block) return exact;
   const bool none_left = left == ProjectionEdge::None;
   const bool none_right = right == ProjectionEdge::None;
-  if (!enclosing && (none_left || none_right) && gap.empty()) return exact();
+  if (!enclosing && (none_left || none_right) && gap.empty()) return exact;
   bool candidate;
   if (none_left) candidate = right == ProjectionEdge::Block;
   else if (none_right) candidate = left == ProjectionEdge::Block;
   else candidate = left == ProjectionEdge::Block && right == ProjectionEdge::Block;
-  if (candidate && !has_inline_item) return StructuralGap{};
-  return exact();
+  if (candidate && !has_inline_item) return {true, {}};
+  return exact;
 }
 
-std::expected<BodyProjection, ProjectionError> project_indexed_body(
-    const ProjectionServices& services, std::string_view source, const std::vector<TemplateElement>& elements,
-    size_t start, size_t end, std::optional<ProjectionClass> enclosing_class,
-    std::optional<std::string_view> enclosing_name, const CommentIndex& document_comments) {
-  if (auto ok = check_projection_span(source, "body", start, end, std::nullopt); !ok) {
-    return std::unexpected(ok.error());
-  }
-  std::vector<ProjectionEdges> edges = services.analyze_layout(elements, enclosing_name);
-  edges.resize(elements.size());
-
-  // The items go to the body as they are built; `items` orders them.
-  BodyProjection body;
-  body.items.reserve(elements.size());
-  std::vector<PendingItem> items;
-  items.reserve(elements.size());
-  for (size_t i = 0; i < elements.size(); ++i) {
-    auto item = project_element(services, source, elements[i], document_comments);
-    if (!item) return std::unexpected(std::move(item.error()));
-    if (*item) {
-      const auto [item_start, item_end] = element_span(elements[i]);
-      items.push_back({item_start, item_end, edges[i], body.items.size()});
-      body.items.push_back(std::move(**item));
-    }
-  }
+// Adds the template comments that belong to the body [start, end) of
+// `elements` itself (not to one of its elements) to `items`, each as the
+// next item `index` of the body, and tells `add` its token.
+template <typename Add>
+std::expected<void, ProjectionError> add_body_comments(std::string_view source,
+                                                       const std::vector<TemplateElement>& elements,
+                                                       size_t start, size_t end,
+                                                       const CommentIndex& document_comments,
+                                                       std::vector<PendingItem>& items, size_t index,
+                                                       Add add) {
   // The spans of all elements, listed when a template comment of this body
   // asks whether an element holds it.
   std::vector<std::pair<size_t, size_t>> spans;
@@ -323,10 +333,20 @@ std::expected<BodyProjection, ProjectionError> project_indexed_body(
       continue;
     }
     if (auto ok = check_token(source, "template comment", token); !ok) return std::unexpected(ok.error());
-    items.push_back({token.start_index, token.end_index, {ProjectionEdge::None, ProjectionEdge::None},
-                     body.items.size()});
-    body.items.push_back(TemplateCommentItem{token.content});
+    PendingItem item{token.start_index, token.end_index, {ProjectionEdge::None, ProjectionEdge::None}, index++};
+    item.comment = &token;
+    items.push_back(item);
+    add(token);
   }
+  return {};
+}
+
+// Orders the items of the body [start, end) of `source`, checks that they
+// neither overlap nor leave anything but whitespace between them, and
+// decides each gap: one more than there are items.
+std::expected<std::vector<GapDecision>, ProjectionError> plan_gaps(
+    std::string_view source, std::vector<PendingItem>& items, size_t start, size_t end,
+    std::optional<ProjectionClass> enclosing_class) {
   const auto before = [](const PendingItem& a, const PendingItem& b) {
     return a.start != b.start ? a.start < b.start : a.end < b.end;
   };
@@ -349,7 +369,8 @@ std::expected<BodyProjection, ProjectionError> project_indexed_body(
     items[k].next_leading = items[k].edges.leading != ProjectionEdge::None ? items[k].edges.leading : after;
   }
   ProjectionEdge left = ProjectionEdge::None;
-  body.gaps.reserve(items.size() + 1);
+  std::vector<GapDecision> gaps;
+  gaps.reserve(items.size() + 1);
   for (size_t k = 0; k <= items.size(); ++k) {
     if (k > 0 && items[k - 1].edges.leading != ProjectionEdge::None &&
         items[k - 1].edges.trailing != ProjectionEdge::None) {
@@ -363,7 +384,54 @@ std::expected<BodyProjection, ProjectionError> project_indexed_body(
     const std::string_view gap = source.substr(gap_start, gap_end - gap_start);
     if (!all_html_space(gap)) return std::unexpected(ProjectionError::unclaimed_gap(gap_start, gap_end));
     const ProjectionEdge right = k < items.size() ? items[k].next_leading : ProjectionEdge::None;
-    body.gaps.push_back(decide_gap(enclosing_class, left, right, has_inline_item, gap));
+    gaps.push_back(decide_gap(enclosing_class, left, right, has_inline_item, gap));
+  }
+  return gaps;
+}
+
+// The layout edges of the body's elements, one per element.
+std::vector<ProjectionEdges> body_edges(const ProjectionServices& services,
+                                        const std::vector<TemplateElement>& elements,
+                                        std::optional<std::string_view> enclosing_name) {
+  std::vector<ProjectionEdges> edges = services.analyze_layout(elements, enclosing_name);
+  edges.resize(elements.size());
+  return edges;
+}
+
+std::expected<BodyProjection, ProjectionError> project_indexed_body(
+    const ProjectionServices& services, std::string_view source, const std::vector<TemplateElement>& elements,
+    size_t start, size_t end, std::optional<ProjectionClass> enclosing_class,
+    std::optional<std::string_view> enclosing_name, const CommentIndex& document_comments) {
+  if (auto ok = check_projection_span(source, "body", start, end, std::nullopt); !ok) {
+    return std::unexpected(ok.error());
+  }
+  const std::vector<ProjectionEdges> edges = body_edges(services, elements, enclosing_name);
+
+  // The items go to the body as they are built; `items` orders them.
+  BodyProjection body;
+  body.items.reserve(elements.size());
+  std::vector<PendingItem> items;
+  items.reserve(elements.size());
+  for (size_t i = 0; i < elements.size(); ++i) {
+    auto item = project_element(services, source, elements[i], document_comments);
+    if (!item) return std::unexpected(std::move(item.error()));
+    if (*item) {
+      const auto [item_start, item_end] = element_span(elements[i]);
+      items.push_back({item_start, item_end, edges[i], body.items.size()});
+      body.items.push_back(std::move(**item));
+    }
+  }
+  auto comments = add_body_comments(source, elements, start, end, document_comments, items,
+                                    body.items.size(), [&](const Token& token) {
+                                      body.items.push_back(TemplateCommentItem{token.content});
+                                    });
+  if (!comments) return std::unexpected(std::move(comments.error()));
+  auto gaps = plan_gaps(source, items, start, end, enclosing_class);
+  if (!gaps) return std::unexpected(std::move(gaps.error()));
+  body.gaps.reserve(gaps->size());
+  for (const GapDecision& gap : *gaps) {
+    if (gap.structural) body.gaps.emplace_back(StructuralGap{});
+    else body.gaps.emplace_back(ExactText{std::string(gap.text)});
   }
   bool in_order = true;
   for (size_t k = 0; k < items.size(); ++k) in_order = in_order && items[k].index == k;
@@ -376,19 +444,154 @@ std::expected<BodyProjection, ProjectionError> project_indexed_body(
   return body;
 }
 
-}  // namespace
+// One side of a lockstep comparison: a body and what projects it.
+struct BodySide {
+  const ProjectionServices& services;
+  std::string_view source;
+  const std::vector<TemplateElement>& elements;
+  size_t start;
+  size_t end;
+  std::optional<ProjectionClass> enclosing_class;
+  std::optional<std::string_view> enclosing_name;
+  const CommentIndex& comments;
+};
 
-std::expected<BodyProjection, ProjectionError> project_body(
-    const ProjectionServices& services, std::string_view source, const std::vector<TemplateElement>& elements,
-    size_t start, size_t end, std::optional<ProjectionClass> enclosing_class,
-    std::optional<std::string_view> enclosing_name, const std::vector<Comment>& document_comments) {
+// A body's items in order and its gaps, as project_indexed_body finds them,
+// without projecting the items; none when a check fails.
+struct BodyPlan {
+  std::vector<PendingItem> items;
+  std::vector<GapDecision> gaps;
+};
+
+std::optional<BodyPlan> plan_body(const BodySide& side) {
+  if (!check_projection_span(side.source, "body", side.start, side.end, std::nullopt)) return std::nullopt;
+  const std::vector<ProjectionEdges> edges = body_edges(side.services, side.elements, side.enclosing_name);
+  BodyPlan plan;
+  plan.items.reserve(side.elements.size());
+  for (size_t i = 0; i < side.elements.size(); ++i) {
+    const TemplateElement& element = side.elements[i];
+    if (const auto* text = std::get_if<syntax_tree::Text>(&element.variant)) {
+      if (!check_element_token(side.services, side.source, "text", text->token)) return std::nullopt;
+      if (all_html_space(text->token.content)) continue;
+    }
+    const auto [item_start, item_end] = element_span(element);
+    PendingItem item{item_start, item_end, edges[i], plan.items.size()};
+    item.element = &element;
+    plan.items.push_back(item);
+  }
+  if (!add_body_comments(side.source, side.elements, side.start, side.end, side.comments, plan.items,
+                         plan.items.size(), [](const Token&) {})) {
+    return std::nullopt;
+  }
+  auto gaps = plan_gaps(side.source, plan.items, side.start, side.end, side.enclosing_class);
+  if (!gaps) return std::nullopt;
+  plan.gaps = std::move(*gaps);
+  return plan;
+}
+
+bool bodies_equal(const BodySide& a, const BodySide& b);
+
+bool expressions_equal(const BodySide& a, const syntax_tree::Expr& x, const BodySide& b,
+                       const syntax_tree::Expr& y) {
+  for (const auto& [side, expr] : {std::pair{&a, &x}, std::pair{&b, &y}}) {
+    if (!check_element_token(side->services, side->source, "expression", expr->token) ||
+        !check_element_token(side->services, side->source, "expression value", expr->value)) {
+      return false;
+    }
+  }
+  auto one = project_python_expression_one_line(x.value.content, "template expression");
+  if (!one) return false;
+  auto other = project_python_expression_one_line(y.value.content, "template expression");
+  return other && *one == *other;
+}
+
+bool nodes_equal(const BodySide& a, const syntax_tree::Node& x, const BodySide& b, const syntax_tree::Node& y) {
+  auto tag_a = project_start_tag(a.services, a.source, x.start_tag());
+  if (!tag_a) return false;
+  auto tag_b = project_start_tag(b.services, b.source, y.start_tag());
+  if (!tag_b || *tag_a != *tag_b) return false;
+  const auto* body_a = std::get_if<syntax_tree::Node::WithBody>(&x.variant);
+  const auto* body_b = std::get_if<syntax_tree::Node::WithBody>(&y.variant);
+  if (!body_a || !body_b) return !body_a && !body_b;
+  auto comments_a = check_end_tag(a.services, a.source, body_a->end_tag);
+  auto comments_b = check_end_tag(b.services, b.source, body_b->end_tag);
+  if (!comments_a || !comments_b || comments_a->size() != comments_b->size() ||
+      body_a->end_tag.name.content != body_b->end_tag.name.content ||
+      body_a->end_tag.token.content != body_b->end_tag.token.content) {
+    return false;
+  }
+  for (size_t i = 0; i < comments_a->size(); ++i) {
+    if ((*comments_a)[i]->token.content != (*comments_b)[i]->token.content) return false;
+  }
+  const auto inner = [](const BodySide& side, const syntax_tree::Node::WithBody& node) {
+    const std::string_view name = node.start_tag.name.content;
+    return BodySide{side.services, side.source, node.body.elements, node.start_tag.token.end_index,
+                    node.end_tag.token.start_index, side.services.tag_layout_class(name), name, side.comments};
+  };
+  return bodies_equal(inner(a, *body_a), inner(b, *body_b));
+}
+
+bool items_equal(const BodySide& a, const PendingItem& x, const BodySide& b, const PendingItem& y) {
+  if (x.comment || y.comment) return x.comment && y.comment && x.comment->content == y.comment->content;
+  const auto& ex = x.element->variant;
+  const auto& ey = y.element->variant;
+  if (ex.index() != ey.index()) return false;
+  if (const auto* text = std::get_if<syntax_tree::Text>(&ex)) {
+    return text->token.content == std::get<syntax_tree::Text>(ey).token.content;
+  }
+  if (const auto* expr = std::get_if<syntax_tree::Expr>(&ex)) {
+    return expressions_equal(a, *expr, b, std::get<syntax_tree::Expr>(ey));
+  }
+  return nodes_equal(a, std::get<syntax_tree::Node>(ex), b, std::get<syntax_tree::Node>(ey));
+}
+
+bool bodies_equal(const BodySide& a, const BodySide& b) {
+  const std::optional<BodyPlan> plan_a = plan_body(a);
+  if (!plan_a) return false;
+  const std::optional<BodyPlan> plan_b = plan_body(b);
+  if (!plan_b || plan_a->items.size() != plan_b->items.size()) return false;
+  for (size_t k = 0; k < plan_a->gaps.size(); ++k) {
+    const GapDecision& x = plan_a->gaps[k];
+    const GapDecision& y = plan_b->gaps[k];
+    if (x.structural != y.structural || (!x.structural && x.text != y.text)) return false;
+  }
+  for (size_t k = 0; k < plan_a->items.size(); ++k) {
+    if (!items_equal(a, plan_a->items[k], b, plan_b->items[k])) return false;
+  }
+  return true;
+}
+
+CommentIndex index_comments(const std::vector<Comment>& document_comments) {
   CommentIndex index;
   index.reserve(document_comments.size());
   for (const Comment& comment : document_comments) index.push_back(&comment);
   stable_order(index.begin(), index.end(), [](const Comment* a, const Comment* b) {
     return a->token.start_index < b->token.start_index;
   });
-  return project_indexed_body(services, source, elements, start, end, enclosing_class, enclosing_name, index);
+  return index;
+}
+
+}  // namespace
+
+std::expected<BodyProjection, ProjectionError> project_body(
+    const ProjectionServices& services, std::string_view source, const std::vector<TemplateElement>& elements,
+    size_t start, size_t end, std::optional<ProjectionClass> enclosing_class,
+    std::optional<std::string_view> enclosing_name, const std::vector<Comment>& document_comments) {
+  return project_indexed_body(services, source, elements, start, end, enclosing_class, enclosing_name,
+                              index_comments(document_comments));
+}
+
+bool document_bodies_project_equal(const ProjectionServices& services_a, std::string_view source_a,
+                                   const std::vector<TemplateElement>& elements_a,
+                                   const std::vector<Comment>& comments_a,
+                                   const ProjectionServices& services_b, std::string_view source_b,
+                                   const std::vector<TemplateElement>& elements_b,
+                                   const std::vector<Comment>& comments_b) {
+  const CommentIndex index_a = index_comments(comments_a);
+  const CommentIndex index_b = index_comments(comments_b);
+  return bodies_equal(
+      BodySide{services_a, source_a, elements_a, 0, source_a.size(), std::nullopt, std::nullopt, index_a},
+      BodySide{services_b, source_b, elements_b, 0, source_b.size(), std::nullopt, std::nullopt, index_b});
 }
 
 }  // namespace dravo::formatter
