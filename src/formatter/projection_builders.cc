@@ -90,6 +90,40 @@ FragmentParts split_fragment_wrapper(std::string_view text) {
   return {{}, text, {}};
 }
 
+namespace {
+
+// What an attribute's value projects as.
+enum class AttrValueShape : uint8_t { Clause, FillData, Python, Fragment, Exact };
+
+AttrValueShape attr_value_shape(std::string_view tag_name, const HtmlAttr& attr) {
+  // Names compare ignoring ASCII case.
+  const auto key_is = [&](std::string_view name) { return ascii_iequals(attr.key.content, name); };
+  const auto tag_is = [&](std::string_view name) { return ascii_iequals(tag_name, name); };
+  if (key_is("d-for") || (tag_is("d-for") && key_is("each"))) return AttrValueShape::Clause;
+  if (tag_is("d-fill") && key_is("data") && attr.fill_data_pattern) return AttrValueShape::FillData;
+  if (attr.kind == syntax_tree::HtmlAttrKind::Expression || key_is("#d-key")) return AttrValueShape::Python;
+  if (attr.kind == syntax_tree::HtmlAttrKind::Template) return AttrValueShape::Fragment;
+  return AttrValueShape::Exact;
+}
+
+// The checks of an attribute's tokens.
+bool attribute_tokens_ok(const ProjectionServices& services, std::string_view source, const HtmlAttr& attr) {
+  return check_element_token(services, source, "attribute", attr.token) &&
+         check_element_token(services, source, "attribute key", attr.key) &&
+         (!attr.value || check_element_token(services, source, "attribute value", *attr.value)) &&
+         (!attr.inner_value || check_element_token(services, source, "attribute inner value", *attr.inner_value));
+}
+
+// Without comments, attributes in source order are the item order.
+bool attrs_only(const HtmlStartTag& tag) {
+  return tag.comments.empty() &&
+         std::is_sorted(tag.attrs.begin(), tag.attrs.end(), [](const HtmlAttr& a, const HtmlAttr& b) {
+           return a.token.start_index < b.token.start_index;
+         });
+}
+
+}  // namespace
+
 std::expected<AttrProjection, ProjectionError> project_attribute(const ProjectionServices& services,
                                                                  std::string_view source,
                                                                  std::string_view tag_name,
@@ -106,29 +140,35 @@ std::expected<AttrProjection, ProjectionError> project_attribute(const Projectio
   }
   AttrProjection projection{attr.key.content, attr.kind, attr.quote_char, NoValue{}};
   if (!attr.inner_value) return projection;
-  // Names compare ignoring ASCII case.
-  const auto key_is = [&](std::string_view name) { return ascii_iequals(attr.key.content, name); };
-  const auto tag_is = [&](std::string_view name) { return ascii_iequals(tag_name, name); };
   const std::string_view inner = attr.inner_value->content;
 
   std::expected<AttrValueProjection, ProjectionError> value = ExactValue{std::string(inner)};
-  if (key_is("d-for") || (tag_is("d-for") && key_is("each"))) {
-    value = project_python(clause_text(inner), "d-for clause");
-  } else if (tag_is("d-fill") && key_is("data") && attr.fill_data_pattern) {
-    const auto& pattern = *attr.fill_data_pattern;
-    FillDataValue fill;
-    if (pattern.whole) fill.whole = pattern.whole->content;
-    for (const auto& field : pattern.fields) fill.fields.emplace_back(field.source.content, field.target.content);
-    if (pattern.rest) fill.rest = pattern.rest->content;
-    value = std::move(fill);
-  } else if (attr.kind == syntax_tree::HtmlAttrKind::Expression || key_is("#d-key")) {
-    value = project_python(inner, "attribute expression");
-  } else if (attr.kind == syntax_tree::HtmlAttrKind::Template) {
-    const FragmentParts parts = split_fragment_wrapper(inner);
-    auto document = services.build_document_projection(parts.inner);
-    if (!document) return std::unexpected(std::move(document.error()));
-    value = TemplateValue{std::string(parts.prefix), Box<DocumentProjection>(std::move(*document)),
-                          std::string(parts.suffix)};
+  switch (attr_value_shape(tag_name, attr)) {
+    case AttrValueShape::Clause:
+      value = project_python(clause_text(inner), "d-for clause");
+      break;
+    case AttrValueShape::FillData: {
+      const auto& pattern = *attr.fill_data_pattern;
+      FillDataValue fill;
+      if (pattern.whole) fill.whole = pattern.whole->content;
+      for (const auto& field : pattern.fields) fill.fields.emplace_back(field.source.content, field.target.content);
+      if (pattern.rest) fill.rest = pattern.rest->content;
+      value = std::move(fill);
+      break;
+    }
+    case AttrValueShape::Python:
+      value = project_python(inner, "attribute expression");
+      break;
+    case AttrValueShape::Fragment: {
+      const FragmentParts parts = split_fragment_wrapper(inner);
+      auto document = services.build_document_projection(parts.inner);
+      if (!document) return std::unexpected(std::move(document.error()));
+      value = TemplateValue{std::string(parts.prefix), Box<DocumentProjection>(std::move(*document)),
+                            std::string(parts.suffix)};
+      break;
+    }
+    case AttrValueShape::Exact:
+      break;
   }
   if (!value) return std::unexpected(std::move(value.error()));
   projection.value = std::move(*value);
@@ -144,13 +184,7 @@ std::expected<StartTagProjection, ProjectionError> project_start_tag(const Proje
   projection.name = tag.name.content;
   projection.is_self_closing = tag.is_self_closing;
   projection.attrs.reserve(tag.attrs.size());
-  // Without comments, attributes in source order are the item order.
-  const bool attrs_only = tag.comments.empty() &&
-                          std::is_sorted(tag.attrs.begin(), tag.attrs.end(),
-                                         [](const HtmlAttr& a, const HtmlAttr& b) {
-                                           return a.token.start_index < b.token.start_index;
-                                         });
-  if (attrs_only) {
+  if (attrs_only(tag)) {
     projection.item_order.reserve(tag.attrs.size());
     for (const HtmlAttr& attr : tag.attrs) {
       auto projected = project_attribute(services, source, tag.name.content, attr);
@@ -505,11 +539,47 @@ bool expressions_equal(const BodySide& a, const syntax_tree::Expr& x, const Body
   return other && *one == *other;
 }
 
+bool attributes_equal(const BodySide& a, std::string_view tag_a, const HtmlAttr& x, const BodySide& b,
+                      std::string_view tag_b, const HtmlAttr& y) {
+  if (!attribute_tokens_ok(a.services, a.source, x) || !attribute_tokens_ok(b.services, b.source, y) ||
+      x.key.content != y.key.content || x.kind != y.kind || x.quote_char != y.quote_char ||
+      x.inner_value.has_value() != y.inner_value.has_value()) {
+    return false;
+  }
+  if (!x.inner_value) return true;
+  // A plain value projects as its text.
+  if (attr_value_shape(tag_a, x) == AttrValueShape::Exact && attr_value_shape(tag_b, y) == AttrValueShape::Exact) {
+    return x.inner_value->content == y.inner_value->content;
+  }
+  auto one = project_attribute(a.services, a.source, tag_a, x);
+  if (!one) return false;
+  auto other = project_attribute(b.services, b.source, tag_b, y);
+  return other && *one == *other;
+}
+
+bool start_tags_equal(const BodySide& a, const HtmlStartTag& x, const BodySide& b, const HtmlStartTag& y) {
+  if (!attrs_only(x) || !attrs_only(y)) {
+    auto tag_a = project_start_tag(a.services, a.source, x);
+    if (!tag_a) return false;
+    auto tag_b = project_start_tag(b.services, b.source, y);
+    return tag_b && *tag_a == *tag_b;
+  }
+  if (!check_element_token(a.services, a.source, "start tag", x.token) ||
+      !check_element_token(a.services, a.source, "start tag name", x.name) ||
+      !check_element_token(b.services, b.source, "start tag", y.token) ||
+      !check_element_token(b.services, b.source, "start tag name", y.name) ||
+      x.name.content != y.name.content || x.is_self_closing != y.is_self_closing ||
+      x.attrs.size() != y.attrs.size()) {
+    return false;
+  }
+  for (size_t i = 0; i < x.attrs.size(); ++i) {
+    if (!attributes_equal(a, x.name.content, x.attrs[i], b, y.name.content, y.attrs[i])) return false;
+  }
+  return true;
+}
+
 bool nodes_equal(const BodySide& a, const syntax_tree::Node& x, const BodySide& b, const syntax_tree::Node& y) {
-  auto tag_a = project_start_tag(a.services, a.source, x.start_tag());
-  if (!tag_a) return false;
-  auto tag_b = project_start_tag(b.services, b.source, y.start_tag());
-  if (!tag_b || *tag_a != *tag_b) return false;
+  if (!start_tags_equal(a, x.start_tag(), b, y.start_tag())) return false;
   const auto* body_a = std::get_if<syntax_tree::Node::WithBody>(&x.variant);
   const auto* body_b = std::get_if<syntax_tree::Node::WithBody>(&y.variant);
   if (!body_a || !body_b) return !body_a && !body_b;

@@ -155,10 +155,6 @@ std::expected<DocumentProjection, ProjectionError> project_document(
 
 }  // namespace
 
-namespace {
-
-// Whether `a` and `b` both project without failure and alike: what building
-// both projections and comparing them tells, without building the bodies'.
 bool projections_agree(std::string_view a, std::string_view b, FormatMemo& memo) {
   const auto tree_a = memo.parse(a);
   const auto tree_b = memo.parse(b);
@@ -176,8 +172,6 @@ bool projections_agree(std::string_view a, std::string_view b, FormatMemo& memo)
   auto comments_b = project_comments(b, (*tree_b)->comments);
   return comments_a && comments_b && *comments_a == *comments_b;
 }
-
-}  // namespace
 
 bool document_projections_equal(const DocumentProjection& a, const DocumentProjection& b) {
   return a.body.items == b.body.items && a.body.gaps == b.body.gaps && a.comments == b.comments;
