@@ -377,10 +377,11 @@ std::expected<std::vector<BodyItem>, FormatError> collect_body_items(
       continue;
     }
     items.push_back({true, i, shifted(element_span(body[i]), ctx.base), records[i].lead,
-                     records[i].trail});
+                     records[i].trail, std::nullopt, false});
   }
   for (const Comment* comment : body_comments) {
-    items.push_back({false, 0, shifted(token_span(comment->token), ctx.base)});
+    items.push_back({false, 0, shifted(token_span(comment->token), ctx.base), EdgeClass::Transparent,
+                     EdgeClass::Transparent, std::nullopt, false});
   }
   stable_order(items.begin(), items.end(), [](const BodyItem& a, const BodyItem& b) {
     return a.span.start != b.span.start ? a.span.start < b.span.start : a.span.end < b.span.end;
