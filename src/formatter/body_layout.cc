@@ -228,9 +228,15 @@ Result BodyWalk::start_tag(const Node& node, const HtmlStartTag& tag, uint32_t c
     }
   }
 
-  auto attr_enabled =
-      suppress_start_tag(tag, comments, delimiter_start, base, enabled, model_.protected_ranges);
-  if (!attr_enabled) return std::unexpected(std::move(attr_enabled).error());
+  // Without comments an enabled tag keeps every attribute enabled (an
+  // empty list) and protects nothing.
+  std::vector<bool> attr_enabled;
+  if (!enabled || !comments.empty()) {
+    auto suppressed =
+        suppress_start_tag(tag, comments, delimiter_start, base, enabled, model_.protected_ranges);
+    if (!suppressed) return std::unexpected(std::move(suppressed).error());
+    attr_enabled = std::move(*suppressed);
+  }
   DRAVO_FORMAT_TRY(associate_start_tag_comments(model_, ctx_.nested, tag, comments, base));
 
   if (ctx_.layout) {
@@ -253,7 +259,7 @@ Result BodyWalk::start_tag(const Node& node, const HtmlStartTag& tag, uint32_t c
   for (size_t i = 0; i < tag.attrs.size(); ++i) {
     const HtmlAttr& attr = tag.attrs[i];
     if (attr.kind != syntax_tree::HtmlAttrKind::Template || !attr.inner_value) continue;
-    DRAVO_FORMAT_TRY(attribute_template(attr, column, (*attr_enabled)[i]));
+    DRAVO_FORMAT_TRY(attribute_template(attr, column, attr_enabled.empty() || attr_enabled[i]));
   }
   return {};
 }
