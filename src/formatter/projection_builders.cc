@@ -378,9 +378,10 @@ std::expected<void, ProjectionError> add_body_comments(std::string_view source,
 // Orders the items of the body [start, end) of `source`, checks that they
 // neither overlap nor leave anything but whitespace between them, and
 // decides each gap: one more than there are items.
-std::expected<std::vector<GapDecision>, ProjectionError> plan_gaps(
-    std::string_view source, std::vector<PendingItem>& items, size_t start, size_t end,
-    std::optional<ProjectionClass> enclosing_class) {
+std::expected<void, ProjectionError> plan_gaps(std::string_view source, std::vector<PendingItem>& items,
+                                               size_t start, size_t end,
+                                               std::optional<ProjectionClass> enclosing_class,
+                                               std::vector<GapDecision>& gaps) {
   const auto before = [](const PendingItem& a, const PendingItem& b) {
     return a.start != b.start ? a.start < b.start : a.end < b.end;
   };
@@ -403,7 +404,7 @@ std::expected<std::vector<GapDecision>, ProjectionError> plan_gaps(
     items[k].next_leading = items[k].edges.leading != ProjectionEdge::None ? items[k].edges.leading : after;
   }
   ProjectionEdge left = ProjectionEdge::None;
-  std::vector<GapDecision> gaps;
+  gaps.clear();
   gaps.reserve(items.size() + 1);
   for (size_t k = 0; k <= items.size(); ++k) {
     if (k > 0 && items[k - 1].edges.leading != ProjectionEdge::None &&
@@ -420,7 +421,7 @@ std::expected<std::vector<GapDecision>, ProjectionError> plan_gaps(
     const ProjectionEdge right = k < items.size() ? items[k].next_leading : ProjectionEdge::None;
     gaps.push_back(decide_gap(enclosing_class, left, right, has_inline_item, gap));
   }
-  return gaps;
+  return {};
 }
 
 // The layout edges of the body's elements, one per element.
@@ -460,10 +461,12 @@ std::expected<BodyProjection, ProjectionError> project_indexed_body(
                                       body.items.push_back(TemplateCommentItem{token.content});
                                     });
   if (!comments) return std::unexpected(std::move(comments.error()));
-  auto gaps = plan_gaps(source, items, start, end, enclosing_class);
-  if (!gaps) return std::unexpected(std::move(gaps.error()));
-  body.gaps.reserve(gaps->size());
-  for (const GapDecision& gap : *gaps) {
+  std::vector<GapDecision> gaps;
+  if (auto planned = plan_gaps(source, items, start, end, enclosing_class, gaps); !planned) {
+    return std::unexpected(std::move(planned.error()));
+  }
+  body.gaps.reserve(gaps.size());
+  for (const GapDecision& gap : gaps) {
     if (gap.structural) body.gaps.emplace_back(StructuralGap{});
     else body.gaps.emplace_back(ExactText{std::string(gap.text)});
   }
@@ -478,6 +481,31 @@ std::expected<BodyProjection, ProjectionError> project_indexed_body(
   return body;
 }
 
+// A body's items in order and its gaps, as project_indexed_body finds them,
+// without projecting the items.
+struct BodyPlan {
+  std::vector<PendingItem> items;
+  std::vector<GapDecision> gaps;
+};
+
+// The plans of the bodies being compared, handed back when a comparison is
+// done so that the next body reuses their lists.
+class PlanPool {
+ public:
+  BodyPlan take() {
+    if (free_.empty()) return {};
+    BodyPlan plan = std::move(free_.back());
+    free_.pop_back();
+    plan.items.clear();
+    plan.gaps.clear();
+    return plan;
+  }
+  void give(BodyPlan plan) { free_.push_back(std::move(plan)); }
+
+ private:
+  std::vector<BodyPlan> free_;
+};
+
 // One side of a lockstep comparison: a body and what projects it.
 struct BodySide {
   const ProjectionServices& services;
@@ -488,24 +516,18 @@ struct BodySide {
   std::optional<ProjectionClass> enclosing_class;
   std::optional<std::string_view> enclosing_name;
   const CommentIndex& comments;
+  PlanPool& pool;  // shared by both sides
 };
 
-// A body's items in order and its gaps, as project_indexed_body finds them,
-// without projecting the items; none when a check fails.
-struct BodyPlan {
-  std::vector<PendingItem> items;
-  std::vector<GapDecision> gaps;
-};
-
-std::optional<BodyPlan> plan_body(const BodySide& side) {
-  if (!check_projection_span(side.source, "body", side.start, side.end, std::nullopt)) return std::nullopt;
+// Plans the body of `side` into `plan`; false when a check fails.
+bool plan_body(const BodySide& side, BodyPlan& plan) {
+  if (!check_projection_span(side.source, "body", side.start, side.end, std::nullopt)) return false;
   const std::vector<ProjectionEdges> edges = body_edges(side.services, side.elements, side.enclosing_name);
-  BodyPlan plan;
   plan.items.reserve(side.elements.size());
   for (size_t i = 0; i < side.elements.size(); ++i) {
     const TemplateElement& element = side.elements[i];
     if (const auto* text = std::get_if<syntax_tree::Text>(&element.variant)) {
-      if (!check_element_token(side.services, side.source, "text", text->token)) return std::nullopt;
+      if (!check_element_token(side.services, side.source, "text", text->token)) return false;
       if (all_html_space(text->token.content)) continue;
     }
     const auto [item_start, item_end] = element_span(element);
@@ -515,12 +537,10 @@ std::optional<BodyPlan> plan_body(const BodySide& side) {
   }
   if (!add_body_comments(side.source, side.elements, side.start, side.end, side.comments, plan.items,
                          plan.items.size(), [](const Token&) {})) {
-    return std::nullopt;
+    return false;
   }
-  auto gaps = plan_gaps(side.source, plan.items, side.start, side.end, side.enclosing_class);
-  if (!gaps) return std::nullopt;
-  plan.gaps = std::move(*gaps);
-  return plan;
+  return plan_gaps(side.source, plan.items, side.start, side.end, side.enclosing_class, plan.gaps)
+      .has_value();
 }
 
 bool bodies_equal(const BodySide& a, const BodySide& b);
@@ -595,8 +615,9 @@ bool nodes_equal(const BodySide& a, const syntax_tree::Node& x, const BodySide& 
   }
   const auto inner = [](const BodySide& side, const syntax_tree::Node::WithBody& node) {
     const std::string_view name = node.start_tag.name.content;
-    return BodySide{side.services, side.source, node.body.elements, node.start_tag.token.end_index,
-                    node.end_tag.token.start_index, side.services.tag_layout_class(name), name, side.comments};
+    return BodySide{side.services,  side.source, node.body.elements, node.start_tag.token.end_index,
+                    node.end_tag.token.start_index, side.services.tag_layout_class(name), name,
+                    side.comments,  side.pool};
   };
   return bodies_equal(inner(a, *body_a), inner(b, *body_b));
 }
@@ -615,20 +636,27 @@ bool items_equal(const BodySide& a, const PendingItem& x, const BodySide& b, con
   return nodes_equal(a, std::get<syntax_tree::Node>(ex), b, std::get<syntax_tree::Node>(ey));
 }
 
-bool bodies_equal(const BodySide& a, const BodySide& b) {
-  const std::optional<BodyPlan> plan_a = plan_body(a);
-  if (!plan_a) return false;
-  const std::optional<BodyPlan> plan_b = plan_body(b);
-  if (!plan_b || plan_a->items.size() != plan_b->items.size()) return false;
-  for (size_t k = 0; k < plan_a->gaps.size(); ++k) {
-    const GapDecision& x = plan_a->gaps[k];
-    const GapDecision& y = plan_b->gaps[k];
+bool planned_bodies_equal(const BodySide& a, const BodyPlan& plan_a, const BodySide& b,
+                          const BodyPlan& plan_b) {
+  if (plan_a.items.size() != plan_b.items.size()) return false;
+  for (size_t k = 0; k < plan_a.gaps.size(); ++k) {
+    const GapDecision& x = plan_a.gaps[k];
+    const GapDecision& y = plan_b.gaps[k];
     if (x.structural != y.structural || (!x.structural && x.text != y.text)) return false;
   }
-  for (size_t k = 0; k < plan_a->items.size(); ++k) {
-    if (!items_equal(a, plan_a->items[k], b, plan_b->items[k])) return false;
+  for (size_t k = 0; k < plan_a.items.size(); ++k) {
+    if (!items_equal(a, plan_a.items[k], b, plan_b.items[k])) return false;
   }
   return true;
+}
+
+bool bodies_equal(const BodySide& a, const BodySide& b) {
+  BodyPlan plan_a = a.pool.take();
+  BodyPlan plan_b = a.pool.take();
+  const bool equal = plan_body(a, plan_a) && plan_body(b, plan_b) && planned_bodies_equal(a, plan_a, b, plan_b);
+  a.pool.give(std::move(plan_a));
+  a.pool.give(std::move(plan_b));
+  return equal;
 }
 
 CommentIndex index_comments(const std::vector<Comment>& document_comments) {
@@ -659,9 +687,10 @@ bool document_bodies_project_equal(const ProjectionServices& services_a, std::st
                                    const std::vector<Comment>& comments_b) {
   const CommentIndex index_a = index_comments(comments_a);
   const CommentIndex index_b = index_comments(comments_b);
+  PlanPool pool;
   return bodies_equal(
-      BodySide{services_a, source_a, elements_a, 0, source_a.size(), std::nullopt, std::nullopt, index_a},
-      BodySide{services_b, source_b, elements_b, 0, source_b.size(), std::nullopt, std::nullopt, index_b});
+      BodySide{services_a, source_a, elements_a, 0, source_a.size(), std::nullopt, std::nullopt, index_a, pool},
+      BodySide{services_b, source_b, elements_b, 0, source_b.size(), std::nullopt, std::nullopt, index_b, pool});
 }
 
 }  // namespace dravo::formatter
