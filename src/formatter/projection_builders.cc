@@ -555,6 +555,8 @@ bool expressions_equal(const BodySide& a, const syntax_tree::Expr& x, const Body
   }
   auto one = project_python_expression_one_line(x.value.content, "template expression");
   if (!one) return false;
+  // The same text projects the same way.
+  if (x.value.content == y.value.content) return true;
   auto other = project_python_expression_one_line(y.value.content, "template expression");
   return other && *one == *other;
 }
@@ -567,12 +569,15 @@ bool attributes_equal(const BodySide& a, std::string_view tag_a, const HtmlAttr&
     return false;
   }
   if (!x.inner_value) return true;
+  const AttrValueShape shape = attr_value_shape(tag_a, x);
+  const bool same_text = x.inner_value->content == y.inner_value->content;
   // A plain value projects as its text.
-  if (attr_value_shape(tag_a, x) == AttrValueShape::Exact && attr_value_shape(tag_b, y) == AttrValueShape::Exact) {
-    return x.inner_value->content == y.inner_value->content;
-  }
+  if (shape == AttrValueShape::Exact && attr_value_shape(tag_b, y) == AttrValueShape::Exact) return same_text;
   auto one = project_attribute(a.services, a.source, tag_a, x);
   if (!one) return false;
+  // A Python value or a fragment is read from its text alone: the same text
+  // in the same shape projects the same way.
+  if (same_text && shape != AttrValueShape::FillData && attr_value_shape(tag_b, y) == shape) return true;
   auto other = project_attribute(b.services, b.source, tag_b, y);
   return other && *one == *other;
 }

@@ -66,6 +66,10 @@ TEST(DocumentProjection, AgreementWithoutBuildingMatchesTheBuiltProjections) {
       {"<p>{{ x  # note\n}}</p>", "<p>{{ x # other\n}}</p>"},
       {"<b>a</b><i>b</i>", "<b>a</b>\n<i>b</i>"},
       {"<div>", "<div></div>"},
+      {"<d-card d-header='<><h3>{{ t }}</h3></>'></d-card>", "<d-card  d-header='<><h3>{{ t }}</h3></>'>\n</d-card>"},
+      {"<d-card d-header='<><h3>{{ t }}</h3></>'></d-card>", "<d-card d-header='<><h4>{{ t }}</h4></>'></d-card>"},
+      {"<p :a=\"f(x)\">{{ f(x) }}</p>", "<p  :a=\"f(x)\">{{ f(x) }}</p>"},
+      {"<p :a=\"f(x)\">{{ f(x) }}</p>", "<p :a=\"f(x)\">{{ f(y) }}</p>"},
   };
   for (const auto& [a, b] : pairs) {
     auto built_a = build_document_projection(a);
