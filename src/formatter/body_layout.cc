@@ -60,6 +60,10 @@ struct BodyItem {
   Span span;
   EdgeClass lead = EdgeClass::Transparent;
   EdgeClass trail = EdgeClass::Transparent;
+  // Set by plan_gaps: the lead of the first item from this one on that is
+  // not transparent, and whether the gap before this item broke.
+  std::optional<EdgeClass> next_lead;
+  bool broken_before = false;
 };
 
 GapDecision decide_gap(TagLayoutClass parent, std::optional<EdgeClass> p,
@@ -224,9 +228,15 @@ Result BodyWalk::start_tag(const Node& node, const HtmlStartTag& tag, uint32_t c
     }
   }
 
-  auto attr_enabled =
-      suppress_start_tag(tag, comments, delimiter_start, base, enabled, model_.protected_ranges);
-  if (!attr_enabled) return std::unexpected(std::move(attr_enabled).error());
+  // Without comments an enabled tag keeps every attribute enabled (an
+  // empty list) and protects nothing.
+  std::vector<bool> attr_enabled;
+  if (!enabled || !comments.empty()) {
+    auto suppressed =
+        suppress_start_tag(tag, comments, delimiter_start, base, enabled, model_.protected_ranges);
+    if (!suppressed) return std::unexpected(std::move(suppressed).error());
+    attr_enabled = std::move(*suppressed);
+  }
   DRAVO_FORMAT_TRY(associate_start_tag_comments(model_, ctx_.nested, tag, comments, base));
 
   if (ctx_.layout) {
@@ -249,7 +259,7 @@ Result BodyWalk::start_tag(const Node& node, const HtmlStartTag& tag, uint32_t c
   for (size_t i = 0; i < tag.attrs.size(); ++i) {
     const HtmlAttr& attr = tag.attrs[i];
     if (attr.kind != syntax_tree::HtmlAttrKind::Template || !attr.inner_value) continue;
-    DRAVO_FORMAT_TRY(attribute_template(attr, column, (*attr_enabled)[i]));
+    DRAVO_FORMAT_TRY(attribute_template(attr, column, attr_enabled.empty() || attr_enabled[i]));
   }
   return {};
 }
@@ -373,10 +383,11 @@ std::expected<std::vector<BodyItem>, FormatError> collect_body_items(
       continue;
     }
     items.push_back({true, i, shifted(element_span(body[i]), ctx.base), records[i].lead,
-                     records[i].trail});
+                     records[i].trail, std::nullopt, false});
   }
   for (const Comment* comment : body_comments) {
-    items.push_back({false, 0, shifted(token_span(comment->token), ctx.base)});
+    items.push_back({false, 0, shifted(token_span(comment->token), ctx.base), EdgeClass::Transparent,
+                     EdgeClass::Transparent, std::nullopt, false});
   }
   stable_order(items.begin(), items.end(), [](const BodyItem& a, const BodyItem& b) {
     return a.span.start != b.span.start ? a.span.start < b.span.start : a.span.end < b.span.end;
@@ -447,18 +458,17 @@ BodyPlan plan_body(const BodyContext& ctx, const ParentInfo& parent,
 }
 
 // Checks every gap between items and records a layout position for each
-// gap that breaks; returns, per gap, whether it broke.
-std::expected<std::vector<bool>, FormatError> plan_gaps(const BodyContext& ctx,
-                                                        const std::vector<BodyItem>& items,
-                                                        Span body_span, const BodyPlan& plan,
-                                                        SourceModel& model) {
-  // q of gap g: the lead of the first item at or after g that is not transparent.
-  std::vector<std::optional<EdgeClass>> next_lead(items.size() + 1);
+// gap that breaks; marks each item whose gap before it broke.
+Result plan_gaps(const BodyContext& ctx, std::vector<BodyItem>& items, Span body_span,
+                 const BodyPlan& plan, SourceModel& model) {
+  // q of gap g: the lead of the first item at or after g that is not
+  // transparent; none after the last item.
   for (size_t g = items.size(); g-- > 0;) {
-    next_lead[g] = items[g].lead != EdgeClass::Transparent ? items[g].lead : next_lead[g + 1];
+    items[g].next_lead = items[g].lead != EdgeClass::Transparent
+                             ? std::optional<EdgeClass>(items[g].lead)
+                             : (g + 1 < items.size() ? items[g + 1].next_lead : std::nullopt);
   }
   std::optional<EdgeClass> p;  // the trail of the last item before the gap with both edges
-  std::vector<bool> broken_before(items.size() + 1, false);
   for (size_t g = 0; g <= items.size(); ++g) {
     if (g > 0 && items[g - 1].lead != EdgeClass::Transparent &&
         items[g - 1].trail != EdgeClass::Transparent) {
@@ -474,17 +484,19 @@ std::expected<std::vector<bool>, FormatError> plan_gaps(const BodyContext& ctx,
       return std::unexpected(
           invariant("body gap contains non-whitespace source", gap_start, gap_end));
     }
-    const GapDecision decision = decide_gap(plan.parent_class, p, next_lead[g], gap_start == gap_end);
     const bool last = g == items.size();
+    const GapDecision decision = decide_gap(plan.parent_class, p,
+                                            last ? std::nullopt : items[g].next_lead,
+                                            gap_start == gap_end);
     if (decision == GapDecision::Break && plan.layout_active &&
         (g == 0 || last || plan.any_unprotected)) {
       const uint32_t indent = last ? plan.closing_indent : plan.child_indent;
       model.layout_positions.push_back({gap_start, gap_end, indent});
       if (ctx.output) ctx.output->expect_break(gap_start, gap_end, indent);
-      broken_before[g] = true;
+      if (!last) items[g].broken_before = true;
     }
   }
-  return broken_before;
+  return {};
 }
 
 }  // namespace
@@ -515,8 +527,9 @@ std::expected<bool, FormatError> build_source_items(const BodyContext& ctx,
   auto items = collect_body_items(ctx, body, records, body_comments, body_span);
   if (!items) return std::unexpected(std::move(items).error());
   const BodyPlan plan = plan_body(ctx, parent, records, *items, body_span, model.protected_ranges);
-  auto broken_before = plan_gaps(ctx, *items, body_span, plan, model);
-  if (!broken_before) return std::unexpected(std::move(broken_before).error());
+  if (auto planned = plan_gaps(ctx, *items, body_span, plan, model); !planned) {
+    return std::unexpected(std::move(planned).error());
+  }
   const uint32_t child_indent = plan.child_indent;
   const std::vector<BodyItem>& laid_out = *items;
 
@@ -525,7 +538,7 @@ std::expected<bool, FormatError> build_source_items(const BodyContext& ctx,
   // reaches them so that the edits before them are known.
   std::vector<bool> at_child_indent(body.size(), !parent.name && ctx.explicit_column);
   for (size_t k = 0; k < laid_out.size(); ++k) {
-    if (laid_out[k].is_element && (*broken_before)[k]) at_child_indent[laid_out[k].index] = true;
+    if (laid_out[k].is_element && laid_out[k].broken_before) at_child_indent[laid_out[k].index] = true;
   }
   const auto column_of = [&](size_t i) -> uint32_t {
     if (at_child_indent[i]) return child_indent;

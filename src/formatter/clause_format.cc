@@ -66,7 +66,7 @@ std::expected<std::optional<std::string>, FormatError> format_clause(std::string
                                                                      std::string_view newline) {
   PythonFormatMemo* memo = PythonFormatMemo::current();
   if (!memo) return format_clause_once(clause, budget, newline);
-  return memo->clauses.remember(PythonFormatMemo::key(clause, budget, newline),
+  return memo->clauses.remember(memo->buffered_key(clause, budget, newline),
                                 [&] { return format_clause_once(clause, budget, newline); });
 }
 

@@ -11,7 +11,7 @@
 #include <deque>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "formatter/layout.h"
@@ -31,7 +31,20 @@ class LayoutCache {
     std::optional<std::string_view> parent;
     std::vector<LayoutRecord> records;
   };
-  std::unordered_map<const std::vector<syntax_tree::TemplateElement>*, Entry> bodies_;
+  using Body = const std::vector<syntax_tree::TemplateElement>*;
+  // An open-addressed table from a body's address to its entry: a page has
+  // thousands of bodies, and each is looked up by the models and by the
+  // projection of its text, so a lookup touches one slot instead of a
+  // chain of nodes. Entries stay where they are while the table grows.
+  struct Slot {
+    Body body = nullptr;
+    size_t entry = 0;
+  };
+  // The entry of `body`, added when it is new.
+  std::pair<Entry*, bool> find_or_add(Body body);
+  void grow();
+  std::vector<Slot> slots_;
+  std::deque<Entry> entries_;
   // Records asked for with another parent than the kept ones (no reader
   // does so); kept only so that the reference handed out stays valid.
   std::deque<std::vector<LayoutRecord>> others_;

@@ -1,14 +1,30 @@
 #include "formatter/output_columns.h"
 
+#include <algorithm>
+
 #include "formatter/text_util.h"
 
 namespace dravo::formatter {
+namespace {
+
+// The heap's order: the edit that comes later is below.
+struct Later {
+  template <typename P>
+  bool operator()(const P& a, const P& b) const {
+    if (a.start != b.start) return a.start > b.start;
+    if (a.end != b.end) return a.end > b.end;
+    return a.order > b.order;
+  }
+};
+
+}  // namespace
 
 void OutputColumns::record(uint32_t start, uint32_t end, Effect effect) {
   // An edit behind the reading position can no longer move any column that
   // is still to be asked for.
   if (start < position_ || end < start) return;
-  pending_.try_emplace({start, end}, effect);
+  pending_.push_back({start, end, expected_++, effect});
+  std::push_heap(pending_.begin(), pending_.end(), Later{});
 }
 
 void OutputColumns::expect(uint32_t start, uint32_t end, std::string_view replacement) {
@@ -42,13 +58,15 @@ void OutputColumns::advance_text(uint32_t to) {
 uint32_t OutputColumns::column(uint32_t position, uint32_t measured) {
   if (position < position_) return measured;
   while (!pending_.empty()) {
-    const auto it = pending_.begin();
-    const auto [start, end] = it->first;
+    const auto [start, end, order, effect] = pending_.front();
     // An edit that starts at the position replaces what begins there; one
     // that inserts there comes before it.
     if (start > position || (start == position && end > position)) break;
-    const Effect effect = it->second;
-    pending_.erase(it);
+    // Later expectations of the same span are dropped with it.
+    do {
+      std::pop_heap(pending_.begin(), pending_.end(), Later{});
+      pending_.pop_back();
+    } while (!pending_.empty() && pending_.front().start == start && pending_.front().end == end);
     if (start < position_ || span_touches_any(start, end, protect_)) continue;
     advance_text(start);
     column_ = effect.breaks ? effect.chars : column_ + effect.chars;

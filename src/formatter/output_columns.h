@@ -15,7 +15,6 @@
 #define DRAVO_FORMATTER_OUTPUT_COLUMNS_H_
 
 #include <cstdint>
-#include <map>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -53,8 +52,18 @@ class OutputColumns {
 
   const TextIndex& index_;
   const std::vector<ProtectedRange>& protect_;
-  // Edits not yet passed, by (start, end).
-  std::map<std::pair<uint32_t, uint32_t>, Effect> pending_;
+  // An edit not yet passed; of edits with the same span the first
+  // expected counts.
+  struct Pending {
+    uint32_t start;
+    uint32_t end;
+    uint32_t order;  // of expectation
+    Effect effect;
+  };
+  // Edits not yet passed, a heap with the first by (start, end, order) on
+  // top: a page expects thousands, mostly in order.
+  std::vector<Pending> pending_;
+  uint32_t expected_ = 0;
   uint32_t position_ = 0;  // how far the text has been read
   uint32_t column_ = 0;    // the output column at `position_`
 };

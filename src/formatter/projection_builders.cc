@@ -52,6 +52,16 @@ struct PendingItem {
   size_t index;  // of the item in the body's list, in the order built
   // The leading edge of the first item from this one on that has one.
   ProjectionEdge next_leading = ProjectionEdge::None;
+  // What the item is made of: an element of the body, or else a template
+  // comment token.
+  const TemplateElement* element = nullptr;
+  const Token* comment = nullptr;
+};
+
+// A gap between body items as decided: free layout, or bytes to keep.
+struct GapDecision {
+  bool structural;
+  std::string_view text;
 };
 
 }  // namespace
@@ -80,6 +90,40 @@ FragmentParts split_fragment_wrapper(std::string_view text) {
   return {{}, text, {}};
 }
 
+namespace {
+
+// What an attribute's value projects as.
+enum class AttrValueShape : uint8_t { Clause, FillData, Python, Fragment, Exact };
+
+AttrValueShape attr_value_shape(std::string_view tag_name, const HtmlAttr& attr) {
+  // Names compare ignoring ASCII case.
+  const auto key_is = [&](std::string_view name) { return ascii_iequals(attr.key.content, name); };
+  const auto tag_is = [&](std::string_view name) { return ascii_iequals(tag_name, name); };
+  if (key_is("d-for") || (tag_is("d-for") && key_is("each"))) return AttrValueShape::Clause;
+  if (tag_is("d-fill") && key_is("data") && attr.fill_data_pattern) return AttrValueShape::FillData;
+  if (attr.kind == syntax_tree::HtmlAttrKind::Expression || key_is("#d-key")) return AttrValueShape::Python;
+  if (attr.kind == syntax_tree::HtmlAttrKind::Template) return AttrValueShape::Fragment;
+  return AttrValueShape::Exact;
+}
+
+// The checks of an attribute's tokens.
+bool attribute_tokens_ok(const ProjectionServices& services, std::string_view source, const HtmlAttr& attr) {
+  return check_element_token(services, source, "attribute", attr.token) &&
+         check_element_token(services, source, "attribute key", attr.key) &&
+         (!attr.value || check_element_token(services, source, "attribute value", *attr.value)) &&
+         (!attr.inner_value || check_element_token(services, source, "attribute inner value", *attr.inner_value));
+}
+
+// Without comments, attributes in source order are the item order.
+bool attrs_only(const HtmlStartTag& tag) {
+  return tag.comments.empty() &&
+         std::is_sorted(tag.attrs.begin(), tag.attrs.end(), [](const HtmlAttr& a, const HtmlAttr& b) {
+           return a.token.start_index < b.token.start_index;
+         });
+}
+
+}  // namespace
+
 std::expected<AttrProjection, ProjectionError> project_attribute(const ProjectionServices& services,
                                                                  std::string_view source,
                                                                  std::string_view tag_name,
@@ -96,29 +140,35 @@ std::expected<AttrProjection, ProjectionError> project_attribute(const Projectio
   }
   AttrProjection projection{attr.key.content, attr.kind, attr.quote_char, NoValue{}};
   if (!attr.inner_value) return projection;
-  // Names compare ignoring ASCII case.
-  const auto key_is = [&](std::string_view name) { return ascii_iequals(attr.key.content, name); };
-  const auto tag_is = [&](std::string_view name) { return ascii_iequals(tag_name, name); };
   const std::string_view inner = attr.inner_value->content;
 
   std::expected<AttrValueProjection, ProjectionError> value = ExactValue{std::string(inner)};
-  if (key_is("d-for") || (tag_is("d-for") && key_is("each"))) {
-    value = project_python(clause_text(inner), "d-for clause");
-  } else if (tag_is("d-fill") && key_is("data") && attr.fill_data_pattern) {
-    const auto& pattern = *attr.fill_data_pattern;
-    FillDataValue fill;
-    if (pattern.whole) fill.whole = pattern.whole->content;
-    for (const auto& field : pattern.fields) fill.fields.emplace_back(field.source.content, field.target.content);
-    if (pattern.rest) fill.rest = pattern.rest->content;
-    value = std::move(fill);
-  } else if (attr.kind == syntax_tree::HtmlAttrKind::Expression || key_is("#d-key")) {
-    value = project_python(inner, "attribute expression");
-  } else if (attr.kind == syntax_tree::HtmlAttrKind::Template) {
-    const FragmentParts parts = split_fragment_wrapper(inner);
-    auto document = services.build_document_projection(parts.inner);
-    if (!document) return std::unexpected(std::move(document.error()));
-    value = TemplateValue{std::string(parts.prefix), Box<DocumentProjection>(std::move(*document)),
-                          std::string(parts.suffix)};
+  switch (attr_value_shape(tag_name, attr)) {
+    case AttrValueShape::Clause:
+      value = project_python(clause_text(inner), "d-for clause");
+      break;
+    case AttrValueShape::FillData: {
+      const auto& pattern = *attr.fill_data_pattern;
+      FillDataValue fill;
+      if (pattern.whole) fill.whole = pattern.whole->content;
+      for (const auto& field : pattern.fields) fill.fields.emplace_back(field.source.content, field.target.content);
+      if (pattern.rest) fill.rest = pattern.rest->content;
+      value = std::move(fill);
+      break;
+    }
+    case AttrValueShape::Python:
+      value = project_python(inner, "attribute expression");
+      break;
+    case AttrValueShape::Fragment: {
+      const FragmentParts parts = split_fragment_wrapper(inner);
+      auto document = services.build_document_projection(parts.inner);
+      if (!document) return std::unexpected(std::move(document.error()));
+      value = TemplateValue{std::string(parts.prefix), Box<DocumentProjection>(std::move(*document)),
+                            std::string(parts.suffix)};
+      break;
+    }
+    case AttrValueShape::Exact:
+      break;
   }
   if (!value) return std::unexpected(std::move(value.error()));
   projection.value = std::move(*value);
@@ -134,13 +184,7 @@ std::expected<StartTagProjection, ProjectionError> project_start_tag(const Proje
   projection.name = tag.name.content;
   projection.is_self_closing = tag.is_self_closing;
   projection.attrs.reserve(tag.attrs.size());
-  // Without comments, attributes in source order are the item order.
-  const bool attrs_only = tag.comments.empty() &&
-                          std::is_sorted(tag.attrs.begin(), tag.attrs.end(),
-                                         [](const HtmlAttr& a, const HtmlAttr& b) {
-                                           return a.token.start_index < b.token.start_index;
-                                         });
-  if (attrs_only) {
+  if (attrs_only(tag)) {
     projection.item_order.reserve(tag.attrs.size());
     for (const HtmlAttr& attr : tag.attrs) {
       auto projected = project_attribute(services, source, tag.name.content, attr);
@@ -182,6 +226,28 @@ std::expected<BodyProjection, ProjectionError> project_indexed_body(
     size_t start, size_t end, std::optional<ProjectionClass> enclosing_class,
     std::optional<std::string_view> enclosing_name, const CommentIndex& document_comments);
 
+// The comments of an end tag in source order, each checked against the text.
+std::expected<std::vector<const Comment*>, ProjectionError> end_tag_comments(
+    std::string_view source, const syntax_tree::HtmlEndTag& end_tag) {
+  std::vector<const Comment*> comments;
+  for (const Comment& c : end_tag.comments) comments.push_back(&c);
+  stable_order(comments.begin(), comments.end(), [](const Comment* a, const Comment* b) {
+    return a->token.start_index < b->token.start_index;
+  });
+  for (const Comment* c : comments) {
+    if (auto ok = check_token(source, "end tag comment", c->token); !ok) return std::unexpected(ok.error());
+  }
+  return comments;
+}
+
+// The checks of an end tag's tokens and of its comments.
+std::expected<std::vector<const Comment*>, ProjectionError> check_end_tag(
+    const ProjectionServices& services, std::string_view source, const syntax_tree::HtmlEndTag& end_tag) {
+  if (auto ok = check_element_token(services, source, "end tag", end_tag.token); !ok) return std::unexpected(ok.error());
+  if (auto ok = check_element_token(services, source, "end tag name", end_tag.name); !ok) return std::unexpected(ok.error());
+  return end_tag_comments(source, end_tag);
+}
+
 std::expected<std::optional<BodyItemProjection>, ProjectionError> project_element(
     const ProjectionServices& services, std::string_view source, const TemplateElement& element,
     const CommentIndex& document_comments) {
@@ -206,18 +272,10 @@ std::expected<std::optional<BodyItemProjection>, ProjectionError> project_elemen
   projection.start_tag = std::move(*start_tag);
   if (const auto* with_body = std::get_if<syntax_tree::Node::WithBody>(&node.variant)) {
     const auto& end_tag = with_body->end_tag;
-    if (auto ok = check_element_token(services, source, "end tag", end_tag.token); !ok) return std::unexpected(ok.error());
-    if (auto ok = check_element_token(services, source, "end tag name", end_tag.name); !ok) return std::unexpected(ok.error());
-    std::vector<const Comment*> comments;
-    for (const Comment& c : end_tag.comments) comments.push_back(&c);
-    stable_order(comments.begin(), comments.end(), [](const Comment* a, const Comment* b) {
-      return a->token.start_index < b->token.start_index;
-    });
+    auto comments = check_end_tag(services, source, end_tag);
+    if (!comments) return std::unexpected(std::move(comments.error()));
     EndTagProjection end{end_tag.name.content, end_tag.token.content, {}};
-    for (const Comment* c : comments) {
-      if (auto ok = check_token(source, "end tag comment", c->token); !ok) return std::unexpected(ok.error());
-      end.comments.push_back(c->token.content);
-    }
+    for (const Comment* c : *comments) end.comments.push_back(c->token.content);
     projection.end_tag = std::move(end);
     const std::string_view name = with_body->start_tag.name.content;
     auto body = project_indexed_body(services, source, with_body->body.elements,
@@ -244,45 +302,31 @@ std::pair<size_t, size_t> element_span(const TemplateElement& element) {
   return {tag.start_index, tag.end_index};
 }
 
-ProjectedText decide_gap(std::optional<ProjectionClass> enclosing, ProjectionEdge left, ProjectionEdge right,
-                         bool has_inline_item, std::string_view gap) {
-  const auto exact = [&] { return ExactText{std::string(gap)}; };
-  if (enclosing && *enclosing != ProjectionClass::Block) return exact();
+GapDecision decide_gap(std::optional<ProjectionClass> enclosing, ProjectionEdge left, ProjectionEdge right,
+                       bool has_inline_item, std::string_view gap) {
+  const GapDecision exact{false, gap};
+  if (enclosing && *enclosing != ProjectionClass::Block) return exact;
   const bool none_left = left == ProjectionEdge::None;
   const bool none_right = right == ProjectionEdge::None;
-  if (!enclosing && (none_left || none_right) && gap.empty()) return exact();
+  if (!enclosing && (none_left || none_right) && gap.empty()) return exact;
   bool candidate;
   if (none_left) candidate = right == ProjectionEdge::Block;
   else if (none_right) candidate = left == ProjectionEdge::Block;
   else candidate = left == ProjectionEdge::Block && right == ProjectionEdge::Block;
-  if (candidate && !has_inline_item) return StructuralGap{};
-  return exact();
+  if (candidate && !has_inline_item) return {true, {}};
+  return exact;
 }
 
-std::expected<BodyProjection, ProjectionError> project_indexed_body(
-    const ProjectionServices& services, std::string_view source, const std::vector<TemplateElement>& elements,
-    size_t start, size_t end, std::optional<ProjectionClass> enclosing_class,
-    std::optional<std::string_view> enclosing_name, const CommentIndex& document_comments) {
-  if (auto ok = check_projection_span(source, "body", start, end, std::nullopt); !ok) {
-    return std::unexpected(ok.error());
-  }
-  std::vector<ProjectionEdges> edges = services.analyze_layout(elements, enclosing_name);
-  edges.resize(elements.size());
-
-  // The items go to the body as they are built; `items` orders them.
-  BodyProjection body;
-  body.items.reserve(elements.size());
-  std::vector<PendingItem> items;
-  items.reserve(elements.size());
-  for (size_t i = 0; i < elements.size(); ++i) {
-    auto item = project_element(services, source, elements[i], document_comments);
-    if (!item) return std::unexpected(std::move(item.error()));
-    if (*item) {
-      const auto [item_start, item_end] = element_span(elements[i]);
-      items.push_back({item_start, item_end, edges[i], body.items.size()});
-      body.items.push_back(std::move(**item));
-    }
-  }
+// Adds the template comments that belong to the body [start, end) of
+// `elements` itself (not to one of its elements) to `items`, each as the
+// next item `index` of the body, and tells `add` its token.
+template <typename Add>
+std::expected<void, ProjectionError> add_body_comments(std::string_view source,
+                                                       const std::vector<TemplateElement>& elements,
+                                                       size_t start, size_t end,
+                                                       const CommentIndex& document_comments,
+                                                       std::vector<PendingItem>& items, size_t index,
+                                                       Add add) {
   // The spans of all elements, listed when a template comment of this body
   // asks whether an element holds it.
   std::vector<std::pair<size_t, size_t>> spans;
@@ -323,10 +367,21 @@ std::expected<BodyProjection, ProjectionError> project_indexed_body(
       continue;
     }
     if (auto ok = check_token(source, "template comment", token); !ok) return std::unexpected(ok.error());
-    items.push_back({token.start_index, token.end_index, {ProjectionEdge::None, ProjectionEdge::None},
-                     body.items.size()});
-    body.items.push_back(TemplateCommentItem{token.content});
+    PendingItem item{token.start_index, token.end_index, {ProjectionEdge::None, ProjectionEdge::None}, index++};
+    item.comment = &token;
+    items.push_back(item);
+    add(token);
   }
+  return {};
+}
+
+// Orders the items of the body [start, end) of `source`, checks that they
+// neither overlap nor leave anything but whitespace between them, and
+// decides each gap: one more than there are items.
+std::expected<void, ProjectionError> plan_gaps(std::string_view source, std::vector<PendingItem>& items,
+                                               size_t start, size_t end,
+                                               std::optional<ProjectionClass> enclosing_class,
+                                               std::vector<GapDecision>& gaps) {
   const auto before = [](const PendingItem& a, const PendingItem& b) {
     return a.start != b.start ? a.start < b.start : a.end < b.end;
   };
@@ -349,7 +404,8 @@ std::expected<BodyProjection, ProjectionError> project_indexed_body(
     items[k].next_leading = items[k].edges.leading != ProjectionEdge::None ? items[k].edges.leading : after;
   }
   ProjectionEdge left = ProjectionEdge::None;
-  body.gaps.reserve(items.size() + 1);
+  gaps.clear();
+  gaps.reserve(items.size() + 1);
   for (size_t k = 0; k <= items.size(); ++k) {
     if (k > 0 && items[k - 1].edges.leading != ProjectionEdge::None &&
         items[k - 1].edges.trailing != ProjectionEdge::None) {
@@ -363,7 +419,56 @@ std::expected<BodyProjection, ProjectionError> project_indexed_body(
     const std::string_view gap = source.substr(gap_start, gap_end - gap_start);
     if (!all_html_space(gap)) return std::unexpected(ProjectionError::unclaimed_gap(gap_start, gap_end));
     const ProjectionEdge right = k < items.size() ? items[k].next_leading : ProjectionEdge::None;
-    body.gaps.push_back(decide_gap(enclosing_class, left, right, has_inline_item, gap));
+    gaps.push_back(decide_gap(enclosing_class, left, right, has_inline_item, gap));
+  }
+  return {};
+}
+
+// The layout edges of the body's elements, one per element.
+std::vector<ProjectionEdges> body_edges(const ProjectionServices& services,
+                                        const std::vector<TemplateElement>& elements,
+                                        std::optional<std::string_view> enclosing_name) {
+  std::vector<ProjectionEdges> edges = services.analyze_layout(elements, enclosing_name);
+  edges.resize(elements.size());
+  return edges;
+}
+
+std::expected<BodyProjection, ProjectionError> project_indexed_body(
+    const ProjectionServices& services, std::string_view source, const std::vector<TemplateElement>& elements,
+    size_t start, size_t end, std::optional<ProjectionClass> enclosing_class,
+    std::optional<std::string_view> enclosing_name, const CommentIndex& document_comments) {
+  if (auto ok = check_projection_span(source, "body", start, end, std::nullopt); !ok) {
+    return std::unexpected(ok.error());
+  }
+  const std::vector<ProjectionEdges> edges = body_edges(services, elements, enclosing_name);
+
+  // The items go to the body as they are built; `items` orders them.
+  BodyProjection body;
+  body.items.reserve(elements.size());
+  std::vector<PendingItem> items;
+  items.reserve(elements.size());
+  for (size_t i = 0; i < elements.size(); ++i) {
+    auto item = project_element(services, source, elements[i], document_comments);
+    if (!item) return std::unexpected(std::move(item.error()));
+    if (*item) {
+      const auto [item_start, item_end] = element_span(elements[i]);
+      items.push_back({item_start, item_end, edges[i], body.items.size()});
+      body.items.push_back(std::move(**item));
+    }
+  }
+  auto comments = add_body_comments(source, elements, start, end, document_comments, items,
+                                    body.items.size(), [&](const Token& token) {
+                                      body.items.push_back(TemplateCommentItem{token.content});
+                                    });
+  if (!comments) return std::unexpected(std::move(comments.error()));
+  std::vector<GapDecision> gaps;
+  if (auto planned = plan_gaps(source, items, start, end, enclosing_class, gaps); !planned) {
+    return std::unexpected(std::move(planned.error()));
+  }
+  body.gaps.reserve(gaps.size());
+  for (const GapDecision& gap : gaps) {
+    if (gap.structural) body.gaps.emplace_back(StructuralGap{});
+    else body.gaps.emplace_back(ExactText{std::string(gap.text)});
   }
   bool in_order = true;
   for (size_t k = 0; k < items.size(); ++k) in_order = in_order && items[k].index == k;
@@ -376,19 +481,221 @@ std::expected<BodyProjection, ProjectionError> project_indexed_body(
   return body;
 }
 
-}  // namespace
+// A body's items in order and its gaps, as project_indexed_body finds them,
+// without projecting the items.
+struct BodyPlan {
+  std::vector<PendingItem> items;
+  std::vector<GapDecision> gaps;
+};
 
-std::expected<BodyProjection, ProjectionError> project_body(
-    const ProjectionServices& services, std::string_view source, const std::vector<TemplateElement>& elements,
-    size_t start, size_t end, std::optional<ProjectionClass> enclosing_class,
-    std::optional<std::string_view> enclosing_name, const std::vector<Comment>& document_comments) {
+// The plans of the bodies being compared, handed back when a comparison is
+// done so that the next body reuses their lists.
+class PlanPool {
+ public:
+  BodyPlan take() {
+    if (free_.empty()) return {};
+    BodyPlan plan = std::move(free_.back());
+    free_.pop_back();
+    plan.items.clear();
+    plan.gaps.clear();
+    return plan;
+  }
+  void give(BodyPlan plan) { free_.push_back(std::move(plan)); }
+
+ private:
+  std::vector<BodyPlan> free_;
+};
+
+// One side of a lockstep comparison: a body and what projects it.
+struct BodySide {
+  const ProjectionServices& services;
+  std::string_view source;
+  const std::vector<TemplateElement>& elements;
+  size_t start;
+  size_t end;
+  std::optional<ProjectionClass> enclosing_class;
+  std::optional<std::string_view> enclosing_name;
+  const CommentIndex& comments;
+  PlanPool& pool;  // shared by both sides
+};
+
+// Plans the body of `side` into `plan`; false when a check fails.
+bool plan_body(const BodySide& side, BodyPlan& plan) {
+  if (!check_projection_span(side.source, "body", side.start, side.end, std::nullopt)) return false;
+  const std::vector<ProjectionEdges> edges = body_edges(side.services, side.elements, side.enclosing_name);
+  plan.items.reserve(side.elements.size());
+  for (size_t i = 0; i < side.elements.size(); ++i) {
+    const TemplateElement& element = side.elements[i];
+    if (const auto* text = std::get_if<syntax_tree::Text>(&element.variant)) {
+      if (!check_element_token(side.services, side.source, "text", text->token)) return false;
+      if (all_html_space(text->token.content)) continue;
+    }
+    const auto [item_start, item_end] = element_span(element);
+    PendingItem item{item_start, item_end, edges[i], plan.items.size()};
+    item.element = &element;
+    plan.items.push_back(item);
+  }
+  if (!add_body_comments(side.source, side.elements, side.start, side.end, side.comments, plan.items,
+                         plan.items.size(), [](const Token&) {})) {
+    return false;
+  }
+  return plan_gaps(side.source, plan.items, side.start, side.end, side.enclosing_class, plan.gaps)
+      .has_value();
+}
+
+bool bodies_equal(const BodySide& a, const BodySide& b);
+
+bool expressions_equal(const BodySide& a, const syntax_tree::Expr& x, const BodySide& b,
+                       const syntax_tree::Expr& y) {
+  for (const auto& [side, expr] : {std::pair{&a, &x}, std::pair{&b, &y}}) {
+    if (!check_element_token(side->services, side->source, "expression", expr->token) ||
+        !check_element_token(side->services, side->source, "expression value", expr->value)) {
+      return false;
+    }
+  }
+  auto one = project_python_expression_one_line(x.value.content, "template expression");
+  if (!one) return false;
+  // The same text projects the same way.
+  if (x.value.content == y.value.content) return true;
+  auto other = project_python_expression_one_line(y.value.content, "template expression");
+  return other && *one == *other;
+}
+
+bool attributes_equal(const BodySide& a, std::string_view tag_a, const HtmlAttr& x, const BodySide& b,
+                      std::string_view tag_b, const HtmlAttr& y) {
+  if (!attribute_tokens_ok(a.services, a.source, x) || !attribute_tokens_ok(b.services, b.source, y) ||
+      x.key.content != y.key.content || x.kind != y.kind || x.quote_char != y.quote_char ||
+      x.inner_value.has_value() != y.inner_value.has_value()) {
+    return false;
+  }
+  if (!x.inner_value) return true;
+  const AttrValueShape shape = attr_value_shape(tag_a, x);
+  const bool same_text = x.inner_value->content == y.inner_value->content;
+  // A plain value projects as its text.
+  if (shape == AttrValueShape::Exact && attr_value_shape(tag_b, y) == AttrValueShape::Exact) return same_text;
+  auto one = project_attribute(a.services, a.source, tag_a, x);
+  if (!one) return false;
+  // A Python value or a fragment is read from its text alone: the same text
+  // in the same shape projects the same way.
+  if (same_text && shape != AttrValueShape::FillData && attr_value_shape(tag_b, y) == shape) return true;
+  auto other = project_attribute(b.services, b.source, tag_b, y);
+  return other && *one == *other;
+}
+
+bool start_tags_equal(const BodySide& a, const HtmlStartTag& x, const BodySide& b, const HtmlStartTag& y) {
+  if (!attrs_only(x) || !attrs_only(y)) {
+    auto tag_a = project_start_tag(a.services, a.source, x);
+    if (!tag_a) return false;
+    auto tag_b = project_start_tag(b.services, b.source, y);
+    return tag_b && *tag_a == *tag_b;
+  }
+  if (!check_element_token(a.services, a.source, "start tag", x.token) ||
+      !check_element_token(a.services, a.source, "start tag name", x.name) ||
+      !check_element_token(b.services, b.source, "start tag", y.token) ||
+      !check_element_token(b.services, b.source, "start tag name", y.name) ||
+      x.name.content != y.name.content || x.is_self_closing != y.is_self_closing ||
+      x.attrs.size() != y.attrs.size()) {
+    return false;
+  }
+  for (size_t i = 0; i < x.attrs.size(); ++i) {
+    if (!attributes_equal(a, x.name.content, x.attrs[i], b, y.name.content, y.attrs[i])) return false;
+  }
+  return true;
+}
+
+bool nodes_equal(const BodySide& a, const syntax_tree::Node& x, const BodySide& b, const syntax_tree::Node& y) {
+  if (!start_tags_equal(a, x.start_tag(), b, y.start_tag())) return false;
+  const auto* body_a = std::get_if<syntax_tree::Node::WithBody>(&x.variant);
+  const auto* body_b = std::get_if<syntax_tree::Node::WithBody>(&y.variant);
+  if (!body_a || !body_b) return !body_a && !body_b;
+  auto comments_a = check_end_tag(a.services, a.source, body_a->end_tag);
+  auto comments_b = check_end_tag(b.services, b.source, body_b->end_tag);
+  if (!comments_a || !comments_b || comments_a->size() != comments_b->size() ||
+      body_a->end_tag.name.content != body_b->end_tag.name.content ||
+      body_a->end_tag.token.content != body_b->end_tag.token.content) {
+    return false;
+  }
+  for (size_t i = 0; i < comments_a->size(); ++i) {
+    if ((*comments_a)[i]->token.content != (*comments_b)[i]->token.content) return false;
+  }
+  const auto inner = [](const BodySide& side, const syntax_tree::Node::WithBody& node) {
+    const std::string_view name = node.start_tag.name.content;
+    return BodySide{side.services,  side.source, node.body.elements, node.start_tag.token.end_index,
+                    node.end_tag.token.start_index, side.services.tag_layout_class(name), name,
+                    side.comments,  side.pool};
+  };
+  return bodies_equal(inner(a, *body_a), inner(b, *body_b));
+}
+
+bool items_equal(const BodySide& a, const PendingItem& x, const BodySide& b, const PendingItem& y) {
+  if (x.comment || y.comment) return x.comment && y.comment && x.comment->content == y.comment->content;
+  const auto& ex = x.element->variant;
+  const auto& ey = y.element->variant;
+  if (ex.index() != ey.index()) return false;
+  if (const auto* text = std::get_if<syntax_tree::Text>(&ex)) {
+    return text->token.content == std::get<syntax_tree::Text>(ey).token.content;
+  }
+  if (const auto* expr = std::get_if<syntax_tree::Expr>(&ex)) {
+    return expressions_equal(a, *expr, b, std::get<syntax_tree::Expr>(ey));
+  }
+  return nodes_equal(a, std::get<syntax_tree::Node>(ex), b, std::get<syntax_tree::Node>(ey));
+}
+
+bool planned_bodies_equal(const BodySide& a, const BodyPlan& plan_a, const BodySide& b,
+                          const BodyPlan& plan_b) {
+  if (plan_a.items.size() != plan_b.items.size()) return false;
+  for (size_t k = 0; k < plan_a.gaps.size(); ++k) {
+    const GapDecision& x = plan_a.gaps[k];
+    const GapDecision& y = plan_b.gaps[k];
+    if (x.structural != y.structural || (!x.structural && x.text != y.text)) return false;
+  }
+  for (size_t k = 0; k < plan_a.items.size(); ++k) {
+    if (!items_equal(a, plan_a.items[k], b, plan_b.items[k])) return false;
+  }
+  return true;
+}
+
+bool bodies_equal(const BodySide& a, const BodySide& b) {
+  BodyPlan plan_a = a.pool.take();
+  BodyPlan plan_b = a.pool.take();
+  const bool equal = plan_body(a, plan_a) && plan_body(b, plan_b) && planned_bodies_equal(a, plan_a, b, plan_b);
+  a.pool.give(std::move(plan_a));
+  a.pool.give(std::move(plan_b));
+  return equal;
+}
+
+CommentIndex index_comments(const std::vector<Comment>& document_comments) {
   CommentIndex index;
   index.reserve(document_comments.size());
   for (const Comment& comment : document_comments) index.push_back(&comment);
   stable_order(index.begin(), index.end(), [](const Comment* a, const Comment* b) {
     return a->token.start_index < b->token.start_index;
   });
-  return project_indexed_body(services, source, elements, start, end, enclosing_class, enclosing_name, index);
+  return index;
+}
+
+}  // namespace
+
+std::expected<BodyProjection, ProjectionError> project_body(
+    const ProjectionServices& services, std::string_view source, const std::vector<TemplateElement>& elements,
+    size_t start, size_t end, std::optional<ProjectionClass> enclosing_class,
+    std::optional<std::string_view> enclosing_name, const std::vector<Comment>& document_comments) {
+  return project_indexed_body(services, source, elements, start, end, enclosing_class, enclosing_name,
+                              index_comments(document_comments));
+}
+
+bool document_bodies_project_equal(const ProjectionServices& services_a, std::string_view source_a,
+                                   const std::vector<TemplateElement>& elements_a,
+                                   const std::vector<Comment>& comments_a,
+                                   const ProjectionServices& services_b, std::string_view source_b,
+                                   const std::vector<TemplateElement>& elements_b,
+                                   const std::vector<Comment>& comments_b) {
+  const CommentIndex index_a = index_comments(comments_a);
+  const CommentIndex index_b = index_comments(comments_b);
+  PlanPool pool;
+  return bodies_equal(
+      BodySide{services_a, source_a, elements_a, 0, source_a.size(), std::nullopt, std::nullopt, index_a, pool},
+      BodySide{services_b, source_b, elements_b, 0, source_b.size(), std::nullopt, std::nullopt, index_b, pool});
 }
 
 }  // namespace dravo::formatter

@@ -83,6 +83,17 @@ std::expected<BodyProjection, ProjectionError> project_body(
     std::optional<ProjectionClass> enclosing_class, std::optional<std::string_view> enclosing_name,
     const std::vector<syntax_tree::Comment>& document_comments);
 
+// Whether the bodies of two whole documents project alike, each without a
+// failure: what projecting both with project_body and comparing them tells,
+// worked out item by item without building either projection. False when
+// they differ or when either fails.
+bool document_bodies_project_equal(const ProjectionServices& services_a, std::string_view source_a,
+                                   const std::vector<syntax_tree::TemplateElement>& elements_a,
+                                   const std::vector<syntax_tree::Comment>& comments_a,
+                                   const ProjectionServices& services_b, std::string_view source_b,
+                                   const std::vector<syntax_tree::TemplateElement>& elements_b,
+                                   const std::vector<syntax_tree::Comment>& comments_b);
+
 }  // namespace dravo::formatter
 
 #endif  // DRAVO_FORMATTER_PROJECTION_BUILDERS_H_

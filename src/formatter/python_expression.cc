@@ -1,6 +1,7 @@
 #include "formatter/python_expression.h"
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 
 #include "formatter/python_formatter.h"
@@ -162,12 +163,23 @@ PythonFormatMemo::PythonFormatMemo() : outer_(current_memo) { current_memo = thi
 PythonFormatMemo::~PythonFormatMemo() { current_memo = outer_; }
 PythonFormatMemo* PythonFormatMemo::current() { return current_memo; }
 
-std::string PythonFormatMemo::key(std::string_view text, size_t budget, std::string_view newline) {
-  std::string key(text);
-  key += '\0';
-  key += std::to_string(budget);
-  key += newline;
-  return key;
+std::string_view PythonFormatMemo::buffered_key(std::string_view text, size_t budget,
+                                                std::string_view newline) {
+  char digits[24];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, budget);
+  (void)error;  // the buffer holds any size_t
+  key_buffer_.assign(text);
+  key_buffer_ += '\0';
+  key_buffer_.append(digits, end);
+  key_buffer_ += newline;
+  return key_buffer_;
+}
+
+std::string_view PythonFormatMemo::buffered_key(std::string_view label, std::string_view text) {
+  key_buffer_.assign(label);
+  key_buffer_ += '\0';
+  key_buffer_ += text;
+  return key_buffer_;
 }
 
 std::expected<std::string, FormatError> format_python_expression(std::string_view expression,
@@ -175,7 +187,7 @@ std::expected<std::string, FormatError> format_python_expression(std::string_vie
                                                                  std::string_view newline) {
   PythonFormatMemo* memo = PythonFormatMemo::current();
   if (!memo) return format_expression_once(expression, budget, newline);
-  return memo->expressions.remember(PythonFormatMemo::key(expression, budget, newline),
+  return memo->expressions.remember(memo->buffered_key(expression, budget, newline),
                                     [&] { return format_expression_once(expression, budget, newline); });
 }
 
@@ -185,7 +197,7 @@ std::expected<std::string, FormatError> format_python_expression(std::string_vie
                                                                  std::string_view newline) {
   PythonFormatMemo* memo = PythonFormatMemo::current();
   if (!memo) return format_expression_once(expression, budget, newline, &parsed);
-  return memo->expressions.remember(PythonFormatMemo::key(expression, budget, newline), [&] {
+  return memo->expressions.remember(memo->buffered_key(expression, budget, newline), [&] {
     return format_expression_once(expression, budget, newline, &parsed);
   });
 }

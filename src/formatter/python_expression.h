@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 
@@ -53,16 +54,19 @@ template <typename Answer>
 class RecentAnswers {
  public:
   explicit RecentAnswers(size_t capacity) : capacity_(capacity) {}
-  const Answer* find(const std::string& key) const {
+  const Answer* find(std::string_view key) const {
     const auto it = answers_.find(key);
     return it == answers_.end() ? nullptr : &it->second;
   }
-  // The answer kept for `key`, or `compute()`'s, which is then kept.
+  // The answer kept for `key`, or `compute()`'s, which is then kept. The
+  // key is copied before `compute` runs, so it may lie in a buffer that
+  // `compute` fills again.
   template <typename F>
-  Answer remember(std::string key, F&& compute) {
+  Answer remember(std::string_view key, F&& compute) {
     if (const Answer* known = find(key)) return *known;
+    std::string owned(key);
     Answer answer = compute();
-    keep(std::move(key), answer);
+    keep(std::move(owned), answer);
     return answer;
   }
   void keep(std::string key, Answer answer) {
@@ -74,8 +78,13 @@ class RecentAnswers {
   }
 
  private:
+  // Looks keys up by view, without a copy.
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+  };
   size_t capacity_;
-  std::unordered_map<std::string, Answer> answers_;
+  std::unordered_map<std::string, Answer, KeyHash, std::equal_to<>> answers_;
   std::deque<std::string> order_;
 };
 
@@ -93,8 +102,11 @@ class PythonFormatMemo {
   PythonFormatMemo& operator=(const PythonFormatMemo&) = delete;
 
   static PythonFormatMemo* current();
-  // The key of one question: the text, the width and the newline.
-  static std::string key(std::string_view text, size_t budget, std::string_view newline);
+  // The key of one question, the text, the width and the newline, written
+  // into this memo's key buffer, which the next key written there replaces.
+  std::string_view buffered_key(std::string_view text, size_t budget, std::string_view newline);
+  // A key of a label and a text, written into the same buffer.
+  std::string_view buffered_key(std::string_view label, std::string_view text);
 
   RecentAnswers<std::expected<std::string, FormatError>> expressions{kEntries};
   RecentAnswers<std::expected<std::optional<std::string>, FormatError>> clauses{kEntries};
@@ -113,6 +125,7 @@ class PythonFormatMemo {
 
  private:
   static constexpr size_t kEntries = 4096;
+  std::string key_buffer_;
   PythonFormatMemo* outer_;
 };
 

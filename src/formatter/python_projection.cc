@@ -79,11 +79,8 @@ std::expected<AttrValueProjection, ProjectionError> project_python_expression(st
                                                                               std::string_view label) {
   PythonFormatMemo* memo = PythonFormatMemo::current();
   if (!memo) return project_once(text, label);
-  if (const PythonValue* known = memo->parsed_projections.find(std::string(text))) return *known;
-  std::string key(label);
-  key += '\0';
-  key += text;
-  return memo->projections.remember(std::move(key), [&] { return project_once(text, label); });
+  if (const PythonValue* known = memo->parsed_projections.find(text)) return *known;
+  return memo->projections.remember(memo->buffered_key(label, text), [&] { return project_once(text, label); });
 }
 
 std::expected<std::string, ProjectionError> project_python_expression_one_line(std::string_view text,
@@ -95,10 +92,7 @@ std::expected<std::string, ProjectionError> project_python_expression_one_line(s
   };
   PythonFormatMemo* memo = PythonFormatMemo::current();
   if (!memo) return dump();
-  std::string key(label);
-  key += '\0';
-  key += text;
-  return memo->projection_dumps.remember(std::move(key), dump);
+  return memo->projection_dumps.remember(memo->buffered_key(label, text), dump);
 }
 
 PythonValue project_parsed_python(std::string_view text, const ps::ParsedExpression& parsed) {

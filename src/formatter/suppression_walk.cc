@@ -115,14 +115,16 @@ std::expected<void, FormatError> associate_comment(SourceModel& model, const Com
 std::vector<const Comment*> collect_scope_comments(const std::vector<TemplateElement>& elements,
                                                    const std::vector<const Comment*>& comments,
                                                    uint32_t start, uint32_t end) {
+  auto first = std::lower_bound(comments.begin(), comments.end(), start,
+                                [](const Comment* c, uint32_t at) { return c->token.start_index < at; });
+  // Most bodies hold no comment: their element spans need not be listed.
+  if (first == comments.end() || (*first)->token.start_index >= end) return {};
   std::vector<Span> spans;
   spans.reserve(elements.size());
   for (const TemplateElement& element : elements) spans.push_back(element_span(element));
   stable_order(spans.begin(), spans.end(),
                    [](const Span& a, const Span& b) { return a.start < b.start; });
 
-  auto first = std::lower_bound(comments.begin(), comments.end(), start,
-                                [](const Comment* c, uint32_t at) { return c->token.start_index < at; });
   std::vector<const Comment*> found;
   std::set<std::pair<size_t, size_t>> seen;
   for (auto it = first; it != comments.end() && (*it)->token.start_index < end; ++it) {
@@ -147,13 +149,18 @@ std::expected<BodySuppression, FormatError> suppress_body(
     std::string_view nested, const std::vector<TemplateElement>& elements,
     const std::vector<const Comment*>& body_comments, uint32_t start, uint32_t end, uint32_t base,
     bool enabled, std::vector<ProtectedRange>& protected_ranges) {
+  BodySuppression result;
+  // Without comments an enabled body stays enabled and protects nothing.
+  if (enabled && body_comments.empty()) {
+    result.element_enabled.assign(elements.size(), true);
+    return result;
+  }
   std::vector<Entry> entries;
   entries.reserve(elements.size() + body_comments.size());
   for (size_t i = 0; i < elements.size(); ++i) entries.push_back({element_span(elements[i]), i});
   for (const Comment* comment : body_comments) entries.push_back({token_span(comment->token), 0, comment});
   sort_entries(entries);
 
-  BodySuppression result;
   result.element_enabled.assign(elements.size(), true);
   uint32_t previous = start;
   for (size_t k = 0; k < entries.size(); ++k) {
@@ -195,6 +202,7 @@ std::expected<BodySuppression, FormatError> suppress_body(
 std::expected<void, FormatError> associate_body_comments(
     SourceModel& model, std::string_view nested, const std::vector<TemplateElement>& elements,
     const std::vector<const Comment*>& body_comments, Span body, uint32_t base) {
+  if (body_comments.empty()) return {};
   const std::vector<Span> significant = significant_spans(elements, nested);
   const Span scope = shifted(body, base);
   for (const Comment* comment : body_comments) {

@@ -119,14 +119,10 @@ std::expected<DocumentProjection, ProjectionError> build_document_projection(std
 
 namespace {
 
-std::expected<DocumentProjection, ProjectionError> project_document(
-    std::string_view text, const FormatMemo::Tree& tree, LayoutCache* layouts,
-    bool tokens_checked) {
-  if (!tree) return std::unexpected(ProjectionError::parse(tree.error().display_text()));
-  DocumentProjection projection;
-  // The bodies of this tree take the records kept beside it; a template
-  // attribute's fragment is a tree of its own and goes through the shared
-  // services.
+// The services projecting a tree whose bodies take the records kept beside
+// it; a template attribute's fragment is a tree of its own and goes through
+// the shared services.
+std::optional<ProjectionServices> tree_services(LayoutCache* layouts, bool tokens_checked) {
   std::optional<ProjectionServices> own;
   if (layouts || tokens_checked) {
     own = projection_services();
@@ -138,6 +134,15 @@ std::expected<DocumentProjection, ProjectionError> project_document(
       return projection_edges(layouts->records(elements, parent));
     };
   }
+  return own;
+}
+
+std::expected<DocumentProjection, ProjectionError> project_document(
+    std::string_view text, const FormatMemo::Tree& tree, LayoutCache* layouts,
+    bool tokens_checked) {
+  if (!tree) return std::unexpected(ProjectionError::parse(tree.error().display_text()));
+  DocumentProjection projection;
+  const std::optional<ProjectionServices> own = tree_services(layouts, tokens_checked);
   auto body = project_body(own ? *own : projection_services(), text, tree->elements, 0, text.size(),
                            std::nullopt, std::nullopt, tree->comments);
   if (!body) return std::unexpected(std::move(body).error());
@@ -149,6 +154,24 @@ std::expected<DocumentProjection, ProjectionError> project_document(
 }
 
 }  // namespace
+
+bool projections_agree(std::string_view a, std::string_view b, FormatMemo& memo) {
+  const auto tree_a = memo.parse(a);
+  const auto tree_b = memo.parse(b);
+  if (!*tree_a || !*tree_b) return false;
+  const std::optional<ProjectionServices> own_a =
+      tree_services(memo.layouts(a, **tree_a), memo.modelled(a, **tree_a));
+  const std::optional<ProjectionServices> own_b =
+      tree_services(memo.layouts(b, **tree_b), memo.modelled(b, **tree_b));
+  if (!document_bodies_project_equal(own_a ? *own_a : projection_services(), a, (*tree_a)->elements,
+                                     (*tree_a)->comments, own_b ? *own_b : projection_services(), b,
+                                     (*tree_b)->elements, (*tree_b)->comments)) {
+    return false;
+  }
+  auto comments_a = project_comments(a, (*tree_a)->comments);
+  auto comments_b = project_comments(b, (*tree_b)->comments);
+  return comments_a && comments_b && *comments_a == *comments_b;
+}
 
 bool document_projections_equal(const DocumentProjection& a, const DocumentProjection& b) {
   return a.body.items == b.body.items && a.body.gaps == b.body.gaps && a.comments == b.comments;
@@ -179,8 +202,9 @@ std::expected<std::string, FormatError> format_and_verify(std::string_view text)
           "formatted template does not match the deterministic structural edit plan"));
     }
   }
-  // 3. Structural contract.
-  {
+  // 3. Structural contract. Projections that agree item by item need not
+  // be built; anything else is worked out in full for its message.
+  if (output == text || !projections_agree(text, output, memo)) {
     auto before = build_document_projection(text, memo);
     if (!before) return std::unexpected(contract_failure(before.error()));
     // An input that was already formatted projects as itself.

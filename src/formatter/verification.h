@@ -32,6 +32,11 @@ std::expected<DocumentProjection, ProjectionError> build_document_projection(std
 
 bool document_projections_equal(const DocumentProjection& a, const DocumentProjection& b);
 
+// Whether `a` and `b` both project without failure and alike, parsing
+// through `memo`: what building both projections and comparing them tells,
+// found item by item without building the projections of their bodies.
+bool projections_agree(std::string_view a, std::string_view b, FormatMemo& memo);
+
 }  // namespace dravo::formatter
 
 #endif  // DRAVO_FORMATTER_VERIFICATION_H_

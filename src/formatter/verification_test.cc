@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "formatter/format_memo.h"
 #include "formatter/format_passes.h"
 
 namespace dravo::formatter {
@@ -38,6 +41,43 @@ TEST(DocumentProjection, CommentKindsAndOrder) {
   };
   EXPECT_EQ(p.comments, expected);
   EXPECT_EQ(project("{{ x # note\n}}").comments, project("{{ x  #note   \n}}").comments);
+}
+
+// Comparing item by item answers as building both projections does.
+TEST(DocumentProjection, AgreementWithoutBuildingMatchesTheBuiltProjections) {
+  const std::vector<std::pair<std::string, std::string>> pairs = {
+      {"<div><p>a</p>{# c #}<p>b</p></div>", "<div>\n  <p>a</p>\n  {# c #}\n  <p>b</p>\n</div>"},
+      {"<div  a = \"1\"   b></div>", "<div a=\"1\" b></div>"},
+      {"<div a=\"1\"></div>", "<div a='1'></div>"},
+      {"<div a=\"1\"></div>", "<div a=\"2\"></div>"},
+      {"<div a=\"1\" b></div>", "<div b a=\"1\"></div>"},
+      {"<div :a=\"x+1\"></div>", "<div :a=\"x + 1\"></div>"},
+      {"<div :a=\"x+1\"></div>", "<div :a=\"x - 1\"></div>"},
+      {"<ul><li d-for=\"x in xs\">{{x}}</li></ul>", "<ul>\n  <li d-for=\"x  in  xs\">{{ x }}</li>\n</ul>"},
+      {"<ul><li d-for=\"x in xs\"></li></ul>", "<ul><li d-for=\"y in xs\"></li></ul>"},
+      {"<div>{# c #}</div>", "<div>{# d #}</div>"},
+      {"<span>a b</span>", "<span>a  b</span>"},
+      {"<p>a</p>", "<p>a</p><p>a</p>"},
+      {"<p>a</p>", "<p>a</p>\n"},
+      {"<div/>", "<div></div>"},
+      {"<pre> a</pre>", "<pre>a</pre>"},
+      {"<div {# c #} a=\"1\"></div>", "<div a=\"1\" {# c #}></div>"},
+      {"<div></div {# c #}>", "<div></div  {# c #}>"},
+      {"<p>{{ x  # note\n}}</p>", "<p>{{ x # other\n}}</p>"},
+      {"<b>a</b><i>b</i>", "<b>a</b>\n<i>b</i>"},
+      {"<div>", "<div></div>"},
+      {"<d-card d-header='<><h3>{{ t }}</h3></>'></d-card>", "<d-card  d-header='<><h3>{{ t }}</h3></>'>\n</d-card>"},
+      {"<d-card d-header='<><h3>{{ t }}</h3></>'></d-card>", "<d-card d-header='<><h4>{{ t }}</h4></>'></d-card>"},
+      {"<p :a=\"f(x)\">{{ f(x) }}</p>", "<p  :a=\"f(x)\">{{ f(x) }}</p>"},
+      {"<p :a=\"f(x)\">{{ f(x) }}</p>", "<p :a=\"f(x)\">{{ f(y) }}</p>"},
+  };
+  for (const auto& [a, b] : pairs) {
+    auto built_a = build_document_projection(a);
+    auto built_b = build_document_projection(b);
+    const bool built = built_a && built_b && document_projections_equal(*built_a, *built_b);
+    FormatMemo memo;
+    EXPECT_EQ(projections_agree(a, b, memo), built) << a << " | " << b;
+  }
 }
 
 TEST(DocumentProjection, ParseFailure) {
