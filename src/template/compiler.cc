@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -33,7 +34,6 @@ using syntax_tree::Template;
 using syntax_tree::TemplateElement;
 using syntax_tree::Token;
 using template_parser::is_component_keyword_tag;
-using template_parser::is_control_flow_tag;
 using template_parser::is_d_is_attribute;
 using template_parser::is_element_tag;
 using template_parser::is_is_attribute;
@@ -225,32 +225,50 @@ void rename(WorkNode& work, std::string name) {
 
 // --- phase 1: control-flow attributes become control-flow tags -------------------
 
-// Which control-flow directive an attribute key names, if any.
-enum class Directive { kNone, kIf, kFor };
+// Names are compared inline: the compile tests every tag and attribute name
+// against a few constants.
+[[gnu::always_inline]] inline bool same_text(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), b.size()) == 0;
+}
 
-Directive directive_of(std::string_view key) {
-  if (!key.starts_with("d-")) return Directive::kNone;  // Most attributes: one test.
-  if (key == "d-if" || key == "d-elif" || key == "d-else") return Directive::kIf;
-  if (key == "d-for" || key == "d-empty") return Directive::kFor;
-  return Directive::kNone;
+// The control-flow directives by number: the if group, then the for group.
+// The tags they stand for have the same names.
+constexpr std::size_t kDirectiveCount = template_parser::kIfGroup.size() +
+                                        template_parser::kForGroup.size();
+
+constexpr std::string_view directive_key(std::size_t directive) {
+  const std::size_t ifs = template_parser::kIfGroup.size();
+  return directive < ifs ? template_parser::kIfGroup[directive]
+                         : template_parser::kForGroup[directive - ifs];
+}
+
+bool is_if_directive(std::size_t directive) {
+  return directive < template_parser::kIfGroup.size();
+}
+
+// The number of the directive that `key` names, or kDirectiveCount.
+std::size_t directive_number(std::string_view key) {
+  if (!key.starts_with("d-")) return kDirectiveCount;  // Most names: one test.
+  for (std::size_t directive = 0; directive < kDirectiveCount; ++directive) {
+    if (same_text(key, directive_key(directive))) return directive;
+  }
+  return kDirectiveCount;
 }
 
 // The first kept attribute of the if group, else the first of the for group.
 std::optional<std::size_t> directive_index(const AttributeList& attrs) {
   std::optional<std::size_t> first_for;
   for (std::size_t i = 0; i < attrs.all().size(); ++i) {
-    const Directive directive = directive_of(attrs.all()[i].key.content);
-    if (directive == Directive::kNone || !attrs.kept(i)) continue;
-    if (directive == Directive::kIf) return i;
+    const std::size_t directive = directive_number(attrs.all()[i].key.content);
+    if (directive == kDirectiveCount || !attrs.kept(i)) continue;
+    if (is_if_directive(directive)) return i;
     if (!first_for) first_for = i;
   }
   return first_for;
 }
 
-// Control-flow and other built-in tags all start with "d-": plain HTML
-// elements, most of a page, need no other test.
 bool is_builtin_control_flow_tag(std::string_view name) {
-  return name.starts_with("d-") && is_control_flow_tag(name);
+  return directive_number(name) != kDirectiveCount;
 }
 
 // The name of the node as the compile sees it: the tag that its control-flow
@@ -267,13 +285,13 @@ std::string_view desugared_name(const Node& node) {
 
 // The name under which the tag that the directive `key` stands for carries
 // the directive's value: none, or the tag's one allowed attribute.
-[[gnu::noinline]] std::unexpected<CompileError> unexpected_rules(const std::string& key,
+[[gnu::noinline]] std::unexpected<CompileError> unexpected_rules(std::string_view key,
                                                                  std::string_view fault) {
-  return value_error("Unexpected TagRules for control flow tag '" + key + "': " +
+  return value_error("Unexpected TagRules for control flow tag '" + std::string(key) + "': " +
                      std::string(fault));
 }
 
-CompileResult<std::optional<std::string_view>> wrapper_attribute_name(const std::string& key) {
+CompileResult<std::optional<std::string_view>> look_up_wrapper_attribute(std::string_view key) {
   const syntax_tree::TagRules* rules = template_parser::builtin_tag_rules(key);
   if (rules == nullptr) return unexpected_rules(key, "not found in rules");
   if (!rules->allowed_attrs) return unexpected_rules(key, "allows any attributes");
@@ -285,6 +303,20 @@ CompileResult<std::optional<std::string_view>> wrapper_attribute_name(const std:
   return std::optional<std::string_view>(groups.front().front());
 }
 
+// The same, looked up once per directive: the built-in rules never change.
+const CompileResult<std::optional<std::string_view>>& wrapper_attribute_name(
+    std::size_t directive) {
+  using Answers = std::array<CompileResult<std::optional<std::string_view>>, kDirectiveCount>;
+  static const Answers answers = [] {
+    Answers looked_up;
+    for (std::size_t d = 0; d < kDirectiveCount; ++d) {
+      looked_up[d] = look_up_wrapper_attribute(directive_key(d));
+    }
+    return looked_up;
+  }();
+  return answers[directive];
+}
+
 // Wraps a node that carries a control-flow attribute into the tag that the
 // attribute stands for: <li d-for="x in xs"> becomes
 // <d-for each="x in xs"><li></li></d-for>, spanning the same source range.
@@ -294,7 +326,8 @@ CompileResult<std::optional<std::string_view>> wrapper_attribute_name(const std:
                                                                   WrappedNodes& wrapped) {
   const HtmlAttr& directive = work.attrs.all()[index];
   const std::string& key = directive.key.content;
-  DRAVO_COMPILE_ASSIGN(std::optional<std::string_view> attribute, wrapper_attribute_name(key));
+  DRAVO_COMPILE_ASSIGN(std::optional<std::string_view> attribute,
+                       wrapper_attribute_name(directive_number(key)));
   WorkNode* const inner = wrapped.make(std::move(work));
   inner->attrs.remove(index);
   inner->used.taken_off.push_back(&directive);
@@ -431,8 +464,8 @@ void drop_body(WorkNode& work) {
 // --- control-flow chains --------------------------------------------------------------------
 
 bool is_follower(std::string_view name, bool is_for) {
-  if (is_for) return name == "d-empty";
-  return name == "d-elif" || name == "d-else";
+  if (is_for) return same_text(name, "d-empty");
+  return same_text(name, "d-elif") || same_text(name, "d-else");
 }
 
 // The elements of `rest` (those after a chain's head) that the chain takes:
@@ -590,11 +623,10 @@ class Compiler {
                                                       std::size_t& taken) {
     const std::string_view name = work.name;
     if (!name.starts_with("d-")) return compile_html_element(work);
-    if (name == "d-slot" || name == "d-fill") {
-      return compile_slot_node(work, name == "d-slot" ? "SlotNode" : "FillNode");
-    }
-    if (name == "d-for" || name == "d-if") return compile_chain(work, rest, taken);
-    if (name == "d-raw") {
+    if (same_text(name, "d-slot")) return compile_slot_node(work, "SlotNode");
+    if (same_text(name, "d-fill")) return compile_slot_node(work, "FillNode");
+    if (same_text(name, "d-for") || same_text(name, "d-if")) return compile_chain(work, rest, taken);
+    if (same_text(name, "d-raw")) {
       write_raw_text(work);
       return {};
     }
