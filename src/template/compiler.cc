@@ -73,11 +73,11 @@ std::size_t element_end(const TemplateElement& element) {
 }
 
 // About how many bytes the compiled list of `tree` takes: a few times its
-// source (about 3x for a page of markup), bounded, since the offsets of a
-// tree built by hand need not be true. Making the room once saves copying
-// the output as it grows.
+// source (about 3x for a page of markup). Making the room once saves copying
+// the output as it grows. Bounded to a few megabytes, since the offsets of a
+// tree built by hand need not be true; a larger output grows from there.
 std::size_t expected_output_size(const Template& tree) {
-  constexpr std::size_t kMaxSource = std::size_t{16} << 20;
+  constexpr std::size_t kMaxSource = std::size_t{1} << 20;
   const std::size_t source = tree.elements.empty() ? 0 : element_end(tree.elements.back());
   return 4 * std::min(source, kMaxSource) + 256;
 }
