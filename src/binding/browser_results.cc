@@ -59,41 +59,53 @@ class NameStrings {
   NameStrings(const NameStrings&) = delete;
   NameStrings& operator=(const NameStrings&) = delete;
   ~NameStrings() {
-    for (size_t i = 0; i < used_; ++i) Py_DECREF(slots_[i].second);
+    for (size_t i = 0; i < used_; ++i) Py_DECREF(slots_[i].text);
   }
 
-  // A new reference to the str of `name`.
-  PyResult<Ref> get(std::string_view name) {
+  // A new reference to the str of `name`, or null with the Python error set.
+  PyObject* get(std::string_view name) {
     for (size_t i = 0; i < used_; ++i) {
-      if (slots_[i].first == name) return Ref::borrow(slots_[i].second);
+      const Slot& slot = slots_[i];
+      if (slot.size == name.size() && std::memcmp(slot.data, name.data(), name.size()) == 0) {
+        return Py_NewRef(slot.text);
+      }
     }
-    DRAVO_ASSIGN_OR_RETURN(Ref text, SharedNameStrings::get(name));
-    if (used_ < kSlots) {
-      Py_INCREF(text.get());
-      slots_[used_++] = {name, text.get()};
-    }
+    PyResult<Ref> made = SharedNameStrings::get(name);
+    if (!made) return nullptr;
+    PyObject* text = made->release();
+    if (used_ < kSlots) slots_[used_++] = {name.data(), name.size(), Py_NewRef(text)};
     return text;
   }
 
  private:
   static constexpr size_t kSlots = 16;
-  std::array<std::pair<std::string_view, PyObject*>, kSlots> slots_{};
+  // Only the first used_ slots are ever read, so the rest stay unwritten.
+  struct Slot {
+    const char* data;
+    size_t size;
+    PyObject* text;
+  };
+  Slot slots_[kSlots];
   size_t used_ = 0;
 };
 
-PyResult<Ref> py_u32(uint32_t value) { return checked(PyLong_FromUnsignedLong(value)); }
-
-// (name, start, end)
-PyResult<Ref> py_name_range(NameStrings& names, std::string_view name, uint32_t start, uint32_t end) {
-  DRAVO_ASSIGN_OR_RETURN(Ref text, names.get(name));
-  DRAVO_ASSIGN_OR_RETURN(Ref py_start, py_u32(start));
-  DRAVO_ASSIGN_OR_RETURN(Ref py_end, py_u32(end));
-  PyObject* tuple = PyTuple_New(3);
-  if (!tuple) return fetch_error();
-  PyTuple_SET_ITEM(tuple, 0, text.release());
-  PyTuple_SET_ITEM(tuple, 1, py_start.release());
-  PyTuple_SET_ITEM(tuple, 2, py_end.release());
-  return Ref::steal(tuple);
+// (name, start, end), or null with the Python error set.
+PyObject* py_name_range(NameStrings& names, std::string_view name, uint32_t start, uint32_t end) {
+  PyObject* text = names.get(name);
+  if (!text) return nullptr;
+  PyObject* py_start = PyLong_FromUnsignedLong(start);
+  PyObject* py_end = py_start ? PyLong_FromUnsignedLong(end) : nullptr;
+  PyObject* tuple = py_end ? PyTuple_New(3) : nullptr;
+  if (!tuple) {
+    Py_DECREF(text);
+    Py_XDECREF(py_start);
+    Py_XDECREF(py_end);
+    return nullptr;
+  }
+  PyTuple_SET_ITEM(tuple, 0, text);
+  PyTuple_SET_ITEM(tuple, 1, py_start);
+  PyTuple_SET_ITEM(tuple, 2, py_end);
+  return tuple;
 }
 
 // [(name, start, end), ...] of items with .name, .start and .end.
@@ -104,8 +116,9 @@ PyResult<Ref> py_ranges_of(std::span<const Item> ranges) {
   NameStrings names;
   for (size_t i = 0; i < ranges.size(); ++i) {
     const Item& item = ranges[i];
-    DRAVO_ASSIGN_OR_RETURN(Ref tuple, py_name_range(names, item.name, item.start, item.end));
-    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), tuple.release());
+    PyObject* tuple = py_name_range(names, item.name, item.start, item.end);
+    if (!tuple) return fetch_error();
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), tuple);
   }
   return list;
 }

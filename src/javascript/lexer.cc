@@ -259,6 +259,44 @@ bool Lexer::skip_space_and_comments() {
 }
 
 void Lexer::next(Token& t) {
+  // Most tokens are a name of ASCII characters or a punctuator of one
+  // character, after one space or none: they are scanned here, in a
+  // function small enough to need few saved registers, and everything else
+  // by next_general().
+  const char* text = src_.data();
+  const size_t size = src_.size();
+  size_t pos = pos_;
+  if (pos < size && text[pos] == ' ') ++pos;
+  if (pos < size) {
+    uint8_t c = static_cast<uint8_t>(text[pos]);
+    if (TokenType single = kSingleTokens[c]; single != TokenType::Eof) {
+      t = Token{};
+      t.type = single;
+      t.start = static_cast<uint32_t>(pos);
+      t.end = static_cast<uint32_t>(pos + 1);
+      pos_ = static_cast<uint32_t>(pos + 1);
+      return;
+    }
+    if (is_ascii_name_char(static_cast<char>(c)) && !is_digit(c)) {
+      size_t at = pos + 1;
+      while (at < size && is_ascii_name_char(text[at])) ++at;
+      if (at >= size || (text[at] != '\\' && static_cast<uint8_t>(text[at]) < 0x80)) {
+        std::string_view value(text + pos, at - pos);
+        t = Token{};
+        t.type = TokenType::Name;
+        t.keyword = keyword_of(value);
+        t.start = static_cast<uint32_t>(pos);
+        t.end = static_cast<uint32_t>(at);
+        t.value = value;
+        pos_ = static_cast<uint32_t>(at);
+        return;
+      }
+    }
+  }
+  next_general(t);
+}
+
+void Lexer::next_general(Token& t) {
   // The position and the text are kept in locals: a store to the token
   // might change pos_ as far as the compiler knows (both are uint32_t), so
   // every use of the members would be loaded again.
