@@ -89,10 +89,9 @@ class NameStrings {
   size_t used_ = 0;
 };
 
-// (name, start, end), or null with the Python error set.
-PyObject* py_name_range(NameStrings& names, std::string_view name, uint32_t start, uint32_t end) {
-  PyObject* text = names.get(name);
-  if (!text) return nullptr;
+// (name, start, end), or null with the Python error set. Takes over the
+// reference to `text`.
+PyObject* py_name_range(PyObject* text, uint32_t start, uint32_t end) {
   PyObject* py_start = PyLong_FromUnsignedLong(start);
   PyObject* py_end = py_start ? PyLong_FromUnsignedLong(end) : nullptr;
   PyObject* tuple = py_end ? PyTuple_New(3) : nullptr;
@@ -108,15 +107,65 @@ PyObject* py_name_range(NameStrings& names, std::string_view name, uint32_t star
   return tuple;
 }
 
+// The (name, start, end) tuples of recently reported references, shared by
+// every call: the snippets of a site are analysed again on every request
+// and report the same names at the same offsets. A tuple of a str and two
+// ints is immutable, so handing out the same one changes no result. An
+// entry holds its tuple, and the tuple its str, so a str found in an entry
+// is that very object. Direct-mapped by the str and the offsets: a new
+// tuple takes the place of the older one in its slot, so the cache holds at
+// most kSlots tuples. Only touched with the GIL held, so calls in turn on
+// several threads see it whole.
+class SharedNameRanges {
+ public:
+  // A new reference to (text, start, end), or null with the Python error
+  // set. Takes over the reference to `text`.
+  static PyObject* get(PyObject* text, uint32_t start, uint32_t end) {
+    uint64_t key = (reinterpret_cast<uintptr_t>(text) >> 4) ^ (uint64_t{start} << 32 | end);
+    key *= 0x9E3779B97F4A7C15ull;
+    Slot& slot = slots_[key >> (64 - kSlotBits)];
+    if (slot.tuple && slot.text == text && slot.start == start && slot.end == end) {
+      Py_DECREF(text);
+      return Py_NewRef(slot.tuple);
+    }
+    PyObject* tuple = py_name_range(text, start, end);
+    if (!tuple) return nullptr;
+    PyObject* older = slot.tuple;
+    slot = {Py_NewRef(tuple), text, start, end};
+    Py_XDECREF(older);
+    return tuple;
+  }
+
+ private:
+  static constexpr unsigned kSlotBits = 9;
+  static constexpr size_t kSlots = size_t{1} << kSlotBits;
+  struct Slot {
+    PyObject* tuple;
+    PyObject* text;  // the tuple's first item
+    uint32_t start;
+    uint32_t end;
+  };
+  static inline Slot slots_[kSlots] = {};
+};
+
+// Results of at most this many references share their tuples through
+// SharedNameRanges: snippets, which are analysed again and again. A large
+// module's references would only push each other out.
+constexpr size_t kSharedRangesUpTo = 64;
+
 // [(name, start, end), ...] of items with .name, .start and .end.
 template <typename Item>
 PyResult<Ref> py_ranges_of(std::span<const Item> ranges) {
   Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(ranges.size())));
   if (!list) return fetch_error();
   NameStrings names;
+  bool shared = ranges.size() <= kSharedRangesUpTo;
   for (size_t i = 0; i < ranges.size(); ++i) {
     const Item& item = ranges[i];
-    PyObject* tuple = py_name_range(names, item.name, item.start, item.end);
+    PyObject* text = names.get(item.name);
+    if (!text) return fetch_error();
+    PyObject* tuple = shared ? SharedNameRanges::get(text, item.start, item.end)
+                             : py_name_range(text, item.start, item.end);
     if (!tuple) return fetch_error();
     PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), tuple);
   }
