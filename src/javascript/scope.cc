@@ -607,8 +607,10 @@ class ScopeBuilder {
 
 std::expected<ScopeAnalysis, SyntaxError> analyze_scopes(const Node& program, const ScopeOptions& options) {
   if (program.type != NodeType::Program) return std::unexpected(SyntaxError{"Not a program", program.start, program.end});
-  ScopeAnalysis analysis(options.arena);
-  ScopeBuilder(analysis, options).run(program);
+  // Built in place in the result: an analysis holds a dozen lists, and
+  // moving them out would cost a short snippet more than its scopes.
+  std::expected<ScopeAnalysis, SyntaxError> analysis(std::in_place, options.arena);
+  ScopeBuilder(*analysis, options).run(program);
   return analysis;
 }
 
