@@ -61,6 +61,15 @@ constexpr auto kSingleTokens = [] {
   return table;
 }();
 
+// The bytes that start a punctuator of one or more characters, other than
+// '/' (which may start a comment) and those of kSingleTokens; a '.' before
+// a digit starts a number instead.
+constexpr auto kOperatorStarts = [] {
+  std::array<bool, 256> table{};
+  for (char c : std::string_view("=!+-*%<>&|^?.")) table[static_cast<uint8_t>(c)] = true;
+  return table;
+}();
+
 // Combines a low surrogate with a high surrogate that an escape wrote just
 // before it, so "\uD83D\uDE00" becomes one character. Source text is
 // well-formed UTF-8, so an encoded surrogate in `out` always came from an
@@ -291,6 +300,14 @@ void Lexer::next(Token& t) {
         pos_ = static_cast<uint32_t>(at);
         return;
       }
+    }
+    if (kOperatorStarts[c] && !(c == '.' && pos + 1 < size && is_digit(static_cast<uint8_t>(text[pos + 1])))) {
+      t = Token{};
+      t.start = static_cast<uint32_t>(pos);
+      pos_ = static_cast<uint32_t>(pos);
+      scan_punctuator(t);
+      t.end = pos_;
+      return;
     }
   }
   next_general(t);
