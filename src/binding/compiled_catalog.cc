@@ -42,14 +42,18 @@
 namespace dravo::binding {
 namespace {
 
-// The outputs that the latest format calls named, found again by the
-// identity of the str objects that named them: a program names its messages
-// with str constants, so the same objects come back call after call, and
-// comparing three pointers costs less than hashing and comparing the texts.
-// An entry holds a reference to each of its objects, so none of them can be
-// freed and its address taken by another object; a str never changes, so an
-// entry found by identity names the output it named when stored. A few
-// entries, each place holding the latest entry whose objects lead there.
+// The outputs that format calls named, found again by the identity of the
+// str objects that named them: a program names its messages with str
+// constants, so the same objects come back call after call, and comparing
+// three pointers costs less than hashing and comparing the texts. An entry
+// holds a reference to each of its objects, so none of them can be freed
+// and its address taken by another object; a str never changes, so an
+// entry found by identity names the output it named when stored.
+//
+// The table has room for every output of its catalog twice over (within
+// fixed bounds), so that a page that shows each of a catalog's messages in
+// turn finds them all again; it is made on the first store, and when it
+// fills up (names made afresh on each call) it is emptied and starts over.
 class OutputCache {
  public:
   class Entry {
@@ -58,13 +62,23 @@ class OutputCache {
     // The str of the output's constant text (borrowed from the catalog's
     // record, which outlives its cache), or null.
     PyObject* constant_text() const { return constant_text_; }
+    // The pieces of the output's plan when it shows only text and
+    // arguments, kept here so that a call reads neither the output's record
+    // nor its plan; null otherwise.
+    const std::span<const i18n::PlanPiece>* flat_pieces() const {
+      return flat_ ? &flat_pieces_ : nullptr;
+    }
 
     // The form of the output's arguments as json.dumps writes them, when
     // they have one. Made on the entry's second call, so that an output
     // called once, as when a page shows many messages, does not pay for it.
     const i18n::ArgsTemplate* args_template() {
-      if (calls_ < 2 && ++calls_ == 2) args_template_ = i18n::contract_args_template(*output_->entry);
-      return args_template_ ? &*args_template_ : nullptr;
+      if (calls_ < 2 && ++calls_ == 2) {
+        if (std::optional<i18n::ArgsTemplate> made = i18n::contract_args_template(*output_->entry)) {
+          args_template_ = std::make_unique<const i18n::ArgsTemplate>(std::move(*made));
+        }
+      }
+      return args_template_.get();
     }
 
    private:
@@ -72,46 +86,71 @@ class OutputCache {
     Ref locale_, message_id_, attribute_;
     const i18n::PreparedOutput* output_ = nullptr;
     PyObject* constant_text_ = nullptr;
+    std::span<const i18n::PlanPiece> flat_pieces_;
+    bool flat_ = false;
     int calls_ = 0;
-    std::optional<i18n::ArgsTemplate> args_template_;
+    std::unique_ptr<const i18n::ArgsTemplate> args_template_;
   };
+
+  // A cache for a catalog of `outputs` prepared outputs.
+  explicit OutputCache(size_t outputs)
+      : capacity_(std::clamp<size_t>(std::bit_ceil(std::max<size_t>(outputs, 1) * 2), kMinEntries,
+                                     kMaxEntries)) {}
 
   // The entry of (locale, message id, attribute or null), or null when no
   // entry holds these objects.
-  Entry* find(PyObject* locale, PyObject* message_id, PyObject* attribute) {
-    Entry& entry = entries_[place(locale, message_id, attribute)];
-    if (entry.message_id_.get() != message_id || entry.locale_.get() != locale ||
-        entry.attribute_.get() != attribute) {
-      return nullptr;
+  [[gnu::always_inline]] Entry* find(PyObject* locale, PyObject* message_id, PyObject* attribute) {
+    if (!entries_) return nullptr;
+    for (size_t at = place(locale, message_id, attribute);; at = (at + 1) & (capacity_ - 1)) {
+      Entry& entry = entries_[at];
+      if (entry.message_id_.get() == message_id && entry.locale_.get() == locale &&
+          entry.attribute_.get() == attribute) {
+        return &entry;
+      }
+      if (!entry.message_id_) return nullptr;
     }
-    return &entry;
   }
 
+  // Stores objects that find() did not find.
   Entry& store(PyObject* locale, PyObject* message_id, PyObject* attribute,
                const i18n::PreparedOutput* output, PyObject* constant_text) {
-    Entry& entry = entries_[place(locale, message_id, attribute)];
+    if (!entries_) {
+      entries_ = std::make_unique<Entry[]>(capacity_);
+    } else if ((used_ + 1) * 4 > capacity_ * 3) {
+      // Full: each entry's references are dropped (no Python code runs as
+      // a str is freed), and the table starts over.
+      for (size_t i = 0; i < capacity_; ++i) entries_[i] = Entry();
+      used_ = 0;
+    }
+    size_t at = place(locale, message_id, attribute);
+    while (entries_[at].message_id_) at = (at + 1) & (capacity_ - 1);
+    Entry& entry = entries_[at];
     entry.locale_ = Ref::borrow(locale);
     entry.message_id_ = Ref::borrow(message_id);
     entry.attribute_ = Ref::borrow(attribute);
     entry.output_ = output;
     entry.constant_text_ = constant_text;
-    entry.calls_ = 0;
-    entry.args_template_.reset();
+    entry.flat_ = output->plan && output->plan->flat();
+    if (entry.flat_) entry.flat_pieces_ = output->plan->pieces();
+    ++used_;
     return entry;
   }
 
  private:
-  static constexpr size_t kEntries = 32;
+  static constexpr size_t kMinEntries = 32;
+  static constexpr size_t kMaxEntries = 4096;
 
-  static size_t place(PyObject* locale, PyObject* message_id, PyObject* attribute) {
+  size_t place(PyObject* locale, PyObject* message_id, PyObject* attribute) const {
     // Objects are 16-byte aligned: the low bits carry nothing.
     const auto bits = [](PyObject* object) { return reinterpret_cast<uintptr_t>(object) >> 4; };
     const uintptr_t mixed = bits(message_id) * 0x9E3779B97F4A7C15ull ^ bits(locale) ^
                             bits(attribute) * 0xC2B2AE3D27D4EB4Full;
-    return static_cast<size_t>(mixed >> 32) % kEntries;
+    return static_cast<size_t>(mixed >> 32) & (capacity_ - 1);
   }
 
-  std::array<Entry, kEntries> entries_;
+  size_t capacity_;  // a power of two
+  size_t used_ = 0;
+  std::unique_ptr<Entry[]> entries_;
 };
 
 struct CompiledCatalogRecord {
@@ -125,7 +164,8 @@ struct CompiledCatalogRecord {
   std::vector<Ref> constant_texts;
   // Changed by calls on a record that is otherwise read only, always with
   // the host's lock held.
-  std::unique_ptr<OutputCache> output_cache = std::make_unique<OutputCache>();
+  std::unique_ptr<OutputCache> output_cache =
+      std::make_unique<OutputCache>(runtime->prepared.records().size());
 };
 
 PyResult<const CompiledCatalogRecord*> borrow_compiled_catalog(PyObject* object) {
@@ -574,10 +614,15 @@ void trim_format_buffer(std::string& buffer) {
                                                  std::string_view args_json) {
   const i18n::PreparedOutput* found = cached.output();
   const i18n::ArgsTemplate* args_template = cached.args_template();
-  if (found->plan && found->plan->flat()) {
+  if (const std::span<const i18n::PlanPiece>* pieces = cached.flat_pieces()) {
+    // The pieces are read after the arguments: their memory is fetched
+    // while the arguments are read, not one after the other.
+    for (size_t at = 0; at < pieces->size_bytes() && at < 256; at += 64) {
+      __builtin_prefetch(reinterpret_cast<const char*>(pieces->data()) + at);
+    }
     i18n::PlainArgs args;
     if (!i18n::checked_plain_arguments(*found, args_json, args, args_template)) return nullptr;
-    PyObject* str = flat_plan_str(found->plan->pieces(), args);
+    PyObject* str = flat_plan_str(*pieces, args);
     if (!str) PyErr_Clear();  // the general body meets the refusal again and reports it
     return str;
   }
