@@ -73,12 +73,8 @@ class OutputCache {
     // they have one. Made on the entry's second call, so that an output
     // called once, as when a page shows many messages, does not pay for it.
     const i18n::ArgsTemplate* args_template() {
-      if (calls_ < 2 && ++calls_ == 2) {
-        if (std::optional<i18n::ArgsTemplate> made = i18n::contract_args_template(*output_->entry)) {
-          args_template_ = std::make_unique<const i18n::ArgsTemplate>(std::move(*made));
-        }
-      }
-      return args_template_.get();
+      if (calls_ < 2 && ++calls_ == 2) args_template_ = i18n::contract_args_template(*output_->entry);
+      return args_template_ ? &*args_template_ : nullptr;
     }
 
    private:
@@ -89,7 +85,7 @@ class OutputCache {
     std::span<const i18n::PlanPiece> flat_pieces_;
     bool flat_ = false;
     int calls_ = 0;
-    std::unique_ptr<const i18n::ArgsTemplate> args_template_;
+    std::optional<i18n::ArgsTemplate> args_template_;
   };
 
   // A cache for a catalog of `outputs` prepared outputs.
