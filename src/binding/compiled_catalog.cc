@@ -171,6 +171,18 @@ class OutputCache {
 };
 
 struct CompiledCatalogRecord {
+  CompiledCatalogRecord(std::string artifact_json,
+                        std::shared_ptr<const i18n::CatalogRuntime> runtime,
+                        std::vector<Ref> constant_texts)
+      : output_cache(runtime->prepared.records().size()),
+        artifact_json(std::move(artifact_json)),
+        runtime(std::move(runtime)),
+        constant_texts(std::move(constant_texts)) {}
+
+  // Changed by calls on a record that is otherwise read only, always with
+  // the host's lock held. First, beside the object's header, which a call
+  // reads anyway.
+  mutable OutputCache output_cache;
   std::string artifact_json;
   std::shared_ptr<const i18n::CatalogRuntime> runtime;  // shared with the compiler's last compile
   // By index of runtime->prepared: the str of an output's constant text,
@@ -179,10 +191,6 @@ struct CompiledCatalogRecord {
   // allocating a str, which for calls spread over many catalogs costs
   // cache misses more than the work itself.
   std::vector<Ref> constant_texts;
-  // Changed by calls on a record that is otherwise read only, always with
-  // the host's lock held.
-  std::unique_ptr<OutputCache> output_cache =
-      std::make_unique<OutputCache>(runtime->prepared.records().size());
 };
 
 PyResult<const CompiledCatalogRecord*> borrow_compiled_catalog(PyObject* object) {
@@ -620,7 +628,7 @@ void trim_format_buffer(std::string& buffer) {
   if (call.attribute) output = storage = i18n::output_id(call.message_id, call.attribute);
   const i18n::PreparedOutput* found = runtime.prepared.find(call.locale, output);
   if (!found) return nullptr;
-  return &catalog.output_cache->store(locale_object, message_id_object, attribute_object, found,
+  return &catalog.output_cache.store(locale_object, message_id_object, attribute_object, found,
                                       catalog.constant_texts[runtime.prepared.index_of(found)].get());
 }
 
@@ -672,7 +680,7 @@ PyObject* format_everyday_call(PyObject* self, PyObject* const* args, size_t cou
   const CompiledCatalogRecord& catalog = record_of<CompiledCatalogRecord>(self);
   // A slot holds only objects that were ASCII strs when stored, which
   // they stay: found by identity, they need no look again.
-  OutputCache& cache = *catalog.output_cache;
+  OutputCache& cache = catalog.output_cache;
   OutputCache::Slot* slot = cache.find(args[0], args[1], attribute_object);
   if (!slot) {
     slot = store_output(catalog, args[0], args[1], attribute_object);
