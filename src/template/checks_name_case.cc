@@ -87,17 +87,19 @@ CheckResult check_meta_attributes(const syntax_tree::Node& node) {
 }
 
 CheckResult check_tag_case(const Token& name, bool is_end_tag) {
-  std::string slash = is_end_tag ? "/" : "";
   const std::string& text = name.content;
+  const std::string_view slash = is_end_tag ? "/" : "";
   if (text.size() >= 2 && text[0] == 'D' && text[1] == '-') {
-    return fail_at(name, "Dravo component tag prefixes are lowercase. Write '<" + slash + "d-" +
-                             text.substr(2) + ">' instead of '<" + slash + text + ">'.");
+    return fail_at(name, "Dravo component tag prefixes are lowercase. Write '<" +
+                             std::string(slash) + "d-" + text.substr(2) + ">' instead of '<" +
+                             std::string(slash) + text + ">'.");
   }
   for (std::string_view reserved : kReservedTagNames) {
-    if (text != reserved && equals_ascii_folded(text, reserved)) {
-      return fail_at(name, "Reserved Dravo structural tags are lowercase. Write '<" + slash +
-                               std::string(reserved) + ">' instead of '<" + slash + text +
-                               ">'.");
+    // The folded comparison first: it refuses most names by their length.
+    if (equals_ascii_folded(text, reserved) && text != reserved) {
+      return fail_at(name, "Reserved Dravo structural tags are lowercase. Write '<" +
+                               std::string(slash) + std::string(reserved) + ">' instead of '<" +
+                               std::string(slash) + text + ">'.");
     }
   }
   return {};
