@@ -442,9 +442,11 @@ ParseStatus expect_rule(const RuleSpan& pair, Rule rule, const ParserContext& ct
 
 ParseStatus expect_one_of_rules(const RuleSpan& pair, std::initializer_list<Rule> rules,
                                 const ParserContext& ctx) {
-  std::string names;
   for (Rule rule : rules) {
     if (pair.rule() == rule) return {};
+  }
+  std::string names;
+  for (Rule rule : rules) {
     names += names.empty() ? "" : ", ";
     names += grammar::fmt_rule(rule);
   }
@@ -509,22 +511,20 @@ ParseResult<SplitChildren> split_children(const RuleSpan& pair, const ParserCont
 
 Node make_node(HtmlStartTag start_tag, HtmlEndTag end_tag, Template body,
                std::vector<Token> introduced_variables) {
-  Node result{Node::WithBody{}};
-  Node::WithBody& node = std::get<Node::WithBody>(result.variant);
+  std::vector<Comment> comments;
   std::size_t count = body.comments.size() + end_tag.comments.size() + start_tag.comments.size();
   for (const syntax_tree::HtmlAttr& attr : start_tag.attrs) count += attr.comments.size();
-  node.comments.reserve(count);
-  node.comments.insert(node.comments.end(), body.comments.begin(), body.comments.end());
-  node.comments.insert(node.comments.end(), end_tag.comments.begin(), end_tag.comments.end());
+  comments.reserve(count);
+  comments.insert(comments.end(), body.comments.begin(), body.comments.end());
+  comments.insert(comments.end(), end_tag.comments.begin(), end_tag.comments.end());
   for (const syntax_tree::HtmlAttr& attr : start_tag.attrs) {
-    node.comments.insert(node.comments.end(), attr.comments.begin(), attr.comments.end());
+    comments.insert(comments.end(), attr.comments.begin(), attr.comments.end());
   }
-  node.comments.insert(node.comments.end(), start_tag.comments.begin(), start_tag.comments.end());
-  node.start_tag = std::move(start_tag);
-  node.end_tag = std::move(end_tag);
-  node.body = std::move(body);
-  node.introduced_variables = std::move(introduced_variables);
-  return result;
+  comments.insert(comments.end(), start_tag.comments.begin(), start_tag.comments.end());
+  // Built from its parts at once rather than filled in after a blank start.
+  return Node{Node::WithBody{std::move(start_tag), std::move(end_tag), std::move(body),
+                             /*used_variables=*/{}, std::move(introduced_variables),
+                             std::move(comments), /*contains_fills=*/false}};
 }
 
 ParseResult<Template> build_template(std::string_view text, ParserContext ctx) {
