@@ -348,10 +348,12 @@ class TreeBuilder {
           start->start_tag.token));
     }
     definitions_.node(start->start_tag, start->introduced_variables, /*opens_body=*/true, ctx_);
-    stack_.push_back(OpenTag{std::move(start->start_tag), Template(),
-                             std::move(start->introduced_variables), std::move(start->slots),
-                             FillSearch{}});
-    if (current_ < sizes_.open.size()) stack_.back().body.elements.reserve(sizes_.open[current_]);
+    // Made in its place in the stack, with its body sized at once.
+    Template body;
+    if (current_ < sizes_.open.size()) body.elements.reserve(sizes_.open[current_]);
+    stack_.emplace_back(std::move(start->start_tag), std::move(body),
+                        std::move(start->introduced_variables), std::move(start->slots),
+                        FillSearch{});
     return {};
   }
 
@@ -386,12 +388,14 @@ class TreeBuilder {
                                           ">', found '</" + name + ">'",
                                       element));
     }
-    OpenTag frame = std::move(stack_.back());
-    stack_.pop_back();
-    definitions_.close();
+    // The node takes the parts of its frame, which then leaves the stack.
+    OpenTag& frame = stack_.back();
     Node node = make_node(std::move(frame.start_tag), std::move(*end), std::move(frame.body),
                           std::move(frame.introduced_variables));
-    return place(std::move(node), std::move(frame.slots));
+    std::vector<syntax_tree::StaticNamedSlot> slots = std::move(frame.slots);
+    stack_.pop_back();
+    definitions_.close();
+    return place(std::move(node), std::move(slots));
   }
 
   const ParserContext& ctx_;
