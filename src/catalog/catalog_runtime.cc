@@ -1,6 +1,9 @@
 #include "catalog/catalog_runtime.h"
 
 #include <algorithm>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 #include <variant>
 
 #include "catalog/slot_markers.h"
@@ -16,7 +19,10 @@ namespace {
 
 // The plan of a message for a contract, made once; null when the bundle
 // must format the message itself. A plan that `previous` made for the same
-// message (of a bundle shared with it) and an equal contract is taken over.
+// message of the same bundle and an equal contract is taken over: bundles
+// of different runtimes may share entries, but a plan belongs to the bundle
+// it was made for, so the caller passes `previous` only when it holds
+// `bundle` itself.
 std::shared_ptr<const MessagePlan> plan_of(CatalogRuntime& runtime, const CatalogRuntime* previous,
                                            const RuntimeBundle& bundle,
                                            const fluent::Message& message,
@@ -114,9 +120,8 @@ std::string bracketed(const std::vector<Error>& errors) {
   return fluent_runtime::debug_list<Error>(errors);
 }
 
-// One artifacts entry: its locale, its bundle, its resource.
-I18nResult<RuntimeBundle> load_bundle(std::string_view key, std::string_view text,
-                                      const FormatRegistrySpec& registry) {
+// The bundle of an artifacts entry, with no resource yet.
+I18nResult<RuntimeBundle> empty_bundle(std::string_view key, const FormatRegistrySpec& registry) {
   auto locale = parse_locale_id(key);
   if (!locale) {
     return std::unexpected(i18n_error("I18N_ARTIFACT_LOCALE", "invalid artifact locale " +
@@ -131,7 +136,13 @@ I18nResult<RuntimeBundle> load_bundle(std::string_view key, std::string_view tex
                                                                   quote_text(key) + ": " +
                                                                   std::string(describe(language.error()))));
   }
-  auto bundle = create_runtime_bundle(language_text, *locale, registry);
+  return create_runtime_bundle(language_text, *locale, registry);
+}
+
+// One artifacts entry: its locale, its bundle, its resource.
+I18nResult<RuntimeBundle> load_bundle(std::string_view key, std::string_view text,
+                                      const FormatRegistrySpec& registry) {
+  auto bundle = empty_bundle(key, registry);
   if (!bundle) return bundle;
   fluent::ParseResult parsed = fluent::parse_resource(text);
   if (!parsed.errors.empty()) {
@@ -172,21 +183,132 @@ I18nResult<void> check_canonical_locale(std::string_view locale, std::string_vie
 
 namespace {
 
+// One entry of a generated bundle text: its id ("-" and the id for a
+// term) and its text, through the line end before the next entry.
+struct GeneratedEntry {
+  std::string_view key;
+  std::string_view text;
+};
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool is_identifier_char(char c) {
+  return is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+// The entries of a generated bundle text, split at the lines that begin
+// with an ASCII letter or "-": no line of an entry may, so each such line
+// begins the next entry. Nothing when a line begins a comment (which
+// belongs to the entry below it), when the text does not begin an entry
+// on its first line, or when a line does not begin with an identifier.
+std::optional<std::vector<GeneratedEntry>> split_generated_entries(std::string_view text) {
+  std::vector<GeneratedEntry> entries;
+  size_t line = 0;
+  while (line < text.size()) {
+    const char first = text[line];
+    if (first == '#') return std::nullopt;
+    if (is_ascii_letter(first) || first == '-') {
+      size_t end = line + (first == '-' ? 1 : 0);
+      if (end >= text.size() || !is_ascii_letter(text[end])) return std::nullopt;
+      while (end < text.size() && is_identifier_char(text[end])) ++end;
+      if (!entries.empty()) {
+        GeneratedEntry& last = entries.back();
+        last.text = std::string_view(last.text.data(), text.data() + line - last.text.data());
+      }
+      entries.push_back(GeneratedEntry{text.substr(line, end - line), text.substr(line)});
+    } else if (entries.empty()) {
+      return std::nullopt;
+    }
+    const size_t newline = text.find('\n', line);
+    line = newline == std::string_view::npos ? text.size() : newline + 1;
+  }
+  return entries;
+}
+
+// The bundle of `text` made from `previous`, the bundle of the same key
+// loaded from `previous_text` with the same registry: the entries whose
+// generated text is unchanged are shared with it, and only the others are
+// parsed, each alone. A piece that parses alone into one whole entry
+// parses so in the whole text too: it begins at a line that can only begin
+// an entry, and a whole entry before it cannot continue on such a line.
+// Nothing is made when the text
+// does not split that way, when an entry does not parse alone into one
+// message or term, or when an id repeats: loading the whole text then gives
+// the exact errors. Nor when sharing would hold on to more than twice the
+// entries in use, or most entries changed.
+std::optional<RuntimeBundle> bundle_sharing_entries(std::string_view key, std::string_view text,
+                                                    const FormatRegistrySpec& registry,
+                                                    const RuntimeBundle& previous,
+                                                    std::string_view previous_text) {
+  auto chunks = split_generated_entries(text);
+  if (!chunks || previous.held_entries() > 2 * chunks->size() + 64) return std::nullopt;
+  // Every entry begins a line, so every entry of `previous` begins one of
+  // these pieces; as many entries as pieces with different ids means that
+  // each piece is one whole entry, which parses alone as it did there.
+  auto earlier = split_generated_entries(previous_text);
+  if (!earlier || earlier->size() != previous.entries()) return std::nullopt;
+  std::unordered_map<std::string_view, std::string_view> earlier_text;  // by "-"-prefixed id
+  earlier_text.reserve(earlier->size());
+  for (const GeneratedEntry& entry : *earlier) {
+    if (!earlier_text.emplace(entry.key, entry.text).second) return std::nullopt;
+  }
+  size_t changed = 0;
+  for (const GeneratedEntry& entry : *chunks) {
+    auto before = earlier_text.find(entry.key);
+    if (before == earlier_text.end() || before->second != entry.text) ++changed;
+  }
+  if (changed * 4 > chunks->size()) return std::nullopt;
+  auto bundle = empty_bundle(key, registry);
+  if (!bundle) return std::nullopt;
+  bundle->hold_resources_of(previous);
+  for (const GeneratedEntry& entry : *chunks) {
+    const bool term = entry.key.front() == '-';
+    const std::string_view id = term ? entry.key.substr(1) : entry.key;
+    auto before = earlier_text.find(entry.key);
+    const fluent::Message* message = nullptr;
+    const fluent::Term* term_entry = nullptr;
+    if (before != earlier_text.end() && before->second == entry.text) {
+      if (term) term_entry = previous.get_term(id);
+      else message = previous.get_message(id);
+      if (!message && !term_entry) return std::nullopt;
+    } else {
+      fluent::ParseResult parsed = fluent::parse_resource(entry.text);
+      if (!parsed.errors.empty() || parsed.resource.body.size() != 1) return std::nullopt;
+      auto resource = std::make_shared<const fluent::Resource>(std::move(parsed.resource));
+      message = std::get_if<fluent::Message>(&resource->body.front());
+      term_entry = std::get_if<fluent::Term>(&resource->body.front());
+      if (term ? !term_entry : !message) return std::nullopt;
+      bundle->hold_resource(std::move(resource));
+    }
+    auto repeated = message ? bundle->add_entry(*message) : bundle->add_entry(*term_entry);
+    if (repeated) return std::nullopt;
+  }
+  return std::move(*bundle);
+}
+
 // The bundle of `key` in `previous`, when it was loaded from the same text
-// with the same registry: loading it again would give the same bundle.
+// with the same registry: loading it again would give the same bundle. For
+// a changed text, one made from it that shares the entries of unchanged
+// generated text (bundle_sharing_entries). Null when neither can be had.
 std::shared_ptr<const RuntimeBundle> shared_bundle(const CatalogRuntime* previous,
                                                    std::string_view key, std::string_view text,
                                                    const FormatRegistrySpec& registry) {
   if (!previous || !(previous->formats == registry)) return nullptr;
   auto bundle = previous->bundles.find(key);
   auto artifact = previous->artifacts.find(key);
-  if (bundle == previous->bundles.end() || artifact == previous->artifacts.end() ||
-      artifact->second != text)
-    return nullptr;
-  return bundle->second;
+  if (bundle == previous->bundles.end() || artifact == previous->artifacts.end()) return nullptr;
+  if (artifact->second == text) return bundle->second;
+  auto made = bundle_sharing_entries(key, text, registry, *bundle->second, artifact->second);
+  if (!made) return nullptr;
+  return std::make_shared<const RuntimeBundle>(std::move(*made));
 }
 
 const std::set<std::string, std::less<>> kNoLocales;
+
+bool holds_bundle(const CatalogRuntime& runtime, std::string_view key, const RuntimeBundle& bundle) {
+  auto held = runtime.bundles.find(key);
+  return held != runtime.bundles.end() && held->second.get() == &bundle;
+}
 
 // The output as `previous` prepared it, when the output's entry and bundle
 // are the ones it has.
@@ -254,7 +376,9 @@ I18nResult<CatalogRuntime> runtime_of(CompileResult result, bool check_revision,
               output, "for " + quote_text(locale) + " selects missing internal message " +
                           quote_text(entry.internal_id)));
         }
-        auto plan = plan_of(runtime, previous, bundle, *message, entry.contract);
+        const bool bundle_shared = previous && holds_bundle(*previous, entry.bundle_locale, bundle);
+        auto plan = plan_of(runtime, bundle_shared ? previous : nullptr, bundle, *message,
+                            entry.contract);
         const std::string* constant =
             plan && entry.contract.empty() ? plan->constant_text() : nullptr;
         runtime.prepared.add(locale, output,

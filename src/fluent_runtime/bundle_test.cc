@@ -162,5 +162,29 @@ TEST(ValueTest, ArgumentAndShownTexts) {
   EXPECT_FALSE(Value().argument_text());
 }
 
+TEST(BundleTest, SharesEntriesOfHeldResourcesAndOutlivesTheirFirstBundle) {
+  auto shared = std::make_unique<Bundle>(make_bundle("a = A { b }\nb = B\n-t = T\n"));
+  Bundle next("en");
+  next.set_use_isolating(false);
+  next.hold_resources_of(*shared);
+  auto parsed = fluent::parse_resource("b = New { -t }\n");
+  ASSERT_TRUE(parsed.errors.empty());
+  auto changed = std::make_shared<const fluent::Resource>(std::move(parsed.resource));
+  next.hold_resource(changed);
+  EXPECT_FALSE(next.add_entry(*shared->get_message("a")));
+  EXPECT_FALSE(next.add_entry(std::get<fluent::Message>(changed->body.front())));
+  EXPECT_FALSE(next.add_entry(*shared->get_term("t")));
+  auto repeated = next.add_entry(*shared->get_message("b"));
+  ASSERT_TRUE(repeated);
+  EXPECT_EQ(*repeated, (OverrideError{false, "b"}));
+  EXPECT_EQ(next.entries(), 3u);
+  EXPECT_EQ(next.held_resources(), 2u);
+  EXPECT_EQ(next.held_entries(), 4u);
+  shared.reset();
+  std::vector<FormatError> errors;
+  EXPECT_EQ(format(next, "a", {}, errors), "A New T");
+  EXPECT_TRUE(errors.empty());
+}
+
 }  // namespace
 }  // namespace dravo::fluent_runtime
