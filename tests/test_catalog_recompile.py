@@ -300,6 +300,7 @@ def many(greeting, count=12, term="Dravo", extra="", declare=False):
         lines.append(f"m{i} = {greeting} {i} {{ $name }}, {{ -brand }} {{ $n ->\n"
                      f"    [one] one\n   *[other] {{ NUMBER($n, profile: \"plain\") }}\n}}\n"
                      f"    .title = Title {i} {{ -brand }}\n")
+    lines.append(f"ref = {greeting}: {{ m0.title }}\n")
     lines.append(extra)
     return "".join(lines)
 
@@ -317,6 +318,8 @@ MANY_STEPS = [
     ("first message edited", many_request(de=MANY_DE.replace("Hallo 0", "Hallo! 0"))),
     ("last message edited", many_request(de=MANY_DE.replace("Hallo 11", "Hallo 11!"))),
     ("middle attribute edited", many_request(de=MANY_DE.replace("Title 5", "Titel 5"))),
+    ("referenced attribute edited", many_request(de=MANY_DE.replace("Title 0", "Titel 0"))),
+    ("referencing message edited", many_request(de=MANY_DE.replace("Hallo: ", "Hallo, "))),
     ("message removed", many_request(de=MANY_DE.replace(
         MANY_DE[MANY_DE.index("m3 ="):MANY_DE.index("m4 =")], ""))),
     ("message back", many_request()),
@@ -341,6 +344,7 @@ def formatted_many(compiled, outputs):
                 out.append(compiled.format(locale, output,
                                            json.dumps({"name": ["str", "Ann"], "n": ["int", n]})))
             out.append(compiled.format(locale, output, "{}", "title"))
+        out.append(compiled.format(locale, "ref", "{}"))
     return out
 
 

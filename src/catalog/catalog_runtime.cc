@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 #include <variant>
 
@@ -260,6 +262,9 @@ std::optional<RuntimeBundle> bundle_sharing_entries(std::string_view key, std::s
   if (changed * 4 > chunks->size()) return std::nullopt;
   auto bundle = empty_bundle(key, registry);
   if (!bundle) return std::nullopt;
+  // Made for the same key and registry, the functions would behave alike:
+  // sharing them lets plans made for `previous` hold (PlanCarryOver).
+  bundle->share_functions_of(previous);
   bundle->hold_resources_of(previous);
   for (const GeneratedEntry& entry : *chunks) {
     const bool term = entry.key.front() == '-';
@@ -305,9 +310,105 @@ std::shared_ptr<const RuntimeBundle> shared_bundle(const CatalogRuntime* previou
 
 const std::set<std::string, std::less<>> kNoLocales;
 
-bool holds_bundle(const CatalogRuntime& runtime, std::string_view key, const RuntimeBundle& bundle) {
-  auto held = runtime.bundles.find(key);
-  return held != runtime.bundles.end() && held->second.get() == &bundle;
+// Whether a plan made for a message of `earlier` holds for the same message
+// in `later`, a bundle that shares entries and functions with it. Besides
+// the message and the functions, a plan reads only the entries its message
+// reaches by reference, looked up by id; it holds when each id reached
+// names the same entry in both bundles. A message that reaches too many
+// entries is not followed: its plan is made again.
+class PlanCarryOver {
+ public:
+  PlanCarryOver(const RuntimeBundle& earlier, const RuntimeBundle& later)
+      : earlier_(earlier), later_(later) {}
+
+  bool holds(const fluent::Message& message) {
+    if (!later_.shares_functions_with(earlier_) || !message.value) return false;
+    reached_.clear();
+    return pattern_holds(*message.value);
+  }
+
+ private:
+  static constexpr size_t kMaxReached = 64;
+
+  bool pattern_holds(const fluent::Pattern& pattern) {
+    for (const fluent::PatternElement& element : pattern.elements) {
+      const auto* placeable = std::get_if<fluent::Placeable>(&element);
+      if (placeable && !expression_holds(*placeable->expression)) return false;
+    }
+    return true;
+  }
+
+  bool expression_holds(const fluent::Expression& expression) {
+    if (const auto* inline_expression = std::get_if<fluent::InlineExpression>(&expression.value))
+      return inline_holds(*inline_expression);
+    const auto& select = std::get<fluent::SelectExpression>(expression.value);
+    if (!inline_holds(select.selector)) return false;
+    for (const fluent::Variant& variant : select.variants) {
+      if (!pattern_holds(variant.value)) return false;
+    }
+    return true;
+  }
+
+  bool arguments_hold(const fluent::CallArguments& arguments) {
+    for (const fluent::InlineExpression& positional : arguments.positional) {
+      if (!inline_holds(positional)) return false;
+    }
+    for (const fluent::NamedArgument& named : arguments.named) {
+      if (!inline_holds(named.value)) return false;
+    }
+    return true;
+  }
+
+  bool inline_holds(const fluent::InlineExpression& expression) {
+    if (const auto* call = std::get_if<fluent::FunctionReference>(&expression.value))
+      return arguments_hold(call->arguments);
+    if (const auto* placeable = std::get_if<fluent::Placeable>(&expression.value))
+      return expression_holds(*placeable->expression);
+    if (const auto* reference = std::get_if<fluent::MessageReference>(&expression.value)) {
+      const std::string_view id = reference->id.name.text();
+      return entry_holds(earlier_.get_message(id), later_.get_message(id));
+    }
+    if (const auto* reference = std::get_if<fluent::TermReference>(&expression.value)) {
+      if (reference->arguments && !arguments_hold(*reference->arguments)) return false;
+      const std::string_view id = reference->id.name.text();
+      return entry_holds(earlier_.get_term(id), later_.get_term(id));
+    }
+    return true;
+  }
+
+  // Both bundles name the same entry, or none, and so do the ids it reaches.
+  template <typename Entry>
+  bool entry_holds(const Entry* earlier, const Entry* later) {
+    if (earlier != later) return false;
+    if (!later || !reached_.insert(later).second) return true;
+    if (reached_.size() > kMaxReached) return false;
+    if constexpr (std::is_same_v<Entry, fluent::Message>) {
+      if (later->value && !pattern_holds(*later->value)) return false;
+    } else {
+      if (!pattern_holds(later->value)) return false;
+    }
+    for (const fluent::Attribute& attribute : later->attributes) {
+      if (!pattern_holds(attribute.value)) return false;
+    }
+    return true;
+  }
+
+  const RuntimeBundle& earlier_;
+  const RuntimeBundle& later_;
+  std::unordered_set<const void*> reached_;  // entries followed for the current message
+};
+
+// Whether the plans `previous` made for the message hold for it in
+// `bundle`, the bundle of `key`: the bundle is the one `previous` holds, or
+// one made from it whose lookups reach the same entries (PlanCarryOver).
+bool plans_hold_for(const CatalogRuntime& previous, std::string_view key,
+                    const RuntimeBundle& bundle, const fluent::Message& message,
+                    std::map<std::string_view, PlanCarryOver>& carry_overs) {
+  auto held = previous.bundles.find(key);
+  if (held == previous.bundles.end()) return false;
+  if (held->second.get() == &bundle) return true;
+  auto carry_over = carry_overs.try_emplace(held->first, *held->second, bundle).first;
+  return carry_over->second.holds(message);
 }
 
 // The output as `previous` prepared it, when the output's entry and bundle
@@ -357,6 +458,7 @@ I18nResult<CatalogRuntime> runtime_of(CompileResult result, bool check_revision,
     runtime.manifest.emplace(locale, SharedLocaleManifest(std::move(shared)));
   }
   runtime.artifacts = std::move(result.artifacts);
+  std::map<std::string_view, PlanCarryOver> carry_overs;  // by bundle key
   size_t outputs_count = 0;
   for (const auto& [locale, outputs] : runtime.manifest) outputs_count += outputs.size();
   runtime.plans.reserve(outputs_count);
@@ -376,8 +478,9 @@ I18nResult<CatalogRuntime> runtime_of(CompileResult result, bool check_revision,
               output, "for " + quote_text(locale) + " selects missing internal message " +
                           quote_text(entry.internal_id)));
         }
-        const bool bundle_shared = previous && holds_bundle(*previous, entry.bundle_locale, bundle);
-        auto plan = plan_of(runtime, bundle_shared ? previous : nullptr, bundle, *message,
+        const bool plans_hold = previous && plans_hold_for(*previous, entry.bundle_locale,
+                                                            bundle, *message, carry_overs);
+        auto plan = plan_of(runtime, plans_hold ? previous : nullptr, bundle, *message,
                             entry.contract);
         const std::string* constant =
             plan && entry.contract.empty() ? plan->constant_text() : nullptr;

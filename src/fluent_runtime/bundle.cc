@@ -66,12 +66,14 @@ std::string debug_string(const OverrideError& error) {
 }
 
 bool Bundle::add_function(std::string name, Function function) {
-  return functions_.emplace(std::move(name), std::move(function)).second;
+  if (functions_->contains(name)) return false;
+  if (functions_.use_count() > 1) functions_ = std::make_shared<Functions>(*functions_);
+  return functions_->emplace(std::move(name), std::move(function)).second;
 }
 
 const Function* Bundle::get_function(std::string_view name) const {
-  auto it = functions_.find(name);
-  return it == functions_.end() ? nullptr : &it->second;
+  auto it = functions_->find(name);
+  return it == functions_->end() ? nullptr : &it->second;
 }
 
 std::vector<OverrideError> Bundle::add_resource(fluent::Resource resource) {

@@ -124,6 +124,12 @@ class Bundle {
   bool add_function(std::string name, Function function);
   const Function* get_function(std::string_view name) const;
 
+  // Takes the very functions of `other` in place of its own: afterwards
+  // both answer the same Function objects. For a bundle made like `other`,
+  // whose functions would behave alike.
+  void share_functions_of(const Bundle& other) { functions_ = other.functions_; }
+  bool shares_functions_with(const Bundle& other) const { return functions_ == other.functions_; }
+
   // Chooses identifier variant keys for number selectors.
   void set_plural_category(PluralCategory category) { plural_category_ = std::move(category); }
   const PluralCategory& plural_category() const { return plural_category_; }
@@ -161,7 +167,10 @@ class Bundle {
  private:
   std::string locale_;
   bool use_isolating_ = true;
-  std::map<std::string, Function, std::less<>> functions_;
+  // Shared with the bundles that took this bundle's functions; copied
+  // before a function is added to a shared table.
+  using Functions = std::map<std::string, Function, std::less<>>;
+  std::shared_ptr<Functions> functions_ = std::make_shared<Functions>();
   PluralCategory plural_category_;
   // Entries point into the resources, which never change once added.
   std::vector<std::shared_ptr<const fluent::Resource>> resources_;

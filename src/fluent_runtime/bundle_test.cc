@@ -186,5 +186,20 @@ TEST(BundleTest, SharesEntriesOfHeldResourcesAndOutlivesTheirFirstBundle) {
   EXPECT_TRUE(errors.empty());
 }
 
+TEST(BundleTest, SharedFunctionsAreCopiedBeforeOneIsAdded) {
+  Bundle first("en");
+  ASSERT_TRUE(first.add_function("UPPER", upper));
+  Bundle second("en");
+  second.share_functions_of(first);
+  EXPECT_TRUE(second.shares_functions_with(first));
+  EXPECT_EQ(second.get_function("UPPER"), first.get_function("UPPER"));
+  EXPECT_FALSE(second.add_function("UPPER", upper));
+  EXPECT_TRUE(second.shares_functions_with(first));
+  EXPECT_TRUE(second.add_function("LOWER", upper));
+  EXPECT_FALSE(second.shares_functions_with(first));
+  EXPECT_EQ(first.get_function("LOWER"), nullptr);
+  EXPECT_NE(second.get_function("UPPER"), nullptr);
+}
+
 }  // namespace
 }  // namespace dravo::fluent_runtime
