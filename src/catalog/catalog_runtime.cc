@@ -245,19 +245,32 @@ std::optional<RuntimeBundle> bundle_sharing_entries(std::string_view key, std::s
   auto chunks = split_generated_entries(text);
   if (!chunks || previous.held_entries() > 2 * chunks->size() + 64) return std::nullopt;
   // Every entry begins a line, so every entry of `previous` begins one of
-  // these pieces; as many entries as pieces with different ids means that
-  // each piece is one whole entry, which parses alone as it did there.
+  // these pieces; as many entries (all of different ids) as pieces means
+  // that each piece is one whole entry, under its own id, which parses
+  // alone as it did there.
   auto earlier = split_generated_entries(previous_text);
   if (!earlier || earlier->size() != previous.entries()) return std::nullopt;
+  // Whether each piece has the text of the earlier piece of its id: found
+  // in place while the pieces line up, as they do after edits within
+  // entries, and by id once they do not.
   std::unordered_map<std::string_view, std::string_view> earlier_text;  // by "-"-prefixed id
-  earlier_text.reserve(earlier->size());
-  for (const GeneratedEntry& entry : *earlier) {
-    if (!earlier_text.emplace(entry.key, entry.text).second) return std::nullopt;
-  }
+  auto earlier_piece = [&](size_t at, std::string_view id) -> std::optional<std::string_view> {
+    if (at < earlier->size() && (*earlier)[at].key == id) return (*earlier)[at].text;
+    if (earlier_text.empty()) {
+      earlier_text.reserve(earlier->size());
+      for (const GeneratedEntry& entry : *earlier) earlier_text.emplace(entry.key, entry.text);
+    }
+    auto found = earlier_text.find(id);
+    if (found == earlier_text.end()) return std::nullopt;
+    return found->second;
+  };
+  std::vector<bool> unchanged(chunks->size());
   size_t changed = 0;
-  for (const GeneratedEntry& entry : *chunks) {
-    auto before = earlier_text.find(entry.key);
-    if (before == earlier_text.end() || before->second != entry.text) ++changed;
+  for (size_t at = 0; at < chunks->size(); ++at) {
+    const GeneratedEntry& entry = (*chunks)[at];
+    const auto before = earlier_piece(at, entry.key);
+    unchanged[at] = before && *before == entry.text;
+    if (!unchanged[at]) ++changed;
   }
   if (changed * 4 > chunks->size()) return std::nullopt;
   auto bundle = empty_bundle(key, registry);
@@ -266,13 +279,13 @@ std::optional<RuntimeBundle> bundle_sharing_entries(std::string_view key, std::s
   // sharing them lets plans made for `previous` hold (PlanCarryOver).
   bundle->share_functions_of(previous);
   bundle->hold_resources_of(previous);
-  for (const GeneratedEntry& entry : *chunks) {
+  for (size_t at = 0; at < chunks->size(); ++at) {
+    const GeneratedEntry& entry = (*chunks)[at];
     const bool term = entry.key.front() == '-';
     const std::string_view id = term ? entry.key.substr(1) : entry.key;
-    auto before = earlier_text.find(entry.key);
     const fluent::Message* message = nullptr;
     const fluent::Term* term_entry = nullptr;
-    if (before != earlier_text.end() && before->second == entry.text) {
+    if (unchanged[at]) {
       if (term) term_entry = previous.get_term(id);
       else message = previous.get_message(id);
       if (!message && !term_entry) return std::nullopt;
