@@ -457,6 +457,22 @@ std::string locale_digest(const ProjectGraph& graph, const SharedLinkInputs& sha
   return sha256_hex(input);
 }
 
+// The digest of what the parameter interfaces read: the packages (in
+// shared.digest), the key of every catalog by index (interfaces of terms
+// are kept by catalog index), and the source digest and missing_param_type
+// of every catalog of a source locale.
+std::string interface_inputs_digest(const ProjectGraph& graph, const SharedLinkInputs& shared,
+                                    const std::vector<std::string>& keys) {
+  std::string input = shared.digest;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    add_digest_text(input, keys[i]);
+    if (!shared.source_locales[graph.catalog_locales[i]]) continue;
+    add_digest_text(input, graph.catalogs[i].parsed->digest);
+    input += std::to_string(static_cast<int>(graph.catalogs[i].record.missing_param_type));
+  }
+  return sha256_hex(input);
+}
+
 // The bundles that only replayed records fill, the same records as in the
 // previous compile, which were all that filled them then, with the same
 // registry: their texts and source maps come out as then.
@@ -520,6 +536,11 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
   static const LinkMemo kNothingLinked;
   if (!previous || !previous->manifests) previous = &kNothingLinked;
   LinkMemo records;
+  if (remember) {
+    records.interfaces_digest = interface_inputs_digest(*graph, shared, keys);
+    if (previous->interfaces && previous->interfaces_digest == records.interfaces_digest)
+      graph->interface_cache = previous->interfaces;
+  }
   LinkReuse reused;
   for (const std::string& locale : locales) {
     const CandidateLocales chain = candidate_locales(*graph, find_locale_number(*graph, locale));
@@ -572,6 +593,7 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
     if (remember) {
       for (const auto& [bundle, text] : result.artifacts) records.bundles.insert(bundle);
       records.formats = request.formats;
+      records.interfaces = graph->interface_cache;
     }
     *next = std::move(records);
   }
