@@ -165,10 +165,13 @@ I18nResult<void> fill_catalog_cache(CompilerState& state, const CompileRequest& 
   for (CatalogSpec& spec : sorted) {
     CatalogInput input;
     static_cast<CatalogSpec&>(input.record) = std::move(spec);
-    const std::string digest = sha256_hex(input.record.source);
     const std::string key = catalog_cache_key(input.record);
     auto retained = state.find(key);
-    if (retained != state.end() && retained->second->digest == digest) {
+    // The same text has the same digest, which need not be taken again.
+    const bool same_text = retained != state.end() && retained->second->source &&
+                           *retained->second->source == input.record.source;
+    if (same_text || (retained != state.end() &&
+                      retained->second->digest == sha256_hex(input.record.source))) {
       input.parsed = retained->second;
       ++counters.reused;
     } else {
