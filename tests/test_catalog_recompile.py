@@ -287,3 +287,81 @@ def test_one_change_reaches_the_locales_that_fall_back_to_it():
     assert [edited.format(locale, "about", name) for locale in CHAINED] == [mehr] * 3 + [about] * 2
     removed = compiler.compile(chained(de=DE.replace("about = Über { hello }\n", "")))
     assert [removed.format(locale, "about", name) for locale in CHAINED] == [about] * 5
+
+
+# A project of many messages, edited in small steps: each recompile must
+# format every output of every locale as a new compiler's result does, and
+# give the same result text.
+def many(greeting, count=12, term="Dravo", extra="", declare=False):
+    lines = [f"-brand = {term}\n"]
+    for i in range(count):
+        if declare:
+            lines.append("# @param {str} $name\n# @param {int} $n\n")
+        lines.append(f"m{i} = {greeting} {i} {{ $name }}, {{ -brand }} {{ $n ->\n"
+                     f"    [one] one\n   *[other] {{ NUMBER($n, profile: \"plain\") }}\n}}\n"
+                     f"    .title = Title {i} {{ -brand }}\n")
+    lines.append(f"ref = {greeting}: {{ m0.title }}\n")
+    lines.append(extra)
+    return "".join(lines)
+
+
+MANY_EN = many("Hello", declare=True)
+MANY_DE = many("Hallo")
+
+
+def many_request(de=MANY_DE, en=MANY_EN, fr=many("Salut")):
+    return request([catalog("en", en), catalog("de", de), catalog("fr", fr)])
+
+
+MANY_STEPS = [
+    ("first", many_request()),
+    ("first message edited", many_request(de=MANY_DE.replace("Hallo 0", "Hallo! 0"))),
+    ("last message edited", many_request(de=MANY_DE.replace("Hallo 11", "Hallo 11!"))),
+    ("middle attribute edited", many_request(de=MANY_DE.replace("Title 5", "Titel 5"))),
+    ("referenced attribute edited", many_request(de=MANY_DE.replace("Title 0", "Titel 0"))),
+    ("referencing message edited", many_request(de=MANY_DE.replace("Hallo: ", "Hallo, "))),
+    ("message removed", many_request(de=MANY_DE.replace(
+        MANY_DE[MANY_DE.index("m3 ="):MANY_DE.index("m4 =")], ""))),
+    ("message back", many_request()),
+    ("message added", many_request(
+        en=many("Hello", declare=True, extra="# @param {str} $name\nadded = New { $name }\n"),
+        de=many("Hallo", extra="added = Neu { $name }\n"))),
+    ("term used everywhere edited", many_request(de=many("Hallo", term="Dravo!"))),
+    ("comment added", many_request(de="# Deutsch\n\n" + MANY_DE)),
+    ("broken translation", many_request(de=MANY_DE + "oops = {\n")),
+    ("fixed", many_request(de=MANY_DE.replace("Hallo 7", "Hallo sieben"))),
+    ("most messages edited", many_request(de=MANY_DE.replace("Hallo", "Moin"))),
+    ("source edited", many_request(en=MANY_EN.replace("Hello 2", "Hi 2"))),
+    ("first again", many_request()),
+]
+
+
+def formatted_many(compiled, outputs):
+    out = []
+    for locale in ("de", "en", "fr"):
+        for output in outputs:
+            for n in ("1", "7"):
+                out.append(compiled.format(locale, output,
+                                           json.dumps({"name": ["str", "Ann"], "n": ["int", n]})))
+            out.append(compiled.format(locale, output, "{}", "title"))
+        out.append(compiled.format(locale, "ref", "{}"))
+    return out
+
+
+def test_small_edits_of_a_large_catalog_give_what_a_new_compiler_gives():
+    kept = i18n.CatalogCompiler()
+    outputs = [f"m{i}" for i in range(12)]
+    for label, text in MANY_STEPS:
+        try:
+            fresh = i18n.CatalogCompiler().compile(text)
+        except i18n.I18nCompileError as error:
+            with pytest.raises(i18n.I18nCompileError) as again_error:
+                kept.compile(text)
+            assert again_error.value.code == error.code, label
+            continue
+        again = kept.compile(text)
+        fresh_body, fresh_stats = without_stats(fresh.artifact_json())
+        again_body, _ = without_stats(again.artifact_json())
+        assert again_body == fresh_body, label
+        assert again.revision == fresh.revision, label
+        assert formatted_many(again, outputs) == formatted_many(fresh, outputs), label

@@ -1,6 +1,11 @@
 #include "catalog/catalog_runtime.h"
 
 #include <algorithm>
+#include <optional>
+#include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 #include <variant>
 
 #include "catalog/slot_markers.h"
@@ -16,7 +21,10 @@ namespace {
 
 // The plan of a message for a contract, made once; null when the bundle
 // must format the message itself. A plan that `previous` made for the same
-// message (of a bundle shared with it) and an equal contract is taken over.
+// message of the same bundle and an equal contract is taken over: bundles
+// of different runtimes may share entries, but a plan belongs to the bundle
+// it was made for, so the caller passes `previous` only when it holds
+// `bundle` itself.
 std::shared_ptr<const MessagePlan> plan_of(CatalogRuntime& runtime, const CatalogRuntime* previous,
                                            const RuntimeBundle& bundle,
                                            const fluent::Message& message,
@@ -114,9 +122,8 @@ std::string bracketed(const std::vector<Error>& errors) {
   return fluent_runtime::debug_list<Error>(errors);
 }
 
-// One artifacts entry: its locale, its bundle, its resource.
-I18nResult<RuntimeBundle> load_bundle(std::string_view key, std::string_view text,
-                                      const FormatRegistrySpec& registry) {
+// The bundle of an artifacts entry, with no resource yet.
+I18nResult<RuntimeBundle> empty_bundle(std::string_view key, const FormatRegistrySpec& registry) {
   auto locale = parse_locale_id(key);
   if (!locale) {
     return std::unexpected(i18n_error("I18N_ARTIFACT_LOCALE", "invalid artifact locale " +
@@ -131,7 +138,13 @@ I18nResult<RuntimeBundle> load_bundle(std::string_view key, std::string_view tex
                                                                   quote_text(key) + ": " +
                                                                   std::string(describe(language.error()))));
   }
-  auto bundle = create_runtime_bundle(language_text, *locale, registry);
+  return create_runtime_bundle(language_text, *locale, registry);
+}
+
+// One artifacts entry: its locale, its bundle, its resource.
+I18nResult<RuntimeBundle> load_bundle(std::string_view key, std::string_view text,
+                                      const FormatRegistrySpec& registry) {
+  auto bundle = empty_bundle(key, registry);
   if (!bundle) return bundle;
   fluent::ParseResult parsed = fluent::parse_resource(text);
   if (!parsed.errors.empty()) {
@@ -172,21 +185,244 @@ I18nResult<void> check_canonical_locale(std::string_view locale, std::string_vie
 
 namespace {
 
+// One entry of a generated bundle text: its id ("-" and the id for a
+// term) and its text, through the line end before the next entry.
+struct GeneratedEntry {
+  std::string_view key;
+  std::string_view text;
+};
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool is_identifier_char(char c) {
+  return is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+// The entries of a generated bundle text, split at the lines that begin
+// with an ASCII letter or "-": no line of an entry may, so each such line
+// begins the next entry. Nothing when a line begins a comment (which
+// belongs to the entry below it), when the text does not begin an entry
+// on its first line, or when a line does not begin with an identifier.
+std::optional<std::vector<GeneratedEntry>> split_generated_entries(std::string_view text) {
+  std::vector<GeneratedEntry> entries;
+  size_t line = 0;
+  while (line < text.size()) {
+    const char first = text[line];
+    if (first == '#') return std::nullopt;
+    if (is_ascii_letter(first) || first == '-') {
+      size_t end = line + (first == '-' ? 1 : 0);
+      if (end >= text.size() || !is_ascii_letter(text[end])) return std::nullopt;
+      while (end < text.size() && is_identifier_char(text[end])) ++end;
+      if (!entries.empty()) {
+        GeneratedEntry& last = entries.back();
+        last.text = std::string_view(last.text.data(), text.data() + line - last.text.data());
+      }
+      entries.push_back(GeneratedEntry{text.substr(line, end - line), text.substr(line)});
+    } else if (entries.empty()) {
+      return std::nullopt;
+    }
+    const size_t newline = text.find('\n', line);
+    line = newline == std::string_view::npos ? text.size() : newline + 1;
+  }
+  return entries;
+}
+
+// The bundle of `text` made from `previous`, the bundle of the same key
+// loaded from `previous_text` with the same registry: the entries whose
+// generated text is unchanged are shared with it, and only the others are
+// parsed, each alone. A piece that parses alone into one whole entry
+// parses so in the whole text too: it begins at a line that can only begin
+// an entry, and a whole entry before it cannot continue on such a line.
+// Nothing is made when the text
+// does not split that way, when an entry does not parse alone into one
+// message or term, or when an id repeats: loading the whole text then gives
+// the exact errors. Nor when sharing would hold on to more than twice the
+// entries in use, or most entries changed.
+std::optional<RuntimeBundle> bundle_sharing_entries(std::string_view key, std::string_view text,
+                                                    const FormatRegistrySpec& registry,
+                                                    const RuntimeBundle& previous,
+                                                    std::string_view previous_text) {
+  auto chunks = split_generated_entries(text);
+  if (!chunks || previous.held_entries() > 2 * chunks->size() + 64) return std::nullopt;
+  // Every entry begins a line, so every entry of `previous` begins one of
+  // these pieces; as many entries (all of different ids) as pieces means
+  // that each piece is one whole entry, under its own id, which parses
+  // alone as it did there.
+  auto earlier = split_generated_entries(previous_text);
+  if (!earlier || earlier->size() != previous.entries()) return std::nullopt;
+  // Whether each piece has the text of the earlier piece of its id: found
+  // in place while the pieces line up, as they do after edits within
+  // entries, and by id once they do not.
+  std::unordered_map<std::string_view, std::string_view> earlier_text;  // by "-"-prefixed id
+  auto earlier_piece = [&](size_t at, std::string_view id) -> std::optional<std::string_view> {
+    if (at < earlier->size() && (*earlier)[at].key == id) return (*earlier)[at].text;
+    if (earlier_text.empty()) {
+      earlier_text.reserve(earlier->size());
+      for (const GeneratedEntry& entry : *earlier) earlier_text.emplace(entry.key, entry.text);
+    }
+    auto found = earlier_text.find(id);
+    if (found == earlier_text.end()) return std::nullopt;
+    return found->second;
+  };
+  std::vector<bool> unchanged(chunks->size());
+  size_t changed = 0;
+  for (size_t at = 0; at < chunks->size(); ++at) {
+    const GeneratedEntry& entry = (*chunks)[at];
+    const auto before = earlier_piece(at, entry.key);
+    unchanged[at] = before && *before == entry.text;
+    if (!unchanged[at]) ++changed;
+  }
+  if (changed * 4 > chunks->size()) return std::nullopt;
+  auto bundle = empty_bundle(key, registry);
+  if (!bundle) return std::nullopt;
+  // Made for the same key and registry, the functions would behave alike:
+  // sharing them lets plans made for `previous` hold (PlanCarryOver).
+  bundle->share_functions_of(previous);
+  bundle->hold_resources_of(previous);
+  for (size_t at = 0; at < chunks->size(); ++at) {
+    const GeneratedEntry& entry = (*chunks)[at];
+    const bool term = entry.key.front() == '-';
+    const std::string_view id = term ? entry.key.substr(1) : entry.key;
+    const fluent::Message* message = nullptr;
+    const fluent::Term* term_entry = nullptr;
+    if (unchanged[at]) {
+      if (term) term_entry = previous.get_term(id);
+      else message = previous.get_message(id);
+      if (!message && !term_entry) return std::nullopt;
+    } else {
+      fluent::ParseResult parsed = fluent::parse_resource(entry.text);
+      if (!parsed.errors.empty() || parsed.resource.body.size() != 1) return std::nullopt;
+      auto resource = std::make_shared<const fluent::Resource>(std::move(parsed.resource));
+      message = std::get_if<fluent::Message>(&resource->body.front());
+      term_entry = std::get_if<fluent::Term>(&resource->body.front());
+      if (term ? !term_entry : !message) return std::nullopt;
+      bundle->hold_resource(std::move(resource));
+    }
+    auto repeated = message ? bundle->add_entry(*message) : bundle->add_entry(*term_entry);
+    if (repeated) return std::nullopt;
+  }
+  return std::move(*bundle);
+}
+
 // The bundle of `key` in `previous`, when it was loaded from the same text
-// with the same registry: loading it again would give the same bundle.
+// with the same registry: loading it again would give the same bundle. For
+// a changed text, one made from it that shares the entries of unchanged
+// generated text (bundle_sharing_entries). Null when neither can be had.
 std::shared_ptr<const RuntimeBundle> shared_bundle(const CatalogRuntime* previous,
                                                    std::string_view key, std::string_view text,
                                                    const FormatRegistrySpec& registry) {
   if (!previous || !(previous->formats == registry)) return nullptr;
   auto bundle = previous->bundles.find(key);
   auto artifact = previous->artifacts.find(key);
-  if (bundle == previous->bundles.end() || artifact == previous->artifacts.end() ||
-      artifact->second != text)
-    return nullptr;
-  return bundle->second;
+  if (bundle == previous->bundles.end() || artifact == previous->artifacts.end()) return nullptr;
+  if (artifact->second == text) return bundle->second;
+  auto made = bundle_sharing_entries(key, text, registry, *bundle->second, artifact->second);
+  if (!made) return nullptr;
+  return std::make_shared<const RuntimeBundle>(std::move(*made));
 }
 
 const std::set<std::string, std::less<>> kNoLocales;
+
+// Whether a plan made for a message of `earlier` holds for the same message
+// in `later`, a bundle that shares entries and functions with it. Besides
+// the message and the functions, a plan reads only the entries its message
+// reaches by reference, looked up by id; it holds when each id reached
+// names the same entry in both bundles. A message that reaches too many
+// entries is not followed: its plan is made again.
+class PlanCarryOver {
+ public:
+  PlanCarryOver(const RuntimeBundle& earlier, const RuntimeBundle& later)
+      : earlier_(earlier), later_(later) {}
+
+  bool holds(const fluent::Message& message) {
+    if (!later_.shares_functions_with(earlier_) || !message.value) return false;
+    reached_.clear();
+    return pattern_holds(*message.value);
+  }
+
+ private:
+  static constexpr size_t kMaxReached = 64;
+
+  bool pattern_holds(const fluent::Pattern& pattern) {
+    for (const fluent::PatternElement& element : pattern.elements) {
+      const auto* placeable = std::get_if<fluent::Placeable>(&element);
+      if (placeable && !expression_holds(*placeable->expression)) return false;
+    }
+    return true;
+  }
+
+  bool expression_holds(const fluent::Expression& expression) {
+    if (const auto* inline_expression = std::get_if<fluent::InlineExpression>(&expression.value))
+      return inline_holds(*inline_expression);
+    const auto& select = std::get<fluent::SelectExpression>(expression.value);
+    if (!inline_holds(select.selector)) return false;
+    for (const fluent::Variant& variant : select.variants) {
+      if (!pattern_holds(variant.value)) return false;
+    }
+    return true;
+  }
+
+  bool arguments_hold(const fluent::CallArguments& arguments) {
+    for (const fluent::InlineExpression& positional : arguments.positional) {
+      if (!inline_holds(positional)) return false;
+    }
+    for (const fluent::NamedArgument& named : arguments.named) {
+      if (!inline_holds(named.value)) return false;
+    }
+    return true;
+  }
+
+  bool inline_holds(const fluent::InlineExpression& expression) {
+    if (const auto* call = std::get_if<fluent::FunctionReference>(&expression.value))
+      return arguments_hold(call->arguments);
+    if (const auto* placeable = std::get_if<fluent::Placeable>(&expression.value))
+      return expression_holds(*placeable->expression);
+    if (const auto* reference = std::get_if<fluent::MessageReference>(&expression.value)) {
+      const std::string_view id = reference->id.name.text();
+      return entry_holds(earlier_.get_message(id), later_.get_message(id));
+    }
+    if (const auto* reference = std::get_if<fluent::TermReference>(&expression.value)) {
+      if (reference->arguments && !arguments_hold(*reference->arguments)) return false;
+      const std::string_view id = reference->id.name.text();
+      return entry_holds(earlier_.get_term(id), later_.get_term(id));
+    }
+    return true;
+  }
+
+  // Both bundles name the same entry, or none, and so do the ids it reaches.
+  template <typename Entry>
+  bool entry_holds(const Entry* earlier, const Entry* later) {
+    if (earlier != later) return false;
+    if (!later || !reached_.insert(later).second) return true;
+    if (reached_.size() > kMaxReached) return false;
+    if constexpr (std::is_same_v<Entry, fluent::Message>) {
+      if (later->value && !pattern_holds(*later->value)) return false;
+    } else {
+      if (!pattern_holds(later->value)) return false;
+    }
+    for (const fluent::Attribute& attribute : later->attributes) {
+      if (!pattern_holds(attribute.value)) return false;
+    }
+    return true;
+  }
+
+  const RuntimeBundle& earlier_;
+  const RuntimeBundle& later_;
+  std::unordered_set<const void*> reached_;  // entries followed for the current message
+};
+
+// Whether the plans `previous` made for the message hold for it in
+// `bundle`, the bundle of `key`: the bundle is the one `previous` holds, or
+// one made from it whose lookups reach the same entries (PlanCarryOver).
+bool plans_hold_for(const CatalogRuntime& previous, std::string_view key,
+                    const RuntimeBundle& bundle, const fluent::Message& message,
+                    std::map<std::string_view, PlanCarryOver>& carry_overs) {
+  auto held = previous.bundles.find(key);
+  if (held == previous.bundles.end()) return false;
+  if (held->second.get() == &bundle) return true;
+  auto carry_over = carry_overs.try_emplace(held->first, *held->second, bundle).first;
+  return carry_over->second.holds(message);
+}
 
 // The output as `previous` prepared it, when the output's entry and bundle
 // are the ones it has.
@@ -235,6 +471,7 @@ I18nResult<CatalogRuntime> runtime_of(CompileResult result, bool check_revision,
     runtime.manifest.emplace(locale, SharedLocaleManifest(std::move(shared)));
   }
   runtime.artifacts = std::move(result.artifacts);
+  std::map<std::string_view, PlanCarryOver> carry_overs;  // by bundle key
   size_t outputs_count = 0;
   for (const auto& [locale, outputs] : runtime.manifest) outputs_count += outputs.size();
   runtime.plans.reserve(outputs_count);
@@ -254,7 +491,10 @@ I18nResult<CatalogRuntime> runtime_of(CompileResult result, bool check_revision,
               output, "for " + quote_text(locale) + " selects missing internal message " +
                           quote_text(entry.internal_id)));
         }
-        auto plan = plan_of(runtime, previous, bundle, *message, entry.contract);
+        const bool plans_hold = previous && plans_hold_for(*previous, entry.bundle_locale,
+                                                            bundle, *message, carry_overs);
+        auto plan = plan_of(runtime, plans_hold ? previous : nullptr, bundle, *message,
+                            entry.contract);
         const std::string* constant =
             plan && entry.contract.empty() ? plan->constant_text() : nullptr;
         runtime.prepared.add(locale, output,

@@ -74,7 +74,9 @@ struct CatalogRuntime {
   RuntimeManifest manifest;
   StringMap artifacts;  // bundle locale -> generated Fluent text
   // Read-only once loaded, and shared with the runtime of a later compile
-  // whose bundle of the same locale has the same text and registry.
+  // whose bundle of the same locale has the same text and registry. When
+  // only some entries of the text changed, the later bundle shares the
+  // parsed entries of the others instead.
   std::map<std::string, std::shared_ptr<const RuntimeBundle>, std::less<>> bundles;
   // (requested locale, output id) -> the output's entry, bundle, message
   // and plan: a hashed lookup touches less memory than the ordered manifest,

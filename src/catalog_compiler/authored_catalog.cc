@@ -304,8 +304,8 @@ I18nResult<ParsedCatalog> parse_authored_catalog(const CatalogRecord& catalog) {
     attach_error_location(error, catalog.path, catalog.source, control->start, control->end);
     return std::unexpected(std::move(error));
   }
-  fluent::ParseResult parsed =
-      fluent::parse_resource(std::make_shared<const std::string>(catalog.source));
+  auto source = std::make_shared<const std::string>(catalog.source);
+  fluent::ParseResult parsed = fluent::parse_resource(source);
   if (!parsed.errors.empty()) {
     const fluent::ParseError& first = parsed.errors.front();
     I18nError error = i18n_error("I18N_FTL_SYNTAX", first.message);
@@ -338,6 +338,7 @@ I18nResult<ParsedCatalog> parse_authored_catalog(const CatalogRecord& catalog) {
     }
   }
   result.digest = sha256_hex(catalog.source);
+  result.source = std::move(source);
   return result;
 }
 

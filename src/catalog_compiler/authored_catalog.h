@@ -61,6 +61,9 @@ struct CatalogRecord : CatalogSpec {
 
 struct ParsedCatalog {
   std::string digest;  // lowercase hex SHA-256 of the source
+  // The source itself, which the tree slices; null for a catalog read
+  // from a link unit.
+  std::shared_ptr<const std::string> source;
   std::map<std::string, fluent::Message, std::less<>> messages;
   std::map<std::string, fluent::Term, std::less<>> terms;  // ids without "-"
 };

@@ -147,11 +147,11 @@ I18nResult<void> check_locales(const CompileRequest& request,
 
 // Evicts what the request no longer names, then reuses or parses every
 // authored catalog, appending them to the working list in catalog order.
-I18nResult<void> fill_catalog_cache(CompilerState& state, const CompileRequest& request,
+I18nResult<void> fill_catalog_cache(CompilerState& state, std::vector<CatalogSpec> catalogs,
                                     std::vector<CatalogInput>& working_list,
                                     CacheCounters& counters) {
   LocaleSet requested;
-  for (const CatalogSpec& catalog : request.catalogs) requested.insert(catalog_cache_key(catalog));
+  for (const CatalogSpec& catalog : catalogs) requested.insert(catalog_cache_key(catalog));
   for (auto it = state.begin(); it != state.end();) {
     if (requested.contains(it->first)) {
       ++it;
@@ -160,15 +160,17 @@ I18nResult<void> fill_catalog_cache(CompilerState& state, const CompileRequest& 
     it = state.erase(it);
     ++counters.evicted;
   }
-  std::vector<CatalogSpec> sorted = request.catalogs;
-  std::stable_sort(sorted.begin(), sorted.end(), catalog_spec_before);
-  for (CatalogSpec& spec : sorted) {
+  std::stable_sort(catalogs.begin(), catalogs.end(), catalog_spec_before);
+  for (CatalogSpec& spec : catalogs) {
     CatalogInput input;
     static_cast<CatalogSpec&>(input.record) = std::move(spec);
-    const std::string digest = sha256_hex(input.record.source);
     const std::string key = catalog_cache_key(input.record);
     auto retained = state.find(key);
-    if (retained != state.end() && retained->second->digest == digest) {
+    // The same text has the same digest, which need not be taken again.
+    const bool same_text = retained != state.end() && retained->second->source &&
+                           *retained->second->source == input.record.source;
+    if (same_text || (retained != state.end() &&
+                      retained->second->digest == sha256_hex(input.record.source))) {
       input.parsed = retained->second;
       ++counters.reused;
     } else {
@@ -188,10 +190,11 @@ I18nResult<void> fill_catalog_cache(CompilerState& state, const CompileRequest& 
 
 }  // namespace
 
-I18nResult<CacheCounters> refresh_catalog_cache(CompilerState& state, const CompileRequest& request) {
+I18nResult<CacheCounters> refresh_catalog_cache(CompilerState& state,
+                                                std::vector<CatalogSpec> catalogs) {
   std::vector<CatalogInput> working_list;
   CacheCounters counters;
-  if (auto filled = fill_catalog_cache(state, request, working_list, counters); !filled)
+  if (auto filled = fill_catalog_cache(state, std::move(catalogs), working_list, counters); !filled)
     return std::unexpected(std::move(filled.error()));
   return counters;
 }
@@ -226,8 +229,11 @@ I18nResult<CompileResult> compile_catalog_graph(CompilerState& state, CompileReq
   auto validated = validate_format_registry(clone_format_registry(request.formats));
   if (!validated) return std::unexpected(std::move(validated.error()));
   CacheCounters counters;
-  if (auto filled = fill_catalog_cache(state, request, working_list, counters); !filled)
+  // Linking reads the catalogs from the working list alone.
+  if (auto filled = fill_catalog_cache(state, std::move(request.catalogs), working_list, counters);
+      !filled)
     return std::unexpected(std::move(filled.error()));
+  request.catalogs.clear();
   return link_compile_output(request, std::move(working_list),
                              std::move(validated->formats_revision), counters, previous, next,
                              reuse, revision);
@@ -277,7 +283,7 @@ I18nResult<CompiledArtifact> CatalogCompiler::compile(std::string_view request_j
   if (last_ && last_->request_json == request_json) {
     // Every phase after the catalog cache would give what it gave last
     // time; the cache phase runs for its changes and counters.
-    auto counters = refresh_catalog_cache(state_, *request);
+    auto counters = refresh_catalog_cache(state_, std::move(request->catalogs));
     if (!counters) return std::unexpected(std::move(counters.error()));
     CompileStats stats{counters->parsed, counters->reused, counters->invalidated,
                        counters->evicted, last_->linked_outputs};

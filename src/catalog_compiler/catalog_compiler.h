@@ -47,8 +47,10 @@ I18nResult<CompileResult> compile_catalog_graph(CompilerState& state, CompileReq
                                                 RevisionStep revision = RevisionStep::kDigest);
 
 // The catalog cache phase alone: evictions, reuses and parses exactly as a
-// compile of the request makes them, and the counters it reports.
-I18nResult<CacheCounters> refresh_catalog_cache(CompilerState& state, const CompileRequest& request);
+// compile of a request with these catalogs makes them, and the counters it
+// reports.
+I18nResult<CacheCounters> refresh_catalog_cache(CompilerState& state,
+                                                std::vector<CatalogSpec> catalogs);
 
 struct CompiledArtifact {
   std::string artifact_json;  // the compile result exactly as loaded

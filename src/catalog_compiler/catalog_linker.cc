@@ -1,7 +1,6 @@
 #include "catalog_compiler/catalog_linker.h"
 
 #include <algorithm>
-#include <deque>
 #include <map>
 #include <set>
 #include <tuple>
@@ -50,6 +49,16 @@ struct Candidate {
   std::string generated_locale;
   SourceMapSegment segment;
   const BundleLine* entry;  // the line entered under internal_id, or null
+};
+
+// A candidate as the source maps read it, wherever it is kept.
+struct CandidateView {
+  const std::string& output;
+  const std::string& internal_id;
+  const CatalogRecord* catalog;
+  const std::string& generated_locale;
+  const SourceMapSegment& segment;
+  const BundleLine* entry;
 };
 
 // What makes a source-map candidate a repeat of an earlier one: its output
@@ -115,7 +124,7 @@ class Linker {
       for (const LinkedLocale::Mapped& mapped : record->mapped)
         record->bundles.insert(mapped.generated_locale);
     }
-    runs_.push_back(Run{nullptr, candidates_before, candidates_.size()});
+    runs_.push_back(Run{record, candidates_before, candidates_.size(), false});
     recording_ = nullptr;
     return {};
   }
@@ -133,7 +142,7 @@ class Linker {
         return std::unexpected(std::move(entered.error()));
     }
     catalog_by_key_ = &catalog_by_key;
-    runs_.push_back(Run{&record, 0, record.mapped.size()});
+    runs_.push_back(Run{&record, 0, record.mapped.size(), true});
     linked_ += record.linked;
     return {};
   }
@@ -152,7 +161,7 @@ class Linker {
     std::map<std::string_view, LineIndex> lines;  // by bundle locale
     for (const auto& [locale, text] : artifacts)
       if (!is_left_out(locale)) lines.try_emplace(locale, text);
-    auto map = [&](const Candidate& candidate) -> I18nResult<void> {
+    auto map = [&](const CandidateView& candidate) -> I18nResult<void> {
       const SourceMapSegment& segment = candidate.segment;
       if (auto ratified = ratify_format_operation(formats.number, segment.kind, segment.detail);
           !ratified)
@@ -185,25 +194,32 @@ class Linker {
                                        generated.column, segment.kind, segment.detail});
       return {};
     };
-    // A replayed record's candidates are made when they are needed, and
-    // kept to the end, as `seen` points into them.
-    std::deque<Candidate> replayed;
+    // A record's candidates are read in place: the records outlive `seen`,
+    // which points into them.
     for (const Run& run : runs_) {
       if (!run.record) {
         for (size_t at = run.begin; at < run.end; ++at) {
-          if (is_left_out(candidates_[at].generated_locale)) continue;
-          if (auto mapped = map(candidates_[at]); !mapped) return std::unexpected(mapped.error());
+          const Candidate& candidate = candidates_[at];
+          if (is_left_out(candidate.generated_locale)) continue;
+          if (auto mapped = map(CandidateView{candidate.output, candidate.internal_id,
+                                              candidate.catalog, candidate.generated_locale,
+                                              candidate.segment, candidate.entry});
+              !mapped)
+            return std::unexpected(mapped.error());
         }
         continue;
       }
       for (const LinkedLocale::Mapped& mapped : run.record->mapped) {
         if (is_left_out(mapped.generated_locale)) continue;
-        const CatalogRecord& catalog =
-            graph_.catalogs[catalog_by_key_->at(run.record->catalog_keys[mapped.catalog])].record;
-        replayed.push_back(Candidate{mapped.output, mapped.internal_id, &catalog,
-                                     mapped.generated_locale, mapped.segment,
-                                     find_entry(mapped.generated_locale, mapped.internal_id)});
-        if (auto done = map(replayed.back()); !done) return std::unexpected(done.error());
+        const size_t index = run.replayed
+                                 ? catalog_by_key_->at(run.record->catalog_keys[mapped.catalog])
+                                 : mapped.catalog;
+        if (auto done = map(CandidateView{mapped.output, mapped.internal_id,
+                                          &graph_.catalogs[index].record, mapped.generated_locale,
+                                          mapped.segment,
+                                          find_entry(mapped.generated_locale, mapped.internal_id)});
+            !done)
+          return std::unexpected(done.error());
       }
     }
     // Sorted stably by generated locale, internal id, authored path,
@@ -289,13 +305,17 @@ class Linker {
   void add_candidates(const CompiledPattern& compiled, const OutputKey& output,
                       const std::string& id, size_t index, const std::string& locale,
                       const BundleLine* entry) {
+    // A record holds its candidates itself.
+    if (recording_) {
+      const std::string shown = display_output_key(output);
+      for (const SourceMapSegment& segment : compiled.segments)
+        recording_->mapped.push_back({shown, id, index, locale, segment});
+      return;
+    }
     const CatalogRecord& catalog = graph_.catalogs[index].record;
-    for (const SourceMapSegment& segment : compiled.segments) {
+    for (const SourceMapSegment& segment : compiled.segments)
       candidates_.push_back(
           Candidate{display_output_key(output), id, &catalog, locale, segment, entry});
-      if (recording_)
-        recording_->mapped.push_back({candidates_.back().output, id, index, locale, segment});
-    }
   }
 
   // Links the messages the output reaches; `output_id` receives the
@@ -375,10 +395,12 @@ class Linker {
   BundleEntries bundles_;
   std::vector<Candidate> candidates_;
   // The candidates in the order they were met: runs of candidates_, and the
-  // candidates of replayed records (which name catalogs by key).
+  // candidates of records, made now (which name catalogs by index) or
+  // replayed (which name them by key).
   struct Run {
     const LinkedLocale* record;  // or null: candidates_[begin, end)
     size_t begin, end;
+    bool replayed;
   };
   std::vector<Run> runs_;
   const std::map<std::string_view, size_t>* catalog_by_key_ = nullptr;
@@ -431,6 +453,22 @@ std::string locale_digest(const ProjectGraph& graph, const SharedLinkInputs& sha
     add_digest_text(input, keys[i]);
     add_digest_text(input, catalog.parsed->digest);
     input += std::to_string(static_cast<int>(catalog.record.missing_param_type));
+  }
+  return sha256_hex(input);
+}
+
+// The digest of what the parameter interfaces read: the packages (in
+// shared.digest), the key of every catalog by index (interfaces of terms
+// are kept by catalog index), and the source digest and missing_param_type
+// of every catalog of a source locale.
+std::string interface_inputs_digest(const ProjectGraph& graph, const SharedLinkInputs& shared,
+                                    const std::vector<std::string>& keys) {
+  std::string input = shared.digest;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    add_digest_text(input, keys[i]);
+    if (!shared.source_locales[graph.catalog_locales[i]]) continue;
+    add_digest_text(input, graph.catalogs[i].parsed->digest);
+    input += std::to_string(static_cast<int>(graph.catalogs[i].record.missing_param_type));
   }
   return sha256_hex(input);
 }
@@ -498,6 +536,11 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
   static const LinkMemo kNothingLinked;
   if (!previous || !previous->manifests) previous = &kNothingLinked;
   LinkMemo records;
+  if (remember) {
+    records.interfaces_digest = interface_inputs_digest(*graph, shared, keys);
+    if (previous->interfaces && previous->interfaces_digest == records.interfaces_digest)
+      graph->interface_cache = previous->interfaces;
+  }
   LinkReuse reused;
   for (const std::string& locale : locales) {
     const CandidateLocales chain = candidate_locales(*graph, find_locale_number(*graph, locale));
@@ -550,6 +593,7 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
     if (remember) {
       for (const auto& [bundle, text] : result.artifacts) records.bundles.insert(bundle);
       records.formats = request.formats;
+      records.interfaces = graph->interface_cache;
     }
     *next = std::move(records);
   }

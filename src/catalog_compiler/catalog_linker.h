@@ -70,6 +70,11 @@ struct LinkMemo {
   std::set<std::string, std::less<>> bundles;
   FormatRegistrySpec formats;
   const RuntimeManifest* manifests = nullptr;
+  // The parameter interfaces built, which read only the packages, the key
+  // of every catalog and the catalogs of the source locales, and the digest
+  // of those: a later compile with the same digest goes on with them.
+  std::shared_ptr<InterfaceCache> interfaces;
+  std::string interfaces_digest;
 };
 
 // What a compile took over unchanged from the one that left the memo. The

@@ -66,27 +66,55 @@ std::string debug_string(const OverrideError& error) {
 }
 
 bool Bundle::add_function(std::string name, Function function) {
-  return functions_.emplace(std::move(name), std::move(function)).second;
+  if (functions_->contains(name)) return false;
+  if (functions_.use_count() > 1) functions_ = std::make_shared<Functions>(*functions_);
+  return functions_->emplace(std::move(name), std::move(function)).second;
 }
 
 const Function* Bundle::get_function(std::string_view name) const {
-  auto it = functions_.find(name);
-  return it == functions_.end() ? nullptr : &it->second;
+  auto it = functions_->find(name);
+  return it == functions_->end() ? nullptr : &it->second;
 }
 
 std::vector<OverrideError> Bundle::add_resource(fluent::Resource resource) {
   std::vector<OverrideError> errors;
-  auto& kept = resources_.emplace_back(std::make_unique<fluent::Resource>(std::move(resource)));
+  auto kept = std::make_shared<const fluent::Resource>(std::move(resource));
+  hold_resource(kept);
   for (const fluent::Entry& entry : kept->body) {
+    std::optional<OverrideError> error;
     if (const auto* message = std::get_if<fluent::Message>(&entry)) {
-      std::string id(message->id.name.text());
-      if (!messages_.emplace(id, message).second) errors.push_back({false, std::move(id)});
+      error = add_entry(*message);
     } else if (const auto* term = std::get_if<fluent::Term>(&entry)) {
-      std::string id(term->id.name.text());
-      if (!terms_.emplace(id, term).second) errors.push_back({true, std::move(id)});
+      error = add_entry(*term);
     }
+    if (error) errors.push_back(std::move(*error));
   }
   return errors;
+}
+
+void Bundle::hold_resource(std::shared_ptr<const fluent::Resource> resource) {
+  for (const fluent::Entry& entry : resource->body) {
+    if (std::holds_alternative<fluent::Message>(entry) || std::holds_alternative<fluent::Term>(entry))
+      ++held_entries_;
+  }
+  resources_.push_back(std::move(resource));
+}
+
+void Bundle::hold_resources_of(const Bundle& other) {
+  resources_.insert(resources_.end(), other.resources_.begin(), other.resources_.end());
+  held_entries_ += other.held_entries_;
+}
+
+std::optional<OverrideError> Bundle::add_entry(const fluent::Message& message) {
+  std::string id(message.id.name.text());
+  if (messages_.emplace(id, &message).second) return std::nullopt;
+  return OverrideError{false, std::move(id)};
+}
+
+std::optional<OverrideError> Bundle::add_entry(const fluent::Term& term) {
+  std::string id(term.id.name.text());
+  if (terms_.emplace(id, &term).second) return std::nullopt;
+  return OverrideError{true, std::move(id)};
 }
 
 const fluent::Message* Bundle::get_message(std::string_view id) const {

@@ -35,6 +35,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -123,6 +124,12 @@ class Bundle {
   bool add_function(std::string name, Function function);
   const Function* get_function(std::string_view name) const;
 
+  // Takes the very functions of `other` in place of its own: afterwards
+  // both answer the same Function objects. For a bundle made like `other`,
+  // whose functions would behave alike.
+  void share_functions_of(const Bundle& other) { functions_ = other.functions_; }
+  bool shares_functions_with(const Bundle& other) const { return functions_ == other.functions_; }
+
   // Chooses identifier variant keys for number selectors.
   void set_plural_category(PluralCategory category) { plural_category_ = std::move(category); }
   const PluralCategory& plural_category() const { return plural_category_; }
@@ -130,6 +137,24 @@ class Bundle {
   // Adds the messages and terms of a resource (comments and junk are
   // ignored); an id already present is reported and keeps its first entry.
   std::vector<OverrideError> add_resource(fluent::Resource resource);
+
+  // Entries shared between bundles. A bundle holds the resources its
+  // entries live in; resources are immutable once added, so another
+  // bundle may hold the same ones and add some of their entries:
+  //
+  //   next.hold_resources_of(previous);
+  //   next.add_entry(*previous.get_message("a"));  // an entry of a held resource
+  //
+  // hold_resource adds no entry; add_entry adds a message or term of a held
+  // resource as add_resource would, reporting an id already present.
+  void hold_resource(std::shared_ptr<const fluent::Resource> resource);
+  void hold_resources_of(const Bundle& other);
+  std::optional<OverrideError> add_entry(const fluent::Message& message);
+  std::optional<OverrideError> add_entry(const fluent::Term& term);
+  // The resources held, and the entries (messages and terms) they contain.
+  std::size_t held_resources() const { return resources_.size(); }
+  std::size_t held_entries() const { return held_entries_; }
+  std::size_t entries() const { return messages_.size() + terms_.size(); }
 
   const fluent::Message* get_message(std::string_view id) const;
   const fluent::Term* get_term(std::string_view id) const;  // id without "-"
@@ -142,12 +167,24 @@ class Bundle {
  private:
   std::string locale_;
   bool use_isolating_ = true;
-  std::map<std::string, Function, std::less<>> functions_;
+  // Shared with the bundles that took this bundle's functions; copied
+  // before a function is added to a shared table.
+  using Functions = std::map<std::string, Function, std::less<>>;
+  std::shared_ptr<Functions> functions_ = std::make_shared<Functions>();
   PluralCategory plural_category_;
-  // Entries point into the resources, which never move once added.
-  std::vector<std::unique_ptr<fluent::Resource>> resources_;
-  std::map<std::string, const fluent::Message*, std::less<>> messages_;
-  std::map<std::string, const fluent::Term*, std::less<>> terms_;
+  // Entries point into the resources, which never change once added.
+  std::vector<std::shared_ptr<const fluent::Resource>> resources_;
+  std::size_t held_entries_ = 0;
+  // Hashed: lookups by id are the loader's and every call's, and an ordered
+  // map of tens of thousands of ids spends them on cache misses.
+  struct IdHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+  };
+  template <typename Entry>
+  using ById = std::unordered_map<std::string, const Entry*, IdHash, std::equal_to<>>;
+  ById<fluent::Message> messages_;
+  ById<fluent::Term> terms_;
 };
 
 // The attribute of a message or term by exact name, or null.

@@ -162,5 +162,44 @@ TEST(ValueTest, ArgumentAndShownTexts) {
   EXPECT_FALSE(Value().argument_text());
 }
 
+TEST(BundleTest, SharesEntriesOfHeldResourcesAndOutlivesTheirFirstBundle) {
+  auto shared = std::make_unique<Bundle>(make_bundle("a = A { b }\nb = B\n-t = T\n"));
+  Bundle next("en");
+  next.set_use_isolating(false);
+  next.hold_resources_of(*shared);
+  auto parsed = fluent::parse_resource("b = New { -t }\n");
+  ASSERT_TRUE(parsed.errors.empty());
+  auto changed = std::make_shared<const fluent::Resource>(std::move(parsed.resource));
+  next.hold_resource(changed);
+  EXPECT_FALSE(next.add_entry(*shared->get_message("a")));
+  EXPECT_FALSE(next.add_entry(std::get<fluent::Message>(changed->body.front())));
+  EXPECT_FALSE(next.add_entry(*shared->get_term("t")));
+  auto repeated = next.add_entry(*shared->get_message("b"));
+  ASSERT_TRUE(repeated);
+  EXPECT_EQ(*repeated, (OverrideError{false, "b"}));
+  EXPECT_EQ(next.entries(), 3u);
+  EXPECT_EQ(next.held_resources(), 2u);
+  EXPECT_EQ(next.held_entries(), 4u);
+  shared.reset();
+  std::vector<FormatError> errors;
+  EXPECT_EQ(format(next, "a", {}, errors), "A New T");
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST(BundleTest, SharedFunctionsAreCopiedBeforeOneIsAdded) {
+  Bundle first("en");
+  ASSERT_TRUE(first.add_function("UPPER", upper));
+  Bundle second("en");
+  second.share_functions_of(first);
+  EXPECT_TRUE(second.shares_functions_with(first));
+  EXPECT_EQ(second.get_function("UPPER"), first.get_function("UPPER"));
+  EXPECT_FALSE(second.add_function("UPPER", upper));
+  EXPECT_TRUE(second.shares_functions_with(first));
+  EXPECT_TRUE(second.add_function("LOWER", upper));
+  EXPECT_FALSE(second.shares_functions_with(first));
+  EXPECT_EQ(first.get_function("LOWER"), nullptr);
+  EXPECT_NE(second.get_function("UPPER"), nullptr);
+}
+
 }  // namespace
 }  // namespace dravo::fluent_runtime
