@@ -1,0 +1,136 @@
+"""Deeply nested input on threads with small stacks.
+
+The parsers, the compiler and the formatter recurse once per level of
+nesting. A thread started after threading.stack_size() with a small size
+(and musl's or macOS's threads, small by default) must get the same result
+for the most deeply nested input they accept as the main thread does: the
+native work moves to a thread with a large enough stack when the caller's
+is too small. Each case runs in a child process, so that a stack overflow
+fails its test instead of ending the test run.
+"""
+import os
+import subprocess
+import sys
+
+import pytest
+
+import dravo_core
+
+PACKAGE_ROOT = os.path.dirname(os.path.dirname(os.path.abspath(dravo_core.__file__)))
+
+STACK_SIZES = [32 * 1024, 256 * 1024, 512 * 1024, 1024 * 1024, 2 * 1024 * 1024]
+
+# Builds the input and the call of one case; `run()` returns the outcome.
+CHILD = r'''
+import json, sys, threading
+from dravo_core._native import i18n, safe_eval as se, template_formatter as tf, template_parser as tp
+
+def nest(opening, closing, levels, middle="x"):
+    return opening * levels + middle + closing * levels
+
+def catalog_request(source):
+    return json.dumps({
+        "schema_version": 1, "active_locales": ["en"],
+        "packages": [{"name": "app", "source_locale": "en"}],
+        "catalogs": [{"path": "app/en.ftl", "package": "app", "layer": "base", "precedence": 0,
+                      "locale": "en", "source": source}],
+        "formats": {"number": {"plain": {}}}})
+
+CALL_CHAIN = "f" + "(a)" * 998  # an expression 1000 nodes high
+DIVS = nest("<div>", "</div>", 1024)
+
+def embedded_round_trip():
+    plan = tf.prepare_embedded_format(DIVS)
+    return plan.formatted_source, tf.finish_embedded_format(plan, [])
+
+CASES = {
+    "format_template": lambda: tf.format_template(DIVS),
+    "format_template_expression": lambda: tf.format_template(
+        nest("<div>", "</div>", 1023, "{{ " + CALL_CHAIN + " }}")),
+    "embedded_format": embedded_round_trip,
+    "parse_template": lambda: tp.parse_template(
+        nest("<div>", "</div>", 1000, "{{ " + CALL_CHAIN + " }}")),
+    "compile_template": lambda: tp.compile_template(
+        tp.parse_template(nest("<div>", "</div>", 511, "{{ " + CALL_CHAIN + " }}"))),
+    "compile_template_too_deep": lambda: tp.compile_template(tp.parse_template(DIVS)),
+    "safe_eval": lambda: se.safe_eval(CALL_CHAIN),
+    "analyze_browser_expression": lambda: tp.analyze_browser_source(nest("[", "]", 990), "expression"),
+    "analyze_browser_statement": lambda: tp.analyze_browser_source(nest("{", "}", 990), "statement"),
+    "analyze_component_source": lambda: tp.analyze_component_source(nest("({a:", "})", 495)),
+    "analyze_component_scope_writes": lambda: tp.analyze_component_scope_writes(
+        nest("({a:", "})", 495)),
+    "catalog_reference_chain": lambda: i18n.CatalogCompiler().compile(catalog_request(
+        "".join(f"m{i} = {{ m{i + 1} }}\n" for i in range(255)) + "m255 = end\n")).format("en", "m0"),
+}
+
+def run(case):
+    try:
+        return ("ok", CASES[case]())
+    except Exception as error:
+        return ("error", type(error).__name__, str(error))
+
+def on_thread(case, stack_size):
+    outcome = []
+    threading.stack_size(stack_size)
+    thread = threading.Thread(target=lambda: outcome.append(run(case)))
+    thread.start()
+    thread.join()
+    threading.stack_size(0)
+    return outcome[0]
+
+case, sizes = sys.argv[1], [int(size) for size in sys.argv[2:]]
+expected = run(case)
+for size in sizes:
+    if on_thread(case, size) != expected:
+        print(f"differs on a {size}-byte stack", flush=True)
+        sys.exit(1)
+print(expected[0], flush=True)
+'''
+
+# (case, outcome on the main thread)
+CASES = [
+    ("format_template", "ok"),
+    ("format_template_expression", "ok"),
+    ("embedded_format", "ok"),
+    ("parse_template", "ok"),
+    ("compile_template", "ok"),
+    ("compile_template_too_deep", "error"),
+    ("safe_eval", "ok"),
+    ("analyze_browser_expression", "ok"),
+    ("analyze_browser_statement", "ok"),
+    ("analyze_component_source", "ok"),
+    ("analyze_component_scope_writes", "ok"),
+    ("catalog_reference_chain", "error"),
+]
+
+
+def child_environment():
+    env = dict(os.environ)
+    env["PYTHONPATH"] = os.pathsep.join(filter(None, [PACKAGE_ROOT, env.get("PYTHONPATH")]))
+    if "DRAVO_PYTHON_PRELOAD" in env:  # the sanitized module's runtime
+        env["LD_PRELOAD"] = env["DRAVO_PYTHON_PRELOAD"]
+    return env
+
+
+@pytest.fixture(scope="module")
+def children():
+    """One child per case, all started at once so that they run side by side."""
+    env = child_environment()
+    started = {
+        case: subprocess.Popen([sys.executable, "-c", CHILD, case, *map(str, STACK_SIZES)],
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
+        for case, _ in CASES
+    }
+    yield started
+    for child in started.values():
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+
+
+@pytest.mark.parametrize("case,outcome", CASES, ids=[case for case, _ in CASES])
+def test_deepest_input_gives_the_main_thread_result_on_small_stacks(children, case, outcome):
+    child = children[case]
+    stdout, stderr = child.communicate(timeout=300)
+    assert child.returncode == 0, (child.returncode, stdout, stderr[-2000:])
+    assert stdout.strip() == outcome
