@@ -23,7 +23,8 @@ STACK_SIZES = [32 * 1024, 256 * 1024, 512 * 1024, 1024 * 1024, 2 * 1024 * 1024]
 # Builds the input and the call of one case; `run()` returns the outcome.
 CHILD = r'''
 import json, sys, threading
-from dravo_core._native import i18n, safe_eval as se, template_formatter as tf, template_parser as tp
+from dravo_core._native import i18n, safe_eval as se
+from dravo_core._native import template_formatter as tf, template_parser as tp
 
 def nest(opening, closing, levels, middle="x"):
     return opening * levels + middle + closing * levels
@@ -54,13 +55,16 @@ CASES = {
         tp.parse_template(nest("<div>", "</div>", 511, "{{ " + CALL_CHAIN + " }}"))),
     "compile_template_too_deep": lambda: tp.compile_template(tp.parse_template(DIVS)),
     "safe_eval": lambda: se.safe_eval(CALL_CHAIN),
-    "analyze_browser_expression": lambda: tp.analyze_browser_source(nest("[", "]", 990), "expression"),
-    "analyze_browser_statement": lambda: tp.analyze_browser_source(nest("{", "}", 990), "statement"),
+    "analyze_browser_expression": lambda: tp.analyze_browser_source(
+        nest("[", "]", 990), "expression"),
+    "analyze_browser_statement": lambda: tp.analyze_browser_source(
+        nest("{", "}", 990), "statement"),
     "analyze_component_source": lambda: tp.analyze_component_source(nest("({a:", "})", 495)),
     "analyze_component_scope_writes": lambda: tp.analyze_component_scope_writes(
         nest("({a:", "})", 495)),
     "catalog_reference_chain": lambda: i18n.CatalogCompiler().compile(catalog_request(
-        "".join(f"m{i} = {{ m{i + 1} }}\n" for i in range(255)) + "m255 = end\n")).format("en", "m0"),
+        "".join(f"m{i} = {{ m{i + 1} }}\n" for i in range(255)) + "m255 = end\n")
+    ).format("en", "m0"),
 }
 
 def run(case):
@@ -134,3 +138,34 @@ def test_deepest_input_gives_the_main_thread_result_on_small_stacks(children, ca
     stdout, stderr = child.communicate(timeout=300)
     assert child.returncode == 0, (child.returncode, stdout, stderr[-2000:])
     assert stdout.strip() == outcome
+
+
+# The main thread's stack is as large as the process's stack limit.
+SMALL_MAIN_STACK = r'''
+import hashlib, sys
+from dravo_core._native import safe_eval as se, template_formatter as tf
+source = "<div>" * 1024 + "x" + "</div>" * 1024
+print(hashlib.sha256(tf.format_template(source).encode()).hexdigest())
+print(hashlib.sha256(se.safe_eval("f" + "(a)" * 998).encode()).hexdigest())
+'''
+
+
+@pytest.mark.skipif(not sys.platform.startswith("linux"), reason="sets the stack limit of a child")
+def test_deepest_input_on_a_main_thread_with_a_small_stack_limit():
+    import hashlib
+    import resource
+
+    from dravo_core._native import safe_eval as se
+    from dravo_core._native import template_formatter as tf
+
+    def small_stack():
+        hard = resource.getrlimit(resource.RLIMIT_STACK)[1]
+        soft = 1024 * 1024 if hard == resource.RLIM_INFINITY else min(1024 * 1024, hard)
+        resource.setrlimit(resource.RLIMIT_STACK, (soft, hard))
+
+    done = subprocess.run([sys.executable, "-c", SMALL_MAIN_STACK], capture_output=True, text=True,
+                          env=child_environment(), preexec_fn=small_stack, timeout=300)
+    assert done.returncode == 0, (done.returncode, done.stdout, done.stderr[-2000:])
+    expected = [tf.format_template("<div>" * 1024 + "x" + "</div>" * 1024),
+                se.safe_eval("f" + "(a)" * 998)]
+    assert done.stdout.split() == [hashlib.sha256(text.encode()).hexdigest() for text in expected]
