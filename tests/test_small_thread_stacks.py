@@ -62,6 +62,10 @@ CASES = {
     "analyze_component_source": lambda: tp.analyze_component_source(nest("({a:", "})", 495)),
     "analyze_component_scope_writes": lambda: tp.analyze_component_scope_writes(
         nest("({a:", "})", 495)),
+    "fluent_analyze_source": lambda: i18n.CatalogCompiler().analyze_source(
+        "a.ftl", "k = " + nest("{ ", " }", 99, '"x"') + "\n"),
+    "text_catalog": lambda: i18n.TextCatalog(
+        "en", "k = " + nest("{ ", " }", 99, '"x"') + "\n", "a.ftl").entries(),
     "catalog_reference_chain": lambda: i18n.CatalogCompiler().compile(catalog_request(
         "".join(f"m{i} = {{ m{i + 1} }}\n" for i in range(255)) + "m255 = end\n")
     ).format("en", "m0"),
@@ -104,6 +108,8 @@ CASES = [
     ("analyze_browser_statement", "ok"),
     ("analyze_component_source", "ok"),
     ("analyze_component_scope_writes", "ok"),
+    ("fluent_analyze_source", "ok"),
+    ("text_catalog", "error"),
     ("catalog_reference_chain", "error"),
 ]
 

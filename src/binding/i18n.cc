@@ -95,7 +95,10 @@ PyResult<Ref> catalog_compiler_analyze_source(PyObject* self, const BoundArgs<2>
   DRAVO_TRY(borrow_catalog_compiler(self));
   DRAVO_ASSIGN_OR_RETURN(std::string_view path, args.get(0, to_str_view));
   DRAVO_ASSIGN_OR_RETURN(std::string_view source, args.get(1, to_str_view));
-  return compiler_text_or_raise(i18n::analyze_source(path, source));
+  DRAVO_ASSIGN_OR_RETURN(auto analysis, with_stack_room(kParserStack, source.size(), [&] {
+                           return i18n::analyze_source(path, source);
+                         }));
+  return compiler_text_or_raise(std::move(analysis));
 }
 
 PyResult<Ref> catalog_compiler_clear(PyObject* self) {
