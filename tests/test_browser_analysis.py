@@ -175,3 +175,15 @@ def test_long_subscript_chains_are_no_nesting(source):
 ])
 def test_deep_nesting_stays_an_error(source):
     assert analyze(source, "expression") == (False, [])
+
+
+def test_repeated_and_interleaved_calls_keep_their_results():
+    # Calls share the tuples of results they have in common; a snippet
+    # analysed again, after many others, still reports its own names and
+    # offsets (in UTF-8 bytes), and non-ASCII and long names take the same way.
+    snippets = [f"v{i} + w{i % 7}; ü{i}" for i in range(1500)] + ["n" * 40 + " + x"]
+    first = [analyze(s, "statement") for s in snippets]
+    again = [analyze(s, "statement") for s in reversed(snippets)][::-1]
+    assert again == first
+    assert first[3] == (True, [("v3", 0, 2), ("w3", 5, 7), ("ü3", 9, 12)])
+    assert first[-1] == (True, [("n" * 40, 0, 40), ("x", 43, 44)])

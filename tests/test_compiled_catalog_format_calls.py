@@ -126,3 +126,53 @@ def test_values_of_every_length_on_the_repeated_path(catalog):
                 catalog.resolve_json("en", message_id, args_json))["text"])
             for _ in range(3):
                 assert outcome(lambda: catalog.format("en", message_id, args_json)) == expected, value
+
+
+def test_scalar_parameters_on_the_repeated_path():
+    # A parameter without a declared type takes str, int and decimal values:
+    # repeated calls read the str form through the output's template, and
+    # every other form, or a value that fails its checks, as before.
+    source = ("greet = Hi { $who }!\n"
+              "pair = { $a } and { $b }\n"
+              "-brand = Dravo\n"
+              "count = { $n } of { $who } in { -brand }\n")
+    catalog = i18n.CatalogCompiler().compile(json.dumps({
+        "schema_version": 1, "active_locales": ["en"],
+        "packages": [{"name": "app", "source_locale": "en"}],
+        "catalogs": [{"path": "app/en.ftl", "package": "app", "layer": "base", "precedence": 0,
+                      "locale": "en", "source": source}],
+    }))
+    values = [("str", "Ann"), ("str", ""), ("str", "é"), ("str", "a\u2068b"), ("str", "a\u2029b"),
+              ("int", "5"), ("int", "x"), ("decimal", "1.5"), ("datetime", "2020-01-01"),
+              ("slot", "s"), ("str", "a\\u0041")]
+    for kind, value in values:
+        arg = {"type": kind, "value": value}
+        for message_id, args in (("greet", {"who": arg}), ("pair", {"a": arg, "b": arg}),
+                                 ("pair", {"a": {"type": "str", "value": "x"}, "b": arg}),
+                                 ("count", {"n": arg, "who": {"type": "str", "value": "y"}}),
+                                 ("greet", {"who": arg, "other": arg}), ("greet", {})):
+            args_json = json.dumps(args, ensure_ascii=False)
+            expected = outcome(lambda: json.loads(
+                catalog.resolve_json("en", message_id, args_json))["text"])
+            for _ in range(3):
+                assert outcome(lambda: catalog.format("en", message_id, args_json)) == expected, \
+                    (message_id, args_json)
+
+
+def test_each_of_many_outputs_named_by_the_same_objects():
+    # A catalog of more outputs than a small table holds, each named by the
+    # same str objects round after round, as a page shows its messages.
+    source = "".join(f"m{i} = Message {i}\n    .title = Title {i} {{ $p }}\n" for i in range(300))
+    catalog = i18n.CatalogCompiler().compile(json.dumps({
+        "schema_version": 1, "active_locales": ["en"],
+        "packages": [{"name": "app", "source_locale": "en"}],
+        "catalogs": [{"path": "app/en.ftl", "package": "app", "layer": "base", "precedence": 0,
+                      "locale": "en", "source": source}],
+    }))
+    names = [(f"m{i}", "title" if i % 2 else None) for i in range(300)]
+    args = json.dumps({"p": {"type": "str", "value": "v"}})
+    for round_ in range(3):
+        for message_id, attribute in names:
+            args_json = args if attribute else "{}"
+            expected = json.loads(catalog.resolve_json("en", message_id, args_json, attribute))["text"]
+            assert catalog.format("en", message_id, args_json, attribute) == expected

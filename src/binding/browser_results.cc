@@ -59,42 +59,99 @@ class NameStrings {
   NameStrings(const NameStrings&) = delete;
   NameStrings& operator=(const NameStrings&) = delete;
   ~NameStrings() {
-    for (size_t i = 0; i < used_; ++i) Py_DECREF(slots_[i].second);
+    for (size_t i = 0; i < used_; ++i) Py_DECREF(slots_[i].text);
   }
 
-  // A new reference to the str of `name`.
-  PyResult<Ref> get(std::string_view name) {
+  // A new reference to the str of `name`, or null with the Python error set.
+  PyObject* get(std::string_view name) {
     for (size_t i = 0; i < used_; ++i) {
-      if (slots_[i].first == name) return Ref::borrow(slots_[i].second);
+      const Slot& slot = slots_[i];
+      if (slot.size == name.size() && std::memcmp(slot.data, name.data(), name.size()) == 0) {
+        return Py_NewRef(slot.text);
+      }
     }
-    DRAVO_ASSIGN_OR_RETURN(Ref text, SharedNameStrings::get(name));
-    if (used_ < kSlots) {
-      Py_INCREF(text.get());
-      slots_[used_++] = {name, text.get()};
-    }
+    PyResult<Ref> made = SharedNameStrings::get(name);
+    if (!made) return nullptr;
+    PyObject* text = made->release();
+    if (used_ < kSlots) slots_[used_++] = {name.data(), name.size(), Py_NewRef(text)};
     return text;
   }
 
  private:
   static constexpr size_t kSlots = 16;
-  std::array<std::pair<std::string_view, PyObject*>, kSlots> slots_{};
+  // Only the first used_ slots are ever read, so the rest stay unwritten.
+  struct Slot {
+    const char* data;
+    size_t size;
+    PyObject* text;
+  };
+  Slot slots_[kSlots];
   size_t used_ = 0;
 };
 
-PyResult<Ref> py_u32(uint32_t value) { return checked(PyLong_FromUnsignedLong(value)); }
-
-// (name, start, end)
-PyResult<Ref> py_name_range(NameStrings& names, std::string_view name, uint32_t start, uint32_t end) {
-  DRAVO_ASSIGN_OR_RETURN(Ref text, names.get(name));
-  DRAVO_ASSIGN_OR_RETURN(Ref py_start, py_u32(start));
-  DRAVO_ASSIGN_OR_RETURN(Ref py_end, py_u32(end));
-  PyObject* tuple = PyTuple_New(3);
-  if (!tuple) return fetch_error();
-  PyTuple_SET_ITEM(tuple, 0, text.release());
-  PyTuple_SET_ITEM(tuple, 1, py_start.release());
-  PyTuple_SET_ITEM(tuple, 2, py_end.release());
-  return Ref::steal(tuple);
+// (name, start, end), or null with the Python error set. Takes over the
+// reference to `text`.
+PyObject* py_name_range(PyObject* text, uint32_t start, uint32_t end) {
+  PyObject* py_start = PyLong_FromUnsignedLong(start);
+  PyObject* py_end = py_start ? PyLong_FromUnsignedLong(end) : nullptr;
+  PyObject* tuple = py_end ? PyTuple_New(3) : nullptr;
+  if (!tuple) {
+    Py_DECREF(text);
+    Py_XDECREF(py_start);
+    Py_XDECREF(py_end);
+    return nullptr;
+  }
+  PyTuple_SET_ITEM(tuple, 0, text);
+  PyTuple_SET_ITEM(tuple, 1, py_start);
+  PyTuple_SET_ITEM(tuple, 2, py_end);
+  return tuple;
 }
+
+// The (name, start, end) tuples of recently reported references, shared by
+// every call: the snippets of a site are analysed again on every request
+// and report the same names at the same offsets. A tuple of a str and two
+// ints is immutable, so handing out the same one changes no result. An
+// entry holds its tuple, and the tuple its str, so a str found in an entry
+// is that very object. Direct-mapped by the str and the offsets: a new
+// tuple takes the place of the older one in its slot, so the cache holds at
+// most kSlots tuples. Only touched with the GIL held, so calls in turn on
+// several threads see it whole.
+class SharedNameRanges {
+ public:
+  // A new reference to (text, start, end), or null with the Python error
+  // set. Takes over the reference to `text`.
+  static PyObject* get(PyObject* text, uint32_t start, uint32_t end) {
+    uint64_t key = (reinterpret_cast<uintptr_t>(text) >> 4) ^ (uint64_t{start} << 32 | end);
+    key *= 0x9E3779B97F4A7C15ull;
+    Slot& slot = slots_[key >> (64 - kSlotBits)];
+    if (slot.tuple && slot.text == text && slot.start == start && slot.end == end) {
+      Py_DECREF(text);
+      return Py_NewRef(slot.tuple);
+    }
+    PyObject* tuple = py_name_range(text, start, end);
+    if (!tuple) return nullptr;
+    PyObject* older = slot.tuple;
+    slot = {Py_NewRef(tuple), text, start, end};
+    Py_XDECREF(older);
+    return tuple;
+  }
+
+ private:
+  static constexpr unsigned kSlotBits = 9;
+  static constexpr size_t kSlots = size_t{1} << kSlotBits;
+  struct Slot {
+    PyObject* tuple;
+    PyObject* text;  // the tuple's first item
+    uint32_t start;
+    uint32_t end;
+  };
+  static inline Slot slots_[kSlots] = {};
+};
+
+// Results of at most this many references share their tuples through
+// SharedNameRanges: snippets, which are analysed again and again. A large
+// module's references would only push each other out.
+constexpr size_t kSharedRangesUpTo = 64;
 
 // [(name, start, end), ...] of items with .name, .start and .end.
 template <typename Item>
@@ -102,10 +159,15 @@ PyResult<Ref> py_ranges_of(std::span<const Item> ranges) {
   Ref list = Ref::steal(PyList_New(static_cast<Py_ssize_t>(ranges.size())));
   if (!list) return fetch_error();
   NameStrings names;
+  bool shared = ranges.size() <= kSharedRangesUpTo;
   for (size_t i = 0; i < ranges.size(); ++i) {
     const Item& item = ranges[i];
-    DRAVO_ASSIGN_OR_RETURN(Ref tuple, py_name_range(names, item.name, item.start, item.end));
-    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), tuple.release());
+    PyObject* text = names.get(item.name);
+    if (!text) return fetch_error();
+    PyObject* tuple = shared ? SharedNameRanges::get(text, item.start, item.end)
+                             : py_name_range(text, item.start, item.end);
+    if (!tuple) return fetch_error();
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), tuple);
   }
   return list;
 }

@@ -43,22 +43,46 @@
 namespace dravo::binding {
 namespace {
 
-// The outputs that the latest format calls named, found again by the
-// identity of the str objects that named them: a program names its messages
-// with str constants, so the same objects come back call after call, and
-// comparing three pointers costs less than hashing and comparing the texts.
-// An entry holds a reference to each of its objects, so none of them can be
-// freed and its address taken by another object; a str never changes, so an
-// entry found by identity names the output it named when stored. A few
-// entries, each place holding the latest entry whose objects lead there.
+// The outputs that format calls named, found again by the identity of the
+// str objects that named them: a program names its messages with str
+// constants, so the same objects come back call after call, and comparing
+// three pointers costs less than hashing and comparing the texts. A slot
+// holds a reference to each of its objects, so none of them can be freed
+// and its address taken by another object; a str never changes, so a slot
+// found by identity names the output it named when stored.
+//
+// The table has room for every output of its catalog twice over (within
+// fixed bounds), so that a page that shows each of a catalog's messages in
+// turn finds them all again; it is made on the first store, and when it
+// fills up (names made afresh on each call) it is emptied and starts over.
+//
+// The names and constant text of each entry lie in one small slot, apart
+// from the rest, so that the table that most calls read stays compact.
 class OutputCache {
  public:
-  class Entry {
+  // Where a call finds its names, and the text of a constant output.
+  class Slot {
    public:
-    const i18n::PreparedOutput* output() const { return output_; }
     // The str of the output's constant text (borrowed from the catalog's
     // record, which outlives its cache), or null.
     PyObject* constant_text() const { return constant_text_; }
+
+   private:
+    friend class OutputCache;
+    Ref locale_, message_id_, attribute_;
+    PyObject* constant_text_ = nullptr;
+  };
+
+  // What a call with arguments reads of its output.
+  class Entry {
+   public:
+    const i18n::PreparedOutput* output() const { return output_; }
+    // The pieces of the output's plan when it shows only text and
+    // arguments, kept here so that a call reads neither the output's record
+    // nor its plan; null otherwise.
+    const std::span<const i18n::PlanPiece>* flat_pieces() const {
+      return flat_ ? &flat_pieces_ : nullptr;
+    }
 
     // The form of the output's arguments as json.dumps writes them, when
     // they have one. Made on the entry's second call, so that an output
@@ -70,52 +94,96 @@ class OutputCache {
 
    private:
     friend class OutputCache;
-    Ref locale_, message_id_, attribute_;
     const i18n::PreparedOutput* output_ = nullptr;
-    PyObject* constant_text_ = nullptr;
+    std::span<const i18n::PlanPiece> flat_pieces_;
+    bool flat_ = false;
     int calls_ = 0;
     std::optional<i18n::ArgsTemplate> args_template_;
   };
 
-  // The entry of (locale, message id, attribute or null), or null when no
-  // entry holds these objects.
-  Entry* find(PyObject* locale, PyObject* message_id, PyObject* attribute) {
-    Entry& entry = entries_[place(locale, message_id, attribute)];
-    if (entry.message_id_.get() != message_id || entry.locale_.get() != locale ||
-        entry.attribute_.get() != attribute) {
-      return nullptr;
+  // A cache for a catalog of `outputs` prepared outputs.
+  explicit OutputCache(size_t outputs)
+      : capacity_(std::clamp<size_t>(std::bit_ceil(std::max<size_t>(outputs, 1) * 2), kMinEntries,
+                                     kMaxEntries)) {}
+
+  // The slot of (locale, message id, attribute or null), or null when no
+  // slot holds these objects.
+  [[gnu::always_inline]] Slot* find(PyObject* locale, PyObject* message_id, PyObject* attribute) {
+    if (!slots_) return nullptr;
+    for (size_t at = place(locale, message_id, attribute);; at = (at + 1) & (capacity_ - 1)) {
+      Slot& slot = slots_[at];
+      if (slot.message_id_.get() == message_id && slot.locale_.get() == locale &&
+          slot.attribute_.get() == attribute) {
+        return &slot;
+      }
+      if (!slot.message_id_) return nullptr;
     }
-    return &entry;
   }
 
-  Entry& store(PyObject* locale, PyObject* message_id, PyObject* attribute,
-               const i18n::PreparedOutput* output, PyObject* constant_text) {
-    Entry& entry = entries_[place(locale, message_id, attribute)];
-    entry.locale_ = Ref::borrow(locale);
-    entry.message_id_ = Ref::borrow(message_id);
-    entry.attribute_ = Ref::borrow(attribute);
+  // The entry beside a slot that find() or store() gave.
+  Entry& entry(const Slot& slot) { return entries_[static_cast<size_t>(&slot - slots_.get())]; }
+
+  // Stores objects that find() did not find.
+  Slot& store(PyObject* locale, PyObject* message_id, PyObject* attribute,
+              const i18n::PreparedOutput* output, PyObject* constant_text) {
+    if (!slots_) {
+      slots_ = std::make_unique<Slot[]>(capacity_);
+      entries_ = std::make_unique<Entry[]>(capacity_);
+    } else if ((used_ + 1) * 4 > capacity_ * 3) {
+      // Full: each slot's references are dropped (no Python code runs as
+      // a str is freed), and the table starts over.
+      for (size_t i = 0; i < capacity_; ++i) {
+        slots_[i] = Slot();
+        entries_[i] = Entry();
+      }
+      used_ = 0;
+    }
+    size_t at = place(locale, message_id, attribute);
+    while (slots_[at].message_id_) at = (at + 1) & (capacity_ - 1);
+    Slot& slot = slots_[at];
+    slot.locale_ = Ref::borrow(locale);
+    slot.message_id_ = Ref::borrow(message_id);
+    slot.attribute_ = Ref::borrow(attribute);
+    slot.constant_text_ = constant_text;
+    Entry& entry = entries_[at];
     entry.output_ = output;
-    entry.constant_text_ = constant_text;
-    entry.calls_ = 0;
-    entry.args_template_.reset();
-    return entry;
+    entry.flat_ = output->plan && output->plan->flat();
+    if (entry.flat_) entry.flat_pieces_ = output->plan->pieces();
+    ++used_;
+    return slot;
   }
 
  private:
-  static constexpr size_t kEntries = 32;
+  static constexpr size_t kMinEntries = 32;
+  static constexpr size_t kMaxEntries = 4096;
 
-  static size_t place(PyObject* locale, PyObject* message_id, PyObject* attribute) {
+  size_t place(PyObject* locale, PyObject* message_id, PyObject* attribute) const {
     // Objects are 16-byte aligned: the low bits carry nothing.
     const auto bits = [](PyObject* object) { return reinterpret_cast<uintptr_t>(object) >> 4; };
     const uintptr_t mixed = bits(message_id) * 0x9E3779B97F4A7C15ull ^ bits(locale) ^
                             bits(attribute) * 0xC2B2AE3D27D4EB4Full;
-    return static_cast<size_t>(mixed >> 32) % kEntries;
+    return static_cast<size_t>(mixed >> 32) & (capacity_ - 1);
   }
 
-  std::array<Entry, kEntries> entries_;
+  size_t capacity_;  // a power of two
+  size_t used_ = 0;
+  std::unique_ptr<Slot[]> slots_;     // by place
+  std::unique_ptr<Entry[]> entries_;  // beside the slots, by the same place
 };
 
 struct CompiledCatalogRecord {
+  CompiledCatalogRecord(std::string artifact_json,
+                        std::shared_ptr<const i18n::CatalogRuntime> runtime,
+                        std::vector<Ref> constant_texts)
+      : output_cache(runtime->prepared.records().size()),
+        artifact_json(std::move(artifact_json)),
+        runtime(std::move(runtime)),
+        constant_texts(std::move(constant_texts)) {}
+
+  // Changed by calls on a record that is otherwise read only, always with
+  // the host's lock held. First, beside the object's header, which a call
+  // reads anyway.
+  mutable OutputCache output_cache;
   std::string artifact_json;
   std::shared_ptr<const i18n::CatalogRuntime> runtime;  // shared with the compiler's last compile
   // By index of runtime->prepared: the str of an output's constant text,
@@ -124,9 +192,6 @@ struct CompiledCatalogRecord {
   // allocating a str, which for calls spread over many catalogs costs
   // cache misses more than the work itself.
   std::vector<Ref> constant_texts;
-  // Changed by calls on a record that is otherwise read only, always with
-  // the host's lock held.
-  std::unique_ptr<OutputCache> output_cache = std::make_unique<OutputCache>();
 };
 
 PyResult<const CompiledCatalogRecord*> borrow_compiled_catalog(PyObject* object) {
@@ -543,10 +608,10 @@ void trim_format_buffer(std::string& buffer) {
   if (buffer.capacity() > kKeptCapacity) std::string().swap(buffer);
 }
 
-// The cache's entry for the output that a call of ASCII strs names, made
+// The cache's slot for the output that a call of ASCII strs names, made
 // on the call that first names it; null when the names are not ASCII strs
 // or name no output.
-[[gnu::noinline]] OutputCache::Entry* store_output(const CompiledCatalogRecord& catalog,
+[[gnu::noinline]] OutputCache::Slot* store_output(const CompiledCatalogRecord& catalog,
                                                    PyObject* locale_object,
                                                    PyObject* message_id_object,
                                                    PyObject* attribute_object) {
@@ -565,7 +630,7 @@ void trim_format_buffer(std::string& buffer) {
   if (call.attribute) output = storage = i18n::output_id(call.message_id, call.attribute);
   const i18n::PreparedOutput* found = runtime.prepared.find(call.locale, output);
   if (!found) return nullptr;
-  return &catalog.output_cache->store(locale_object, message_id_object, attribute_object, found,
+  return &catalog.output_cache.store(locale_object, message_id_object, attribute_object, found,
                                       catalog.constant_texts[runtime.prepared.index_of(found)].get());
 }
 
@@ -576,10 +641,15 @@ void trim_format_buffer(std::string& buffer) {
                                                  std::string_view args_json) {
   const i18n::PreparedOutput* found = cached.output();
   const i18n::ArgsTemplate* args_template = cached.args_template();
-  if (found->plan && found->plan->flat()) {
+  if (const std::span<const i18n::PlanPiece>* pieces = cached.flat_pieces()) {
+    // The pieces are read after the arguments: their memory is fetched
+    // while the arguments are read, not one after the other.
+    for (size_t at = 0; at < pieces->size_bytes() && at < 256; at += 64) {
+      __builtin_prefetch(reinterpret_cast<const char*>(pieces->data()) + at);
+    }
     i18n::PlainArgs args;
     if (!i18n::checked_plain_arguments(*found, args_json, args, args_template)) return nullptr;
-    PyObject* str = flat_plan_str(found->plan->pieces(), args);
+    PyObject* str = flat_plan_str(*pieces, args);
     if (!str) PyErr_Clear();  // the general body meets the refusal again and reports it
     return str;
   }
@@ -610,15 +680,16 @@ PyObject* format_everyday_call(PyObject* self, PyObject* const* args, size_t cou
   if (count >= 3 && !ascii_text(args[2], args_json)) return nullptr;
   PyObject* attribute_object = count == 4 && args[3] != Py_None ? args[3] : nullptr;
   const CompiledCatalogRecord& catalog = record_of<CompiledCatalogRecord>(self);
-  // An entry holds only objects that were ASCII strs when stored, which
+  // A slot holds only objects that were ASCII strs when stored, which
   // they stay: found by identity, they need no look again.
-  OutputCache::Entry* cached = catalog.output_cache->find(args[0], args[1], attribute_object);
-  if (!cached) {
-    cached = store_output(catalog, args[0], args[1], attribute_object);
-    if (!cached) return nullptr;
+  OutputCache& cache = catalog.output_cache;
+  OutputCache::Slot* slot = cache.find(args[0], args[1], attribute_object);
+  if (!slot) {
+    slot = store_output(catalog, args[0], args[1], attribute_object);
+    if (!slot) return nullptr;
   }
-  if (PyObject* text = cached->constant_text(); text && args_json == "{}") return Py_NewRef(text);
-  return format_cached_output(*cached, args_json);
+  if (PyObject* text = slot->constant_text(); text && args_json == "{}") return Py_NewRef(text);
+  return format_cached_output(cache.entry(*slot), args_json);
 }
 
 // format's entry: the everyday call without binding its arguments or

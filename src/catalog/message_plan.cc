@@ -393,6 +393,20 @@ bool flat_pieces(const std::vector<PlanStep>& steps, std::vector<PlanPiece>& pie
   return true;
 }
 
+// Points the text pieces at copies side by side in `texts`, so that a call
+// that writes them reads one block instead of each step's own.
+void gather_piece_texts(std::vector<PlanPiece>& pieces, std::vector<char>& texts) {
+  size_t total = 0;
+  for (const PlanPiece& piece : pieces) total += piece.text.size();
+  texts.reserve(total);  // never grown below, so the views stay valid
+  for (PlanPiece& piece : pieces) {
+    if (piece.argument != PlanPiece::kText) continue;
+    const size_t at = texts.size();
+    texts.insert(texts.end(), piece.text.begin(), piece.text.end());
+    piece.text = std::string_view(texts.data() + at, piece.text.size());
+  }
+}
+
 }  // namespace
 
 std::optional<MessagePlan> build_message_plan(const fluent_runtime::Bundle& bundle,
@@ -408,6 +422,7 @@ std::optional<MessagePlan> build_message_plan(const fluent_runtime::Bundle& bund
     if (step.kind == PlanStep::Kind::kText) plan.literal_bytes_ += step.text.size();
   }
   plan.flat_ = flat_pieces(plan.steps_, plan.pieces_);
+  if (plan.flat_) gather_piece_texts(plan.pieces_, plan.piece_texts_);
   return plan;
 }
 

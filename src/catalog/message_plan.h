@@ -75,9 +75,10 @@ class MessagePlan {
   friend void run_message_plan(const MessagePlan&, std::span<const std::string_view>, std::string&);
   std::vector<PlanStep> steps_;
   size_t literal_bytes_ = 0;
-  // The texts point into steps_, whose elements stay in place when the
+  // The texts point into piece_texts_, whose bytes stay in place when the
   // plan moves.
   std::vector<PlanPiece> pieces_;
+  std::vector<char> piece_texts_;
   bool flat_ = false;
 };
 

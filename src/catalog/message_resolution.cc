@@ -403,8 +403,11 @@ std::optional<ArgsTemplate> contract_args_template(const ManifestEntry& entry) {
   std::vector<std::pair<std::string_view, std::string_view>> names_and_types;
   for (const auto& [name, source_type] : entry.contract) {
     const std::optional<std::string_view> wire_type = required_wire_type(source_type);
-    if (!wire_type || wire_type->empty()) return std::nullopt;
-    names_and_types.emplace_back(name, *wire_type);
+    if (!wire_type) return std::nullopt;
+    // A scalar takes several wire types; the template reads the commonest,
+    // "str", whose checks are those of a str parameter. A text that gives
+    // another type does not match and goes to the plain reader.
+    names_and_types.emplace_back(name, wire_type->empty() ? std::string_view("str") : *wire_type);
   }
   return ArgsTemplate::make(names_and_types);
 }

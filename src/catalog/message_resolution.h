@@ -118,8 +118,9 @@ bool checked_plain_arguments(const PreparedOutput& found, std::string_view args_
                              PlainArgs& args, const ArgsTemplate* args_template = nullptr);
 
 // The form of the output's arguments as json.dumps writes them, each with
-// the wire type its parameter requires; nothing for an output without
-// parameters, or when a parameter takes more than one wire type or none.
+// the wire type its parameter requires ("str" for a scalar, which takes
+// several); nothing for an output without parameters, or when a parameter
+// takes no wire type.
 std::optional<ArgsTemplate> contract_args_template(const ManifestEntry& entry);
 
 // The text of format_prepared for the everyday call that cannot fail, in

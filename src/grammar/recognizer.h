@@ -114,6 +114,14 @@ class Recognizer {
     return !track_lists_ && !aborted_ && lookahead_ == Lookahead::kNone &&
            atomicity_ == Atomicity::kCompoundAtomic && spans_.size() + 8 <= max_spans_;
   }
+  // Whether spacing and spacing_with_whitespace would fail at the offset at
+  // once, before a whitespace byte or a template comment, with only the
+  // failure noted there; false where that shortcut is not open.
+  bool spacing_fails_here() const {
+    if (!fast_path_open() || at_end()) return false;
+    const char c = text_[pos_];
+    return !is_whitespace(c) && c != '{';
+  }
   // A failure noted at `offset` and nothing else.
   bool noted_failure_at(std::size_t offset) {
     attempt_pos_ = std::max(attempt_pos_, offset);
@@ -428,6 +436,7 @@ bool Recognizer::tag_shape(std::string_view open, Name&& name, std::string_view 
   skip();
   zero_or_more([&] {
     return sequence([&] {
+      if (spacing_fails_here()) return noted_failure_at(pos_);
       if (!spacing_with_whitespace()) return false;
       skip();
       return html_attribute();
@@ -435,7 +444,11 @@ bool Recognizer::tag_shape(std::string_view open, Name&& name, std::string_view 
   });
   skip();
   whitespace_spacing_run();
-  zero_or_more([&] { return spacing(); });
+  if (spacing_fails_here()) {
+    noted_failure_at(pos_);
+  } else {
+    zero_or_more([&] { return spacing(); });
+  }
   skip();
   if (!literal(close)) return false;
   if (close2.empty()) return true;

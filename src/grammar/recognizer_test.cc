@@ -90,6 +90,33 @@ TEST(SummarizedAttemptsTest, SameTreeOrError) {
   }
 }
 
+// Every short text over the bytes that start or end markup and template
+// forms, alone and before a tag: how an element starts decides which
+// alternatives a summarised parse skips.
+TEST(SummarizedAttemptsTest, SameTreeOrErrorForEveryElementStart) {
+  const std::string bytes = "<!?{#/-}>dsStx =\"";
+  std::vector<std::string> starts = {""};
+  for (int length = 1; length <= 3; ++length) {
+    const std::size_t before = starts.size();
+    for (std::size_t i = 0; i < before; ++i) {
+      if (starts[i].size() + 1 != static_cast<std::size_t>(length)) continue;
+      for (char byte : bytes) starts.push_back(starts[i] + byte);
+    }
+  }
+  for (const std::string& start : starts) {
+    for (const std::string& input : {start, "a" + start + "<p>", start + "cript>b</script>"}) {
+      auto summarized = Recognizer(input, {}).parse(Rule::template_);
+      auto full = Recognizer(input, {.summarize_attempts = false}).parse(Rule::template_);
+      ASSERT_EQ(summarized.has_value(), full.has_value()) << testing::quoted(input);
+      if (summarized) {
+        ASSERT_EQ(summarized->nodes(), full->nodes()) << testing::quoted(input);
+      } else {
+        ASSERT_EQ(summarized.error(), full.error()) << testing::quoted(input);
+      }
+    }
+  }
+}
+
 TEST(ParseTreeTest, KeepsTheNodesItIsGiven) {
   const std::vector<SpanNode> nodes = {{Rule::template_, 0, 2, 3},
                                        {Rule::template_element, 0, 2, 3},

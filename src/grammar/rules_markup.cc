@@ -80,6 +80,23 @@ bool Recognizer::template_() {
 
 bool Recognizer::template_element() {
   return rule(Rule::template_element, [&] {
+    if (fast_path_open() && !at_end()) {
+      // The alternatives that cannot match the first bytes fail there, and
+      // only that failure is kept: every markup form but at a "<", the
+      // comment, directive and instruction but before a "!" or "?", the two
+      // template forms but at a "{".
+      const char c = text_[pos_];
+      const char next = pos_ + 1 < text_.size() ? text_[pos_ + 1] : '\0';
+      if (c == '<' && next != '!' && next != '?') {
+        noted_failure_at(pos_);
+        return raw_or_container() || html_tag() || text();
+      }
+      if (c != '<') {
+        noted_failure_at(pos_);
+        if (c != '{') return text();
+        return template_expression() || template_comment() || text();
+      }
+    }
     return html_comment() || html_directive() || html_processing_instruction() ||
            raw_or_container() || html_tag() || template_expression() || template_comment() ||
            text();
@@ -97,6 +114,9 @@ bool Recognizer::raw_or_container() {
 }
 
 bool Recognizer::raw_or_container_name_at(std::size_t offset) const {
+  // Each name begins with "d", "s" or "t", in either case.
+  const char first = offset < text_.size() ? static_cast<char>(text_[offset] | 0x20) : '\0';
+  if (first != 'd' && first != 's' && first != 't') return false;
   return text_.substr(std::min(offset, text_.size())).starts_with("d-raw") ||
          at_ascii_case(offset, kScript.name) || at_ascii_case(offset, kStyle.name) ||
          at_ascii_case(offset, kTextarea.name) || at_ascii_case(offset, kTitle.name);

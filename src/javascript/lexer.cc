@@ -44,6 +44,32 @@ constexpr auto kSpaceStarts = [] {
   return table;
 }();
 
+// The token of each byte that is a whole punctuator by itself (no longer
+// punctuator starts with it), or Eof.
+constexpr auto kSingleTokens = [] {
+  std::array<TokenType, 256> table{};
+  table['{'] = TokenType::LBrace;
+  table['}'] = TokenType::RBrace;
+  table['('] = TokenType::LParen;
+  table[')'] = TokenType::RParen;
+  table['['] = TokenType::LBracket;
+  table[']'] = TokenType::RBracket;
+  table[';'] = TokenType::Semicolon;
+  table[','] = TokenType::Comma;
+  table[':'] = TokenType::Colon;
+  table['~'] = TokenType::BitNot;
+  return table;
+}();
+
+// The bytes that start a punctuator of one or more characters, other than
+// '/' (which may start a comment) and those of kSingleTokens; a '.' before
+// a digit starts a number instead.
+constexpr auto kOperatorStarts = [] {
+  std::array<bool, 256> table{};
+  for (char c : std::string_view("=!+-*%<>&|^?.")) table[static_cast<uint8_t>(c)] = true;
+  return table;
+}();
+
 // Combines a low surrogate with a high surrogate that an escape wrote just
 // before it, so "\uD83D\uDE00" becomes one character. Source text is
 // well-formed UTF-8, so an encoded surrogate in `out` always came from an
@@ -242,32 +268,97 @@ bool Lexer::skip_space_and_comments() {
 }
 
 void Lexer::next(Token& t) {
-  t = Token{};
-  // Tokens are mostly apart by one space or none.
-  if (pos_ < src_.size() && src_[pos_] == ' ') ++pos_;
-  if (pos_ < src_.size() && kSpaceStarts[static_cast<uint8_t>(src_[pos_])]) {
-    // A lone line feed before a token ends most lines, and both sides of
-    // every wrapped snippet.
-    if (src_[pos_] == '\n' && (pos_ + 1 >= src_.size() || !kSpaceStarts[static_cast<uint8_t>(src_[pos_ + 1])])) {
-      ++pos_;
-      t.newline_before = true;
-    } else {
-      t.newline_before = skip_space_and_comments();
+  // Most tokens are a name of ASCII characters or a punctuator of one
+  // character, after one space or none: they are scanned here, in a
+  // function small enough to need few saved registers, and everything else
+  // by next_general().
+  const char* text = src_.data();
+  const size_t size = src_.size();
+  size_t pos = pos_;
+  if (pos < size && text[pos] == ' ') ++pos;
+  if (pos < size) {
+    uint8_t c = static_cast<uint8_t>(text[pos]);
+    if (TokenType single = kSingleTokens[c]; single != TokenType::Eof) {
+      t = Token{};
+      t.type = single;
+      t.start = static_cast<uint32_t>(pos);
+      t.end = static_cast<uint32_t>(pos + 1);
+      pos_ = static_cast<uint32_t>(pos + 1);
+      return;
+    }
+    if (is_ascii_name_char(static_cast<char>(c)) && !is_digit(c)) {
+      size_t at = pos + 1;
+      while (at < size && is_ascii_name_char(text[at])) ++at;
+      if (at >= size || (text[at] != '\\' && static_cast<uint8_t>(text[at]) < 0x80)) {
+        std::string_view value(text + pos, at - pos);
+        t = Token{};
+        t.type = TokenType::Name;
+        t.keyword = keyword_of(value);
+        t.start = static_cast<uint32_t>(pos);
+        t.end = static_cast<uint32_t>(at);
+        t.value = value;
+        pos_ = static_cast<uint32_t>(at);
+        return;
+      }
+    }
+    if (kOperatorStarts[c] && !(c == '.' && pos + 1 < size && is_digit(static_cast<uint8_t>(text[pos + 1])))) {
+      t = Token{};
+      t.start = static_cast<uint32_t>(pos);
+      pos_ = static_cast<uint32_t>(pos);
+      scan_punctuator(t);
+      t.end = pos_;
+      return;
     }
   }
-  t.start = pos_;
-  if (pos_ >= src_.size()) {
+  next_general(t);
+}
+
+void Lexer::next_general(Token& t) {
+  // The position and the text are kept in locals: a store to the token
+  // might change pos_ as far as the compiler knows (both are uint32_t), so
+  // every use of the members would be loaded again.
+  const char* text = src_.data();
+  const size_t size = src_.size();
+  size_t pos = pos_;
+  bool newline = false;
+  // Tokens are mostly apart by one space or none.
+  if (pos < size && text[pos] == ' ') ++pos;
+  if (pos < size && kSpaceStarts[static_cast<uint8_t>(text[pos])]) {
+    // A lone line feed before a token ends most lines, and both sides of
+    // every wrapped snippet.
+    if (text[pos] == '\n' && (pos + 1 >= size || !kSpaceStarts[static_cast<uint8_t>(text[pos + 1])])) {
+      ++pos;
+      newline = true;
+    } else {
+      pos_ = static_cast<uint32_t>(pos);
+      newline = skip_space_and_comments();
+      pos = pos_;
+    }
+  }
+  t = Token{};
+  t.newline_before = newline;
+  t.start = static_cast<uint32_t>(pos);
+  if (pos >= size) {
+    pos_ = static_cast<uint32_t>(pos);
     t.type = TokenType::Eof;
-    t.end = pos_;
+    t.end = static_cast<uint32_t>(pos);
     return;
   }
-  char c = src_[pos_];
+  char c = text[pos];
+  // Punctuators of one character that no longer one starts with.
+  if (TokenType single = kSingleTokens[static_cast<uint8_t>(c)]; single != TokenType::Eof) {
+    t.type = single;
+    pos_ = static_cast<uint32_t>(pos + 1);
+    t.end = static_cast<uint32_t>(pos + 1);
+    return;
+  }
+  pos_ = static_cast<uint32_t>(pos);
   if (is_ascii_name_char(c) && !is_digit(static_cast<uint8_t>(c))) {
     scan_name(t, false);
   } else if (c == '\\') {
     scan_name(t, false);
   } else if (is_digit(static_cast<uint8_t>(c)) ||
-             (c == '.' && pos_ + 1 < src_.size() && is_digit(static_cast<uint8_t>(src_[pos_ + 1])))) {
+             (c == '.' && pos + 1 < size && is_digit(static_cast<uint8_t>(text[pos + 1])))) {
     scan_number(t);
   } else if (c == '"' || c == '\'') {
     scan_string(t, c);
@@ -324,21 +415,24 @@ uint32_t Lexer::scan_name_escape() {
 
 void Lexer::scan_name(Token& t, bool private_name) {
   uint32_t name_start = pos_;
-  // A local position: a store to pos_ might change the text, as far as the
-  // compiler knows, so pos_ itself would be written back on every character.
-  uint32_t at = pos_;
-  while (at < src_.size() && is_ascii_name_char(src_[at])) ++at;
-  pos_ = at;
-  bool slow = pos_ < src_.size() && (src_[pos_] == '\\' || static_cast<uint8_t>(src_[pos_]) >= 0x80);
+  // A local position and text: a store to pos_ might change the text, as
+  // far as the compiler knows, so pos_ itself would be written back on
+  // every character.
+  const char* text = src_.data();
+  const size_t size = src_.size();
+  size_t at = name_start;
+  while (at < size && is_ascii_name_char(text[at])) ++at;
+  pos_ = static_cast<uint32_t>(at);
+  bool slow = at < size && (text[at] == '\\' || static_cast<uint8_t>(text[at]) >= 0x80);
+  std::string_view value(text + name_start, at - name_start);
   if (slow) {
-    std::string out(src_.substr(name_start, pos_ - name_start));
-    scan_name_slow(t, out, pos_ > name_start);
-    t.value = arena_.copy_string(out);
-  } else {
-    t.value = src_.substr(name_start, pos_ - name_start);
+    std::string out(value);
+    scan_name_slow(t, out, at > name_start);
+    value = arena_.copy_string(out);
   }
+  t.value = value;
   t.type = private_name ? TokenType::PrivateName : TokenType::Name;
-  if (!private_name) t.keyword = keyword_of(t.value);
+  if (!private_name) t.keyword = keyword_of(value);
 }
 
 void Lexer::scan_name_slow(Token& t, std::string& out, bool first_seen) {

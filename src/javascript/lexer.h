@@ -47,6 +47,8 @@ class Lexer {
   std::string_view source() const { return src_; }
 
  private:
+  // next() for the tokens that its short path leaves.
+  void next_general(Token& t);
   bool skip_space_and_comments();
   void scan_name(Token& t, bool private_name);
   void scan_name_slow(Token& t, std::string& out, bool first_seen);

@@ -14,7 +14,15 @@ bool Parser::has_simple_parameters(const Node* fn_node) {
 
 void Parser::check_parameters(const Node* fn_node) {
   if (fn_node->params().empty()) return;
+  // One plain name, as most arrow functions take, clashes with nothing.
+  if (fn_node->params().size() == 1 && fn_node->params()[0]->type == NodeType::Identifier) {
+    const Node* id = fn_node->params()[0];
+    check_binding_identifier(id);
+    declare(id, Binding::Var);
+    return;
+  }
   ArenaVector<const Node*> names(&arena_);
+  names.reserve(fn_node->params().size());
   for (const Node* p : fn_node->params()) collect_bound_names(p, names);
   NameTable<bool> seen(&arena_);
   for (const Node* id : names) {

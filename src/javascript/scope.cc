@@ -107,6 +107,7 @@ class ScopeBuilder {
  private:
   Scope* open(ScopeKind kind, const Node* block) {
     Scope& s = *new (out_.arena_->allocate(sizeof(Scope), alignof(Scope))) Scope(memory_);
+    s.order_ = static_cast<uint32_t>(out_.scopes_.size());
     out_.scopes_.push_back(&s);
     s.kind = kind;
     s.block = block;
@@ -134,7 +135,7 @@ class ScopeBuilder {
       v->name = name;
       v->kind = kind;
       v->scope = scope;
-      scope->variables.push_back(v);
+      if (lists_) scope->variables.push_back(v);
       scope->index_.insert_absent(name, v);
     }
     if (id) {
@@ -220,25 +221,23 @@ class ScopeBuilder {
     // Declarations of referenced names, by name, in the order the walk
     // entered their scopes.
     // (Counting sorts, as for the references below: flat arrays, in order.)
+    List<const Variable*> in_scope_order = variables_in_scope_order();
     List<uint32_t> variable_names(memory_);  // by variable in scope order
+    variable_names.reserve(in_scope_order.size());
     List<uint32_t> declared_first(name_ids.size() + 1, 0, memory_);
-    for (const Scope* s : out_.scopes_) {
-      for (const Variable* v : s->variables) {
-        uint32_t id = name_ids.find(v->name);
-        variable_names.push_back(id);
-        if (id != NameIds::kNone) ++declared_first[id + 1];
-      }
+    for (const Variable* v : in_scope_order) {
+      uint32_t id = name_ids.find(v->name);
+      variable_names.push_back(id);
+      if (id != NameIds::kNone) ++declared_first[id + 1];
     }
     for (size_t id = 0; id < name_ids.size(); ++id) declared_first[id + 1] += declared_first[id];
     List<Variable*> declared(declared_first.back(), memory_);
     {
       List<uint32_t> fill(declared_first.begin(), declared_first.end() - 1, memory_);
       size_t k = 0;
-      for (const Scope* s : out_.scopes_) {
-        for (const Variable* v : s->variables) {
-          uint32_t id = variable_names[k++];
-          if (id != NameIds::kNone) declared[fill[id]++] = const_cast<Variable*>(v);
-        }
+      for (const Variable* v : in_scope_order) {
+        uint32_t id = variable_names[k++];
+        if (id != NameIds::kNone) declared[fill[id]++] = const_cast<Variable*>(v);
       }
     }
     // References by name (a counting sort that keeps the walk order).
@@ -274,6 +273,25 @@ class ScopeBuilder {
         if (!r.resolved) out_.unresolved_.push_back(&r);
       }
     }
+  }
+
+  // Every variable, by the order in which the walk entered its scope, and
+  // within a scope in declaration order: the scopes' lists one after the
+  // other, or without them the same order by a counting sort of all
+  // variables (which are in declaration order) by scope.
+  ArenaVector<const Variable*> variables_in_scope_order() {
+    List<const Variable*> out(memory_);
+    out.reserve(out_.variables_.size());
+    if (lists_) {
+      for (const Scope* s : out_.scopes_) out.insert(out.end(), s->variables.begin(), s->variables.end());
+      return out;
+    }
+    List<uint32_t> first(out_.scopes_.size() + 1, 0, memory_);
+    for (const Variable* v : out_.variables_) ++first[v->scope->order_ + 1];
+    for (size_t i = 0; i < out_.scopes_.size(); ++i) first[i + 1] += first[i];
+    out.resize(out_.variables_.size());
+    for (const Variable* v : out_.variables_) out[first[v->scope->order_]++] = v;
+    return out;
   }
 
   // Parameter default values cannot see the variables that the function
@@ -607,8 +625,10 @@ class ScopeBuilder {
 
 std::expected<ScopeAnalysis, SyntaxError> analyze_scopes(const Node& program, const ScopeOptions& options) {
   if (program.type != NodeType::Program) return std::unexpected(SyntaxError{"Not a program", program.start, program.end});
-  ScopeAnalysis analysis(options.arena);
-  ScopeBuilder(analysis, options).run(program);
+  // Built in place in the result: an analysis holds a dozen lists, and
+  // moving them out would cost a short snippet more than its scopes.
+  std::expected<ScopeAnalysis, SyntaxError> analysis(std::in_place, options.arena);
+  ScopeBuilder(*analysis, options).run(program);
   return analysis;
 }
 

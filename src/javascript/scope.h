@@ -98,6 +98,7 @@ struct Scope {
   // When the walk entered and left the scope, on the clock of the builder.
   uint32_t entered_ = 0;
   uint32_t left_ = 0;
+  uint32_t order_ = 0;  // the position in the analysis' list of scopes
   // The variables by name.
   NameTable<Variable*> index_;
 };
@@ -106,9 +107,10 @@ struct ScopeOptions {
   // Whether reference_of(), variable_of() and scope_of() answer; callers
   // that only walk the scope tree and the references skip building them.
   bool node_lookups = true;
-  // Whether each scope lists its children and the references that occur in
-  // it, and each variable the references resolved to it; callers that read
-  // only the unresolved references skip them (the lists are then empty).
+  // Whether each scope lists its children, its variables and the
+  // references that occur in it, and each variable the references resolved
+  // to it; callers that read only the unresolved references skip them (the
+  // lists are then empty).
   bool scope_lists = true;
   // The arena the analysis allocates from, which must outlive it (the
   // arena of the parsed Module, which the analysis may not outlive anyway);

@@ -65,11 +65,16 @@ TEST(Scope, LeanAnalysisFindsTheSameFreeNames) {
   std::string deep = "let a; ";
   for (int depth = 0; depth < 300; ++depth) deep += "{ let c; a; c; b; ";
   for (int depth = 0; depth < 300; ++depth) deep += "} ";
+  // Deep enough for the sweep, with declarations that the walk meets after
+  // those of the scopes inside them.
+  std::string hoisted;
+  for (int depth = 0; depth < 300; ++depth) hoisted += "function g(p = q) { p; c; v; w; ";
+  for (int depth = 0; depth < 300; ++depth) hoisted += "var v; let c; } ";
   for (std::string source : {std::string("f(); function f() {} x; var x; { let y } y; try {} catch (e) {} e"),
                              std::string("(function self() { self; arguments })(); self; arguments"),
                              std::string("function f(a = b) { var b; } ({ [k]: v, w } = o); label: q"),
                              std::string("class C extends D { static { E } m(p = q) { return [p, ...r] } }"),
-                             deep}) {
+                             deep, hoisted}) {
     EXPECT_EQ(unresolved(source, true), unresolved(source)) << source;
   }
 }

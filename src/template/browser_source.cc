@@ -84,9 +84,13 @@ bool analyze_browser_source_into(std::string_view input, BrowserMode mode, NameV
     references.push_back({id.name(), static_cast<uint32_t>(id.start - first),
                           static_cast<uint32_t>(id.end - first)});
   }
-  std::sort(references.begin(), references.end(), [](const NameView& a, const NameView& b) {
+  // The unresolved references come in source order, so this rarely sorts.
+  auto before = [](const NameView& a, const NameView& b) {
     return std::tie(a.start, a.end, a.name) < std::tie(b.start, b.end, b.name);
-  });
+  };
+  if (!std::is_sorted(references.begin(), references.end(), before)) {
+    std::sort(references.begin(), references.end(), before);
+  }
   sink.take(references);
   return true;
 }

@@ -61,19 +61,30 @@ class NameTable {
       return {it->second, fresh};
     }
     for (std::size_t i = 0; i < count_; ++i) {
-      const auto& [seen, first] = few_[i];
-      if (fold_ ? equals_ascii_folded(seen, name) : seen == name) return {first, false};
+      const Entry& entry = few_[i];
+      std::string_view seen(entry.name, entry.name_size);
+      if (fold_ ? equals_ascii_folded(seen, name) : seen == name) {
+        return {std::string_view(entry.key, entry.key_size), false};
+      }
     }
-    few_[count_++] = {name, key};
+    few_[count_++] = Entry{name.data(), name.size(), key.data(), key.size()};
     return {key, true};
   }
 
  private:
   static constexpr std::size_t kLinear = 16;
+  // A name and its key as pointer and size: a trivial record, so that the
+  // table's unused slots are left unwritten.
+  struct Entry {
+    const char* name;
+    std::size_t name_size;
+    const char* key;
+    std::size_t key_size;
+  };
   bool fold_;
   bool hashed_;
   std::size_t count_ = 0;
-  std::array<std::pair<std::string_view, std::string_view>, kLinear> few_;
+  std::array<Entry, kLinear> few_;
   std::unordered_map<std::string, std::string_view> many_;
 };
 

@@ -1,5 +1,6 @@
 #include "template/checks_name_case.h"
 
+#include <algorithm>
 #include <string>
 
 #include "common/template_tables.h"
@@ -86,18 +87,34 @@ CheckResult check_meta_attributes(const syntax_tree::Node& node) {
   return {};
 }
 
+namespace {
+
+// Whether every reserved name starts with "d-": then a name that does not
+// start with "d-" or "D-" folds to none of them.
+bool reserved_names_start_with_d() {
+  static const bool all = std::ranges::all_of(
+      kReservedTagNames, [](std::string_view reserved) { return reserved.starts_with("d-"); });
+  return all;
+}
+
+}  // namespace
+
 CheckResult check_tag_case(const Token& name, bool is_end_tag) {
-  std::string slash = is_end_tag ? "/" : "";
   const std::string& text = name.content;
+  const std::string_view slash = is_end_tag ? "/" : "";
   if (text.size() >= 2 && text[0] == 'D' && text[1] == '-') {
-    return fail_at(name, "Dravo component tag prefixes are lowercase. Write '<" + slash + "d-" +
-                             text.substr(2) + ">' instead of '<" + slash + text + ">'.");
+    return fail_at(name, "Dravo component tag prefixes are lowercase. Write '<" +
+                             std::string(slash) + "d-" + text.substr(2) + ">' instead of '<" +
+                             std::string(slash) + text + ">'.");
   }
+  const bool d_prefix = text.size() >= 2 && (text[0] == 'd' || text[0] == 'D') && text[1] == '-';
+  if (!d_prefix && reserved_names_start_with_d()) return {};
   for (std::string_view reserved : kReservedTagNames) {
-    if (text != reserved && equals_ascii_folded(text, reserved)) {
-      return fail_at(name, "Reserved Dravo structural tags are lowercase. Write '<" + slash +
-                               std::string(reserved) + ">' instead of '<" + slash + text +
-                               ">'.");
+    // The folded comparison first: it refuses most names by their length.
+    if (equals_ascii_folded(text, reserved) && text != reserved) {
+      return fail_at(name, "Reserved Dravo structural tags are lowercase. Write '<" +
+                               std::string(slash) + std::string(reserved) + ">' instead of '<" +
+                               std::string(slash) + text + ">'.");
     }
   }
   return {};

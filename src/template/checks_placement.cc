@@ -252,7 +252,7 @@ void attach_node(Node node, std::vector<StaticNamedSlot> start_tag_slots, bool c
 }
 
 void attach_moved_node(Node&& node, std::vector<StaticNamedSlot> start_tag_slots,
-                       bool contains_fills, Template& target) {
+                       bool contains_fills, Template& target, bool with_reads) {
   if (auto* with_body = std::get_if<Node::WithBody>(&node.variant)) {
     with_body->contains_fills = contains_fills;
   }
@@ -266,7 +266,7 @@ void attach_moved_node(Node&& node, std::vector<StaticNamedSlot> start_tag_slots
           append_copies(target.slots, variant.body.slots);
         }
         append_copies(target.comments, variant.comments);
-        append_copies(target.used_variables, variant.used_variables);
+        if (with_reads) append_copies(target.used_variables, variant.used_variables);
       },
       node.variant);
   target.elements.emplace_back(std::move(node));

@@ -78,10 +78,13 @@ std::expected<bool, CheckFailure> check_component_structure(const syntax_tree::N
 // the body's slots, the node's comments and used variables, and the node.
 void attach_node(syntax_tree::Node node, std::vector<syntax_tree::StaticNamedSlot> start_tag_slots,
                  bool contains_fills, syntax_tree::Template& target);
-// The same, moving the node straight into `target`.
+// The same, moving the node straight into `target`. Without `with_reads`
+// the node's used variables are left out: a builder that fills each
+// template's list once its elements are complete (fill_reads_of_elements).
 void attach_moved_node(syntax_tree::Node&& node,
                        std::vector<syntax_tree::StaticNamedSlot> start_tag_slots,
-                       bool contains_fills, syntax_tree::Template& target);
+                       bool contains_fills, syntax_tree::Template& target,
+                       bool with_reads = true);
 
 // The node's start-tag name when it is a control-flow tag; else the first of
 // "d-if", "d-elif", "d-else", "d-for", "d-empty" among its attribute keys;

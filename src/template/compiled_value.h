@@ -26,7 +26,10 @@
 #define DRAVO_TEMPLATE_COMPILED_VALUE_H_
 
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -127,26 +130,75 @@ inline constexpr std::array<char, 256> kPythonEscapeKinds = [] {
 // At most how many bytes write_python_escaped() writes for `size` bytes.
 constexpr std::size_t max_python_escaped_size(std::size_t size) { return 4 * size; }
 
+namespace internal {
+
+// Marks, in the high bit of its byte, each of the eight bytes of `word`
+// that a literal escapes (or, for a line feed, may keep): C0 controls other
+// than tab, DEL, backslash and double quote; bytes from 0x80 up stand for
+// themselves. Each byte is tested on its own (no carry crosses bytes), so
+// every mark is exact.
+constexpr std::uint64_t python_escape_marks(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kLows = 0x7F * kOnes;
+  constexpr std::uint64_t kHighs = 0x80 * kOnes;
+  // A byte is zero when neither its high bit nor its low seven bits (which
+  // 0x7F carries into the high bit) are set.
+  const auto zero_bytes = [](std::uint64_t x) { return ~(((x & kLows) + kLows) | x) & kHighs; };
+  // A byte is below 0x20 when neither its high bit nor its low seven bits
+  // plus 0x60 reach the high bit.
+  const std::uint64_t below_space = ~(((word & kLows) + 0x60 * kOnes) | word) & kHighs;
+  const std::uint64_t tab = zero_bytes(word ^ ('\t' * kOnes));
+  return (below_space & ~tab) | zero_bytes(word ^ (0x7F * kOnes)) |
+         zero_bytes(word ^ ('\\' * kOnes)) | zero_bytes(word ^ ('"' * kOnes));
+}
+
+// Writes one byte of a literal's body, escaped if it must be.
+inline char* write_python_escaped_byte(char* out, char c, bool keep_line_feeds) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  const auto byte = static_cast<unsigned char>(c);
+  const char kind = kPythonEscapeKinds[byte];
+  if (kind == 0 || (kind == 'n' && keep_line_feeds)) {
+    *out++ = c;
+    return out;
+  }
+  *out++ = '\\';
+  if (kind == 'x') {
+    *out++ = 'x';
+    *out++ = kDigits[byte >> 4];
+    *out++ = kDigits[byte & 0xF];
+  } else {
+    *out++ = kind;  // \\, \", \r or \n
+  }
+  return out;
+}
+
+}  // namespace internal
+
 // Writes the escaped body of a literal to `out`, which has room for
 // max_python_escaped_size(text.size()) bytes; returns the end of what it wrote.
 inline char* write_python_escaped(char* out, std::string_view text, bool keep_line_feeds) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    const char kind = kPythonEscapeKinds[byte];
-    if (kind == 0 || (kind == 'n' && keep_line_feeds)) {
-      *out++ = c;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  // Markup is mostly bytes that stand for themselves: eight at a time, up to
+  // the first one to look at. Each step writes eight bytes but keeps only
+  // those before the mark; the room for the eight bytes still to read
+  // (4 x 8) covers the rest.
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    std::memcpy(out, p, 8);
+    const std::uint64_t marks = internal::python_escape_marks(word);
+    if (marks == 0) {
+      out += 8;
+      p += 8;
       continue;
     }
-    *out++ = '\\';
-    if (kind == 'x') {
-      *out++ = 'x';
-      *out++ = kDigits[byte >> 4];
-      *out++ = kDigits[byte & 0xF];
-    } else {
-      *out++ = kind;  // \\, \", \r or \n
-    }
+    const auto clean = static_cast<std::size_t>(std::countr_zero(marks) / 8);
+    out += clean;
+    p += clean;
+    out = internal::write_python_escaped_byte(out, *p++, keep_line_feeds);
   }
+  while (p != end) out = internal::write_python_escaped_byte(out, *p++, keep_line_feeds);
   return out;
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "template/compiler_languages.h"
 
 namespace dravo::template_compiler {
@@ -50,6 +53,36 @@ TEST(CompiledValueTest, TextBlockEscaping) {
 TEST(CompiledValueTest, StrIsEscapedToo) {
   EXPECT_EQ(render_python_value(str("x\", y, \"")), R"("x\", y, \"")");
   EXPECT_EQ(render_python_value(str("a\nb\\")), R"("a\nb\\")");
+}
+
+// Every byte value, at every position of texts long enough for the
+// eight-byte steps and their tails, and right after each byte that is
+// escaped or close to one, escapes as it does on its own.
+TEST(CompiledValueTest, EscapingDoesNotDependOnPosition) {
+  auto one_by_one = [](std::string_view text, bool keep_line_feeds) {
+    std::string out;
+    for (const char c : text) append_python_escaped(out, std::string_view(&c, 1), keep_line_feeds);
+    return out;
+  };
+  std::vector<int> before = {'a', '"', '\\', 0x7E, 0x7F, 0x80, 0xFF, '!', '#', '[', ']'};
+  for (int byte = 0; byte <= 0x20; ++byte) before.push_back(byte);
+  for (const bool keep_line_feeds : {false, true}) {
+    for (const int previous : before) {
+      for (int byte = 0; byte < 256; ++byte) {
+        for (std::size_t size = 2; size <= 17; ++size) {
+          for (std::size_t at = 1; at < size; ++at) {
+            std::string text(size, 'a');
+            text[at - 1] = static_cast<char>(previous);
+            text[at] = static_cast<char>(byte);
+            std::string out;
+            append_python_escaped(out, text, keep_line_feeds);
+            ASSERT_EQ(out, one_by_one(text, keep_line_feeds))
+                << "byte " << byte << " after " << previous << " at " << at << " of " << size;
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST(CompiledValueTest, PythonFunction) {

@@ -1,6 +1,9 @@
 #include "template/compiler.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -31,7 +34,6 @@ using syntax_tree::Template;
 using syntax_tree::TemplateElement;
 using syntax_tree::Token;
 using template_parser::is_component_keyword_tag;
-using template_parser::is_control_flow_tag;
 using template_parser::is_d_is_attribute;
 using template_parser::is_element_tag;
 using template_parser::is_is_attribute;
@@ -61,10 +63,38 @@ std::size_t end_offset(const Node& node) {
   return node.start_tag().token.end_index;
 }
 
+// Where the element ends in the source.
+std::size_t element_end(const TemplateElement& element) {
+  if (const Node* node = std::get_if<Node>(&element.variant)) return end_offset(*node);
+  if (const auto* expr = std::get_if<syntax_tree::Expr>(&element.variant)) {
+    return expr->token.end_index;
+  }
+  return std::get<syntax_tree::Text>(element.variant).token.end_index;
+}
+
+// About how many bytes the compiled list of `tree` takes: a few times its
+// source (about 3x for a page of markup). Making the room once saves copying
+// the output as it grows. Bounded to a few megabytes, since the offsets of a
+// tree built by hand need not be true; a larger output grows from there.
+std::size_t expected_output_size(const Template& tree) {
+  constexpr std::size_t kMaxSource = std::size_t{1} << 20;
+  const std::size_t source = tree.elements.empty() ? 0 : element_end(tree.elements.back());
+  return 4 * std::min(source, kMaxSource) + 256;
+}
+
 // Blank as the placement checks see it, so that chains end where they say.
+// Markup text is nearly always ASCII, so its first ASCII byte that is not
+// white space decides; text with other bytes goes to the full Unicode test.
 bool is_blank_text(const TemplateElement& element) {
   const auto* text = std::get_if<syntax_tree::Text>(&element.variant);
-  return text && template_parser::is_blank(text->token.content);
+  if (text == nullptr) return false;
+  for (const char c : text->token.content) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == ' ' || (byte >= '\t' && byte <= '\r')) continue;
+    if (byte < 0x80) return false;
+    return template_parser::is_blank(text->token.content);
+  }
+  return true;
 }
 
 // --- the nodes being compiled ------------------------------------------------------
@@ -77,9 +107,40 @@ bool is_blank_text(const TemplateElement& element) {
 // The names a node uses as the compile sees them: the node's list less the
 // names of the control-flow attributes taken off it, then, for the tag that
 // such an attribute stands for, the names of the attribute itself.
+// The control-flow attributes taken off a node, in order. A node rarely
+// carries more than one, so they are kept inline: the compile makes no
+// allocation per wrapped node.
+class TakenOff {
+ public:
+  void push_back(const HtmlAttr* attr) {
+    if (size_ < kInline) {
+      inline_[size_] = attr;
+    } else {
+      more_.push_back(attr);
+    }
+    ++size_;
+  }
+  void clear() {
+    size_ = 0;
+    more_.clear();
+  }
+  template <class Predicate>
+  bool any_of(Predicate&& test) const {
+    const std::size_t inline_size = std::min(size_, kInline);
+    return std::any_of(inline_.begin(), inline_.begin() + inline_size, test) ||
+           std::any_of(more_.begin(), more_.end(), test);
+  }
+
+ private:
+  static constexpr std::size_t kInline = 3;
+  std::array<const HtmlAttr*, kInline> inline_{};
+  std::size_t size_ = 0;
+  std::vector<const HtmlAttr*> more_;  // Those after the first kInline.
+};
+
 struct UsedNames {
   std::span<const Token> listed;
-  std::vector<const HtmlAttr*> taken_off;
+  TakenOff taken_off;
   std::span<const Token> own;
 
   template <class F>
@@ -92,7 +153,7 @@ struct UsedNames {
 
  private:
   bool is_taken_off(const Token& token) const {
-    return std::any_of(taken_off.begin(), taken_off.end(), [&](const HtmlAttr* attr) {
+    return taken_off.any_of([&](const HtmlAttr* attr) {
       return std::find(attr->used_variables.begin(), attr->used_variables.end(), token) !=
              attr->used_variables.end();
     });
@@ -112,8 +173,29 @@ struct WorkNode {
   std::size_t start = 0;  // The source range of the node.
   std::size_t end = 0;
   bool has_body = false;
-  const Template* body = nullptr;   // Its body in the tree, if it has one.
-  std::unique_ptr<WorkNode> inner;  // Instead of `body`: a wrapper's only child.
+  const Template* body = nullptr;  // Its body in the tree, if it has one.
+  WorkNode* inner = nullptr;       // Instead of `body`: a wrapper's only child.
+};
+
+// Holds the wrapped nodes of one compile: they are made in blocks and all
+// freed at its end (their number is at most that of the attributes), so a
+// wrapped node costs no allocation of its own.
+class WrappedNodes {
+ public:
+  WorkNode* make(WorkNode&& node) {
+    if (blocks_.empty() || used_ == kBlock) {
+      blocks_.push_back(std::make_unique<WorkNode[]>(kBlock));
+      used_ = 0;
+    }
+    WorkNode* made = &blocks_.back()[used_++];
+    *made = std::move(node);
+    return made;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 32;
+  std::vector<std::unique_ptr<WorkNode[]>> blocks_;
+  std::size_t used_ = 0;
 };
 
 // Sets `work` to the node as it is in the tree. Storage that `work` holds
@@ -133,7 +215,7 @@ struct WorkNode {
   work.end = end_offset(node);
   work.has_body = with_body != nullptr;
   work.body = with_body ? &with_body->body : nullptr;
-  work.inner.reset();
+  work.inner = nullptr;
 }
 
 void rename(WorkNode& work, std::string name) {
@@ -143,30 +225,57 @@ void rename(WorkNode& work, std::string name) {
 
 // --- phase 1: control-flow attributes become control-flow tags -------------------
 
-constexpr std::string_view kIfDirectives[] = {"d-if", "d-elif", "d-else"};
-constexpr std::string_view kForDirectives[] = {"d-empty", "d-for"};
-
-template <std::size_t N>
-std::optional<std::size_t> first_attribute_in(const AttributeList& attrs,
-                                              const std::string_view (&keys)[N]) {
-  for (std::size_t i = 0; i < attrs.all().size(); ++i) {
-    const std::string& key = attrs.all()[i].key.content;
-    if (!key.starts_with("d-") || !attrs.kept(i)) continue;  // Most attributes: one test.
-    if (std::find(std::begin(keys), std::end(keys), key) != std::end(keys)) return i;
-  }
-  return std::nullopt;
+// Names are compared inline: the compile tests every tag and attribute name
+// against a few constants.
+[[gnu::always_inline]] inline bool same_text(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), b.size()) == 0;
 }
 
+// The control-flow directives by number: the if group, then the for group.
+// The tags they stand for have the same names.
+constexpr std::size_t kDirectiveCount = template_parser::kIfGroup.size() +
+                                        template_parser::kForGroup.size();
+
+constexpr std::string_view directive_key(std::size_t directive) {
+  const std::size_t ifs = template_parser::kIfGroup.size();
+  return directive < ifs ? template_parser::kIfGroup[directive]
+                         : template_parser::kForGroup[directive - ifs];
+}
+
+bool is_if_directive(std::size_t directive) {
+  return directive < template_parser::kIfGroup.size();
+}
+
+// The number of the directive that `key` names, or kDirectiveCount.
+std::size_t directive_number(std::string_view key) {
+  if (!key.starts_with("d-")) return kDirectiveCount;  // Most names: one test.
+  for (std::size_t directive = 0; directive < kDirectiveCount; ++directive) {
+    if (same_text(key, directive_key(directive))) return directive;
+  }
+  return kDirectiveCount;
+}
+
+// The first kept attribute of the if group, else the first of the for group.
 std::optional<std::size_t> directive_index(const AttributeList& attrs) {
-  if (auto i = first_attribute_in(attrs, kIfDirectives)) return i;
-  return first_attribute_in(attrs, kForDirectives);
+  std::optional<std::size_t> first_for;
+  for (std::size_t i = 0; i < attrs.all().size(); ++i) {
+    const std::size_t directive = directive_number(attrs.all()[i].key.content);
+    if (directive == kDirectiveCount || !attrs.kept(i)) continue;
+    if (is_if_directive(directive)) return i;
+    if (!first_for) first_for = i;
+  }
+  return first_for;
+}
+
+bool is_builtin_control_flow_tag(std::string_view name) {
+  return directive_number(name) != kDirectiveCount;
 }
 
 // The name of the node as the compile sees it: the tag that its control-flow
 // attribute stands for, if it has one.
 std::string_view desugared_name(const Node& node) {
   const std::string& name = name_of(node);
-  if (is_control_flow_tag(name)) return name;
+  if (is_builtin_control_flow_tag(name)) return name;
   const std::vector<HtmlAttr>& attrs = node.start_tag().attrs;
   if (std::optional<std::size_t> index = directive_index(AttributeList(attrs))) {
     return attrs[*index].key.content;
@@ -176,17 +285,36 @@ std::string_view desugared_name(const Node& node) {
 
 // The name under which the tag that the directive `key` stands for carries
 // the directive's value: none, or the tag's one allowed attribute.
-CompileResult<std::optional<std::string_view>> wrapper_attribute_name(const std::string& key) {
-  const std::string prefix = "Unexpected TagRules for control flow tag '" + key + "': ";
+[[gnu::noinline]] std::unexpected<CompileError> unexpected_rules(std::string_view key,
+                                                                 std::string_view fault) {
+  return value_error("Unexpected TagRules for control flow tag '" + std::string(key) + "': " +
+                     std::string(fault));
+}
+
+CompileResult<std::optional<std::string_view>> look_up_wrapper_attribute(std::string_view key) {
   const syntax_tree::TagRules* rules = template_parser::builtin_tag_rules(key);
-  if (rules == nullptr) return value_error(prefix + "not found in rules");
-  if (!rules->allowed_attrs) return value_error(prefix + "allows any attributes");
+  if (rules == nullptr) return unexpected_rules(key, "not found in rules");
+  if (!rules->allowed_attrs) return unexpected_rules(key, "allows any attributes");
   const std::vector<syntax_tree::AliasGroup>& groups = *rules->allowed_attrs;
   if (groups.empty()) return std::optional<std::string_view>();
   if (groups.size() > 1 || groups.front().size() != 1) {
-    return value_error(prefix + "tag allows multiple attributes, expected at most one");
+    return unexpected_rules(key, "tag allows multiple attributes, expected at most one");
   }
   return std::optional<std::string_view>(groups.front().front());
+}
+
+// The same, looked up once per directive: the built-in rules never change.
+const CompileResult<std::optional<std::string_view>>& wrapper_attribute_name(
+    std::size_t directive) {
+  using Answers = std::array<CompileResult<std::optional<std::string_view>>, kDirectiveCount>;
+  static const Answers answers = [] {
+    Answers looked_up;
+    for (std::size_t d = 0; d < kDirectiveCount; ++d) {
+      looked_up[d] = look_up_wrapper_attribute(directive_key(d));
+    }
+    return looked_up;
+  }();
+  return answers[directive];
 }
 
 // Wraps a node that carries a control-flow attribute into the tag that the
@@ -194,11 +322,13 @@ CompileResult<std::optional<std::string_view>> wrapper_attribute_name(const std:
 // <d-for each="x in xs"><li></li></d-for>, spanning the same source range.
 // `work` becomes the wrapper, holding the node as its inner one.
 [[gnu::noinline]] CompileResult<void> wrap_control_flow_attribute(WorkNode& work,
-                                                                  std::size_t index) {
+                                                                  std::size_t index,
+                                                                  WrappedNodes& wrapped) {
   const HtmlAttr& directive = work.attrs.all()[index];
   const std::string& key = directive.key.content;
-  DRAVO_COMPILE_ASSIGN(std::optional<std::string_view> attribute, wrapper_attribute_name(key));
-  auto inner = std::make_unique<WorkNode>(std::move(work));
+  DRAVO_COMPILE_ASSIGN(std::optional<std::string_view> attribute,
+                       wrapper_attribute_name(directive_number(key)));
+  WorkNode* const inner = wrapped.make(std::move(work));
   inner->attrs.remove(index);
   inner->used.taken_off.push_back(&directive);
 
@@ -216,17 +346,17 @@ CompileResult<std::optional<std::string_view>> wrapper_attribute_name(const std:
   work.start = inner->start;
   work.end = inner->end;
   work.has_body = true;
-  work.inner = std::move(inner);
+  work.inner = inner;
   return {};
 }
 
 // Wraps the node into the tag that its control-flow attribute stands for, if
 // it has one.
-CompileResult<void> desugar(WorkNode& work) {
-  if (is_control_flow_tag(work.name)) return {};
+CompileResult<void> desugar(WorkNode& work, WrappedNodes& wrapped) {
+  if (is_builtin_control_flow_tag(work.name)) return {};
   std::optional<std::size_t> index = directive_index(work.attrs);
   if (!index) return {};
-  return wrap_control_flow_attribute(work, *index);
+  return wrap_control_flow_attribute(work, *index, wrapped);
 }
 
 // --- calls written once a node's parts are known ---------------------------------------
@@ -305,7 +435,7 @@ bool has_significant_children(const WorkNode& work) {
 void drop_body(WorkNode& work) {
   work.has_body = false;
   work.body = nullptr;
-  work.inner.reset();
+  work.inner = nullptr;
   work.end = work.node->start_tag().token.end_index;
 }
 
@@ -334,8 +464,8 @@ void drop_body(WorkNode& work) {
 // --- control-flow chains --------------------------------------------------------------------
 
 bool is_follower(std::string_view name, bool is_for) {
-  if (is_for) return name == "d-empty";
-  return name == "d-elif" || name == "d-else";
+  if (is_for) return same_text(name, "d-empty");
+  return same_text(name, "d-elif") || same_text(name, "d-else");
 }
 
 // The elements of `rest` (those after a chain's head) that the chain takes:
@@ -394,6 +524,7 @@ class Compiler {
 
   // The whole template as a list.
   CompileResult<void> compile(const Template& tree) {
+    out_.reserve_room(expected_output_size(tree));
     out_.open_list();
     DRAVO_COMPILE_TRY(compile_into(tree.elements));
     out_.close_list();
@@ -419,7 +550,7 @@ class Compiler {
       WorkNode& work = level_node();
       set_work_node(work, *node);
       std::size_t taken = 0;
-      result = desugar(work);
+      result = desugar(work, wrapped_);
       if (result) result = dispatch_node(work, elements.subspan(i + 1), taken);
       i += taken;
     }
@@ -462,8 +593,16 @@ class Compiler {
     return *node;
   }
 
+  // The members of the chain compiled at the current nesting level, kept
+  // for the same reason: a chain's bodies are one level deeper, so no two
+  // chains being compiled share a level, and the storage is reused.
+  std::vector<WorkNode>& level_chain() {
+    if (level_chains_.size() <= depth_) level_chains_.resize(depth_ + 1);
+    return level_chains_[depth_];
+  }
+
   [[gnu::noinline]] CompileResult<void> compile_wrapped(WorkNode& inner) {
-    DRAVO_COMPILE_TRY(desugar(inner));
+    DRAVO_COMPILE_TRY(desugar(inner, wrapped_));
     std::size_t taken = 0;
     return dispatch_node(inner, {}, taken);
   }
@@ -483,11 +622,11 @@ class Compiler {
                                                       std::span<const TemplateElement> rest,
                                                       std::size_t& taken) {
     const std::string_view name = work.name;
-    if (name == "d-slot" || name == "d-fill") {
-      return compile_slot_node(work, name == "d-slot" ? "SlotNode" : "FillNode");
-    }
-    if (name == "d-for" || name == "d-if") return compile_chain(work, rest, taken);
-    if (name == "d-raw") {
+    if (!name.starts_with("d-")) return compile_html_element(work);
+    if (same_text(name, "d-slot")) return compile_slot_node(work, "SlotNode");
+    if (same_text(name, "d-fill")) return compile_slot_node(work, "FillNode");
+    if (same_text(name, "d-for") || same_text(name, "d-if")) return compile_chain(work, rest, taken);
+    if (same_text(name, "d-raw")) {
       write_raw_text(work);
       return {};
     }
@@ -500,8 +639,7 @@ class Compiler {
       if (plain) return compile_html_element(work);
       return compile_component_node(work, "element");
     }
-    if (name.starts_with("d-")) return compile_component_node(work, "range");
-    return compile_html_element(work);
+    return compile_component_node(work, "range");
   }
 
   [[gnu::noinline]] void write_raw_text(const WorkNode& work) {
@@ -519,13 +657,14 @@ class Compiler {
     const std::string_view head = head_work.name;
     const bool is_for = head == "d-for";
     const ChainExtent extent = chain_extent(rest, is_for);
-    std::vector<WorkNode> chain;
+    std::vector<WorkNode>& chain = level_chain();
+    chain.clear();
     chain.reserve(1 + extent.followers);
     chain.push_back(std::move(head_work));
     for (const TemplateElement& element : rest.first(extent.followers)) {
       if (const Node* node = std::get_if<Node>(&element.variant)) {
         set_work_node(chain.emplace_back(), *node);  // Reserved: no member moves.
-        DRAVO_COMPILE_TRY(desugar(chain.back()));
+        DRAVO_COMPILE_TRY(desugar(chain.back(), wrapped_));
       }
     }
     DRAVO_COMPILE_TRY(compile_control_flow_node(chain, is_for ? "ForNode" : "IfNode", head));
@@ -631,18 +770,18 @@ class Compiler {
 
   // "<name", the element attributes, and ">" for an element with a body.
   [[gnu::noinline]] CompileResult<void> open_element(const WorkNode& work) {
-    out_.text("<");
+    out_.plain_text("<");
     out_.text(work.name);
     DRAVO_COMPILE_TRY(
         compile_element_attributes(out_, names_, work.attrs, work.node->start_tag().token));
-    if (work.has_body) out_.text(">");
+    if (work.has_body) out_.plain_text(">");
     return {};
   }
 
   void write_closing_tag(std::string_view name) {
-    out_.text("</");
+    out_.plain_text("</");
     out_.text(name);
-    out_.text(">");
+    out_.plain_text(">");
   }
 
   // The end tag, repeating the start tag's name as written; "/>" for a void
@@ -652,15 +791,21 @@ class Compiler {
     if (work.has_body) {
       write_closing_tag(work.name);
     } else if (is_html_void_element(work.name)) {
-      out_.text(ends_with_unquoted_value(work.attrs) ? " />" : "/>");
+      if (ends_with_unquoted_value(work.attrs)) {
+        out_.plain_text(" />");
+      } else {
+        out_.plain_text("/>");
+      }
     } else {
-      out_.text(">");
+      out_.plain_text(">");
       write_closing_tag(work.name);
     }
   }
 
   PythonWriter out_;
+  WrappedNodes wrapped_;
   std::vector<std::unique_ptr<WorkNode>> level_nodes_;
+  std::deque<std::vector<WorkNode>> level_chains_;  // Grows without moving a level's chain.
   UniqueNamesWriter names_;
   FirstNames exact_names_;
   std::size_t depth_ = 0;

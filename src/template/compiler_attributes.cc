@@ -88,10 +88,10 @@ bool is_static_set(const AttributeList& attrs) {
 }
 
 void write_static_attribute(PythonWriter& out, const HtmlAttr& attr, std::string_view key) {
-  out.text(" ");
+  out.plain_text(" ");
   out.text(key);
   if (has_value(attr) && attr.value) {
-    out.text("=");
+    out.plain_text("=");
     out.text(attr.value->content);
   }
 }
@@ -137,8 +137,12 @@ CompileResult<void> write_element_meta(PythonWriter& out, const HtmlAttr& meta,
 }  // namespace
 
 void AttributeList::remove(std::size_t index) {
-  if (removed_.empty()) removed_.resize(attrs_.size());
-  removed_[index] = true;
+  if (index < kMaskBits) {
+    removed_mask_ |= std::uint64_t{1} << index;
+    return;
+  }
+  if (removed_more_.empty()) removed_more_.resize(attrs_.size() - kMaskBits);
+  removed_more_[index - kMaskBits] = true;
 }
 
 std::string_view AttributeList::key_of(const HtmlAttr& attr) const {

@@ -11,6 +11,7 @@
 #define DRAVO_TEMPLATE_COMPILER_ATTRIBUTES_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -35,7 +36,10 @@ class AttributeList {
 
   // Every attribute of the tag, with indices as in the tree, removed or not.
   std::span<const syntax_tree::HtmlAttr> all() const { return attrs_; }
-  bool kept(std::size_t index) const { return removed_.empty() || !removed_[index]; }
+  bool kept(std::size_t index) const {
+    if (index < kMaskBits) return (removed_mask_ >> index & 1) == 0;
+    return removed_more_.empty() || !removed_more_[index - kMaskBits];
+  }
   void remove(std::size_t index);
 
   // The key under which the attribute is written.
@@ -61,7 +65,11 @@ class AttributeList {
  private:
   std::span<const syntax_tree::HtmlAttr> attrs_;
   std::string_view key_;
-  std::vector<bool> removed_;  // Empty until the first removal.
+  // Removed indices: the first kMaskBits as bits, so that removing one
+  // allocates nothing; the rest empty until the first removal among them.
+  static constexpr std::size_t kMaskBits = 64;
+  std::uint64_t removed_mask_ = 0;
+  std::vector<bool> removed_more_;
 };
 
 // Writes one attribute call under `call_name`, with `key` as its key. Cannot fail.

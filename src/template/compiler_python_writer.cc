@@ -8,8 +8,14 @@
 namespace dravo::template_compiler {
 
 void PythonWriter::grow(std::size_t n) {
-  // Geometric, so that the bytes moved stay proportional to the output.
-  out_.resize(std::max(size_ + n, 2 * out_.size() + 256));
+  // Geometric, so that the bytes moved stay proportional to the output. The
+  // room is not filled: every byte of it is written before it counts.
+  reserve_room(std::max(n, out_.size() + 256));
+}
+
+void PythonWriter::reserve_room(std::size_t n) {
+  if (out_.size() - size_ >= n) return;
+  out_.resize_and_overwrite(size_ + n, [](char*, std::size_t size) { return size; });
 }
 
 void PythonWriter::put_escaped(std::string_view text, bool keep_line_feeds) {

@@ -27,7 +27,25 @@
 #include <string_view>
 #include <vector>
 
+#include "template/compiled_value.h"
+
 namespace dravo::template_compiler {
+
+// A constant piece of markup ("<", "</", "/>") that stands for itself in a
+// literal, so it is written without escaping; checked when compiled.
+class PlainText {
+ public:
+  template <std::size_t N>
+  consteval PlainText(const char (&text)[N]) : text_(text, N - 1) {  // NOLINT: implicit
+    for (const char c : text_) {
+      if (kPythonEscapeKinds[static_cast<unsigned char>(c)] != 0) throw "escaped in a literal";
+    }
+  }
+  std::string_view view() const { return text_; }
+
+ private:
+  std::string_view text_;
+};
 
 class PythonWriter {
  public:
@@ -39,6 +57,10 @@ class PythonWriter {
   PythonWriter& operator=(const PythonWriter&) = delete;
 
   void finish() { out_.resize(size_); }
+
+  // Makes room for `n` more bytes at once, for a caller that knows about how
+  // much it will write.
+  void reserve_room(std::size_t n);
 
   void code(std::string_view text) {  // As is: a bare name.
     begin_item();
@@ -61,6 +83,15 @@ class PythonWriter {
       text_open_ = true;
     }
     put_escaped(text, /*keep_line_feeds=*/true);
+  }
+  // The same for constant markup.
+  void plain_text(PlainText text) {
+    if (!text_open_) {
+      begin_item();
+      put(R"(""")");
+      text_open_ = true;
+    }
+    put(text.view());
   }
 
   void open_tuple() { open('('); }
@@ -86,10 +117,26 @@ class PythonWriter {
     return out_.data() + size_;
   }
   void grow(std::size_t n);
-  void put(std::string_view text) {
-    if (text.empty()) return;
-    std::memcpy(room(text.size()), text.data(), text.size());
+  [[gnu::always_inline]] void put(std::string_view text) {
+    copy_bytes(room(text.size()), text.data(), text.size());
     size_ += text.size();
+  }
+  // Most pieces are a few bytes ("(", ", ", a name): copied in two
+  // overlapping moves rather than through a call of memcpy.
+  [[gnu::always_inline]] static void copy_bytes(char* to, const char* from, std::size_t n) {
+    if (n >= 8 && n <= 16) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n > 0 && n < 4) {
+      to[0] = from[0];
+      to[n / 2] = from[n / 2];
+      to[n - 1] = from[n - 1];
+    } else if (n > 16) {
+      std::memcpy(to, from, n);
+    }
   }
   void put(char c) {
     *room(1) = c;

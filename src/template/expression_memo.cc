@@ -1,5 +1,6 @@
 #include "template/expression_memo.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "template/python_adapter.h"
@@ -22,6 +23,13 @@ std::expected<const Facts*, std::string> remembered(Memo& memo, std::string_view
 
 ExpressionMemo::ExpressionMemo(std::shared_ptr<const ExpressionLanguage> language)
     : language_(std::move(language)), python_(std::make_shared<PythonLanguage>()) {}
+
+void ExpressionMemo::reserve_for(std::size_t bytes) {
+  // About one distinct expression per 200 bytes of a page, and a loop
+  // clause per 2 KB; bounded, as the tables grow on their own past it.
+  expressions_.reserve(std::min<std::size_t>(bytes / 200, 4096));
+  loops_.reserve(std::min<std::size_t>(bytes / 2048, 512));
+}
 
 std::expected<const ExpressionAnalysis*, std::string> ExpressionMemo::parse_expression(
     std::string_view text) {

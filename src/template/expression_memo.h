@@ -31,6 +31,10 @@ class ExpressionMemo {
  public:
   explicit ExpressionMemo(std::shared_ptr<const ExpressionLanguage> language);
 
+  // Room for the distinct texts of a template of `bytes` bytes, so that the
+  // tables are not rebuilt as they fill.
+  void reserve_for(std::size_t bytes);
+
   // The language's parse_expression and extract_loop_variables of `text`.
   std::expected<const ExpressionAnalysis*, std::string> parse_expression(std::string_view text);
   std::expected<const LoopAnalysis*, std::string> extract_loop_variables(std::string_view each);

@@ -15,6 +15,7 @@ ParseResult<syntax_tree::Template> parse_template(std::string_view text, Templat
   ctx.rules = rules ? std::move(rules) : std::make_shared<const TagRulesMap>();
   // One memo for the whole parse, nested attribute templates included.
   ctx.expressions = std::make_shared<ExpressionMemo>(create_expression_language(language));
+  ctx.expressions->reserve_for(text.size());
   ctx.source_text = std::make_shared<const std::string>(text);
   ctx.attribute_definitions = std::make_shared<AttributeDefinitions>();
   return build_template(text, std::move(ctx));

@@ -1,10 +1,18 @@
 #include "template/parser_context.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
 namespace dravo::template_parser {
+namespace {
+
+// The word steps of LineCursor read the text's bytes in order from the low
+// end of a word.
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
+}  // namespace
 
 const grammar::LineIndex& LineCursor::index() {
   if (!index_) index_.emplace(text_);
@@ -25,24 +33,23 @@ grammar::LineColumn LineCursor::at(std::size_t offset) {
   grammar::LineColumn position = position_;
   // ASCII runs, eight bytes at a time: one character per byte, and a line
   // feed starts a line.
-  while (offset - at >= 8) {
+  while (kLittleEndian && offset - at >= 8) {
     std::uint64_t word;
     std::memcpy(&word, text_.data() + at, sizeof word);
     if ((word & 0x8080808080808080u) != 0) break;
-    const std::uint64_t feeds = (word ^ 0x0a0a0a0a0a0a0a0au);
-    if (((feeds - 0x0101010101010101u) & ~feeds & 0x8080808080808080u) == 0) {
+    // The high bit of each byte that is a line feed: exact for ASCII bytes,
+    // whose high bits are clear.
+    const std::uint64_t feeds = word ^ 0x0a0a0a0a0a0a0a0au;
+    const std::uint64_t low7 = 0x7f7f7f7f7f7f7f7fu;
+    const std::uint64_t marks = ~(((feeds & low7) + low7) | feeds | low7);
+    at += 8;
+    if (marks == 0) {
       position.column += 8;
-      at += 8;
       continue;
     }
-    for (std::size_t end = at + 8; at < end; ++at) {
-      if (text_[at] == '\n') {
-        ++position.line;
-        position.column = 1;
-      } else {
-        ++position.column;
-      }
-    }
+    // Lines end at each feed; the column counts the bytes after the last.
+    position.line += static_cast<std::size_t>(std::popcount(marks));
+    position.column = 8 - static_cast<std::size_t>(63 - std::countl_zero(marks)) / 8;
   }
   while (at < offset) {
     const auto byte = static_cast<unsigned char>(text_[at]);

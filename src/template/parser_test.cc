@@ -127,6 +127,19 @@ TEST(LineCursor, CountsLineFeedsInsideAsciiWords) {
   }
 }
 
+// Bytes one above a line feed (vertical tab) beside line feeds inside a
+// word: only the feeds end lines.
+TEST(LineCursor, TellsLineFeedsFromNeighbouringControlBytes) {
+  std::string text;
+  for (int i = 0; i < 64; ++i) text += (i % 3 == 0) ? "\n\x0b" : (i % 3 == 1 ? "\x0b\n\x0b" : "a\x09\x0b");
+  for (std::size_t step : {1u, 5u, 8u, 13u}) {
+    LineCursor cursor(text);
+    for (std::size_t at = 0; at <= text.size(); at += step) {
+      EXPECT_EQ(cursor.at(at), grammar::line_column(text, at)) << "offset " << at << " step " << step;
+    }
+  }
+}
+
 TEST(ParseTemplate, MalformedTextNeverCrashes) {
   for (std::string text : {std::string("\xFF<div>\xC3"), std::string("<a b='\xE2\x82'>"),
                            std::string("{{ \xC3 }}"), std::string("<d-x d-y='<>\xF0</>'></d-x>"),

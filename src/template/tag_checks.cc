@@ -29,7 +29,8 @@ ParseStatus check_component_structure(Node&& node, std::vector<syntax_tree::Stat
   NodePlacement placement{fill_host_name(node, open_tags), &target, &fill_search};
   auto contains_fills = check_component_structure(node, placement, *ctx.rules);
   if (!contains_fills) return parse_failure(located(ctx, std::move(contains_fills).error()));
-  attach_moved_node(std::move(node), std::move(slots), *contains_fills, target);
+  attach_moved_node(std::move(node), std::move(slots), *contains_fills, target,
+                    /*with_reads=*/false);
   return {};
 }
 

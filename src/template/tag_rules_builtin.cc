@@ -1,5 +1,6 @@
 #include "template/tag_rules_builtin.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -115,7 +116,11 @@ std::span<const std::string_view> control_flow_predecessors(std::string_view tag
   return {};
 }
 
+static_assert(std::ranges::all_of(kAttributeRows,
+                                  [](const AttributeRow& row) { return row.tag.starts_with("d-"); }));
+
 const TagRules* builtin_tag_rules(std::string_view key) {
+  if (!key.starts_with("d-")) return nullptr;  // as every tag of the table
   static const std::map<std::string_view, TagRules> rules = build_builtin_rules();
   auto it = rules.find(key);
   return it == rules.end() ? nullptr : &it->second;
@@ -155,7 +160,12 @@ bool is_component_tag(std::string_view tag_name) {
          !is_reserved_tag_name(tag_name);
 }
 
+static_assert(std::ranges::all_of(kControlFlowGroups, [](Names group) {
+  return std::ranges::all_of(group, [](std::string_view name) { return name.starts_with("d-"); });
+}));
+
 bool is_control_flow_tag(std::string_view tag_name) {
+  if (!tag_name.starts_with("d-")) return false;  // as every name below
   for (Names group : kControlFlowGroups) {
     for (std::string_view name : group) {
       if (name == tag_name) return true;

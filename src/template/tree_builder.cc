@@ -82,12 +82,15 @@ std::optional<ContainerRules> container_rules(Rule kind) {
   }
 }
 
-// Appends an expression, the comments it carries and the variables it reads
-// to a template.
-void add_expr(Template& target, syntax_tree::Expr expr) {
+// Appends an expression and the comments it carries to a template, and the
+// variables it reads `with_reads` (else they are taken from the elements
+// once the template is complete, see fill_reads_of_elements).
+void add_expr(Template& target, syntax_tree::Expr expr, bool with_reads) {
   target.comments.insert(target.comments.end(), expr.comments.begin(), expr.comments.end());
-  target.used_variables.insert(target.used_variables.end(), expr.used_variables.begin(),
-                               expr.used_variables.end());
+  if (with_reads) {
+    target.used_variables.insert(target.used_variables.end(), expr.used_variables.begin(),
+                                 expr.used_variables.end());
+  }
   target.elements.emplace_back(std::move(expr));
 }
 
@@ -173,7 +176,7 @@ class TreeBuilder {
       case Rule::template_expression: {
         auto expr = build_expr(*element, ctx_);
         if (!expr) return parse_failure(std::move(expr).error());
-        add_expr(target(), std::move(*expr));
+        add_expr(target(), std::move(*expr), /*with_reads=*/false);
         return {};
       }
       default:
@@ -190,6 +193,7 @@ class TreeBuilder {
                                            name.content + "> before end of template",
                                        stack_.back().start_tag.token));
     }
+    fill_reads_of_elements(root_);
     if (auto ok = definitions_.finish(root_, ctx_); !ok) return parse_failure(std::move(ok).error());
     return std::move(root_);
   }
@@ -197,9 +201,10 @@ class TreeBuilder {
  private:
   Template& target() { return stack_.empty() ? root_ : stack_.back().body; }
 
-  // Every template's list of used variables grows with its elements (see
-  // fill_node_used_variables): a node's own list is complete here, since its
-  // body was complete before it.
+  // Every template's list of used variables is filled from its elements once
+  // they are all in (fill_reads_of_elements, at its end tag or the end of the
+  // text): a node's own list is complete here, since its body was complete
+  // before it.
   ParseStatus place(Node&& node, std::vector<syntax_tree::StaticNamedSlot> slots) {
     fill_node_used_variables(node);
     FillSearch& search = stack_.empty() ? root_fill_search_ : stack_.back().fill_search;
@@ -246,10 +251,7 @@ class TreeBuilder {
     if (auto ok = check_tag_rules(node, *ctx_.rules, ctx_); !ok) return ok;
     if (auto ok = check_meta_attributes(node, ctx_); !ok) return ok;
     fill_node_used_variables(node);
-    const std::vector<Token>& used = std::get<Node::WithBody>(node.variant).used_variables;
-    Template& into = target();
-    into.used_variables.insert(into.used_variables.end(), used.begin(), used.end());
-    into.elements.emplace_back(std::move(node));
+    target().elements.emplace_back(std::move(node));
     return {};
   }
 
@@ -301,7 +303,7 @@ class TreeBuilder {
       } else if (child.rule() == Rule::template_expression) {
         auto expr = build_expr(child, ctx_);
         if (!expr) return parse_failure(std::move(expr).error());
-        add_expr(body, std::move(*expr));
+        add_expr(body, std::move(*expr), /*with_reads=*/true);
       } else if (child.rule() == Rule::template_comment) {
         auto comment = build_comment(child, ctx_);
         if (!comment) return parse_failure(std::move(comment).error());
@@ -348,10 +350,12 @@ class TreeBuilder {
           start->start_tag.token));
     }
     definitions_.node(start->start_tag, start->introduced_variables, /*opens_body=*/true, ctx_);
-    stack_.push_back(OpenTag{std::move(start->start_tag), Template(),
-                             std::move(start->introduced_variables), std::move(start->slots),
-                             FillSearch{}});
-    if (current_ < sizes_.open.size()) stack_.back().body.elements.reserve(sizes_.open[current_]);
+    // Made in its place in the stack, with its body sized at once.
+    Template body;
+    if (current_ < sizes_.open.size()) body.elements.reserve(sizes_.open[current_]);
+    stack_.emplace_back(std::move(start->start_tag), std::move(body),
+                        std::move(start->introduced_variables), std::move(start->slots),
+                        FillSearch{});
     return {};
   }
 
@@ -386,12 +390,15 @@ class TreeBuilder {
                                           ">', found '</" + name + ">'",
                                       element));
     }
-    OpenTag frame = std::move(stack_.back());
-    stack_.pop_back();
-    definitions_.close();
+    // The node takes the parts of its frame, which then leaves the stack.
+    OpenTag& frame = stack_.back();
+    fill_reads_of_elements(frame.body);
     Node node = make_node(std::move(frame.start_tag), std::move(*end), std::move(frame.body),
                           std::move(frame.introduced_variables));
-    return place(std::move(node), std::move(frame.slots));
+    std::vector<syntax_tree::StaticNamedSlot> slots = std::move(frame.slots);
+    stack_.pop_back();
+    definitions_.close();
+    return place(std::move(node), std::move(slots));
   }
 
   const ParserContext& ctx_;
@@ -442,9 +449,11 @@ ParseStatus expect_rule(const RuleSpan& pair, Rule rule, const ParserContext& ct
 
 ParseStatus expect_one_of_rules(const RuleSpan& pair, std::initializer_list<Rule> rules,
                                 const ParserContext& ctx) {
-  std::string names;
   for (Rule rule : rules) {
     if (pair.rule() == rule) return {};
+  }
+  std::string names;
+  for (Rule rule : rules) {
     names += names.empty() ? "" : ", ";
     names += grammar::fmt_rule(rule);
   }
@@ -509,22 +518,20 @@ ParseResult<SplitChildren> split_children(const RuleSpan& pair, const ParserCont
 
 Node make_node(HtmlStartTag start_tag, HtmlEndTag end_tag, Template body,
                std::vector<Token> introduced_variables) {
-  Node result{Node::WithBody{}};
-  Node::WithBody& node = std::get<Node::WithBody>(result.variant);
+  std::vector<Comment> comments;
   std::size_t count = body.comments.size() + end_tag.comments.size() + start_tag.comments.size();
   for (const syntax_tree::HtmlAttr& attr : start_tag.attrs) count += attr.comments.size();
-  node.comments.reserve(count);
-  node.comments.insert(node.comments.end(), body.comments.begin(), body.comments.end());
-  node.comments.insert(node.comments.end(), end_tag.comments.begin(), end_tag.comments.end());
+  comments.reserve(count);
+  comments.insert(comments.end(), body.comments.begin(), body.comments.end());
+  comments.insert(comments.end(), end_tag.comments.begin(), end_tag.comments.end());
   for (const syntax_tree::HtmlAttr& attr : start_tag.attrs) {
-    node.comments.insert(node.comments.end(), attr.comments.begin(), attr.comments.end());
+    comments.insert(comments.end(), attr.comments.begin(), attr.comments.end());
   }
-  node.comments.insert(node.comments.end(), start_tag.comments.begin(), start_tag.comments.end());
-  node.start_tag = std::move(start_tag);
-  node.end_tag = std::move(end_tag);
-  node.body = std::move(body);
-  node.introduced_variables = std::move(introduced_variables);
-  return result;
+  comments.insert(comments.end(), start_tag.comments.begin(), start_tag.comments.end());
+  // Built from its parts at once rather than filled in after a blank start.
+  return Node{Node::WithBody{std::move(start_tag), std::move(end_tag), std::move(body),
+                             /*used_variables=*/{}, std::move(introduced_variables),
+                             std::move(comments), /*contains_fills=*/false}};
 }
 
 ParseResult<Template> build_template(std::string_view text, ParserContext ctx) {

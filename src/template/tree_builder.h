@@ -15,11 +15,14 @@
 #ifndef DRAVO_TEMPLATE_TREE_BUILDER_H_
 #define DRAVO_TEMPLATE_TREE_BUILDER_H_
 
-#include <array>
 #include <cstddef>
+#include <cstring>
+#include <new>
 #include <initializer_list>
 #include <span>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "grammar/parse_tree.h"
@@ -49,20 +52,51 @@ ParseResult<grammar::RuleSpan> expect_single_child(const grammar::RuleSpan& pair
 
 // Pairs in source order. A tag's name and attributes or an expression's
 // source are a few pairs, kept in place without allocating; a longer list
-// (the elements of a whole template) moves to the heap.
+// (the elements of a whole template) moves to the heap. The places of the
+// inline pairs are written only as pairs are added, and a copy copies only
+// those in use: a list is made for every tag and expression.
 class PairList {
  public:
+  PairList() = default;
+  PairList(const PairList& other) : size_(other.size_), spilled_(other.spilled_) {
+    copy_inline(other);
+  }
+  PairList& operator=(const PairList& other) {
+    if (this != &other) {
+      size_ = other.size_;
+      spilled_ = other.spilled_;
+      copy_inline(other);
+    }
+    return *this;
+  }
+  // A moved-from list is empty.
+  PairList(PairList&& other) noexcept : size_(other.size_), spilled_(std::move(other.spilled_)) {
+    copy_inline(other);
+    other.clear();
+  }
+  PairList& operator=(PairList&& other) noexcept {
+    if (this != &other) {
+      size_ = other.size_;
+      spilled_ = std::move(other.spilled_);
+      copy_inline(other);
+      other.clear();
+    }
+    return *this;
+  }
+  ~PairList() = default;
+
   void push_back(const grammar::RuleSpan& pair) {
     if (spilled_.empty() && size_ < kInline) {
-      inline_[size_++] = pair;
+      new (inline_data() + size_) grammar::RuleSpan(pair);
+      ++size_;
       return;
     }
-    if (spilled_.empty()) spilled_.assign(inline_.begin(), inline_.begin() + size_);
+    if (spilled_.empty()) spilled_.assign(inline_data(), inline_data() + size_);
     spilled_.push_back(pair);
     ++size_;
   }
   std::span<const grammar::RuleSpan> view() const {
-    return spilled_.empty() ? std::span<const grammar::RuleSpan>(inline_.data(), size_)
+    return spilled_.empty() ? std::span<const grammar::RuleSpan>(inline_data(), size_)
                             : std::span<const grammar::RuleSpan>(spilled_);
   }
   bool empty() const { return size_ == 0; }
@@ -74,8 +108,29 @@ class PairList {
 
  private:
   static constexpr std::size_t kInline = 8;
+  static_assert(std::is_trivially_copyable_v<grammar::RuleSpan> &&
+                std::is_trivially_destructible_v<grammar::RuleSpan>);
+
+  // Bytes hold the inline pairs, made in them by push_back or copied in.
+  grammar::RuleSpan* inline_data() { return reinterpret_cast<grammar::RuleSpan*>(inline_); }
+  const grammar::RuleSpan* inline_data() const {
+    return reinterpret_cast<const grammar::RuleSpan*>(inline_);
+  }
+  void clear() {
+    size_ = 0;
+    spilled_.clear();
+  }
+  // After size_ and spilled_ are taken over from `other`: its inline pairs,
+  // unless it had spilled (the test is on this list's spilled_, as a move
+  // empties the other's).
+  void copy_inline(const PairList& other) {
+    if (spilled_.empty()) {
+      std::memcpy(inline_, other.inline_, size_ * sizeof(grammar::RuleSpan));
+    }
+  }
+
   std::size_t size_ = 0;
-  std::array<grammar::RuleSpan, kInline> inline_;
+  alignas(grammar::RuleSpan) unsigned char inline_[kInline * sizeof(grammar::RuleSpan)];
   std::vector<grammar::RuleSpan> spilled_;
 };
 

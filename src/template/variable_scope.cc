@@ -114,32 +114,18 @@ void fill_node_list(Node& node) {
 // list holds its elements' uses, a node's list its body's uses (less the
 // names it introduces) and those of its attributes.
 void fill_used_variables(Template& record) {
-  // The nodes first (bodies at any depth, then each node's own list), so
-  // that the record's list can be sized once before it is filled.
-  std::size_t total = 0;
+  // The nodes first (bodies at any depth, then each node's own list), then
+  // the record's list from theirs.
   for (syntax_tree::TemplateElement& element : record.elements) {
-    if (auto* expr = std::get_if<syntax_tree::Expr>(&element.variant)) {
-      total += expr->used_variables.size();
-      continue;
-    }
     Node* node = std::get_if<Node>(&element.variant);
     if (!node) continue;
     if (auto* with_body = std::get_if<Node::WithBody>(&node->variant)) {
       fill_used_variables(with_body->body);
     }
     fill_node_list(*node);
-    std::visit([&](const auto& v) { total += v.used_variables.size(); }, node->variant);
   }
-  std::vector<Token>& result = record.used_variables;
-  result.clear();
-  result.reserve(total);
-  for (const syntax_tree::TemplateElement& element : record.elements) {
-    if (const auto* expr = std::get_if<syntax_tree::Expr>(&element.variant)) {
-      append(result, expr->used_variables);
-    } else if (const Node* node = std::get_if<Node>(&element.variant)) {
-      std::visit([&](const auto& v) { append(result, v.used_variables); }, node->variant);
-    }
-  }
+  record.used_variables.clear();
+  fill_reads_of_elements(record);
 }
 
 std::string taken_message(const Token& variable, const std::string& location) {
@@ -288,6 +274,28 @@ std::vector<Token> compute_used_variables(Template& tree) {
 void fill_template_used_variables(Template& tree) { fill_used_variables(tree); }
 
 void fill_node_used_variables(Node& node) { fill_node_list(node); }
+
+void fill_reads_of_elements(Template& record) {
+  // Sized once before it is filled.
+  const auto list_of = [](const syntax_tree::TemplateElement& element) -> const std::vector<Token>* {
+    if (const auto* expr = std::get_if<syntax_tree::Expr>(&element.variant)) {
+      return &expr->used_variables;
+    }
+    if (const Node* node = std::get_if<Node>(&element.variant)) {
+      return &std::visit([](const auto& v) -> const std::vector<Token>& { return v.used_variables; },
+                         node->variant);
+    }
+    return nullptr;
+  };
+  std::size_t total = record.used_variables.size();
+  for (const syntax_tree::TemplateElement& element : record.elements) {
+    if (const std::vector<Token>* list = list_of(element)) total += list->size();
+  }
+  record.used_variables.reserve(total);
+  for (const syntax_tree::TemplateElement& element : record.elements) {
+    if (const std::vector<Token>* list = list_of(element)) append(record.used_variables, *list);
+  }
+}
 
 ParseStatus check_variable_definitions(const Template& tree, const ParserContext& ctx) {
   DefinitionChecks checks;

@@ -30,6 +30,9 @@ void fill_template_used_variables(syntax_tree::Template& tree);
 // appends the element fills the whole tree this way, without walking it
 // again once built.
 void fill_node_used_variables(syntax_tree::Node& node);
+// Only the list of `record`: the lists of its expressions and nodes in
+// order, appended to it at once. Each node's list must be filled already.
+void fill_reads_of_elements(syntax_tree::Template& record);
 
 // The used variables whose NFKC name is not that of an introduced variable.
 std::vector<syntax_tree::Token> remove_introduced_variables(
