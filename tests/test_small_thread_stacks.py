@@ -8,6 +8,7 @@ native work moves to a thread with a large enough stack when the caller's
 is too small. Each case runs in a child process, so that a stack overflow
 fails its test instead of ending the test run.
 """
+import concurrent.futures
 import os
 import subprocess
 import sys
@@ -124,26 +125,22 @@ def child_environment():
 
 @pytest.fixture(scope="module")
 def children():
-    """One child per case, all started at once so that they run side by side."""
+    """The children of every case, a few at a time side by side."""
     env = child_environment()
-    started = {
-        case: subprocess.Popen([sys.executable, "-c", CHILD, case, *map(str, STACK_SIZES)],
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
-        for case, _ in CASES
-    }
-    yield started
-    for child in started.values():
-        if child.poll() is None:
-            child.kill()
-            child.wait()
+
+    def run(case):
+        return subprocess.run([sys.executable, "-c", CHILD, case, *map(str, STACK_SIZES)],
+                              capture_output=True, text=True, env=env, timeout=600)
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        yield {case: pool.submit(run, case) for case, _ in CASES}
 
 
 @pytest.mark.parametrize("case,outcome", CASES, ids=[case for case, _ in CASES])
 def test_deepest_input_gives_the_main_thread_result_on_small_stacks(children, case, outcome):
-    child = children[case]
-    stdout, stderr = child.communicate(timeout=300)
-    assert child.returncode == 0, (child.returncode, stdout, stderr[-2000:])
-    assert stdout.strip() == outcome
+    done = children[case].result()
+    assert done.returncode == 0, (done.returncode, done.stdout, done.stderr[-2000:])
+    assert done.stdout.strip() == outcome
 
 
 # The main thread's stack is as large as the process's stack limit.
