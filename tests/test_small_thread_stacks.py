@@ -172,3 +172,42 @@ def test_deepest_input_on_a_main_thread_with_a_small_stack_limit():
     expected = [tf.format_template("<div>" * 1024 + "x" + "</div>" * 1024),
                 se.safe_eval("f" + "(a)" * 998)]
     assert done.stdout.split() == [hashlib.sha256(text.encode()).hexdigest() for text in expected]
+
+
+# The address space is limited to a little more than the process uses, so
+# that the small thread starts but no thread with a large stack can.
+NO_ROOM_FOR_A_THREAD = r'''
+import resource, threading
+from dravo_core._native import template_formatter as tf
+source = "<div>" * 1024 + "x" + "</div>" * 1024
+outcome = []
+def run():
+    try:
+        outcome.append(("ok", tf.format_template(source)))
+    except Exception as error:
+        outcome.append((type(error).__name__, str(error)))
+with open("/proc/self/statm") as statm:
+    used = int(statm.read().split()[0]) * resource.getpagesize()
+threading.stack_size(256 * 1024)
+thread = threading.Thread(target=run)
+resource.setrlimit(resource.RLIMIT_AS, (used + 4 * 1024 * 1024, resource.RLIM_INFINITY))
+thread.start()
+thread.join()
+resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+print(outcome)
+'''
+
+
+# A sanitizer's runtime reserves more address space than any such limit.
+@pytest.mark.skipif(not sys.platform.startswith("linux") or "DRAVO_PYTHON_PRELOAD" in os.environ,
+                    reason="limits the address space of a child")
+def test_no_thread_with_a_large_stack_is_a_memory_error():
+    import resource
+
+    if resource.getrlimit(resource.RLIMIT_AS)[1] != resource.RLIM_INFINITY:
+        pytest.skip("the address space limit cannot be raised again")
+    done = subprocess.run([sys.executable, "-c", NO_ROOM_FOR_A_THREAD], capture_output=True,
+                          text=True, env=child_environment(), timeout=300)
+    assert done.returncode == 0, (done.returncode, done.stdout, done.stderr[-2000:])
+    assert done.stdout.strip() == str(
+        [("MemoryError", "no stack large enough for this deeply nested input")])
