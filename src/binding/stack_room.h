@@ -4,10 +4,11 @@
 // The figures are for an optimised build; deep_stack.h scales them for
 // sanitizer and unoptimised builds. `deepest` is at least twice what the
 // deepest accepted input was measured to use (the formatter at 1024 open
-// tags around an expression 1000 nodes high used under 3 MB; the parser,
-// the sandbox, the compiler and the JavaScript analyses under 0.5 MB), and
-// `per_input_byte` at least twice the most stack one byte of input could
-// add ("<a>" adds a level of markup per three bytes).
+// tags around an expression 1000 nodes high used under 3 MB, about 22 MB
+// under AddressSanitizer; the template parser, the sandbox, the template
+// compiler, the JavaScript analyses, the catalog compiler and the Fluent
+// parser under 0.5 MB), and `per_input_byte` at least twice the most stack
+// one byte of input could add ("<a>" adds a level of markup per three bytes).
 //
 // The work given to with_stack_room() may run on another thread while the
 // calling thread waits holding the GIL: it must not call the Python API.
