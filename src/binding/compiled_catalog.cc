@@ -21,6 +21,7 @@
 #include "binding/class_object.h"
 #include "binding/class_objects.h"
 #include "binding/i18n_error.h"
+#include "binding/stack_room.h"
 #include "catalog/browser_artifact.h"
 #include "catalog/browser_parser_artifact.h"
 #include "catalog/message_plan.h"
@@ -583,11 +584,12 @@ PyResult<Ref> compiled_catalog_format(PyObject* self, const BoundArgs<4>& args) 
       return Ref::borrow(text);
     }
   }
-  auto formatted =
-      found ? i18n::format_prepared(runtime, call.locale, output, *found, call.args_json)
-            // Absent (its error) or a runtime without prepared outputs.
-            : i18n::format_message(runtime, call.locale, call.message_id, call.args_json,
-                                   call.attribute);
+  DRAVO_ASSIGN_OR_RETURN(auto formatted, with_stack_room(kResolverStack, kWholeNeed, [&] {
+    return found ? i18n::format_prepared(runtime, call.locale, output, *found, call.args_json)
+                 // Absent (its error) or a runtime without prepared outputs.
+                 : i18n::format_message(runtime, call.locale, call.message_id, call.args_json,
+                                        call.attribute);
+  }));
   if (!formatted) return fail(i18n_error_to_py_err(std::move(formatted.error())));
   return message_str(formatted->text());
 }
@@ -716,7 +718,8 @@ PyObject* compiled_catalog_format_entry(PyObject* self, PyObject* const* args, P
 PyResult<Ref> compiled_catalog_resolve_json(PyObject* self, const BoundArgs<4>& args) {
   DRAVO_ASSIGN_OR_RETURN(const CompiledCatalogRecord* catalog, borrow_compiled_catalog(self));
   DRAVO_ASSIGN_OR_RETURN(MessageCall call, message_call(args));
-  auto resolved = resolve(*catalog, call);
+  DRAVO_ASSIGN_OR_RETURN(auto resolved, with_stack_room(kResolverStack, kWholeNeed,
+                                                         [&] { return resolve(*catalog, call); }));
   if (!resolved) return fail(i18n_error_to_py_err(std::move(resolved.error())));
   return text_or_raise(i18n::write_resolved_message_json(*resolved));
 }
@@ -728,8 +731,11 @@ PyResult<Ref> compiled_catalog_resolve_rich_json(PyObject* self, const BoundArgs
   DRAVO_ASSIGN_OR_RETURN(std::string_view args_json, text_at(args, 2));
   DRAVO_ASSIGN_OR_RETURN(std::string_view slot_names_json, text_at(args, 3));
   DRAVO_ASSIGN_OR_RETURN(std::optional<std::string_view> attribute, optional_text_at(args, 4));
-  return text_or_raise(i18n::resolve_rich_json(*catalog->runtime, locale, message_id, args_json,
-                                               slot_names_json, attribute));
+  DRAVO_ASSIGN_OR_RETURN(auto resolved, with_stack_room(kResolverStack, kWholeNeed, [&] {
+                           return i18n::resolve_rich_json(*catalog->runtime, locale, message_id,
+                                                          args_json, slot_names_json, attribute);
+                         }));
+  return text_or_raise(std::move(resolved));
 }
 
 PyResult<Ref> compiled_catalog_browser_artifact_json(PyObject* self, const BoundArgs<2>& args) {

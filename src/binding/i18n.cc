@@ -7,6 +7,7 @@
 #include "binding/compiled_catalog.h"
 #include "binding/i18n_error.h"
 #include "binding/module_builder.h"
+#include "binding/stack_room.h"
 #include "catalog_compiler/catalog_compiler.h"
 #include "catalog_compiler/source_analysis.h"
 #include "locale/locale_functions.h"
@@ -74,7 +75,9 @@ constexpr auto kAnalyzeSource = signature("CatalogCompiler.analyze_source()", 2,
 PyResult<Ref> catalog_compiler_compile(PyObject* self, const BoundArgs<1>& args) {
   DRAVO_ASSIGN_OR_RETURN(CatalogCompilerRecord * compiler, borrow_catalog_compiler(self));
   DRAVO_ASSIGN_OR_RETURN(std::string_view request_json, args.get(0, to_str_view));
-  auto compiled = compiler->compile(request_json);
+  DRAVO_ASSIGN_OR_RETURN(auto compiled, with_stack_room(kParserStack, request_json.size(), [&] {
+                           return compiler->compile(request_json);
+                         }));
   if (!compiled) return fail(i18n_error_to_py_err(std::move(compiled.error())));
   return new_compiled_catalog(std::move(compiled->artifact_json), std::move(compiled->runtime));
 }
@@ -82,14 +85,20 @@ PyResult<Ref> catalog_compiler_compile(PyObject* self, const BoundArgs<1>& args)
 PyResult<Ref> catalog_compiler_compile_link_unit(PyObject* self, const BoundArgs<1>& args) {
   DRAVO_ASSIGN_OR_RETURN(CatalogCompilerRecord * compiler, borrow_catalog_compiler(self));
   DRAVO_ASSIGN_OR_RETURN(std::string_view request_json, args.get(0, to_str_view));
-  return compiler_text_or_raise(compiler->compile_link_unit(request_json));
+  DRAVO_ASSIGN_OR_RETURN(auto unit, with_stack_room(kParserStack, request_json.size(), [&] {
+                           return compiler->compile_link_unit(request_json);
+                         }));
+  return compiler_text_or_raise(std::move(unit));
 }
 
 PyResult<Ref> catalog_compiler_analyze_source(PyObject* self, const BoundArgs<2>& args) {
   DRAVO_TRY(borrow_catalog_compiler(self));
   DRAVO_ASSIGN_OR_RETURN(std::string_view path, args.get(0, to_str_view));
   DRAVO_ASSIGN_OR_RETURN(std::string_view source, args.get(1, to_str_view));
-  return compiler_text_or_raise(i18n::analyze_source(path, source));
+  DRAVO_ASSIGN_OR_RETURN(auto analysis, with_stack_room(kParserStack, source.size(), [&] {
+                           return i18n::analyze_source(path, source);
+                         }));
+  return compiler_text_or_raise(std::move(analysis));
 }
 
 PyResult<Ref> catalog_compiler_clear(PyObject* self) {

@@ -3,6 +3,7 @@
 
 #include "binding/binder.h"
 #include "binding/module_builder.h"
+#include "binding/stack_room.h"
 #include "sandbox/transform.h"
 
 namespace dravo::binding {
@@ -14,9 +15,12 @@ PyResult<Ref> safe_eval(PyObject* /*module*/, const BoundArgs<1>& args) {
   DRAVO_ASSIGN_OR_RETURN(std::string_view source, args.get(0, to_str_view));
   // The text is copied into the returned str, so one buffer per thread
   // serves every call (released when a huge result made it large).
-  thread_local std::string text;
+  thread_local std::string buffer;
+  std::string& text = buffer;  // this thread's, wherever the transform runs
   constexpr size_t kKeptCapacity = 256 * 1024;
-  auto written = sandbox::write_sandbox_source(source, text);
+  DRAVO_ASSIGN_OR_RETURN(auto written, with_stack_room(kParserStack, source.size(), [&] {
+                           return sandbox::write_sandbox_source(source, text);
+                         }));
   if (!written) return fail(lazy_syntax_error(std::move(written).error()));
   PyResult<Ref> result = py_str(text);
   if (text.capacity() > kKeptCapacity) std::string().swap(text);

@@ -4,6 +4,7 @@
 #include "binding/class_object.h"
 #include "binding/class_objects.h"
 #include "binding/module_builder.h"
+#include "binding/stack_room.h"
 #include "binding/syntax_tree_classes.h"
 #include "formatter/embedded_finish.h"
 #include "formatter/embedded_plan.h"
@@ -108,7 +109,9 @@ constexpr auto kFormatTemplate = signature("format_template()", 1, "source");
 
 PyResult<Ref> format_template(PyObject* /*module*/, const BoundArgs<1>& args) {
   DRAVO_ASSIGN_OR_RETURN(std::string_view source, args.get(0, to_str_view));
-  auto formatted = formatter::format_and_verify(source);
+  DRAVO_ASSIGN_OR_RETURN(auto formatted, with_stack_room(kFormatterStack, source.size(), [&] {
+                           return formatter::format_and_verify(source);
+                         }));
   if (!formatted) return fail(raise_template_format_error(std::move(formatted).error()));
   return py_str(*formatted);
 }
@@ -121,7 +124,9 @@ constexpr auto kPrepareEmbeddedFormat = signature("prepare_embedded_format()", 1
 
 PyResult<Ref> prepare_embedded_format(PyObject* /*module*/, const BoundArgs<1>& args) {
   DRAVO_ASSIGN_OR_RETURN(std::string_view source, args.get(0, to_str_view));
-  auto plan = formatter::prepare_embedded_plan(source);
+  DRAVO_ASSIGN_OR_RETURN(auto plan, with_stack_room(kFormatterStack, source.size(), [&] {
+                           return formatter::prepare_embedded_plan(source);
+                         }));
   if (!plan) return fail(raise_template_format_error(std::move(plan).error()));
   return wrap(embedded_format_plan_type_object(), std::move(*plan));
 }
@@ -135,7 +140,15 @@ PyResult<Ref> finish_embedded_format(PyObject* /*module*/, const BoundArgs<2>& a
                          args.get(1, [](PyObject* results) {
                            return to_vector(results, to_result_fields);
                          }));
-  auto finished = formatter::finish_embedded_plan(*plan, results);
+  // The finish checks the composed text, which is no longer than the plan's
+  // text and the replies together.
+  size_t composed_bytes = plan->formatted_source.size();
+  for (const formatter::EmbeddedResultFields& result : results) {
+    composed_bytes += result.text ? result.text->size() : 0;
+  }
+  DRAVO_ASSIGN_OR_RETURN(auto finished, with_stack_room(kFormatterStack, composed_bytes, [&] {
+                           return formatter::finish_embedded_plan(*plan, results);
+                         }));
   if (!finished) return fail(raise_template_format_error(std::move(finished).error()));
   DRAVO_ASSIGN_OR_RETURN(Ref text, py_str(finished->text));
   DRAVO_ASSIGN_OR_RETURN(Ref notices, py_list(finished->notices, notice_row_to_tuple));

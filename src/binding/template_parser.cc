@@ -5,6 +5,7 @@
 #include "binding/class_object.h"
 #include "binding/class_objects.h"
 #include "binding/module_builder.h"
+#include "binding/stack_room.h"
 #include "binding/syntax_tree_classes.h"
 #include "common/template_tables.h"
 #include "template/browser_component.h"
@@ -64,7 +65,9 @@ PyResult<Ref> parse_template(PyObject* /*module*/, const BoundArgs<3>& args) {
   DRAVO_ASSIGN_OR_RETURN(auto rules, args.get_or(2, to_user_rules, nullptr));
   auto language = template_parser::parse_language_name(lang);
   if (!language) return fail(lazy_value_error(std::move(language).error()));
-  auto tree = template_parser::parse_template(input, *language, std::move(rules));
+  DRAVO_ASSIGN_OR_RETURN(auto tree, with_stack_room(kParserStack, input.size(), [&] {
+                           return template_parser::parse_template(input, *language, std::move(rules));
+                         }));
   if (!tree) return fail(raise_parse_error(tree.error()));
   return wrap_template(std::move(*tree));
 }
@@ -80,7 +83,9 @@ PyResult<Ref> compile_template(PyObject* /*module*/, const BoundArgs<2>& args) {
                          args.get_or(1, to_optional_str_view, std::nullopt));
   auto language = template_parser::parse_language_name(lang);
   if (!language) return fail(lazy_value_error(std::move(language).error()));
-  CompileResult<std::string> source = compile_python_source(*tree);
+  DRAVO_ASSIGN_OR_RETURN(CompileResult<std::string> source,
+                         with_stack_room(kCompilerStack, kWholeNeed,
+                                         [&] { return compile_python_source(*tree); }));
   if (!source) {
     std::string message = "Compile error: " + source.error().message;
     return fail(source.error().kind == CompileError::Kind::Syntax
@@ -125,17 +130,27 @@ PyResult<Ref> py_scope_write(const browser::ScopeWrite& item) {
                      std::move(value_start), std::move(value_end));
 }
 
+PyResult<browser::ComponentSourceFacts> analyze_component_on_room(std::string_view input) {
+  return with_stack_room(kParserStack, input.size(),
+                         [&] { return browser::analyze_component_script(input); });
+}
+
 PyResult<Ref> analyze_browser_source(PyObject* /*module*/, const BoundArgs<2>& args) {
   DRAVO_ASSIGN_OR_RETURN(std::string_view input, args.get(0, to_str_view));
   DRAVO_ASSIGN_OR_RETURN(std::string_view mode_text, args.get(1, to_str_view));
   auto mode = browser::parse_browser_mode(mode_text);
   if (!mode) return fail(lazy_value_error(std::move(mode).error()));
-  return py_analyze_browser_source(input, *mode);
+  if (has_stack_room(kParserStack, input.size())) return py_analyze_browser_source(input, *mode);
+  DRAVO_ASSIGN_OR_RETURN(browser::BrowserSourceAnalysis analysis,
+                         with_stack_room(kParserStack, input.size(), [&] {
+                           return browser::analyze_browser_source(input, *mode);
+                         }));
+  return py_browser_source_analysis(analysis);
 }
 
 PyResult<Ref> analyze_component_source(PyObject* /*module*/, const BoundArgs<1>& args) {
   DRAVO_ASSIGN_OR_RETURN(std::string_view input, args.get(0, to_str_view));
-  browser::ComponentSourceFacts facts = browser::analyze_component_script(input);
+  DRAVO_ASSIGN_OR_RETURN(browser::ComponentSourceFacts facts, analyze_component_on_room(input));
   DRAVO_ASSIGN_OR_RETURN(Ref ok, py_bool(facts.ok));
   DRAVO_ASSIGN_OR_RETURN(Ref free_identifiers, py_name_ranges(facts.free_identifiers));
   DRAVO_ASSIGN_OR_RETURN(Ref bindings,
@@ -147,7 +162,8 @@ PyResult<Ref> analyze_component_source(PyObject* /*module*/, const BoundArgs<1>&
 
 PyResult<Ref> analyze_component_scope_writes(PyObject* /*module*/, const BoundArgs<1>& args) {
   DRAVO_ASSIGN_OR_RETURN(std::string_view input, args.get(0, to_str_view));
-  return py_list(browser::analyze_component_script(input).scope_writes, py_scope_write);
+  DRAVO_ASSIGN_OR_RETURN(browser::ComponentSourceFacts facts, analyze_component_on_room(input));
+  return py_list(facts.scope_writes, py_scope_write);
 }
 
 PyMethodDef parse_template_def = fastcall_method<kParseTemplate, parse_template>(

@@ -2,6 +2,7 @@
 #include "binding/binder.h"
 #include "binding/class_object.h"
 #include "binding/class_objects.h"
+#include "binding/stack_room.h"
 #include "catalog/text_catalog.h"
 
 namespace dravo::binding {
@@ -26,7 +27,9 @@ PyResult<Ref> text_catalog_new(PyTypeObject* cls, const BoundArgs<3>& args) {
   DRAVO_ASSIGN_OR_RETURN(std::string_view locale, args.get(0, to_str_view));
   DRAVO_ASSIGN_OR_RETURN(std::string_view source, args.get(1, to_str_view));
   DRAVO_ASSIGN_OR_RETURN(std::string origin, args.get(2, to_string));
-  auto catalog = i18n::TextCatalog::create(locale, source, std::move(origin));
+  DRAVO_ASSIGN_OR_RETURN(auto catalog, with_stack_room(kParserStack, source.size(), [&] {
+                           return i18n::TextCatalog::create(locale, source, std::move(origin));
+                         }));
   if (!catalog) return fail(text_catalog_error(catalog.error()));
   return wrap(cls, TextCatalogRecord{std::move(*catalog)});
 }
