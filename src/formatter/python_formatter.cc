@@ -835,12 +835,21 @@ bool fits_wrapped_bounds(std::string_view source, const python_syntax::ParsedExp
   return e.kind() != ps::ExprKind::kStarred;
 }
 
+// The document pools of this thread, emptied for the next document: a
+// page formats hundreds of short expressions, one after the other, and
+// none while another is built.
+DocArena& scratch_arena() {
+  thread_local DocArena arena;
+  arena.clear();
+  return arena;
+}
+
 }  // namespace
 
 std::expected<std::string, std::string> format_parsed_module(std::string_view source,
                                                              const python_syntax::ParsedStatements& parsed,
                                                              const PythonFormatOptions& options) {
-  DocArena arena;
+  DocArena& arena = scratch_arena();
   Builder builder(source, parsed.tokens, arena);
   // Without leading comments the first print would be empty.
   std::string out;
@@ -860,7 +869,7 @@ std::optional<std::string> format_wrapped_expression(std::string_view source,
                                                      const python_syntax::ParsedExpression& parsed,
                                                      const PythonFormatOptions& options) {
   if (!fits_wrapped_bounds(source, parsed)) return std::nullopt;
-  DocArena arena;
+  DocArena& arena = scratch_arena();
   Builder builder(source, parsed.tokens, arena);
   // Without leading comments the first print would be empty.
   std::string out;
