@@ -567,7 +567,7 @@ std::expected<bool, FormatError> build_source_items(const BodyContext& ctx,
           !(record.is_control_tag &&
             (record.lead != EdgeClass::Block || record.trail != EdgeClass::Block));
       if (auto done = walk.node(std::get<Node>(element.variant), column_of(i), nested_layout,
-                                suppression->element_enabled[i]);
+                                suppression->enabled(i));
           !done) {
         return std::unexpected(std::move(done).error());
       }

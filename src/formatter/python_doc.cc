@@ -1,6 +1,7 @@
 #include "formatter/python_doc.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "formatter/text_util.h"
 
@@ -13,6 +14,22 @@ void DocArena::reserve(size_t tokens, size_t text_bytes) {
   nodes_.reserve(tokens * 3);
   children_.reserve(tokens * 3);
   texts_.reserve(std::min(text_bytes, kMostTokens * 8));
+}
+
+void DocArena::clear() {
+  // A long expression's pools are let go rather than kept for the short
+  // ones that follow.
+  constexpr size_t kKeptBytes = size_t{1} << 20;
+  const auto reset = [](auto& pool, size_t element_size) {
+    if (pool.capacity() * element_size > kKeptBytes) {
+      std::remove_reference_t<decltype(pool)>().swap(pool);
+    } else {
+      pool.clear();
+    }
+  };
+  reset(nodes_, sizeof(Node));
+  reset(texts_, 1);
+  reset(children_, sizeof(DocId));
 }
 
 DocId DocArena::leaf(DocKind kind) {

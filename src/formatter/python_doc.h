@@ -127,6 +127,9 @@ class DocArena {
   // Room for the document of `tokens` tokens over `text_bytes` bytes of
   // source, so that the pools rarely grow while it is built.
   void reserve(size_t tokens, size_t text_bytes);
+  // Forgets every node; the pools keep their room for the next document
+  // unless it has grown past a bound.
+  void clear();
 
   // Prints `root` within `width` characters per line, `indent_width` spaces
   // per level, with "\n" line breaks.

@@ -835,12 +835,43 @@ bool fits_wrapped_bounds(std::string_view source, const python_syntax::ParsedExp
   return e.kind() != ps::ExprKind::kStarred;
 }
 
+// The document pools of this thread, lent to one document at a time: a
+// page formats hundreds of short expressions one after the other. They are
+// emptied when given back, and a long document's pools are let go then.
+// Should a document be built while the pools are lent, it gets its own.
+class ScratchArena {
+ public:
+  ScratchArena() : lent_(!in_use()), arena_(lent_ ? shared() : own_) { in_use() = true; }
+  ~ScratchArena() {
+    if (!lent_) return;
+    arena_.clear();
+    in_use() = false;
+  }
+  ScratchArena(const ScratchArena&) = delete;
+  ScratchArena& operator=(const ScratchArena&) = delete;
+  DocArena& get() { return arena_; }
+
+ private:
+  static DocArena& shared() {
+    thread_local DocArena arena;
+    return arena;
+  }
+  static bool& in_use() {
+    thread_local bool lent = false;
+    return lent;
+  }
+  bool lent_;
+  DocArena own_;
+  DocArena& arena_;
+};
+
 }  // namespace
 
 std::expected<std::string, std::string> format_parsed_module(std::string_view source,
                                                              const python_syntax::ParsedStatements& parsed,
                                                              const PythonFormatOptions& options) {
-  DocArena arena;
+  ScratchArena scratch;
+  DocArena& arena = scratch.get();
   Builder builder(source, parsed.tokens, arena);
   // Without leading comments the first print would be empty.
   std::string out;
@@ -860,7 +891,8 @@ std::optional<std::string> format_wrapped_expression(std::string_view source,
                                                      const python_syntax::ParsedExpression& parsed,
                                                      const PythonFormatOptions& options) {
   if (!fits_wrapped_bounds(source, parsed)) return std::nullopt;
-  DocArena arena;
+  ScratchArena scratch;
+  DocArena& arena = scratch.get();
   Builder builder(source, parsed.tokens, arena);
   // Without leading comments the first print would be empty.
   std::string out;

@@ -151,10 +151,7 @@ std::expected<BodySuppression, FormatError> suppress_body(
     bool enabled, std::vector<ProtectedRange>& protected_ranges) {
   BodySuppression result;
   // Without comments an enabled body stays enabled and protects nothing.
-  if (enabled && body_comments.empty()) {
-    result.element_enabled.assign(elements.size(), true);
-    return result;
-  }
+  if (enabled && body_comments.empty()) return result;
   std::vector<Entry> entries;
   entries.reserve(elements.size() + body_comments.size());
   for (size_t i = 0; i < elements.size(); ++i) entries.push_back({element_span(elements[i]), i});

@@ -46,10 +46,14 @@ std::vector<const syntax_tree::Comment*> collect_scope_comments(
     const std::vector<syntax_tree::TemplateElement>& elements,
     const std::vector<const syntax_tree::Comment*>& comments, uint32_t start, uint32_t end);
 
-// The state of each element of a body and the state at its end.
+// The state of each element of a body and the state at its end. Most
+// bodies hold no comment and stay enabled throughout: they keep no list.
 struct BodySuppression {
-  std::vector<bool> element_enabled;
+  std::vector<bool> element_enabled;  // empty when every element is enabled
   bool final_enabled = true;
+  bool enabled(size_t element) const {
+    return element_enabled.empty() || element_enabled[element];
+  }
 };
 
 // The body walk: protects the disabled stretches of a body and the targets
