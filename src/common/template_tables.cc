@@ -1,6 +1,7 @@
 #include "common/template_tables.h"
 
 #include <array>
+#include <cstdint>
 
 namespace dravo {
 namespace {
@@ -35,7 +36,26 @@ constexpr std::array<StructuralTagAttributes, 8> kStructural = {{
     {"d-slot", kSlot},
 }};
 
-char fold_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char fold_ascii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// For each name length, the first letters of the void elements that long:
+// most tag names differ from every void element in one or the other, and
+// are told apart without comparing.
+constexpr std::size_t kVoidMaxLength = 8;
+constexpr std::array<std::uint32_t, kVoidMaxLength + 1> kVoidFirstLetters = [] {
+  std::array<std::uint32_t, kVoidMaxLength + 1> letters{};
+  for (std::string_view v : kVoid) letters[v.size()] |= std::uint32_t{1} << (v[0] - 'a');
+  return letters;
+}();
+
+bool may_be_void_element(std::string_view name) {
+  if (name.empty() || name.size() > kVoidMaxLength) return false;
+  const char first = fold_ascii(name[0]);
+  if (first < 'a' || first > 'z') return false;
+  return (kVoidFirstLetters[name.size()] >> (first - 'a') & 1u) != 0;
+}
 
 bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -53,6 +73,7 @@ const std::span<const std::string_view> kDravoDirectiveNames = kDirectives;
 const std::span<const StructuralTagAttributes> kStructuralTagAttributeNames = kStructural;
 
 bool is_html_void_element(std::string_view name) {
+  if (!may_be_void_element(name)) return false;
   for (std::string_view v : kVoid) {
     if (equals_ignoring_ascii_case(name, v)) return true;
   }

@@ -12,6 +12,28 @@ namespace {
 // end of a word.
 constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 
+// Advances `position` over the first `count` (1 to 8) bytes of the eight at
+// `bytes` when they are all ASCII, and tells whether they were.
+bool step_ascii_word(const char* bytes, std::size_t count, grammar::LineColumn& position) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  if (count < 8) word &= (std::uint64_t{1} << (8 * count)) - 1;
+  if ((word & 0x8080808080808080u) != 0) return false;
+  // The high bit of each byte that is a line feed: exact for ASCII bytes,
+  // whose high bits are clear (masked off bytes are zero, not feeds).
+  const std::uint64_t feeds = word ^ 0x0a0a0a0a0a0a0a0au;
+  const std::uint64_t low7 = 0x7f7f7f7f7f7f7f7fu;
+  const std::uint64_t marks = ~(((feeds & low7) + low7) | feeds | low7);
+  if (marks == 0) {
+    position.column += count;
+    return true;
+  }
+  // Lines end at each feed; the column counts the bytes after the last.
+  position.line += static_cast<std::size_t>(std::popcount(marks));
+  position.column = count - static_cast<std::size_t>(63 - std::countl_zero(marks)) / 8;
+  return true;
+}
+
 }  // namespace
 
 const grammar::LineIndex& LineCursor::index() {
@@ -20,6 +42,17 @@ const grammar::LineIndex& LineCursor::index() {
 }
 
 grammar::LineColumn LineCursor::at(std::size_t offset) {
+  // Most steps go a few ASCII bytes forward: one word read, masked to them.
+  if (kLittleEndian && offset > offset_ && offset - offset_ < 8 && text_.size() - offset_ >= 8) {
+    grammar::LineColumn position = position_;
+    const std::size_t distance = offset - offset_;
+    if (step_ascii_word(text_.data() + offset_, distance, position)) {
+      scan_budget_ -= std::min(distance, scan_budget_);
+      offset_ = offset;
+      position_ = position;
+      return position;
+    }
+  }
   offset = std::min(offset, text_.size());
   const bool ahead = offset >= offset_;
   const std::size_t distance = ahead ? offset - offset_ : 0;
@@ -34,22 +67,8 @@ grammar::LineColumn LineCursor::at(std::size_t offset) {
   // ASCII runs, eight bytes at a time: one character per byte, and a line
   // feed starts a line.
   while (kLittleEndian && offset - at >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text_.data() + at, sizeof word);
-    if ((word & 0x8080808080808080u) != 0) break;
-    // The high bit of each byte that is a line feed: exact for ASCII bytes,
-    // whose high bits are clear.
-    const std::uint64_t feeds = word ^ 0x0a0a0a0a0a0a0a0au;
-    const std::uint64_t low7 = 0x7f7f7f7f7f7f7f7fu;
-    const std::uint64_t marks = ~(((feeds & low7) + low7) | feeds | low7);
+    if (!step_ascii_word(text_.data() + at, 8, position)) break;
     at += 8;
-    if (marks == 0) {
-      position.column += 8;
-      continue;
-    }
-    // Lines end at each feed; the column counts the bytes after the last.
-    position.line += static_cast<std::size_t>(std::popcount(marks));
-    position.column = 8 - static_cast<std::size_t>(63 - std::countl_zero(marks)) / 8;
   }
   while (at < offset) {
     const auto byte = static_cast<unsigned char>(text_[at]);

@@ -85,7 +85,7 @@ std::optional<ContainerRules> container_rules(Rule kind) {
 // Appends an expression and the comments it carries to a template, and the
 // variables it reads `with_reads` (else they are taken from the elements
 // once the template is complete, see fill_reads_of_elements).
-void add_expr(Template& target, syntax_tree::Expr expr, bool with_reads) {
+void add_expr(Template& target, syntax_tree::Expr&& expr, bool with_reads) {
   target.comments.insert(target.comments.end(), expr.comments.begin(), expr.comments.end());
   if (with_reads) {
     target.used_variables.insert(target.used_variables.end(), expr.used_variables.begin(),
@@ -516,8 +516,8 @@ ParseResult<SplitChildren> split_children(const RuleSpan& pair, const ParserCont
   return split;
 }
 
-Node make_node(HtmlStartTag start_tag, HtmlEndTag end_tag, Template body,
-               std::vector<Token> introduced_variables) {
+Node make_node(HtmlStartTag&& start_tag, HtmlEndTag&& end_tag, Template&& body,
+               std::vector<Token>&& introduced_variables) {
   std::vector<Comment> comments;
   std::size_t count = body.comments.size() + end_tag.comments.size() + start_tag.comments.size();
   for (const syntax_tree::HtmlAttr& attr : start_tag.attrs) count += attr.comments.size();

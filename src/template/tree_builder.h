@@ -142,11 +142,11 @@ struct SplitChildren {
 };
 ParseResult<SplitChildren> split_children(const grammar::RuleSpan& pair, const ParserContext& ctx);
 
-// A node with a body. Its comments are those of the body, the end tag, each
-// attribute and the start tag, in this order.
-syntax_tree::Node make_node(syntax_tree::HtmlStartTag start_tag, syntax_tree::HtmlEndTag end_tag,
-                            syntax_tree::Template body,
-                            std::vector<syntax_tree::Token> introduced_variables);
+// A node with a body, made of the parts moved in. Its comments are those of
+// the body, the end tag, each attribute and the start tag, in this order.
+syntax_tree::Node make_node(syntax_tree::HtmlStartTag&& start_tag, syntax_tree::HtmlEndTag&& end_tag,
+                            syntax_tree::Template&& body,
+                            std::vector<syntax_tree::Token>&& introduced_variables);
 
 }  // namespace dravo::template_parser
 
