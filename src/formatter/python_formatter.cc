@@ -865,6 +865,14 @@ class ScratchArena {
   DocArena& arena_;
 };
 
+// The printed comments before the first statement or expression; empty
+// without any, where printing would give nothing anyway.
+std::string print_leading_comments(Builder& builder, DocArena& arena,
+                                   const PythonFormatOptions& options) {
+  if (!builder.has_leading_comments()) return {};
+  return arena.print(builder.leading_comments(), options.line_width, options.indent_width);
+}
+
 }  // namespace
 
 std::expected<std::string, std::string> format_parsed_module(std::string_view source,
@@ -873,11 +881,7 @@ std::expected<std::string, std::string> format_parsed_module(std::string_view so
   ScratchArena scratch;
   DocArena& arena = scratch.get();
   Builder builder(source, parsed.tokens, arena);
-  // Without leading comments the first print would be empty.
-  std::string out;
-  if (builder.has_leading_comments()) {
-    out = arena.print(builder.leading_comments(), options.line_width, options.indent_width);
-  }
+  std::string out = print_leading_comments(builder, arena, options);
   for (const Expr& statement : parsed.statements) {
     const DocId doc = builder.statement(statement);
     if (builder.has_error()) return std::unexpected(builder.error());
@@ -894,11 +898,7 @@ std::optional<std::string> format_wrapped_expression(std::string_view source,
   ScratchArena scratch;
   DocArena& arena = scratch.get();
   Builder builder(source, parsed.tokens, arena);
-  // Without leading comments the first print would be empty.
-  std::string out;
-  if (builder.has_leading_comments()) {
-    out = arena.print(builder.leading_comments(), options.line_width, options.indent_width);
-  }
+  std::string out = print_leading_comments(builder, arena, options);
   const DocId doc = builder.wrapped_call(parsed.expression);
   if (builder.has_error() || builder.deepest() > kWrappedMaxDepth) return std::nullopt;
   append_statement(out, arena.print(doc, options.line_width, options.indent_width));
