@@ -255,14 +255,19 @@ std::size_t directive_number(std::string_view key) {
   return kDirectiveCount;
 }
 
-// The first kept attribute of the if group, else the first of the for group.
-std::optional<std::size_t> directive_index(const AttributeList& attrs) {
-  std::optional<std::size_t> first_for;
+// The first kept attribute of the if group, else the first of the for group,
+// else kNoDirective. A plain index rather than an optional: the walk asks
+// this of every node, and an optional comes back through memory in two
+// halves that the caller then reads as one, which stalls.
+constexpr std::size_t kNoDirective = static_cast<std::size_t>(-1);
+
+std::size_t directive_index(const AttributeList& attrs) {
+  std::size_t first_for = kNoDirective;
   for (std::size_t i = 0; i < attrs.all().size(); ++i) {
     const std::size_t directive = directive_number(attrs.all()[i].key.content);
     if (directive == kDirectiveCount || !attrs.kept(i)) continue;
     if (is_if_directive(directive)) return i;
-    if (!first_for) first_for = i;
+    if (first_for == kNoDirective) first_for = i;
   }
   return first_for;
 }
@@ -277,8 +282,8 @@ std::string_view desugared_name(const Node& node) {
   const std::string& name = name_of(node);
   if (is_builtin_control_flow_tag(name)) return name;
   const std::vector<HtmlAttr>& attrs = node.start_tag().attrs;
-  if (std::optional<std::size_t> index = directive_index(AttributeList(attrs))) {
-    return attrs[*index].key.content;
+  if (const std::size_t index = directive_index(AttributeList(attrs)); index != kNoDirective) {
+    return attrs[index].key.content;
   }
   return name;
 }
@@ -354,17 +359,15 @@ const CompileResult<std::optional<std::string_view>>& wrapper_attribute_name(
 // it has one.
 CompileResult<void> desugar(WorkNode& work, WrappedNodes& wrapped) {
   if (is_builtin_control_flow_tag(work.name)) return {};
-  std::optional<std::size_t> index = directive_index(work.attrs);
-  if (!index) return {};
-  return wrap_control_flow_attribute(work, *index, wrapped);
+  const std::size_t index = directive_index(work.attrs);
+  if (index == kNoDirective) return {};
+  return wrap_control_flow_attribute(work, index, wrapped);
 }
 
 // --- calls written once a node's parts are known ---------------------------------------
 
 [[gnu::noinline]] void write_expr_call(PythonWriter& out, const syntax_tree::Expr& expr) {
-  out.open_call("ExprNode");
-  write_source(out);
-  write_span(out, expr.token);
+  out.open_source_call("ExprNode", expr.token.start_index, expr.token.end_index);
   out.text_block(expr.value.content);
   write_raw_names(out, expr.used_variables);
   out.close_call();
@@ -724,9 +727,7 @@ class Compiler {
   // Name(source, span, attribute calls, body, used names, introduced names)
   [[gnu::noinline]] CompileResult<void> compile_slot_node(WorkNode& work,
                                                           std::string_view call_name) {
-    out_.open_call(call_name);
-    write_source(out_);
-    out_.span(work.start, work.end);
+    out_.open_source_call(call_name, work.start, work.end);
     out_.open_tuple();
     DRAVO_COMPILE_TRY(compile_attribute_calls(out_, work.attrs));
     out_.close_tuple();
@@ -744,9 +745,7 @@ class Compiler {
     if (!work.name.starts_with("d-")) {
       return value_error("Component node must start with 'd-' prefix: " + std::string(work.name));
     }
-    out_.open_call("ComponentNode");
-    write_source(out_);
-    out_.span(work.start, work.end);
+    out_.open_source_call("ComponentNode", work.start, work.end);
     out_.open_tuple();
     DRAVO_COMPILE_TRY(compile_attribute_calls(out_, work.attrs, /*skip_meta=*/true));
     out_.close_tuple();

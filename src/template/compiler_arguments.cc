@@ -10,10 +10,6 @@ namespace dravo::template_compiler {
 
 void write_source(PythonWriter& out) { out.code("source"); }
 
-void write_span(PythonWriter& out, const syntax_tree::Token& token) {
-  out.span(token.start_index, token.end_index);
-}
-
 void write_raw_names(PythonWriter& out, std::span<const syntax_tree::Token> tokens) {
   out.open_tuple();
   for (const syntax_tree::Token& token : tokens) out.str(token.content);

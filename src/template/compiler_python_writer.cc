@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "template/compiled_value.h"
 
@@ -44,11 +45,14 @@ void PythonWriter::int_value(std::size_t value) {
   put(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
-void PythonWriter::span(std::size_t start, std::size_t end) {
-  // Formatted in place: spans are written for every node and attribute.
-  begin_item();
-  char* const first = room(2 * 20 + 5);
-  char* p = first;
+namespace {
+
+// At most how many bytes write_span_at() writes.
+constexpr std::size_t kMaxSpanSize = 2 * 20 + 5;
+
+// Writes "(start, end,)" at `p`; returns the end of what it wrote. Formatted
+// in place: spans are written for every node and attribute.
+char* write_span_at(char* p, std::size_t start, std::size_t end) {
   *p++ = '(';
   p = std::to_chars(p, p + 20, start).ptr;
   *p++ = ',';
@@ -56,7 +60,26 @@ void PythonWriter::span(std::size_t start, std::size_t end) {
   p = std::to_chars(p, p + 20, end).ptr;
   *p++ = ',';
   *p++ = ')';
-  size_ += static_cast<std::size_t>(p - first);
+  return p;
+}
+
+}  // namespace
+
+void PythonWriter::span(std::size_t start, std::size_t end) {
+  begin_item();
+  char* const first = room(kMaxSpanSize);
+  size_ += static_cast<std::size_t>(write_span_at(first, start, end) - first);
+}
+
+void PythonWriter::open_source_call(std::string_view name, std::size_t start, std::size_t end) {
+  constexpr std::string_view kSource = "(source, ";
+  begin_item();
+  char* const first = room(name.size() + kSource.size() + kMaxSpanSize);
+  std::memcpy(first, name.data(), name.size());
+  std::memcpy(first + name.size(), kSource.data(), kSource.size());
+  char* const last = write_span_at(first + name.size() + kSource.size(), start, end);
+  size_ += static_cast<std::size_t>(last - first);
+  counts_.push_back(2);
 }
 
 }  // namespace dravo::template_compiler

@@ -105,6 +105,10 @@ class PythonWriter {
     counts_.push_back(0);
   }
   void close_call() { close(")", ")"); }
+  // name(source, (start, end,): the head of the call of a node or attribute
+  // constructor, whose first two arguments are always the source and a
+  // range, written at once.
+  void open_source_call(std::string_view name, std::size_t start, std::size_t end);
 
   // Where each item of the outermost open container starts in `out`,
   // recorded into `starts` from now on.
