@@ -15,13 +15,16 @@ void PythonWriter::grow(std::size_t n) {
 }
 
 void PythonWriter::reserve_room(std::size_t n) {
-  if (out_.size() - size_ >= n) return;
-  out_.resize_and_overwrite(size_ + n, [](char*, std::size_t size) { return size; });
+  if (static_cast<std::size_t>(limit_ - next_) >= n) return;
+  const std::size_t size = written();
+  out_.resize_and_overwrite(size + n, [](char*, std::size_t new_size) { return new_size; });
+  next_ = out_.data() + size;
+  limit_ = out_.data() + out_.size();
 }
 
-void PythonWriter::put_escaped(std::string_view text, bool keep_line_feeds) {
+void PythonWriter::put_escaped_long(std::string_view text, bool keep_line_feeds) {
   char* const first = room(max_python_escaped_size(text.size()));
-  size_ += static_cast<std::size_t>(write_python_escaped(first, text, keep_line_feeds) - first);
+  next_ = write_python_escaped(first, text, keep_line_feeds);
 }
 
 void PythonWriter::text_block(std::string_view text) {
@@ -68,7 +71,7 @@ char* write_span_at(char* p, std::size_t start, std::size_t end) {
 void PythonWriter::span(std::size_t start, std::size_t end) {
   begin_item();
   char* const first = room(kMaxSpanSize);
-  size_ += static_cast<std::size_t>(write_span_at(first, start, end) - first);
+  next_ = write_span_at(first, start, end);
 }
 
 void PythonWriter::open_source_call(std::string_view name, std::size_t start, std::size_t end) {
@@ -78,7 +81,7 @@ void PythonWriter::open_source_call(std::string_view name, std::size_t start, st
   std::memcpy(first, name.data(), name.size());
   std::memcpy(first + name.size(), kSource.data(), kSource.size());
   char* const last = write_span_at(first + name.size() + kSource.size(), start, end);
-  size_ += static_cast<std::size_t>(last - first);
+  next_ = last;
   counts_.push_back(2);
 }
 
