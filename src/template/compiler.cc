@@ -97,6 +97,16 @@ bool is_blank_text(const TemplateElement& element) {
   return true;
 }
 
+// An element of the tree spans several cache lines, all of which the
+// compile of a node reads, and a large tree does not stay in cache: the
+// walk asks for the next element's lines while it compiles the one before,
+// rather than wait on memory at each.
+void prefetch_element(const TemplateElement& element) {
+  const char* const first = reinterpret_cast<const char*>(&element);
+  for (std::size_t at = 0; at < sizeof(TemplateElement); at += 64) __builtin_prefetch(first + at);
+  __builtin_prefetch(first + sizeof(TemplateElement) - 1);
+}
+
 // --- the nodes being compiled ------------------------------------------------------
 //
 // The compiler reads the tree in place and never changes it, nor copies any
@@ -544,7 +554,9 @@ class Compiler {
     if (depth_ >= kMaxCompileDepth) return too_deep();
     ++depth_;
     CompileResult<void> result;
+    if (!elements.empty()) prefetch_element(elements[0]);
     for (std::size_t i = 0; i < elements.size() && result; ++i) {
+      if (i + 1 < elements.size()) prefetch_element(elements[i + 1]);
       const Node* node = std::get_if<Node>(&elements[i].variant);
       if (node == nullptr) {
         write_leaf(elements[i]);

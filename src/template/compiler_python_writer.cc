@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "template/compiled_value.h"
 
@@ -53,14 +55,24 @@ namespace {
 // At most how many bytes write_span_at() writes.
 constexpr std::size_t kMaxSpanSize = 2 * 20 + 5;
 
+// Writes `value` in decimal at `p`, which has room for 20 digits; returns
+// the end. Offsets nearly always fit 32 bits, whose digits cost less to
+// work out.
+char* write_offset_at(char* p, std::size_t value) {
+  if (value <= std::numeric_limits<std::uint32_t>::max()) {
+    return std::to_chars(p, p + 20, static_cast<std::uint32_t>(value)).ptr;
+  }
+  return std::to_chars(p, p + 20, value).ptr;
+}
+
 // Writes "(start, end,)" at `p`; returns the end of what it wrote. Formatted
 // in place: spans are written for every node and attribute.
 char* write_span_at(char* p, std::size_t start, std::size_t end) {
   *p++ = '(';
-  p = std::to_chars(p, p + 20, start).ptr;
+  p = write_offset_at(p, start);
   *p++ = ',';
   *p++ = ' ';
-  p = std::to_chars(p, p + 20, end).ptr;
+  p = write_offset_at(p, end);
   *p++ = ',';
   *p++ = ')';
   return p;
