@@ -164,9 +164,15 @@ struct UsedNames {
  private:
   bool is_taken_off(const Token& token) const {
     return taken_off.any_of([&](const HtmlAttr* attr) {
-      return std::find(attr->used_variables.begin(), attr->used_variables.end(), token) !=
-             attr->used_variables.end();
+      return std::any_of(attr->used_variables.begin(), attr->used_variables.end(),
+                         [&](const Token& used) { return same_token(used, token); });
     });
+  }
+  // Token equality with the offsets compared first: they nearly always
+  // differ, and cost less to compare than the texts.
+  static bool same_token(const Token& a, const Token& b) {
+    return a.start_index == b.start_index && a.end_index == b.end_index &&
+           a.line_col == b.line_col && a.content == b.content;
   }
 };
 
