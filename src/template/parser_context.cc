@@ -41,7 +41,7 @@ const grammar::LineIndex& LineCursor::index() {
   return *index_;
 }
 
-grammar::LineColumn LineCursor::at(std::size_t offset) {
+grammar::LineColumn LineCursor::move_to(std::size_t offset) {
   // Most steps go a few ASCII bytes forward: one word read, masked to them.
   if (kLittleEndian && offset > offset_ && offset - offset_ < 8 && text_.size() - offset_ >= 8) {
     grammar::LineColumn position = position_;

@@ -37,9 +37,15 @@ class LineCursor {
  public:
   explicit LineCursor(std::string_view text)
       : text_(text), scan_budget_(kBudgetPerByte * text.size() + kMaxScan) {}
-  grammar::LineColumn at(std::size_t offset);
+  // The same offset again (an attribute and its name start together) is
+  // answered here; every other lookup moves the cursor.
+  grammar::LineColumn at(std::size_t offset) {
+    if (offset == offset_ && offset <= text_.size()) return position_;
+    return move_to(offset);
+  }
 
  private:
+  grammar::LineColumn move_to(std::size_t offset);
   static constexpr std::size_t kMaxScan = 256;
   static constexpr std::size_t kBudgetPerByte = 4;
   const grammar::LineIndex& index();
