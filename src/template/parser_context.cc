@@ -41,7 +41,58 @@ const grammar::LineIndex& LineCursor::index() {
   return *index_;
 }
 
+void LineCursor::classify() {
+  // Eight bytes at a time, then the rest: any high bit makes a text other.
+  std::uint64_t high = 0;
+  std::size_t at = 0;
+  for (; text_.size() - at >= 8; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text_.data() + at, sizeof word);
+    high |= word;
+  }
+  for (; at < text_.size(); ++at) high |= static_cast<unsigned char>(text_[at]);
+  if ((high & 0x8080808080808080u) != 0) {
+    kind_ = Kind::kOther;
+    return;
+  }
+  kind_ = Kind::kAscii;
+  for (std::size_t feed = text_.find('\n'); feed != std::string_view::npos;
+       feed = text_.find('\n', feed + 1)) {
+    later_line_starts_.push_back(feed + 1);
+  }
+}
+
+grammar::LineColumn LineCursor::ascii_at(std::size_t offset) {
+  offset = std::min(offset, text_.size());
+  const std::size_t lines = later_line_starts_.size() + 1;
+  bool found = false;
+  if (offset >= line_start(line_)) {
+    for (std::size_t steps = 0; steps < kMaxLineSteps; ++steps) {
+      if (line_ + 1 == lines || line_start(line_ + 1) > offset) {
+        found = true;
+        break;
+      }
+      ++line_;
+    }
+  }
+  if (!found) {
+    // The lines whose start is at or before the offset, the first included.
+    line_ = static_cast<std::size_t>(std::upper_bound(later_line_starts_.begin(),
+                                                      later_line_starts_.end(), offset) -
+                                     later_line_starts_.begin());
+  }
+  offset_ = offset;
+  position_ = {line_ + 1, offset - line_start(line_) + 1};
+  return position_;
+}
+
 grammar::LineColumn LineCursor::move_to(std::size_t offset) {
+  if (kind_ == Kind::kUnknown) classify();
+  if (kind_ == Kind::kAscii) return ascii_at(offset);
+  return scan_to(offset);
+}
+
+grammar::LineColumn LineCursor::scan_to(std::size_t offset) {
   // Most steps go a few ASCII bytes forward: one word read, masked to them.
   if (kLittleEndian && offset > offset_ && offset - offset_ < 8 && text_.size() - offset_ >= 8) {
     grammar::LineColumn position = position_;

@@ -27,12 +27,19 @@
 
 namespace dravo::template_parser {
 
-// Lines and columns of the text the grammar ran over, for pair tokens. They
-// are asked for mostly in increasing order, so a lookup resumes from the
-// previous one when it lies further on, and asks the index otherwise. The
-// scans share a budget of a few times the text's length, so that lookups
-// jumping back and forth cost no more than the index; the index is built
-// only when first asked, which a walk in source order never does.
+// Lines and columns of the text the grammar ran over, for pair tokens.
+//
+// In a text of ASCII bytes only (most templates) every byte is a character:
+// the first lookup finds where the lines start, and each lookup then finds
+// its line from the previous one (or by search) and its column by
+// subtraction.
+//
+// Other texts are asked for mostly in increasing order, so a lookup resumes
+// from the previous one when it lies further on, and asks the index
+// otherwise. The scans share a budget of a few times the text's length, so
+// that lookups jumping back and forth cost no more than the index; the
+// index is built only when first asked, which a walk in source order never
+// does.
 class LineCursor {
  public:
   explicit LineCursor(std::string_view text)
@@ -45,16 +52,32 @@ class LineCursor {
   }
 
  private:
+  enum class Kind : unsigned char { kUnknown, kAscii, kOther };
+
   grammar::LineColumn move_to(std::size_t offset);
+  void classify();
+  grammar::LineColumn ascii_at(std::size_t offset);
+  grammar::LineColumn scan_to(std::size_t offset);
   static constexpr std::size_t kMaxScan = 256;
   static constexpr std::size_t kBudgetPerByte = 4;
+  // Lines a lookup steps over before it searches instead.
+  static constexpr std::size_t kMaxLineSteps = 8;
   const grammar::LineIndex& index();
+  // The start of line `line` (0-based) of an ASCII text.
+  std::size_t line_start(std::size_t line) const {
+    return line == 0 ? 0 : later_line_starts_[line - 1];
+  }
 
   std::string_view text_;
   std::size_t scan_budget_;
   std::optional<grammar::LineIndex> index_;
   std::size_t offset_ = 0;
   grammar::LineColumn position_;
+  Kind kind_ = Kind::kUnknown;
+  // An ASCII text's line starts after the first (each one past a line feed)
+  // and the 0-based line of offset_.
+  std::vector<std::size_t> later_line_starts_;
+  std::size_t line_ = 0;
 };
 
 
