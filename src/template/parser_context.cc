@@ -42,16 +42,20 @@ const grammar::LineIndex& LineCursor::index() {
 }
 
 void LineCursor::classify() {
-  // Eight bytes at a time, then the rest: any high bit makes a text other.
+  // Eight bytes at a time, then the rest: the first high bit makes a text
+  // other.
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
   std::uint64_t high = 0;
   std::size_t at = 0;
-  for (; text_.size() - at >= 8; at += 8) {
+  for (; text_.size() - at >= 8 && (high & kHighBits) == 0; at += 8) {
     std::uint64_t word;
     std::memcpy(&word, text_.data() + at, sizeof word);
     high |= word;
   }
-  for (; at < text_.size(); ++at) high |= static_cast<unsigned char>(text_[at]);
-  if ((high & 0x8080808080808080u) != 0) {
+  for (; at < text_.size() && (high & kHighBits) == 0; ++at) {
+    high |= static_cast<unsigned char>(text_[at]);
+  }
+  if ((high & kHighBits) != 0) {
     kind_ = Kind::kOther;
     return;
   }
