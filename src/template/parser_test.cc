@@ -176,5 +176,31 @@ TEST(ParseTemplate, MalformedTextNeverCrashes) {
   }
 }
 
+// A loop target repeated is refused at its second occurrence, whether the
+// targets are few or many; distinct targets, however many, are accepted.
+TEST(ParseTemplate, RepeatedLoopTargets) {
+  auto targets = [](int count, int repeat_at) {
+    std::string list;
+    for (int i = 0; i < count; ++i) {
+      list += (i == 0 ? "" : ", ") + (i == repeat_at ? std::string("t1") : "t" + std::to_string(i));
+    }
+    return "<d-for each=\"" + list + " in rows\">x</d-for>";
+  };
+  struct Case {
+    int count, repeat_at;
+  };
+  for (Case c : {Case{3, 2}, Case{16, 15}, Case{17, 16}, Case{40, 39}, Case{40, 20}}) {
+    auto tree = parse_template(targets(c.count, c.repeat_at), TemplateLanguage::kPython, nullptr);
+    ASSERT_FALSE(tree) << c.count << " " << c.repeat_at;
+    EXPECT_NE(parse_diagnostic_from_error(tree.error()).message.find(
+                  "Cannot define variable 't1' more than once in a '<d-for>' clause"),
+              std::string::npos)
+        << c.count << " " << c.repeat_at;
+  }
+  for (int count : {1, 16, 17, 40}) {
+    EXPECT_TRUE(parse_template(targets(count, -1), TemplateLanguage::kPython, nullptr)) << count;
+  }
+}
+
 }  // namespace
 }  // namespace dravo::template_parser

@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "grammar/template_grammar.h"
 #include "template/attributes.h"
@@ -254,10 +255,24 @@ ParseResult<ForEach> parse_for_each(const Token& each, const ParserContext& ctx)
         token_error(ctx, "Failed to parse 'each' attribute: " + loop.error(), each));
   }
   ForEach result{(*loop)->loop_variables, (*loop)->used_variables};
-  std::unordered_set<std::string> names;
+  // A loop has a few targets: their keys are searched in a list, and a hash
+  // set takes over only for a long list of targets.
+  constexpr std::size_t kListedKeys = 16;
+  std::vector<std::string> listed;
+  std::unordered_set<std::string> hashed;
+  auto seen_before = [&](std::string key) {
+    if (listed.size() < kListedKeys) {
+      if (std::find(listed.begin(), listed.end(), key) != listed.end()) return true;
+      listed.push_back(std::move(key));
+      return false;
+    }
+    if (hashed.empty()) hashed.insert(listed.begin(), listed.end());
+    return !hashed.insert(std::move(key)).second;
+  };
+  listed.reserve(std::min(result.loop_variables.size(), kListedKeys));
   for (Token& variable : result.loop_variables) {
     shift_into(variable, each);
-    if (!names.insert(variable_key(variable.content)).second) {
+    if (seen_before(variable_key(variable.content))) {
       return parse_failure(token_error(ctx,
                                        "Cannot define variable '" + variable.content +
                                            "' more than once in a '<d-for>' clause. Use a "

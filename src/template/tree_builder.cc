@@ -540,17 +540,16 @@ ParseResult<Template> build_template(std::string_view text, ParserContext ctx) {
     return parse_failure(span_error(ctx, "Template is empty", 0, ctx.source().size()));
   }
   // The root's comments are collected over the whole text before the walk
-  // starts again at its beginning: each pass has its own cursor, so that
-  // both read the text in order.
-  LineCursor comment_lines(text);
+  // starts again at its beginning: the cursor is rewound in between, so that
+  // both passes read the text in order.
   LineCursor lines(text);
-  ctx.grammar_lines = &comment_lines;
+  ctx.grammar_lines = &lines;
 
   RuleSpan root = tree->root();
   if (auto ok = expect_rule(root, Rule::template_, ctx); !ok) return parse_failure(std::move(ok).error());
   auto split = split_children(root, ctx);
   if (!split) return parse_failure(std::move(split).error());
-  ctx.grammar_lines = &lines;
+  lines.rewind();
 
   TreeBuilder builder(ctx, std::move(split->comments), body_sizes(split->children.view()));
   for (const RuleSpan& pair : split->children) {
