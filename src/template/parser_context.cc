@@ -166,11 +166,15 @@ TemplateParseError token_error(const ParserContext& ctx, std::string message,
 }
 
 syntax_tree::Token pair_token(const grammar::RuleSpan& pair, const ParserContext& ctx) {
+  // The span is read once, before the cursor moves.
+  const std::string_view text = pair.text();
+  const std::size_t start = pair.start();
+  const std::size_t end = pair.end();
   grammar::LineColumn at =
-      ctx.grammar_lines ? ctx.grammar_lines->at(pair.start()) : pair.start_position();
+      ctx.grammar_lines ? ctx.grammar_lines->at(start) : pair.start_position();
   std::size_t column = at.line == 1 ? at.column + ctx.column_offset : at.column;
-  return syntax_tree::Token{std::string(pair.text()), pair.start() + ctx.byte_offset,
-                            pair.end() + ctx.byte_offset,
+  return syntax_tree::Token{std::string(text), start + ctx.byte_offset,
+                            end + ctx.byte_offset,
                             {at.line + ctx.line_offset, column}};
 }
 
