@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace dravo::template_parser {
 namespace {
@@ -60,33 +61,40 @@ void LineCursor::classify() {
     return;
   }
   kind_ = Kind::kAscii;
-  for (std::size_t feed = text_.find('\n'); feed != std::string_view::npos;
-       feed = text_.find('\n', feed + 1)) {
-    later_line_starts_.push_back(feed + 1);
+  std::size_t feed = text_.find('\n');
+  if (feed == std::string_view::npos) return;
+  line_starts_.push_back(0);
+  for (; feed != std::string_view::npos; feed = text_.find('\n', feed + 1)) {
+    line_starts_.push_back(feed + 1);
   }
+  line_starts_.push_back(std::numeric_limits<std::size_t>::max());
 }
 
 grammar::LineColumn LineCursor::ascii_at(std::size_t offset) {
   offset = std::min(offset, text_.size());
-  const std::size_t lines = later_line_starts_.size() + 1;
-  bool found = false;
-  if (offset >= line_start(line_)) {
-    for (std::size_t steps = 0; steps < kMaxLineSteps; ++steps) {
-      if (line_ + 1 == lines || line_start(line_ + 1) > offset) {
-        found = true;
-        break;
-      }
-      ++line_;
+  offset_ = offset;
+  if (line_starts_.empty()) {
+    position_ = {1, offset + 1};
+    return position_;
+  }
+  // The closing largest offset ends every step forward.
+  const std::size_t* starts = line_starts_.data();
+  std::size_t line = line_;
+  std::size_t steps = 0;
+  if (offset >= starts[line]) {
+    while (starts[line + 1] <= offset && steps < kMaxLineSteps) {
+      ++line;
+      ++steps;
     }
   }
-  if (!found) {
-    // The lines whose start is at or before the offset, the first included.
-    line_ = static_cast<std::size_t>(std::upper_bound(later_line_starts_.begin(),
-                                                      later_line_starts_.end(), offset) -
-                                     later_line_starts_.begin());
+  if (offset < starts[line] || starts[line + 1] <= offset) {
+    // The last line whose start is at or before the offset.
+    line = static_cast<std::size_t>(
+               std::upper_bound(starts, starts + line_starts_.size() - 1, offset) - starts) -
+           1;
   }
-  offset_ = offset;
-  position_ = {line_ + 1, offset - line_start(line_) + 1};
+  line_ = line;
+  position_ = {line + 1, offset - starts[line] + 1};
   return position_;
 }
 

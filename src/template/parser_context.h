@@ -71,10 +71,6 @@ class LineCursor {
   // Lines a lookup steps over before it searches instead.
   static constexpr std::size_t kMaxLineSteps = 8;
   const grammar::LineIndex& index();
-  // The start of line `line` (0-based) of an ASCII text.
-  std::size_t line_start(std::size_t line) const {
-    return line == 0 ? 0 : later_line_starts_[line - 1];
-  }
 
   std::string_view text_;
   std::size_t scan_budget_;
@@ -82,9 +78,10 @@ class LineCursor {
   std::size_t offset_ = 0;
   grammar::LineColumn position_;
   Kind kind_ = Kind::kUnknown;
-  // An ASCII text's line starts after the first (each one past a line feed)
-  // and the 0-based line of offset_.
-  std::vector<std::size_t> later_line_starts_;
+  // The starts of an ASCII text's lines (0, then one past each line feed),
+  // closed by the largest offset; empty for a single line. line_ is the
+  // 0-based line of offset_.
+  std::vector<std::size_t> line_starts_;
   std::size_t line_ = 0;
 };
 
