@@ -225,6 +225,16 @@ class Recognizer {
   bool container_text(const Family& f);
   bool container_tag_name(const Family& f);
   bool container_known_to_fail(const Family& f, std::size_t content_start) const;
+  // Where failures need no lists: records a start, end or self-closing tag
+  // at the "<" at the offset whose attributes are names with optional
+  // values, apart by whitespace, and returns true; the spans, the offset
+  // and the furthest attempt are what html_tag would leave. Any other shape
+  // (template comments in the tag, a value missing after "=", the end of
+  // the text, the span limit near) returns false and changes nothing.
+  bool simple_tag();
+  // simple_tag's attribute at `from`, recorded; where it ends, or 0 if it
+  // is not of the simple shape.
+  std::size_t simple_attribute(std::size_t from);
   // html_raw / html_text_container.
   bool raw_or_container();
   // Whether a raw element or text container name begins at `offset`.

@@ -116,10 +116,16 @@ bool Recognizer::raw_or_container() {
 bool Recognizer::raw_or_container_name_at(std::size_t offset) const {
   // Each name begins with "d", "s" or "t", in either case.
   const char first = offset < text_.size() ? static_cast<char>(text_[offset] | 0x20) : '\0';
-  if (first != 'd' && first != 's' && first != 't') return false;
-  return text_.substr(std::min(offset, text_.size())).starts_with("d-raw") ||
-         at_ascii_case(offset, kScript.name) || at_ascii_case(offset, kStyle.name) ||
-         at_ascii_case(offset, kTextarea.name) || at_ascii_case(offset, kTitle.name);
+  switch (first) {
+    case 'd':
+      return text_.substr(offset).starts_with("d-raw");
+    case 's':
+      return at_ascii_case(offset, kScript.name) || at_ascii_case(offset, kStyle.name);
+    case 't':
+      return at_ascii_case(offset, kTextarea.name) || at_ascii_case(offset, kTitle.name);
+    default:
+      return false;
+  }
 }
 
 bool Recognizer::html_comment() {
@@ -312,6 +318,7 @@ bool Recognizer::container_tag_name(const Family& f) {
 // ---- tags and attributes ---------------------------------------------------
 
 bool Recognizer::html_tag() {
+  if (fast_path_open() && simple_tag()) return true;
   return rule(Rule::html_tag, [&] {
     if (fast_path_open() && at("</")) {
       // Both start tag forms would fail at the name, after the "<".
@@ -320,6 +327,99 @@ bool Recognizer::html_tag() {
     }
     return html_start_tag() || html_end_tag() || html_self_closing_tag();
   });
+}
+
+bool Recognizer::simple_tag() {
+  // Each span the parse would take goes in at once. The furthest attempt
+  // there is the byte that closes the tag ("/" of a self-closing tag): the
+  // attribute loop and the spacing after it fail there, and no rule is
+  // entered beyond it.
+  const std::string_view text = text_;
+  const std::size_t size = text.size();
+  const std::size_t open = pos_;
+  const std::size_t base = spans_.size();
+  if (open + 2 >= size || text[open] != '<') return false;
+  const bool end_tag = text[open + 1] == '/';
+  std::size_t p = open + (end_tag ? 2 : 1);
+  if (!is_ascii_letter(text[p])) return false;
+  spans_.push(Rule::html_tag, open, open, 0);
+  spans_.push(end_tag ? Rule::html_end_tag : Rule::html_start_tag, open, open, 0);
+  const std::size_t name_end = run_end(text, p + 1, ends_tag_name);
+  spans_.push(Rule::html_tag_name, p, name_end, spans_.size() + 1);
+  p = name_end;
+  bool self_closing = false;
+  for (;;) {
+    if (p >= size) break;
+    std::size_t next = p;
+    if (is_whitespace(text[p])) {
+      next = whitespace_run_end(p);
+      if (next >= size) break;
+    }
+    const char c = text[next];
+    if (c == '>' || (c == '/' && !end_tag && next + 1 < size && text[next + 1] == '>')) {
+      if (spans_.size() + (next - p) + 8 > max_spans_) break;
+      spans_.push_byte_spans(Rule::spacing, p, next);
+      self_closing = c == '/';
+      p = next;
+      const std::size_t close = p + (self_closing ? 2 : 1);
+      spans_[base + 1].rule = self_closing ? Rule::html_self_closing_tag : spans_[base + 1].rule;
+      for (std::size_t i : {base, base + 1}) {
+        spans_[i].end = close;
+        spans_[i].after = static_cast<std::uint32_t>(spans_.size());
+      }
+      pos_ = close;
+      attempt_pos_ = std::max(attempt_pos_, p);
+      return true;
+    }
+    if (next == p || spans_.size() + 16 > max_spans_) break;
+    spans_.push(Rule::spacing_with_whitespace, p, next, spans_.size() + 1);
+    p = simple_attribute(next);
+    if (p == 0) break;
+  }
+  spans_.truncate(base);
+  return false;
+}
+
+std::size_t Recognizer::simple_attribute(std::size_t from) {
+  const std::string_view text = text_;
+  const std::size_t size = text.size();
+  const std::size_t attribute = spans_.push(Rule::html_attribute, from, from, 0);
+  std::size_t name_end;
+  if (text.substr(from).starts_with("#d-")) {
+    name_end = run_end(text, from + 3, ends_attribute_name);
+    spans_.push(Rule::html_meta_attribute_name, from, name_end, spans_.size() + 1);
+  } else {
+    name_end = run_end(text, from, ends_attribute_name);
+    if (name_end == from) return 0;
+    spans_.push(Rule::html_attribute_name, from, name_end, spans_.size() + 1);
+  }
+  std::size_t end = name_end;
+  const std::size_t equals = whitespace_run_end(name_end);
+  if (equals < size && text[equals] == '=') {
+    const std::size_t value = whitespace_run_end(equals + 1);
+    if (value >= size) return 0;
+    const char quote = text[value];
+    Rule rule = Rule::unquoted_value;
+    if (quote == '"' || quote == '\'') {
+      rule = quote == '"' ? Rule::double_quoted_value : Rule::single_quoted_value;
+      // The memoised search keeps unclosed quotes linear here too.
+      const std::size_t saved = pos_;
+      pos_ = value + 1;
+      search(quote == '"' ? kSearchDoubleQuote : kSearchSingleQuote,
+             quote == '"' ? "\"" : "'");
+      end = pos_ + 1;
+      pos_ = saved;
+      if (end > size) return 0;
+    } else {
+      end = run_end(text, value, ends_unquoted_value);
+      if (end == value) return 0;
+    }
+    spans_.push(Rule::html_attribute_value, name_end, end, spans_.size() + 2);
+    spans_.push(rule, value, end, spans_.size() + 1);
+  }
+  spans_[attribute].end = end;
+  spans_[attribute].after = static_cast<std::uint32_t>(spans_.size());
+  return end;
 }
 
 bool Recognizer::html_start_tag() {
