@@ -232,6 +232,12 @@ class Recognizer {
   // (template comments in the tag, a value missing after "=", the end of
   // the text, the span limit near) returns false and changes nothing.
   bool simple_tag();
+  // Where failures need no lists: records a template element that is text
+  // or a simple tag, as template_element would, and returns true; any other
+  // element returns false and changes nothing.
+  bool simple_element();
+  // Where the text rule's run from `pos` ends.
+  std::size_t text_run_end(std::size_t pos) const;
   // simple_tag's attribute at `from`, recorded; where it ends, or 0 if it
   // is not of the simple shape.
   std::size_t simple_attribute(std::size_t from);

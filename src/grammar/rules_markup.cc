@@ -79,6 +79,7 @@ bool Recognizer::template_() {
 }
 
 bool Recognizer::template_element() {
+  if (fast_path_open() && !at_end() && simple_element()) return true;
   return rule(Rule::template_element, [&] {
     if (fast_path_open() && !at_end()) {
       // The alternatives that cannot match the first bytes fail there, and
@@ -101,6 +102,36 @@ bool Recognizer::template_element() {
            raw_or_container() || html_tag() || template_expression() || template_comment() ||
            text();
   });
+}
+
+bool Recognizer::simple_element() {
+  const std::size_t from = pos_;
+  const char c = text_[from];
+  const char next = from + 1 < text_.size() ? text_[from + 1] : '\0';
+  if (c == '<') {
+    // A tag, unless a raw element or text container may begin here: the
+    // alternatives before html_tag fail at the "<" or the byte after it,
+    // before the end of the tag.
+    if (!is_ascii_letter(next) && next != '/') return false;
+    if (raw_or_container_name_at(from + 1)) return false;
+    const std::size_t element = spans_.push(Rule::template_element, from, from, 0);
+    if (!simple_tag()) {
+      spans_.truncate(element);
+      return false;
+    }
+    spans_[element].end = pos_;
+    spans_[element].after = static_cast<std::uint32_t>(spans_.size());
+    return true;
+  }
+  if (c == '{' && (next == '{' || next == '#')) return false;
+  // Text: every other alternative fails at its first byte.
+  spans_.push(Rule::template_element, from, from, spans_.size() + 2);
+  const std::size_t text = spans_.push(Rule::text, from, from, spans_.size() + 1);
+  pos_ = text_run_end(from);
+  spans_[text - 1].end = pos_;
+  spans_[text].end = pos_;
+  attempt_pos_ = std::max(attempt_pos_, from);
+  return true;
 }
 
 bool Recognizer::raw_or_container() {

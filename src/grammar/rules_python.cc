@@ -37,23 +37,32 @@ bool Recognizer::template_comment_content() {
 
 bool Recognizer::text() {
   return rule(Rule::text, [&] {
-    // Stops before "<" and an ASCII letter, "/", "!" or "?"; before "{{" and
-    // "{#". All stops begin with an ASCII byte, so bytes serve as characters.
     const std::size_t from = pos_;
-    const std::size_t size = text_.size();
-    while (pos_ < size) {
-      const char c = text_[pos_];
-      if (c == '<' && pos_ + 1 < size) {
-        const char next = text_[pos_ + 1];
-        if (is_ascii_letter(next) || next == '/' || next == '!' || next == '?') break;
-      } else if (c == '{' && pos_ + 1 < size) {
-        const char next = text_[pos_ + 1];
-        if (next == '{' || next == '#') break;
-      }
-      ++pos_;
-    }
+    pos_ = text_run_end(from);
     return pos_ > from;
   });
+}
+
+std::size_t Recognizer::text_run_end(std::size_t pos) const {
+  // Stops before "<" and an ASCII letter, "/", "!" or "?"; before "{{" and
+  // "{#". All stops begin with an ASCII byte, so bytes serve as characters.
+  const std::string_view text = text_;
+  const std::size_t size = text.size();
+  while (pos < size) {
+    const char c = text[pos];
+    if (c != '<' && c != '{') {
+      ++pos;
+      continue;
+    }
+    if (pos + 1 >= size) return size;
+    const char next = text[pos + 1];
+    if (c == '<' ? is_ascii_letter(next) || next == '/' || next == '!' || next == '?'
+                 : next == '{' || next == '#') {
+      return pos;
+    }
+    ++pos;
+  }
+  return pos;
 }
 
 bool Recognizer::python_expr() {
@@ -64,6 +73,9 @@ bool Recognizer::python_expr() {
       if (!track_lists_ && lookahead_ == Lookahead::kNone && !at_end() && is_plain_python_char(c)) {
         return python_other_run();
       }
+      // At the "}" that closes the expression every alternative fails
+      // there, python_other_char last, at its lookahead.
+      if (c == '}' && fast_path_open()) return noted_failure_at(pos_);
       const bool double_quote = c == '"', single_quote = c == '\'';
       return (c == '#' ? python_comment() : fails_at_entry(Rule::python_comment)) ||
              (double_quote ? python_str_triple_double()
@@ -87,13 +99,29 @@ bool Recognizer::python_other_run() {
   const std::size_t size = text_.size();
   std::size_t last = pos_;
   do {
+    // A run of ASCII characters in bulk, as far as the span limit allows.
+    std::size_t ascii_end = pos_;
+    while (ascii_end < size && static_cast<unsigned char>(text_[ascii_end]) < 0x80 &&
+           is_plain_python_char(text_[ascii_end])) {
+      ++ascii_end;
+    }
+    if (ascii_end > pos_) {
+      const std::size_t end = std::min(ascii_end, pos_ + (max_spans_ - spans_.size()));
+      spans_.push_byte_spans(Rule::python_other_char, pos_, end);
+      if (end > pos_) last = end - 1;
+      pos_ = end;
+      if (end < ascii_end) {
+        abort_at(pos_, kTooManySpansMessage);
+        break;
+      }
+      continue;
+    }
     if (spans_.size() >= max_spans_) {
       abort_at(pos_, kTooManySpansMessage);
       break;
     }
     last = pos_;
-    const std::size_t length =
-        static_cast<unsigned char>(text_[pos_]) < 0x80 ? 1 : char_length_at(text_, pos_);
+    const std::size_t length = char_length_at(text_, pos_);
     spans_.push(Rule::python_other_char, pos_, pos_ + length, spans_.size() + 1);
     pos_ += length;
   } while (pos_ < size && is_plain_python_char(text_[pos_]));
