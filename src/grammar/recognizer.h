@@ -236,6 +236,9 @@ class Recognizer {
   // or a simple tag, as template_element would, and returns true; any other
   // element returns false and changes nothing.
   bool simple_element();
+  // simple_element's expression at "{{": one whose Python is a run of
+  // characters that only python_other_char takes, closed by "}}".
+  bool simple_expression();
   // Where the text rule's run from `pos` ends.
   std::size_t text_run_end(std::size_t pos) const;
   // simple_tag's attribute at `from`, recorded; where it ends, or 0 if it

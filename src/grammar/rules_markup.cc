@@ -5,50 +5,22 @@
 #include <cstdint>
 #include <cstring>
 
+#include "grammar/byte_class.h"
 #include "grammar/recognizer.h"
 #include "grammar/text_position.h"
 
 namespace dravo::grammar::internal {
 namespace {
 
-bool ends_attribute_name(std::string_view text, std::size_t pos) {
-  switch (text[pos]) {
-    case ' ': case '\t': case '\n': case '\r': case '=': case '/': case '>': case '<':
-      return true;
-    case '{':
-      return pos + 1 < text.size() && text[pos + 1] == '#';
-    default:
-      return false;
-  }
-}
-
-bool ends_unquoted_value(std::string_view text, std::size_t pos) {
-  switch (text[pos]) {
-    case ' ': case '\t': case '\n': case '\r': case '"': case '\'': case '=': case '<': case '>':
-      return true;
-    case '{':
-      return pos + 1 < text.size() && text[pos + 1] == '#';
-    default:
-      return false;
-  }
-}
-
-bool ends_tag_name(std::string_view text, std::size_t pos) {
-  switch (text[pos]) {
-    case ' ': case '\t': case '\n': case '\r': case '/': case '>':
-      return true;
-    case '{':
-      return pos + 1 < text.size() && text[pos + 1] == '#';
-    default:
-      return false;
-  }
-}
-
-// Every stop is ASCII, so stepping byte by byte stops where stepping by
+// Where the run from `pos` ends: before a byte of class `stops`, or before
+// "{#". Every stop is ASCII, so stepping byte by byte stops where stepping by
 // characters would.
-std::size_t run_end(std::string_view text, std::size_t pos,
-                    bool (*stops)(std::string_view, std::size_t)) {
-  while (pos < text.size() && !stops(text, pos)) ++pos;
+std::size_t run_end(std::string_view text, std::size_t pos, ByteClass stops) {
+  const std::size_t size = text.size();
+  for (; pos < size; ++pos) {
+    if (!(byte_class(text[pos]) & stops)) continue;
+    if (text[pos] != '{' || (pos + 1 < size && text[pos + 1] == '#')) break;
+  }
   return pos;
 }
 
@@ -123,7 +95,8 @@ bool Recognizer::simple_element() {
     spans_[element].after = static_cast<std::uint32_t>(spans_.size());
     return true;
   }
-  if (c == '{' && (next == '{' || next == '#')) return false;
+  if (c == '{' && next == '{') return simple_expression();
+  if (c == '{' && next == '#') return false;
   // Text: every other alternative fails at its first byte.
   spans_.push(Rule::template_element, from, from, spans_.size() + 2);
   const std::size_t text = spans_.push(Rule::text, from, from, spans_.size() + 1);
@@ -151,9 +124,21 @@ bool Recognizer::raw_or_container_name_at(std::size_t offset) const {
     case 'd':
       return text_.substr(offset).starts_with("d-raw");
     case 's':
-      return at_ascii_case(offset, kScript.name) || at_ascii_case(offset, kStyle.name);
+      // "script" and "style" go on with "c" and "t"; most names do not.
+      if (offset + 1 >= text_.size()) return false;
+      switch (text_[offset + 1] | 0x20) {
+        case 'c': return at_ascii_case(offset, kScript.name);
+        case 't': return at_ascii_case(offset, kStyle.name);
+        default: return false;
+      }
     case 't':
-      return at_ascii_case(offset, kTextarea.name) || at_ascii_case(offset, kTitle.name);
+      // "textarea" and "title" go on with "e" and "i".
+      if (offset + 1 >= text_.size()) return false;
+      switch (text_[offset + 1] | 0x20) {
+        case 'e': return at_ascii_case(offset, kTextarea.name);
+        case 'i': return at_ascii_case(offset, kTitle.name);
+        default: return false;
+      }
     default:
       return false;
   }
@@ -375,7 +360,7 @@ bool Recognizer::simple_tag() {
   if (!is_ascii_letter(text[p])) return false;
   spans_.push(Rule::html_tag, open, open, 0);
   spans_.push(end_tag ? Rule::html_end_tag : Rule::html_start_tag, open, open, 0);
-  const std::size_t name_end = run_end(text, p + 1, ends_tag_name);
+  const std::size_t name_end = run_end(text, p + 1, kEndsTagName);
   spans_.push(Rule::html_tag_name, p, name_end, spans_.size() + 1);
   p = name_end;
   bool self_closing = false;
@@ -417,10 +402,10 @@ std::size_t Recognizer::simple_attribute(std::size_t from) {
   const std::size_t attribute = spans_.push(Rule::html_attribute, from, from, 0);
   std::size_t name_end;
   if (text.substr(from).starts_with("#d-")) {
-    name_end = run_end(text, from + 3, ends_attribute_name);
+    name_end = run_end(text, from + 3, kEndsAttributeName);
     spans_.push(Rule::html_meta_attribute_name, from, name_end, spans_.size() + 1);
   } else {
-    name_end = run_end(text, from, ends_attribute_name);
+    name_end = run_end(text, from, kEndsAttributeName);
     if (name_end == from) return 0;
     spans_.push(Rule::html_attribute_name, from, name_end, spans_.size() + 1);
   }
@@ -442,7 +427,7 @@ std::size_t Recognizer::simple_attribute(std::size_t from) {
       pos_ = saved;
       if (end > size) return 0;
     } else {
-      end = run_end(text, value, ends_unquoted_value);
+      end = run_end(text, value, kEndsUnquotedValue);
       if (end == value) return 0;
     }
     spans_.push(Rule::html_attribute_value, name_end, end, spans_.size() + 2);
@@ -471,7 +456,7 @@ bool Recognizer::html_self_closing_tag() {
 bool Recognizer::html_tag_name() {
   return rule(Rule::html_tag_name, [&] {
     if (at_end() || !is_ascii_letter(text_[pos_])) return false;
-    pos_ = run_end(text_, pos_ + 1, ends_tag_name);
+    pos_ = run_end(text_, pos_ + 1, kEndsTagName);
     return true;
   });
 }
@@ -489,7 +474,7 @@ bool Recognizer::html_meta_attribute_name() {
   if (!at("#d-") && failed_quickly(Rule::html_meta_attribute_name)) return false;
   return rule(Rule::html_meta_attribute_name, [&] {
     if (!literal("#d-")) return false;
-    pos_ = run_end(text_, pos_, ends_attribute_name);
+    pos_ = run_end(text_, pos_, kEndsAttributeName);
     return true;
   });
 }
@@ -497,7 +482,7 @@ bool Recognizer::html_meta_attribute_name() {
 bool Recognizer::html_attribute_name() {
   return rule(Rule::html_attribute_name, [&] {
     const std::size_t from = pos_;
-    pos_ = run_end(text_, pos_, ends_attribute_name);
+    pos_ = run_end(text_, pos_, kEndsAttributeName);
     return pos_ > from;
   });
 }
@@ -537,7 +522,7 @@ bool Recognizer::single_quoted_value() {
 bool Recognizer::unquoted_value() {
   return rule(Rule::unquoted_value, [&] {
     const std::size_t from = pos_;
-    pos_ = run_end(text_, pos_, ends_unquoted_value);
+    pos_ = run_end(text_, pos_, kEndsUnquotedValue);
     return pos_ > from;
   });
 }

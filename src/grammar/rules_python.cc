@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "grammar/byte_class.h"
 #include "grammar/recognizer.h"
 #include "grammar/template_grammar.h"
 #include "grammar/text_position.h"
@@ -20,6 +21,30 @@ bool Recognizer::template_expression() {
     }
     return literal("}}");
   });
+}
+
+bool Recognizer::simple_expression() {
+  // "{{", whitespace, a run of ASCII characters that only python_other_char
+  // takes, "}}". The furthest attempt is the first "}": every alternative
+  // of python_expr fails there, and no rule is entered beyond it.
+  const std::string_view text = text_;
+  const std::size_t size = text.size();
+  const std::size_t from = pos_;
+  std::size_t expr = from + 2;
+  while (expr < size && is_whitespace(text[expr])) ++expr;
+  std::size_t end = expr;
+  while (end < size && (byte_class(text[end]) & kPlainPythonAscii)) ++end;
+  if (end + 1 >= size || text[end] != '}' || text[end + 1] != '}') return false;
+  if (spans_.size() + (end - expr) + 8 > max_spans_) return false;
+  const std::size_t element = spans_.push(Rule::template_element, from, end + 2, 0);
+  spans_.push(Rule::template_expression, from, end + 2, 0);
+  spans_.push(Rule::python_expr, expr, end, spans_.size() + 1 + (end - expr));
+  spans_.push_byte_spans(Rule::python_other_char, expr, end);
+  spans_[element].after = static_cast<std::uint32_t>(spans_.size());
+  spans_[element + 1].after = static_cast<std::uint32_t>(spans_.size());
+  pos_ = end + 2;
+  attempt_pos_ = std::max(attempt_pos_, end);
+  return true;
 }
 
 bool Recognizer::template_comment() {
@@ -50,7 +75,7 @@ std::size_t Recognizer::text_run_end(std::size_t pos) const {
   const std::size_t size = text.size();
   while (pos < size) {
     const char c = text[pos];
-    if (c != '<' && c != '{') {
+    if (!(byte_class(c) & kMayEndText)) {
       ++pos;
       continue;
     }
@@ -101,10 +126,7 @@ bool Recognizer::python_other_run() {
   do {
     // A run of ASCII characters in bulk, as far as the span limit allows.
     std::size_t ascii_end = pos_;
-    while (ascii_end < size && static_cast<unsigned char>(text_[ascii_end]) < 0x80 &&
-           is_plain_python_char(text_[ascii_end])) {
-      ++ascii_end;
-    }
+    while (ascii_end < size && (byte_class(text_[ascii_end]) & kPlainPythonAscii)) ++ascii_end;
     if (ascii_end > pos_) {
       const std::size_t end = std::min(ascii_end, pos_ + (max_spans_ - spans_.size()));
       spans_.push_byte_spans(Rule::python_other_char, pos_, end);
