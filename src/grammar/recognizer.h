@@ -241,8 +241,12 @@ class Recognizer {
   bool simple_expression();
   // Where the text rule's run from `pos` ends.
   std::size_t text_run_end(std::size_t pos) const;
-  // simple_tag's attribute at `from`, recorded; where it ends, or 0 if it
-  // is not of the simple shape.
+  // From the end of a tag name at `from`: records the attributes of the
+  // simple shape and the whitespace after them, and returns where the ">"
+  // or "/>" that follows begins; or 0 where another shape follows, leaving
+  // spans for the caller to drop.
+  std::size_t simple_attributes(std::size_t from);
+  // One attribute of that shape at `from`, recorded; where it ends, or 0.
   std::size_t simple_attribute(std::size_t from);
   // html_raw / html_text_container.
   bool raw_or_container();
@@ -453,6 +457,19 @@ bool Recognizer::tag_shape(std::string_view open, Name&& name, std::string_view 
   skip();
   if (!name()) return false;
   skip();
+  if (fast_path_open()) {
+    // Attributes of the simple shape in one pass; the furthest attempt is
+    // where the close begins, as with simple_tag.
+    const std::size_t base = spans_.size();
+    const std::size_t close_at = simple_attributes(pos_);
+    const std::string_view rest = text_.substr(close_at);
+    if (close_at != 0 && rest.starts_with(close) && rest.substr(close.size()).starts_with(close2)) {
+      pos_ = close_at + close.size() + close2.size();
+      attempt_pos_ = std::max(attempt_pos_, close_at);
+      return true;
+    }
+    spans_.truncate(base);
+  }
   zero_or_more([&] {
     return sequence([&] {
       if (spacing_fails_here()) return noted_failure_at(pos_);

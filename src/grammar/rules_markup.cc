@@ -362,38 +362,46 @@ bool Recognizer::simple_tag() {
   spans_.push(end_tag ? Rule::html_end_tag : Rule::html_start_tag, open, open, 0);
   const std::size_t name_end = run_end(text, p + 1, kEndsTagName);
   spans_.push(Rule::html_tag_name, p, name_end, spans_.size() + 1);
-  p = name_end;
-  bool self_closing = false;
+  const std::size_t close_at = simple_attributes(name_end);
+  const bool self_closing = close_at != 0 && text[close_at] == '/';
+  if (close_at == 0 || (self_closing && end_tag)) {
+    spans_.truncate(base);
+    return false;
+  }
+  const std::size_t close = close_at + (self_closing ? 2 : 1);
+  if (self_closing) spans_[base + 1].rule = Rule::html_self_closing_tag;
+  for (std::size_t i : {base, base + 1}) {
+    spans_[i].end = close;
+    spans_[i].after = static_cast<std::uint32_t>(spans_.size());
+  }
+  pos_ = close;
+  attempt_pos_ = std::max(attempt_pos_, close_at);
+  return true;
+}
+
+// Inlined into its callers here, whose tags it mostly ends.
+[[gnu::always_inline]] inline std::size_t Recognizer::simple_attributes(std::size_t p) {
+  const std::string_view text = text_;
+  const std::size_t size = text.size();
   for (;;) {
-    if (p >= size) break;
+    if (p >= size) return 0;
     std::size_t next = p;
     if (is_whitespace(text[p])) {
-      next = whitespace_run_end(p);
-      if (next >= size) break;
+      // Mostly one space between attributes.
+      next = p + 1 < size && is_whitespace(text[p + 1]) ? whitespace_run_end(p + 1) : p + 1;
+      if (next >= size) return 0;
     }
     const char c = text[next];
-    if (c == '>' || (c == '/' && !end_tag && next + 1 < size && text[next + 1] == '>')) {
-      if (spans_.size() + (next - p) + 8 > max_spans_) break;
+    if (c == '>' || (c == '/' && next + 1 < size && text[next + 1] == '>')) {
+      if (spans_.size() + (next - p) + 8 > max_spans_) return 0;
       spans_.push_byte_spans(Rule::spacing, p, next);
-      self_closing = c == '/';
-      p = next;
-      const std::size_t close = p + (self_closing ? 2 : 1);
-      spans_[base + 1].rule = self_closing ? Rule::html_self_closing_tag : spans_[base + 1].rule;
-      for (std::size_t i : {base, base + 1}) {
-        spans_[i].end = close;
-        spans_[i].after = static_cast<std::uint32_t>(spans_.size());
-      }
-      pos_ = close;
-      attempt_pos_ = std::max(attempt_pos_, p);
-      return true;
+      return next;
     }
-    if (next == p || spans_.size() + 16 > max_spans_) break;
+    if (next == p || spans_.size() + 16 > max_spans_) return 0;
     spans_.push(Rule::spacing_with_whitespace, p, next, spans_.size() + 1);
     p = simple_attribute(next);
-    if (p == 0) break;
+    if (p == 0) return 0;
   }
-  spans_.truncate(base);
-  return false;
 }
 
 std::size_t Recognizer::simple_attribute(std::size_t from) {
@@ -410,9 +418,12 @@ std::size_t Recognizer::simple_attribute(std::size_t from) {
     spans_.push(Rule::html_attribute_name, from, name_end, spans_.size() + 1);
   }
   std::size_t end = name_end;
-  const std::size_t equals = whitespace_run_end(name_end);
+  auto after_whitespace = [&](std::size_t pos) {
+    return pos < size && is_whitespace(text[pos]) ? whitespace_run_end(pos) : pos;
+  };
+  const std::size_t equals = after_whitespace(name_end);
   if (equals < size && text[equals] == '=') {
-    const std::size_t value = whitespace_run_end(equals + 1);
+    const std::size_t value = after_whitespace(equals + 1);
     if (value >= size) return 0;
     const char quote = text[value];
     Rule rule = Rule::unquoted_value;
