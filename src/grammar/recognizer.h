@@ -260,6 +260,10 @@ class Recognizer {
   bool python_other_run();
   // A one-quote Python string: the quote, escapes, the closing quote.
   bool python_one_quote_string(char quote, std::size_t& unclosed_from);
+  // Inside python_expr where failures need no lists: records a closed
+  // one-quote string at the offset as the alternatives would and returns
+  // true; false, changing nothing the parse reads, for anything else.
+  bool closed_quote_string(char quote);
 
   // ---- rules ------------------------------------------------------------
   bool run_rule(Rule r);

@@ -44,7 +44,11 @@ const Recognizer::Family Recognizer::kTitle = {
 
 bool Recognizer::template_() {
   return rule(Rule::template_, [&] {
-    zero_or_more([&] { return template_element(); });
+    // zero_or_more, without its skip points and restores: the rule is
+    // compound-atomic, so nothing is skipped, and an element consumes at
+    // least one byte or fails without a trace.
+    while (template_element()) {
+    }
     skip();
     return EOI();
   });

@@ -101,6 +101,7 @@ bool Recognizer::python_expr() {
       // At the "}" that closes the expression every alternative fails
       // there, python_other_char last, at its lookahead.
       if (c == '}' && fast_path_open()) return noted_failure_at(pos_);
+      if ((c == '"' || c == '\'') && fast_path_open() && closed_quote_string(c)) return true;
       const bool double_quote = c == '"', single_quote = c == '\'';
       return (c == '#' ? python_comment() : fails_at_entry(Rule::python_comment)) ||
              (double_quote ? python_str_triple_double()
@@ -190,6 +191,25 @@ bool Recognizer::python_str_double() {
 bool Recognizer::python_str_single() {
   return rule(Rule::python_str_single,
               [&] { return python_one_quote_string('\'', single_string_unclosed_from_); });
+}
+
+bool Recognizer::closed_quote_string(char quote) {
+  // Before a one-quote string every alternative ahead of its rule fails at
+  // the quote (the triple-quote rule at its literal); the string's rule
+  // records one span. A triple quote or an unclosed string takes the
+  // general path.
+  const std::size_t open = pos_;
+  const char triple[] = {quote, quote, quote};
+  if (at(std::string_view(triple, 3))) return false;
+  if (!python_one_quote_string(
+          quote, quote == '"' ? double_string_unclosed_from_ : single_string_unclosed_from_)) {
+    pos_ = open;
+    return false;
+  }
+  spans_.push(quote == '"' ? Rule::python_str_double : Rule::python_str_single, open, pos_,
+              spans_.size() + 1);
+  attempt_pos_ = std::max(attempt_pos_, open);
+  return true;
 }
 
 // quote (python_esc / !quote ANY)* quote. Once a string that opens at q never
