@@ -239,6 +239,8 @@ class Recognizer {
   // simple_element's expression at "{{": one whose Python is a run of
   // characters that only python_other_char takes, closed by "}}".
   bool simple_expression();
+  // simple_element's template comment at "{#", when it is closed.
+  bool simple_comment();
   // Where the text rule's run from `pos` ends.
   std::size_t text_run_end(std::size_t pos) const;
   // From the end of a tag name at `from`: records the attributes of the

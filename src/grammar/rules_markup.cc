@@ -100,7 +100,7 @@ bool Recognizer::simple_element() {
     return true;
   }
   if (c == '{' && next == '{') return simple_expression();
-  if (c == '{' && next == '#') return false;
+  if (c == '{' && next == '#') return simple_comment();
   // Text: every other alternative fails at its first byte.
   spans_.push(Rule::template_element, from, from, spans_.size() + 2);
   const std::size_t text = spans_.push(Rule::text, from, from, spans_.size() + 1);

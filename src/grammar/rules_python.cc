@@ -47,6 +47,23 @@ bool Recognizer::simple_expression() {
   return true;
 }
 
+bool Recognizer::simple_comment() {
+  // The expression fails at "{{" before it; the comment's rule is atomic,
+  // so nothing inside it is noted or recorded.
+  const std::size_t from = pos_;
+  pos_ = from + 2;
+  search(kSearchHashBrace, "#}");
+  if (pos_ == text_.size()) {
+    pos_ = from;
+    return false;
+  }
+  pos_ += 2;
+  spans_.push(Rule::template_element, from, pos_, spans_.size() + 2);
+  spans_.push(Rule::template_comment, from, pos_, spans_.size() + 1);
+  attempt_pos_ = std::max(attempt_pos_, from);
+  return true;
+}
+
 bool Recognizer::template_comment() {
   if (!at("{#") && failed_quickly(Rule::template_comment)) return false;
   return rule(Rule::template_comment,
