@@ -236,8 +236,9 @@ class Recognizer {
   // or a simple tag, as template_element would, and returns true; any other
   // element returns false and changes nothing.
   bool simple_element();
-  // simple_element's expression at "{{": one whose Python is a run of
-  // characters that only python_other_char takes, closed by "}}".
+  // simple_element's expression at "{{": one whose Python is runs of
+  // characters that only python_other_char takes and closed one-quote
+  // strings, closed by "}}".
   bool simple_expression();
   // simple_element's template comment at "{#", when it is closed.
   bool simple_comment();

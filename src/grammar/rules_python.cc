@@ -24,27 +24,45 @@ bool Recognizer::template_expression() {
 }
 
 bool Recognizer::simple_expression() {
-  // "{{", whitespace, a run of ASCII characters that only python_other_char
-  // takes, "}}". The furthest attempt is the first "}": every alternative
-  // of python_expr fails there, and no rule is entered beyond it.
+  // "{{", whitespace, runs of ASCII characters that only python_other_char
+  // takes and closed one-quote strings, "}}". The furthest attempt is the
+  // first "}": every alternative of python_expr fails there, and no rule is
+  // entered beyond it.
   const std::string_view text = text_;
   const std::size_t size = text.size();
   const std::size_t from = pos_;
+  const std::size_t attempt = attempt_pos_;
   std::size_t expr = from + 2;
   while (expr < size && is_whitespace(text[expr])) ++expr;
-  std::size_t end = expr;
-  while (end < size && (byte_class(text[end]) & kPlainPythonAscii)) ++end;
-  if (end + 1 >= size || text[end] != '}' || text[end + 1] != '}') return false;
-  if (spans_.size() + (end - expr) + 8 > max_spans_) return false;
-  const std::size_t element = spans_.push(Rule::template_element, from, end + 2, 0);
-  spans_.push(Rule::template_expression, from, end + 2, 0);
-  spans_.push(Rule::python_expr, expr, end, spans_.size() + 1 + (end - expr));
-  spans_.push_byte_spans(Rule::python_other_char, expr, end);
-  spans_[element].after = static_cast<std::uint32_t>(spans_.size());
-  spans_[element + 1].after = static_cast<std::uint32_t>(spans_.size());
-  pos_ = end + 2;
-  attempt_pos_ = std::max(attempt_pos_, end);
-  return true;
+  const std::size_t element = spans_.push(Rule::template_element, from, from, 0);
+  spans_.push(Rule::template_expression, from, from, 0);
+  spans_.push(Rule::python_expr, expr, expr, 0);
+  std::size_t p = expr;
+  for (;;) {
+    std::size_t run = p;
+    while (run < size && (byte_class(text[run]) & kPlainPythonAscii)) ++run;
+    if (spans_.size() + (run - p) + 8 > max_spans_) break;
+    spans_.push_byte_spans(Rule::python_other_char, p, run);
+    p = run;
+    if (p + 1 < size && text[p] == '}') {
+      if (text[p + 1] != '}') break;
+      for (std::size_t i : {element, element + 1, element + 2}) {
+        spans_[i].end = i == element + 2 ? p : p + 2;
+        spans_[i].after = static_cast<std::uint32_t>(spans_.size());
+      }
+      pos_ = p + 2;
+      attempt_pos_ = std::max(attempt_pos_, p);
+      return true;
+    }
+    if (p >= size || (text[p] != '"' && text[p] != '\'')) break;
+    pos_ = p;
+    if (!closed_quote_string(text[p])) break;
+    p = pos_;
+  }
+  spans_.truncate(element);
+  pos_ = from;
+  attempt_pos_ = attempt;
+  return false;
 }
 
 bool Recognizer::simple_comment() {
