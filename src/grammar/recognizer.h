@@ -239,9 +239,16 @@ class Recognizer {
   // simple_element's expression at "{{": one whose Python is runs of
   // characters that only python_other_char takes and closed one-quote
   // strings, closed by "}}".
-  bool simple_expression();
+  // Inside a text container's content (as_element false) the element
+  // span is left out.
+  bool simple_expression(bool as_element);
   // simple_element's template comment at "{#", when it is closed.
-  bool simple_comment();
+  bool simple_comment(bool as_element);
+  // simple_element's text container (script, style, textarea, title) whose
+  // tags have the simple shape, the end tag no attributes or spacing, and
+  // whose content is text, closed comments and expressions of the simple
+  // shape.
+  bool simple_container();
   // Where the text rule's run from `pos` ends.
   std::size_t text_run_end(std::size_t pos) const;
   // From the end of a tag name at `from`: records the attributes of the

@@ -130,6 +130,8 @@ TEST(SummarizedAttemptsTest, SameTreeOrErrorForOnePassShapes) {
       "<a <b>", "<a =b>", "<a \"b\">", "<a #d->", "<a #d-x=1 #d-=2>", "<A-b.c_d:e>",
       "<script type=\"module\" async>if (a</b) {}</script >", "<title lang=en>T {{ t }}</title>",
       "<textarea name='t'>{{ v.get('t', '') }}</textarea x=1>", "<d-raw a=b>{{ x }}</d-raw>",
+      "<style>p{}</style><script>a</scriptx></script>", "<title>{# c #}a{{b}}</TITLE>",
+      "<script>{{ a }</script>", "<textarea>{{ 'x }}</textarea>", "<script></div></script>",
       "{{ a.b(c)[d] + 1 }}", "{{}}", "{{ }}", "{{ a } }}", "{{ a }", "{{ a\u00e9 }}",
       "{{ f('x', \"y\\\"z\") }}", "{{ 'a' 'b' \"\" '' }}", "{{ '''a''' + \"\"\"b\"\"\" }}",
       "{{ 'unclosed }}", "{{ \"a\\", "{{ {'k': v} }}", "{{ a # c\n }}", "{{ a }}}",

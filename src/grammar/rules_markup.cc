@@ -89,7 +89,7 @@ bool Recognizer::simple_element() {
     // alternatives before html_tag fail at the "<" or the byte after it,
     // before the end of the tag.
     if (!is_ascii_letter(next) && next != '/') return false;
-    if (raw_or_container_name_at(from + 1)) return false;
+    if (raw_or_container_name_at(from + 1)) return simple_container();
     const std::size_t element = spans_.push(Rule::template_element, from, from, 0);
     if (!simple_tag()) {
       spans_.truncate(element);
@@ -99,8 +99,8 @@ bool Recognizer::simple_element() {
     spans_[element].after = static_cast<std::uint32_t>(spans_.size());
     return true;
   }
-  if (c == '{' && next == '{') return simple_expression();
-  if (c == '{' && next == '#') return simple_comment();
+  if (c == '{' && next == '{') return simple_expression(true);
+  if (c == '{' && next == '#') return simple_comment(true);
   // Text: every other alternative fails at its first byte.
   spans_.push(Rule::template_element, from, from, spans_.size() + 2);
   const std::size_t text = spans_.push(Rule::text, from, from, spans_.size() + 1);
@@ -109,6 +109,92 @@ bool Recognizer::simple_element() {
   spans_[text].end = pos_;
   attempt_pos_ = std::max(attempt_pos_, from);
   return true;
+}
+
+bool Recognizer::simple_container() {
+  // The alternatives before the family that matches fail at the "<" or the
+  // name; inside the element no rule is entered beyond the ">" of its end
+  // tag, where the end tag's attribute loop fails last.
+  const std::string_view text = text_;
+  const std::size_t size = text.size();
+  const std::size_t from = pos_;
+  const Family* family = nullptr;
+  for (const Family* f : {&kScript, &kStyle, &kTextarea, &kTitle}) {
+    if (at_ascii_case(from + 1, f->name)) {
+      family = f;
+      break;
+    }
+  }
+  // A raw element, or a family with a failed body on record, whose memo the
+  // general path reads.
+  if (family == nullptr || container_memo_[family->index].valid) return false;
+  const Family& f = *family;
+  const std::size_t attempt = attempt_pos_;
+  const std::size_t first = spans_.push(Rule::template_element, from, from, 0);
+  spans_.push(Rule::html_text_container, from, from, 0);
+  spans_.push(f.element, from, from, 0);
+  const std::size_t start_tag = spans_.push(f.start_tag, from, from, 0);
+  const std::size_t name_end = from + 1 + f.name.size();
+  spans_.push(f.tag_name, from + 1, name_end, spans_.size() + 1);
+  const std::size_t start_close = simple_attributes(name_end);
+  // The end tag "</name>" at `at`, without attributes or spacing: 1 if it
+  // is there, 0 if no end tag can begin there, -1 if one may (other shape).
+  auto end_tag_at = [&](std::size_t at) {
+    if (!at_ascii_case(at + 2, f.name)) return 0;
+    const std::size_t after = at + 2 + f.name.size();
+    return after < size && text[after] == '>' ? 1 : -1;
+  };
+  std::size_t p = start_close + 1;
+  if (start_close != 0 && text[start_close] == '>') {
+    spans_[start_tag].end = p;
+    spans_[start_tag].after = static_cast<std::uint32_t>(spans_.size());
+    const std::size_t content = spans_.push(f.content, p, p, 0);
+    for (;;) {
+      if (p >= size || spans_.size() + 16 > max_spans_) break;
+      const char c = text[p];
+      const char next = p + 1 < size ? text[p + 1] : '\0';
+      pos_ = p;
+      if (c == '{' && next == '{') {
+        if (!simple_expression(false)) break;
+        p = pos_;
+        continue;
+      }
+      if (c == '{' && next == '#') {
+        if (!simple_comment(false)) break;
+        p = pos_;
+        continue;
+      }
+      // (!(end_tag / "{{" / "{#") ANY)+, as container_text.
+      std::size_t q = p;
+      int end_tag = 0;
+      for (; q < size; ++q) {
+        const char b = text[q];
+        if (b == '<' && q + 1 < size && text[q + 1] == '/' && (end_tag = end_tag_at(q)) != 0) break;
+        if (b == '{' && q + 1 < size && (text[q + 1] == '{' || text[q + 1] == '#')) break;
+      }
+      if (end_tag < 0 || q == size || (q == p && end_tag == 0)) break;
+      if (q > p) spans_.push(f.text, p, q, spans_.size() + 1);
+      p = q;
+      if (end_tag == 0) continue;
+      // The end tag.
+      spans_[content].end = p;
+      spans_[content].after = static_cast<std::uint32_t>(spans_.size());
+      const std::size_t close = p + 2 + f.name.size();
+      spans_.push(f.end_tag, p, close + 1, spans_.size() + 2);
+      spans_.push(f.tag_name, p + 2, close, spans_.size() + 1);
+      for (std::size_t i = first; i < first + 3; ++i) {
+        spans_[i].end = close + 1;
+        spans_[i].after = static_cast<std::uint32_t>(spans_.size());
+      }
+      pos_ = close + 1;
+      attempt_pos_ = std::max(attempt_pos_, close);
+      return true;
+    }
+  }
+  spans_.truncate(first);
+  pos_ = from;
+  attempt_pos_ = attempt;
+  return false;
 }
 
 bool Recognizer::raw_or_container() {

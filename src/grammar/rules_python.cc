@@ -23,7 +23,7 @@ bool Recognizer::template_expression() {
   });
 }
 
-bool Recognizer::simple_expression() {
+bool Recognizer::simple_expression(bool as_element) {
   // "{{", whitespace, runs of ASCII characters that only python_other_char
   // takes and closed one-quote strings, "}}". The furthest attempt is the
   // first "}": every alternative of python_expr fails there, and no rule is
@@ -34,8 +34,9 @@ bool Recognizer::simple_expression() {
   const std::size_t attempt = attempt_pos_;
   std::size_t expr = from + 2;
   while (expr < size && is_whitespace(text[expr])) ++expr;
-  const std::size_t element = spans_.push(Rule::template_element, from, from, 0);
-  spans_.push(Rule::template_expression, from, from, 0);
+  const std::size_t first = spans_.size();
+  if (as_element) spans_.push(Rule::template_element, from, from, 0);
+  const std::size_t expression = spans_.push(Rule::template_expression, from, from, 0);
   spans_.push(Rule::python_expr, expr, expr, 0);
   std::size_t p = expr;
   for (;;) {
@@ -46,8 +47,8 @@ bool Recognizer::simple_expression() {
     p = run;
     if (p + 1 < size && text[p] == '}') {
       if (text[p + 1] != '}') break;
-      for (std::size_t i : {element, element + 1, element + 2}) {
-        spans_[i].end = i == element + 2 ? p : p + 2;
+      for (std::size_t i = first; i <= expression + 1; ++i) {
+        spans_[i].end = i == expression + 1 ? p : p + 2;
         spans_[i].after = static_cast<std::uint32_t>(spans_.size());
       }
       pos_ = p + 2;
@@ -59,13 +60,13 @@ bool Recognizer::simple_expression() {
     if (!closed_quote_string(text[p])) break;
     p = pos_;
   }
-  spans_.truncate(element);
+  spans_.truncate(first);
   pos_ = from;
   attempt_pos_ = attempt;
   return false;
 }
 
-bool Recognizer::simple_comment() {
+bool Recognizer::simple_comment(bool as_element) {
   // The expression fails at "{{" before it; the comment's rule is atomic,
   // so nothing inside it is noted or recorded.
   const std::size_t from = pos_;
@@ -76,7 +77,7 @@ bool Recognizer::simple_comment() {
     return false;
   }
   pos_ += 2;
-  spans_.push(Rule::template_element, from, pos_, spans_.size() + 2);
+  if (as_element) spans_.push(Rule::template_element, from, pos_, spans_.size() + 2);
   spans_.push(Rule::template_comment, from, pos_, spans_.size() + 1);
   attempt_pos_ = std::max(attempt_pos_, from);
   return true;
