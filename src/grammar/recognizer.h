@@ -13,7 +13,10 @@
 // The expected and unexpected rules are needed only when a parse fails, so a
 // parse first runs keeping just the furthest attempt offset, where failed
 // alternatives that cannot match the next bytes reduce to a move of that
-// offset; a failed parse runs again with the full attempt tracking.
+// offset; a failed parse runs again with the full attempt tracking. In that
+// first run, elements, tags and expressions of the common simple shapes are
+// recorded in one pass, with the spans and furthest attempt offset the
+// rules would leave; every other shape takes the rules.
 
 #ifndef DRAVO_GRAMMAR_RECOGNIZER_H_
 #define DRAVO_GRAMMAR_RECOGNIZER_H_
@@ -232,17 +235,17 @@ class Recognizer {
   // (template comments in the tag, a value missing after "=", the end of
   // the text, the span limit near) returns false and changes nothing.
   bool simple_tag();
-  // Where failures need no lists: records a template element that is text
-  // or a simple tag, as template_element would, and returns true; any other
-  // element returns false and changes nothing.
+  // Where failures need no lists: records a template element of a simple
+  // shape (text, a simple tag, expression, comment or text container) as
+  // template_element would, and returns true; any other element returns
+  // false and changes nothing the parse reads.
   bool simple_element();
-  // simple_element's expression at "{{": one whose Python is runs of
-  // characters that only python_other_char takes and closed one-quote
-  // strings, closed by "}}".
-  // Inside a text container's content (as_element false) the element
-  // span is left out.
+  // An expression at "{{" whose Python is runs of characters that only
+  // python_other_char takes and closed one-quote strings, closed by "}}".
+  // With as_element, inside its template_element span; without, as the
+  // content of a text container holds it.
   bool simple_expression(bool as_element);
-  // simple_element's template comment at "{#", when it is closed.
+  // A closed template comment at "{#", with or without its element span.
   bool simple_comment(bool as_element);
   // simple_element's text container (script, style, textarea, title) whose
   // tags have the simple shape, the end tag no attributes or spacing, and
