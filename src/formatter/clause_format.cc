@@ -5,6 +5,7 @@
 
 #include "formatter/python_expression.h"
 #include "formatter/python_formatter.h"
+#include "formatter/python_projection.h"
 #include "formatter/source_scan.h"
 #include "formatter/text_util.h"
 #include "python_syntax/generator.h"
@@ -70,6 +71,29 @@ std::expected<std::optional<std::string>, FormatError> format_clause(std::string
                                 [&] { return format_clause_once(clause, budget, newline); });
 }
 
+// The clause without its surrounding white space when its generator, read
+// as `parsed` off `wrapper`, is already laid out on one line as the
+// expression formatter lays it out, and that line fits: formatting would
+// give the generator back on that line, and the clause cut out of it is
+// this text.
+std::optional<std::string> clause_already_laid_out(std::string_view clause, std::string_view wrapper,
+                                                   const ps::ParsedExpression& parsed, size_t budget) {
+  for (const ps::Token& t : parsed.tokens) {
+    if (t.kind == ps::TokenKind::kComment) return std::nullopt;
+  }
+  const std::string_view trimmed = trim_white_space(clause);
+  std::string laid_out = "(None for ";
+  laid_out += trimmed;
+  laid_out += ')';
+  // The expression formatter's call takes five characters of the line
+  // width, which is budget + 2.
+  if (count_chars(laid_out) + 3 > budget) return std::nullopt;
+  const auto flat = flat_expression_text(wrapper, parsed.expression);
+  if (!flat || *flat != laid_out) return std::nullopt;
+  keep_parsed_projection(wrapper, project_parsed_python(wrapper, parsed));
+  return std::string(trimmed);
+}
+
 // The clause is formatted inside a generator expression and cut back out.
 std::expected<std::optional<std::string>, FormatError> format_clause_once(std::string_view clause,
                                                                           size_t budget,
@@ -81,6 +105,7 @@ std::expected<std::optional<std::string>, FormatError> format_clause_once(std::s
     return std::unexpected(verification(fill_message(
         "Dravo accepted a d-for clause that the formatter provider rejected: {}", parsed.error().render())));
   }
+  if (auto same = clause_already_laid_out(clause, wrapper, *parsed, budget)) return same;
   const auto comments = collect_expression_comments(wrapper, parsed->tokens);
   auto formatted = format_python_expression(wrapper, *parsed, budget, newline);
   if (!formatted) return std::unexpected(std::move(formatted.error()));

@@ -129,6 +129,10 @@ class PythonFormatMemo {
   PythonFormatMemo* outer_;
 };
 
+// While a memo lives, keeps `projection`, the projection of `text` read off
+// the parse that formatting it made, for verification to find.
+void keep_parsed_projection(std::string_view text, PythonValue projection);
+
 // True when the text parses as one expression holding a suppression comment.
 bool has_python_suppression_comment(std::string_view text);
 
