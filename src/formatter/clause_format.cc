@@ -78,9 +78,7 @@ std::expected<std::optional<std::string>, FormatError> format_clause(std::string
 // this text.
 std::optional<std::string> clause_already_laid_out(std::string_view clause, std::string_view wrapper,
                                                    const ps::ParsedExpression& parsed, size_t budget) {
-  for (const ps::Token& t : parsed.tokens) {
-    if (t.kind == ps::TokenKind::kComment) return std::nullopt;
-  }
+  if (has_comment_token(parsed.tokens)) return std::nullopt;
   const std::string_view trimmed = trim_white_space(clause);
   std::string laid_out = "(None for ";
   laid_out += trimmed;

@@ -59,9 +59,7 @@ std::optional<std::string_view> already_laid_out(std::string_view expression,
                                              e.kind() == ps::ExprKind::kStarred) {
     return std::nullopt;
   }
-  for (const ps::Token& t : parsed.tokens) {
-    if (t.kind == ps::TokenKind::kComment) return std::nullopt;
-  }
+  if (has_comment_token(parsed.tokens)) return std::nullopt;
   const std::string_view trimmed = trim_white_space(expression);
   // The call takes five characters of the line width, which is budget + 2.
   if (count_chars(trimmed) + 3 > budget) return std::nullopt;
@@ -81,6 +79,11 @@ bool is_spaced_line(std::string_view expression, std::string_view bare) {
 }
 
 }  // namespace
+
+bool has_comment_token(const std::vector<ps::Token>& tokens) {
+  return std::any_of(tokens.begin(), tokens.end(),
+                     [](const ps::Token& t) { return t.kind == ps::TokenKind::kComment; });
+}
 
 bool is_python_trivia(ps::TokenKind kind) {
   using K = ps::TokenKind;
@@ -103,6 +106,7 @@ bool has_python_suppression_comment(std::string_view text) {
 
 std::vector<PythonComment> collect_expression_comments(std::string_view text,
                                                        const std::vector<ps::Token>& tokens) {
+  if (!has_comment_token(tokens)) return {};
   // The nearest significant token after each position, found backwards once.
   std::vector<const ps::Token*> next(tokens.size() + 1, nullptr);
   for (size_t i = tokens.size(); i-- > 0;) {
