@@ -191,18 +191,25 @@ std::expected<void, FormatError> format_for_clause(std::string_view document, ui
                            document_newline(document));
 }
 
-std::expected<void, FormatError> format_for_clause(std::string_view /*document*/, uint32_t offset,
+std::expected<void, FormatError> format_for_clause(std::string_view document, uint32_t offset,
                                                    const syntax_tree::HtmlStartTag& tag, size_t indent,
                                                    const std::vector<ProtectedRange>& protected_ranges,
+                                                   std::vector<SourceEdit>& proposals,
+                                                   std::string_view newline) {
+  ProtectedOverlaps protect(protected_ranges);
+  return format_for_clause(document, offset, tag, indent, protect, proposals, newline);
+}
+
+std::expected<void, FormatError> format_for_clause(std::string_view /*document*/, uint32_t offset,
+                                                   const syntax_tree::HtmlStartTag& tag, size_t indent,
+                                                   ProtectedOverlaps& protect,
                                                    std::vector<SourceEdit>& proposals,
                                                    std::string_view newline) {
   for (const auto& attr : tag.attrs) {
     if (!attr.inner_value) continue;
     const auto start = static_cast<uint32_t>(attr.inner_value->start_index + offset);
     const auto end = static_cast<uint32_t>(attr.inner_value->end_index + offset);
-    bool protected_value = false;
-    for (const auto& r : protected_ranges) protected_value |= r.start < end && start < r.end;
-    if (protected_value) continue;
+    if (protect.overlaps(start, end)) continue;
 
     const std::string_view key = attr.key.content;
     const std::string_view inner = attr.inner_value->content;
