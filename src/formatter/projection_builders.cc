@@ -66,18 +66,6 @@ struct GapDecision {
 
 }  // namespace
 
-std::expected<void, ProjectionError> check_projection_span(std::string_view source, std::string_view label,
-                                                           size_t start, size_t end,
-                                                           std::optional<std::string_view> expected) {
-  if (!is_valid_span(source, start, end)) {
-    return std::unexpected(ProjectionError::invalid_span(label, start, end, source.size()));
-  }
-  if (expected && source.substr(start, end - start) != *expected) {
-    return std::unexpected(ProjectionError::span_mismatch(label, start, end));
-  }
-  return {};
-}
-
 FragmentParts split_fragment_wrapper(std::string_view text) {
   size_t s = 0;
   while (s < text.size() && is_html_space(text[s])) ++s;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "formatter/projection.h"
+#include "formatter/text_util.h"
 #include "syntax_tree/template.h"
 
 namespace dravo::formatter {
@@ -52,10 +53,19 @@ struct ProjectionServices {
 };
 
 // Checks that [start, end) is a valid span of `source` and, when `expected`
-// is given, that the source holds exactly that text there.
-std::expected<void, ProjectionError> check_projection_span(std::string_view source, std::string_view label,
-                                                           size_t start, size_t end,
-                                                           std::optional<std::string_view> expected);
+// is given, that the source holds exactly that text there. Every gap and
+// token of a page is checked, so the check is answered inline.
+inline std::expected<void, ProjectionError> check_projection_span(
+    std::string_view source, std::string_view label, size_t start, size_t end,
+    std::optional<std::string_view> expected) {
+  if (!is_valid_span(source, start, end)) {
+    return std::unexpected(ProjectionError::invalid_span(label, start, end, source.size()));
+  }
+  if (expected && source.substr(start, end - start) != *expected) {
+    return std::unexpected(ProjectionError::span_mismatch(label, start, end));
+  }
+  return {};
+}
 
 struct FragmentParts {
   std::string_view prefix;  // leading whitespace and "<>", or empty
