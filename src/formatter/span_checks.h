@@ -50,8 +50,10 @@ class TextIndex {
 // Whether the token's span in `nested` holds exactly its text, and so does
 // the span shifted by `base` in `outer`. The walk asks this of every token
 // of a page, so it is answered inline.
-inline bool token_span_matches(std::string_view outer, std::string_view nested,
-                               const syntax_tree::Token& token, uint32_t base) {
+[[gnu::always_inline]] inline bool token_span_matches(std::string_view outer,
+                                                     std::string_view nested,
+                                                     const syntax_tree::Token& token,
+                                                     uint32_t base) {
   const size_t s = token.start_index, e = token.end_index;
   const std::string_view t = token.content;
   if (!is_valid_span(nested, s, e) || e - s != t.size() || nested.substr(s, e - s) != t) {
@@ -72,10 +74,9 @@ FormatError token_span_mismatch(const syntax_tree::Token& token, uint32_t base,
 
 // The token's span in `nested` holds exactly its text, and so does the span
 // shifted by `base` in `outer`. `name` labels the failure (token_span_mismatch).
-inline std::expected<void, FormatError> check_token_span(std::string_view outer,
-                                                         std::string_view nested,
-                                                         const syntax_tree::Token& token,
-                                                         uint32_t base, std::string_view name) {
+[[gnu::always_inline]] inline std::expected<void, FormatError> check_token_span(
+    std::string_view outer, std::string_view nested, const syntax_tree::Token& token,
+    uint32_t base, std::string_view name) {
   if (token_span_matches(outer, nested, token, base)) return {};
   return std::unexpected(token_span_mismatch(token, base, name));
 }

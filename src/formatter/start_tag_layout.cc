@@ -1,5 +1,8 @@
 #include "formatter/start_tag_layout.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <variant>
 
@@ -23,6 +26,40 @@ std::expected<size_t, FormatError> span_width(std::string_view text, uint32_t st
                                              ByteRange{start, end}));
   }
   return count_chars(text.substr(start, end - start));
+}
+
+// The characters of a piece of an item and whether it holds a line feed or
+// a carriage return (count_chars and has_line_break at once), eight bytes
+// at a time: a tag's items are short, and every tag of a page is measured.
+struct PartMeasure {
+  size_t chars = 0;
+  bool breaks = false;
+};
+
+PartMeasure measure_part(std::string_view part) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kTopBits = 0x8080808080808080ull;
+  // Whether some byte of `word` equals `byte`.
+  const auto holds = [](uint64_t word, unsigned char byte) {
+    const uint64_t x = word ^ (kOnes * byte);
+    return ((x - kOnes) & ~x & kTopBits) != 0;
+  };
+  size_t continuations = 0;
+  bool breaks = false;
+  size_t i = 0;
+  for (; i + 8 <= part.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, part.data() + i, 8);
+    // A continuation byte (10xxxxxx) keeps its top bit here.
+    continuations += static_cast<size_t>(std::popcount(word & ~(word << 1) & kTopBits));
+    breaks = breaks || holds(word, '\n') || holds(word, '\r');
+  }
+  for (; i < part.size(); ++i) {
+    const auto c = static_cast<unsigned char>(part[i]);
+    continuations += (c & 0xC0) == 0x80;
+    breaks = breaks || c == '\n' || c == '\r';
+  }
+  return {part.size() - continuations, breaks};
 }
 
 // The one-line texts of a tag's items, as the layout measures them.
@@ -84,8 +121,9 @@ Result lay_out_start_tag(std::string_view text, const std::vector<ProtectedRange
     if (!parts) return std::unexpected(std::move(parts).error());
     size_t chars = 0;
     for (size_t i = 0; i < parts->count; ++i) {
-      chars += count_chars(parts->parts[i]);
-      pieces.breaks = pieces.breaks || has_line_break(parts->parts[i]);
+      const PartMeasure part = measure_part(parts->parts[i]);
+      chars += part.chars;
+      pieces.breaks = pieces.breaks || part.breaks;
     }
     ++pieces.count;
     pieces.chars += chars;
