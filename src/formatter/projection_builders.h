@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formatter/layout.h"
+#include "formatter/layout_cache.h"
 #include "formatter/projection.h"
 #include "formatter/text_util.h"
 #include "syntax_tree/template.h"
@@ -45,12 +47,19 @@ struct ProjectionServices {
   // The projection of a template text of its own (template-valued attributes).
   std::function<std::expected<DocumentProjection, ProjectionError>(std::string_view)>
       build_document_projection;
+  // When set, the records kept beside the projected tree, which give the
+  // same edges as `analyze_layout` does for the tree's own bodies: a lockstep
+  // comparison reads them there instead of asking for a copy per body.
+  LayoutCache* layouts = nullptr;
   // Set when the formatter's model of this very tree and text was built,
   // which checked the span of every text, expression, tag and attribute
   // token of every body against the text: those checks are not repeated.
   // Comments are checked either way.
   bool tokens_checked = false;
 };
+
+// The projection edges of one layout record.
+ProjectionEdges projection_edges_of(const LayoutRecord& record);
 
 // Checks that [start, end) is a valid span of `source` and, when `expected`
 // is given, that the source holds exactly that text there. Every gap and
