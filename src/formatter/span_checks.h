@@ -59,12 +59,19 @@ class TextIndex {
   if (!is_valid_span(nested, s, e) || e - s != t.size() || nested.substr(s, e - s) != t) {
     return false;
   }
-  if (!is_valid_span(outer, s + base, e + base)) return false;
   // A nested text that is the outer text's own bytes at `base` (the whole
-  // document, or a fragment of it) matched already.
+  // document, or a fragment of it) matched already, and a position inside
+  // it reads the same byte in both: only its two ends may fall inside a
+  // character of `outer`.
   const bool same_bytes = base <= outer.size() && nested.size() <= outer.size() - base &&
                           nested.data() == outer.data() + base;
-  return same_bytes || outer.substr(s + base, e - s) == t;
+  if (same_bytes) {
+    const auto boundary = [&](size_t p) {
+      return (p != 0 && p != nested.size()) || is_char_boundary(outer, p + base);
+    };
+    return boundary(s) && boundary(e);
+  }
+  return is_valid_span(outer, s + base, e + base) && outer.substr(s + base, e - s) == t;
 }
 
 // "{name} span does not match its source content" over the token's span
