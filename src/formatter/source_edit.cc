@@ -28,10 +28,9 @@ bool span_touches_any(uint32_t start, uint32_t end, const std::vector<ProtectedR
                      [&](const ProtectedRange& r) { return span_touches(start, end, r); });
 }
 
-std::expected<void, FormatError> push_source_edit(std::string_view text,
-                                                  const std::vector<ProtectedRange>& protected_ranges,
-                                                  std::vector<SourceEdit>& edits, uint32_t start,
-                                                  uint32_t end, std::string_view replacement) {
+std::expected<void, FormatError> push_changed_source_edit(
+    std::string_view text, const std::vector<ProtectedRange>& protected_ranges,
+    std::vector<SourceEdit>& edits, uint32_t start, uint32_t end, std::string_view replacement) {
   if (!is_valid_span(text, start, end)) return std::unexpected(boundary_error(start, end));
   if (text.substr(start, end - start) == replacement) return {};
   if (span_touches_any(start, end, protected_ranges)) return {};
