@@ -109,6 +109,7 @@ AttrValueShape attr_value_shape(std::string_view tag_name, const HtmlAttr& attr)
 
 // The checks of an attribute's tokens.
 bool attribute_tokens_ok(const ProjectionServices& services, std::string_view source, const HtmlAttr& attr) {
+  if (services.tokens_checked) return true;
   return check_element_token(services, source, "attribute", attr.token) &&
          check_element_token(services, source, "attribute key", attr.key) &&
          (!attr.value || check_element_token(services, source, "attribute value", *attr.value)) &&
