@@ -66,16 +66,17 @@ struct GapDecision {
 
 }  // namespace
 
-std::expected<void, ProjectionError> check_projection_span(std::string_view source, std::string_view label,
-                                                           size_t start, size_t end,
-                                                           std::optional<std::string_view> expected) {
-  if (!is_valid_span(source, start, end)) {
-    return std::unexpected(ProjectionError::invalid_span(label, start, end, source.size()));
-  }
-  if (expected && source.substr(start, end - start) != *expected) {
-    return std::unexpected(ProjectionError::span_mismatch(label, start, end));
-  }
-  return {};
+ProjectionEdges projection_edges_of(const LayoutRecord& record) {
+  const auto edge = [](EdgeClass edge) {
+    switch (edge) {
+      case EdgeClass::Block: return ProjectionEdge::Block;
+      case EdgeClass::Inline: return ProjectionEdge::Inline;
+      case EdgeClass::Void: return ProjectionEdge::Control;
+      case EdgeClass::Transparent: return ProjectionEdge::None;
+    }
+    return ProjectionEdge::Inline;
+  };
+  return {edge(record.lead), edge(record.trail)};
 }
 
 FragmentParts split_fragment_wrapper(std::string_view text) {
@@ -108,6 +109,7 @@ AttrValueShape attr_value_shape(std::string_view tag_name, const HtmlAttr& attr)
 
 // The checks of an attribute's tokens.
 bool attribute_tokens_ok(const ProjectionServices& services, std::string_view source, const HtmlAttr& attr) {
+  if (services.tokens_checked) return true;
   return check_element_token(services, source, "attribute", attr.token) &&
          check_element_token(services, source, "attribute key", attr.key) &&
          (!attr.value || check_element_token(services, source, "attribute value", *attr.value)) &&
@@ -120,6 +122,36 @@ bool attrs_only(const HtmlStartTag& tag) {
          std::is_sorted(tag.attrs.begin(), tag.attrs.end(), [](const HtmlAttr& a, const HtmlAttr& b) {
            return a.token.start_index < b.token.start_index;
          });
+}
+
+// The value of an attribute that has one, projected as `shape`.
+std::expected<AttrValueProjection, ProjectionError> project_attribute_value(
+    const ProjectionServices& services, const HtmlAttr& attr, AttrValueShape shape) {
+  const std::string_view inner = attr.inner_value->content;
+  switch (shape) {
+    case AttrValueShape::Clause:
+      return project_python(clause_text(inner), "d-for clause");
+    case AttrValueShape::FillData: {
+      const auto& pattern = *attr.fill_data_pattern;
+      FillDataValue fill;
+      if (pattern.whole) fill.whole = pattern.whole->content;
+      for (const auto& field : pattern.fields) fill.fields.emplace_back(field.source.content, field.target.content);
+      if (pattern.rest) fill.rest = pattern.rest->content;
+      return fill;
+    }
+    case AttrValueShape::Python:
+      return project_python(inner, "attribute expression");
+    case AttrValueShape::Fragment: {
+      const FragmentParts parts = split_fragment_wrapper(inner);
+      auto document = services.build_document_projection(parts.inner);
+      if (!document) return std::unexpected(std::move(document.error()));
+      return TemplateValue{std::string(parts.prefix), Box<DocumentProjection>(std::move(*document)),
+                           std::string(parts.suffix)};
+    }
+    case AttrValueShape::Exact:
+      break;
+  }
+  return ExactValue{std::string(inner)};
 }
 
 }  // namespace
@@ -140,36 +172,7 @@ std::expected<AttrProjection, ProjectionError> project_attribute(const Projectio
   }
   AttrProjection projection{attr.key.content, attr.kind, attr.quote_char, NoValue{}};
   if (!attr.inner_value) return projection;
-  const std::string_view inner = attr.inner_value->content;
-
-  std::expected<AttrValueProjection, ProjectionError> value = ExactValue{std::string(inner)};
-  switch (attr_value_shape(tag_name, attr)) {
-    case AttrValueShape::Clause:
-      value = project_python(clause_text(inner), "d-for clause");
-      break;
-    case AttrValueShape::FillData: {
-      const auto& pattern = *attr.fill_data_pattern;
-      FillDataValue fill;
-      if (pattern.whole) fill.whole = pattern.whole->content;
-      for (const auto& field : pattern.fields) fill.fields.emplace_back(field.source.content, field.target.content);
-      if (pattern.rest) fill.rest = pattern.rest->content;
-      value = std::move(fill);
-      break;
-    }
-    case AttrValueShape::Python:
-      value = project_python(inner, "attribute expression");
-      break;
-    case AttrValueShape::Fragment: {
-      const FragmentParts parts = split_fragment_wrapper(inner);
-      auto document = services.build_document_projection(parts.inner);
-      if (!document) return std::unexpected(std::move(document.error()));
-      value = TemplateValue{std::string(parts.prefix), Box<DocumentProjection>(std::move(*document)),
-                            std::string(parts.suffix)};
-      break;
-    }
-    case AttrValueShape::Exact:
-      break;
-  }
+  auto value = project_attribute_value(services, attr, attr_value_shape(tag_name, attr));
   if (!value) return std::unexpected(std::move(value.error()));
   projection.value = std::move(*value);
   return projection;
@@ -413,8 +416,8 @@ std::expected<void, ProjectionError> plan_gaps(std::string_view source, std::vec
     }
     const size_t gap_start = k == 0 ? start : items[k - 1].end;
     const size_t gap_end = k < items.size() ? items[k].start : end;
-    if (auto ok = check_projection_span(source, "body gap", gap_start, gap_end, std::nullopt); !ok) {
-      return std::unexpected(ok.error());
+    if (!is_valid_span(source, gap_start, gap_end)) {
+      return std::unexpected(ProjectionError::invalid_span("body gap", gap_start, gap_end, source.size()));
     }
     const std::string_view gap = source.substr(gap_start, gap_end - gap_start);
     if (!all_html_space(gap)) return std::unexpected(ProjectionError::unclaimed_gap(gap_start, gap_end));
@@ -521,8 +524,17 @@ struct BodySide {
 
 // Plans the body of `side` into `plan`; false when a check fails.
 bool plan_body(const BodySide& side, BodyPlan& plan) {
-  if (!check_projection_span(side.source, "body", side.start, side.end, std::nullopt)) return false;
-  const std::vector<ProjectionEdges> edges = body_edges(side.services, side.elements, side.enclosing_name);
+  if (!is_valid_span(side.source, side.start, side.end)) return false;
+  // The kept records when there are, else the edges asked for.
+  const std::vector<LayoutRecord>* records =
+      side.services.layouts ? &side.services.layouts->records(side.elements, side.enclosing_name)
+                            : nullptr;
+  std::vector<ProjectionEdges> asked;
+  if (!records) asked = body_edges(side.services, side.elements, side.enclosing_name);
+  const auto edges_of = [&](size_t i) {
+    if (!records) return asked[i];
+    return i < records->size() ? projection_edges_of((*records)[i]) : ProjectionEdges{};
+  };
   plan.items.reserve(side.elements.size());
   for (size_t i = 0; i < side.elements.size(); ++i) {
     const TemplateElement& element = side.elements[i];
@@ -531,7 +543,7 @@ bool plan_body(const BodySide& side, BodyPlan& plan) {
       if (all_html_space(text->token.content)) continue;
     }
     const auto [item_start, item_end] = element_span(element);
-    PendingItem item{item_start, item_end, edges[i], plan.items.size()};
+    PendingItem item{item_start, item_end, edges_of(i), plan.items.size()};
     item.element = &element;
     plan.items.push_back(item);
   }
@@ -570,15 +582,18 @@ bool attributes_equal(const BodySide& a, std::string_view tag_a, const HtmlAttr&
   }
   if (!x.inner_value) return true;
   const AttrValueShape shape = attr_value_shape(tag_a, x);
+  const AttrValueShape shape_b = attr_value_shape(tag_b, y);
   const bool same_text = x.inner_value->content == y.inner_value->content;
   // A plain value projects as its text.
-  if (shape == AttrValueShape::Exact && attr_value_shape(tag_b, y) == AttrValueShape::Exact) return same_text;
-  auto one = project_attribute(a.services, a.source, tag_a, x);
+  if (shape == AttrValueShape::Exact && shape_b == AttrValueShape::Exact) return same_text;
+  // The tokens were checked above and the keys, kinds and quotes agree:
+  // the attributes project alike when their values do.
+  auto one = project_attribute_value(a.services, x, shape);
   if (!one) return false;
   // A Python value or a fragment is read from its text alone: the same text
   // in the same shape projects the same way.
-  if (same_text && shape != AttrValueShape::FillData && attr_value_shape(tag_b, y) == shape) return true;
-  auto other = project_attribute(b.services, b.source, tag_b, y);
+  if (same_text && shape != AttrValueShape::FillData && shape_b == shape) return true;
+  auto other = project_attribute_value(b.services, y, shape_b);
   return other && *one == *other;
 }
 

@@ -18,7 +18,10 @@
 #include <string_view>
 #include <vector>
 
+#include "formatter/layout.h"
+#include "formatter/layout_cache.h"
 #include "formatter/projection.h"
+#include "formatter/text_util.h"
 #include "syntax_tree/template.h"
 
 namespace dravo::formatter {
@@ -44,6 +47,10 @@ struct ProjectionServices {
   // The projection of a template text of its own (template-valued attributes).
   std::function<std::expected<DocumentProjection, ProjectionError>(std::string_view)>
       build_document_projection;
+  // When set, the records kept beside the projected tree, which give the
+  // same edges as `analyze_layout` does for the tree's own bodies: a lockstep
+  // comparison reads them there instead of asking for a copy per body.
+  LayoutCache* layouts = nullptr;
   // Set when the formatter's model of this very tree and text was built,
   // which checked the span of every text, expression, tag and attribute
   // token of every body against the text: those checks are not repeated.
@@ -51,11 +58,23 @@ struct ProjectionServices {
   bool tokens_checked = false;
 };
 
+// The projection edges of one layout record.
+ProjectionEdges projection_edges_of(const LayoutRecord& record);
+
 // Checks that [start, end) is a valid span of `source` and, when `expected`
-// is given, that the source holds exactly that text there.
-std::expected<void, ProjectionError> check_projection_span(std::string_view source, std::string_view label,
-                                                           size_t start, size_t end,
-                                                           std::optional<std::string_view> expected);
+// is given, that the source holds exactly that text there. Every gap and
+// token of a page is checked, so the check is answered inline.
+inline std::expected<void, ProjectionError> check_projection_span(
+    std::string_view source, std::string_view label, size_t start, size_t end,
+    std::optional<std::string_view> expected) {
+  if (!is_valid_span(source, start, end)) {
+    return std::unexpected(ProjectionError::invalid_span(label, start, end, source.size()));
+  }
+  if (expected && source.substr(start, end - start) != *expected) {
+    return std::unexpected(ProjectionError::span_mismatch(label, start, end));
+  }
+  return {};
+}
 
 struct FragmentParts {
   std::string_view prefix;  // leading whitespace and "<>", or empty

@@ -28,10 +28,9 @@ bool span_touches_any(uint32_t start, uint32_t end, const std::vector<ProtectedR
                      [&](const ProtectedRange& r) { return span_touches(start, end, r); });
 }
 
-std::expected<void, FormatError> push_source_edit(std::string_view text,
-                                                  const std::vector<ProtectedRange>& protected_ranges,
-                                                  std::vector<SourceEdit>& edits, uint32_t start,
-                                                  uint32_t end, std::string_view replacement) {
+std::expected<void, FormatError> push_changed_source_edit(
+    std::string_view text, const std::vector<ProtectedRange>& protected_ranges,
+    std::vector<SourceEdit>& edits, uint32_t start, uint32_t end, std::string_view replacement) {
   if (!is_valid_span(text, start, end)) return std::unexpected(boundary_error(start, end));
   if (text.substr(start, end - start) == replacement) return {};
   if (span_touches_any(start, end, protected_ranges)) return {};
@@ -102,39 +101,29 @@ FormatError syntax_error_from_diagnostic(syntax_tree::ParseDiagnostic diagnostic
   return error;
 }
 
-namespace {
-
-std::expected<std::string_view, FormatError> slice(std::string_view text, Span span) {
-  if (!is_valid_span(text, span.start, span.end)) {
-    return std::unexpected(boundary_error(span.start, span.end));
-  }
-  return text.substr(span.start, span.end - span.start);
-}
-
-}  // namespace
 
 std::expected<StartTagItemParts, FormatError> start_tag_item_parts(
     std::string_view text, const std::vector<ProtectedRange>& protected_ranges,
     const StartTagLayoutItem& item) {
-  auto one = [](std::expected<std::string_view, FormatError> s)
-      -> std::expected<StartTagItemParts, FormatError> {
-    if (!s) return std::unexpected(std::move(s.error()));
-    return StartTagItemParts{{*s}, 1};
-  };
-  if (const auto* bare = std::get_if<BareAttribute>(&item)) return one(slice(text, bare->attribute));
-  if (const auto* comment = std::get_if<TagComment>(&item)) return one(slice(text, comment->comment));
-  const auto& valued = std::get<ValuedAttribute>(item);
-  auto whole = slice(text, valued.attribute);
-  if (!whole) return std::unexpected(whole.error());
-  auto key = slice(text, valued.key);
-  if (!key) return std::unexpected(key.error());
-  auto value = slice(text, valued.value);
-  if (!value) return std::unexpected(value.error());
-  if (valued.key.end <= valued.value.start &&
-      span_touches_any(valued.key.end, valued.value.start, protected_ranges)) {
-    return StartTagItemParts{{*whole}, 1};
+  // Each span is checked in the order the item lists them; the first one
+  // off the boundaries fails.
+  const auto valid = [&](Span span) { return is_valid_span(text, span.start, span.end); };
+  const auto view = [&](Span span) { return text.substr(span.start, span.end - span.start); };
+  const auto* valued = std::get_if<ValuedAttribute>(&item);
+  if (!valued) {
+    const auto* bare = std::get_if<BareAttribute>(&item);
+    const Span whole = bare ? bare->attribute : std::get<TagComment>(item).comment;
+    if (!valid(whole)) return std::unexpected(boundary_error(whole.start, whole.end));
+    return StartTagItemParts{{view(whole)}, 1};
   }
-  return StartTagItemParts{{*key, "=", *value}, 3};
+  for (const Span span : {valued->attribute, valued->key, valued->value}) {
+    if (!valid(span)) return std::unexpected(boundary_error(span.start, span.end));
+  }
+  if (valued->key.end <= valued->value.start &&
+      span_touches_any(valued->key.end, valued->value.start, protected_ranges)) {
+    return StartTagItemParts{{view(valued->attribute)}, 1};
+  }
+  return StartTagItemParts{{view(valued->key), "=", view(valued->value)}, 3};
 }
 
 std::expected<std::string, FormatError> start_tag_item_text(

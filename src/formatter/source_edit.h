@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "formatter/format_error.h"
+#include "formatter/text_util.h"
 #include "syntax_tree/parse_diagnostic.h"
 
 namespace dravo::formatter {
@@ -39,13 +40,23 @@ struct ProtectedRange {
 bool span_touches(uint32_t start, uint32_t end, const ProtectedRange& range);
 bool span_touches_any(uint32_t start, uint32_t end, const std::vector<ProtectedRange>& ranges);
 
+// push_source_edit past its first test: the replacement does not stand in
+// the text already, or the span is not valid.
+std::expected<void, FormatError> push_changed_source_edit(
+    std::string_view text, const std::vector<ProtectedRange>& protected_ranges,
+    std::vector<SourceEdit>& edits, uint32_t start, uint32_t end, std::string_view replacement);
+
 // Records one proposal. Fails (Invariant) when the span is reversed or off
 // character boundaries; records nothing when the replacement equals the
-// current bytes or when the span touches a protected range.
-std::expected<void, FormatError> push_source_edit(std::string_view text,
-                                                  const std::vector<ProtectedRange>& protected_ranges,
-                                                  std::vector<SourceEdit>& edits, uint32_t start,
-                                                  uint32_t end, std::string_view replacement);
+// current bytes or when the span touches a protected range. Most layout
+// proposals on a formatted text change nothing, so that case is answered
+// inline.
+inline std::expected<void, FormatError> push_source_edit(
+    std::string_view text, const std::vector<ProtectedRange>& protected_ranges,
+    std::vector<SourceEdit>& edits, uint32_t start, uint32_t end, std::string_view replacement) {
+  if (is_valid_span(text, start, end) && text.substr(start, end - start) == replacement) return {};
+  return push_changed_source_edit(text, protected_ranges, edits, start, end, replacement);
+}
 
 // Stable sort by (start, end): equal spans keep their recording order.
 void sort_source_edits(std::vector<SourceEdit>& edits);

@@ -157,6 +157,42 @@ TEST(SpanChecks, StartTagItems) {
   EXPECT_EQ(mismatch.error().message, "start tag span does not match its source content");
 }
 
+// A token is checked in the text it was parsed from and, shifted by the
+// base, in the document: a nested text that is a piece of the document and
+// one that is a copy of a piece (an attribute's fragment) agree on every
+// case, including spans whose ends fall inside a character of the document.
+TEST(SpanChecks, TokenSpansInPiecesAndCopiesOfTheDocument) {
+  const std::string document = "\xc3\xa9" "ab" "\xc3\xa9" "c";  // "éabéc"
+  struct Case {
+    size_t base, nested_size;  // the nested text is document[base, base + nested_size)
+    std::string content;
+    size_t start, end;  // in the nested text
+    bool matches;
+  };
+  const Case cases[] = {
+      {0, 7, "ab", 2, 4, true},
+      {0, 7, "\xc3\xa9", 0, 2, true},
+      {0, 7, "\xa9" "a", 1, 3, false},    // starts inside a character
+      {1, 6, "", 0, 0, false},            // the nested start is inside a character of the document
+      {2, 3, "ab", 0, 2, true},
+      {2, 3, "ab" "\xc3", 0, 3, false},   // ends inside a character
+      {2, 4, "ab" "\xc3\xa9", 0, 4, true},
+      {2, 3, "ab", 0, 3, false},          // the span is longer than the text
+      {2, 3, "ab", 1, 0, false},          // reversed
+      {2, 3, "ac", 0, 2, false},          // other bytes
+      {4, 1, "", 1, 1, false},            // the nested end is inside a character of the document
+  };
+  for (const Case& c : cases) {
+    const syntax_tree::Token token{c.content, c.start, c.end, {1, 1}};
+    const std::string_view piece = std::string_view(document).substr(c.base, c.nested_size);
+    const std::string copy(piece);
+    const auto base = static_cast<uint32_t>(c.base);
+    EXPECT_EQ(token_span_matches(document, piece, token, base), c.matches) << c.base << " " << c.start;
+    EXPECT_EQ(token_span_matches(document, copy, token, base), c.matches) << c.base << " " << c.start;
+    EXPECT_EQ(check_token_span(document, piece, token, base, "text").has_value(), c.matches);
+  }
+}
+
 TEST(ReindentEmbeddedBody, FramesTheLines) {
   EXPECT_EQ(reindent_embedded_body("a();\n  b();\n", 6, "\n"), "\n      a();\n        b();\n    ");
   EXPECT_EQ(reindent_embedded_body("a();\n\nb();", 2, "\r\n"), "\r\n  a();\r\n  \r\n  b();\r\n");

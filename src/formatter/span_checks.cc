@@ -71,23 +71,11 @@ std::expected<uint32_t, FormatError> TextIndex::column(size_t position) const {
   return static_cast<uint32_t>(chars(line_start, position));
 }
 
-std::expected<void, FormatError> check_token_span(std::string_view outer, std::string_view nested,
-                                                  const syntax_tree::Token& token, uint32_t base,
-                                                  std::string_view name) {
-  const size_t s = token.start_index, e = token.end_index;
-  const std::string_view t = token.content;
-  const bool nested_ok = is_valid_span(nested, s, e) && e - s == t.size() &&
-                         nested.substr(s, e - s) == t;
-  // A nested text that is the outer text's own bytes at `base` (the whole
-  // document, or a fragment of it) matched already.
-  const bool same_bytes = base <= outer.size() && nested.size() <= outer.size() - base &&
-                          nested.data() == outer.data() + base;
-  const bool outer_ok = nested_ok && is_valid_span(outer, s + base, e + base) &&
-                        (same_bytes || outer.substr(s + base, e - s) == t);
-  if (outer_ok) return {};
-  return std::unexpected(invariant(std::string(name) + " span does not match its source content",
-                                   static_cast<uint32_t>(s + base),
-                                   static_cast<uint32_t>(e + base)));
+FormatError token_span_mismatch(const syntax_tree::Token& token, uint32_t base,
+                                std::string_view name) {
+  return invariant(std::string(name) + " span does not match its source content",
+                   static_cast<uint32_t>(token.start_index + base),
+                   static_cast<uint32_t>(token.end_index + base));
 }
 
 Span item_span(const StartTagLayoutItem& item) {

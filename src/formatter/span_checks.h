@@ -13,6 +13,7 @@
 
 #include "formatter/format_error.h"
 #include "formatter/source_edit.h"
+#include "formatter/text_util.h"
 #include "syntax_tree/token.h"
 
 namespace dravo::formatter {
@@ -46,12 +47,46 @@ class TextIndex {
   bool ascii_ = false;                 // one byte per character throughout
 };
 
+// Whether the token's span in `nested` holds exactly its text, and so does
+// the span shifted by `base` in `outer`. The walk asks this of every token
+// of a page, so it is answered inline.
+[[gnu::always_inline]] inline bool token_span_matches(std::string_view outer,
+                                                     std::string_view nested,
+                                                     const syntax_tree::Token& token,
+                                                     uint32_t base) {
+  const size_t s = token.start_index, e = token.end_index;
+  const std::string_view t = token.content;
+  if (!is_valid_span(nested, s, e) || e - s != t.size() || nested.substr(s, e - s) != t) {
+    return false;
+  }
+  // A nested text that is the outer text's own bytes at `base` (the whole
+  // document, or a fragment of it) matched already, and a position inside
+  // it reads the same byte in both: only its two ends may fall inside a
+  // character of `outer`.
+  const bool same_bytes = base <= outer.size() && nested.size() <= outer.size() - base &&
+                          nested.data() == outer.data() + base;
+  if (same_bytes) {
+    const auto boundary = [&](size_t p) {
+      return (p != 0 && p != nested.size()) || is_char_boundary(outer, p + base);
+    };
+    return boundary(s) && boundary(e);
+  }
+  return is_valid_span(outer, s + base, e + base) && outer.substr(s + base, e - s) == t;
+}
+
+// "{name} span does not match its source content" over the token's span
+// shifted by `base`.
+FormatError token_span_mismatch(const syntax_tree::Token& token, uint32_t base,
+                                std::string_view name);
+
 // The token's span in `nested` holds exactly its text, and so does the span
-// shifted by `base` in `outer`. `name` labels the failure:
-// "{name} span does not match its source content".
-std::expected<void, FormatError> check_token_span(std::string_view outer, std::string_view nested,
-                                                  const syntax_tree::Token& token, uint32_t base,
-                                                  std::string_view name);
+// shifted by `base` in `outer`. `name` labels the failure (token_span_mismatch).
+[[gnu::always_inline]] inline std::expected<void, FormatError> check_token_span(
+    std::string_view outer, std::string_view nested, const syntax_tree::Token& token,
+    uint32_t base, std::string_view name) {
+  if (token_span_matches(outer, nested, token, base)) return {};
+  return std::unexpected(token_span_mismatch(token, base, name));
+}
 
 // The name and delimiter lie inside the tag, the items (sorted by start) do
 // not overlap, and only HTML whitespace lies between them. Outer offsets.

@@ -1,5 +1,8 @@
 #include "formatter/start_tag_layout.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <variant>
 
@@ -25,23 +28,53 @@ std::expected<size_t, FormatError> span_width(std::string_view text, uint32_t st
   return count_chars(text.substr(start, end - start));
 }
 
-// One item's one-line text, as the layout measures it.
-struct PieceMeasure {
+// The characters of a piece of an item and whether it holds a line feed or
+// a carriage return (count_chars and has_line_break at once), eight bytes
+// at a time: a tag's items are short, and every tag of a page is measured.
+struct PartMeasure {
   size_t chars = 0;
-  bool breaks = false;  // holds a line feed or a carriage return
+  bool breaks = false;
+};
+
+PartMeasure measure_part(std::string_view part) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kTopBits = 0x8080808080808080ull;
+  // Whether some byte of `word` equals `byte`.
+  const auto holds = [](uint64_t word, unsigned char byte) {
+    const uint64_t x = word ^ (kOnes * byte);
+    return ((x - kOnes) & ~x & kTopBits) != 0;
+  };
+  size_t continuations = 0;
+  bool breaks = false;
+  size_t i = 0;
+  for (; i + 8 <= part.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, part.data() + i, 8);
+    // A continuation byte (10xxxxxx) keeps its top bit here.
+    continuations += static_cast<size_t>(std::popcount(word & ~(word << 1) & kTopBits));
+    breaks = breaks || holds(word, '\n') || holds(word, '\r');
+  }
+  for (; i < part.size(); ++i) {
+    const auto c = static_cast<unsigned char>(part[i]);
+    continuations += (c & 0xC0) == 0x80;
+    breaks = breaks || c == '\n' || c == '\r';
+  }
+  return {part.size() - continuations, breaks};
+}
+
+// The one-line texts of a tag's items, as the layout measures them.
+struct PieceMeasures {
+  size_t count = 0;
+  size_t chars = 0;        // of all items together
+  bool long_item = false;  // some item is longer than kLongItem
+  bool breaks = false;     // some item holds a line feed or a carriage return
 };
 
 // Decides whether a start tag goes on several lines.
 std::expected<bool, FormatError> is_multi_line(std::string_view text, const StartTagSite& site,
-                                               const std::vector<PieceMeasure>& pieces) {
-  size_t piece_chars = 0;
-  bool long_piece = false;
-  for (const PieceMeasure& piece : pieces) {
-    if (piece.breaks) return true;
-    long_piece = long_piece || piece.chars > kLongItem;
-    piece_chars += piece.chars;
-  }
-  if (pieces.size() >= 2 && long_piece) return true;
+                                               const PieceMeasures& pieces) {
+  if (pieces.breaks) return true;
+  if (pieces.count >= 2 && pieces.long_item) return true;
   auto head = span_width(text, site.tag_start, site.name_end);
   if (!head) return std::unexpected(head.error());
   auto delimiter = span_width(text, site.delimiter_start, site.delimiter_end);
@@ -52,8 +85,17 @@ std::expected<bool, FormatError> is_multi_line(std::string_view text, const Star
     if (!width) return std::unexpected(width.error());
     end_tag = *width;
   }
-  const size_t width = size_t{site.column} + *head + pieces.size() + piece_chars + *delimiter + end_tag;
+  const size_t width = size_t{site.column} + *head + pieces.count + pieces.chars + *delimiter + end_tag;
   return width > kLineWidth;
+}
+
+// A line break followed by `indent` spaces.
+std::string line_gap(std::string_view newline, size_t indent) {
+  std::string gap;
+  gap.reserve(newline.size() + indent);
+  gap.append(newline);
+  gap.append(indent, ' ');
+  return gap;
 }
 
 // Whether the tag closes with "/>" right after an unquoted attribute value,
@@ -73,17 +115,19 @@ bool ends_with_unquoted_value(std::string_view text, const StartTagSite& site) {
 Result lay_out_start_tag(std::string_view text, const std::vector<ProtectedRange>& protect,
                          std::string_view newline, const StartTagSite& site,
                          std::vector<SourceEdit>& edits) {
-  std::vector<PieceMeasure> pieces;
-  pieces.reserve(site.items.size());
+  PieceMeasures pieces;
   for (const StartTagLayoutItem& item : site.items) {
     auto parts = start_tag_item_parts(text, protect, item);
     if (!parts) return std::unexpected(std::move(parts).error());
-    PieceMeasure piece;
+    size_t chars = 0;
     for (size_t i = 0; i < parts->count; ++i) {
-      piece.chars += count_chars(parts->parts[i]);
-      piece.breaks = piece.breaks || has_line_break(parts->parts[i]);
+      const PartMeasure part = measure_part(parts->parts[i]);
+      chars += part.chars;
+      pieces.breaks = pieces.breaks || part.breaks;
     }
-    pieces.push_back(piece);
+    ++pieces.count;
+    pieces.chars += chars;
+    pieces.long_item = pieces.long_item || chars > kLongItem;
   }
   auto multi = is_multi_line(text, site, pieces);
   if (!multi) return std::unexpected(multi.error());
@@ -97,10 +141,10 @@ Result lay_out_start_tag(std::string_view text, const std::vector<ProtectedRange
     }
   }
   if (site.items.empty()) return push(site.name_end, site.delimiter_start, "");
-  const std::string item_gap =
-      *multi ? std::string(newline) + std::string(site.column + kIndentStep, ' ') : " ";
-  const std::string closing_gap = *multi ? std::string(newline) + std::string(site.column, ' ')
-                                         : ends_with_unquoted_value(text, site) ? " " : "";
+  const std::string item_gap = *multi ? line_gap(newline, site.column + kIndentStep) : " ";
+  const std::string closing_gap = *multi                                 ? line_gap(newline, site.column)
+                                  : ends_with_unquoted_value(text, site) ? " "
+                                                                         : "";
   uint32_t previous = site.name_end;
   for (const StartTagLayoutItem& item : site.items) {
     const Span span = item_span(item);

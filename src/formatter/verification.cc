@@ -55,16 +55,6 @@ std::expected<std::vector<CommentProjection>, ProjectionError> project_comments(
   return projected;
 }
 
-ProjectionEdge projection_edge(EdgeClass edge) {
-  switch (edge) {
-    case EdgeClass::Block: return ProjectionEdge::Block;
-    case EdgeClass::Inline: return ProjectionEdge::Inline;
-    case EdgeClass::Void: return ProjectionEdge::Control;
-    case EdgeClass::Transparent: return ProjectionEdge::None;
-  }
-  return ProjectionEdge::Inline;
-}
-
 std::expected<DocumentProjection, ProjectionError> project_document(
     std::string_view text, const FormatMemo::Tree& tree, LayoutCache* layouts = nullptr,
     bool tokens_checked = false);
@@ -72,9 +62,7 @@ std::expected<DocumentProjection, ProjectionError> project_document(
 std::vector<ProjectionEdges> projection_edges(const std::vector<LayoutRecord>& records) {
   std::vector<ProjectionEdges> edges;
   edges.reserve(records.size());
-  for (const LayoutRecord& record : records) {
-    edges.push_back({projection_edge(record.lead), projection_edge(record.trail)});
-  }
+  for (const LayoutRecord& record : records) edges.push_back(projection_edges_of(record));
   return edges;
 }
 
@@ -129,6 +117,7 @@ std::optional<ProjectionServices> tree_services(LayoutCache* layouts, bool token
     own->tokens_checked = tokens_checked;
   }
   if (layouts) {
+    own->layouts = layouts;
     own->analyze_layout = [layouts](const std::vector<syntax_tree::TemplateElement>& elements,
                                     std::optional<std::string_view> parent) {
       return projection_edges(layouts->records(elements, parent));
