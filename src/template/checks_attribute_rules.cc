@@ -93,6 +93,8 @@ class NameTable {
 bool is_control_flow_attribute(std::string_view key) { return is_control_flow_tag(key); }
 
 CheckResult check_attribute_combinations(const HtmlStartTag& tag) {
+  // A single attribute has nothing to be combined with.
+  if (tag.attrs.size() <= 1) return {};
   std::string_view tag_name = tag.name.content;
   bool html_like = is_html_like(tag_name);
   bool component = is_component_tag(tag_name);
@@ -151,12 +153,16 @@ CheckResult check_attribute_combinations(const HtmlStartTag& tag) {
 
 CheckResult check_attribute_values(const HtmlStartTag& tag) {
   const std::string& tag_name = tag.name.content;
+  // What the tag is, found once: only these tags have attributes of their own.
+  const bool is_tag = is_element_tag(tag_name) || is_component_keyword_tag(tag_name);
+  const bool slot = tag_name == "d-slot";
+  const bool fill = tag_name == "d-fill";
   for (const HtmlAttr& attr : tag.attrs) {
     const std::string& key = attr.key.content;
-    if (is_is_attribute(tag_name, key) && has_blank_value(attr)) {
+    if (is_tag && is_is_attribute(tag_name, key) && has_blank_value(attr)) {
       return fail_at(attr.token, "Tag '<" + tag_name + ">' static 'is' must have a non-empty value.");
     }
-    if ((tag_name == "d-slot" || tag_name == "d-fill") && key == "name" && has_blank_value(attr)) {
+    if ((slot || fill) && key == "name" && has_blank_value(attr)) {
       return fail_at(attr.token,
                      "Tag '<" + tag_name + ">' static 'name' must have a non-empty value.");
     }
@@ -167,9 +173,9 @@ CheckResult check_attribute_values(const HtmlStartTag& tag) {
                        "'d-bind' must be an expression that resolves to a mapping; template "
                        "values are not allowed.");
       }
-      bool expression_only = is_d_is_attribute(tag_name, key) ||
-                             (tag_name == "d-slot" && (key == "d-name" || key == "d-required")) ||
-                             (tag_name == "d-fill" && key == "d-name");
+      bool expression_only = (is_tag && is_d_is_attribute(tag_name, key)) ||
+                             (slot && (key == "d-name" || key == "d-required")) ||
+                             (fill && key == "d-name");
       if (expression_only) {
         return fail_at(attr.token, "'" + key + "' on '<" + tag_name +
                                        ">' must be an expression; template values are not "

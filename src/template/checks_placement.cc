@@ -32,6 +32,22 @@ const Template* body_of(const Node& node) {
 
 const Node* node_of(const TemplateElement& element) { return std::get_if<Node>(&element.variant); }
 
+// The control-flow names in the groups' order, numbered from 0.
+constexpr std::size_t kControlFlowRanks = kIfGroup.size() + kForGroup.size();
+
+std::string_view control_flow_name(std::size_t rank) {
+  return rank < kIfGroup.size() ? kIfGroup[rank] : kForGroup[rank - kIfGroup.size()];
+}
+
+// The number of a control-flow name, or kControlFlowRanks for any other key.
+std::size_t control_flow_rank(std::string_view key) {
+  if (!key.starts_with("d-")) return kControlFlowRanks;  // as every control-flow name
+  for (std::size_t rank = 0; rank < kControlFlowRanks; ++rank) {
+    if (control_flow_name(rank) == key) return rank;
+  }
+  return kControlFlowRanks;
+}
+
 bool is_blank_text(const TemplateElement& element) {
   const Text* text = std::get_if<Text>(&element.variant);
   return text != nullptr && is_blank(text->token.content);
@@ -176,24 +192,13 @@ std::string_view control_flow_key(const Node& node) {
   std::string_view name = name_of(node);
   if (is_control_flow_tag(name)) return name;
   // The attribute whose key comes first in the groups' order, in one pass
-  // over the attributes; every control-flow key starts with "d-".
-  std::optional<std::size_t> best;
-  std::string_view found;
+  // over the attributes.
+  std::size_t best = kControlFlowRanks;
   for (const HtmlAttr& attr : node.start_tag().attrs) {
-    std::string_view key = attr.key.content;
-    if (!key.starts_with("d-")) continue;
-    std::size_t rank = 0;
-    for (std::span<const std::string_view> group : kControlFlowGroups) {
-      for (std::string_view candidate : group) {
-        if (candidate == key && (!best || rank < *best)) {
-          best = rank;
-          found = candidate;
-        }
-        ++rank;
-      }
-    }
+    best = std::min(best, control_flow_rank(attr.key.content));
+    if (best == 0) break;
   }
-  return best ? found : name;
+  return best < kControlFlowRanks ? control_flow_name(best) : name;
 }
 
 std::string format_tag_list(std::span<const std::string_view> names) {

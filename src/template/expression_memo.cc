@@ -1,6 +1,9 @@
 #include "template/expression_memo.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <functional>
 #include <utility>
 
 #include "template/python_adapter.h"
@@ -8,21 +11,86 @@
 namespace dravo::template_parser {
 namespace {
 
-// The remembered facts of `text`, or those `analyse` finds, remembered when
-// it succeeds.
-template <class Facts, class Memo, class Analyse>
-std::expected<const Facts*, std::string> remembered(Memo& memo, std::string_view text,
-                                                    Analyse&& analyse) {
-  if (auto found = memo.find(text); found != memo.end()) return &found->second;
-  std::expected<Facts, std::string> facts = analyse(text);
-  if (!facts) return std::unexpected(std::move(facts).error());
-  return &memo.emplace(std::string(text), std::move(*facts)).first->second;
+std::size_t hash_of(std::string_view text) { return std::hash<std::string_view>()(text); }
+
+// The Python language of fill-data names: stateless, so one serves every
+// parse.
+const PythonLanguage& python_language() {
+  static const PythonLanguage python;
+  return python;
 }
 
 }  // namespace
 
+std::string_view ExpressionMemo::TextStore::keep(std::string_view text) {
+  if (text.size() > left_) {
+    const std::size_t size = std::max(kBlockSize, text.size());
+    free_ = blocks_.emplace_back(std::make_unique<char[]>(size)).get();
+    left_ = size;
+  }
+  char* at = free_;
+  if (!text.empty()) std::memcpy(at, text.data(), text.size());
+  free_ += text.size();
+  left_ -= text.size();
+  return {at, text.size()};
+}
+
+template <class Facts>
+const Facts* ExpressionMemo::Table<Facts>::find(std::string_view text, std::size_t hash) const {
+  if (slots_.empty()) return nullptr;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.facts == nullptr) return nullptr;
+    if (slot.hash == hash && std::string_view(slot.text, slot.size) == text) return slot.facts;
+  }
+}
+
+template <class Facts>
+const Facts* ExpressionMemo::Table<Facts>::insert(std::string_view kept, std::size_t hash,
+                                                  Facts facts) {
+  if ((facts_.size() + 1) * 2 > slots_.size()) grow(std::max<std::size_t>(16, slots_.size() * 2));
+  const Facts* stored = &facts_.emplace_back(std::move(facts));
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = hash & mask;
+  while (slots_[i].facts != nullptr) i = (i + 1) & mask;
+  slots_[i] = Slot{kept.data(), kept.size(), hash, stored};
+  return stored;
+}
+
+template <class Facts>
+void ExpressionMemo::Table<Facts>::reserve(std::size_t count) {
+  const std::size_t slots = std::bit_ceil(std::max<std::size_t>(16, count * 2));
+  if (slots > slots_.size()) grow(slots);
+}
+
+template <class Facts>
+void ExpressionMemo::Table<Facts>::grow(std::size_t slots) {
+  std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slots));
+  const std::size_t mask = slots - 1;
+  for (const Slot& slot : old) {
+    if (slot.facts == nullptr) continue;
+    std::size_t i = slot.hash & mask;
+    while (slots_[i].facts != nullptr) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+}
+
+// The remembered facts of `text`, or those `analyse` finds, remembered when
+// it succeeds.
+template <class Facts, class Analyse>
+std::expected<const Facts*, std::string> ExpressionMemo::remembered(Table<Facts>& table,
+                                                                    std::string_view text,
+                                                                    Analyse&& analyse) {
+  const std::size_t hash = hash_of(text);
+  if (const Facts* found = table.find(text, hash)) return found;
+  std::expected<Facts, std::string> facts = analyse(text);
+  if (!facts) return std::unexpected(std::move(facts).error());
+  return table.insert(texts_.keep(text), hash, std::move(*facts));
+}
+
 ExpressionMemo::ExpressionMemo(std::shared_ptr<const ExpressionLanguage> language)
-    : language_(std::move(language)), python_(std::make_shared<PythonLanguage>()) {}
+    : language_(std::move(language)) {}
 
 void ExpressionMemo::reserve_for(std::size_t bytes) {
   // About one distinct expression per 200 bytes of a page, and a loop
@@ -33,20 +101,20 @@ void ExpressionMemo::reserve_for(std::size_t bytes) {
 
 std::expected<const ExpressionAnalysis*, std::string> ExpressionMemo::parse_expression(
     std::string_view text) {
-  return remembered<ExpressionAnalysis>(
-      expressions_, text, [&](std::string_view t) { return language_->parse_expression(t); });
+  return remembered(expressions_, text,
+                    [&](std::string_view t) { return language_->parse_expression(t); });
 }
 
 std::expected<const LoopAnalysis*, std::string> ExpressionMemo::extract_loop_variables(
     std::string_view each) {
-  return remembered<LoopAnalysis>(
-      loops_, each, [&](std::string_view t) { return language_->extract_loop_variables(t); });
+  return remembered(loops_, each,
+                    [&](std::string_view t) { return language_->extract_loop_variables(t); });
 }
 
 std::expected<const ExpressionAnalysis*, std::string> ExpressionMemo::parse_python_expression(
     std::string_view text) {
-  return remembered<ExpressionAnalysis>(
-      python_expressions_, text, [&](std::string_view t) { return python_->parse_expression(t); });
+  return remembered(python_expressions_, text,
+                    [](std::string_view t) { return python_language().parse_expression(t); });
 }
 
 }  // namespace dravo::template_parser

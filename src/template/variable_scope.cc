@@ -30,8 +30,8 @@ const std::vector<Token>& introduced_of(const Node& node) {
 // A node that repeats itself over the loop of a `d-for` attribute: its other
 // attributes may read the loop variables.
 bool is_for_host(const syntax_tree::HtmlStartTag& tag, const std::vector<Token>& introduced) {
-  if (tag.name.content == "d-for" || tag.name.content == "d-fill") return false;
   if (introduced.empty()) return false;
+  if (tag.name.content == "d-for" || tag.name.content == "d-fill") return false;
   return std::any_of(tag.attrs.begin(), tag.attrs.end(),
                      [](const HtmlAttr& attr) { return attr.key.content == "d-for"; });
 }
@@ -211,15 +211,16 @@ void DefinitionChecks::node(const syntax_tree::HtmlStartTag& tag,
 void DefinitionChecks::check_attribute_definitions(const syntax_tree::HtmlStartTag& tag,
                                                    const std::vector<Token>& introduced,
                                                    std::size_t base, const ParserContext& ctx) {
-  const bool for_host = is_for_host(tag, introduced);
+  std::optional<bool> for_host;  // found at the first attribute that needs it
   for (const HtmlAttr& attr : tag.attrs) {
     // Only a template-valued attribute records definitions.
     if (attr.kind != syntax_tree::HtmlAttrKind::Template) continue;
     auto found = ctx.attribute_definitions->find({attr.token.start_index, attr.token.end_index});
     if (found == ctx.attribute_definitions->end()) continue;
+    if (!for_host) for_host = is_for_host(tag, introduced);
     const std::span<const std::string> visible(
         scope_.data(),
-        for_host && !is_control_flow_attribute(attr.key.content) ? scope_.size() : base);
+        *for_host && !is_control_flow_attribute(attr.key.content) ? scope_.size() : base);
     for (const Token& variable : found->second) {
       reads_.push_back({variable, "nested template attribute"});
       if (in_scope(visible, variable_key(variable.content))) {
