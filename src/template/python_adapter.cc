@@ -132,8 +132,15 @@ std::expected<void, std::string> collect_parsed_reads(
 
 std::expected<ExpressionAnalysis, std::string> PythonLanguage::parse_expression(
     std::string_view text) const {
-  auto out = sandbox::analyze_expression(text);
   ExpressionAnalysis analysis;
+  // Most template expressions are simple enough to be read without a tree,
+  // into a list that the thread keeps from one expression to the next.
+  thread_local std::vector<sandbox::NameRecord> simple;
+  if (sandbox::read_simple_expression(text, simple)) {
+    analysis.variable_references = to_tokens(simple);
+    return analysis;
+  }
+  auto out = sandbox::analyze_expression_tree(text);
   if (!out) {
     // A text without an expression (empty, blank, or only comments) is an
     // empty expression to templates: it reads nothing, and the checks of the

@@ -133,7 +133,11 @@ std::string_view builtin_rules_key(std::string_view tag_name) {
 }
 
 const TagRules* find_tag_rules(std::string_view tag_name, const TagRulesMap& caller_rules) {
-  if (const TagRules* builtin = builtin_tag_rules(builtin_rules_key(tag_name))) return builtin;
+  // Every built-in key starts with "d-", and so does every name that
+  // builtin_rules_key maps to one.
+  if (has_exact_prefix(tag_name)) {
+    if (const TagRules* builtin = builtin_tag_rules(builtin_rules_key(tag_name))) return builtin;
+  }
   if (caller_rules.empty()) return nullptr;
   auto it = caller_rules.find(ascii_lowered(tag_name));
   return it == caller_rules.end() ? nullptr : &it->second;

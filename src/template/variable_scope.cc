@@ -4,6 +4,7 @@
 #include <deque>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -148,7 +149,8 @@ class NameKeys {
   std::deque<std::string> normalised_;
 };
 
-using NameSet = std::unordered_set<std::string_view>;
+// The index of the first definition of each name.
+using FirstDefinitions = std::unordered_map<std::string_view, std::size_t>;
 
 bool in_scope(std::span<const std::string> scope, std::string_view name) {
   return std::find(scope.begin(), scope.end(), name) != scope.end();
@@ -182,8 +184,15 @@ void DefinitionChecks::node(const syntax_tree::HtmlStartTag& tag,
   const std::size_t base = scope_.size();
   if (opens_body) frames_.push_back(base);
   if (failure_) return;
-  std::string location;
-  if (!introduced.empty()) location = "tag '<" + tag.name.content + ">'";
+  if (!introduced.empty()) define(tag, introduced, base, ctx);
+  if (!failure_) check_attribute_definitions(tag, introduced, base, ctx);
+  if (!opens_body) scope_.resize(base);
+}
+
+void DefinitionChecks::define(const syntax_tree::HtmlStartTag& tag,
+                              const std::vector<Token>& introduced, std::size_t base,
+                              const ParserContext& ctx) {
+  const std::string location = "tag '<" + tag.name.content + ">'";
   std::unordered_set<std::string> own;  // only for many names
   for (const Token& variable : introduced) {
     std::string name = variable_key(variable.content);
@@ -204,8 +213,6 @@ void DefinitionChecks::node(const syntax_tree::HtmlStartTag& tag,
     }
     scope_.push_back(std::move(name));
   }
-  if (!failure_) check_attribute_definitions(tag, introduced, base, ctx);
-  if (!opens_body) scope_.resize(base);
 }
 
 void DefinitionChecks::check_attribute_definitions(const syntax_tree::HtmlStartTag& tag,
@@ -239,15 +246,23 @@ void DefinitionChecks::close() {
 
 ParseStatus DefinitionChecks::finish(const Template& tree, const ParserContext& ctx) {
   if (!reads_.empty()) {
+    // The first definition whose name the template reads: the definitions
+    // are fewer than the reads, so they are the ones put in a table.
     NameKeys keys;
-    NameSet read;
-    read.reserve(tree.used_variables.size());
-    for (const Token& token : tree.used_variables) read.insert(keys.of(token.content));
-    for (const Definition& definition : reads_) {
-      if (read.contains(keys.of(definition.variable.content))) {
-        return parse_failure(token_error(
-            ctx, taken_message(definition.variable, definition.location), definition.variable));
-      }
+    FirstDefinitions first;
+    first.reserve(reads_.size());
+    for (std::size_t i = 0; i < reads_.size(); ++i) {
+      first.try_emplace(keys.of(reads_[i].variable.content), i);
+    }
+    std::size_t failed = reads_.size();
+    for (const Token& token : tree.used_variables) {
+      auto found = first.find(keys.of(token.content));
+      if (found != first.end()) failed = std::min(failed, found->second);
+    }
+    if (failed < reads_.size()) {
+      const Definition& definition = reads_[failed];
+      return parse_failure(token_error(
+          ctx, taken_message(definition.variable, definition.location), definition.variable));
     }
   }
   if (failure_) return parse_failure(*failure_);

@@ -69,6 +69,10 @@ class DefinitionChecks {
     syntax_tree::Token variable;
     std::string location;  // for the message: the tag, or the nested template attribute
   };
+  // The names a node introduces, pushed on the scope from `base` on.
+  void define(const syntax_tree::HtmlStartTag& tag,
+              const std::vector<syntax_tree::Token>& introduced, std::size_t base,
+              const ParserContext& ctx);
   void check_attribute_definitions(const syntax_tree::HtmlStartTag& tag,
                                    const std::vector<syntax_tree::Token>& introduced,
                                    std::size_t base, const ParserContext& ctx);
