@@ -165,19 +165,20 @@ CheckResult check_attribute_combinations(const HtmlStartTag& tag) {
 }
 
 CheckResult check_attribute_values(const HtmlStartTag& tag) {
-  const std::string& tag_name = tag.name.content;
+  // Views, so that each comparison with a name starts with the sizes.
+  const std::string_view tag_name = tag.name.content;
   // What the tag is, found once: only these tags have attributes of their own.
   const bool is_tag = is_element_tag(tag_name) || is_component_keyword_tag(tag_name);
   const bool slot = tag_name == "d-slot";
   const bool fill = tag_name == "d-fill";
   for (const HtmlAttr& attr : tag.attrs) {
-    const std::string& key = attr.key.content;
+    const std::string_view key = attr.key.content;
     if (is_tag && is_is_attribute(tag_name, key) && has_blank_value(attr)) {
-      return fail_at(attr.token, "Tag '<" + tag_name + ">' static 'is' must have a non-empty value.");
+      return fail_at(attr.token, "Tag '<" + tag.name.content + ">' static 'is' must have a non-empty value.");
     }
     if ((slot || fill) && key == "name" && has_blank_value(attr)) {
       return fail_at(attr.token,
-                     "Tag '<" + tag_name + ">' static 'name' must have a non-empty value.");
+                     "Tag '<" + tag.name.content + ">' static 'name' must have a non-empty value.");
     }
     if (attr.kind == HtmlAttrKind::Static || attr.kind == HtmlAttrKind::Meta) continue;
     if (attr.kind == HtmlAttrKind::Template) {
@@ -190,19 +191,20 @@ CheckResult check_attribute_values(const HtmlStartTag& tag) {
                              (slot && (key == "d-name" || key == "d-required")) ||
                              (fill && key == "d-name");
       if (expression_only) {
-        return fail_at(attr.token, "'" + key + "' on '<" + tag_name +
+        return fail_at(attr.token, "'" + attr.key.content + "' on '<" + tag.name.content +
                                        ">' must be an expression; template values are not "
                                        "allowed.");
       }
     }
     if (key == "d-else" || key == "d-empty" || !has_blank_value(attr)) continue;
     if (key == "d-bind" || key == "d-if" || key == "d-elif" || key == "d-for") {
-      return fail_at(attr.token, "'" + key + "' attribute must have a non-empty value.");
+      return fail_at(attr.token, "'" + attr.key.content + "' attribute must have a non-empty value.");
     }
     std::string bare(without_prefix(key));
-    return fail_at(attr.token, "Dynamic attribute '" + key + "' must have a non-empty value. Write '" +
-                                   bare + "' for a static boolean attribute, or give it an "
-                                   "expression: " + key + "=\"...\".");
+    return fail_at(attr.token, "Dynamic attribute '" + attr.key.content +
+                                   "' must have a non-empty value. Write '" + bare +
+                                   "' for a static boolean attribute, or give it an "
+                                   "expression: " + attr.key.content + "=\"...\".");
   }
   return {};
 }

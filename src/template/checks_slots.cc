@@ -65,8 +65,9 @@ CheckResult check_data_fields(const Node& fill, std::string_view slot, std::stri
   const auto& attrs = fill.start_tag().attrs;
   const HtmlAttr* data = nullptr;
   for (auto it = attrs.rbegin(); it != attrs.rend(); ++it) {
-    if (it->key.content == "d-bind") return {};
-    if (it->key.content == "data") {
+    const std::string_view key = it->key.content;
+    if (key == "d-bind") return {};
+    if (key == "data") {
       data = &*it;
       break;
     }

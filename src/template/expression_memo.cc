@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <utility>
 
 #include "template/python_adapter.h"
@@ -39,40 +40,51 @@ template <class Facts>
 const Facts* ExpressionMemo::Table<Facts>::find(std::string_view text, std::size_t hash) const {
   if (slots_.empty()) return nullptr;
   const std::size_t mask = slots_.size() - 1;
+  const auto tag = static_cast<std::uint32_t>(hash >> 32);
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    const Slot& slot = slots_[i];
-    if (slot.facts == nullptr) return nullptr;
-    if (slot.hash == hash && std::string_view(slot.text, slot.size) == text) return slot.facts;
+    const Slot slot = slots_[i];
+    if (slot.entry == 0) return nullptr;
+    if (slot.tag != tag) continue;
+    const Entry& entry = entries_[slot.entry - 1];
+    if (entry.hash == hash && entry.text == text) return entry.facts;
   }
 }
 
 template <class Facts>
 const Facts* ExpressionMemo::Table<Facts>::insert(std::string_view kept, std::size_t hash,
                                                   Facts facts) {
-  if ((facts_.size() + 1) * 2 > slots_.size()) grow(std::max<std::size_t>(16, slots_.size() * 2));
+  // The entries are numbered in 32 bits; a parse never holds that many
+  // distinct texts, but past it they are simply not remembered.
   const Facts* stored = &facts_.emplace_back(std::move(facts));
+  if (entries_.size() >= std::numeric_limits<std::uint32_t>::max()) return stored;
+  if ((entries_.size() + 1) * 2 > slots_.size()) {
+    grow(std::max<std::size_t>(16, slots_.size() * 2));
+  }
+  entries_.push_back(Entry{kept, hash, stored});
+  place(hash, static_cast<std::uint32_t>(entries_.size()));
+  return stored;
+}
+
+template <class Facts>
+void ExpressionMemo::Table<Facts>::place(std::size_t hash, std::uint32_t entry) {
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = hash & mask;
-  while (slots_[i].facts != nullptr) i = (i + 1) & mask;
-  slots_[i] = Slot{kept.data(), kept.size(), hash, stored};
-  return stored;
+  while (slots_[i].entry != 0) i = (i + 1) & mask;
+  slots_[i] = Slot{static_cast<std::uint32_t>(hash >> 32), entry};
 }
 
 template <class Facts>
 void ExpressionMemo::Table<Facts>::reserve(std::size_t count) {
   const std::size_t slots = std::bit_ceil(std::max<std::size_t>(16, count * 2));
   if (slots > slots_.size()) grow(slots);
+  entries_.reserve(count);
 }
 
 template <class Facts>
 void ExpressionMemo::Table<Facts>::grow(std::size_t slots) {
-  std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slots));
-  const std::size_t mask = slots - 1;
-  for (const Slot& slot : old) {
-    if (slot.facts == nullptr) continue;
-    std::size_t i = slot.hash & mask;
-    while (slots_[i].facts != nullptr) i = (i + 1) & mask;
-    slots_[i] = slot;
+  slots_.assign(slots, Slot{});
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    place(entries_[i].hash, static_cast<std::uint32_t>(i + 1));
   }
 }
 

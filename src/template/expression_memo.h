@@ -17,6 +17,7 @@
 #ifndef DRAVO_TEMPLATE_EXPRESSION_MEMO_H_
 #define DRAVO_TEMPLATE_EXPRESSION_MEMO_H_
 
+#include <cstdint>
 #include <deque>
 #include <expected>
 #include <memory>
@@ -70,14 +71,21 @@ class ExpressionMemo {
     void reserve(std::size_t count);
 
    private:
+    // A slot is small, so that a probe stays in few cache lines: part of the
+    // hash and the number of an entry.
     struct Slot {
-      const char* text = nullptr;
-      std::size_t size = 0;
-      std::size_t hash = 0;
-      const Facts* facts = nullptr;  // null: an empty slot
+      std::uint32_t tag = 0;
+      std::uint32_t entry = 0;  // 1 + the index in entries_; 0: an empty slot
+    };
+    struct Entry {
+      std::string_view text;
+      std::size_t hash;
+      const Facts* facts;
     };
     void grow(std::size_t slots);
+    void place(std::size_t hash, std::uint32_t entry);
     std::vector<Slot> slots_;  // a power of two in size, at most half full
+    std::vector<Entry> entries_;
     std::deque<Facts> facts_;
   };
 

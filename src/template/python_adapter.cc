@@ -158,8 +158,10 @@ std::expected<ExpressionAnalysis, std::string> PythonLanguage::parse_expression(
 
 std::expected<LoopAnalysis, std::string> PythonLanguage::extract_loop_variables(
     std::string_view each) const {
-  // Most clauses ("item in items") are read without a syntax tree.
-  if (sandbox::SimpleLoop simple; sandbox::read_simple_loop(each, simple)) {
+  // Most clauses ("item in items") are read without a syntax tree, into
+  // lists that the thread keeps from one clause to the next.
+  thread_local sandbox::SimpleLoop simple;
+  if (sandbox::read_simple_loop(each, simple)) {
     LoopAnalysis result;
     result.loop_variables = to_tokens(simple.targets);
     result.used_variables = to_tokens(simple.reads);

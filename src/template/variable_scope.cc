@@ -32,9 +32,10 @@ const std::vector<Token>& introduced_of(const Node& node) {
 // attributes may read the loop variables.
 bool is_for_host(const syntax_tree::HtmlStartTag& tag, const std::vector<Token>& introduced) {
   if (introduced.empty()) return false;
-  if (tag.name.content == "d-for" || tag.name.content == "d-fill") return false;
+  const std::string_view name = tag.name.content;
+  if (name == "d-for" || name == "d-fill") return false;
   return std::any_of(tag.attrs.begin(), tag.attrs.end(),
-                     [](const HtmlAttr& attr) { return attr.key.content == "d-for"; });
+                     [](const HtmlAttr& attr) { return std::string_view(attr.key.content) == "d-for"; });
 }
 
 bool is_for_host(const Node& node) { return is_for_host(node.start_tag(), introduced_of(node)); }
