@@ -42,12 +42,19 @@ bool has_blank_value(const HtmlAttr& attr) {
 
 }  // namespace
 
+bool may_be_props_directive(std::string_view key) {
+  // A "$" has no other case: a key that folds to a directive name holds it
+  // where the name does.
+  static_assert(kProps[0] == '$' && kLongProps[2] == '$');
+  return (key.size() == kProps.size() && key[0] == '$') ||
+         (key.size() == kLongProps.size() && key[2] == '$');
+}
+
 CheckResult check_directive_case(const syntax_tree::Node& node) {
   const syntax_tree::HtmlStartTag& tag = node.start_tag();
   for (const HtmlAttr& attr : tag.attrs) {
     std::string_view key = attr.key.content;
-    // Both directive names hold a "$", which no other attribute does.
-    if (key.find('$') == std::string_view::npos) continue;
+    if (!may_be_props_directive(key)) continue;
     if (equals_ascii_folded(key, kProps)) {
       if (key != kProps) return lowercase_failure(attr);
       if (has_blank_value(attr)) {

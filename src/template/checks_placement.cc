@@ -181,6 +181,28 @@ std::optional<StaticNamedSlot> declared_slot(const Node& node) {
   return StaticNamedSlot{std::move(*name), required};
 }
 
+// What the attribute checks look for, found in one pass: a check that
+// cannot fail is not run. check_attribute_values refuses only a dynamic
+// attribute, or an attribute of a tag with the "d-" prefix.
+struct AttributeSummary {
+  bool props_directive = false;  // a key that may be "$d-props" or "d-$d-props"
+  bool meta = false;             // a meta attribute
+  bool dynamic = false;          // an expression or template attribute
+  bool prefixed_key = false;     // a key with the "d-" prefix
+};
+
+AttributeSummary summarize(const syntax_tree::HtmlStartTag& tag) {
+  AttributeSummary summary;
+  for (const HtmlAttr& attr : tag.attrs) {
+    summary.props_directive |= may_be_props_directive(attr.key.content);
+    summary.meta |= attr.kind == syntax_tree::HtmlAttrKind::Meta;
+    summary.prefixed_key |= attr.key.content.starts_with("d-");
+    summary.dynamic |= attr.kind == syntax_tree::HtmlAttrKind::Expression ||
+                       attr.kind == syntax_tree::HtmlAttrKind::Template;
+  }
+  return summary;
+}
+
 template <class T>
 void append_copies(std::vector<T>& to, const std::vector<T>& from) {
   to.insert(to.end(), from.begin(), from.end());
@@ -235,16 +257,26 @@ std::expected<bool, CheckFailure> check_component_structure(const Node& node,
   std::vector<FillEntry> fills;
   if (body != nullptr) fills = collect_fills(body->elements);
   const auto& tag = node.start_tag();
+  const AttributeSummary attributes = summarize(tag);
   auto run = [&]() -> CheckResult {
     if (auto ok = check_tag_names(node); !ok) return ok;
     if (auto ok = check_fill_placement(node, placement.fill_host); !ok) return ok;
-    if (auto ok = check_directive_case(node); !ok) return ok;
+    if (attributes.props_directive) {
+      if (auto ok = check_directive_case(node); !ok) return ok;
+    }
     if (auto ok = check_tag_rules(node, caller_rules); !ok) return ok;
-    if (auto ok = check_meta_attributes(node); !ok) return ok;
+    if (attributes.meta) {
+      if (auto ok = check_meta_attributes(node); !ok) return ok;
+    }
     if (auto ok = check_attribute_combinations(tag); !ok) return ok;
-    if (auto ok = check_attribute_values(tag); !ok) return ok;
+    if (attributes.dynamic || tag.name.content.starts_with("d-")) {
+      if (auto ok = check_attribute_values(tag); !ok) return ok;
+    }
     if (auto ok = check_slot_data_shapes(node, fills, caller_rules); !ok) return ok;
-    if (auto ok = check_follow_up(node, *placement.target); !ok) return ok;
+    // Only a "d-" name or key makes a node a follow-up control-flow tag.
+    if (attributes.prefixed_key || tag.name.content.starts_with("d-")) {
+      if (auto ok = check_follow_up(node, *placement.target); !ok) return ok;
+    }
     return check_fill_grouping(node, *placement.target, placement.fill_search);
   };
   if (auto ok = run(); !ok) return std::unexpected(std::move(ok).error());
