@@ -219,6 +219,8 @@ void DefinitionChecks::define(const syntax_tree::HtmlStartTag& tag,
 void DefinitionChecks::check_attribute_definitions(const syntax_tree::HtmlStartTag& tag,
                                                    const std::vector<Token>& introduced,
                                                    std::size_t base, const ParserContext& ctx) {
+  // Most templates have no nested template that defines a variable.
+  if (!ctx.attribute_definitions || ctx.attribute_definitions->empty()) return;
   std::optional<bool> for_host;  // found at the first attribute that needs it
   for (const HtmlAttr& attr : tag.attrs) {
     // Only a template-valued attribute records definitions.
