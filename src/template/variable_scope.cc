@@ -193,7 +193,8 @@ void DefinitionChecks::node(const syntax_tree::HtmlStartTag& tag,
 void DefinitionChecks::define(const syntax_tree::HtmlStartTag& tag,
                               const std::vector<Token>& introduced, std::size_t base,
                               const ParserContext& ctx) {
-  const std::string location = "tag '<" + tag.name.content + ">'";
+  // The message's words for the tag, written only on a failure.
+  const auto location = [&] { return Definition{{}, tag.name.content}.location(); };
   std::unordered_set<std::string> own;  // only for many names
   for (const Token& variable : introduced) {
     std::string name = variable_key(variable.content);
@@ -203,13 +204,13 @@ void DefinitionChecks::define(const syntax_tree::HtmlStartTag& tag,
     if (repeated) {
       failure_ = token_error(ctx,
                              "Cannot define variable '" + variable.content + "' more than once in " +
-                                 location + ". Use a distinct name for each binding.",
+                                 location() + ". Use a distinct name for each binding.",
                              variable);
       break;
     }
-    reads_.push_back({variable, location});
+    reads_.push_back({variable, tag.name.content});
     if (in_scope(std::span(scope_.data(), base), name)) {
-      failure_ = token_error(ctx, taken_message(variable, location), variable);
+      failure_ = token_error(ctx, taken_message(variable, location()), variable);
       break;
     }
     scope_.push_back(std::move(name));
@@ -232,13 +233,17 @@ void DefinitionChecks::check_attribute_definitions(const syntax_tree::HtmlStartT
         scope_.data(),
         *for_host && !is_control_flow_attribute(attr.key.content) ? scope_.size() : base);
     for (const Token& variable : found->second) {
-      reads_.push_back({variable, "nested template attribute"});
+      reads_.push_back({variable, {}});
       if (in_scope(visible, variable_key(variable.content))) {
         failure_ = token_error(ctx, taken_message(variable, "nested template attribute"), variable);
         return;
       }
     }
   }
+}
+
+std::string DefinitionChecks::Definition::location() const {
+  return tag.empty() ? "nested template attribute" : "tag '<" + tag + ">'";
 }
 
 void DefinitionChecks::close() {
@@ -265,7 +270,7 @@ ParseStatus DefinitionChecks::finish(const Template& tree, const ParserContext& 
     if (failed < reads_.size()) {
       const Definition& definition = reads_[failed];
       return parse_failure(token_error(
-          ctx, taken_message(definition.variable, definition.location), definition.variable));
+          ctx, taken_message(definition.variable, definition.location()), definition.variable));
     }
   }
   if (failure_) return parse_failure(*failure_);
