@@ -97,6 +97,16 @@ bool is_blank_text(const TemplateElement& element) {
   return true;
 }
 
+// An element of the tree spans several cache lines, all of which the
+// compile of a node reads, and a large tree does not stay in cache: the
+// walk asks for the next element's lines while it compiles the one before,
+// rather than wait on memory at each.
+void prefetch_element(const TemplateElement& element) {
+  const char* const first = reinterpret_cast<const char*>(&element);
+  for (std::size_t at = 0; at < sizeof(TemplateElement); at += 64) __builtin_prefetch(first + at);
+  __builtin_prefetch(first + sizeof(TemplateElement) - 1);
+}
+
 // --- the nodes being compiled ------------------------------------------------------
 //
 // The compiler reads the tree in place and never changes it, nor copies any
@@ -154,9 +164,15 @@ struct UsedNames {
  private:
   bool is_taken_off(const Token& token) const {
     return taken_off.any_of([&](const HtmlAttr* attr) {
-      return std::find(attr->used_variables.begin(), attr->used_variables.end(), token) !=
-             attr->used_variables.end();
+      return std::any_of(attr->used_variables.begin(), attr->used_variables.end(),
+                         [&](const Token& used) { return same_token(used, token); });
     });
+  }
+  // Token equality with the offsets compared first: they nearly always
+  // differ, and cost less to compare than the texts.
+  static bool same_token(const Token& a, const Token& b) {
+    return a.start_index == b.start_index && a.end_index == b.end_index &&
+           a.line_col == b.line_col && a.content == b.content;
   }
 };
 
@@ -255,14 +271,19 @@ std::size_t directive_number(std::string_view key) {
   return kDirectiveCount;
 }
 
-// The first kept attribute of the if group, else the first of the for group.
-std::optional<std::size_t> directive_index(const AttributeList& attrs) {
-  std::optional<std::size_t> first_for;
+// The first kept attribute of the if group, else the first of the for group,
+// else kNoDirective. A plain index rather than an optional: the walk asks
+// this of every node, and an optional comes back through memory in two
+// halves that the caller then reads as one, which stalls.
+constexpr std::size_t kNoDirective = static_cast<std::size_t>(-1);
+
+std::size_t directive_index(const AttributeList& attrs) {
+  std::size_t first_for = kNoDirective;
   for (std::size_t i = 0; i < attrs.all().size(); ++i) {
     const std::size_t directive = directive_number(attrs.all()[i].key.content);
     if (directive == kDirectiveCount || !attrs.kept(i)) continue;
     if (is_if_directive(directive)) return i;
-    if (!first_for) first_for = i;
+    if (first_for == kNoDirective) first_for = i;
   }
   return first_for;
 }
@@ -277,8 +298,8 @@ std::string_view desugared_name(const Node& node) {
   const std::string& name = name_of(node);
   if (is_builtin_control_flow_tag(name)) return name;
   const std::vector<HtmlAttr>& attrs = node.start_tag().attrs;
-  if (std::optional<std::size_t> index = directive_index(AttributeList(attrs))) {
-    return attrs[*index].key.content;
+  if (const std::size_t index = directive_index(AttributeList(attrs)); index != kNoDirective) {
+    return attrs[index].key.content;
   }
   return name;
 }
@@ -354,17 +375,15 @@ const CompileResult<std::optional<std::string_view>>& wrapper_attribute_name(
 // it has one.
 CompileResult<void> desugar(WorkNode& work, WrappedNodes& wrapped) {
   if (is_builtin_control_flow_tag(work.name)) return {};
-  std::optional<std::size_t> index = directive_index(work.attrs);
-  if (!index) return {};
-  return wrap_control_flow_attribute(work, *index, wrapped);
+  const std::size_t index = directive_index(work.attrs);
+  if (index == kNoDirective) return {};
+  return wrap_control_flow_attribute(work, index, wrapped);
 }
 
 // --- calls written once a node's parts are known ---------------------------------------
 
 [[gnu::noinline]] void write_expr_call(PythonWriter& out, const syntax_tree::Expr& expr) {
-  out.open_call("ExprNode");
-  write_source(out);
-  write_span(out, expr.token);
+  out.open_source_call("ExprNode", expr.token.start_index, expr.token.end_index);
   out.text_block(expr.value.content);
   write_raw_names(out, expr.used_variables);
   out.close_call();
@@ -541,7 +560,9 @@ class Compiler {
     if (depth_ >= kMaxCompileDepth) return too_deep();
     ++depth_;
     CompileResult<void> result;
+    if (!elements.empty()) prefetch_element(elements[0]);
     for (std::size_t i = 0; i < elements.size() && result; ++i) {
+      if (i + 1 < elements.size()) prefetch_element(elements[i + 1]);
       const Node* node = std::get_if<Node>(&elements[i].variant);
       if (node == nullptr) {
         write_leaf(elements[i]);
@@ -724,9 +745,7 @@ class Compiler {
   // Name(source, span, attribute calls, body, used names, introduced names)
   [[gnu::noinline]] CompileResult<void> compile_slot_node(WorkNode& work,
                                                           std::string_view call_name) {
-    out_.open_call(call_name);
-    write_source(out_);
-    out_.span(work.start, work.end);
+    out_.open_source_call(call_name, work.start, work.end);
     out_.open_tuple();
     DRAVO_COMPILE_TRY(compile_attribute_calls(out_, work.attrs));
     out_.close_tuple();
@@ -744,9 +763,7 @@ class Compiler {
     if (!work.name.starts_with("d-")) {
       return value_error("Component node must start with 'd-' prefix: " + std::string(work.name));
     }
-    out_.open_call("ComponentNode");
-    write_source(out_);
-    out_.span(work.start, work.end);
+    out_.open_source_call("ComponentNode", work.start, work.end);
     out_.open_tuple();
     DRAVO_COMPILE_TRY(compile_attribute_calls(out_, work.attrs, /*skip_meta=*/true));
     out_.close_tuple();

@@ -1,6 +1,7 @@
 #include "template/compiler_arguments.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "template/checks_text.h"
@@ -10,10 +11,6 @@ namespace dravo::template_compiler {
 
 void write_source(PythonWriter& out) { out.code("source"); }
 
-void write_span(PythonWriter& out, const syntax_tree::Token& token) {
-  out.span(token.start_index, token.end_index);
-}
-
 void write_raw_names(PythonWriter& out, std::span<const syntax_tree::Token> tokens) {
   out.open_tuple();
   for (const syntax_tree::Token& token : tokens) out.str(token.content);
@@ -22,7 +19,12 @@ void write_raw_names(PythonWriter& out, std::span<const syntax_tree::Token> toke
 
 bool FirstNames::contains(std::string_view name) const {
   if (!index_.empty()) return index_.contains(name);
-  return std::find(names_.begin(), names_.end(), name) != names_.end();
+  // Few names are long or share a first byte: those two tests settle most
+  // comparisons without a call of memcmp.
+  return std::any_of(names_.begin(), names_.end(), [&](std::string_view seen) {
+    return seen.size() == name.size() && (name.empty() || seen[0] == name[0]) &&
+           std::memcmp(seen.data(), name.data(), name.size()) == 0;
+  });
 }
 
 void FirstNames::add(std::string_view name) {

@@ -18,9 +18,6 @@ namespace dravo::template_compiler {
 // `source`: the first argument of every node and attribute call.
 void write_source(PythonWriter& out);
 
-// (start, end,): the byte range of a token.
-void write_span(PythonWriter& out, const syntax_tree::Token& token);
-
 // A tuple of one Str per token, as written, duplicates kept.
 void write_raw_names(PythonWriter& out, std::span<const syntax_tree::Token> tokens);
 

@@ -98,9 +98,7 @@ void write_static_attribute(PythonWriter& out, const HtmlAttr& attr, std::string
 
 void write_element_attrs_call(PythonWriter& out, UniqueNamesWriter& names,
                               const AttributeList& attrs, const syntax_tree::Token& tag_token) {
-  out.open_call("ElementAttrsNode");
-  write_source(out);
-  write_span(out, tag_token);
+  out.open_source_call("ElementAttrsNode", tag_token.start_index, tag_token.end_index);
   out.open_tuple();
   attrs.for_each([&](const HtmlAttr& attr) {
     if (is_ordinary(attr)) compile_attribute(out, attr, call_name_of(attr.kind), attrs.key_of(attr));
@@ -158,9 +156,7 @@ const HtmlAttr* AttributeList::last() const {
 
 void compile_attribute(PythonWriter& out, const HtmlAttr& attr, std::string_view call_name,
                        std::string_view key) {
-  out.open_call(call_name);
-  write_source(out);
-  write_span(out, attr.token);
+  out.open_source_call(call_name, attr.token.start_index, attr.token.end_index);
   out.text_block(key);
   write_attribute_value(out, attr);
   write_raw_names(out, attr.used_variables);

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 
 #include "template/compiled_value.h"
 
@@ -14,13 +17,16 @@ void PythonWriter::grow(std::size_t n) {
 }
 
 void PythonWriter::reserve_room(std::size_t n) {
-  if (out_.size() - size_ >= n) return;
-  out_.resize_and_overwrite(size_ + n, [](char*, std::size_t size) { return size; });
+  if (static_cast<std::size_t>(limit_ - next_) >= n) return;
+  const std::size_t size = written();
+  out_.resize_and_overwrite(size + n, [](char*, std::size_t new_size) { return new_size; });
+  next_ = out_.data() + size;
+  limit_ = out_.data() + out_.size();
 }
 
-void PythonWriter::put_escaped(std::string_view text, bool keep_line_feeds) {
+void PythonWriter::put_escaped_long(std::string_view text, bool keep_line_feeds) {
   char* const first = room(max_python_escaped_size(text.size()));
-  size_ += static_cast<std::size_t>(write_python_escaped(first, text, keep_line_feeds) - first);
+  next_ = write_python_escaped(first, text, keep_line_feeds);
 }
 
 void PythonWriter::text_block(std::string_view text) {
@@ -44,19 +50,51 @@ void PythonWriter::int_value(std::size_t value) {
   put(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
-void PythonWriter::span(std::size_t start, std::size_t end) {
-  // Formatted in place: spans are written for every node and attribute.
-  begin_item();
-  char* const first = room(2 * 20 + 5);
-  char* p = first;
+namespace {
+
+// At most how many bytes write_span_at() writes.
+constexpr std::size_t kMaxSpanSize = 2 * 20 + 5;
+
+// Writes `value` in decimal at `p`, which has room for 20 digits; returns
+// the end. Offsets nearly always fit 32 bits, whose digits cost less to
+// work out.
+char* write_offset_at(char* p, std::size_t value) {
+  if (value <= std::numeric_limits<std::uint32_t>::max()) {
+    return std::to_chars(p, p + 20, static_cast<std::uint32_t>(value)).ptr;
+  }
+  return std::to_chars(p, p + 20, value).ptr;
+}
+
+// Writes "(start, end,)" at `p`; returns the end of what it wrote. Formatted
+// in place: spans are written for every node and attribute.
+char* write_span_at(char* p, std::size_t start, std::size_t end) {
   *p++ = '(';
-  p = std::to_chars(p, p + 20, start).ptr;
+  p = write_offset_at(p, start);
   *p++ = ',';
   *p++ = ' ';
-  p = std::to_chars(p, p + 20, end).ptr;
+  p = write_offset_at(p, end);
   *p++ = ',';
   *p++ = ')';
-  size_ += static_cast<std::size_t>(p - first);
+  return p;
+}
+
+}  // namespace
+
+void PythonWriter::span(std::size_t start, std::size_t end) {
+  begin_item();
+  char* const first = room(kMaxSpanSize);
+  next_ = write_span_at(first, start, end);
+}
+
+void PythonWriter::open_source_call(std::string_view name, std::size_t start, std::size_t end) {
+  constexpr std::string_view kSource = "(source, ";
+  begin_item();
+  char* const first = room(name.size() + kSource.size() + kMaxSpanSize);
+  std::memcpy(first, name.data(), name.size());
+  std::memcpy(first + name.size(), kSource.data(), kSource.size());
+  char* const last = write_span_at(first + name.size() + kSource.size(), start, end);
+  next_ = last;
+  counts_.push_back(2);
 }
 
 }  // namespace dravo::template_compiler

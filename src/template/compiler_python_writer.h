@@ -21,6 +21,7 @@
 #ifndef DRAVO_TEMPLATE_COMPILER_PYTHON_WRITER_H_
 #define DRAVO_TEMPLATE_COMPILER_PYTHON_WRITER_H_
 
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -51,12 +52,13 @@ class PythonWriter {
  public:
   // Appends to `out`, which holds what was written once finish() is called
   // or the writer is destroyed; until then it holds spare room as well.
-  explicit PythonWriter(std::string& out) : out_(out), size_(out.size()) {}
+  explicit PythonWriter(std::string& out)
+      : out_(out), next_(out.data() + out.size()), limit_(next_) {}
   ~PythonWriter() { finish(); }
   PythonWriter(const PythonWriter&) = delete;
   PythonWriter& operator=(const PythonWriter&) = delete;
 
-  void finish() { out_.resize(size_); }
+  void finish() { out_.resize(written()); }
 
   // Makes room for `n` more bytes at once, for a caller that knows about how
   // much it will write.
@@ -84,8 +86,8 @@ class PythonWriter {
     }
     put_escaped(text, /*keep_line_feeds=*/true);
   }
-  // The same for constant markup.
-  void plain_text(PlainText text) {
+  // The same for constant markup, inlined so that its size is a constant.
+  [[gnu::always_inline]] void plain_text(PlainText text) {
     if (!text_open_) {
       begin_item();
       put(R"(""")");
@@ -105,21 +107,28 @@ class PythonWriter {
     counts_.push_back(0);
   }
   void close_call() { close(")", ")"); }
+  // name(source, (start, end,): the head of the call of a node or attribute
+  // constructor, whose first two arguments are always the source and a
+  // range, written at once.
+  void open_source_call(std::string_view name, std::size_t start, std::size_t end);
 
   // Where each item of the outermost open container starts in `out`,
   // recorded into `starts` from now on.
   void record_item_starts(std::vector<std::size_t>* starts) { item_starts_ = starts; }
 
  private:
-  // Room for `n` more bytes at the end of what was written.
+  // Room for `n` more bytes at the end of what was written. The writer
+  // keeps where the room starts and ends: every piece asks for room, and
+  // two pointers of its own are checked sooner than the string's fields.
   char* room(std::size_t n) {
-    if (out_.size() - size_ < n) grow(n);
-    return out_.data() + size_;
+    if (static_cast<std::size_t>(limit_ - next_) < n) grow(n);
+    return next_;
   }
   void grow(std::size_t n);
+  std::size_t written() const { return static_cast<std::size_t>(next_ - out_.data()); }
   [[gnu::always_inline]] void put(std::string_view text) {
     copy_bytes(room(text.size()), text.data(), text.size());
-    size_ += text.size();
+    next_ += text.size();
   }
   // Most pieces are a few bytes ("(", ", ", a name): copied in two
   // overlapping moves rather than through a call of memcpy.
@@ -140,9 +149,35 @@ class PythonWriter {
   }
   void put(char c) {
     *room(1) = c;
-    ++size_;
+    ++next_;
   }
-  void put_escaped(std::string_view text, bool keep_line_feeds);
+  // Most texts are short (a name, the white space between two tags) and
+  // stand for themselves: those are copied here, byte by byte, with one
+  // look into a table each; the rest, and any text with a byte to escape,
+  // go through the eight-byte steps of put_escaped_long().
+  void put_escaped(std::string_view text, bool keep_line_feeds) {
+    if (text.size() >= 8) return put_escaped_long(text, keep_line_feeds);
+    char* const first = room(text.size());
+    const std::array<bool, 256>& escaped = kEscapedBytes[keep_line_feeds];
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (escaped[static_cast<unsigned char>(c)]) return put_escaped_long(text, keep_line_feeds);
+      first[i] = c;
+    }
+    next_ = first + text.size();
+  }
+  void put_escaped_long(std::string_view text, bool keep_line_feeds);
+
+  // Per byte, whether a Str (index 0) or a TextBlock (index 1) escapes it.
+  static constexpr std::array<std::array<bool, 256>, 2> kEscapedBytes = [] {
+    std::array<std::array<bool, 256>, 2> escaped{};
+    for (int byte = 0; byte < 256; ++byte) {
+      const char kind = kPythonEscapeKinds[byte];
+      escaped[0][byte] = kind != 0;
+      escaped[1][byte] = kind != 0 && kind != 'n';
+    }
+    return escaped;
+  }();
 
   // The ", " before an item (not before the first), after closing an open
   // text block.
@@ -150,7 +185,7 @@ class PythonWriter {
     end_text();
     if (counts_.empty()) return;
     if (counts_.back()++ > 0) put(", ");
-    if (item_starts_ != nullptr && counts_.size() == 1) item_starts_->push_back(size_);
+    if (item_starts_ != nullptr && counts_.size() == 1) item_starts_->push_back(written());
   }
   void end_text() {
     if (text_open_) {
@@ -163,14 +198,19 @@ class PythonWriter {
     put(bracket);
     counts_.push_back(0);
   }
-  void close(std::string_view nonempty, std::string_view empty) {
+  [[gnu::always_inline]] void close(std::string_view nonempty, std::string_view empty) {
     end_text();
-    put(counts_.back() > 0 ? nonempty : empty);
+    if (counts_.back() > 0) {
+      put(nonempty);
+    } else {
+      put(empty);
+    }
     counts_.pop_back();
   }
 
   std::string& out_;
-  std::size_t size_;                 // Bytes of `out_` written; the rest is room.
+  char* next_;                       // In `out_`: where the next byte goes;
+  char* limit_;                      // the end of the room.
   std::vector<std::size_t> counts_;  // Items so far, per open container.
   bool text_open_ = false;
   std::vector<std::size_t>* item_starts_ = nullptr;

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace dravo::template_parser {
 namespace {
@@ -41,7 +42,69 @@ const grammar::LineIndex& LineCursor::index() {
   return *index_;
 }
 
-grammar::LineColumn LineCursor::at(std::size_t offset) {
+void LineCursor::classify() {
+  // Eight bytes at a time, then the rest: the first high bit makes a text
+  // other.
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  std::uint64_t high = 0;
+  std::size_t at = 0;
+  for (; text_.size() - at >= 8 && (high & kHighBits) == 0; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text_.data() + at, sizeof word);
+    high |= word;
+  }
+  for (; at < text_.size() && (high & kHighBits) == 0; ++at) {
+    high |= static_cast<unsigned char>(text_[at]);
+  }
+  if ((high & kHighBits) != 0) {
+    kind_ = Kind::kOther;
+    return;
+  }
+  kind_ = Kind::kAscii;
+  std::size_t feed = text_.find('\n');
+  if (feed == std::string_view::npos) return;
+  line_starts_.push_back(0);
+  for (; feed != std::string_view::npos; feed = text_.find('\n', feed + 1)) {
+    line_starts_.push_back(feed + 1);
+  }
+  line_starts_.push_back(std::numeric_limits<std::size_t>::max());
+}
+
+grammar::LineColumn LineCursor::ascii_at(std::size_t offset) {
+  offset = std::min(offset, text_.size());
+  offset_ = offset;
+  if (line_starts_.empty()) {
+    position_ = {1, offset + 1};
+    return position_;
+  }
+  // The closing largest offset ends every step forward.
+  const std::size_t* starts = line_starts_.data();
+  std::size_t line = line_;
+  std::size_t steps = 0;
+  if (offset >= starts[line]) {
+    while (starts[line + 1] <= offset && steps < kMaxLineSteps) {
+      ++line;
+      ++steps;
+    }
+  }
+  if (offset < starts[line] || starts[line + 1] <= offset) {
+    // The last line whose start is at or before the offset.
+    line = static_cast<std::size_t>(
+               std::upper_bound(starts, starts + line_starts_.size() - 1, offset) - starts) -
+           1;
+  }
+  line_ = line;
+  position_ = {line + 1, offset - starts[line] + 1};
+  return position_;
+}
+
+grammar::LineColumn LineCursor::move_to(std::size_t offset) {
+  if (kind_ == Kind::kUnknown) classify();
+  if (kind_ == Kind::kAscii) return ascii_at(offset);
+  return scan_to(offset);
+}
+
+grammar::LineColumn LineCursor::scan_to(std::size_t offset) {
   // Most steps go a few ASCII bytes forward: one word read, masked to them.
   if (kLittleEndian && offset > offset_ && offset - offset_ < 8 && text_.size() - offset_ >= 8) {
     grammar::LineColumn position = position_;
@@ -111,11 +174,15 @@ TemplateParseError token_error(const ParserContext& ctx, std::string message,
 }
 
 syntax_tree::Token pair_token(const grammar::RuleSpan& pair, const ParserContext& ctx) {
+  // The span is read once, before the cursor moves.
+  const std::string_view text = pair.text();
+  const std::size_t start = pair.start();
+  const std::size_t end = pair.end();
   grammar::LineColumn at =
-      ctx.grammar_lines ? ctx.grammar_lines->at(pair.start()) : pair.start_position();
+      ctx.grammar_lines ? ctx.grammar_lines->at(start) : pair.start_position();
   std::size_t column = at.line == 1 ? at.column + ctx.column_offset : at.column;
-  return syntax_tree::Token{std::string(pair.text()), pair.start() + ctx.byte_offset,
-                            pair.end() + ctx.byte_offset,
+  return syntax_tree::Token{std::string(text), start + ctx.byte_offset,
+                            end + ctx.byte_offset,
                             {at.line + ctx.line_offset, column}};
 }
 

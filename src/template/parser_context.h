@@ -27,21 +27,49 @@
 
 namespace dravo::template_parser {
 
-// Lines and columns of the text the grammar ran over, for pair tokens. They
-// are asked for mostly in increasing order, so a lookup resumes from the
-// previous one when it lies further on, and asks the index otherwise. The
-// scans share a budget of a few times the text's length, so that lookups
-// jumping back and forth cost no more than the index; the index is built
-// only when first asked, which a walk in source order never does.
+// Lines and columns of the text the grammar ran over, for pair tokens.
+//
+// In a text of ASCII bytes only (most templates) every byte is a character:
+// the first lookup finds where the lines start, and each lookup then finds
+// its line from the previous one (or by search) and its column by
+// subtraction.
+//
+// Other texts are asked for mostly in increasing order, so a lookup resumes
+// from the previous one when it lies further on, and asks the index
+// otherwise. The scans share a budget of a few times the text's length, so
+// that lookups jumping back and forth cost no more than the index; the
+// index is built only when first asked, which a walk in source order never
+// does.
 class LineCursor {
  public:
   explicit LineCursor(std::string_view text)
       : text_(text), scan_budget_(kBudgetPerByte * text.size() + kMaxScan) {}
-  grammar::LineColumn at(std::size_t offset);
+  // The same offset again (an attribute and its name start together) is
+  // answered here; every other lookup moves the cursor.
+  grammar::LineColumn at(std::size_t offset) {
+    if (offset == offset_ && offset <= text_.size()) return position_;
+    return move_to(offset);
+  }
+  // Back to the start of the text for another walk in order, keeping what
+  // was learnt about the text (its kind, its lines, the index).
+  void rewind() {
+    offset_ = 0;
+    position_ = {};
+    line_ = 0;
+    scan_budget_ = kBudgetPerByte * text_.size() + kMaxScan;
+  }
 
  private:
+  enum class Kind : unsigned char { kUnknown, kAscii, kOther };
+
+  grammar::LineColumn move_to(std::size_t offset);
+  void classify();
+  grammar::LineColumn ascii_at(std::size_t offset);
+  grammar::LineColumn scan_to(std::size_t offset);
   static constexpr std::size_t kMaxScan = 256;
   static constexpr std::size_t kBudgetPerByte = 4;
+  // Lines a lookup steps over before it searches instead.
+  static constexpr std::size_t kMaxLineSteps = 8;
   const grammar::LineIndex& index();
 
   std::string_view text_;
@@ -49,6 +77,12 @@ class LineCursor {
   std::optional<grammar::LineIndex> index_;
   std::size_t offset_ = 0;
   grammar::LineColumn position_;
+  Kind kind_ = Kind::kUnknown;
+  // The starts of an ASCII text's lines (0, then one past each line feed),
+  // closed by the largest offset; empty for a single line. line_ is the
+  // 0-based line of offset_.
+  std::vector<std::size_t> line_starts_;
+  std::size_t line_ = 0;
 };
 
 

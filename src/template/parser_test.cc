@@ -140,12 +140,65 @@ TEST(LineCursor, TellsLineFeedsFromNeighbouringControlBytes) {
   }
 }
 
+// An ASCII text answered from its line starts: forwards, backwards, in
+// jumps over many lines, on line feeds, after them and past the end.
+TEST(LineCursor, AnswersAsciiTextsInEveryOrder) {
+  std::string text = "\n\n";
+  for (int i = 0; i < 200; ++i) {
+    text += "<li class=\"row\">" + std::to_string(i) + "</li>" + std::string(i % 4, '\n');
+    if (i % 9 == 0) text += std::string(300, 'a') + "\r\n";
+  }
+  std::vector<std::size_t> offsets;
+  for (std::size_t at = 0; at <= text.size() + 2; ++at) offsets.push_back(at);
+  auto agree = [&](LineCursor& cursor, std::size_t at) {
+    EXPECT_EQ(cursor.at(at), grammar::line_column(text, at)) << "offset " << at;
+  };
+  LineCursor forward(text);
+  for (std::size_t at : offsets) agree(forward, at);
+  LineCursor backward(text);
+  for (auto it = offsets.rbegin(); it != offsets.rend(); ++it) agree(backward, *it);
+  LineCursor jumping(text);
+  for (std::size_t i = 0; i < offsets.size(); ++i) agree(jumping, offsets[(i * 37) % offsets.size()]);
+  for (std::string_view small : {"", "a", "\n", "ab\ncd"}) {
+    LineCursor cursor(small);
+    for (std::size_t at : {3u, 0u, 2u, 1u, 4u}) {
+      EXPECT_EQ(cursor.at(at), grammar::line_column(small, at)) << small << " " << at;
+    }
+  }
+}
+
 TEST(ParseTemplate, MalformedTextNeverCrashes) {
   for (std::string text : {std::string("\xFF<div>\xC3"), std::string("<a b='\xE2\x82'>"),
                            std::string("{{ \xC3 }}"), std::string("<d-x d-y='<>\xF0</>'></d-x>"),
                            std::string("\0<p>\0</p>", 9)}) {
     auto tree = parse_template(text, TemplateLanguage::kAbsent, nullptr);
     if (!tree) parse_diagnostic_from_error(tree.error());
+  }
+}
+
+// A loop target repeated is refused at its second occurrence, whether the
+// targets are few or many; distinct targets, however many, are accepted.
+TEST(ParseTemplate, RepeatedLoopTargets) {
+  auto targets = [](int count, int repeat_at) {
+    std::string list;
+    for (int i = 0; i < count; ++i) {
+      list += (i == 0 ? "" : ", ") + (i == repeat_at ? std::string("t1") : "t" + std::to_string(i));
+    }
+    return "<d-for each=\"" + list + " in rows\">x</d-for>";
+  };
+  struct Case {
+    int count, repeat_at;
+  };
+  for (Case c : {Case{3, 2}, Case{16, 15}, Case{17, 16}, Case{40, 39}, Case{40, 20}}) {
+    auto tree = parse_template(targets(c.count, c.repeat_at), TemplateLanguage::kPython, nullptr);
+    ASSERT_FALSE(tree) << c.count << " " << c.repeat_at;
+    EXPECT_NE(parse_diagnostic_from_error(tree.error()).message.find(
+                  "Cannot define variable 't1' more than once in a '<d-for>' clause"),
+              std::string::npos)
+        << c.count << " " << c.repeat_at;
+  }
+  for (int count : {1, 16, 17, 40}) {
+    EXPECT_TRUE(parse_template(targets(count, -1), TemplateLanguage::kPython, nullptr)) << count;
   }
 }
 

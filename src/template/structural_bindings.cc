@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <optional>
-#include <set>
 #include <string>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "grammar/template_grammar.h"
 #include "template/attributes.h"
@@ -28,6 +28,27 @@ bool refuses_spread(std::string_view tag) {
   return tag == "d-if" || tag == "d-elif" || tag == "d-else" || tag == "d-for" ||
          tag == "d-empty" || tag == "d-raw";
 }
+
+// Tells whether a name (or key) was met before. Bindings name a few
+// variables: they are searched in a short list, and a hash set takes over
+// only for a long list of names.
+class RepeatCheck {
+ public:
+  bool seen_before(std::string name) {
+    if (hashed_.empty() && listed_.size() < kListed) {
+      if (std::find(listed_.begin(), listed_.end(), name) != listed_.end()) return true;
+      listed_.push_back(std::move(name));
+      return false;
+    }
+    if (hashed_.empty()) hashed_.insert(listed_.begin(), listed_.end());
+    return !hashed_.insert(std::move(name)).second;
+  }
+
+ private:
+  static constexpr std::size_t kListed = 16;
+  std::vector<std::string> listed_;
+  std::unordered_set<std::string> hashed_;
+};
 
 ParseResult<std::vector<Token>> bind_loop_tag(std::size_t tag_start, std::size_t tag_end,
                                               std::vector<HtmlAttr>& attrs,
@@ -77,7 +98,7 @@ ParseResult<std::vector<Token>> bind_generic(std::string_view tag_name,
 
 // A name of a fill-data binding, made absolute from its place in the value.
 Token binding_token(const RuleSpan& identifier, const Token& value,
-                    const grammar::LineIndex& value_lines) {
+                    LineCursor& value_lines) {
   grammar::LineColumn at = value_lines.at(identifier.start());
   Token token{std::string(identifier.text()), identifier.start(), identifier.end(),
               {at.line, at.column}};
@@ -103,12 +124,12 @@ TemplateParseError invariant_error(const ParserContext& ctx, const Token& value)
 }
 
 ParseResult<FillBinding> parse_destructure(const RuleSpan& destructure, const Token& value,
-                                           const grammar::LineIndex& value_lines,
+                                           LineCursor& value_lines,
                                            const ParserContext& ctx) {
   FillBinding binding;
   binding.pattern.token = value;
-  std::set<std::string, std::less<>> sources;
-  std::unordered_set<std::string> defined;
+  RepeatCheck sources;
+  RepeatCheck defined;
   std::vector<RuleSpan> items;
   for (RuleSpan child : destructure.children()) {
     if (child.rule() == Rule::fill_data_item) items.push_back(child);
@@ -132,7 +153,7 @@ ParseResult<FillBinding> parse_destructure(const RuleSpan& destructure, const To
         return parse_failure(token_error(
             ctx, "The '**rest' binding must be the last item in a <d-fill> data binding.", rest));
       }
-      if (!defined.insert(variable_key(rest.content)).second) {
+      if (defined.seen_before(variable_key(rest.content))) {
         return parse_failure(token_error(ctx,
                                          "Cannot define variable '" + rest.content +
                                              "' more than once in a <d-fill> data binding.",
@@ -145,13 +166,13 @@ ParseResult<FillBinding> parse_destructure(const RuleSpan& destructure, const To
     Token target = names.size() > 1 ? names[1] : source;
     if (auto ok = check_fill_data_identifiers(source, ctx); !ok) return parse_failure(std::move(ok).error());
     if (auto ok = check_fill_data_identifiers(target, ctx); !ok) return parse_failure(std::move(ok).error());
-    if (!sources.insert(source.content).second) {
+    if (sources.seen_before(source.content)) {
       return parse_failure(token_error(ctx,
                                        "Cannot read slot-data field '" + source.content +
                                            "' more than once in a <d-fill> data binding.",
                                        source));
     }
-    if (!defined.insert(variable_key(target.content)).second) {
+    if (defined.seen_before(variable_key(target.content))) {
       return parse_failure(token_error(ctx,
                                        "Cannot define variable '" + target.content +
                                            "' more than once in a <d-fill> data binding.",
@@ -173,7 +194,8 @@ ParseResult<FillBinding> parse_fill_binding(const Token& value, const ParserCont
                                      "as inner_table_attrs, **rest }'.",
                                      value));
   }
-  const grammar::LineIndex value_lines(value.content);
+  // The names are met in order: a cursor finds their lines.
+  LineCursor value_lines(value.content);
   RuleSpan pattern = tree->root();
   if (auto destructure = first_of(pattern, Rule::fill_data_destructure)) {
     return parse_destructure(*destructure, value, value_lines, ctx);
@@ -254,10 +276,10 @@ ParseResult<ForEach> parse_for_each(const Token& each, const ParserContext& ctx)
         token_error(ctx, "Failed to parse 'each' attribute: " + loop.error(), each));
   }
   ForEach result{(*loop)->loop_variables, (*loop)->used_variables};
-  std::unordered_set<std::string> names;
+  RepeatCheck names;
   for (Token& variable : result.loop_variables) {
     shift_into(variable, each);
-    if (!names.insert(variable_key(variable.content)).second) {
+    if (names.seen_before(variable_key(variable.content))) {
       return parse_failure(token_error(ctx,
                                        "Cannot define variable '" + variable.content +
                                            "' more than once in a '<d-for>' clause. Use a "

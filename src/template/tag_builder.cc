@@ -61,13 +61,10 @@ ParseResult<StartTagParts> build_any_start_tag(const RuleSpan& pair, const Parse
       bind_structural_attributes(name.content, token.start_index, token.end_index, built->attrs, ctx);
   if (!introduced) return parse_failure(std::move(introduced).error());
 
-  StartTagParts parts;
-  parts.start_tag = syntax_tree::HtmlStartTag{std::move(token), std::move(name),
-                                              std::move(built->attrs), self_closing,
-                                              std::move(split->comments)};
-  parts.introduced_variables = std::move(*introduced);
-  parts.slots = std::move(built->slots);
-  return parts;
+  return StartTagParts{syntax_tree::HtmlStartTag{std::move(token), std::move(name),
+                                                 std::move(built->attrs), self_closing,
+                                                 std::move(split->comments)},
+                       std::move(*introduced), std::move(built->slots)};
 }
 
 }  // namespace

@@ -441,17 +441,13 @@ ParseStatus collect_spacing_comments(const RuleSpan& spacing, const ParserContex
 
 }  // namespace
 
-ParseStatus expect_rule(const RuleSpan& pair, Rule rule, const ParserContext& ctx) {
-  if (pair.rule() == rule) return {};
+ParseStatus rule_mismatch(const RuleSpan& pair, Rule rule, const ParserContext& ctx) {
   return parse_failure(
       pair_error(ctx, "Expected " + rule_name(rule) + ", got " + rule_name(pair.rule()), pair));
 }
 
-ParseStatus expect_one_of_rules(const RuleSpan& pair, std::initializer_list<Rule> rules,
-                                const ParserContext& ctx) {
-  for (Rule rule : rules) {
-    if (pair.rule() == rule) return {};
-  }
+ParseStatus rules_mismatch(const RuleSpan& pair, std::initializer_list<Rule> rules,
+                           const ParserContext& ctx) {
   std::string names;
   for (Rule rule : rules) {
     names += names.empty() ? "" : ", ";
@@ -528,10 +524,12 @@ Node make_node(HtmlStartTag&& start_tag, HtmlEndTag&& end_tag, Template&& body,
     comments.insert(comments.end(), attr.comments.begin(), attr.comments.end());
   }
   comments.insert(comments.end(), start_tag.comments.begin(), start_tag.comments.end());
-  // Built from its parts at once rather than filled in after a blank start.
-  return Node{Node::WithBody{std::move(start_tag), std::move(end_tag), std::move(body),
-                             /*used_variables=*/{}, std::move(introduced_variables),
-                             std::move(comments), /*contains_fills=*/false}};
+  // Built from its parts at once, in its place in the variant, rather than
+  // filled in after a blank start or moved in from a temporary.
+  return Node{decltype(Node::variant)(
+      std::in_place_type<Node::WithBody>, std::move(start_tag), std::move(end_tag),
+      std::move(body), /*used_variables=*/std::vector<Token>{}, std::move(introduced_variables),
+      std::move(comments), /*contains_fills=*/false)};
 }
 
 ParseResult<Template> build_template(std::string_view text, ParserContext ctx) {
@@ -542,17 +540,16 @@ ParseResult<Template> build_template(std::string_view text, ParserContext ctx) {
     return parse_failure(span_error(ctx, "Template is empty", 0, ctx.source().size()));
   }
   // The root's comments are collected over the whole text before the walk
-  // starts again at its beginning: each pass has its own cursor, so that
-  // both read the text in order.
-  LineCursor comment_lines(text);
+  // starts again at its beginning: the cursor is rewound in between, so that
+  // both passes read the text in order.
   LineCursor lines(text);
-  ctx.grammar_lines = &comment_lines;
+  ctx.grammar_lines = &lines;
 
   RuleSpan root = tree->root();
   if (auto ok = expect_rule(root, Rule::template_, ctx); !ok) return parse_failure(std::move(ok).error());
   auto split = split_children(root, ctx);
   if (!split) return parse_failure(std::move(split).error());
-  ctx.grammar_lines = &lines;
+  lines.rewind();
 
   TreeBuilder builder(ctx, std::move(split->comments), body_sizes(split->children.view()));
   for (const RuleSpan& pair : split->children) {

@@ -41,12 +41,25 @@ inline constexpr std::size_t kMaxOpenTags = 1024;
 ParseResult<syntax_tree::Template> build_template(std::string_view text, ParserContext ctx);
 
 // Consistency checks over the grammar's pairs; a text the grammar accepts
-// never fails them.
-ParseStatus expect_rule(const grammar::RuleSpan& pair, grammar::Rule rule,
-                        const ParserContext& ctx);
-ParseStatus expect_one_of_rules(const grammar::RuleSpan& pair,
-                                std::initializer_list<grammar::Rule> rules,
-                                const ParserContext& ctx);
+// never fails them. They run for nearly every pair, so the test is inline
+// and only the failure is made out of line.
+ParseStatus rule_mismatch(const grammar::RuleSpan& pair, grammar::Rule rule,
+                          const ParserContext& ctx);
+ParseStatus rules_mismatch(const grammar::RuleSpan& pair,
+                           std::initializer_list<grammar::Rule> rules, const ParserContext& ctx);
+inline ParseStatus expect_rule(const grammar::RuleSpan& pair, grammar::Rule rule,
+                               const ParserContext& ctx) {
+  if (pair.rule() == rule) return {};
+  return rule_mismatch(pair, rule, ctx);
+}
+inline ParseStatus expect_one_of_rules(const grammar::RuleSpan& pair,
+                                       std::initializer_list<grammar::Rule> rules,
+                                       const ParserContext& ctx) {
+  for (grammar::Rule rule : rules) {
+    if (pair.rule() == rule) return {};
+  }
+  return rules_mismatch(pair, rules, ctx);
+}
 ParseResult<grammar::RuleSpan> expect_single_child(const grammar::RuleSpan& pair,
                                                    grammar::Rule rule, const ParserContext& ctx);
 
