@@ -164,23 +164,6 @@ bool is_component_tag(std::string_view tag_name) {
          !is_reserved_tag_name(tag_name);
 }
 
-static_assert(std::ranges::all_of(kControlFlowGroups, [](Names group) {
-  return std::ranges::all_of(group, [](std::string_view name) { return name.starts_with("d-"); });
-}));
-
-bool is_control_flow_tag(std::string_view tag_name) {
-  if (!tag_name.starts_with("d-")) return false;  // as every name below
-  for (Names group : kControlFlowGroups) {
-    for (std::string_view name : group) {
-      if (name == tag_name) return true;
-    }
-  }
-  return false;
-}
-
-bool is_fill_or_control_flow_tag(std::string_view tag_name) {
-  return tag_name == "d-fill" || is_control_flow_tag(tag_name);
-}
 
 bool is_event_listener_name(std::string_view attribute_name) {
   if (attribute_name.starts_with("d-")) attribute_name.remove_prefix(2);
