@@ -1,11 +1,17 @@
 // Throughput of the template grammar over a generated template of about 1 MB,
-// and over hostile inputs at two sizes (similar MB/s means linear time).
+// and over hostile inputs at two sizes (similar MB/s means linear time);
+// or over the template in a file, a given number of times (for profilers and
+// instruction counters, which want a fixed amount of work).
 //
 //   build/bench/bench/grammar_bench [megabytes]
+//   build/bench/bench/grammar_bench --file page.html [parses]
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "grammar/template_grammar.h"
@@ -64,9 +70,35 @@ void report(const char* name, const std::string& input) {
               input.size() / 1e6 / seconds, ok ? "accepted" : "rejected");
 }
 
+// Parses the file's text `parses` times, or for half a second when 0.
+int report_file(const char* path, int parses) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "cannot read %s\n", path);
+    return 1;
+  }
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  const std::string input = buffer.str();
+  if (parses <= 0) {
+    report(path, input);
+    return 0;
+  }
+  std::size_t nodes = 0;
+  for (int i = 0; i < parses; ++i) {
+    auto tree = TemplateGrammar::parse(Rule::template_, input);
+    nodes += tree ? tree->node_count() : 0;
+  }
+  std::printf("%s: %d parses, %zu nodes\n", path, parses, nodes);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 2 && std::strcmp(argv[1], "--file") == 0) {
+    return report_file(argv[2], argc > 3 ? std::atoi(argv[3]) : 0);
+  }
   double megabytes = argc > 1 ? std::atof(argv[1]) : 1.0;
   auto size = static_cast<std::size_t>(megabytes * 1e6);
   report("realistic template", realistic_template(size));

@@ -142,7 +142,11 @@ Result BodyWalk::expression(const Expr& expr, bool at_body_start, const ParentIn
   DRAVO_FORMAT_TRY(check(expr.value, "expression value"));
   if (!ctx_.python) return {};
   const Span span = shifted(token_span(expr.token), ctx_.base);
-  if (span_touches_any(span.start, span.end, model_.protected_ranges)) return {};
+  // An expression token is never empty: touching a range is overlapping it.
+  if (span.start < span.end ? ctx_.overlaps->overlaps(span.start, span.end)
+                            : span_touches_any(span.start, span.end, model_.protected_ranges)) {
+    return {};
+  }
   if (has_python_suppression_comment(expr.value.content)) return {};
   uint32_t column = parent.column;
   if (!(at_body_start && parent.name)) {
@@ -247,7 +251,7 @@ Result BodyWalk::start_tag(const Node& node, const HtmlStartTag& tag, uint32_t c
   }
   if (ctx_.python && std::any_of(tag.attrs.begin(), tag.attrs.end(), may_hold_python)) {
     const size_t before = model_.replacements.size();
-    DRAVO_FORMAT_TRY(format_for_clause(ctx_.outer, base, tag, column, model_.protected_ranges,
+    DRAVO_FORMAT_TRY(format_for_clause(ctx_.outer, base, tag, column, *ctx_.overlaps,
                                        model_.replacements, ctx_.newline));
     if (ctx_.output) {
       for (size_t i = before; i < model_.replacements.size(); ++i) {
@@ -506,6 +510,12 @@ std::expected<bool, FormatError> build_source_items(const BodyContext& ctx,
                                                     uint32_t start, uint32_t end,
                                                     const ParentInfo& parent, bool enabled,
                                                     SourceModel& model) {
+  if (!ctx.overlaps) {
+    ProtectedOverlaps overlaps(model.protected_ranges);
+    BodyContext indexed = ctx;
+    indexed.overlaps = &overlaps;
+    return build_source_items(indexed, body, start, end, parent, enabled, model);
+  }
   const uint32_t base = ctx.base;
   if (auto checked = check_body_spans(ctx, body, start, end); !checked) {
     return std::unexpected(std::move(checked).error());

@@ -25,6 +25,7 @@
 #include "formatter/format_error.h"
 #include "formatter/layout_cache.h"
 #include "formatter/output_columns.h"
+#include "formatter/protected_overlaps.h"
 #include "formatter/source_model.h"
 #include "formatter/span_checks.h"
 #include "syntax_tree/template.h"
@@ -49,6 +50,9 @@ struct BodyContext {
   // The layout records of the walked tree's bodies, when kept beside it;
   // a walk into another tree (an attribute template) goes without.
   LayoutCache* layouts = nullptr;
+  // The index over the model's protected ranges; the outermost walk makes
+  // one when none is given, and every walk inside it shares it.
+  ProtectedOverlaps* overlaps = nullptr;
 };
 
 struct ParentInfo {

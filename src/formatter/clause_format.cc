@@ -5,6 +5,7 @@
 
 #include "formatter/python_expression.h"
 #include "formatter/python_formatter.h"
+#include "formatter/python_projection.h"
 #include "formatter/source_scan.h"
 #include "formatter/text_util.h"
 #include "python_syntax/generator.h"
@@ -70,6 +71,27 @@ std::expected<std::optional<std::string>, FormatError> format_clause(std::string
                                 [&] { return format_clause_once(clause, budget, newline); });
 }
 
+// The clause without its surrounding white space when its generator, read
+// as `parsed` off `wrapper`, is already laid out on one line as the
+// expression formatter lays it out, and that line fits: formatting would
+// give the generator back on that line, and the clause cut out of it is
+// this text.
+std::optional<std::string> clause_already_laid_out(std::string_view clause, std::string_view wrapper,
+                                                   const ps::ParsedExpression& parsed, size_t budget) {
+  if (has_comment_token(parsed.tokens)) return std::nullopt;
+  const std::string_view trimmed = trim_white_space(clause);
+  std::string laid_out = "(None for ";
+  laid_out += trimmed;
+  laid_out += ')';
+  // The expression formatter's call takes five characters of the line
+  // width, which is budget + 2.
+  if (count_chars(laid_out) + 3 > budget) return std::nullopt;
+  const auto flat = flat_expression_text(wrapper, parsed.expression);
+  if (!flat || *flat != laid_out) return std::nullopt;
+  keep_parsed_projection(wrapper, project_parsed_python(wrapper, parsed));
+  return std::string(trimmed);
+}
+
 // The clause is formatted inside a generator expression and cut back out.
 std::expected<std::optional<std::string>, FormatError> format_clause_once(std::string_view clause,
                                                                           size_t budget,
@@ -81,6 +103,7 @@ std::expected<std::optional<std::string>, FormatError> format_clause_once(std::s
     return std::unexpected(verification(fill_message(
         "Dravo accepted a d-for clause that the formatter provider rejected: {}", parsed.error().render())));
   }
+  if (auto same = clause_already_laid_out(clause, wrapper, *parsed, budget)) return same;
   const auto comments = collect_expression_comments(wrapper, parsed->tokens);
   auto formatted = format_python_expression(wrapper, *parsed, budget, newline);
   if (!formatted) return std::unexpected(std::move(formatted.error()));
@@ -168,18 +191,25 @@ std::expected<void, FormatError> format_for_clause(std::string_view document, ui
                            document_newline(document));
 }
 
-std::expected<void, FormatError> format_for_clause(std::string_view /*document*/, uint32_t offset,
+std::expected<void, FormatError> format_for_clause(std::string_view document, uint32_t offset,
                                                    const syntax_tree::HtmlStartTag& tag, size_t indent,
                                                    const std::vector<ProtectedRange>& protected_ranges,
+                                                   std::vector<SourceEdit>& proposals,
+                                                   std::string_view newline) {
+  ProtectedOverlaps protect(protected_ranges);
+  return format_for_clause(document, offset, tag, indent, protect, proposals, newline);
+}
+
+std::expected<void, FormatError> format_for_clause(std::string_view /*document*/, uint32_t offset,
+                                                   const syntax_tree::HtmlStartTag& tag, size_t indent,
+                                                   ProtectedOverlaps& protect,
                                                    std::vector<SourceEdit>& proposals,
                                                    std::string_view newline) {
   for (const auto& attr : tag.attrs) {
     if (!attr.inner_value) continue;
     const auto start = static_cast<uint32_t>(attr.inner_value->start_index + offset);
     const auto end = static_cast<uint32_t>(attr.inner_value->end_index + offset);
-    bool protected_value = false;
-    for (const auto& r : protected_ranges) protected_value |= r.start < end && start < r.end;
-    if (protected_value) continue;
+    if (protect.overlaps(start, end)) continue;
 
     const std::string_view key = attr.key.content;
     const std::string_view inner = attr.inner_value->content;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "formatter/format_error.h"
+#include "formatter/protected_overlaps.h"
 #include "formatter/source_edit.h"
 #include "syntax_tree/html_tag.h"
 
@@ -30,6 +31,14 @@ std::expected<void, FormatError> format_for_clause(std::string_view document, ui
 std::expected<void, FormatError> format_for_clause(std::string_view document, uint32_t offset,
                                                    const syntax_tree::HtmlStartTag& tag, size_t indent,
                                                    const std::vector<ProtectedRange>& protected_ranges,
+                                                   std::vector<SourceEdit>& proposals,
+                                                   std::string_view newline);
+
+// The same, asking `protect` (an index over the protected ranges) instead
+// of scanning the ranges for every value: the body walk visits every tag.
+std::expected<void, FormatError> format_for_clause(std::string_view document, uint32_t offset,
+                                                   const syntax_tree::HtmlStartTag& tag, size_t indent,
+                                                   ProtectedOverlaps& protect,
                                                    std::vector<SourceEdit>& proposals,
                                                    std::string_view newline);
 

@@ -46,6 +46,28 @@ std::optional<std::string> comments_kept_inside_parentheses(const std::vector<Py
   return inner;
 }
 
+// The expression without its surrounding white space when that is exactly
+// the formatter's one-line layout of it and the line fits: the formatter
+// would print the call "x((" + it + "))" on one line and hand it back as it
+// is. Only for an expression read on its own and without comments that is
+// neither a bare tuple nor a starred item, which read otherwise inside the
+// call.
+std::optional<std::string_view> already_laid_out(std::string_view expression,
+                                                 const ps::ParsedExpression& parsed, size_t budget) {
+  const ps::Expr& e = parsed.expression;
+  if (const auto* tuple = e.as<ps::Tuple>(); (tuple && !tuple->parenthesized) ||
+                                             e.kind() == ps::ExprKind::kStarred) {
+    return std::nullopt;
+  }
+  if (has_comment_token(parsed.tokens)) return std::nullopt;
+  const std::string_view trimmed = trim_white_space(expression);
+  // The call takes five characters of the line width, which is budget + 2.
+  if (count_chars(trimmed) + 3 > budget) return std::nullopt;
+  const auto flat = flat_expression_text(expression, e);
+  if (!flat || *flat != trimmed) return std::nullopt;
+  return trimmed;
+}
+
 // Whether `expression` is `bare` with spaces around it, on one line and
 // without a comment: then both read as the same tokens.
 bool is_spaced_line(std::string_view expression, std::string_view bare) {
@@ -57,6 +79,11 @@ bool is_spaced_line(std::string_view expression, std::string_view bare) {
 }
 
 }  // namespace
+
+bool has_comment_token(const std::vector<ps::Token>& tokens) {
+  return std::any_of(tokens.begin(), tokens.end(),
+                     [](const ps::Token& t) { return t.kind == ps::TokenKind::kComment; });
+}
 
 bool is_python_trivia(ps::TokenKind kind) {
   using K = ps::TokenKind;
@@ -79,6 +106,7 @@ bool has_python_suppression_comment(std::string_view text) {
 
 std::vector<PythonComment> collect_expression_comments(std::string_view text,
                                                        const std::vector<ps::Token>& tokens) {
+  if (!has_comment_token(tokens)) return {};
   // The nearest significant token after each position, found backwards once.
   std::vector<const ps::Token*> next(tokens.size() + 1, nullptr);
   for (size_t i = tokens.size(); i-- > 0;) {
@@ -143,6 +171,12 @@ std::string reindent_provider_output(std::string_view text) {
     out += line;
   }
   return out;
+}
+
+void keep_parsed_projection(std::string_view text, PythonValue projection) {
+  if (PythonFormatMemo* memo = PythonFormatMemo::current()) {
+    memo->parsed_projections.keep(std::string(text), std::move(projection));
+  }
 }
 
 FormatError invalid_provider_syntax_error(const ps::SyntaxError& error) {
@@ -224,13 +258,17 @@ std::expected<std::string, FormatError> format_expression_once(std::string_view 
     lenient = &**own;
   }
   const ps::ParsedExpression* original = lenient;
-  const auto comments = collect_expression_comments(expression, original->tokens);
   // The projection that verification compares is read off this parse too.
   PythonValue projected = project_parsed_python(expression, *original);
-  const std::string syntax = projected.syntax;
-  if (PythonFormatMemo* memo = PythonFormatMemo::current()) {
-    memo->parsed_projections.keep(std::string(expression), std::move(projected));
+  if (!read_as_template) {
+    if (const auto same = already_laid_out(expression, *original, budget)) {
+      keep_parsed_projection(expression, std::move(projected));
+      return std::string(*same);
+    }
   }
+  const auto comments = collect_expression_comments(expression, original->tokens);
+  const std::string syntax = projected.syntax;
+  keep_parsed_projection(expression, std::move(projected));
   if (scan_python_comment_directives(expression, original->tokens)) return std::string(expression);
 
   PythonFormatOptions options;

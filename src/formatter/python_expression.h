@@ -71,10 +71,11 @@ class RecentAnswers {
   }
   void keep(std::string key, Answer answer) {
     if (order_.size() == capacity_) {
-      answers_.erase(order_.front());
+      answers_.erase(answers_.find(*order_.front()));
       order_.pop_front();
     }
-    if (answers_.try_emplace(key, std::move(answer)).second) order_.push_back(std::move(key));
+    const auto [kept, added] = answers_.try_emplace(std::move(key), std::move(answer));
+    if (added) order_.push_back(&kept->first);
   }
 
  private:
@@ -85,7 +86,9 @@ class RecentAnswers {
   };
   size_t capacity_;
   std::unordered_map<std::string, Answer, KeyHash, std::equal_to<>> answers_;
-  std::deque<std::string> order_;
+  // The keys in the order they were kept; a map's keys stay where they are
+  // while it grows.
+  std::deque<const std::string*> order_;
 };
 
 // While one lives, the Python formatting of expressions and loop clauses on
@@ -129,6 +132,10 @@ class PythonFormatMemo {
   PythonFormatMemo* outer_;
 };
 
+// While a memo lives, keeps `projection`, the projection of `text` read off
+// the parse that formatting it made, for verification to find.
+void keep_parsed_projection(std::string_view text, PythonValue projection);
+
 // True when the text parses as one expression holding a suppression comment.
 bool has_python_suppression_comment(std::string_view text);
 
@@ -147,6 +154,9 @@ bool python_comments_equal(const std::vector<PythonComment>& a, const std::vecto
 std::string reindent_provider_output(std::string_view text);
 
 FormatError invalid_provider_syntax_error(const python_syntax::SyntaxError& error);
+
+// Whether one of the tokens is a comment.
+bool has_comment_token(const std::vector<python_syntax::Token>& tokens);
 
 // Whether a token kind is trivia (comment, line breaks, indentation, end).
 bool is_python_trivia(python_syntax::TokenKind kind);

@@ -220,6 +220,47 @@ TEST(FormatWrappedExpressionTest, LeavesOtherReadingsToTheModule) {
   }
 }
 
+// The one-line text is what the module of the call prints when the line
+// just fits: the expression formatter hands such text back as written.
+TEST(FlatExpressionTextTest, IsTheLayoutOfALineThatFits) {
+  const char* sources[] = {
+      "a",  "a.b.c",  "1 .real",  "(1).real",  "'s'",  "'a' \"b\"",  "f'{x!r:>10}'",  "b'raw'",
+      "...",  "None",  "f()",  "f(a, b=1, *c, **d)",  "f(x for x in y if x)",  "f((a))",
+      "f((x for x in y))",  "a[1]",  "a[1, 2]",  "a[1,]",  "a[1:2]",  "a[::3]",  "a[x + 1 :]",
+      "a[:, 1]",  "-x",  "~x",  "not x",  "a + b * c",  "(a + b) * c",  "a ** b",  "a ** f(b)",
+      "a ** b ** c",  "a // b % c @ d - e / f",  "+x",  "a | b ^ c & d << e >> f",  "a and b or c",
+      "a < b <= c == d != e > f >= g",  "a is not b",  "a not in b",  "x if y else z",
+      "(a := 1)",  "[]",  "[1, 2]",  "{}",  "{1, 2}",  "{'k': v, **rest}",  "()",  "(a,)",
+      "(a, b)",  "[x for x in y]",  "{x for x in y}",  "{k: v for k, v in y.items() if k}",
+      "(x for x in y for z in x if z)",  "((a))",  "((a, b))",  "[(a), ((b))]",
+      "values.get('t1', '')",  "cell.value if cell else ''",
+      "(None for row, total in zip(a, b) if row.visible)",
+  };
+  for (const char* source : sources) {
+    auto parsed = parse_expression_leniently(source);
+    ASSERT_TRUE(parsed.has_value()) << source;
+    const auto flat = flat_expression_text(source, parsed->expression);
+    ASSERT_TRUE(flat.has_value()) << source;
+    PythonFormatOptions options;
+    options.line_width = flat->size() + 5;
+    auto printed = format_python_module(std::string("x((\n") + source + "\n))\n", options);
+    ASSERT_TRUE(printed.has_value()) << source;
+    EXPECT_EQ(*printed, "x((" + *flat + "))\n") << source;
+  }
+}
+
+TEST(FlatExpressionTextTest, LeavesOtherConstructsToTheFormatter) {
+  const char* sources[] = {
+      "lambda q: q",  "[1, 2,]",  "f(a,)",  "{1: 2,}",  "(a, b,)",  "a[1, 2,]",  "a[1:2:]",
+      "[x async for x in y]",  "'''a\nb'''",  "(yield)",  "await x",
+  };
+  for (const char* source : sources) {
+    auto parsed = parse_expression_leniently(source);
+    ASSERT_TRUE(parsed.has_value()) << source;
+    EXPECT_EQ(flat_expression_text(source, parsed->expression), std::nullopt) << source;
+  }
+}
+
 TEST(FormatPythonModuleTest, WritesTheLineEndingAndDropsSemicolons) {
   PythonFormatOptions options;
   options.line_ending = "\r\n";

@@ -690,6 +690,322 @@ class Builder {
   std::string error_;
 };
 
+// The text that Builder's document prints when every group of it lies
+// flat, written out directly: each token as written, one space where the
+// document has a space or a line, nothing at a soft line. It follows the
+// cases of Builder::node one by one; a construct it does not follow, or
+// one that would force its group to break, gives none.
+class FlatText {
+ public:
+  explicit FlatText(std::string_view source) : source_(source) {}
+
+  bool expr(const Expr& e) {
+    if (++depth_ > kMaxFlatDepth) return false;
+    for (uint16_t i = 0; i < e.paren_count; ++i) out_ += '(';
+    const bool done = node(e);
+    for (uint16_t i = 0; i < e.paren_count; ++i) out_ += ')';
+    --depth_;
+    return done;
+  }
+  std::string take() { return std::move(out_); }
+
+ private:
+  // Deeper trees go the general way.
+  static constexpr size_t kMaxFlatDepth = 64;
+
+  void text(ps::TextRange range) { out_ += source_.substr(range.start, range.length()); }
+
+  bool node(const Expr& e) {
+    using K = ps::ExprKind;
+    switch (e.kind()) {
+      case K::kName:
+      case K::kNumberLiteral:
+      case K::kBooleanLiteral:
+      case K::kNoneLiteral:
+      case K::kEllipsisLiteral:
+        text(e.range);
+        return true;
+      case K::kStringLiteral: return string_parts(e.as<ps::StringLiteral>()->parts);
+      case K::kBytesLiteral: return string_parts(e.as<ps::BytesLiteral>()->parts);
+      case K::kFString: return string_parts(e.as<ps::FString>()->parts);
+      case K::kTString: return string_parts(e.as<ps::TString>()->parts);
+      case K::kAttribute: {
+        const auto& a = *e.as<ps::Attribute>();
+        if (!expr(*a.value)) return false;
+        const auto* number = a.value->as<ps::NumberLiteral>();
+        if (number && a.value->paren_count == 0 && number->kind == ps::NumberKind::kInteger) out_ += ' ';
+        out_ += '.';
+        text(a.attr_range);
+        return true;
+      }
+      case K::kSubscript: return subscript(*e.as<ps::Subscript>());
+      case K::kSlice: return slice(e);
+      case K::kCall: return call(*e.as<ps::Call>());
+      case K::kStarred:
+        out_ += '*';
+        return expr(*e.as<ps::Starred>()->value);
+      case K::kUnaryOp: {
+        const auto& u = *e.as<ps::UnaryOp>();
+        out_ += unary_text(u.op);
+        return expr(*u.operand);
+      }
+      case K::kBinOp: {
+        const auto& b = *e.as<ps::BinOp>();
+        const bool hugged = b.op == ps::BinaryOperator::kPow && is_simple_power_operand(*b.left) &&
+                            is_simple_power_operand(*b.right);
+        if (!expr(*b.left)) return false;
+        if (!hugged) out_ += ' ';
+        out_ += binary_text(b.op);
+        if (!hugged) out_ += ' ';
+        return expr(*b.right);
+      }
+      case K::kBoolOp: {
+        const auto& b = *e.as<ps::BoolOp>();
+        for (size_t i = 0; i < b.values.size(); ++i) {
+          if (i > 0) out_ += b.op == ps::BoolOperator::kAnd ? " and " : " or ";
+          if (!expr(b.values[i])) return false;
+        }
+        return true;
+      }
+      case K::kCompare: {
+        const auto& c = *e.as<ps::Compare>();
+        if (!expr(*c.left)) return false;
+        for (size_t i = 0; i < c.ops.size(); ++i) {
+          out_ += ' ';
+          out_ += compare_text(c.ops[i]);
+          out_ += ' ';
+          if (!expr(c.comparators[i])) return false;
+        }
+        return true;
+      }
+      case K::kIfExp: {
+        const auto& n = *e.as<ps::IfExp>();
+        if (!expr(*n.body)) return false;
+        out_ += " if ";
+        if (!expr(*n.test)) return false;
+        out_ += " else ";
+        return expr(*n.orelse);
+      }
+      case K::kNamedExpr: {
+        const auto& n = *e.as<ps::NamedExpr>();
+        if (!expr(*n.target)) return false;
+        out_ += " := ";
+        return expr(*n.value);
+      }
+      case K::kList: {
+        const auto& l = *e.as<ps::List>();
+        return !l.trailing_comma && items("[", "]", l.elements);
+      }
+      case K::kSet: {
+        const auto& s = *e.as<ps::Set>();
+        return !s.trailing_comma && items("{", "}", s.elements);
+      }
+      case K::kTuple: {
+        const auto& t = *e.as<ps::Tuple>();
+        if (!t.parenthesized) return bare_tuple(t);
+        // One element keeps its comma without expanding; more expand.
+        if (t.trailing_comma && t.elements.size() > 1) return false;
+        out_ += '(';
+        if (!joined(t.elements)) return false;
+        if (t.trailing_comma) out_ += ',';
+        out_ += ')';
+        return true;
+      }
+      case K::kDict: {
+        const auto& d = *e.as<ps::Dict>();
+        if (d.trailing_comma) return false;
+        out_ += '{';
+        for (size_t i = 0; i < d.items.size(); ++i) {
+          if (i > 0) out_ += ", ";
+          const auto& item = d.items[i];
+          if (item.key) {
+            if (!expr(*item.key)) return false;
+            out_ += ": ";
+          } else {
+            out_ += "**";
+          }
+          if (!expr(*item.value)) return false;
+        }
+        out_ += '}';
+        return true;
+      }
+      case K::kListComp: {
+        const auto& c = *e.as<ps::ListComp>();
+        return comprehension("[", "]", *c.element, nullptr, c.generators);
+      }
+      case K::kSetComp: {
+        const auto& c = *e.as<ps::SetComp>();
+        return comprehension("{", "}", *c.element, nullptr, c.generators);
+      }
+      case K::kDictComp: {
+        const auto& c = *e.as<ps::DictComp>();
+        return comprehension("{", "}", *c.key, c.value.get(), c.generators);
+      }
+      case K::kGeneratorExp: {
+        const auto& c = *e.as<ps::GeneratorExp>();
+        return comprehension("(", ")", *c.element, nullptr, c.generators);
+      }
+      default:  // lambdas, await, yield
+        return false;
+    }
+  }
+
+  // Operator texts in the order of their enumerations.
+  static std::string_view unary_text(ps::UnaryOperator op) {
+    static constexpr std::string_view kTexts[] = {"~", "not ", "+", "-"};
+    return kTexts[static_cast<size_t>(op)];
+  }
+  static std::string_view binary_text(ps::BinaryOperator op) {
+    static constexpr std::string_view kTexts[] = {"+",  "-", "*",  "@", "/", "%", "**",
+                                                  "<<", ">>", "|", "^", "&", "//"};
+    return kTexts[static_cast<size_t>(op)];
+  }
+  static std::string_view compare_text(ps::CompareOperator op) {
+    static constexpr std::string_view kTexts[] = {"==", "!=", "<",      "<=", ">",
+                                                  ">=", "is", "is not", "in", "not in"};
+    return kTexts[static_cast<size_t>(op)];
+  }
+
+  bool joined(const std::vector<Expr>& elements) {
+    for (size_t i = 0; i < elements.size(); ++i) {
+      if (i > 0) out_ += ", ";
+      if (!expr(elements[i])) return false;
+    }
+    return true;
+  }
+
+  bool items(std::string_view open, std::string_view close, const std::vector<Expr>& elements) {
+    out_ += open;
+    if (!joined(elements)) return false;
+    out_ += close;
+    return true;
+  }
+
+  bool bare_tuple(const ps::Tuple& t) {
+    if (!joined(t.elements)) return false;
+    if (t.trailing_comma) out_ += ',';
+    return true;
+  }
+
+  // Pieces of an implicit concatenation are joined by a line; a piece over
+  // several lines never lies flat in the printer's sense.
+  bool string_parts(const std::vector<ps::StringPart>& parts) {
+    for (size_t i = 0; i < parts.size(); ++i) {
+      const std::string_view piece = source_.substr(parts[i].range.start, parts[i].range.length());
+      if (piece.find_first_of("\r\n") != std::string_view::npos) return false;
+      if (i > 0) out_ += ' ';
+      out_ += piece;
+    }
+    return true;
+  }
+
+  bool comprehension(std::string_view open, std::string_view close, const Expr& element,
+                     const Expr* value, const std::vector<ps::Comprehension>& generators) {
+    out_ += open;
+    if (!expr(element)) return false;
+    if (value) {
+      out_ += ": ";
+      if (!expr(*value)) return false;
+    }
+    for (const auto& g : generators) {
+      if (g.is_async) return false;
+      out_ += " for ";
+      if (!expr(*g.target)) return false;
+      out_ += " in ";
+      if (!expr(*g.iter)) return false;
+      for (const auto& condition : g.ifs) {
+        out_ += " if ";
+        if (!expr(condition)) return false;
+      }
+    }
+    out_ += close;
+    return true;
+  }
+
+  bool call(const ps::Call& c) {
+    if (!expr(*c.func)) return false;
+    if (c.args.size() == 1 && c.keywords.empty()) {
+      const Expr& only = c.args[0];
+      // The generator's own parentheses are the call's.
+      if (only.kind() == ps::ExprKind::kGeneratorExp && only.paren_count == 0 &&
+          only.range.start == c.arguments_range.start) {
+        return expr(only);
+      }
+    }
+    if (c.trailing_comma) return false;
+    struct Item {
+      uint32_t start;
+      const Expr* positional;
+      const ps::Keyword* keyword;
+    };
+    std::vector<Item> items;
+    items.reserve(c.args.size() + c.keywords.size());
+    for (const auto& a : c.args) items.push_back({a.outer_range.start, &a, nullptr});
+    for (const auto& k : c.keywords) items.push_back({k.range.start, nullptr, &k});
+    stable_order(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.start < b.start; });
+    out_ += '(';
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (i > 0) out_ += ", ";
+      const Item& item = items[i];
+      if (item.positional) {
+        if (!expr(*item.positional)) return false;
+        continue;
+      }
+      if (item.keyword->arg) {
+        text(item.keyword->arg_range);
+        out_ += '=';
+      } else {
+        out_ += "**";
+      }
+      if (!expr(*item.keyword->value)) return false;
+    }
+    out_ += ')';
+    return true;
+  }
+
+  bool subscript(const ps::Subscript& s) {
+    if (!expr(*s.value)) return false;
+    out_ += '[';
+    const Expr& index = *s.slice;
+    if (is_bare_tuple(index) && !index.as<ps::Tuple>()->elements.empty()) {
+      const auto& t = *index.as<ps::Tuple>();
+      if (t.trailing_comma && t.elements.size() > 1) return false;
+      if (!bare_tuple(t)) return false;
+    } else if (!expr(index)) {
+      return false;
+    }
+    out_ += ']';
+    return true;
+  }
+
+  bool slice(const Expr& e) {
+    const auto& s = *e.as<ps::Slice>();
+    // A second colon written without a step ("a[1:2:]") is printed from
+    // its token; such slices go the general way.
+    const std::string_view written = source_.substr(e.range.start, e.range.length());
+    if (!s.step && std::count(written.begin(), written.end(), ':') > 1) return false;
+    const bool spaced = !is_simple_slice_operand(s.lower.get()) || !is_simple_slice_operand(s.upper.get()) ||
+                        !is_simple_slice_operand(s.step.get());
+    const auto colon = [&](const Expr* before, const Expr* after) {
+      if (spaced && before) out_ += ' ';
+      out_ += ':';
+      if (spaced && after) out_ += ' ';
+    };
+    if (s.lower && !expr(*s.lower)) return false;
+    colon(s.lower.get(), s.upper.get());
+    if (s.upper && !expr(*s.upper)) return false;
+    if (s.step) {
+      colon(s.upper.get(), s.step.get());
+      if (!expr(*s.step)) return false;
+    }
+    return true;
+  }
+
+  std::string_view source_;
+  std::string out_;
+  size_t depth_ = 0;
+};
+
 }  // namespace
 
 std::string blank_leading_indentation(std::string_view text) {
@@ -889,6 +1205,12 @@ std::expected<std::string, std::string> format_parsed_module(std::string_view so
   }
   if (auto done = builder.finish(); !done) return std::unexpected(done.error());
   return with_line_ending(std::move(out), options);
+}
+
+std::optional<std::string> flat_expression_text(std::string_view source, const python_syntax::Expr& e) {
+  FlatText flat(source);
+  if (!flat.expr(e)) return std::nullopt;
+  return flat.take();
 }
 
 std::optional<std::string> format_wrapped_expression(std::string_view source,

@@ -52,6 +52,16 @@ std::optional<std::string> format_wrapped_expression(std::string_view source,
                                                      const python_syntax::ParsedExpression& parsed,
                                                      const PythonFormatOptions& options);
 
+// The text that the layout prints for `e`, an expression read from
+// `source`, when all of it lies on one line: every token as written, one
+// space where a space or a line break may go, none elsewhere. None for the
+// constructs it does not cover (lambdas, await, yield, async comprehensions,
+// string literals over several lines), for a written trailing comma that
+// keeps a collection expanded, and for trees deeper than a small bound.
+// Comments are not looked at: the caller makes sure that there are none.
+std::optional<std::string> flat_expression_text(std::string_view source,
+                                                const python_syntax::Expr& e);
+
 // Expression mode as the formatter reads it: like `parse_expression`, except
 // that indentation before the first line of code (after blank and comment
 // lines) and blanks after the last line break are not errors. Template

@@ -98,8 +98,9 @@ std::expected<std::string, ProjectionError> project_python_expression_one_line(s
 PythonValue project_parsed_python(std::string_view text, const ps::ParsedExpression& parsed) {
   PythonValue value;
   value.syntax = ps::comparable_form(parsed.expression);
-  // One pass in each direction finds every comment's neighbours.
   const auto& tokens = parsed.tokens;
+  if (!has_comment_token(tokens)) return value;
+  // One pass in each direction finds every comment's neighbours.
   std::vector<const ps::Token*> next(tokens.size() + 1, nullptr);
   for (size_t i = tokens.size(); i-- > 0;) next[i] = is_python_trivia(tokens[i].kind) ? next[i + 1] : &tokens[i];
   const ps::Token* previous = nullptr;

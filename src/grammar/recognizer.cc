@@ -94,7 +94,7 @@ void Recognizer::search(Search slot, std::string_view needle) {
     pos_ = memo.hit;
     return;
   }
-  std::size_t hit = text_.find(needle, pos_);
+  std::size_t hit = needle.size() == 1 ? text_.find(needle[0], pos_) : text_.find(needle, pos_);
   if (hit == std::string_view::npos) hit = text_.size();
   memo = {pos_, hit};
   pos_ = hit;

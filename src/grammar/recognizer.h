@@ -13,7 +13,10 @@
 // The expected and unexpected rules are needed only when a parse fails, so a
 // parse first runs keeping just the furthest attempt offset, where failed
 // alternatives that cannot match the next bytes reduce to a move of that
-// offset; a failed parse runs again with the full attempt tracking.
+// offset; a failed parse runs again with the full attempt tracking. In that
+// first run, elements, tags and expressions of the common simple shapes are
+// recorded in one pass, with the spans and furthest attempt offset the
+// rules would leave; every other shape takes the rules.
 
 #ifndef DRAVO_GRAMMAR_RECOGNIZER_H_
 #define DRAVO_GRAMMAR_RECOGNIZER_H_
@@ -225,6 +228,39 @@ class Recognizer {
   bool container_text(const Family& f);
   bool container_tag_name(const Family& f);
   bool container_known_to_fail(const Family& f, std::size_t content_start) const;
+  // Where failures need no lists: records a start, end or self-closing tag
+  // at the "<" at the offset whose attributes are names with optional
+  // values, apart by whitespace, and returns true; the spans, the offset
+  // and the furthest attempt are what html_tag would leave. Any other shape
+  // (template comments in the tag, a value missing after "=", the end of
+  // the text, the span limit near) returns false and changes nothing.
+  bool simple_tag();
+  // Where failures need no lists: records a template element of a simple
+  // shape (text, a simple tag, expression, comment or text container) as
+  // template_element would, and returns true; any other element returns
+  // false and changes nothing the parse reads.
+  bool simple_element();
+  // An expression at "{{" whose Python is runs of characters that only
+  // python_other_char takes and closed one-quote strings, closed by "}}".
+  // With as_element, inside its template_element span; without, as the
+  // content of a text container holds it.
+  bool simple_expression(bool as_element);
+  // A closed template comment at "{#", with or without its element span.
+  bool simple_comment(bool as_element);
+  // simple_element's text container (script, style, textarea, title) whose
+  // tags have the simple shape, the end tag no attributes or spacing, and
+  // whose content is text, closed comments and expressions of the simple
+  // shape.
+  bool simple_container();
+  // Where the text rule's run from `pos` ends.
+  std::size_t text_run_end(std::size_t pos) const;
+  // From the end of a tag name at `from`: records the attributes of the
+  // simple shape and the whitespace after them, and returns where the ">"
+  // or "/>" that follows begins; or 0 where another shape follows, leaving
+  // spans for the caller to drop.
+  std::size_t simple_attributes(std::size_t from);
+  // One attribute of that shape at `from`, recorded; where it ends, or 0.
+  std::size_t simple_attribute(std::size_t from);
   // html_raw / html_text_container.
   bool raw_or_container();
   // Whether a raw element or text container name begins at `offset`.
@@ -237,6 +273,10 @@ class Recognizer {
   bool python_other_run();
   // A one-quote Python string: the quote, escapes, the closing quote.
   bool python_one_quote_string(char quote, std::size_t& unclosed_from);
+  // Inside python_expr where failures need no lists: records a closed
+  // one-quote string at the offset as the alternatives would and returns
+  // true; false, changing nothing the parse reads, for anything else.
+  bool closed_quote_string(char quote);
 
   // ---- rules ------------------------------------------------------------
   bool run_rule(Rule r);
@@ -434,6 +474,19 @@ bool Recognizer::tag_shape(std::string_view open, Name&& name, std::string_view 
   skip();
   if (!name()) return false;
   skip();
+  if (fast_path_open()) {
+    // Attributes of the simple shape in one pass; the furthest attempt is
+    // where the close begins, as with simple_tag.
+    const std::size_t base = spans_.size();
+    const std::size_t close_at = simple_attributes(pos_);
+    const std::string_view rest = text_.substr(close_at);
+    if (close_at != 0 && rest.starts_with(close) && rest.substr(close.size()).starts_with(close2)) {
+      pos_ = close_at + close.size() + close2.size();
+      attempt_pos_ = std::max(attempt_pos_, close_at);
+      return true;
+    }
+    spans_.truncate(base);
+  }
   zero_or_more([&] {
     return sequence([&] {
       if (spacing_fails_here()) return noted_failure_at(pos_);

@@ -117,6 +117,46 @@ TEST(SummarizedAttemptsTest, SameTreeOrErrorForEveryElementStart) {
   }
 }
 
+// The shapes that a parse without lists records in one pass (tags with
+// simple attributes, plain expressions, closed strings and comments), the
+// shapes beside them that take the general path, and every prefix of each,
+// where the one-pass shapes break off.
+TEST(SummarizedAttemptsTest, SameTreeOrErrorForOnePassShapes) {
+  const std::vector<std::string> shapes = {
+      "<div class=\"a b\" id='c' data-x=plain #d-key=\"item.id\" hidden>t</div>",
+      "<p  a = \"x\"\t\n b\n=\ny >x</p >", "<input disabled /><br/><img src=/a/b.png/>",
+      "<a b=\"{{ x }}\" c='{# y #}' d={{z}}>", "<a b=\"x\"c=d>", "<a b= >", "<a b=\"x>",
+      "<a {# c #} b>", "<a b{# c #}=d>", "<a b=c{# d #}>", "</a b=c>", "</a/>", "<a/ >",
+      "<a <b>", "<a =b>", "<a \"b\">", "<a #d->", "<a #d-x=1 #d-=2>", "<A-b.c_d:e>",
+      "<script type=\"module\" async>if (a</b) {}</script >", "<title lang=en>T {{ t }}</title>",
+      "<textarea name='t'>{{ v.get('t', '') }}</textarea x=1>", "<d-raw a=b>{{ x }}</d-raw>",
+      "<style>p{}</style><script>a</scriptx></script>", "<title>{# c #}a{{b}}</TITLE>",
+      "<script>{{ a }</script>", "<textarea>{{ 'x }}</textarea>", "<script></div></script>",
+      "{{ a.b(c)[d] + 1 }}", "{{}}", "{{ }}", "{{ a } }}", "{{ a }", "{{ a\u00e9 }}",
+      "{{ f('x', \"y\\\"z\") }}", "{{ 'a' 'b' \"\" '' }}", "{{ '''a''' + \"\"\"b\"\"\" }}",
+      "{{ 'unclosed }}", "{{ \"a\\", "{{ {'k': v} }}", "{{ a # c\n }}", "{{ a }}}",
+      "{# c #}", "{# c", "{#}", "{# a #}{# b #}", "{x} {{ y }} <z", "a < b {# c #} > d"};
+  std::vector<std::string> inputs;
+  for (const std::string& shape : shapes) {
+    for (std::size_t cut = 0; cut <= shape.size(); ++cut) inputs.push_back(shape.substr(0, cut));
+    inputs.push_back("x " + shape + " <p a=b>{{ c }}</p>");
+  }
+  for (const std::string& input : inputs) {
+    for (std::size_t max_spans : {std::size_t{SIZE_MAX}, std::size_t{7}, std::size_t{12},
+                                  std::size_t{20}}) {
+      auto summarized = Recognizer(input, {.max_spans = max_spans}).parse(Rule::template_);
+      auto full = Recognizer(input, {.max_spans = max_spans, .summarize_attempts = false})
+                      .parse(Rule::template_);
+      ASSERT_EQ(summarized.has_value(), full.has_value()) << testing::quoted(input);
+      if (summarized) {
+        ASSERT_EQ(summarized->nodes(), full->nodes()) << testing::quoted(input);
+      } else {
+        ASSERT_EQ(summarized.error(), full.error()) << testing::quoted(input);
+      }
+    }
+  }
+}
+
 TEST(ParseTreeTest, KeepsTheNodesItIsGiven) {
   const std::vector<SpanNode> nodes = {{Rule::template_, 0, 2, 3},
                                        {Rule::template_element, 0, 2, 3},

@@ -84,6 +84,12 @@ bool Recognizer::fill_data_identifier() {
         ++pos_;
         return true;
       }
+      if (!at_end() && static_cast<unsigned char>(text_[pos_]) < 0x80) {
+        // One byte, one code point.
+        if (!property(static_cast<unsigned char>(text_[pos_]))) return false;
+        ++pos_;
+        return true;
+      }
       int code_point = decode_code_point(text_, pos_);
       if (code_point < 0 || !property(code_point)) return false;
       pos_ += char_length_at(text_, pos_);

@@ -5,50 +5,22 @@
 #include <cstdint>
 #include <cstring>
 
+#include "grammar/byte_class.h"
 #include "grammar/recognizer.h"
 #include "grammar/text_position.h"
 
 namespace dravo::grammar::internal {
 namespace {
 
-bool ends_attribute_name(std::string_view text, std::size_t pos) {
-  switch (text[pos]) {
-    case ' ': case '\t': case '\n': case '\r': case '=': case '/': case '>': case '<':
-      return true;
-    case '{':
-      return pos + 1 < text.size() && text[pos + 1] == '#';
-    default:
-      return false;
-  }
-}
-
-bool ends_unquoted_value(std::string_view text, std::size_t pos) {
-  switch (text[pos]) {
-    case ' ': case '\t': case '\n': case '\r': case '"': case '\'': case '=': case '<': case '>':
-      return true;
-    case '{':
-      return pos + 1 < text.size() && text[pos + 1] == '#';
-    default:
-      return false;
-  }
-}
-
-bool ends_tag_name(std::string_view text, std::size_t pos) {
-  switch (text[pos]) {
-    case ' ': case '\t': case '\n': case '\r': case '/': case '>':
-      return true;
-    case '{':
-      return pos + 1 < text.size() && text[pos + 1] == '#';
-    default:
-      return false;
-  }
-}
-
-// Every stop is ASCII, so stepping byte by byte stops where stepping by
+// Where the run from `pos` ends: before a byte of class `stops`, or before
+// "{#". Every stop is ASCII, so stepping byte by byte stops where stepping by
 // characters would.
-std::size_t run_end(std::string_view text, std::size_t pos,
-                    bool (*stops)(std::string_view, std::size_t)) {
-  while (pos < text.size() && !stops(text, pos)) ++pos;
+std::size_t run_end(std::string_view text, std::size_t pos, ByteClass stops) {
+  const std::size_t size = text.size();
+  for (; pos < size; ++pos) {
+    if (!(byte_class(text[pos]) & stops)) continue;
+    if (text[pos] != '{' || (pos + 1 < size && text[pos + 1] == '#')) break;
+  }
   return pos;
 }
 
@@ -72,13 +44,18 @@ const Recognizer::Family Recognizer::kTitle = {
 
 bool Recognizer::template_() {
   return rule(Rule::template_, [&] {
-    zero_or_more([&] { return template_element(); });
+    // zero_or_more, without its skip points and restores: the rule is
+    // compound-atomic, so nothing is skipped, and an element consumes at
+    // least one byte or fails without a trace.
+    while (template_element()) {
+    }
     skip();
     return EOI();
   });
 }
 
 bool Recognizer::template_element() {
+  if (fast_path_open() && !at_end() && simple_element()) return true;
   return rule(Rule::template_element, [&] {
     if (fast_path_open() && !at_end()) {
       // The alternatives that cannot match the first bytes fail there, and
@@ -103,6 +80,123 @@ bool Recognizer::template_element() {
   });
 }
 
+bool Recognizer::simple_element() {
+  const std::size_t from = pos_;
+  const char c = text_[from];
+  const char next = from + 1 < text_.size() ? text_[from + 1] : '\0';
+  if (c == '<') {
+    // A tag, unless a raw element or text container may begin here: the
+    // alternatives before html_tag fail at the "<" or the byte after it,
+    // before the end of the tag.
+    if (!is_ascii_letter(next) && next != '/') return false;
+    if (raw_or_container_name_at(from + 1)) return simple_container();
+    const std::size_t element = spans_.push(Rule::template_element, from, from, 0);
+    if (!simple_tag()) {
+      spans_.truncate(element);
+      return false;
+    }
+    spans_[element].end = pos_;
+    spans_[element].after = static_cast<std::uint32_t>(spans_.size());
+    return true;
+  }
+  if (c == '{' && next == '{') return simple_expression(true);
+  if (c == '{' && next == '#') return simple_comment(true);
+  // Text: every other alternative fails at its first byte.
+  spans_.push(Rule::template_element, from, from, spans_.size() + 2);
+  const std::size_t text = spans_.push(Rule::text, from, from, spans_.size() + 1);
+  pos_ = text_run_end(from);
+  spans_[text - 1].end = pos_;
+  spans_[text].end = pos_;
+  attempt_pos_ = std::max(attempt_pos_, from);
+  return true;
+}
+
+bool Recognizer::simple_container() {
+  // The alternatives before the family that matches fail at the "<" or the
+  // name; inside the element no rule is entered beyond the ">" of its end
+  // tag, where the end tag's attribute loop fails last.
+  const std::string_view text = text_;
+  const std::size_t size = text.size();
+  const std::size_t from = pos_;
+  const Family* family = nullptr;
+  for (const Family* f : {&kScript, &kStyle, &kTextarea, &kTitle}) {
+    if (at_ascii_case(from + 1, f->name)) {
+      family = f;
+      break;
+    }
+  }
+  // A raw element, or a family with a failed body on record, whose memo the
+  // general path reads.
+  if (family == nullptr || container_memo_[family->index].valid) return false;
+  const Family& f = *family;
+  const std::size_t attempt = attempt_pos_;
+  const std::size_t first = spans_.push(Rule::template_element, from, from, 0);
+  spans_.push(Rule::html_text_container, from, from, 0);
+  spans_.push(f.element, from, from, 0);
+  const std::size_t start_tag = spans_.push(f.start_tag, from, from, 0);
+  const std::size_t name_end = from + 1 + f.name.size();
+  spans_.push(f.tag_name, from + 1, name_end, spans_.size() + 1);
+  const std::size_t start_close = simple_attributes(name_end);
+  // The end tag "</name>" at `at`, without attributes or spacing: 1 if it
+  // is there, 0 if no end tag can begin there, -1 if one may (other shape).
+  auto end_tag_at = [&](std::size_t at) {
+    if (!at_ascii_case(at + 2, f.name)) return 0;
+    const std::size_t after = at + 2 + f.name.size();
+    return after < size && text[after] == '>' ? 1 : -1;
+  };
+  std::size_t p = start_close + 1;
+  if (start_close != 0 && text[start_close] == '>') {
+    spans_[start_tag].end = p;
+    spans_[start_tag].after = static_cast<std::uint32_t>(spans_.size());
+    const std::size_t content = spans_.push(f.content, p, p, 0);
+    for (;;) {
+      if (p >= size || spans_.size() + 16 > max_spans_) break;
+      const char c = text[p];
+      const char next = p + 1 < size ? text[p + 1] : '\0';
+      pos_ = p;
+      if (c == '{' && next == '{') {
+        if (!simple_expression(false)) break;
+        p = pos_;
+        continue;
+      }
+      if (c == '{' && next == '#') {
+        if (!simple_comment(false)) break;
+        p = pos_;
+        continue;
+      }
+      // (!(end_tag / "{{" / "{#") ANY)+, as container_text.
+      std::size_t q = p;
+      int end_tag = 0;
+      for (; q < size; ++q) {
+        const char b = text[q];
+        if (b == '<' && q + 1 < size && text[q + 1] == '/' && (end_tag = end_tag_at(q)) != 0) break;
+        if (b == '{' && q + 1 < size && (text[q + 1] == '{' || text[q + 1] == '#')) break;
+      }
+      if (end_tag < 0 || q == size || (q == p && end_tag == 0)) break;
+      if (q > p) spans_.push(f.text, p, q, spans_.size() + 1);
+      p = q;
+      if (end_tag == 0) continue;
+      // The end tag.
+      spans_[content].end = p;
+      spans_[content].after = static_cast<std::uint32_t>(spans_.size());
+      const std::size_t close = p + 2 + f.name.size();
+      spans_.push(f.end_tag, p, close + 1, spans_.size() + 2);
+      spans_.push(f.tag_name, p + 2, close, spans_.size() + 1);
+      for (std::size_t i = first; i < first + 3; ++i) {
+        spans_[i].end = close + 1;
+        spans_[i].after = static_cast<std::uint32_t>(spans_.size());
+      }
+      pos_ = close + 1;
+      attempt_pos_ = std::max(attempt_pos_, close);
+      return true;
+    }
+  }
+  spans_.truncate(first);
+  pos_ = from;
+  attempt_pos_ = attempt;
+  return false;
+}
+
 bool Recognizer::raw_or_container() {
   if (fast_path_open()) {
     // Where no such name follows "<", each of the five start tags fails at
@@ -116,10 +210,28 @@ bool Recognizer::raw_or_container() {
 bool Recognizer::raw_or_container_name_at(std::size_t offset) const {
   // Each name begins with "d", "s" or "t", in either case.
   const char first = offset < text_.size() ? static_cast<char>(text_[offset] | 0x20) : '\0';
-  if (first != 'd' && first != 's' && first != 't') return false;
-  return text_.substr(std::min(offset, text_.size())).starts_with("d-raw") ||
-         at_ascii_case(offset, kScript.name) || at_ascii_case(offset, kStyle.name) ||
-         at_ascii_case(offset, kTextarea.name) || at_ascii_case(offset, kTitle.name);
+  switch (first) {
+    case 'd':
+      return text_.substr(offset).starts_with("d-raw");
+    case 's':
+      // "script" and "style" go on with "c" and "t"; most names do not.
+      if (offset + 1 >= text_.size()) return false;
+      switch (text_[offset + 1] | 0x20) {
+        case 'c': return at_ascii_case(offset, kScript.name);
+        case 't': return at_ascii_case(offset, kStyle.name);
+        default: return false;
+      }
+    case 't':
+      // "textarea" and "title" go on with "e" and "i".
+      if (offset + 1 >= text_.size()) return false;
+      switch (text_[offset + 1] | 0x20) {
+        case 'e': return at_ascii_case(offset, kTextarea.name);
+        case 'i': return at_ascii_case(offset, kTitle.name);
+        default: return false;
+      }
+    default:
+      return false;
+  }
 }
 
 bool Recognizer::html_comment() {
@@ -312,6 +424,7 @@ bool Recognizer::container_tag_name(const Family& f) {
 // ---- tags and attributes ---------------------------------------------------
 
 bool Recognizer::html_tag() {
+  if (fast_path_open() && simple_tag()) return true;
   return rule(Rule::html_tag, [&] {
     if (fast_path_open() && at("</")) {
       // Both start tag forms would fail at the name, after the "<".
@@ -320,6 +433,110 @@ bool Recognizer::html_tag() {
     }
     return html_start_tag() || html_end_tag() || html_self_closing_tag();
   });
+}
+
+bool Recognizer::simple_tag() {
+  // Each span the parse would take goes in at once. The furthest attempt
+  // there is the byte that closes the tag ("/" of a self-closing tag): the
+  // attribute loop and the spacing after it fail there, and no rule is
+  // entered beyond it.
+  const std::string_view text = text_;
+  const std::size_t size = text.size();
+  const std::size_t open = pos_;
+  const std::size_t base = spans_.size();
+  if (open + 2 >= size || text[open] != '<') return false;
+  const bool end_tag = text[open + 1] == '/';
+  std::size_t p = open + (end_tag ? 2 : 1);
+  if (!is_ascii_letter(text[p])) return false;
+  spans_.push(Rule::html_tag, open, open, 0);
+  spans_.push(end_tag ? Rule::html_end_tag : Rule::html_start_tag, open, open, 0);
+  const std::size_t name_end = run_end(text, p + 1, kEndsTagName);
+  spans_.push(Rule::html_tag_name, p, name_end, spans_.size() + 1);
+  const std::size_t close_at = simple_attributes(name_end);
+  const bool self_closing = close_at != 0 && text[close_at] == '/';
+  if (close_at == 0 || (self_closing && end_tag)) {
+    spans_.truncate(base);
+    return false;
+  }
+  const std::size_t close = close_at + (self_closing ? 2 : 1);
+  if (self_closing) spans_[base + 1].rule = Rule::html_self_closing_tag;
+  for (std::size_t i : {base, base + 1}) {
+    spans_[i].end = close;
+    spans_[i].after = static_cast<std::uint32_t>(spans_.size());
+  }
+  pos_ = close;
+  attempt_pos_ = std::max(attempt_pos_, close_at);
+  return true;
+}
+
+// Inlined into its callers here, whose tags it mostly ends.
+[[gnu::always_inline]] inline std::size_t Recognizer::simple_attributes(std::size_t p) {
+  const std::string_view text = text_;
+  const std::size_t size = text.size();
+  for (;;) {
+    if (p >= size) return 0;
+    std::size_t next = p;
+    if (is_whitespace(text[p])) {
+      // Mostly one space between attributes.
+      next = p + 1 < size && is_whitespace(text[p + 1]) ? whitespace_run_end(p + 1) : p + 1;
+      if (next >= size) return 0;
+    }
+    const char c = text[next];
+    if (c == '>' || (c == '/' && next + 1 < size && text[next + 1] == '>')) {
+      if (spans_.size() + (next - p) + 8 > max_spans_) return 0;
+      spans_.push_byte_spans(Rule::spacing, p, next);
+      return next;
+    }
+    if (next == p || spans_.size() + 16 > max_spans_) return 0;
+    spans_.push(Rule::spacing_with_whitespace, p, next, spans_.size() + 1);
+    p = simple_attribute(next);
+    if (p == 0) return 0;
+  }
+}
+
+std::size_t Recognizer::simple_attribute(std::size_t from) {
+  const std::string_view text = text_;
+  const std::size_t size = text.size();
+  const std::size_t attribute = spans_.push(Rule::html_attribute, from, from, 0);
+  std::size_t name_end;
+  if (text.substr(from).starts_with("#d-")) {
+    name_end = run_end(text, from + 3, kEndsAttributeName);
+    spans_.push(Rule::html_meta_attribute_name, from, name_end, spans_.size() + 1);
+  } else {
+    name_end = run_end(text, from, kEndsAttributeName);
+    if (name_end == from) return 0;
+    spans_.push(Rule::html_attribute_name, from, name_end, spans_.size() + 1);
+  }
+  std::size_t end = name_end;
+  auto after_whitespace = [&](std::size_t pos) {
+    return pos < size && is_whitespace(text[pos]) ? whitespace_run_end(pos) : pos;
+  };
+  const std::size_t equals = after_whitespace(name_end);
+  if (equals < size && text[equals] == '=') {
+    const std::size_t value = after_whitespace(equals + 1);
+    if (value >= size) return 0;
+    const char quote = text[value];
+    Rule rule = Rule::unquoted_value;
+    if (quote == '"' || quote == '\'') {
+      rule = quote == '"' ? Rule::double_quoted_value : Rule::single_quoted_value;
+      // The memoised search keeps unclosed quotes linear here too.
+      const std::size_t saved = pos_;
+      pos_ = value + 1;
+      search(quote == '"' ? kSearchDoubleQuote : kSearchSingleQuote,
+             quote == '"' ? "\"" : "'");
+      end = pos_ + 1;
+      pos_ = saved;
+      if (end > size) return 0;
+    } else {
+      end = run_end(text, value, kEndsUnquotedValue);
+      if (end == value) return 0;
+    }
+    spans_.push(Rule::html_attribute_value, name_end, end, spans_.size() + 2);
+    spans_.push(rule, value, end, spans_.size() + 1);
+  }
+  spans_[attribute].end = end;
+  spans_[attribute].after = static_cast<std::uint32_t>(spans_.size());
+  return end;
 }
 
 bool Recognizer::html_start_tag() {
@@ -340,7 +557,7 @@ bool Recognizer::html_self_closing_tag() {
 bool Recognizer::html_tag_name() {
   return rule(Rule::html_tag_name, [&] {
     if (at_end() || !is_ascii_letter(text_[pos_])) return false;
-    pos_ = run_end(text_, pos_ + 1, ends_tag_name);
+    pos_ = run_end(text_, pos_ + 1, kEndsTagName);
     return true;
   });
 }
@@ -358,7 +575,7 @@ bool Recognizer::html_meta_attribute_name() {
   if (!at("#d-") && failed_quickly(Rule::html_meta_attribute_name)) return false;
   return rule(Rule::html_meta_attribute_name, [&] {
     if (!literal("#d-")) return false;
-    pos_ = run_end(text_, pos_, ends_attribute_name);
+    pos_ = run_end(text_, pos_, kEndsAttributeName);
     return true;
   });
 }
@@ -366,7 +583,7 @@ bool Recognizer::html_meta_attribute_name() {
 bool Recognizer::html_attribute_name() {
   return rule(Rule::html_attribute_name, [&] {
     const std::size_t from = pos_;
-    pos_ = run_end(text_, pos_, ends_attribute_name);
+    pos_ = run_end(text_, pos_, kEndsAttributeName);
     return pos_ > from;
   });
 }
@@ -406,7 +623,7 @@ bool Recognizer::single_quoted_value() {
 bool Recognizer::unquoted_value() {
   return rule(Rule::unquoted_value, [&] {
     const std::size_t from = pos_;
-    pos_ = run_end(text_, pos_, ends_unquoted_value);
+    pos_ = run_end(text_, pos_, kEndsUnquotedValue);
     return pos_ > from;
   });
 }
