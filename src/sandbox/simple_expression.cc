@@ -145,15 +145,19 @@ class Reader {
   }
 
  private:
-  Token scan() {
+  // The next token, written field by field into `out`: a token put
+  // together in one piece and read back at once stalls the load.
+  void scan(Token& out) {
     while (pos_ < text_.size() && text_[pos_] == ' ') ++pos_;
     const uint32_t start = static_cast<uint32_t>(pos_);
-    if (pos_ == text_.size()) return {Kind::kEnd, start, start};
-    const char c = text_[pos_];
     auto token = [&](Kind kind, size_t length) {
       pos_ += length;
-      return Token{kind, start, static_cast<uint32_t>(pos_)};
+      out.kind = kind;
+      out.start = start;
+      out.end = static_cast<uint32_t>(pos_);
     };
+    if (pos_ == text_.size()) return token(Kind::kEnd, 0);
+    const char c = text_[pos_];
     if (is_name_start(c)) {
       size_t end = pos_ + 1;
       while (end < text_.size() && is_name_char(text_[end])) ++end;
@@ -229,22 +233,24 @@ class Reader {
     }
   }
 
-  void advance() { cur_ = scan(); }
+  void advance() { scan(cur_); }
 
   // Whether the token after the current one is a lone "=".
   bool next_is_equal() {
     const size_t saved = pos_;
-    const bool equal = scan().kind == Kind::kEqual;
+    Token next;
+    scan(next);
+    const bool equal = next.kind == Kind::kEqual;
     pos_ = saved;
     return equal;
   }
 
-  std::string_view text(Token token) const {
+  std::string_view text(const Token& token) const {
     return text_.substr(token.start, token.end - token.start);
   }
 
   // Every accepted text is one line of ASCII: the column follows the offset.
-  NameRecord record(Token token) const {
+  NameRecord record(const Token& token) const {
     return NameRecord{std::string(text(token)), token.start, token.end,
                       LineColumn{1, token.start + 1}};
   }

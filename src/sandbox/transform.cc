@@ -181,6 +181,10 @@ std::expected<TransformOutput, std::string> analyze_expression(std::string_view 
   // Most template expressions are simple enough to be read without a tree.
   TransformOutput out;
   if (read_simple_expression(source, out.variable_references)) return out;
+  return analyze_expression_tree(source);
+}
+
+std::expected<TransformOutput, std::string> analyze_expression_tree(std::string_view source) {
   return transform(source, /*rewrite=*/false);
 }
 

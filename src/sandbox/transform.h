@@ -47,6 +47,9 @@ std::expected<TransformOutput, std::string> transform_expression(std::string_vie
 // What `transform_expression` finds, without rewriting: the same names,
 // comments and failures; `expression` is left empty.
 std::expected<TransformOutput, std::string> analyze_expression(std::string_view source);
+// The same through the syntax tree alone, for a caller that has already
+// found that read_simple_expression refuses `source`.
+std::expected<TransformOutput, std::string> analyze_expression_tree(std::string_view source);
 
 // The comments of a `source` that holds no expression (empty, blank or only
 // comments), which `transform_expression` refuses; nullopt for any other

@@ -1,5 +1,6 @@
 #include "template/checks_attribute_rules.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -52,12 +53,14 @@ std::string names_of_group(std::size_t group) { return join(kControlFlowGroups[g
 // (hostile input) gets a hash map of folded copies.
 class NameTable {
  public:
-  NameTable(std::size_t attributes, bool fold) : fold_(fold), hashed_(attributes > kLinear) {}
+  NameTable(std::size_t attributes, bool fold) : fold_(fold) {
+    if (attributes > kLinear) many_.emplace();
+  }
 
   // The key stored for `name` and whether it was stored just now.
   std::pair<std::string_view, bool> try_emplace(std::string_view name, std::string_view key) {
-    if (hashed_) {
-      auto [it, fresh] = many_.try_emplace(fold_ ? ascii_lowered(name) : std::string(name), key);
+    if (many_) {
+      auto [it, fresh] = many_->try_emplace(fold_ ? ascii_lowered(name) : std::string(name), key);
       return {it->second, fresh};
     }
     for (std::size_t i = 0; i < count_; ++i) {
@@ -82,20 +85,31 @@ class NameTable {
     std::size_t key_size;
   };
   bool fold_;
-  bool hashed_;
   std::size_t count_ = 0;
   std::array<Entry, kLinear> few_;
-  std::unordered_map<std::string, std::string_view> many_;
+  std::optional<std::unordered_map<std::string, std::string_view>> many_;  // only for many
 };
 
 }  // namespace
 
-bool is_control_flow_attribute(std::string_view key) { return is_control_flow_tag(key); }
+static_assert(std::ranges::all_of(kControlFlowGroups, [](std::span<const std::string_view> group) {
+  return std::ranges::all_of(group, [](std::string_view name) {
+    return name.size() >= 4 && name.size() <= 7 && name.starts_with("d-");
+  });
+}));
+
+bool is_control_flow_attribute(std::string_view key) {
+  // Most keys are refused by their length or first letters, without a call.
+  if (key.size() < 4 || key.size() > 7 || !key.starts_with("d-")) return false;
+  return is_control_flow_tag(key);
+}
 
 CheckResult check_attribute_combinations(const HtmlStartTag& tag) {
+  // A single attribute has nothing to be combined with.
+  if (tag.attrs.size() <= 1) return {};
   std::string_view tag_name = tag.name.content;
   bool html_like = is_html_like(tag_name);
-  bool component = is_component_tag(tag_name);
+  std::optional<bool> component;  // looked up at the first repeated logical name
   NameTable seen(tag.attrs.size(), html_like);
   NameTable logical_names(tag.attrs.size(), html_like);  // logical name -> key
   std::array<ControlFlowRecord, 2> groups;
@@ -113,8 +127,9 @@ CheckResult check_attribute_combinations(const HtmlStartTag& tag) {
       if (!(html_like && (equals_ascii_folded(logical, "class") ||
                           equals_ascii_folded(logical, "style")))) {
         auto [first, fresh] = logical_names.try_emplace(logical, key);
-        bool same = first == key ||
-                    (component && is_client_attribute_name(first) && is_client_attribute_name(key));
+        if (!fresh && !component) component = is_component_tag(tag_name);
+        bool same = first == key || (!fresh && *component && is_client_attribute_name(first) &&
+                                     is_client_attribute_name(key));
         if (!fresh && !same) {
           return fail_at(attr.token, "Attributes '" + std::string(first) + "' and '" +
                                          attr.key.content +
@@ -150,15 +165,20 @@ CheckResult check_attribute_combinations(const HtmlStartTag& tag) {
 }
 
 CheckResult check_attribute_values(const HtmlStartTag& tag) {
-  const std::string& tag_name = tag.name.content;
+  // Views, so that each comparison with a name starts with the sizes.
+  const std::string_view tag_name = tag.name.content;
+  // What the tag is, found once: only these tags have attributes of their own.
+  const bool is_tag = is_element_tag(tag_name) || is_component_keyword_tag(tag_name);
+  const bool slot = tag_name == "d-slot";
+  const bool fill = tag_name == "d-fill";
   for (const HtmlAttr& attr : tag.attrs) {
-    const std::string& key = attr.key.content;
-    if (is_is_attribute(tag_name, key) && has_blank_value(attr)) {
-      return fail_at(attr.token, "Tag '<" + tag_name + ">' static 'is' must have a non-empty value.");
+    const std::string_view key = attr.key.content;
+    if (is_tag && is_is_attribute(tag_name, key) && has_blank_value(attr)) {
+      return fail_at(attr.token, "Tag '<" + tag.name.content + ">' static 'is' must have a non-empty value.");
     }
-    if ((tag_name == "d-slot" || tag_name == "d-fill") && key == "name" && has_blank_value(attr)) {
+    if ((slot || fill) && key == "name" && has_blank_value(attr)) {
       return fail_at(attr.token,
-                     "Tag '<" + tag_name + ">' static 'name' must have a non-empty value.");
+                     "Tag '<" + tag.name.content + ">' static 'name' must have a non-empty value.");
     }
     if (attr.kind == HtmlAttrKind::Static || attr.kind == HtmlAttrKind::Meta) continue;
     if (attr.kind == HtmlAttrKind::Template) {
@@ -167,23 +187,24 @@ CheckResult check_attribute_values(const HtmlStartTag& tag) {
                        "'d-bind' must be an expression that resolves to a mapping; template "
                        "values are not allowed.");
       }
-      bool expression_only = is_d_is_attribute(tag_name, key) ||
-                             (tag_name == "d-slot" && (key == "d-name" || key == "d-required")) ||
-                             (tag_name == "d-fill" && key == "d-name");
+      bool expression_only = (is_tag && is_d_is_attribute(tag_name, key)) ||
+                             (slot && (key == "d-name" || key == "d-required")) ||
+                             (fill && key == "d-name");
       if (expression_only) {
-        return fail_at(attr.token, "'" + key + "' on '<" + tag_name +
+        return fail_at(attr.token, "'" + attr.key.content + "' on '<" + tag.name.content +
                                        ">' must be an expression; template values are not "
                                        "allowed.");
       }
     }
     if (key == "d-else" || key == "d-empty" || !has_blank_value(attr)) continue;
     if (key == "d-bind" || key == "d-if" || key == "d-elif" || key == "d-for") {
-      return fail_at(attr.token, "'" + key + "' attribute must have a non-empty value.");
+      return fail_at(attr.token, "'" + attr.key.content + "' attribute must have a non-empty value.");
     }
     std::string bare(without_prefix(key));
-    return fail_at(attr.token, "Dynamic attribute '" + key + "' must have a non-empty value. Write '" +
-                                   bare + "' for a static boolean attribute, or give it an "
-                                   "expression: " + key + "=\"...\".");
+    return fail_at(attr.token, "Dynamic attribute '" + attr.key.content +
+                                   "' must have a non-empty value. Write '" + bare +
+                                   "' for a static boolean attribute, or give it an "
+                                   "expression: " + attr.key.content + "=\"...\".");
   }
   return {};
 }

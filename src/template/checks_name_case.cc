@@ -1,6 +1,7 @@
 #include "template/checks_name_case.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "common/template_tables.h"
@@ -41,11 +42,19 @@ bool has_blank_value(const HtmlAttr& attr) {
 
 }  // namespace
 
+bool may_be_props_directive(std::string_view key) {
+  // A "$" has no other case: a key that folds to a directive name holds it
+  // where the name does.
+  static_assert(kProps[0] == '$' && kLongProps[2] == '$');
+  return (key.size() == kProps.size() && key[0] == '$') ||
+         (key.size() == kLongProps.size() && key[2] == '$');
+}
+
 CheckResult check_directive_case(const syntax_tree::Node& node) {
   const syntax_tree::HtmlStartTag& tag = node.start_tag();
-  bool component = is_component_tag(tag.name.content);
   for (const HtmlAttr& attr : tag.attrs) {
     std::string_view key = attr.key.content;
+    if (!may_be_props_directive(key)) continue;
     if (equals_ascii_folded(key, kProps)) {
       if (key != kProps) return lowercase_failure(attr);
       if (has_blank_value(attr)) {
@@ -53,10 +62,10 @@ CheckResult check_directive_case(const syntax_tree::Node& node) {
                        "'$d-props' must have a non-empty client expression value, e.g. "
                        "$d-props=\"{ theme: currentTheme }\".");
       }
-      if (!component) return placement_failure(attr, tag.name.content);
+      if (!is_component_tag(tag.name.content)) return placement_failure(attr, tag.name.content);
     } else if (equals_ascii_folded(key, kLongProps)) {
       if (key != kLongProps) return lowercase_failure(attr);
-      if (!component) return placement_failure(attr, tag.name.content);
+      if (!is_component_tag(tag.name.content)) return placement_failure(attr, tag.name.content);
     }
   }
   return {};
@@ -64,7 +73,7 @@ CheckResult check_directive_case(const syntax_tree::Node& node) {
 
 CheckResult check_meta_attributes(const syntax_tree::Node& node) {
   const syntax_tree::HtmlStartTag& tag = node.start_tag();
-  bool reserved = is_reserved_tag_name(tag.name.content);
+  std::optional<bool> reserved;  // looked up at the first meta attribute
   for (const HtmlAttr& attr : tag.attrs) {
     if (attr.kind != HtmlAttrKind::Meta) continue;
     std::string_view key = attr.key.content;
@@ -77,7 +86,8 @@ CheckResult check_meta_attributes(const syntax_tree::Node& node) {
       return fail_at(attr.token, "Internal error: unexpected '#d-*' attribute '" +
                                      attr.key.content + "' reached placement validation.");
     }
-    if (reserved) {
+    if (!reserved) reserved = is_reserved_tag_name(tag.name.content);
+    if (*reserved) {
       return fail_at(attr.token, "'" + attr.key.content + "' is not supported on '<" +
                                      tag.name.content + ">' " + position_of(attr) +
                                      ". It belongs on a plain HTML element (" +
@@ -101,6 +111,8 @@ bool reserved_names_start_with_d() {
 
 CheckResult check_tag_case(const Token& name, bool is_end_tag) {
   const std::string& text = name.content;
+  // Most names are plain elements, without a "d-" or "D-" prefix.
+  if ((text.size() < 2 || text[1] != '-') && reserved_names_start_with_d()) return {};
   const std::string_view slash = is_end_tag ? "/" : "";
   if (text.size() >= 2 && text[0] == 'D' && text[1] == '-') {
     return fail_at(name, "Dravo component tag prefixes are lowercase. Write '<" +

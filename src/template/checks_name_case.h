@@ -6,6 +6,8 @@
 #ifndef DRAVO_TEMPLATE_CHECKS_NAME_CASE_H_
 #define DRAVO_TEMPLATE_CHECKS_NAME_CASE_H_
 
+#include <string_view>
+
 #include "syntax_tree/template.h"
 #include "template/checks_failure.h"
 
@@ -14,6 +16,9 @@ namespace dravo::template_parser {
 // The case, value and placement of "$d-props" / "d-$d-props"; fails at the
 // first offending attribute.
 CheckResult check_directive_case(const syntax_tree::Node& node);
+// False for a key that check_directive_case passes over: only a key with
+// the size of a directive name and its "$" can fold to one.
+bool may_be_props_directive(std::string_view key);
 
 // "#d-key" and "#d-ignore" are refused on reserved tags; fails at the
 // attribute.

@@ -32,6 +32,22 @@ const Template* body_of(const Node& node) {
 
 const Node* node_of(const TemplateElement& element) { return std::get_if<Node>(&element.variant); }
 
+// The control-flow names in the groups' order, numbered from 0.
+constexpr std::size_t kControlFlowRanks = kIfGroup.size() + kForGroup.size();
+
+std::string_view control_flow_name(std::size_t rank) {
+  return rank < kIfGroup.size() ? kIfGroup[rank] : kForGroup[rank - kIfGroup.size()];
+}
+
+// The number of a control-flow name, or kControlFlowRanks for any other key.
+std::size_t control_flow_rank(std::string_view key) {
+  if (!key.starts_with("d-")) return kControlFlowRanks;  // as every control-flow name
+  for (std::size_t rank = 0; rank < kControlFlowRanks; ++rank) {
+    if (control_flow_name(rank) == key) return rank;
+  }
+  return kControlFlowRanks;
+}
+
 bool is_blank_text(const TemplateElement& element) {
   const Text* text = std::get_if<Text>(&element.variant);
   return text != nullptr && is_blank(text->token.content);
@@ -165,6 +181,28 @@ std::optional<StaticNamedSlot> declared_slot(const Node& node) {
   return StaticNamedSlot{std::move(*name), required};
 }
 
+// What the attribute checks look for, found in one pass: a check that
+// cannot fail is not run. check_attribute_values refuses only a dynamic
+// attribute, or an attribute of a tag with the "d-" prefix.
+struct AttributeSummary {
+  bool props_directive = false;  // a key that may be "$d-props" or "d-$d-props"
+  bool meta = false;             // a meta attribute
+  bool dynamic = false;          // an expression or template attribute
+  bool prefixed_key = false;     // a key with the "d-" prefix
+};
+
+AttributeSummary summarize(const syntax_tree::HtmlStartTag& tag) {
+  AttributeSummary summary;
+  for (const HtmlAttr& attr : tag.attrs) {
+    summary.props_directive |= may_be_props_directive(attr.key.content);
+    summary.meta |= attr.kind == syntax_tree::HtmlAttrKind::Meta;
+    summary.prefixed_key |= attr.key.content.starts_with("d-");
+    summary.dynamic |= attr.kind == syntax_tree::HtmlAttrKind::Expression ||
+                       attr.kind == syntax_tree::HtmlAttrKind::Template;
+  }
+  return summary;
+}
+
 template <class T>
 void append_copies(std::vector<T>& to, const std::vector<T>& from) {
   to.insert(to.end(), from.begin(), from.end());
@@ -176,24 +214,13 @@ std::string_view control_flow_key(const Node& node) {
   std::string_view name = name_of(node);
   if (is_control_flow_tag(name)) return name;
   // The attribute whose key comes first in the groups' order, in one pass
-  // over the attributes; every control-flow key starts with "d-".
-  std::optional<std::size_t> best;
-  std::string_view found;
+  // over the attributes.
+  std::size_t best = kControlFlowRanks;
   for (const HtmlAttr& attr : node.start_tag().attrs) {
-    std::string_view key = attr.key.content;
-    if (!key.starts_with("d-")) continue;
-    std::size_t rank = 0;
-    for (std::span<const std::string_view> group : kControlFlowGroups) {
-      for (std::string_view candidate : group) {
-        if (candidate == key && (!best || rank < *best)) {
-          best = rank;
-          found = candidate;
-        }
-        ++rank;
-      }
-    }
+    best = std::min(best, control_flow_rank(attr.key.content));
+    if (best == 0) break;
   }
-  return best ? found : name;
+  return best < kControlFlowRanks ? control_flow_name(best) : name;
 }
 
 std::string format_tag_list(std::span<const std::string_view> names) {
@@ -230,16 +257,26 @@ std::expected<bool, CheckFailure> check_component_structure(const Node& node,
   std::vector<FillEntry> fills;
   if (body != nullptr) fills = collect_fills(body->elements);
   const auto& tag = node.start_tag();
+  const AttributeSummary attributes = summarize(tag);
   auto run = [&]() -> CheckResult {
     if (auto ok = check_tag_names(node); !ok) return ok;
     if (auto ok = check_fill_placement(node, placement.fill_host); !ok) return ok;
-    if (auto ok = check_directive_case(node); !ok) return ok;
+    if (attributes.props_directive) {
+      if (auto ok = check_directive_case(node); !ok) return ok;
+    }
     if (auto ok = check_tag_rules(node, caller_rules); !ok) return ok;
-    if (auto ok = check_meta_attributes(node); !ok) return ok;
+    if (attributes.meta) {
+      if (auto ok = check_meta_attributes(node); !ok) return ok;
+    }
     if (auto ok = check_attribute_combinations(tag); !ok) return ok;
-    if (auto ok = check_attribute_values(tag); !ok) return ok;
+    if (attributes.dynamic || tag.name.content.starts_with("d-")) {
+      if (auto ok = check_attribute_values(tag); !ok) return ok;
+    }
     if (auto ok = check_slot_data_shapes(node, fills, caller_rules); !ok) return ok;
-    if (auto ok = check_follow_up(node, *placement.target); !ok) return ok;
+    // Only a "d-" name or key makes a node a follow-up control-flow tag.
+    if (attributes.prefixed_key || tag.name.content.starts_with("d-")) {
+      if (auto ok = check_follow_up(node, *placement.target); !ok) return ok;
+    }
     return check_fill_grouping(node, *placement.target, placement.fill_search);
   };
   if (auto ok = run(); !ok) return std::unexpected(std::move(ok).error());

@@ -1,6 +1,10 @@
 #include "template/expression_memo.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <functional>
+#include <limits>
 #include <utility>
 
 #include "template/python_adapter.h"
@@ -8,21 +12,97 @@
 namespace dravo::template_parser {
 namespace {
 
-// The remembered facts of `text`, or those `analyse` finds, remembered when
-// it succeeds.
-template <class Facts, class Memo, class Analyse>
-std::expected<const Facts*, std::string> remembered(Memo& memo, std::string_view text,
-                                                    Analyse&& analyse) {
-  if (auto found = memo.find(text); found != memo.end()) return &found->second;
-  std::expected<Facts, std::string> facts = analyse(text);
-  if (!facts) return std::unexpected(std::move(facts).error());
-  return &memo.emplace(std::string(text), std::move(*facts)).first->second;
+std::size_t hash_of(std::string_view text) { return std::hash<std::string_view>()(text); }
+
+// The Python language of fill-data names: stateless, so one serves every
+// parse.
+const PythonLanguage& python_language() {
+  static const PythonLanguage python;
+  return python;
 }
 
 }  // namespace
 
+std::string_view ExpressionMemo::TextStore::keep(std::string_view text) {
+  if (text.size() > left_) {
+    const std::size_t size = std::max(kBlockSize, text.size());
+    free_ = blocks_.emplace_back(std::make_unique<char[]>(size)).get();
+    left_ = size;
+  }
+  char* at = free_;
+  if (!text.empty()) std::memcpy(at, text.data(), text.size());
+  free_ += text.size();
+  left_ -= text.size();
+  return {at, text.size()};
+}
+
+template <class Facts>
+const Facts* ExpressionMemo::Table<Facts>::find(std::string_view text, std::size_t hash) const {
+  if (slots_.empty()) return nullptr;
+  const std::size_t mask = slots_.size() - 1;
+  const auto tag = static_cast<std::uint32_t>(hash >> 32);
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot slot = slots_[i];
+    if (slot.entry == 0) return nullptr;
+    if (slot.tag != tag) continue;
+    const Entry& entry = entries_[slot.entry - 1];
+    if (entry.hash == hash && entry.text == text) return entry.facts;
+  }
+}
+
+template <class Facts>
+const Facts* ExpressionMemo::Table<Facts>::insert(std::string_view kept, std::size_t hash,
+                                                  Facts facts) {
+  // The entries are numbered in 32 bits; a parse never holds that many
+  // distinct texts, but past it they are simply not remembered.
+  const Facts* stored = &facts_.emplace_back(std::move(facts));
+  if (entries_.size() >= std::numeric_limits<std::uint32_t>::max()) return stored;
+  if ((entries_.size() + 1) * 2 > slots_.size()) {
+    grow(std::max<std::size_t>(16, slots_.size() * 2));
+  }
+  entries_.push_back(Entry{kept, hash, stored});
+  place(hash, static_cast<std::uint32_t>(entries_.size()));
+  return stored;
+}
+
+template <class Facts>
+void ExpressionMemo::Table<Facts>::place(std::size_t hash, std::uint32_t entry) {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = hash & mask;
+  while (slots_[i].entry != 0) i = (i + 1) & mask;
+  slots_[i] = Slot{static_cast<std::uint32_t>(hash >> 32), entry};
+}
+
+template <class Facts>
+void ExpressionMemo::Table<Facts>::reserve(std::size_t count) {
+  const std::size_t slots = std::bit_ceil(std::max<std::size_t>(16, count * 2));
+  if (slots > slots_.size()) grow(slots);
+  entries_.reserve(count);
+}
+
+template <class Facts>
+void ExpressionMemo::Table<Facts>::grow(std::size_t slots) {
+  slots_.assign(slots, Slot{});
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    place(entries_[i].hash, static_cast<std::uint32_t>(i + 1));
+  }
+}
+
+// The remembered facts of `text`, or those `analyse` finds, remembered when
+// it succeeds.
+template <class Facts, class Analyse>
+std::expected<const Facts*, std::string> ExpressionMemo::remembered(Table<Facts>& table,
+                                                                    std::string_view text,
+                                                                    Analyse&& analyse) {
+  const std::size_t hash = hash_of(text);
+  if (const Facts* found = table.find(text, hash)) return found;
+  std::expected<Facts, std::string> facts = analyse(text);
+  if (!facts) return std::unexpected(std::move(facts).error());
+  return table.insert(texts_.keep(text), hash, std::move(*facts));
+}
+
 ExpressionMemo::ExpressionMemo(std::shared_ptr<const ExpressionLanguage> language)
-    : language_(std::move(language)), python_(std::make_shared<PythonLanguage>()) {}
+    : language_(std::move(language)) {}
 
 void ExpressionMemo::reserve_for(std::size_t bytes) {
   // About one distinct expression per 200 bytes of a page, and a loop
@@ -33,20 +113,20 @@ void ExpressionMemo::reserve_for(std::size_t bytes) {
 
 std::expected<const ExpressionAnalysis*, std::string> ExpressionMemo::parse_expression(
     std::string_view text) {
-  return remembered<ExpressionAnalysis>(
-      expressions_, text, [&](std::string_view t) { return language_->parse_expression(t); });
+  return remembered(expressions_, text,
+                    [&](std::string_view t) { return language_->parse_expression(t); });
 }
 
 std::expected<const LoopAnalysis*, std::string> ExpressionMemo::extract_loop_variables(
     std::string_view each) {
-  return remembered<LoopAnalysis>(
-      loops_, each, [&](std::string_view t) { return language_->extract_loop_variables(t); });
+  return remembered(loops_, each,
+                    [&](std::string_view t) { return language_->extract_loop_variables(t); });
 }
 
 std::expected<const ExpressionAnalysis*, std::string> ExpressionMemo::parse_python_expression(
     std::string_view text) {
-  return remembered<ExpressionAnalysis>(
-      python_expressions_, text, [&](std::string_view t) { return python_->parse_expression(t); });
+  return remembered(python_expressions_, text,
+                    [](std::string_view t) { return python_language().parse_expression(t); });
 }
 
 }  // namespace dravo::template_parser

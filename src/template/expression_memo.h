@@ -17,11 +17,13 @@
 #ifndef DRAVO_TEMPLATE_EXPRESSION_MEMO_H_
 #define DRAVO_TEMPLATE_EXPRESSION_MEMO_H_
 
+#include <cstdint>
+#include <deque>
 #include <expected>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "template/expression_language.h"
 
@@ -44,20 +46,58 @@ class ExpressionMemo {
       std::string_view text);
 
  private:
-  struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const {
-      return std::hash<std::string_view>()(text);
-    }
+  // Copies of the remembered texts, in blocks that never move, so that the
+  // tables can hold views of them and a text costs no allocation of its own.
+  class TextStore {
+   public:
+    std::string_view keep(std::string_view text);
+
+   private:
+    static constexpr std::size_t kBlockSize = 16 * 1024;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* free_ = nullptr;
+    std::size_t left_ = 0;
   };
+
+  // The facts of each remembered text, found by one hash of the text: an
+  // open-addressed table of views into the store, the facts in a deque that
+  // never moves them.
   template <class Facts>
-  using Memo = std::unordered_map<std::string, Facts, TextHash, std::equal_to<>>;
+  class Table {
+   public:
+    // The facts of `text`, or null.
+    const Facts* find(std::string_view text, std::size_t hash) const;
+    const Facts* insert(std::string_view kept, std::size_t hash, Facts facts);
+    void reserve(std::size_t count);
+
+   private:
+    // A slot is small, so that a probe stays in few cache lines: part of the
+    // hash and the number of an entry.
+    struct Slot {
+      std::uint32_t tag = 0;
+      std::uint32_t entry = 0;  // 1 + the index in entries_; 0: an empty slot
+    };
+    struct Entry {
+      std::string_view text;
+      std::size_t hash;
+      const Facts* facts;
+    };
+    void grow(std::size_t slots);
+    void place(std::size_t hash, std::uint32_t entry);
+    std::vector<Slot> slots_;  // a power of two in size, at most half full
+    std::vector<Entry> entries_;
+    std::deque<Facts> facts_;
+  };
+
+  template <class Facts, class Analyse>
+  std::expected<const Facts*, std::string> remembered(Table<Facts>& table, std::string_view text,
+                                                      Analyse&& analyse);
 
   std::shared_ptr<const ExpressionLanguage> language_;
-  std::shared_ptr<const ExpressionLanguage> python_;
-  Memo<ExpressionAnalysis> expressions_;
-  Memo<LoopAnalysis> loops_;
-  Memo<ExpressionAnalysis> python_expressions_;
+  TextStore texts_;
+  Table<ExpressionAnalysis> expressions_;
+  Table<LoopAnalysis> loops_;
+  Table<ExpressionAnalysis> python_expressions_;
 };
 
 }  // namespace dravo::template_parser

@@ -31,6 +31,31 @@ TEST(ExpressionMemo, RepeatedTextIsAnalysedOnceAndAnswersTheSame) {
   EXPECT_EQ(*loop, *loop_again);
 }
 
+// Many distinct texts, past every growth of the tables, each found again
+// with the facts first found for it; the empty text is one of them.
+TEST(ExpressionMemo, ManyTextsAreEachFoundAgainWithTheirOwnFacts) {
+  ExpressionMemo memo(create_expression_language(TemplateLanguage::kPython));
+  std::vector<std::string> texts{""};
+  for (int i = 0; i < 3000; ++i) texts.push_back("name_" + std::to_string(i) + ".field");
+  texts.push_back(std::string(40000, ' ') + "long_name");  // longer than a block of texts
+  std::vector<const ExpressionAnalysis*> first;
+  for (const std::string& text : texts) {
+    auto found = memo.parse_expression(text);
+    ASSERT_TRUE(found) << text;
+    first.push_back(*found);
+  }
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    auto again = memo.parse_expression(texts[i]);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, first[i]) << texts[i];
+  }
+  EXPECT_TRUE(first[0]->variable_references.empty());
+  ASSERT_EQ(first[2]->variable_references.size(), 1u);
+  EXPECT_EQ(first[2]->variable_references[0].content, "name_1");
+  ASSERT_EQ(first.back()->variable_references.size(), 1u);
+  EXPECT_EQ(first.back()->variable_references[0].content, "long_name");
+}
+
 TEST(ExpressionMemo, FailuresAreNotRememberedAndRepeatTheirMessage) {
   ExpressionMemo memo(create_expression_language(TemplateLanguage::kPython));
   auto first = memo.parse_expression("a +");

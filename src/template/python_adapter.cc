@@ -132,8 +132,15 @@ std::expected<void, std::string> collect_parsed_reads(
 
 std::expected<ExpressionAnalysis, std::string> PythonLanguage::parse_expression(
     std::string_view text) const {
-  auto out = sandbox::analyze_expression(text);
   ExpressionAnalysis analysis;
+  // Most template expressions are simple enough to be read without a tree,
+  // into a list that the thread keeps from one expression to the next.
+  thread_local std::vector<sandbox::NameRecord> simple;
+  if (sandbox::read_simple_expression(text, simple)) {
+    analysis.variable_references = to_tokens(simple);
+    return analysis;
+  }
+  auto out = sandbox::analyze_expression_tree(text);
   if (!out) {
     // A text without an expression (empty, blank, or only comments) is an
     // empty expression to templates: it reads nothing, and the checks of the
@@ -151,8 +158,10 @@ std::expected<ExpressionAnalysis, std::string> PythonLanguage::parse_expression(
 
 std::expected<LoopAnalysis, std::string> PythonLanguage::extract_loop_variables(
     std::string_view each) const {
-  // Most clauses ("item in items") are read without a syntax tree.
-  if (sandbox::SimpleLoop simple; sandbox::read_simple_loop(each, simple)) {
+  // Most clauses ("item in items") are read without a syntax tree, into
+  // lists that the thread keeps from one clause to the next.
+  thread_local sandbox::SimpleLoop simple;
+  if (sandbox::read_simple_loop(each, simple)) {
     LoopAnalysis result;
     result.loop_variables = to_tokens(simple.targets);
     result.used_variables = to_tokens(simple.reads);

@@ -85,8 +85,20 @@ std::vector<AliasGroup> owned_groups(std::span<const Names> groups) {
   return out;
 }
 
-std::map<std::string_view, TagRules> build_builtin_rules() {
-  std::map<std::string_view, TagRules> rules;
+// Each tag has one row, so the first row found is the only one.
+static_assert([] {
+  for (std::size_t i = 0; i < kAttributeRows.size(); ++i) {
+    for (std::size_t j = i + 1; j < kAttributeRows.size(); ++j) {
+      if (kAttributeRows[i].tag == kAttributeRows[j].tag) return false;
+    }
+  }
+  return true;
+}());
+
+// The rules of each row of the attribute table, in the table's order.
+std::vector<TagRules> build_builtin_rules() {
+  std::vector<TagRules> rules;
+  rules.reserve(kAttributeRows.size());
   for (const AttributeRow& row : kAttributeRows) {
     TagRules record;
     if (row.allowed) record.allowed_attrs = owned_groups(*row.allowed);
@@ -96,7 +108,7 @@ std::map<std::string_view, TagRules> build_builtin_rules() {
       if (slots.allowed) record.allowed_slots = owned(*slots.allowed);
       record.required_slots = owned(slots.required);
     }
-    rules.insert_or_assign(row.tag, std::move(record));
+    rules.push_back(std::move(record));
   }
   return rules;
 }
@@ -121,9 +133,12 @@ static_assert(std::ranges::all_of(kAttributeRows,
 
 const TagRules* builtin_tag_rules(std::string_view key) {
   if (!key.starts_with("d-")) return nullptr;  // as every tag of the table
-  static const std::map<std::string_view, TagRules> rules = build_builtin_rules();
-  auto it = rules.find(key);
-  return it == rules.end() ? nullptr : &it->second;
+  // Ten rows, searched in order: a view comparison refuses most by size.
+  static const std::vector<TagRules> rules = build_builtin_rules();
+  for (std::size_t i = 0; i < kAttributeRows.size(); ++i) {
+    if (kAttributeRows[i].tag == key) return &rules[i];
+  }
+  return nullptr;
 }
 
 std::string_view builtin_rules_key(std::string_view tag_name) {
@@ -133,7 +148,11 @@ std::string_view builtin_rules_key(std::string_view tag_name) {
 }
 
 const TagRules* find_tag_rules(std::string_view tag_name, const TagRulesMap& caller_rules) {
-  if (const TagRules* builtin = builtin_tag_rules(builtin_rules_key(tag_name))) return builtin;
+  // Every built-in key starts with "d-", and so does every name that
+  // builtin_rules_key maps to one.
+  if (has_exact_prefix(tag_name)) {
+    if (const TagRules* builtin = builtin_tag_rules(builtin_rules_key(tag_name))) return builtin;
+  }
   if (caller_rules.empty()) return nullptr;
   auto it = caller_rules.find(ascii_lowered(tag_name));
   return it == caller_rules.end() ? nullptr : &it->second;
@@ -160,23 +179,6 @@ bool is_component_tag(std::string_view tag_name) {
          !is_reserved_tag_name(tag_name);
 }
 
-static_assert(std::ranges::all_of(kControlFlowGroups, [](Names group) {
-  return std::ranges::all_of(group, [](std::string_view name) { return name.starts_with("d-"); });
-}));
-
-bool is_control_flow_tag(std::string_view tag_name) {
-  if (!tag_name.starts_with("d-")) return false;  // as every name below
-  for (Names group : kControlFlowGroups) {
-    for (std::string_view name : group) {
-      if (name == tag_name) return true;
-    }
-  }
-  return false;
-}
-
-bool is_fill_or_control_flow_tag(std::string_view tag_name) {
-  return tag_name == "d-fill" || is_control_flow_tag(tag_name);
-}
 
 bool is_event_listener_name(std::string_view attribute_name) {
   if (attribute_name.starts_with("d-")) attribute_name.remove_prefix(2);

@@ -12,6 +12,7 @@
 #ifndef DRAVO_TEMPLATE_TAG_RULES_BUILTIN_H_
 #define DRAVO_TEMPLATE_TAG_RULES_BUILTIN_H_
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <map>
@@ -64,10 +65,26 @@ bool is_component_keyword_tag(std::string_view tag_name);
 // Exact prefix "d-", neither the element tag nor reserved (the bare "d-"
 // included).
 bool is_component_tag(std::string_view tag_name);
-// Exactly one of "d-if", "d-elif", "d-else", "d-for", "d-empty".
-bool is_control_flow_tag(std::string_view tag_name);
+static_assert(std::ranges::all_of(kControlFlowGroups, [](std::span<const std::string_view> group) {
+  return std::ranges::all_of(group, [](std::string_view name) { return name.starts_with("d-"); });
+}));
+
+// Exactly one of "d-if", "d-elif", "d-else", "d-for", "d-empty". Inline,
+// as the checks ask it of nearly every tag and attribute.
+constexpr bool is_control_flow_tag(std::string_view tag_name) {
+  if (!tag_name.starts_with("d-")) return false;  // as every name below
+  for (std::span<const std::string_view> group : kControlFlowGroups) {
+    for (std::string_view name : group) {
+      if (name == tag_name) return true;
+    }
+  }
+  return false;
+}
+static_assert(is_control_flow_tag("d-empty") && !is_control_flow_tag("D-if"));
 // Exactly "d-fill", or a control-flow tag.
-bool is_fill_or_control_flow_tag(std::string_view tag_name);
+constexpr bool is_fill_or_control_flow_tag(std::string_view tag_name) {
+  return tag_name == "d-fill" || is_control_flow_tag(tag_name);
+}
 // After one leading "d-" is removed: non-empty and beginning with "@" or
 // "x-on:" (an event listener, such as "@click" or "d-x-on:submit").
 bool is_event_listener_name(std::string_view attribute_name);

@@ -147,7 +147,7 @@ CheckResult check_tag_rules(const syntax_tree::Node& node, const TagRulesMap& ca
     if (auto ok = check_allowed(tag, *rules->allowed_attrs, counted); !ok) return ok;
   }
   bool has_bind = std::any_of(tag.attrs.begin(), tag.attrs.end(),
-                              [](const HtmlAttr& attr) { return attr.key.content == "d-bind"; });
+                              [](const HtmlAttr& attr) { return std::string_view(attr.key.content) == "d-bind"; });
   if (has_bind) return {};
   return check_required(tag, rules->required_attrs, counted);
 }

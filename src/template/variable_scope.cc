@@ -4,6 +4,7 @@
 #include <deque>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -30,10 +31,11 @@ const std::vector<Token>& introduced_of(const Node& node) {
 // A node that repeats itself over the loop of a `d-for` attribute: its other
 // attributes may read the loop variables.
 bool is_for_host(const syntax_tree::HtmlStartTag& tag, const std::vector<Token>& introduced) {
-  if (tag.name.content == "d-for" || tag.name.content == "d-fill") return false;
   if (introduced.empty()) return false;
+  const std::string_view name = tag.name.content;
+  if (name == "d-for" || name == "d-fill") return false;
   return std::any_of(tag.attrs.begin(), tag.attrs.end(),
-                     [](const HtmlAttr& attr) { return attr.key.content == "d-for"; });
+                     [](const HtmlAttr& attr) { return std::string_view(attr.key.content) == "d-for"; });
 }
 
 bool is_for_host(const Node& node) { return is_for_host(node.start_tag(), introduced_of(node)); }
@@ -148,7 +150,8 @@ class NameKeys {
   std::deque<std::string> normalised_;
 };
 
-using NameSet = std::unordered_set<std::string_view>;
+// The index of the first definition of each name.
+using FirstDefinitions = std::unordered_map<std::string_view, std::size_t>;
 
 bool in_scope(std::span<const std::string> scope, std::string_view name) {
   return std::find(scope.begin(), scope.end(), name) != scope.end();
@@ -182,8 +185,16 @@ void DefinitionChecks::node(const syntax_tree::HtmlStartTag& tag,
   const std::size_t base = scope_.size();
   if (opens_body) frames_.push_back(base);
   if (failure_) return;
-  std::string location;
-  if (!introduced.empty()) location = "tag '<" + tag.name.content + ">'";
+  if (!introduced.empty()) define(tag, introduced, base, ctx);
+  if (!failure_) check_attribute_definitions(tag, introduced, base, ctx);
+  if (!opens_body) scope_.resize(base);
+}
+
+void DefinitionChecks::define(const syntax_tree::HtmlStartTag& tag,
+                              const std::vector<Token>& introduced, std::size_t base,
+                              const ParserContext& ctx) {
+  // The message's words for the tag, written only on a failure.
+  const auto location = [&] { return Definition{{}, tag.name.content}.location(); };
   std::unordered_set<std::string> own;  // only for many names
   for (const Token& variable : introduced) {
     std::string name = variable_key(variable.content);
@@ -193,41 +204,46 @@ void DefinitionChecks::node(const syntax_tree::HtmlStartTag& tag,
     if (repeated) {
       failure_ = token_error(ctx,
                              "Cannot define variable '" + variable.content + "' more than once in " +
-                                 location + ". Use a distinct name for each binding.",
+                                 location() + ". Use a distinct name for each binding.",
                              variable);
       break;
     }
-    reads_.push_back({variable, location});
+    reads_.push_back({variable, tag.name.content});
     if (in_scope(std::span(scope_.data(), base), name)) {
-      failure_ = token_error(ctx, taken_message(variable, location), variable);
+      failure_ = token_error(ctx, taken_message(variable, location()), variable);
       break;
     }
     scope_.push_back(std::move(name));
   }
-  if (!failure_) check_attribute_definitions(tag, introduced, base, ctx);
-  if (!opens_body) scope_.resize(base);
 }
 
 void DefinitionChecks::check_attribute_definitions(const syntax_tree::HtmlStartTag& tag,
                                                    const std::vector<Token>& introduced,
                                                    std::size_t base, const ParserContext& ctx) {
-  const bool for_host = is_for_host(tag, introduced);
+  // Most templates have no nested template that defines a variable.
+  if (!ctx.attribute_definitions || ctx.attribute_definitions->empty()) return;
+  std::optional<bool> for_host;  // found at the first attribute that needs it
   for (const HtmlAttr& attr : tag.attrs) {
     // Only a template-valued attribute records definitions.
     if (attr.kind != syntax_tree::HtmlAttrKind::Template) continue;
     auto found = ctx.attribute_definitions->find({attr.token.start_index, attr.token.end_index});
     if (found == ctx.attribute_definitions->end()) continue;
+    if (!for_host) for_host = is_for_host(tag, introduced);
     const std::span<const std::string> visible(
         scope_.data(),
-        for_host && !is_control_flow_attribute(attr.key.content) ? scope_.size() : base);
+        *for_host && !is_control_flow_attribute(attr.key.content) ? scope_.size() : base);
     for (const Token& variable : found->second) {
-      reads_.push_back({variable, "nested template attribute"});
+      reads_.push_back({variable, {}});
       if (in_scope(visible, variable_key(variable.content))) {
         failure_ = token_error(ctx, taken_message(variable, "nested template attribute"), variable);
         return;
       }
     }
   }
+}
+
+std::string DefinitionChecks::Definition::location() const {
+  return tag.empty() ? "nested template attribute" : "tag '<" + tag + ">'";
 }
 
 void DefinitionChecks::close() {
@@ -238,15 +254,23 @@ void DefinitionChecks::close() {
 
 ParseStatus DefinitionChecks::finish(const Template& tree, const ParserContext& ctx) {
   if (!reads_.empty()) {
+    // The first definition whose name the template reads: the definitions
+    // are fewer than the reads, so they are the ones put in a table.
     NameKeys keys;
-    NameSet read;
-    read.reserve(tree.used_variables.size());
-    for (const Token& token : tree.used_variables) read.insert(keys.of(token.content));
-    for (const Definition& definition : reads_) {
-      if (read.contains(keys.of(definition.variable.content))) {
-        return parse_failure(token_error(
-            ctx, taken_message(definition.variable, definition.location), definition.variable));
-      }
+    FirstDefinitions first;
+    first.reserve(reads_.size());
+    for (std::size_t i = 0; i < reads_.size(); ++i) {
+      first.try_emplace(keys.of(reads_[i].variable.content), i);
+    }
+    std::size_t failed = reads_.size();
+    for (const Token& token : tree.used_variables) {
+      auto found = first.find(keys.of(token.content));
+      if (found != first.end()) failed = std::min(failed, found->second);
+    }
+    if (failed < reads_.size()) {
+      const Definition& definition = reads_[failed];
+      return parse_failure(token_error(
+          ctx, taken_message(definition.variable, definition.location()), definition.variable));
     }
   }
   if (failure_) return parse_failure(*failure_);

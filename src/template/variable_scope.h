@@ -67,8 +67,15 @@ class DefinitionChecks {
   // A definition that fails if the template reads its name.
   struct Definition {
     syntax_tree::Token variable;
-    std::string location;  // for the message: the tag, or the nested template attribute
+    // Where it is defined, for the message: the name of the tag, or empty
+    // for a nested template attribute (a tag always has a name).
+    std::string tag;
+    std::string location() const;
   };
+  // The names a node introduces, pushed on the scope from `base` on.
+  void define(const syntax_tree::HtmlStartTag& tag,
+              const std::vector<syntax_tree::Token>& introduced, std::size_t base,
+              const ParserContext& ctx);
   void check_attribute_definitions(const syntax_tree::HtmlStartTag& tag,
                                    const std::vector<syntax_tree::Token>& introduced,
                                    std::size_t base, const ParserContext& ctx);
