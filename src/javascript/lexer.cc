@@ -1,6 +1,7 @@
 #include "javascript/lexer.h"
 
 #include <array>
+#include <bit>
 #include <clocale>
 #include <cstdlib>
 #include <iterator>
@@ -9,6 +10,10 @@
 
 #include "javascript/regexp.h"
 #include "javascript/unicode.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace dravo::javascript {
 namespace {
@@ -69,6 +74,39 @@ constexpr auto kOperatorStarts = [] {
   for (char c : std::string_view("=!+-*%<>&|^?.")) table[static_cast<uint8_t>(c)] = true;
   return table;
 }();
+
+// Whether a comment's scan must stop on byte `b`: at a '*' when `star` (it
+// may close a block comment), at a line break when `line_break`, and at
+// any byte of a multi-byte character (which is decoded, checked, and may
+// be a line terminator).
+inline bool is_comment_stop(uint8_t b, bool star, bool line_break) {
+  return b >= 0x80 || (star && b == '*') || (line_break && (b == '\n' || b == '\r'));
+}
+
+// The first offset from `at` whose byte is a stop (see is_comment_stop()),
+// or `size`. Comments are a good part of library sources, and between the
+// stops there is nothing to do, so they are found sixteen bytes at a time
+// where the processor allows.
+size_t comment_stop(const char* text, size_t at, size_t size, bool star, bool line_break) {
+#if defined(__SSE2__)
+  const __m128i stars = _mm_set1_epi8('*');
+  const __m128i feeds = _mm_set1_epi8('\n');
+  const __m128i returns = _mm_set1_epi8('\r');
+  for (; at + 16 <= size; at += 16) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    // The high bit of each byte marks a hit: non-ASCII bytes have it already.
+    __m128i hits = chunk;
+    if (star) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(chunk, stars));
+    if (line_break) {
+      hits = _mm_or_si128(hits, _mm_or_si128(_mm_cmpeq_epi8(chunk, feeds), _mm_cmpeq_epi8(chunk, returns)));
+    }
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask != 0) return at + static_cast<size_t>(std::countr_zero(mask));
+  }
+#endif
+  while (at < size && !is_comment_stop(static_cast<uint8_t>(text[at]), star, line_break)) ++at;
+  return at;
+}
 
 // Combines a low surrogate with a high surrogate that an escape wrote just
 // before it, so "\uD83D\uDE00" becomes one character. Source text is
@@ -209,19 +247,10 @@ bool Lexer::skip_space_and_comments() {
       pos_ += 2;
       while (pos_ < src_.size()) {
         // ASCII needs no decoding: only '\n' and '\r' end the comment there.
-        uint32_t plain = pos_;
-        while (plain < src_.size() && static_cast<uint8_t>(src_[plain]) < 0x80 && src_[plain] != '\n' &&
-               src_[plain] != '\r') {
-          ++plain;
-        }
-        pos_ = plain;
+        pos_ = static_cast<uint32_t>(comment_stop(src_.data(), pos_, src_.size(), false, true));
         if (pos_ >= src_.size()) break;
         uint8_t byte = static_cast<uint8_t>(src_[pos_]);
-        if (byte < 0x80) {
-          if (byte == '\n' || byte == '\r') break;
-          ++pos_;
-          continue;
-        }
+        if (byte < 0x80) break;  // a line break
         size_t length;
         uint32_t cp = code_point_at(pos_, length);
         if (is_line_terminator(cp)) break;
@@ -231,6 +260,8 @@ bool Lexer::skip_space_and_comments() {
       uint32_t start = pos_;
       pos_ += 2;
       for (;;) {
+        // Once a line break is seen, only '*' and multi-byte characters matter.
+        pos_ = static_cast<uint32_t>(comment_stop(src_.data(), pos_, src_.size(), true, !newline));
         if (pos_ >= src_.size()) fail("Unterminated comment", start, start + 2);
         if (src_[pos_] == '*' && pos_ + 1 < src_.size() && src_[pos_ + 1] == '/') {
           pos_ += 2;

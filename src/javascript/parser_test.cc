@@ -207,6 +207,32 @@ TEST(Parser, ReportsEarlyErrors) {
   }
 }
 
+// Comments are scanned in wide steps: wherever in a step the line break,
+// the closing "*/" or a multi-byte character falls, the result is the same.
+TEST(Parser, CommentsSeparateLinesWhereverTheirBytesFall) {
+  for (size_t pad = 0; pad < 40; ++pad) {
+    std::string fill(pad, 'x');
+    // "a ++b" is no statement: a comment between counts only with a line break.
+    for (std::string line_break : {"\n", "\r", "\xE2\x80\xA8"}) {
+      std::string broken = "a /*" + fill + line_break + fill + "* */ ++b";
+      EXPECT_TRUE(parse_module(broken).has_value()) << broken;
+      std::string after_line = "a //" + fill + "\xC3\xA9" + line_break + "++b";
+      EXPECT_TRUE(parse_module(after_line).has_value()) << after_line;
+    }
+    std::string flat = "a /*" + fill + "\xC3\xA9*" + fill + "*/ ++b";
+    EXPECT_FALSE(parse_module(flat).has_value()) << flat;
+    std::string open = "a /*" + fill + "*";
+    auto unterminated = parse_module(open);
+    ASSERT_FALSE(unterminated.has_value());
+    EXPECT_EQ(unterminated.error().message, "Unterminated comment");
+    EXPECT_EQ(unterminated.error().start, 2u);
+    std::string bad = "a /*" + fill + "\xFF */";
+    auto malformed = parse_module(bad);
+    ASSERT_FALSE(malformed.has_value());
+    EXPECT_EQ(malformed.error().start, 4 + pad) << bad;
+  }
+}
+
 TEST(Parser, RejectsMalformedUtf8) {
   for (std::string source : {std::string("x = '\xC3'"), std::string("/* \xFF */"), std::string("\xED\xA0\x80")}) {
     EXPECT_FALSE(parse_module(source).has_value());
