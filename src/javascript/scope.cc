@@ -104,6 +104,24 @@ class ScopeBuilder {
     resolve();
   }
 
+  // run() of a program whose one statement is the function declaration
+  // `function`, in three steps: what the walk does before the function's
+  // body, each statement of the body, and what it does after.
+  void begin_single_function(const Node& program, const Node& function) {
+    root_ = open(ScopeKind::Global, &program);
+    module_ = open(ScopeKind::Module, &program);
+    if (lookups_) out_.scope_by_node_.set(&program, module_);
+    declare(current_, function.id()->name(), DeclarationKind::Function, function.id());
+    function_ = enter_function(&function);
+  }
+  void body_statement(const Node& statement) { visit(&statement); }
+  void end_single_function() {
+    leave_function(function_);
+    close(module_);
+    close(root_);
+    resolve();
+  }
+
  private:
   Scope* open(ScopeKind kind, const Node* block) {
     Scope& s = *new (out_.arena_->allocate(sizeof(Scope), alignof(Scope))) Scope(memory_);
@@ -381,23 +399,40 @@ class ScopeBuilder {
     }
   }
 
-  void function(const Node* f) {
-    Scope* name_scope = nullptr;
+  struct FunctionScopes {
+    Scope* name_scope = nullptr;  // of a named function expression
+    Scope* scope = nullptr;
+  };
+
+  // Opens the scopes of function `f` and declares its parameters.
+  FunctionScopes enter_function(const Node* f) {
+    FunctionScopes scopes;
     if (f->type == NodeType::FunctionExpression && f->id()) {
-      name_scope = open(ScopeKind::FunctionExpressionName, f->id());
-      declare(name_scope, f->id()->name(), DeclarationKind::FunctionExpressionName, f->id());
+      scopes.name_scope = open(ScopeKind::FunctionExpressionName, f->id());
+      declare(scopes.name_scope, f->id()->name(), DeclarationKind::FunctionExpressionName, f->id());
     }
-    Scope* scope = open(ScopeKind::Function, f);
-    if (f->type != NodeType::ArrowFunctionExpression) declare(scope, "arguments", DeclarationKind::ImplicitArguments, nullptr);
-    for (const Node* p : f->params()) bind(p, scope, DeclarationKind::Parameter);
+    scopes.scope = open(ScopeKind::Function, f);
+    if (f->type != NodeType::ArrowFunctionExpression) {
+      declare(scopes.scope, "arguments", DeclarationKind::ImplicitArguments, nullptr);
+    }
+    for (const Node* p : f->params()) bind(p, scopes.scope, DeclarationKind::Parameter);
+    return scopes;
+  }
+
+  void leave_function(FunctionScopes scopes) {
+    close(scopes.scope);
+    if (scopes.name_scope) close(scopes.name_scope);
+  }
+
+  void function(const Node* f) {
+    FunctionScopes scopes = enter_function(f);
     const Node* body = f->body();
     if (body->type == NodeType::BlockStatement) {
       statements(body->list);
     } else {
       visit(body);
     }
-    close(scope);
-    if (name_scope) close(name_scope);
+    leave_function(scopes);
   }
 
   void class_definition(const Node* c) {
@@ -621,6 +656,10 @@ class ScopeBuilder {
   Scope* current_ = nullptr;
   uint32_t clock_ = 0;
   List<uint32_t> reference_times_{memory_};  // by reference index
+  // The scopes begin_single_function() left open.
+  Scope* root_ = nullptr;
+  Scope* module_ = nullptr;
+  FunctionScopes function_;
 };
 
 std::expected<ScopeAnalysis, SyntaxError> analyze_scopes(const Node& program, const ScopeOptions& options) {
@@ -630,6 +669,42 @@ std::expected<ScopeAnalysis, SyntaxError> analyze_scopes(const Node& program, co
   std::expected<ScopeAnalysis, SyntaxError> analysis(std::in_place, options.arena);
   ScopeBuilder(*analysis, options).run(program);
   return analysis;
+}
+
+SingleFunctionScopes::SingleFunctionScopes(const ScopeOptions& options) : options_(options) {
+  options_.arena = nullptr;
+}
+
+SingleFunctionScopes::~SingleFunctionScopes() = default;
+
+void SingleFunctionScopes::begin(const Node& program, const Node& function) {
+  program_ = &program;
+  function_ = &function;
+  statements_ = 0;
+  analysis_ = std::make_unique<ScopeAnalysis>(nullptr);
+  builder_ = std::make_unique<ScopeBuilder>(*analysis_, options_);
+  builder_->begin_single_function(program, function);
+}
+
+void SingleFunctionScopes::statement(const Node& statement) {
+  ++statements_;
+  builder_->body_statement(statement);
+}
+
+std::expected<ScopeAnalysis, SyntaxError> SingleFunctionScopes::finish(const Node& program) {
+  // The walk saw this very program only if its one statement is the
+  // function it began with, whose body holds as many statements as it got.
+  bool seen = builder_ && &program == program_ && program.type == NodeType::Program &&
+              program.list.size() == 1 && program.list[0] == function_ &&
+              function_->type == NodeType::FunctionDeclaration && function_->body() &&
+              function_->body()->type == NodeType::BlockStatement &&
+              function_->body()->list.size() == statements_;
+  if (!seen) return analyze_scopes(program, options_);
+  builder_->end_single_function();
+  builder_.reset();
+  std::expected<ScopeAnalysis, SyntaxError> out(std::in_place, std::move(*analysis_));
+  analysis_.reset();
+  return out;
 }
 
 }  // namespace dravo::javascript
