@@ -108,6 +108,38 @@ size_t comment_stop(const char* text, size_t at, size_t size, bool star, bool li
   return at;
 }
 
+// The end of the run of spaces, tabs and line breaks from `at`; sets
+// `newline` when the run holds a line break. Indented code has a run
+// before the first token of every line.
+size_t plain_space_end(const char* text, size_t at, size_t size, bool& newline) {
+#if defined(__SSE2__)
+  for (; at + 16 <= size; at += 16) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n')),
+                                  _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')));
+    __m128i spaces = _mm_or_si128(
+        breaks, _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\t'))));
+    unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(spaces)) & 0xFFFFu;
+    unsigned lines = static_cast<unsigned>(_mm_movemask_epi8(breaks));
+    if (others != 0) {
+      unsigned run = static_cast<unsigned>(std::countr_zero(others));
+      if ((lines & ((1u << run) - 1)) != 0) newline = true;
+      return at + run;
+    }
+    if (lines != 0) newline = true;
+  }
+#endif
+  for (; at < size; ++at) {
+    char space = text[at];
+    if (space == '\n' || space == '\r') {
+      newline = true;
+    } else if (space != ' ' && space != '\t') {
+      break;
+    }
+  }
+  return at;
+}
+
 // Combines a low surrogate with a high surrogate that an escape wrote just
 // before it, so "\uD83D\uDE00" becomes one character. Source text is
 // well-formed UTF-8, so an encoded surrogate in `out` always came from an
@@ -225,17 +257,7 @@ uint32_t Lexer::code_point_at(uint32_t pos, size_t& length) const {
 bool Lexer::skip_space_and_comments() {
   bool newline = false;
   while (pos_ < src_.size()) {
-    // Runs of plain white space on a local position (see scan_name()).
-    uint32_t at = pos_;
-    for (; at < src_.size(); ++at) {
-      char space = src_[at];
-      if (space == '\n' || space == '\r') {
-        newline = true;
-      } else if (space != ' ' && space != '\t') {
-        break;
-      }
-    }
-    pos_ = at;
+    pos_ = static_cast<uint32_t>(plain_space_end(src_.data(), pos_, src_.size(), newline));
     if (pos_ >= src_.size()) break;
     char c = src_[pos_];
     if (c == ' ' || c == '\t') {

@@ -233,6 +233,26 @@ TEST(Parser, CommentsSeparateLinesWhereverTheirBytesFall) {
   }
 }
 
+// Runs of white space are scanned in wide steps too: a line break
+// anywhere in a run ends the line, and the run ends at its first other byte.
+TEST(Parser, SpaceRunsSeparateLinesWhereverTheirBreakFalls) {
+  for (size_t length = 1; length < 40; ++length) {
+    std::string flat = "a" + std::string(length, length % 2 ? ' ' : '\t') + "++b";
+    EXPECT_FALSE(parse_module(flat).has_value()) << flat;
+    for (size_t at = 0; at < length; ++at) {
+      for (char line_break : {'\n', '\r'}) {
+        std::string run(length, ' ');
+        run[at] = line_break;
+        std::string broken = "a" + run + "++b";
+        auto parsed = parse_module(broken);
+        ASSERT_TRUE(parsed.has_value()) << broken;
+        ASSERT_EQ(parsed->program().body_list().size(), 2u);
+        EXPECT_EQ(parsed->program().body_list()[1]->start, 1 + length);
+      }
+    }
+  }
+}
+
 TEST(Parser, RejectsMalformedUtf8) {
   for (std::string source : {std::string("x = '\xC3'"), std::string("/* \xFF */"), std::string("\xED\xA0\x80")}) {
     EXPECT_FALSE(parse_module(source).has_value());
