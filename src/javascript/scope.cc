@@ -58,6 +58,14 @@ class NameIds {
   uint32_t count_ = 0;
 };
 
+// One of 64 bits for a name, from its length and its first and last
+// bytes: cheap to take, and apart for the few names of most scopes.
+inline uint64_t name_bit(std::string_view name) {
+  if (name.empty()) return 1;
+  size_t mix = name.size() * 5 + static_cast<unsigned char>(name.front()) * 3 + static_cast<unsigned char>(name.back());
+  return uint64_t{1} << (mix & 63);
+}
+
 }  // namespace
 
 const Variable* Scope::find(std::string_view name) const { return find_mutable(name); }
@@ -155,6 +163,7 @@ class ScopeBuilder {
       v->scope = scope;
       if (lists_) scope->variables.push_back(v);
       scope->index_.insert_absent(name, v);
+      scope->name_bits_ |= name_bit(name);
     }
     if (id) {
       v->identifiers.push_back(id);
@@ -214,8 +223,10 @@ class ScopeBuilder {
     size_t steps = kSearchStepsPerReference * out_.references_.size() + kSearchStepsAtLeast;
     for (Reference* r : out_.references_) {
       std::string_view name = r->name;
+      uint64_t bit = name_bit(name);
       for (const Scope* s = r->from; s && !r->resolved; s = s->upper) {
         if (steps-- == 0) return false;
+        if ((s->name_bits_ & bit) == 0) continue;
         Variable* v = s->find_mutable(name);
         if (v && visible_from_parameters(*r, *v)) {
           r->resolved = v;

@@ -102,6 +102,9 @@ struct Scope {
   uint32_t order_ = 0;  // the position in the analysis' list of scopes
   // The variables by name.
   NameTable<Variable*> index_;
+  // The name_bit() of every variable's name: a name whose bit is clear is
+  // not declared here, which resolving tells without searching the index.
+  uint64_t name_bits_ = 0;
 };
 
 struct ScopeOptions {
