@@ -86,8 +86,8 @@ const Variable* ScopeAnalysis::variable_of(const Node* binding_identifier) const
 const Scope* ScopeAnalysis::scope_of(const Node* block) const { return scope_by_node_.get(block); }
 
 // Builds the analysis in one walk: scopes and declarations as they come,
-// references recorded with their scope; resolution runs after the walk, when
-// every hoisted declaration is known.
+// references recorded with their scope and resolved as the scopes around
+// them close, when every hoisted declaration of each is known.
 class ScopeBuilder {
  public:
   ScopeBuilder(ScopeAnalysis& out, const ScopeOptions& options)
@@ -100,6 +100,8 @@ class ScopeBuilder {
     out_.references_.reserve(32);
     out_.unresolved_.reserve(32);
     reference_times_.reserve(32);
+    pending_.reserve(32);
+    pending_bits_.reserve(32);
   }
 
   void run(const Node& program) {
@@ -139,6 +141,7 @@ class ScopeBuilder {
     s.block = block;
     s.upper = current_;
     s.entered_ = ++clock_;
+    s.pending_from_ = static_cast<uint32_t>(pending_.size());
     bool var_scope = kind == ScopeKind::Function || kind == ScopeKind::Module || kind == ScopeKind::Global ||
                      kind == ScopeKind::ClassFieldInitializer || kind == ScopeKind::ClassStaticBlock;
     s.variable_scope = var_scope ? &s : current_->variable_scope;
@@ -149,8 +152,48 @@ class ScopeBuilder {
   }
 
   void close(Scope* s) {
+    resolve_pending(s);
     s->left_ = ++clock_;
     current_ = const_cast<Scope*>(s->upper);
+  }
+
+  // A scope's variables are all declared when it closes (hoisted ones
+  // included: they were declared as the walk met them inside it), and the
+  // references inside it not yet resolved are the last ones of the pending
+  // list, in walk order. Those that name one of its variables resolve to
+  // it; the others stay on the list, which is then the enclosing scope's.
+  // Each reference is thus looked up in its enclosing scopes from the
+  // innermost out, as a search from the reference would, but while the
+  // scope's variables are still in the cache. When that costs more than a
+  // fixed amount per reference, nesting this deep is swept afterwards
+  // instead, in linear time (see resolve()).
+  void resolve_pending(const Scope* s) {
+    if (given_up_ || s->name_bits_ == 0) return;
+    size_t from = s->pending_from_;
+    search_steps_ += pending_.size() - from;
+    if (search_steps_ > kSearchStepsPerReference * out_.references_.size() + kSearchStepsAtLeast) {
+      given_up_ = true;
+      return;
+    }
+    uint64_t bits = s->name_bits_;
+    size_t kept = from;
+    for (size_t i = from; i < pending_.size(); ++i) {
+      Reference* r = pending_[i];
+      uint64_t bit = pending_bits_[i];
+      if ((bits & bit) != 0) {
+        Variable* v = s->find_mutable(r->name);
+        if (v && visible_from_parameters(*r, *v)) {
+          r->resolved = v;
+          if (lists_) v->references.push_back(r);
+          continue;
+        }
+      }
+      pending_[kept] = r;
+      pending_bits_[kept] = bit;
+      ++kept;
+    }
+    pending_.resize(kept);
+    pending_bits_.resize(kept);
   }
 
   Variable* declare(Scope* scope, std::string_view name, DeclarationKind kind, const Node* id) {
@@ -182,6 +225,8 @@ class ScopeBuilder {
     r.start = id->start;
     r.read = read;
     r.write = write;
+    pending_.push_back(&r);
+    pending_bits_.push_back(name_bit(r.name));
     if (lists_) current_->references.push_back(&r);
     if (lookups_) out_.reference_by_node_.set(id, &r);
   }
@@ -189,11 +234,12 @@ class ScopeBuilder {
   // Resolves every reference to the nearest enclosing declaration of its
   // name, then puts the lists in source order.
   void resolve() {
-    // Searching the enclosing scopes of each reference is quickest for
-    // the shallow nesting of everyday code; when that search costs more
-    // than a fixed amount per reference, nesting this deep is swept instead,
-    // in linear time.
-    if (!search_each()) {
+    // The scopes resolved the references as they closed (see
+    // resolve_pending()), unless that took too long; the root has closed,
+    // so what is left pending resolves nowhere.
+    if (!given_up_) {
+      out_.unresolved_.insert(out_.unresolved_.end(), pending_.begin(), pending_.end());
+    } else {
       out_.unresolved_.clear();
       for (Reference* r : out_.references_) r->resolved = nullptr;
       for (Variable* v : out_.variables_) v->references.clear();
@@ -215,28 +261,6 @@ class ScopeBuilder {
   // The scopes a search may visit: per reference, and once for all.
   static constexpr size_t kSearchStepsPerReference = 16;
   static constexpr size_t kSearchStepsAtLeast = 4096;
-
-  // The scopes enclosing a reference are those open when the walk met it;
-  // the innermost declaration visible from it wins. False when the search
-  // ran out of steps, its work half done.
-  bool search_each() {
-    size_t steps = kSearchStepsPerReference * out_.references_.size() + kSearchStepsAtLeast;
-    for (Reference* r : out_.references_) {
-      std::string_view name = r->name;
-      uint64_t bit = name_bit(name);
-      for (const Scope* s = r->from; s && !r->resolved; s = s->upper) {
-        if (steps-- == 0) return false;
-        if ((s->name_bits_ & bit) == 0) continue;
-        Variable* v = s->find_mutable(name);
-        if (v && visible_from_parameters(*r, *v)) {
-          r->resolved = v;
-          if (lists_) v->references.push_back(r);
-        }
-      }
-      if (!r->resolved) out_.unresolved_.push_back(r);
-    }
-    return true;
-  }
 
   // Per name, the declaring scopes (in the order the walk entered them) and
   // the references (in walk order) are swept together with a stack of the
@@ -667,6 +691,11 @@ class ScopeBuilder {
   Scope* current_ = nullptr;
   uint32_t clock_ = 0;
   List<uint32_t> reference_times_{memory_};  // by reference index
+  // The references not yet resolved, in walk order, with their name_bit().
+  List<Reference*> pending_{memory_};
+  List<uint64_t> pending_bits_{memory_};
+  size_t search_steps_ = 0;  // references looked for in a scope so far
+  bool given_up_ = false;    // on resolving as scopes close
   // The scopes begin_single_function() left open.
   Scope* root_ = nullptr;
   Scope* module_ = nullptr;

@@ -100,6 +100,9 @@ struct Scope {
   uint32_t entered_ = 0;
   uint32_t left_ = 0;
   uint32_t order_ = 0;  // the position in the analysis' list of scopes
+  // Where the builder's list of references not yet resolved stood when the
+  // scope opened: those after it occur inside the scope.
+  uint32_t pending_from_ = 0;
   // The variables by name.
   NameTable<Variable*> index_;
   // The name_bit() of every variable's name: a name whose bit is clear is
