@@ -322,17 +322,23 @@ bool Lexer::skip_space_and_comments() {
 
 void Lexer::next(Token& t) {
   // Most tokens are a name of ASCII characters or a punctuator of one
-  // character, after one space or none: they are scanned here, in a
-  // function small enough to need few saved registers, and everything else
-  // by next_general().
+  // character, after one space or none, or first on a line after its
+  // indentation: they are scanned here, in a function small enough to need
+  // few saved registers, and everything else by next_general().
   const char* text = src_.data();
   const size_t size = src_.size();
   size_t pos = pos_;
-  if (pos < size && text[pos] == ' ') ++pos;
+  bool newline = false;
+  if (pos < size && text[pos] == ' ') {
+    ++pos;
+  } else if (pos < size && text[pos] == '\n') {
+    pos = plain_space_end(text, pos, size, newline);
+  }
   if (pos < size) {
     uint8_t c = static_cast<uint8_t>(text[pos]);
     if (TokenType single = kSingleTokens[c]; single != TokenType::Eof) {
       t = Token{};
+      t.newline_before = newline;
       t.type = single;
       t.start = static_cast<uint32_t>(pos);
       t.end = static_cast<uint32_t>(pos + 1);
@@ -345,6 +351,7 @@ void Lexer::next(Token& t) {
       if (at >= size || (text[at] != '\\' && static_cast<uint8_t>(text[at]) < 0x80)) {
         std::string_view value(text + pos, at - pos);
         t = Token{};
+        t.newline_before = newline;
         t.type = TokenType::Name;
         t.keyword = keyword_of(value);
         t.start = static_cast<uint32_t>(pos);
@@ -356,6 +363,7 @@ void Lexer::next(Token& t) {
     }
     if (kOperatorStarts[c] && !(c == '.' && pos + 1 < size && is_digit(static_cast<uint8_t>(text[pos + 1])))) {
       t = Token{};
+      t.newline_before = newline;
       t.start = static_cast<uint32_t>(pos);
       pos_ = static_cast<uint32_t>(pos);
       scan_punctuator(t);
@@ -363,6 +371,7 @@ void Lexer::next(Token& t) {
       return;
     }
   }
+  // From the token's start again, white space and all.
   next_general(t);
 }
 

@@ -251,6 +251,23 @@ TEST(Parser, SpaceRunsSeparateLinesWhereverTheirBreakFalls) {
       }
     }
   }
+  // What follows a line's indentation decides whether the line break ends
+  // a statement.
+  struct Follow {
+    const char* text;
+    uint32_t statements;
+  };
+  for (const Follow& follow : {Follow{"b", 2}, Follow{"(b)", 1}, Follow{"[b]", 1}, Follow{".b", 1},
+                               Follow{"++b", 2}, Follow{"/b/g", 1}, Follow{"// c\n b", 2},
+                               Follow{"\xC3\xA9", 2}, Follow{"`b`", 1}, Follow{"\\u0062", 2}}) {
+    const std::string indentations[] = {"\n", "\n\t\t", "\n" + std::string(20, ' '), "\n \r\n\t"};
+    for (const std::string& indentation : indentations) {
+      std::string source = "a" + indentation + follow.text;
+      auto parsed = parse_module(source);
+      ASSERT_TRUE(parsed.has_value()) << source;
+      EXPECT_EQ(parsed->program().body_list().size(), follow.statements) << source;
+    }
+  }
 }
 
 TEST(Parser, RejectsMalformedUtf8) {
