@@ -559,9 +559,35 @@ uint32_t scan_digit_run(std::string_view src, uint32_t& pos, int radix) {
   return digits;
 }
 
+// Most literals in code are short: "0", "2", "0.5", "255". One of at most
+// 15 digits, with a fraction part or none and no exponent, is m / 10^k with
+// m below 2^53 and k at most 15, both exact as doubles, so their quotient,
+// which the processor rounds correctly, is the correctly rounded value; it
+// is taken here without the general conversion. False for other texts.
+bool exact_short_decimal(std::string_view text, double& value) {
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  uint64_t mantissa = 0;
+  int digits = 0;
+  int fraction = -1;  // digits after the point, once there is one
+  for (char c : text) {
+    if (c == '.' && fraction < 0) {
+      fraction = 0;
+      continue;
+    }
+    if (c < '0' || c > '9' || ++digits > 15) return false;
+    mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+    if (fraction >= 0) ++fraction;
+  }
+  if (digits == 0) return false;
+  value = static_cast<double>(mantissa) / kPowers[fraction > 0 ? fraction : 0];
+  return true;
+}
+
 // Reads a decimal or "0x" hexadecimal literal, correctly rounded, with
 // overflow to infinity and gradual underflow, whatever the process locale.
 double parse_number_text(const std::string& text) {
+  if (double value; exact_short_decimal(text, value)) return value;
   static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
   return strtod_l(text.c_str(), nullptr, c_locale);
 }

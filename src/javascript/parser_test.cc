@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -95,6 +96,30 @@ TEST(Parser, LiteralValues) {
   }
   Module re = parse_ok("/x/gu");
   EXPECT_EQ(first_expression(re).regex_flags(), "gu");
+}
+
+// Short decimals are converted without the general conversion; the
+// values must be the correctly rounded ones all the same.
+TEST(Parser, ShortDecimalsAreCorrectlyRounded) {
+  uint64_t state = 12345;
+  auto random = [&](uint64_t bound) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return (state >> 33) % bound;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    size_t digits = 1 + random(17);
+    std::string text(1, static_cast<char>('1' + random(9)));
+    while (text.size() < digits) text += static_cast<char>('0' + random(10));
+    if (random(4) == 0) {
+      text = "0.000" + text;
+    } else if (size_t point = random(digits + 1); point < digits) {
+      text.insert(point, point == 0 ? "0." : ".");
+    }
+    Module m = parse_ok("x = " + text);
+    const Node* literal = first_expression(m).right();
+    ASSERT_EQ(literal->type, NodeType::Literal) << text;
+    EXPECT_EQ(literal->number, std::strtod(text.c_str(), nullptr)) << text;
+  }
 }
 
 TEST(Parser, TemplateCookedAndRawText) {
