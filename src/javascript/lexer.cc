@@ -108,6 +108,32 @@ size_t comment_stop(const char* text, size_t at, size_t size, bool star, bool li
   return at;
 }
 
+// The first offset from `at` whose byte ends a plain run of a string
+// literal quoted with `quote`: the quote, a backslash, a line break or a
+// byte of a multi-byte character; or `size`. Long strings (the shader
+// sources of graphics libraries, say) are scanned sixteen bytes at a time.
+size_t string_stop(const char* text, size_t at, size_t size, char quote) {
+#if defined(__SSE2__)
+  const __m128i quotes = _mm_set1_epi8(quote);
+  const __m128i backslashes = _mm_set1_epi8('\\');
+  const __m128i feeds = _mm_set1_epi8('\n');
+  const __m128i returns = _mm_set1_epi8('\r');
+  for (; at + 16 <= size; at += 16) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, quotes), _mm_cmpeq_epi8(chunk, backslashes)),
+                                _mm_or_si128(_mm_cmpeq_epi8(chunk, feeds), _mm_cmpeq_epi8(chunk, returns)));
+    // The high bit of each byte marks a hit: non-ASCII bytes have it already.
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(hits, chunk)));
+    if (mask != 0) return at + static_cast<size_t>(std::countr_zero(mask));
+  }
+#endif
+  while (at < size && text[at] != quote && text[at] != '\\' && text[at] != '\n' && text[at] != '\r' &&
+         static_cast<uint8_t>(text[at]) < 0x80) {
+    ++at;
+  }
+  return at;
+}
+
 // The end of the run of spaces, tabs and line breaks from `at`; sets
 // `newline` when the run holds a line break. Indented code has a run
 // before the first token of every line.
@@ -770,13 +796,7 @@ void Lexer::scan_string(Token& t, char quote) {
   std::string out;
   bool escaped = false;
   for (;;) {
-    // Plain ASCII runs on a local position (see scan_name()).
-    uint32_t at = pos_;
-    while (at < src_.size() && src_[at] != quote && src_[at] != '\\' && src_[at] != '\n' && src_[at] != '\r' &&
-           static_cast<uint8_t>(src_[at]) < 0x80) {
-      ++at;
-    }
-    pos_ = at;
+    pos_ = static_cast<uint32_t>(string_stop(src_.data(), pos_, src_.size(), quote));
     if (pos_ >= src_.size()) fail("Unterminated string constant", start, pos_);
     char c = src_[pos_];
     if (c == quote) break;

@@ -122,6 +122,35 @@ TEST(Parser, ShortDecimalsAreCorrectlyRounded) {
   }
 }
 
+// Strings are scanned in wide steps: an escape, a multi-byte character,
+// the other quote or a line break is found wherever in a step it falls.
+TEST(Parser, StringsStopWhereverTheirSpecialBytesFall) {
+  for (size_t length = 0; length < 40; ++length) {
+    for (size_t at = 0; at <= length; ++at) {
+      std::string before(at, 'x');
+      std::string after(length - at, 'y');
+      struct Case {
+        std::string inside;
+        std::string value;
+      };
+      for (const Case& c : {Case{"\\n", "\n"}, Case{"\xC3\xA9", "\xC3\xA9"}, Case{"'", "'"},
+                            Case{"\\\"", "\""}, Case{"", ""}}) {
+        std::string source = "x = \"" + before + c.inside + after + "\"";
+        Module m = parse_ok(source);
+        const Node* literal = first_expression(m).right();
+        EXPECT_EQ(literal->string_value(), before + c.value + after) << source;
+      }
+      for (std::string line_break : {"\n", "\r"}) {
+        std::string source = "x = '" + before + line_break + after + "'";
+        auto parsed = parse_module(source);
+        ASSERT_FALSE(parsed.has_value()) << source;
+        EXPECT_EQ(parsed.error().message, "Unterminated string constant");
+        EXPECT_EQ(parsed.error().end, 5 + at);
+      }
+    }
+  }
+}
+
 TEST(Parser, TemplateCookedAndRawText) {
   Module m = parse_ok("tag`a\\n${x}\\unicode\r\nz`; `k`");
   const Node& tagged = first_expression(m);
