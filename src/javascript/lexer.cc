@@ -134,36 +134,28 @@ size_t string_stop(const char* text, size_t at, size_t size, char quote) {
   return at;
 }
 
-// The end of the run of spaces, tabs and line breaks from `at`; sets
-// `newline` when the run holds a line break. Indented code has a run
-// before the first token of every line.
-size_t plain_space_end(const char* text, size_t at, size_t size, bool& newline) {
+// The end of the run of spaces, tabs and line breaks from `at`. Indented
+// code has such a run before the first token of every line.
+size_t space_run_end(const char* text, size_t at, size_t size) {
 #if defined(__SSE2__)
   for (; at + 16 <= size; at += 16) {
     __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-    __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n')),
-                                  _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')));
     __m128i spaces = _mm_or_si128(
-        breaks, _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\t'))));
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r'))),
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\t'))));
     unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(spaces)) & 0xFFFFu;
-    unsigned lines = static_cast<unsigned>(_mm_movemask_epi8(breaks));
-    if (others != 0) {
-      unsigned run = static_cast<unsigned>(std::countr_zero(others));
-      if ((lines & ((1u << run) - 1)) != 0) newline = true;
-      return at + run;
-    }
-    if (lines != 0) newline = true;
+    if (others != 0) return at + static_cast<size_t>(std::countr_zero(others));
   }
 #endif
-  for (; at < size; ++at) {
-    char space = text[at];
-    if (space == '\n' || space == '\r') {
-      newline = true;
-    } else if (space != ' ' && space != '\t') {
-      break;
-    }
-  }
+  while (at < size && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) ++at;
   return at;
+}
+
+// space_run_end(), setting `newline` when the run holds a line break.
+size_t plain_space_end(const char* text, size_t at, size_t size, bool& newline) {
+  size_t end = space_run_end(text, at, size);
+  for (size_t k = at; k < end && !newline; ++k) newline = text[k] == '\n' || text[k] == '\r';
+  return end;
 }
 
 // Combines a low surrogate with a high surrogate that an escape wrote just
@@ -358,7 +350,8 @@ void Lexer::next(Token& t) {
   if (pos < size && text[pos] == ' ') {
     ++pos;
   } else if (pos < size && text[pos] == '\n') {
-    pos = plain_space_end(text, pos, size, newline);
+    newline = true;
+    pos = space_run_end(text, pos, size);
   }
   if (pos < size) {
     uint8_t c = static_cast<uint8_t>(text[pos]);

@@ -101,7 +101,6 @@ class ScopeBuilder {
     out_.unresolved_.reserve(32);
     reference_times_.reserve(32);
     pending_.reserve(32);
-    pending_bits_.reserve(32);
   }
 
   void run(const Node& program) {
@@ -168,8 +167,8 @@ class ScopeBuilder {
   // fixed amount per reference, nesting this deep is swept afterwards
   // instead, in linear time (see resolve()).
   void resolve_pending(const Scope* s) {
-    if (given_up_ || s->name_bits_ == 0) return;
     size_t from = s->pending_from_;
+    if (given_up_ || s->name_bits_ == 0 || from == pending_.size()) return;
     search_steps_ += pending_.size() - from;
     if (search_steps_ > kSearchStepsPerReference * out_.references_.size() + kSearchStepsAtLeast) {
       given_up_ = true;
@@ -178,9 +177,9 @@ class ScopeBuilder {
     uint64_t bits = s->name_bits_;
     size_t kept = from;
     for (size_t i = from; i < pending_.size(); ++i) {
-      Reference* r = pending_[i];
-      uint64_t bit = pending_bits_[i];
-      if ((bits & bit) != 0) {
+      Pending item = pending_[i];
+      if ((bits & item.name_bit) != 0) {
+        Reference* r = item.reference;
         Variable* v = s->find_mutable(r->name);
         if (v && visible_from_parameters(*r, *v)) {
           r->resolved = v;
@@ -188,12 +187,9 @@ class ScopeBuilder {
           continue;
         }
       }
-      pending_[kept] = r;
-      pending_bits_[kept] = bit;
-      ++kept;
+      pending_[kept++] = item;
     }
     pending_.resize(kept);
-    pending_bits_.resize(kept);
   }
 
   Variable* declare(Scope* scope, std::string_view name, DeclarationKind kind, const Node* id) {
@@ -225,8 +221,7 @@ class ScopeBuilder {
     r.start = id->start;
     r.read = read;
     r.write = write;
-    pending_.push_back(&r);
-    pending_bits_.push_back(name_bit(r.name));
+    pending_.push_back({&r, name_bit(r.name)});
     if (lists_) current_->references.push_back(&r);
     if (lookups_) out_.reference_by_node_.set(id, &r);
   }
@@ -238,7 +233,7 @@ class ScopeBuilder {
     // resolve_pending()), unless that took too long; the root has closed,
     // so what is left pending resolves nowhere.
     if (!given_up_) {
-      out_.unresolved_.insert(out_.unresolved_.end(), pending_.begin(), pending_.end());
+      for (const Pending& item : pending_) out_.unresolved_.push_back(item.reference);
     } else {
       out_.unresolved_.clear();
       for (Reference* r : out_.references_) r->resolved = nullptr;
@@ -692,8 +687,11 @@ class ScopeBuilder {
   uint32_t clock_ = 0;
   List<uint32_t> reference_times_{memory_};  // by reference index
   // The references not yet resolved, in walk order, with their name_bit().
-  List<Reference*> pending_{memory_};
-  List<uint64_t> pending_bits_{memory_};
+  struct Pending {
+    Reference* reference;
+    uint64_t name_bit;
+  };
+  List<Pending> pending_{memory_};
   size_t search_steps_ = 0;  // references looked for in a scope so far
   bool given_up_ = false;    // on resolving as scopes close
   // The scopes begin_single_function() left open.
