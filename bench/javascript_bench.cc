@@ -6,6 +6,10 @@
 // browser snippet, analysed in statement mode REPEATS times, as the template
 // pipeline analyses the snippets of a page; prints the time per snippet.
 // With -f instead of -s, each whole file is one snippet.
+//
+// javascript_bench -p [-n REPEATS] FILE...: the parse and the scope analysis
+// (as the browser analysis runs it) timed apart, best of REPEATS passes.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -49,17 +53,49 @@ int run_snippets(const std::vector<std::string>& files, bool by_line, int repeat
   return 0;
 }
 
+// The best of `repeats` passes over all files, per phase.
+int run_phases(const std::vector<std::string>& files, int repeats) {
+  using Clock = std::chrono::steady_clock;
+  double best_parse = 1e30, best_scopes = 1e30;
+  size_t unresolved = 0;
+  for (int r = 0; r < repeats; ++r) {
+    double parse = 0, scopes = 0;
+    unresolved = 0;
+    for (const std::string& source : files) {
+      auto start = Clock::now();
+      auto parsed = js::parse_module(source);
+      auto parsed_at = Clock::now();
+      parse += std::chrono::duration<double>(parsed_at - start).count();
+      if (!parsed) continue;
+      auto analysis = js::analyze_scopes(parsed->program(),
+                                         {.node_lookups = false, .scope_lists = false, .arena = &parsed->arena()});
+      scopes += std::chrono::duration<double>(Clock::now() - parsed_at).count();
+      if (analysis) unresolved += analysis->unresolved_references().size();
+    }
+    best_parse = std::min(best_parse, parse);
+    best_scopes = std::min(best_scopes, scopes);
+  }
+  std::printf("files=%zu unresolved=%zu parse_ms=%.3f scopes_ms=%.3f\n", files.size(), unresolved,
+              best_parse * 1e3, best_scopes * 1e3);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int repeats = 5;
   bool snippets = false;
   bool by_line = true;
+  bool phases = false;
   std::vector<std::string> sources;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "-n" && i + 1 < argc) {
       repeats = std::atoi(argv[++i]);
+      continue;
+    }
+    if (arg == "-p") {
+      phases = true;
       continue;
     }
     if (arg == "-s" || arg == "-f") {
@@ -73,6 +109,7 @@ int main(int argc, char** argv) {
     sources.push_back(buffer.str());
   }
   if (snippets) return run_snippets(sources, by_line, repeats);
+  if (phases) return run_phases(sources, repeats);
   size_t bytes = 0, failures = 0, unresolved = 0;
   auto start = std::chrono::steady_clock::now();
   for (int r = 0; r < repeats; ++r) {

@@ -73,7 +73,11 @@ class Arena {
   // Below 64 KiB: glibc consolidates its free lists whenever a chunk of that
   // size or more is freed, which costs more than a small parse.
   static constexpr size_t kBlockSize = 32 * 1024;
-  static constexpr size_t kStockBlocks = 4;
+  // 1 MiB: the tree of a module of some tens of kilobytes. Blocks beyond
+  // the stock go back to the C library, which returns freed memory at the
+  // top of the heap to the system, so each parse of such a module would
+  // pay for its pages afresh (page faults) on every call.
+  static constexpr size_t kStockBlocks = 32;
 
  private:
   // A block starts with the link to the block before it.

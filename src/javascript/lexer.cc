@@ -1,6 +1,7 @@
 #include "javascript/lexer.h"
 
 #include <array>
+#include <bit>
 #include <clocale>
 #include <cstdlib>
 #include <iterator>
@@ -9,6 +10,10 @@
 
 #include "javascript/regexp.h"
 #include "javascript/unicode.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace dravo::javascript {
 namespace {
@@ -69,6 +74,89 @@ constexpr auto kOperatorStarts = [] {
   for (char c : std::string_view("=!+-*%<>&|^?.")) table[static_cast<uint8_t>(c)] = true;
   return table;
 }();
+
+// Whether a comment's scan must stop on byte `b`: at a '*' when `star` (it
+// may close a block comment), at a line break when `line_break`, and at
+// any byte of a multi-byte character (which is decoded, checked, and may
+// be a line terminator).
+inline bool is_comment_stop(uint8_t b, bool star, bool line_break) {
+  return b >= 0x80 || (star && b == '*') || (line_break && (b == '\n' || b == '\r'));
+}
+
+// The first offset from `at` whose byte is a stop (see is_comment_stop()),
+// or `size`. Comments are a good part of library sources, and between the
+// stops there is nothing to do, so they are found sixteen bytes at a time
+// where the processor allows.
+size_t comment_stop(const char* text, size_t at, size_t size, bool star, bool line_break) {
+#if defined(__SSE2__)
+  const __m128i stars = _mm_set1_epi8('*');
+  const __m128i feeds = _mm_set1_epi8('\n');
+  const __m128i returns = _mm_set1_epi8('\r');
+  for (; at + 16 <= size; at += 16) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    // The high bit of each byte marks a hit: non-ASCII bytes have it already.
+    __m128i hits = chunk;
+    if (star) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(chunk, stars));
+    if (line_break) {
+      hits = _mm_or_si128(hits, _mm_or_si128(_mm_cmpeq_epi8(chunk, feeds), _mm_cmpeq_epi8(chunk, returns)));
+    }
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask != 0) return at + static_cast<size_t>(std::countr_zero(mask));
+  }
+#endif
+  while (at < size && !is_comment_stop(static_cast<uint8_t>(text[at]), star, line_break)) ++at;
+  return at;
+}
+
+// The first offset from `at` whose byte ends a plain run of a string
+// literal quoted with `quote`: the quote, a backslash, a line break or a
+// byte of a multi-byte character; or `size`. Long strings (the shader
+// sources of graphics libraries, say) are scanned sixteen bytes at a time.
+size_t string_stop(const char* text, size_t at, size_t size, char quote) {
+#if defined(__SSE2__)
+  const __m128i quotes = _mm_set1_epi8(quote);
+  const __m128i backslashes = _mm_set1_epi8('\\');
+  const __m128i feeds = _mm_set1_epi8('\n');
+  const __m128i returns = _mm_set1_epi8('\r');
+  for (; at + 16 <= size; at += 16) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, quotes), _mm_cmpeq_epi8(chunk, backslashes)),
+                                _mm_or_si128(_mm_cmpeq_epi8(chunk, feeds), _mm_cmpeq_epi8(chunk, returns)));
+    // The high bit of each byte marks a hit: non-ASCII bytes have it already.
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(hits, chunk)));
+    if (mask != 0) return at + static_cast<size_t>(std::countr_zero(mask));
+  }
+#endif
+  while (at < size && text[at] != quote && text[at] != '\\' && text[at] != '\n' && text[at] != '\r' &&
+         static_cast<uint8_t>(text[at]) < 0x80) {
+    ++at;
+  }
+  return at;
+}
+
+// The end of the run of spaces, tabs and line breaks from `at`. Indented
+// code has such a run before the first token of every line.
+size_t space_run_end(const char* text, size_t at, size_t size) {
+#if defined(__SSE2__)
+  for (; at + 16 <= size; at += 16) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    __m128i spaces = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r'))),
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\t'))));
+    unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(spaces)) & 0xFFFFu;
+    if (others != 0) return at + static_cast<size_t>(std::countr_zero(others));
+  }
+#endif
+  while (at < size && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) ++at;
+  return at;
+}
+
+// space_run_end(), setting `newline` when the run holds a line break.
+size_t plain_space_end(const char* text, size_t at, size_t size, bool& newline) {
+  size_t end = space_run_end(text, at, size);
+  for (size_t k = at; k < end && !newline; ++k) newline = text[k] == '\n' || text[k] == '\r';
+  return end;
+}
 
 // Combines a low surrogate with a high surrogate that an escape wrote just
 // before it, so "\uD83D\uDE00" becomes one character. Source text is
@@ -187,17 +275,7 @@ uint32_t Lexer::code_point_at(uint32_t pos, size_t& length) const {
 bool Lexer::skip_space_and_comments() {
   bool newline = false;
   while (pos_ < src_.size()) {
-    // Runs of plain white space on a local position (see scan_name()).
-    uint32_t at = pos_;
-    for (; at < src_.size(); ++at) {
-      char space = src_[at];
-      if (space == '\n' || space == '\r') {
-        newline = true;
-      } else if (space != ' ' && space != '\t') {
-        break;
-      }
-    }
-    pos_ = at;
+    pos_ = static_cast<uint32_t>(plain_space_end(src_.data(), pos_, src_.size(), newline));
     if (pos_ >= src_.size()) break;
     char c = src_[pos_];
     if (c == ' ' || c == '\t') {
@@ -209,19 +287,10 @@ bool Lexer::skip_space_and_comments() {
       pos_ += 2;
       while (pos_ < src_.size()) {
         // ASCII needs no decoding: only '\n' and '\r' end the comment there.
-        uint32_t plain = pos_;
-        while (plain < src_.size() && static_cast<uint8_t>(src_[plain]) < 0x80 && src_[plain] != '\n' &&
-               src_[plain] != '\r') {
-          ++plain;
-        }
-        pos_ = plain;
+        pos_ = static_cast<uint32_t>(comment_stop(src_.data(), pos_, src_.size(), false, true));
         if (pos_ >= src_.size()) break;
         uint8_t byte = static_cast<uint8_t>(src_[pos_]);
-        if (byte < 0x80) {
-          if (byte == '\n' || byte == '\r') break;
-          ++pos_;
-          continue;
-        }
+        if (byte < 0x80) break;  // a line break
         size_t length;
         uint32_t cp = code_point_at(pos_, length);
         if (is_line_terminator(cp)) break;
@@ -231,6 +300,8 @@ bool Lexer::skip_space_and_comments() {
       uint32_t start = pos_;
       pos_ += 2;
       for (;;) {
+        // Once a line break is seen, only '*' and multi-byte characters matter.
+        pos_ = static_cast<uint32_t>(comment_stop(src_.data(), pos_, src_.size(), true, !newline));
         if (pos_ >= src_.size()) fail("Unterminated comment", start, start + 2);
         if (src_[pos_] == '*' && pos_ + 1 < src_.size() && src_[pos_ + 1] == '/') {
           pos_ += 2;
@@ -269,17 +340,24 @@ bool Lexer::skip_space_and_comments() {
 
 void Lexer::next(Token& t) {
   // Most tokens are a name of ASCII characters or a punctuator of one
-  // character, after one space or none: they are scanned here, in a
-  // function small enough to need few saved registers, and everything else
-  // by next_general().
+  // character, after one space or none, or first on a line after its
+  // indentation: they are scanned here, in a function small enough to need
+  // few saved registers, and everything else by next_general().
   const char* text = src_.data();
   const size_t size = src_.size();
   size_t pos = pos_;
-  if (pos < size && text[pos] == ' ') ++pos;
+  bool newline = false;
+  if (pos < size && text[pos] == ' ') {
+    ++pos;
+  } else if (pos < size && text[pos] == '\n') {
+    newline = true;
+    pos = space_run_end(text, pos, size);
+  }
   if (pos < size) {
     uint8_t c = static_cast<uint8_t>(text[pos]);
     if (TokenType single = kSingleTokens[c]; single != TokenType::Eof) {
       t = Token{};
+      t.newline_before = newline;
       t.type = single;
       t.start = static_cast<uint32_t>(pos);
       t.end = static_cast<uint32_t>(pos + 1);
@@ -292,6 +370,7 @@ void Lexer::next(Token& t) {
       if (at >= size || (text[at] != '\\' && static_cast<uint8_t>(text[at]) < 0x80)) {
         std::string_view value(text + pos, at - pos);
         t = Token{};
+        t.newline_before = newline;
         t.type = TokenType::Name;
         t.keyword = keyword_of(value);
         t.start = static_cast<uint32_t>(pos);
@@ -303,6 +382,7 @@ void Lexer::next(Token& t) {
     }
     if (kOperatorStarts[c] && !(c == '.' && pos + 1 < size && is_digit(static_cast<uint8_t>(text[pos + 1])))) {
       t = Token{};
+      t.newline_before = newline;
       t.start = static_cast<uint32_t>(pos);
       pos_ = static_cast<uint32_t>(pos);
       scan_punctuator(t);
@@ -310,6 +390,7 @@ void Lexer::next(Token& t) {
       return;
     }
   }
+  // From the token's start again, white space and all.
   next_general(t);
 }
 
@@ -497,9 +578,35 @@ uint32_t scan_digit_run(std::string_view src, uint32_t& pos, int radix) {
   return digits;
 }
 
+// Most literals in code are short: "0", "2", "0.5", "255". One of at most
+// 15 digits, with a fraction part or none and no exponent, is m / 10^k with
+// m below 2^53 and k at most 15, both exact as doubles, so their quotient,
+// which the processor rounds correctly, is the correctly rounded value; it
+// is taken here without the general conversion. False for other texts.
+bool exact_short_decimal(std::string_view text, double& value) {
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  uint64_t mantissa = 0;
+  int digits = 0;
+  int fraction = -1;  // digits after the point, once there is one
+  for (char c : text) {
+    if (c == '.' && fraction < 0) {
+      fraction = 0;
+      continue;
+    }
+    if (c < '0' || c > '9' || ++digits > 15) return false;
+    mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+    if (fraction >= 0) ++fraction;
+  }
+  if (digits == 0) return false;
+  value = static_cast<double>(mantissa) / kPowers[fraction > 0 ? fraction : 0];
+  return true;
+}
+
 // Reads a decimal or "0x" hexadecimal literal, correctly rounded, with
 // overflow to infinity and gradual underflow, whatever the process locale.
 double parse_number_text(const std::string& text) {
+  if (double value; exact_short_decimal(text, value)) return value;
   static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
   return strtod_l(text.c_str(), nullptr, c_locale);
 }
@@ -682,13 +789,7 @@ void Lexer::scan_string(Token& t, char quote) {
   std::string out;
   bool escaped = false;
   for (;;) {
-    // Plain ASCII runs on a local position (see scan_name()).
-    uint32_t at = pos_;
-    while (at < src_.size() && src_[at] != quote && src_[at] != '\\' && src_[at] != '\n' && src_[at] != '\r' &&
-           static_cast<uint8_t>(src_[at]) < 0x80) {
-      ++at;
-    }
-    pos_ = at;
+    pos_ = static_cast<uint32_t>(string_stop(src_.data(), pos_, src_.size(), quote));
     if (pos_ >= src_.size()) fail("Unterminated string constant", start, pos_);
     char c = src_[pos_];
     if (c == quote) break;

@@ -19,10 +19,43 @@
 
 namespace dravo::javascript {
 
-// FNV-1a: names are short, and this beats the standard hash on them.
+// Names are short: a name of up to 16 bytes is hashed from two loads that
+// between them cover it (overlapping when it is shorter), a longer one
+// eight bytes at a time, each step a multiply, where a byte-wise hash
+// takes a multiply per byte. Only the places in the tables depend on it.
 inline size_t hash_name(std::string_view name) {
-  uint64_t h = 14695981039346656037ull;
-  for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  const char* p = name.data();
+  size_t n = name.size();
+  auto load8 = [](const char* at) {
+    uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+  };
+  auto load4 = [](const char* at) {
+    uint32_t word;
+    std::memcpy(&word, at, sizeof word);
+    return uint64_t{word};
+  };
+  uint64_t h = (n + 1) * kMul;
+  uint64_t low, high;
+  if (n >= 8) {
+    for (; n > 16; p += 8, n -= 8) h = (h ^ load8(p)) * kMul;
+    low = load8(p);
+    high = load8(p + n - 8);
+  } else if (n >= 4) {
+    low = load4(p);
+    high = load4(p + n - 4);
+  } else {
+    low = 0;
+    high = 0;
+    if (n > 0) {
+      low = static_cast<unsigned char>(p[0]) | uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
+            uint64_t{static_cast<unsigned char>(p[n - 1])} << 16;
+    }
+  }
+  h = (h ^ low) * kMul;
+  h = (h ^ high ^ (h >> 29)) * kMul;
   return static_cast<size_t>(h ^ (h >> 32));
 }
 

@@ -58,6 +58,10 @@ Node* Parser::parse_single_async_function(uint32_t name_start, uint32_t name_end
   functions_.push_back(std::move(state));
   push_scope(DeclScope::Function);
   Node* body = make(NodeType::BlockStatement, brace);
+  if (body_observer_) {
+    body_observer_->begin(*program, *n);
+    observed_body_ = body;
+  }
   lexer_.reset(brace + 1);
   prev_end_ = brace + 1;
   lexer_.next(tok_);
@@ -98,6 +102,7 @@ void Parser::parse_directives_and_body(Node* container, bool simple_parameters, 
         in_prologue = false;
       }
     }
+    if (container == observed_body_) body_observer_->statement(*stmt);
     scratch_.push_back(stmt);
   }
   container->list = list_end(base);

@@ -22,9 +22,26 @@
 
 namespace dravo::javascript {
 
+// Follows the parse of a module "async function <name>() { ... }" (see
+// parse_single_async_function_module()): told of the function once its
+// head is read, then of each statement of its body as soon as that is
+// parsed, while the statement's nodes are still in the cache. The nodes are
+// final when handed over; they live as long as the Module.
+class BodyStatementObserver {
+ public:
+  virtual void begin(const Node& program, const Node& function) = 0;
+  virtual void statement(const Node& statement) = 0;
+
+ protected:
+  ~BodyStatementObserver() = default;
+};
+
 struct ParseOptions {
   // The deepest nesting of statements, expressions and patterns accepted.
   int max_depth = 1000;
+  // Told of the function's body by parse_single_async_function_module(),
+  // which may also parse without telling it (a head of another shape).
+  BodyStatementObserver* body_observer = nullptr;
 };
 
 // A parsed module: the tree and the copy of the source that it points into.

@@ -90,7 +90,11 @@ enum class StatementContext { TopLevel, Body, Nested };
 class Parser {
  public:
   Parser(std::string_view source, Arena& arena, const ParseOptions& options)
-      : src_(source), arena_(arena), lexer_(source, arena), max_depth_(options.max_depth) {
+      : src_(source),
+        arena_(arena),
+        lexer_(source, arena),
+        max_depth_(options.max_depth),
+        body_observer_(options.body_observer) {
     // Room for a snippet's nesting, so that the stacks rarely move.
     scratch_.reserve(64);
     functions_.reserve(8);
@@ -315,6 +319,9 @@ class Parser {
   uint32_t prev_end_ = 0;
   int depth_ = 0;
   int max_depth_;
+  // Told of each statement of observed_body_ (see BodyStatementObserver).
+  BodyStatementObserver* body_observer_;
+  const Node* observed_body_ = nullptr;
   ArenaVector<Node*> scratch_{&arena_};
   ArenaVector<FunctionState> functions_{&arena_};
   ArenaVector<DeclScope> scopes_{&arena_};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -95,6 +96,59 @@ TEST(Parser, LiteralValues) {
   }
   Module re = parse_ok("/x/gu");
   EXPECT_EQ(first_expression(re).regex_flags(), "gu");
+}
+
+// Short decimals are converted without the general conversion; the
+// values must be the correctly rounded ones all the same.
+TEST(Parser, ShortDecimalsAreCorrectlyRounded) {
+  uint64_t state = 12345;
+  auto random = [&](uint64_t bound) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return (state >> 33) % bound;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    size_t digits = 1 + random(17);
+    std::string text(1, static_cast<char>('1' + random(9)));
+    while (text.size() < digits) text += static_cast<char>('0' + random(10));
+    if (random(4) == 0) {
+      text = "0.000" + text;
+    } else if (size_t point = random(digits + 1); point < digits) {
+      text.insert(point, point == 0 ? "0." : ".");
+    }
+    Module m = parse_ok("x = " + text);
+    const Node* literal = first_expression(m).right();
+    ASSERT_EQ(literal->type, NodeType::Literal) << text;
+    EXPECT_EQ(literal->number, std::strtod(text.c_str(), nullptr)) << text;
+  }
+}
+
+// Strings are scanned in wide steps: an escape, a multi-byte character,
+// the other quote or a line break is found wherever in a step it falls.
+TEST(Parser, StringsStopWhereverTheirSpecialBytesFall) {
+  for (size_t length = 0; length < 40; ++length) {
+    for (size_t at = 0; at <= length; ++at) {
+      std::string before(at, 'x');
+      std::string after(length - at, 'y');
+      struct Case {
+        std::string inside;
+        std::string value;
+      };
+      for (const Case& c : {Case{"\\n", "\n"}, Case{"\xC3\xA9", "\xC3\xA9"}, Case{"'", "'"},
+                            Case{"\\\"", "\""}, Case{"", ""}}) {
+        std::string source = "x = \"" + before + c.inside + after + "\"";
+        Module m = parse_ok(source);
+        const Node* literal = first_expression(m).right();
+        EXPECT_EQ(literal->string_value(), before + c.value + after) << source;
+      }
+      for (std::string line_break : {"\n", "\r"}) {
+        std::string source = "x = '" + before + line_break + after + "'";
+        auto parsed = parse_module(source);
+        ASSERT_FALSE(parsed.has_value()) << source;
+        EXPECT_EQ(parsed.error().message, "Unterminated string constant");
+        EXPECT_EQ(parsed.error().end, 5 + at);
+      }
+    }
+  }
 }
 
 TEST(Parser, TemplateCookedAndRawText) {
@@ -204,6 +258,69 @@ TEST(Parser, ReportsEarlyErrors) {
         << c.source << " gave: " << parsed.error().message;
     EXPECT_LE(parsed.error().start, parsed.error().end);
     EXPECT_LE(parsed.error().end, std::string_view(c.source).size());
+  }
+}
+
+// Comments are scanned in wide steps: wherever in a step the line break,
+// the closing "*/" or a multi-byte character falls, the result is the same.
+TEST(Parser, CommentsSeparateLinesWhereverTheirBytesFall) {
+  for (size_t pad = 0; pad < 40; ++pad) {
+    std::string fill(pad, 'x');
+    // "a ++b" is no statement: a comment between counts only with a line break.
+    for (std::string line_break : {"\n", "\r", "\xE2\x80\xA8"}) {
+      std::string broken = "a /*" + fill + line_break + fill + "* */ ++b";
+      EXPECT_TRUE(parse_module(broken).has_value()) << broken;
+      std::string after_line = "a //" + fill + "\xC3\xA9" + line_break + "++b";
+      EXPECT_TRUE(parse_module(after_line).has_value()) << after_line;
+    }
+    std::string flat = "a /*" + fill + "\xC3\xA9*" + fill + "*/ ++b";
+    EXPECT_FALSE(parse_module(flat).has_value()) << flat;
+    std::string open = "a /*" + fill + "*";
+    auto unterminated = parse_module(open);
+    ASSERT_FALSE(unterminated.has_value());
+    EXPECT_EQ(unterminated.error().message, "Unterminated comment");
+    EXPECT_EQ(unterminated.error().start, 2u);
+    std::string bad = "a /*" + fill + "\xFF */";
+    auto malformed = parse_module(bad);
+    ASSERT_FALSE(malformed.has_value());
+    EXPECT_EQ(malformed.error().start, 4 + pad) << bad;
+  }
+}
+
+// Runs of white space are scanned in wide steps too: a line break
+// anywhere in a run ends the line, and the run ends at its first other byte.
+TEST(Parser, SpaceRunsSeparateLinesWhereverTheirBreakFalls) {
+  for (size_t length = 1; length < 40; ++length) {
+    std::string flat = "a" + std::string(length, length % 2 ? ' ' : '\t') + "++b";
+    EXPECT_FALSE(parse_module(flat).has_value()) << flat;
+    for (size_t at = 0; at < length; ++at) {
+      for (char line_break : {'\n', '\r'}) {
+        std::string run(length, ' ');
+        run[at] = line_break;
+        std::string broken = "a" + run + "++b";
+        auto parsed = parse_module(broken);
+        ASSERT_TRUE(parsed.has_value()) << broken;
+        ASSERT_EQ(parsed->program().body_list().size(), 2u);
+        EXPECT_EQ(parsed->program().body_list()[1]->start, 1 + length);
+      }
+    }
+  }
+  // What follows a line's indentation decides whether the line break ends
+  // a statement.
+  struct Follow {
+    const char* text;
+    uint32_t statements;
+  };
+  for (const Follow& follow : {Follow{"b", 2}, Follow{"(b)", 1}, Follow{"[b]", 1}, Follow{".b", 1},
+                               Follow{"++b", 2}, Follow{"/b/g", 1}, Follow{"// c\n b", 2},
+                               Follow{"\xC3\xA9", 2}, Follow{"`b`", 1}, Follow{"\\u0062", 2}}) {
+    const std::string indentations[] = {"\n", "\n\t\t", "\n" + std::string(20, ' '), "\n \r\n\t"};
+    for (const std::string& indentation : indentations) {
+      std::string source = "a" + indentation + follow.text;
+      auto parsed = parse_module(source);
+      ASSERT_TRUE(parsed.has_value()) << source;
+      EXPECT_EQ(parsed->program().body_list().size(), follow.statements) << source;
+    }
   }
 }
 

@@ -58,6 +58,14 @@ class NameIds {
   uint32_t count_ = 0;
 };
 
+// One of 64 bits for a name, from its length and its first and last
+// bytes: cheap to take, and apart for the few names of most scopes.
+inline uint64_t name_bit(std::string_view name) {
+  if (name.empty()) return 1;
+  size_t mix = name.size() * 5 + static_cast<unsigned char>(name.front()) * 3 + static_cast<unsigned char>(name.back());
+  return uint64_t{1} << (mix & 63);
+}
+
 }  // namespace
 
 const Variable* Scope::find(std::string_view name) const { return find_mutable(name); }
@@ -78,8 +86,8 @@ const Variable* ScopeAnalysis::variable_of(const Node* binding_identifier) const
 const Scope* ScopeAnalysis::scope_of(const Node* block) const { return scope_by_node_.get(block); }
 
 // Builds the analysis in one walk: scopes and declarations as they come,
-// references recorded with their scope; resolution runs after the walk, when
-// every hoisted declaration is known.
+// references recorded with their scope and resolved as the scopes around
+// them close, when every hoisted declaration of each is known.
 class ScopeBuilder {
  public:
   ScopeBuilder(ScopeAnalysis& out, const ScopeOptions& options)
@@ -92,6 +100,7 @@ class ScopeBuilder {
     out_.references_.reserve(32);
     out_.unresolved_.reserve(32);
     reference_times_.reserve(32);
+    pending_.reserve(32);
   }
 
   void run(const Node& program) {
@@ -104,6 +113,24 @@ class ScopeBuilder {
     resolve();
   }
 
+  // run() of a program whose one statement is the function declaration
+  // `function`, in three steps: what the walk does before the function's
+  // body, each statement of the body, and what it does after.
+  void begin_single_function(const Node& program, const Node& function) {
+    root_ = open(ScopeKind::Global, &program);
+    module_ = open(ScopeKind::Module, &program);
+    if (lookups_) out_.scope_by_node_.set(&program, module_);
+    declare(current_, function.id()->name(), DeclarationKind::Function, function.id());
+    function_ = enter_function(&function);
+  }
+  void body_statement(const Node& statement) { visit(&statement); }
+  void end_single_function() {
+    leave_function(function_);
+    close(module_);
+    close(root_);
+    resolve();
+  }
+
  private:
   Scope* open(ScopeKind kind, const Node* block) {
     Scope& s = *new (out_.arena_->allocate(sizeof(Scope), alignof(Scope))) Scope(memory_);
@@ -113,6 +140,7 @@ class ScopeBuilder {
     s.block = block;
     s.upper = current_;
     s.entered_ = ++clock_;
+    s.pending_from_ = static_cast<uint32_t>(pending_.size());
     bool var_scope = kind == ScopeKind::Function || kind == ScopeKind::Module || kind == ScopeKind::Global ||
                      kind == ScopeKind::ClassFieldInitializer || kind == ScopeKind::ClassStaticBlock;
     s.variable_scope = var_scope ? &s : current_->variable_scope;
@@ -123,8 +151,45 @@ class ScopeBuilder {
   }
 
   void close(Scope* s) {
+    resolve_pending(s);
     s->left_ = ++clock_;
     current_ = const_cast<Scope*>(s->upper);
+  }
+
+  // A scope's variables are all declared when it closes (hoisted ones
+  // included: they were declared as the walk met them inside it), and the
+  // references inside it not yet resolved are the last ones of the pending
+  // list, in walk order. Those that name one of its variables resolve to
+  // it; the others stay on the list, which is then the enclosing scope's.
+  // Each reference is thus looked up in its enclosing scopes from the
+  // innermost out, as a search from the reference would, but while the
+  // scope's variables are still in the cache. When that costs more than a
+  // fixed amount per reference, nesting this deep is swept afterwards
+  // instead, in linear time (see resolve()).
+  void resolve_pending(const Scope* s) {
+    size_t from = s->pending_from_;
+    if (given_up_ || s->name_bits_ == 0 || from == pending_.size()) return;
+    search_steps_ += pending_.size() - from;
+    if (search_steps_ > kSearchStepsPerReference * out_.references_.size() + kSearchStepsAtLeast) {
+      given_up_ = true;
+      return;
+    }
+    uint64_t bits = s->name_bits_;
+    size_t kept = from;
+    for (size_t i = from; i < pending_.size(); ++i) {
+      Pending item = pending_[i];
+      if ((bits & item.name_bit) != 0) {
+        Reference* r = item.reference;
+        Variable* v = s->find_mutable(r->name);
+        if (v && visible_from_parameters(*r, *v)) {
+          r->resolved = v;
+          if (lists_) v->references.push_back(r);
+          continue;
+        }
+      }
+      pending_[kept++] = item;
+    }
+    pending_.resize(kept);
   }
 
   Variable* declare(Scope* scope, std::string_view name, DeclarationKind kind, const Node* id) {
@@ -137,6 +202,7 @@ class ScopeBuilder {
       v->scope = scope;
       if (lists_) scope->variables.push_back(v);
       scope->index_.insert_absent(name, v);
+      scope->name_bits_ |= name_bit(name);
     }
     if (id) {
       v->identifiers.push_back(id);
@@ -155,6 +221,7 @@ class ScopeBuilder {
     r.start = id->start;
     r.read = read;
     r.write = write;
+    pending_.push_back({&r, name_bit(r.name)});
     if (lists_) current_->references.push_back(&r);
     if (lookups_) out_.reference_by_node_.set(id, &r);
   }
@@ -162,11 +229,12 @@ class ScopeBuilder {
   // Resolves every reference to the nearest enclosing declaration of its
   // name, then puts the lists in source order.
   void resolve() {
-    // Searching the enclosing scopes of each reference is quickest for
-    // the shallow nesting of everyday code; when that search costs more
-    // than a fixed amount per reference, nesting this deep is swept instead,
-    // in linear time.
-    if (!search_each()) {
+    // The scopes resolved the references as they closed (see
+    // resolve_pending()), unless that took too long; the root has closed,
+    // so what is left pending resolves nowhere.
+    if (!given_up_) {
+      for (const Pending& item : pending_) out_.unresolved_.push_back(item.reference);
+    } else {
       out_.unresolved_.clear();
       for (Reference* r : out_.references_) r->resolved = nullptr;
       for (Variable* v : out_.variables_) v->references.clear();
@@ -188,26 +256,6 @@ class ScopeBuilder {
   // The scopes a search may visit: per reference, and once for all.
   static constexpr size_t kSearchStepsPerReference = 16;
   static constexpr size_t kSearchStepsAtLeast = 4096;
-
-  // The scopes enclosing a reference are those open when the walk met it;
-  // the innermost declaration visible from it wins. False when the search
-  // ran out of steps, its work half done.
-  bool search_each() {
-    size_t steps = kSearchStepsPerReference * out_.references_.size() + kSearchStepsAtLeast;
-    for (Reference* r : out_.references_) {
-      std::string_view name = r->name;
-      for (const Scope* s = r->from; s && !r->resolved; s = s->upper) {
-        if (steps-- == 0) return false;
-        Variable* v = s->find_mutable(name);
-        if (v && visible_from_parameters(*r, *v)) {
-          r->resolved = v;
-          if (lists_) v->references.push_back(r);
-        }
-      }
-      if (!r->resolved) out_.unresolved_.push_back(r);
-    }
-    return true;
-  }
 
   // Per name, the declaring scopes (in the order the walk entered them) and
   // the references (in walk order) are swept together with a stack of the
@@ -381,23 +429,40 @@ class ScopeBuilder {
     }
   }
 
-  void function(const Node* f) {
-    Scope* name_scope = nullptr;
+  struct FunctionScopes {
+    Scope* name_scope = nullptr;  // of a named function expression
+    Scope* scope = nullptr;
+  };
+
+  // Opens the scopes of function `f` and declares its parameters.
+  FunctionScopes enter_function(const Node* f) {
+    FunctionScopes scopes;
     if (f->type == NodeType::FunctionExpression && f->id()) {
-      name_scope = open(ScopeKind::FunctionExpressionName, f->id());
-      declare(name_scope, f->id()->name(), DeclarationKind::FunctionExpressionName, f->id());
+      scopes.name_scope = open(ScopeKind::FunctionExpressionName, f->id());
+      declare(scopes.name_scope, f->id()->name(), DeclarationKind::FunctionExpressionName, f->id());
     }
-    Scope* scope = open(ScopeKind::Function, f);
-    if (f->type != NodeType::ArrowFunctionExpression) declare(scope, "arguments", DeclarationKind::ImplicitArguments, nullptr);
-    for (const Node* p : f->params()) bind(p, scope, DeclarationKind::Parameter);
+    scopes.scope = open(ScopeKind::Function, f);
+    if (f->type != NodeType::ArrowFunctionExpression) {
+      declare(scopes.scope, "arguments", DeclarationKind::ImplicitArguments, nullptr);
+    }
+    for (const Node* p : f->params()) bind(p, scopes.scope, DeclarationKind::Parameter);
+    return scopes;
+  }
+
+  void leave_function(FunctionScopes scopes) {
+    close(scopes.scope);
+    if (scopes.name_scope) close(scopes.name_scope);
+  }
+
+  void function(const Node* f) {
+    FunctionScopes scopes = enter_function(f);
     const Node* body = f->body();
     if (body->type == NodeType::BlockStatement) {
       statements(body->list);
     } else {
       visit(body);
     }
-    close(scope);
-    if (name_scope) close(name_scope);
+    leave_function(scopes);
   }
 
   void class_definition(const Node* c) {
@@ -621,6 +686,18 @@ class ScopeBuilder {
   Scope* current_ = nullptr;
   uint32_t clock_ = 0;
   List<uint32_t> reference_times_{memory_};  // by reference index
+  // The references not yet resolved, in walk order, with their name_bit().
+  struct Pending {
+    Reference* reference;
+    uint64_t name_bit;
+  };
+  List<Pending> pending_{memory_};
+  size_t search_steps_ = 0;  // references looked for in a scope so far
+  bool given_up_ = false;    // on resolving as scopes close
+  // The scopes begin_single_function() left open.
+  Scope* root_ = nullptr;
+  Scope* module_ = nullptr;
+  FunctionScopes function_;
 };
 
 std::expected<ScopeAnalysis, SyntaxError> analyze_scopes(const Node& program, const ScopeOptions& options) {
@@ -630,6 +707,42 @@ std::expected<ScopeAnalysis, SyntaxError> analyze_scopes(const Node& program, co
   std::expected<ScopeAnalysis, SyntaxError> analysis(std::in_place, options.arena);
   ScopeBuilder(*analysis, options).run(program);
   return analysis;
+}
+
+SingleFunctionScopes::SingleFunctionScopes(const ScopeOptions& options) : options_(options) {
+  options_.arena = nullptr;
+}
+
+SingleFunctionScopes::~SingleFunctionScopes() = default;
+
+void SingleFunctionScopes::begin(const Node& program, const Node& function) {
+  program_ = &program;
+  function_ = &function;
+  statements_ = 0;
+  analysis_ = std::make_unique<ScopeAnalysis>(nullptr);
+  builder_ = std::make_unique<ScopeBuilder>(*analysis_, options_);
+  builder_->begin_single_function(program, function);
+}
+
+void SingleFunctionScopes::statement(const Node& statement) {
+  ++statements_;
+  builder_->body_statement(statement);
+}
+
+std::expected<ScopeAnalysis, SyntaxError> SingleFunctionScopes::finish(const Node& program) {
+  // The walk saw this very program only if its one statement is the
+  // function it began with, whose body holds as many statements as it got.
+  bool seen = builder_ && &program == program_ && program.type == NodeType::Program &&
+              program.list.size() == 1 && program.list[0] == function_ &&
+              function_->type == NodeType::FunctionDeclaration && function_->body() &&
+              function_->body()->type == NodeType::BlockStatement &&
+              function_->body()->list.size() == statements_;
+  if (!seen) return analyze_scopes(program, options_);
+  builder_->end_single_function();
+  builder_.reset();
+  std::expected<ScopeAnalysis, SyntaxError> out(std::in_place, std::move(*analysis_));
+  analysis_.reset();
+  return out;
 }
 
 }  // namespace dravo::javascript

@@ -31,6 +31,7 @@
 #include "javascript/ast.h"
 #include "javascript/name_table.h"
 #include "javascript/node_map.h"
+#include "javascript/parser.h"
 #include "javascript/syntax_error.h"
 
 namespace dravo::javascript {
@@ -99,8 +100,14 @@ struct Scope {
   uint32_t entered_ = 0;
   uint32_t left_ = 0;
   uint32_t order_ = 0;  // the position in the analysis' list of scopes
+  // Where the builder's list of references not yet resolved stood when the
+  // scope opened: those after it occur inside the scope.
+  uint32_t pending_from_ = 0;
   // The variables by name.
   NameTable<Variable*> index_;
+  // The name_bit() of every variable's name: a name whose bit is clear is
+  // not declared here, which resolving tells without searching the index.
+  uint64_t name_bits_ = 0;
 };
 
 struct ScopeOptions {
@@ -162,6 +169,45 @@ class ScopeAnalysis {
 // is not a Program.
 std::expected<ScopeAnalysis, SyntaxError> analyze_scopes(const Node& program,
                                                          const ScopeOptions& options = {});
+
+class ScopeBuilder;
+
+// The analysis of a module "async function <name>() { ... }" built while it
+// is parsed: given as the ParseOptions::body_observer of
+// parse_single_async_function_module(), it walks each statement of the
+// function's body as soon as the parser hands it over, while its nodes are
+// still in the cache; a large module's tree, walked only after the whole
+// parse, has long left it. finish() gives what analyze_scopes() would.
+//
+//   SingleFunctionScopes scopes({.node_lookups = false});
+//   auto module = parse_single_async_function_module(pieces, {.body_observer = &scopes});
+//   if (module) auto analysis = scopes.finish(module->program());
+class SingleFunctionScopes final : public BodyStatementObserver {
+ public:
+  // The analysis owns its arena: `options.arena` is not used (the parse's
+  // arena moves into the Module only after the parse).
+  explicit SingleFunctionScopes(const ScopeOptions& options);
+  SingleFunctionScopes(const SingleFunctionScopes&) = delete;
+  SingleFunctionScopes& operator=(const SingleFunctionScopes&) = delete;
+  ~SingleFunctionScopes();
+
+  void begin(const Node& program, const Node& function) override;
+  void statement(const Node& statement) override;
+
+  // The analysis of `program`, the parsed module, equal to
+  // analyze_scopes(program, options). When the parse did not report this
+  // program's function and every statement of its body (another shape of
+  // module), the analysis is built from the tree instead. Call once.
+  std::expected<ScopeAnalysis, SyntaxError> finish(const Node& program);
+
+ private:
+  ScopeOptions options_;
+  const Node* program_ = nullptr;
+  const Node* function_ = nullptr;
+  uint32_t statements_ = 0;
+  std::unique_ptr<ScopeAnalysis> analysis_;
+  std::unique_ptr<ScopeBuilder> builder_;
+};
 
 }  // namespace dravo::javascript
 

@@ -197,3 +197,86 @@ TEST(Scope, ScopeTree) {
 
 }  // namespace
 }  // namespace dravo::javascript
+
+namespace dravo::javascript {
+namespace {
+
+// Everything an analysis says, as text: the scope tree with each scope's
+// variables and references, the resolutions, the unresolved references and
+// the node lookups.
+std::string describe(const ScopeAnalysis& analysis) {
+  std::string out;
+  auto reference_text = [&](const Reference* r) {
+    std::string text = std::string(r->name) + "@" + std::to_string(r->start) + (r->read ? "r" : "") +
+                       (r->write ? "w" : "");
+    if (r->resolved) text += "->" + std::to_string(r->resolved->scope->block->start);
+    if (analysis.reference_of(r->identifier) != r) text += "!lookup";
+    return text + " ";
+  };
+  auto scope_text = [&](auto& self, const Scope* s, int depth) -> void {
+    out += std::string(depth, ' ') + std::to_string(static_cast<int>(s->kind)) + " " +
+           std::to_string(s->block->start) + "-" + std::to_string(s->block->end) + ": ";
+    if (s->kind != ScopeKind::Global && analysis.scope_of(s->block) != s) out += "!lookup ";
+    for (const Variable* v : s->variables) {
+      out += std::string(v->name) + ":" + std::to_string(static_cast<int>(v->kind)) + "[";
+      for (const Node* id : v->identifiers) {
+        out += std::to_string(id->start) + (analysis.variable_of(id) == v ? " " : "!lookup ");
+      }
+      for (const Reference* r : v->references) out += reference_text(r);
+      out += "] ";
+    }
+    out += "| ";
+    for (const Reference* r : s->references) out += reference_text(r);
+    out += "\n";
+    for (const Scope* child : s->children) self(self, child, depth + 1);
+  };
+  scope_text(scope_text, &analysis.root(), 0);
+  out += "unresolved: ";
+  for (const Reference* r : analysis.unresolved_references()) out += reference_text(r);
+  return out;
+}
+
+// The walk that follows the parse gives the analysis of the walk after it,
+// with every option, and for modules of other shapes too.
+TEST(Scope, WalkWhileParsingGivesTheSameAnalysis) {
+  std::string deep;
+  for (int depth = 0; depth < 300; ++depth) deep += "{ let c; a; c; b; ";
+  for (int depth = 0; depth < 300; ++depth) deep += "} ";
+  const std::string bodies[] = {
+      "",
+      "'use strict'; return x",
+      "f(); function f() {} x; var x; { let y } y; try {} catch (e) {} e",
+      "var __dravo = 1; (function self() { self; arguments })(); self; arguments",
+      "function g(a = b) { var b; } ({ [k]: v, w } = o); label: q; for (let i of l) i += j",
+      "class C extends D { static { E } #p = p; m(p = q) { return [p, ...r] } } new C; await z",
+      "switch (s) { case t: let u; default: u } x => x + y; async function* h() { yield h }",
+      deep,
+  };
+  for (const std::string& body : bodies) {
+    for (std::string head : {"async function wrapper() {\n", "async function arguments() {\n", "let before;\n{\n"}) {
+      std::initializer_list<std::string_view> pieces = {head, body, "\n}"};
+      for (bool full : {true, false}) {
+        ScopeOptions options{.node_lookups = full, .scope_lists = full};
+        auto after = parse_single_async_function_module(pieces);
+        SingleFunctionScopes walk(options);
+        auto during = parse_single_async_function_module(pieces, {.body_observer = &walk});
+        ASSERT_EQ(after.has_value(), during.has_value()) << head << body;
+        if (!after) continue;
+        auto expected = analyze_scopes(after->program(), options);
+        auto got = walk.finish(during->program());
+        ASSERT_TRUE(expected.has_value());
+        ASSERT_TRUE(got.has_value());
+        if (full) {
+          EXPECT_EQ(describe(*got), describe(*expected)) << head << body;
+        }
+        std::vector<std::pair<uint32_t, const Variable*>> free_got, free_expected;
+        for (const Reference* r : got->unresolved_references()) free_got.emplace_back(r->start, r->resolved);
+        for (const Reference* r : expected->unresolved_references()) free_expected.emplace_back(r->start, r->resolved);
+        EXPECT_EQ(free_got, free_expected) << head << body;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dravo::javascript

@@ -1,6 +1,7 @@
 #include "template/browser_source.h"
 
 #include <algorithm>
+#include <optional>
 #include <tuple>
 
 #include "common/quote_text.h"
@@ -50,6 +51,12 @@ bool input_stays_inside(const javascript::Node& program, BrowserMode mode, const
          argument.end == wrapper.prefix.size() + input_size + 2;
 }
 
+// From this size on, the scopes are walked while the input is parsed (see
+// javascript::SingleFunctionScopes): the tree of a large module no longer
+// fits the cache. A smaller tree is walked after the parse, its analysis
+// sharing the parse's memory.
+constexpr size_t kWalkWhileParsingFrom = 32 * 1024;
+
 }  // namespace
 
 std::expected<BrowserMode, std::string> parse_browser_mode(std::string_view mode) {
@@ -64,13 +71,21 @@ bool position_order(const NameRange& a, const NameRange& b) {
 
 bool analyze_browser_source_into(std::string_view input, BrowserMode mode, NameViewSink& sink) {
   const Wrapper& wrapper = mode == BrowserMode::Expression ? kExpressionWrapper : kStatementWrapper;
-  auto module =
-      javascript::parse_single_async_function_module({wrapper.prefix, input, wrapper.suffix}, kWrapperNameEnd);
+  const javascript::ScopeOptions scope_options{.node_lookups = false, .scope_lists = false};
+  std::optional<javascript::SingleFunctionScopes> walk;
+  javascript::ParseOptions parse_options;
+  if (input.size() >= kWalkWhileParsingFrom) {
+    walk.emplace(scope_options);
+    parse_options.body_observer = &*walk;
+  }
+  auto module = javascript::parse_single_async_function_module({wrapper.prefix, input, wrapper.suffix},
+                                                               kWrapperNameEnd, parse_options);
   if (!module) return false;
   if (!input_stays_inside(module->program(), mode, wrapper, input.size())) return false;
   javascript::Arena* arena = &module->arena();
-  auto scopes = javascript::analyze_scopes(module->program(),
-                                          {.node_lookups = false, .scope_lists = false, .arena = arena});
+  javascript::ScopeOptions shared = scope_options;
+  shared.arena = arena;
+  auto scopes = walk ? walk->finish(module->program()) : javascript::analyze_scopes(module->program(), shared);
   if (!scopes) return false;
 
   // The parser refuses texts whose offsets do not fit 32 bits, so these do.
