@@ -3,7 +3,11 @@
 #include <string.h>
 
 #include <algorithm>
+#include <array>
+#include <iterator>
+#include <optional>
 #include <set>
+#include <span>
 
 #include "catalog/plain_message_args.h"
 #include "common/json_reader.h"
@@ -35,17 +39,6 @@ json::Result<NameSet> parse_slot_names(std::string_view text) {
   return names;
 }
 
-// parse_message_args, taking the arguments' plain form without the general reader.
-json::Result<MessageArgs> read_message_args(std::string_view text) {
-  auto plain = read_plain_message_args(text);
-  if (!plain) return parse_message_args(text);
-  MessageArgs args;
-  for (const PlainArg& arg : *plain) {
-    args.emplace_hint(args.end(), std::string(arg.name), TaggedArg{std::string(arg.type), std::string(arg.value)});
-  }
-  return args;
-}
-
 bool occurs_in(std::string_view text, std::string_view marker) {
   // Most values are shorter than a marker or are the markers drawn before.
   if (text.size() <= marker.size()) return text == marker;
@@ -54,24 +47,41 @@ bool occurs_in(std::string_view text, std::string_view marker) {
   return memmem(text.data(), text.size(), marker.data(), marker.size()) != nullptr;
 }
 
-bool occurs_in_any(std::string_view marker, const CatalogRuntime& runtime, const MessageArgs& args) {
+// A Slot's marker for one call, held in place.
+struct DrawnMarker {
+  std::string_view name;
+  std::array<char, kSlotMarkerSize> text;
+  std::string_view view() const { return {text.data(), text.size()}; }
+};
+
+// The marker occurs in the catalog's text, an argument value or a marker
+// drawn before.
+bool occurs_in_any(std::string_view marker, const CatalogRuntime& runtime, std::span<const PlainArg> args,
+                   std::span<const DrawnMarker> drawn) {
   if (runtime.corpus_has_slot_prefix && occurs_in(runtime.corpus, marker)) return true;
-  for (const auto& [name, arg] : args) {
+  for (const PlainArg& arg : args) {
     if (occurs_in(arg.value, marker)) return true;
+  }
+  for (const DrawnMarker& earlier : drawn) {
+    if (occurs_in(earlier.view(), marker)) return true;
   }
   return false;
 }
 
-// Draws markers for every Slot, in name order, into the arguments and the table.
-I18nResult<void> draw_markers(const std::vector<std::string_view>& slots, const CatalogRuntime& runtime,
-                              MessageArgs& args, MarkerTable& markers, const RandomSource& random) {
+// Draws markers for every Slot, in name order.
+I18nResult<std::vector<DrawnMarker>> draw_markers(const std::vector<std::string_view>& slots,
+                                                  const CatalogRuntime& runtime, std::span<const PlainArg> args,
+                                                  const RandomSource& random) {
+  std::vector<DrawnMarker> markers;
+  markers.reserve(slots.size());
   for (std::string_view name : slots) {
     auto known = runtime.slot_name_digests.find(name);
     std::string computed;
     const std::string& digest = known != runtime.slot_name_digests.end()
                                     ? known->second
                                     : (computed = sha256_hex(name));
-    std::string marker;
+    DrawnMarker& marker = markers.emplace_back();
+    marker.name = name;
     for (int draw = 0;; ++draw) {
       if (draw == kMaxMarkerDraws) {
         return std::unexpected(i18n_error("I18N_SLOT_MARKER_COLLISION",
@@ -82,14 +92,18 @@ I18nResult<void> draw_markers(const std::vector<std::string_view>& slots, const 
         return std::unexpected(
             i18n_error("I18N_RANDOM", "could not create a Slot marker: " + filled.error()));
       }
-      marker = make_slot_marker_from_digest(bytes, digest);
-      if (!occurs_in_any(marker, runtime, args)) break;
+      write_slot_marker(marker.text, bytes, digest);
+      if (!occurs_in_any(marker.view(), runtime, args, std::span(markers).first(markers.size() - 1))) break;
     }
-    args.insert_or_assign(std::string(name), TaggedArg{"slot", marker});
-    markers.emplace(name, std::move(marker));
   }
-  return {};
+  return markers;
 }
+
+// A Slot's name and its marker.
+struct MarkerView {
+  std::string_view name;
+  std::string_view marker;
+};
 
 // A segment that views the formatted text or the marker table.
 struct SegmentView {
@@ -97,26 +111,28 @@ struct SegmentView {
   std::string_view text;
 };
 
-// split_rich_text with segments that view the text and the marker table.
-I18nResult<std::vector<SegmentView>> split_rich_views(std::string_view text, const MarkerTable& markers) {
+// split_rich_text with segments that view the text and the markers, which
+// are sorted by name, each name once.
+I18nResult<std::vector<SegmentView>> split_rich_views(std::string_view text,
+                                                      std::span<const MarkerView> markers) {
   std::vector<SegmentView> segments;
-  std::map<std::string_view, size_t> counts;
-  for (const auto& [name, marker] : markers) counts[name] = 0;
+  segments.reserve(2 * markers.size() + 1);
+  std::vector<size_t> counts(markers.size());
   // When every marker begins with the Slot marker prefix, the earliest place
   // where one occurs is at an occurrence of the prefix, and the first match
   // there in name order has the smaller name: one search instead of one per
   // marker.
-  const bool prefixed = std::all_of(markers.begin(), markers.end(), [](const auto& entry) {
-    return entry.second.starts_with(kSlotMarkerPrefix);
+  const bool prefixed = std::all_of(markers.begin(), markers.end(), [](const MarkerView& entry) {
+    return entry.marker.starts_with(kSlotMarkerPrefix);
   });
   while (!text.empty()) {
     size_t best = std::string_view::npos;
-    const MarkerTable::value_type* chosen = nullptr;
+    const MarkerView* chosen = nullptr;
     if (prefixed) {
       for (size_t at = text.find(kSlotMarkerPrefix); at != std::string_view::npos && !chosen;
            at = text.find(kSlotMarkerPrefix, at + 1)) {
-        for (const auto& entry : markers) {
-          if (text.substr(at).starts_with(entry.second)) {
+        for (const MarkerView& entry : markers) {
+          if (text.substr(at).starts_with(entry.marker)) {
             best = at;
             chosen = &entry;
             break;
@@ -124,8 +140,8 @@ I18nResult<std::vector<SegmentView>> split_rich_views(std::string_view text, con
         }
       }
     } else {
-      for (const auto& entry : markers) {
-        size_t at = text.find(entry.second);
+      for (const MarkerView& entry : markers) {
+        size_t at = text.find(entry.marker);
         if (at < best) {  // strictly earlier: on a tie the smaller name stays
           best = at;
           chosen = &entry;
@@ -137,14 +153,14 @@ I18nResult<std::vector<SegmentView>> split_rich_views(std::string_view text, con
       break;
     }
     if (best > 0) segments.push_back({false, text.substr(0, best)});
-    segments.push_back({true, chosen->first});
-    ++counts[chosen->first];
-    text.remove_prefix(best + chosen->second.size());
+    segments.push_back({true, chosen->name});
+    ++counts[static_cast<size_t>(chosen - markers.data())];
+    text.remove_prefix(best + chosen->marker.size());
   }
-  for (const auto& [name, count] : counts) {
-    if (count == 0) {
-      return std::unexpected(i18n_error("I18N_REQUIRED_SLOT_MISSING",
-                                        "resolved rich message omitted required Slot $" + std::string(name)));
+  for (size_t i = 0; i < markers.size(); ++i) {
+    if (counts[i] == 0) {
+      return std::unexpected(i18n_error("I18N_REQUIRED_SLOT_MISSING", "resolved rich message omitted required Slot $" +
+                                                                          std::string(markers[i].name)));
     }
   }
   return segments;
@@ -181,7 +197,10 @@ bool append_rich_result(std::string& out, const std::vector<SegmentView>& segmen
 }  // namespace
 
 I18nResult<std::vector<RichSegment>> split_rich_text(std::string_view text, const MarkerTable& markers) {
-  auto views = split_rich_views(text, markers);
+  std::vector<MarkerView> table;
+  table.reserve(markers.size());
+  for (const auto& [name, marker] : markers) table.push_back({name, marker});
+  auto views = split_rich_views(text, table);
   if (!views) return std::unexpected(std::move(views.error()));
   std::vector<RichSegment> segments;
   segments.reserve(views->size());
@@ -248,26 +267,45 @@ I18nResult<std::string> resolve_rich_json(const CatalogRuntime& runtime, std::st
                                                              ", got " + name_set_text(*caller_slots)));
     }
   }
-  auto args = read_message_args(args_json);
-  if (!args) {
-    return std::unexpected(
-        i18n_error("I18N_ARGUMENT_JSON", "invalid message args: " + args.error().message()));
+  // The arguments in their plain form are viewed in place; any other text
+  // is read by the general reader into a map that the views point into.
+  std::optional<PlainArgs> plain = read_plain_message_args(args_json);
+  MessageArgs general;
+  std::vector<PlainArg> general_views;
+  std::span<const PlainArg> args;
+  if (plain) {
+    args = *plain;
+  } else {
+    auto parsed = parse_message_args(args_json);
+    if (!parsed) {
+      return std::unexpected(
+          i18n_error("I18N_ARGUMENT_JSON", "invalid message args: " + parsed.error().message()));
+    }
+    general = std::move(*parsed);
+    general_views.reserve(general.size());
+    for (const auto& [name, arg] : general) general_views.push_back({name, arg.type, arg.value});
+    args = general_views;
   }
-  for (const auto& [name, arg] : *args) {
-    if (std::binary_search(contract_slots.begin(), contract_slots.end(), std::string_view(name))) {
+  for (const PlainArg& arg : args) {
+    if (std::binary_search(contract_slots.begin(), contract_slots.end(), arg.name)) {
       return std::unexpected(i18n_error("I18N_SLOT_ARGUMENT_COLLISION",
                                         "Slot names must not also appear in scalar message arguments"));
     }
   }
-  MarkerTable markers;
-  if (auto drawn = draw_markers(contract_slots, runtime, *args, markers, random); !drawn) {
-    return std::unexpected(std::move(drawn.error()));
-  }
-  // The arguments as written by write_message_args_json and read back: the
-  // same map, so it is resolved as it is.
+  auto drawn = draw_markers(contract_slots, runtime, args, random);
+  if (!drawn) return std::unexpected(std::move(drawn.error()));
+  // The arguments with the markers as "slot" arguments, sorted by name: no
+  // Slot name is an argument's, so the two sorted lists merge.
   std::vector<PlainArg> views;
-  views.reserve(args->size());
-  for (const auto& [name, arg] : *args) views.push_back({name, arg.type, arg.value});
+  std::vector<MarkerView> markers;
+  views.reserve(args.size() + drawn->size());
+  markers.reserve(drawn->size());
+  for (const DrawnMarker& marker : *drawn) markers.push_back({marker.name, marker.view()});
+  std::vector<PlainArg> slot_args;
+  slot_args.reserve(markers.size());
+  for (const MarkerView& marker : markers) slot_args.push_back({marker.name, "slot", marker.marker});
+  std::merge(args.begin(), args.end(), slot_args.begin(), slot_args.end(), std::back_inserter(views),
+             [](const PlainArg& a, const PlainArg& b) { return a.name < b.name; });
   auto resolved = resolve_prepared(runtime, locale, output, *found, views);
   if (!resolved) return std::unexpected(std::move(resolved.error()));
   auto segments = split_rich_views(resolved->text, markers);
