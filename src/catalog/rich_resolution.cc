@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <memory_resource>
 #include <optional>
 #include <set>
 #include <span>
@@ -68,11 +69,10 @@ bool occurs_in_any(std::string_view marker, const CatalogRuntime& runtime, std::
   return false;
 }
 
-// Draws markers for every Slot, in name order.
-I18nResult<std::vector<DrawnMarker>> draw_markers(const std::vector<std::string_view>& slots,
-                                                  const CatalogRuntime& runtime, std::span<const PlainArg> args,
-                                                  const RandomSource& random) {
-  std::vector<DrawnMarker> markers;
+// Draws markers for every Slot, in name order, into `markers`.
+I18nResult<void> draw_markers(std::span<const std::string_view> slots, const CatalogRuntime& runtime,
+                              std::span<const PlainArg> args, const RandomSource& random,
+                              std::pmr::vector<DrawnMarker>& markers) {
   markers.reserve(slots.size());
   for (std::string_view name : slots) {
     auto known = runtime.slot_name_digests.find(name);
@@ -96,7 +96,7 @@ I18nResult<std::vector<DrawnMarker>> draw_markers(const std::vector<std::string_
       if (!occurs_in_any(marker.view(), runtime, args, std::span(markers).first(markers.size() - 1))) break;
     }
   }
-  return markers;
+  return {};
 }
 
 // A Slot's name and its marker.
@@ -111,13 +111,12 @@ struct SegmentView {
   std::string_view text;
 };
 
-// split_rich_text with segments that view the text and the markers, which
-// are sorted by name, each name once.
-I18nResult<std::vector<SegmentView>> split_rich_views(std::string_view text,
-                                                      std::span<const MarkerView> markers) {
-  std::vector<SegmentView> segments;
+// split_rich_text into `segments` (empty), which view the text and the
+// markers, which are sorted by name, each name once.
+I18nResult<void> split_rich_views(std::string_view text, std::span<const MarkerView> markers,
+                                  std::pmr::vector<SegmentView>& segments) {
   segments.reserve(2 * markers.size() + 1);
-  std::vector<size_t> counts(markers.size());
+  std::pmr::vector<size_t> counts(markers.size(), segments.get_allocator());
   // When every marker begins with the Slot marker prefix, the earliest place
   // where one occurs is at an occurrence of the prefix, and the first match
   // there in name order has the smaller name: one search instead of one per
@@ -163,12 +162,12 @@ I18nResult<std::vector<SegmentView>> split_rich_views(std::string_view text,
                                                                           std::string(markers[i].name)));
     }
   }
-  return segments;
+  return {};
 }
 
 // The rich result written straight into one text, its keys as constant
 // text; false when a string is not valid UTF-8 (the writer then reports it).
-bool append_rich_result(std::string& out, const std::vector<SegmentView>& segments,
+bool append_rich_result(std::string& out, std::span<const SegmentView> segments,
                         const ResolvedMessage& message) {
   bool valid = true;
   out += "{\"segments\":[";
@@ -200,11 +199,11 @@ I18nResult<std::vector<RichSegment>> split_rich_text(std::string_view text, cons
   std::vector<MarkerView> table;
   table.reserve(markers.size());
   for (const auto& [name, marker] : markers) table.push_back({name, marker});
-  auto views = split_rich_views(text, table);
-  if (!views) return std::unexpected(std::move(views.error()));
+  std::pmr::vector<SegmentView> views;
+  if (auto split = split_rich_views(text, table, views); !split) return std::unexpected(std::move(split.error()));
   std::vector<RichSegment> segments;
-  segments.reserve(views->size());
-  for (const SegmentView& view : *views) segments.push_back({view.is_slot, std::string(view.text)});
+  segments.reserve(views.size());
+  for (const SegmentView& view : views) segments.push_back({view.is_slot, std::string(view.text)});
   return segments;
 }
 
@@ -248,13 +247,17 @@ I18nResult<std::string> resolve_rich_json(const CatalogRuntime& runtime, std::st
   const std::string output = output_id(message_id, attribute);
   auto found = find_prepared(runtime, locale, output);
   if (!found) return std::unexpected(std::move(found.error()));
-  std::vector<std::string_view> contract_slots;  // ascending, as the contract
+  // The call's working lists, a few entries each, in room on the stack.
+  std::array<std::byte, 2048> room;
+  std::pmr::monotonic_buffer_resource arena(room.data(), room.size());
+  std::pmr::vector<std::string_view> contract_slots(&arena);  // ascending, as the contract
   for (const auto& [name, type] : found->entry->contract) {
     if (type == "Slot") contract_slots.push_back(name);
   }
   // The plain form of the caller's set that equals the contract's passes;
   // everything else is read by the general reader, with its errors.
-  if (read_plain_string_set(slot_names_json) != contract_slots) {
+  const auto caller_plain = read_plain_string_set(slot_names_json);
+  if (!caller_plain || !std::ranges::equal(*caller_plain, contract_slots)) {
     NameSet contract_set(contract_slots.begin(), contract_slots.end());
     auto caller_slots = parse_slot_names(slot_names_json);
     if (!caller_slots) {
@@ -271,7 +274,7 @@ I18nResult<std::string> resolve_rich_json(const CatalogRuntime& runtime, std::st
   // is read by the general reader into a map that the views point into.
   std::optional<PlainArgs> plain = read_plain_message_args(args_json);
   MessageArgs general;
-  std::vector<PlainArg> general_views;
+  std::pmr::vector<PlainArg> general_views(&arena);
   std::span<const PlainArg> args;
   if (plain) {
     args = *plain;
@@ -292,30 +295,34 @@ I18nResult<std::string> resolve_rich_json(const CatalogRuntime& runtime, std::st
                                         "Slot names must not also appear in scalar message arguments"));
     }
   }
-  auto drawn = draw_markers(contract_slots, runtime, args, random);
-  if (!drawn) return std::unexpected(std::move(drawn.error()));
+  std::pmr::vector<DrawnMarker> drawn(&arena);
+  if (auto made = draw_markers(contract_slots, runtime, args, random, drawn); !made) {
+    return std::unexpected(std::move(made.error()));
+  }
   // The arguments with the markers as "slot" arguments, sorted by name: no
   // Slot name is an argument's, so the two sorted lists merge.
-  std::vector<PlainArg> views;
-  std::vector<MarkerView> markers;
-  views.reserve(args.size() + drawn->size());
-  markers.reserve(drawn->size());
-  for (const DrawnMarker& marker : *drawn) markers.push_back({marker.name, marker.view()});
-  std::vector<PlainArg> slot_args;
+  std::pmr::vector<PlainArg> views(&arena);
+  std::pmr::vector<MarkerView> markers(&arena);
+  views.reserve(args.size() + drawn.size());
+  markers.reserve(drawn.size());
+  for (const DrawnMarker& marker : drawn) markers.push_back({marker.name, marker.view()});
+  std::pmr::vector<PlainArg> slot_args(&arena);
   slot_args.reserve(markers.size());
   for (const MarkerView& marker : markers) slot_args.push_back({marker.name, "slot", marker.marker});
   std::merge(args.begin(), args.end(), slot_args.begin(), slot_args.end(), std::back_inserter(views),
              [](const PlainArg& a, const PlainArg& b) { return a.name < b.name; });
   auto resolved = resolve_prepared(runtime, locale, output, *found, views);
   if (!resolved) return std::unexpected(std::move(resolved.error()));
-  auto segments = split_rich_views(resolved->text, markers);
-  if (!segments) return std::unexpected(std::move(segments.error()));
+  std::pmr::vector<SegmentView> segments(&arena);
+  if (auto split = split_rich_views(resolved->text, markers, segments); !split) {
+    return std::unexpected(std::move(split.error()));
+  }
   std::string out;
   out.reserve(resolved->text.size() + 256);
-  if (append_rich_result(out, *segments, *resolved)) return out;
+  if (append_rich_result(out, segments, *resolved)) return out;
   // Some text is not valid UTF-8: the writer tells which failure that is.
   std::vector<RichSegment> copies;
-  for (const SegmentView& view : *segments) copies.push_back({view.is_slot, std::string(view.text)});
+  for (const SegmentView& view : segments) copies.push_back({view.is_slot, std::string(view.text)});
   auto result = write_rich_result_json(copies, *resolved);
   if (!result) return std::unexpected(internal_json_error(result.error()));
   return std::move(*result);
