@@ -165,17 +165,18 @@ I18nResult<void> split_rich_views(std::string_view text, std::span<const MarkerV
   return {};
 }
 
-// The rich result written straight into one text, its keys as constant
-// text; false when a string is not valid UTF-8 (the writer then reports it).
-bool append_rich_result(std::string& out, std::span<const SegmentView> segments,
-                        const ResolvedMessage& message) {
-  bool valid = true;
-  out += "{\"segments\":[";
+// The rich result as pieces in order, each given to `emit(text, quoted)`:
+// the keys and punctuation as constant text, the strings to be written
+// quoted.
+template <typename Emit>
+void rich_result_pieces(std::span<const SegmentView> segments, const ResolvedMessage& message, Emit&& emit) {
+  using namespace std::string_view_literals;
+  emit("{\"segments\":["sv, false);
   for (size_t i = 0; i < segments.size(); ++i) {
-    if (i > 0) out += ',';
-    out += segments[i].is_slot ? "{\"type\":\"slot\",\"name\":" : "{\"type\":\"text\",\"value\":";
-    valid &= json::write_json_string(out, segments[i].text);
-    out += '}';
+    if (i > 0) emit(","sv, false);
+    emit(segments[i].is_slot ? "{\"type\":\"slot\",\"name\":"sv : "{\"type\":\"text\",\"value\":"sv, false);
+    emit(segments[i].text, true);
+    emit("}"sv, false);
   }
   const std::pair<std::string_view, std::string_view> facts[] = {
       {"],\"requested_locale\":", message.requested_locale},
@@ -186,10 +187,55 @@ bool append_rich_result(std::string& out, std::span<const SegmentView> segments,
       {",\"selected_path\":", message.selected_path},
   };
   for (const auto& [key, value] : facts) {
-    out += key;
-    valid &= json::write_json_string(out, value);
+    emit(key, false);
+    emit(value, true);
   }
-  out += message.used_fallback ? ",\"used_fallback\":true}" : ",\"used_fallback\":false}";
+  emit(message.used_fallback ? ",\"used_fallback\":true}"sv : ",\"used_fallback\":false}"sv, false);
+}
+
+// True when JSON writes the text as it is between its quotes: ASCII from
+// the space on, without quote or backslash.
+bool json_plain(std::string_view text) {
+  bool plain = true;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    plain &= byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
+  }
+  return plain;
+}
+
+// The rich result written straight into one text, its keys as constant
+// text; false when a string is not valid UTF-8 (the writer then reports it).
+// Most results need no escape: they are measured first and copied in at
+// their final size.
+bool append_rich_result(std::string& out, std::span<const SegmentView> segments,
+                        const ResolvedMessage& message) {
+  size_t size = 0;
+  bool plain = true;
+  rich_result_pieces(segments, message, [&](std::string_view text, bool quoted) {
+    size += text.size() + (quoted ? 2 : 0);
+    if (quoted) plain &= json_plain(text);
+  });
+  if (plain) {
+    out.resize_and_overwrite(out.size() + size, [&](char* data, size_t total) {
+      char* at = data + total - size;
+      rich_result_pieces(segments, message, [&](std::string_view text, bool quoted) {
+        if (quoted) *at++ = '"';
+        at = std::copy(text.begin(), text.end(), at);
+        if (quoted) *at++ = '"';
+      });
+      return total;
+    });
+    return true;
+  }
+  bool valid = true;
+  rich_result_pieces(segments, message, [&](std::string_view text, bool quoted) {
+    if (quoted) {
+      valid &= json::write_json_string(out, text);
+    } else {
+      out += text;
+    }
+  });
   return valid;
 }
 
@@ -256,8 +302,7 @@ I18nResult<std::string> resolve_rich_json(const CatalogRuntime& runtime, std::st
   }
   // The plain form of the caller's set that equals the contract's passes;
   // everything else is read by the general reader, with its errors.
-  const auto caller_plain = read_plain_string_set(slot_names_json);
-  if (!caller_plain || !std::ranges::equal(*caller_plain, contract_slots)) {
+  if (!plain_string_set_equals(slot_names_json, contract_slots)) {
     NameSet contract_set(contract_slots.begin(), contract_slots.end());
     auto caller_slots = parse_slot_names(slot_names_json);
     if (!caller_slots) {
