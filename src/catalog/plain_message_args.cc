@@ -308,4 +308,25 @@ std::optional<std::vector<std::string_view>> read_plain_string_set(std::string_v
   return strings;
 }
 
+bool plain_string_set_equals(std::string_view text, std::span<const std::string_view> set) {
+  // A list already ascending, each text once, is its own set: compared as
+  // it is read, without taking memory. Any other list is sorted first.
+  PlainReader reader(text);
+  if (!reader.take('[')) return false;
+  size_t count = 0;
+  if (!reader.peek(']')) {
+    do {
+      auto string = reader.string(false);
+      if (!string) return false;
+      if (count >= set.size() || *string != set[count]) {
+        const auto sorted = read_plain_string_set(text);
+        return sorted && std::ranges::equal(*sorted, set);
+      }
+      ++count;
+    } while (reader.take(','));
+  }
+  if (!reader.take(']') || !reader.at_end()) return false;
+  return count == set.size();
+}
+
 }  // namespace dravo::i18n

@@ -155,6 +155,10 @@ class ArgsTemplate {
 // Nothing for every other text.
 std::optional<std::vector<std::string_view>> read_plain_string_set(std::string_view text);
 
+// Whether read_plain_string_set(text) gives `set` (ascending, each text
+// once), without taking memory when the text lists it in that order.
+bool plain_string_set_equals(std::string_view text, std::span<const std::string_view> set);
+
 }  // namespace dravo::i18n
 
 #endif  // DRAVO_CATALOG_PLAIN_MESSAGE_ARGS_H_

@@ -168,6 +168,20 @@ TEST(PlainMessageArgsTest, StringSets) {
     EXPECT_FALSE(read_plain_string_set(left)) << left;
 }
 
+// The set comparison answers as comparing read_plain_string_set's set
+// would, for lists in order and out of it.
+TEST(PlainMessageArgsTest, StringSetEqualsAsTheSetRead) {
+  const std::vector<std::string_view> ab = {"a", "b"};
+  const std::vector<std::string_view> none;
+  for (const char* text : {R"(["a","b"])", R"( [ "b", "a" ] )", R"(["a","b","a"])", R"(["b","a","b"])"})
+    EXPECT_TRUE(plain_string_set_equals(text, ab)) << text;
+  for (const char* text : {R"(["a"])", R"(["b"])", R"(["a","b","c"])", R"(["a","c"])", "[]", R"(["a",])",
+                           R"(["a","b"] x)", R"(["a","b\"])", R"(["b","a",1])", "null"})
+    EXPECT_FALSE(plain_string_set_equals(text, ab)) << text;
+  EXPECT_TRUE(plain_string_set_equals("[]", none));
+  EXPECT_FALSE(plain_string_set_equals(R"(["a"])", none));
+}
+
 // Copies and moves carry the arguments held, in place or spilled.
 TEST(PlainMessageArgsTest, CopiesCarryTheArgumentsHeld) {
   static const std::string_view kNames[] = {"a", "b", "c", "d", "e", "f", "g", "h"};

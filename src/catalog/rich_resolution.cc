@@ -3,7 +3,12 @@
 #include <string.h>
 
 #include <algorithm>
+#include <array>
+#include <iterator>
+#include <memory_resource>
+#include <optional>
 #include <set>
+#include <span>
 
 #include "catalog/plain_message_args.h"
 #include "common/json_reader.h"
@@ -35,17 +40,6 @@ json::Result<NameSet> parse_slot_names(std::string_view text) {
   return names;
 }
 
-// parse_message_args, taking the arguments' plain form without the general reader.
-json::Result<MessageArgs> read_message_args(std::string_view text) {
-  auto plain = read_plain_message_args(text);
-  if (!plain) return parse_message_args(text);
-  MessageArgs args;
-  for (const PlainArg& arg : *plain) {
-    args.emplace_hint(args.end(), std::string(arg.name), TaggedArg{std::string(arg.type), std::string(arg.value)});
-  }
-  return args;
-}
-
 bool occurs_in(std::string_view text, std::string_view marker) {
   // Most values are shorter than a marker or are the markers drawn before.
   if (text.size() <= marker.size()) return text == marker;
@@ -54,24 +48,40 @@ bool occurs_in(std::string_view text, std::string_view marker) {
   return memmem(text.data(), text.size(), marker.data(), marker.size()) != nullptr;
 }
 
-bool occurs_in_any(std::string_view marker, const CatalogRuntime& runtime, const MessageArgs& args) {
+// A Slot's marker for one call, held in place.
+struct DrawnMarker {
+  std::string_view name;
+  std::array<char, kSlotMarkerSize> text;
+  std::string_view view() const { return {text.data(), text.size()}; }
+};
+
+// The marker occurs in the catalog's text, an argument value or a marker
+// drawn before.
+bool occurs_in_any(std::string_view marker, const CatalogRuntime& runtime, std::span<const PlainArg> args,
+                   std::span<const DrawnMarker> drawn) {
   if (runtime.corpus_has_slot_prefix && occurs_in(runtime.corpus, marker)) return true;
-  for (const auto& [name, arg] : args) {
+  for (const PlainArg& arg : args) {
     if (occurs_in(arg.value, marker)) return true;
+  }
+  for (const DrawnMarker& earlier : drawn) {
+    if (occurs_in(earlier.view(), marker)) return true;
   }
   return false;
 }
 
-// Draws markers for every Slot, in name order, into the arguments and the table.
-I18nResult<void> draw_markers(const std::vector<std::string_view>& slots, const CatalogRuntime& runtime,
-                              MessageArgs& args, MarkerTable& markers, const RandomSource& random) {
+// Draws markers for every Slot, in name order, into `markers`.
+I18nResult<void> draw_markers(std::span<const std::string_view> slots, const CatalogRuntime& runtime,
+                              std::span<const PlainArg> args, const RandomSource& random,
+                              std::pmr::vector<DrawnMarker>& markers) {
+  markers.reserve(slots.size());
   for (std::string_view name : slots) {
     auto known = runtime.slot_name_digests.find(name);
     std::string computed;
     const std::string& digest = known != runtime.slot_name_digests.end()
                                     ? known->second
                                     : (computed = sha256_hex(name));
-    std::string marker;
+    DrawnMarker& marker = markers.emplace_back();
+    marker.name = name;
     for (int draw = 0;; ++draw) {
       if (draw == kMaxMarkerDraws) {
         return std::unexpected(i18n_error("I18N_SLOT_MARKER_COLLISION",
@@ -82,14 +92,18 @@ I18nResult<void> draw_markers(const std::vector<std::string_view>& slots, const 
         return std::unexpected(
             i18n_error("I18N_RANDOM", "could not create a Slot marker: " + filled.error()));
       }
-      marker = make_slot_marker_from_digest(bytes, digest);
-      if (!occurs_in_any(marker, runtime, args)) break;
+      write_slot_marker(marker.text, bytes, digest);
+      if (!occurs_in_any(marker.view(), runtime, args, std::span(markers).first(markers.size() - 1))) break;
     }
-    args.insert_or_assign(std::string(name), TaggedArg{"slot", marker});
-    markers.emplace(name, std::move(marker));
   }
   return {};
 }
+
+// A Slot's name and its marker.
+struct MarkerView {
+  std::string_view name;
+  std::string_view marker;
+};
 
 // A segment that views the formatted text or the marker table.
 struct SegmentView {
@@ -97,26 +111,27 @@ struct SegmentView {
   std::string_view text;
 };
 
-// split_rich_text with segments that view the text and the marker table.
-I18nResult<std::vector<SegmentView>> split_rich_views(std::string_view text, const MarkerTable& markers) {
-  std::vector<SegmentView> segments;
-  std::map<std::string_view, size_t> counts;
-  for (const auto& [name, marker] : markers) counts[name] = 0;
+// split_rich_text into `segments` (empty), which view the text and the
+// markers, which are sorted by name, each name once.
+I18nResult<void> split_rich_views(std::string_view text, std::span<const MarkerView> markers,
+                                  std::pmr::vector<SegmentView>& segments) {
+  segments.reserve(2 * markers.size() + 1);
+  std::pmr::vector<size_t> counts(markers.size(), segments.get_allocator());
   // When every marker begins with the Slot marker prefix, the earliest place
   // where one occurs is at an occurrence of the prefix, and the first match
   // there in name order has the smaller name: one search instead of one per
   // marker.
-  const bool prefixed = std::all_of(markers.begin(), markers.end(), [](const auto& entry) {
-    return entry.second.starts_with(kSlotMarkerPrefix);
+  const bool prefixed = std::all_of(markers.begin(), markers.end(), [](const MarkerView& entry) {
+    return entry.marker.starts_with(kSlotMarkerPrefix);
   });
   while (!text.empty()) {
     size_t best = std::string_view::npos;
-    const MarkerTable::value_type* chosen = nullptr;
+    const MarkerView* chosen = nullptr;
     if (prefixed) {
       for (size_t at = text.find(kSlotMarkerPrefix); at != std::string_view::npos && !chosen;
            at = text.find(kSlotMarkerPrefix, at + 1)) {
-        for (const auto& entry : markers) {
-          if (text.substr(at).starts_with(entry.second)) {
+        for (const MarkerView& entry : markers) {
+          if (text.substr(at).starts_with(entry.marker)) {
             best = at;
             chosen = &entry;
             break;
@@ -124,8 +139,8 @@ I18nResult<std::vector<SegmentView>> split_rich_views(std::string_view text, con
         }
       }
     } else {
-      for (const auto& entry : markers) {
-        size_t at = text.find(entry.second);
+      for (const MarkerView& entry : markers) {
+        size_t at = text.find(entry.marker);
         if (at < best) {  // strictly earlier: on a tie the smaller name stays
           best = at;
           chosen = &entry;
@@ -137,30 +152,31 @@ I18nResult<std::vector<SegmentView>> split_rich_views(std::string_view text, con
       break;
     }
     if (best > 0) segments.push_back({false, text.substr(0, best)});
-    segments.push_back({true, chosen->first});
-    ++counts[chosen->first];
-    text.remove_prefix(best + chosen->second.size());
+    segments.push_back({true, chosen->name});
+    ++counts[static_cast<size_t>(chosen - markers.data())];
+    text.remove_prefix(best + chosen->marker.size());
   }
-  for (const auto& [name, count] : counts) {
-    if (count == 0) {
-      return std::unexpected(i18n_error("I18N_REQUIRED_SLOT_MISSING",
-                                        "resolved rich message omitted required Slot $" + std::string(name)));
+  for (size_t i = 0; i < markers.size(); ++i) {
+    if (counts[i] == 0) {
+      return std::unexpected(i18n_error("I18N_REQUIRED_SLOT_MISSING", "resolved rich message omitted required Slot $" +
+                                                                          std::string(markers[i].name)));
     }
   }
-  return segments;
+  return {};
 }
 
-// The rich result written straight into one text, its keys as constant
-// text; false when a string is not valid UTF-8 (the writer then reports it).
-bool append_rich_result(std::string& out, const std::vector<SegmentView>& segments,
-                        const ResolvedMessage& message) {
-  bool valid = true;
-  out += "{\"segments\":[";
+// The rich result as pieces in order, each given to `emit(text, quoted)`:
+// the keys and punctuation as constant text, the strings to be written
+// quoted.
+template <typename Emit>
+void rich_result_pieces(std::span<const SegmentView> segments, const ResolvedMessage& message, Emit&& emit) {
+  using namespace std::string_view_literals;
+  emit("{\"segments\":["sv, false);
   for (size_t i = 0; i < segments.size(); ++i) {
-    if (i > 0) out += ',';
-    out += segments[i].is_slot ? "{\"type\":\"slot\",\"name\":" : "{\"type\":\"text\",\"value\":";
-    valid &= json::write_json_string(out, segments[i].text);
-    out += '}';
+    if (i > 0) emit(","sv, false);
+    emit(segments[i].is_slot ? "{\"type\":\"slot\",\"name\":"sv : "{\"type\":\"text\",\"value\":"sv, false);
+    emit(segments[i].text, true);
+    emit("}"sv, false);
   }
   const std::pair<std::string_view, std::string_view> facts[] = {
       {"],\"requested_locale\":", message.requested_locale},
@@ -171,21 +187,69 @@ bool append_rich_result(std::string& out, const std::vector<SegmentView>& segmen
       {",\"selected_path\":", message.selected_path},
   };
   for (const auto& [key, value] : facts) {
-    out += key;
-    valid &= json::write_json_string(out, value);
+    emit(key, false);
+    emit(value, true);
   }
-  out += message.used_fallback ? ",\"used_fallback\":true}" : ",\"used_fallback\":false}";
+  emit(message.used_fallback ? ",\"used_fallback\":true}"sv : ",\"used_fallback\":false}"sv, false);
+}
+
+// True when JSON writes the text as it is between its quotes: ASCII from
+// the space on, without quote or backslash.
+bool json_plain(std::string_view text) {
+  bool plain = true;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    plain &= byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\';
+  }
+  return plain;
+}
+
+// The rich result written straight into one text, its keys as constant
+// text; false when a string is not valid UTF-8 (the writer then reports it).
+// Most results need no escape: they are measured first and copied in at
+// their final size.
+bool append_rich_result(std::string& out, std::span<const SegmentView> segments,
+                        const ResolvedMessage& message) {
+  size_t size = 0;
+  bool plain = true;
+  rich_result_pieces(segments, message, [&](std::string_view text, bool quoted) {
+    size += text.size() + (quoted ? 2 : 0);
+    if (quoted) plain &= json_plain(text);
+  });
+  if (plain) {
+    out.resize_and_overwrite(out.size() + size, [&](char* data, size_t total) {
+      char* at = data + total - size;
+      rich_result_pieces(segments, message, [&](std::string_view text, bool quoted) {
+        if (quoted) *at++ = '"';
+        at = std::copy(text.begin(), text.end(), at);
+        if (quoted) *at++ = '"';
+      });
+      return total;
+    });
+    return true;
+  }
+  bool valid = true;
+  rich_result_pieces(segments, message, [&](std::string_view text, bool quoted) {
+    if (quoted) {
+      valid &= json::write_json_string(out, text);
+    } else {
+      out += text;
+    }
+  });
   return valid;
 }
 
 }  // namespace
 
 I18nResult<std::vector<RichSegment>> split_rich_text(std::string_view text, const MarkerTable& markers) {
-  auto views = split_rich_views(text, markers);
-  if (!views) return std::unexpected(std::move(views.error()));
+  std::vector<MarkerView> table;
+  table.reserve(markers.size());
+  for (const auto& [name, marker] : markers) table.push_back({name, marker});
+  std::pmr::vector<SegmentView> views;
+  if (auto split = split_rich_views(text, table, views); !split) return std::unexpected(std::move(split.error()));
   std::vector<RichSegment> segments;
-  segments.reserve(views->size());
-  for (const SegmentView& view : *views) segments.push_back({view.is_slot, std::string(view.text)});
+  segments.reserve(views.size());
+  for (const SegmentView& view : views) segments.push_back({view.is_slot, std::string(view.text)});
   return segments;
 }
 
@@ -229,13 +293,16 @@ I18nResult<std::string> resolve_rich_json(const CatalogRuntime& runtime, std::st
   const std::string output = output_id(message_id, attribute);
   auto found = find_prepared(runtime, locale, output);
   if (!found) return std::unexpected(std::move(found.error()));
-  std::vector<std::string_view> contract_slots;  // ascending, as the contract
+  // The call's working lists, a few entries each, in room on the stack.
+  std::array<std::byte, 2048> room;
+  std::pmr::monotonic_buffer_resource arena(room.data(), room.size());
+  std::pmr::vector<std::string_view> contract_slots(&arena);  // ascending, as the contract
   for (const auto& [name, type] : found->entry->contract) {
     if (type == "Slot") contract_slots.push_back(name);
   }
   // The plain form of the caller's set that equals the contract's passes;
   // everything else is read by the general reader, with its errors.
-  if (read_plain_string_set(slot_names_json) != contract_slots) {
+  if (!plain_string_set_equals(slot_names_json, contract_slots)) {
     NameSet contract_set(contract_slots.begin(), contract_slots.end());
     auto caller_slots = parse_slot_names(slot_names_json);
     if (!caller_slots) {
@@ -248,36 +315,59 @@ I18nResult<std::string> resolve_rich_json(const CatalogRuntime& runtime, std::st
                                                              ", got " + name_set_text(*caller_slots)));
     }
   }
-  auto args = read_message_args(args_json);
-  if (!args) {
-    return std::unexpected(
-        i18n_error("I18N_ARGUMENT_JSON", "invalid message args: " + args.error().message()));
+  // The arguments in their plain form are viewed in place; any other text
+  // is read by the general reader into a map that the views point into.
+  std::optional<PlainArgs> plain = read_plain_message_args(args_json);
+  MessageArgs general;
+  std::pmr::vector<PlainArg> general_views(&arena);
+  std::span<const PlainArg> args;
+  if (plain) {
+    args = *plain;
+  } else {
+    auto parsed = parse_message_args(args_json);
+    if (!parsed) {
+      return std::unexpected(
+          i18n_error("I18N_ARGUMENT_JSON", "invalid message args: " + parsed.error().message()));
+    }
+    general = std::move(*parsed);
+    general_views.reserve(general.size());
+    for (const auto& [name, arg] : general) general_views.push_back({name, arg.type, arg.value});
+    args = general_views;
   }
-  for (const auto& [name, arg] : *args) {
-    if (std::binary_search(contract_slots.begin(), contract_slots.end(), std::string_view(name))) {
+  for (const PlainArg& arg : args) {
+    if (std::binary_search(contract_slots.begin(), contract_slots.end(), arg.name)) {
       return std::unexpected(i18n_error("I18N_SLOT_ARGUMENT_COLLISION",
                                         "Slot names must not also appear in scalar message arguments"));
     }
   }
-  MarkerTable markers;
-  if (auto drawn = draw_markers(contract_slots, runtime, *args, markers, random); !drawn) {
-    return std::unexpected(std::move(drawn.error()));
+  std::pmr::vector<DrawnMarker> drawn(&arena);
+  if (auto made = draw_markers(contract_slots, runtime, args, random, drawn); !made) {
+    return std::unexpected(std::move(made.error()));
   }
-  // The arguments as written by write_message_args_json and read back: the
-  // same map, so it is resolved as it is.
-  std::vector<PlainArg> views;
-  views.reserve(args->size());
-  for (const auto& [name, arg] : *args) views.push_back({name, arg.type, arg.value});
+  // The arguments with the markers as "slot" arguments, sorted by name: no
+  // Slot name is an argument's, so the two sorted lists merge.
+  std::pmr::vector<PlainArg> views(&arena);
+  std::pmr::vector<MarkerView> markers(&arena);
+  views.reserve(args.size() + drawn.size());
+  markers.reserve(drawn.size());
+  for (const DrawnMarker& marker : drawn) markers.push_back({marker.name, marker.view()});
+  std::pmr::vector<PlainArg> slot_args(&arena);
+  slot_args.reserve(markers.size());
+  for (const MarkerView& marker : markers) slot_args.push_back({marker.name, "slot", marker.marker});
+  std::merge(args.begin(), args.end(), slot_args.begin(), slot_args.end(), std::back_inserter(views),
+             [](const PlainArg& a, const PlainArg& b) { return a.name < b.name; });
   auto resolved = resolve_prepared(runtime, locale, output, *found, views);
   if (!resolved) return std::unexpected(std::move(resolved.error()));
-  auto segments = split_rich_views(resolved->text, markers);
-  if (!segments) return std::unexpected(std::move(segments.error()));
+  std::pmr::vector<SegmentView> segments(&arena);
+  if (auto split = split_rich_views(resolved->text, markers, segments); !split) {
+    return std::unexpected(std::move(split.error()));
+  }
   std::string out;
   out.reserve(resolved->text.size() + 256);
-  if (append_rich_result(out, *segments, *resolved)) return out;
+  if (append_rich_result(out, segments, *resolved)) return out;
   // Some text is not valid UTF-8: the writer tells which failure that is.
   std::vector<RichSegment> copies;
-  for (const SegmentView& view : *segments) copies.push_back({view.is_slot, std::string(view.text)});
+  for (const SegmentView& view : segments) copies.push_back({view.is_slot, std::string(view.text)});
   auto result = write_rich_result_json(copies, *resolved);
   if (!result) return std::unexpected(internal_json_error(result.error()));
   return std::move(*result);

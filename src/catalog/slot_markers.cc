@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <sys/random.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -13,13 +14,17 @@
 namespace dravo::i18n {
 namespace {
 
-void append_hex(std::string& out, std::span<const uint8_t, 16> bytes) {
+void write_hex(char* digits, std::span<const uint8_t, 16> bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
-  char digits[32];
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     digits[2 * i] = kDigits[bytes[i] >> 4];
     digits[2 * i + 1] = kDigits[bytes[i] & 15];
   }
+}
+
+void append_hex(std::string& out, std::span<const uint8_t, 16> bytes) {
+  char digits[32];
+  write_hex(digits, bytes);
   out.append(digits, sizeof digits);
 }
 
@@ -86,6 +91,21 @@ std::string make_slot_marker_from_digest(const std::array<uint8_t, 16>& random,
   marker += name_digest;
   marker += "__";
   return marker;
+}
+
+void write_slot_marker(std::span<char, kSlotMarkerSize> out, const std::array<uint8_t, 16>& random,
+                       std::string_view name_digest) {
+  constexpr std::size_t kDigestDigits = 64;
+  static_assert(kSlotMarkerPrefix.size() + 32 + 1 + kDigestDigits + 2 == kSlotMarkerSize);
+  char* at = out.data();
+  at = std::copy(kSlotMarkerPrefix.begin(), kSlotMarkerPrefix.end(), at);
+  write_hex(at, random);
+  at += 32;
+  *at++ = '_';
+  at = std::copy_n(name_digest.begin(), std::min(name_digest.size(), kDigestDigits), at);
+  std::fill(at, out.data() + kSlotMarkerSize - 2, '0');  // never reached: digests have 64 digits
+  out[kSlotMarkerSize - 2] = '_';
+  out[kSlotMarkerSize - 1] = '_';
 }
 
 }  // namespace dravo::i18n

@@ -34,6 +34,10 @@ std::string make_slot_marker(const std::array<uint8_t, 16>& random, std::string_
 // The same from the 64 hexadecimal digits of the SHA-256 of the Slot name.
 std::string make_slot_marker_from_digest(const std::array<uint8_t, 16>& random,
                                          std::string_view name_digest);
+// The same written in place, for a digest of 64 digits: a call that draws
+// markers takes no memory for them.
+void write_slot_marker(std::span<char, kSlotMarkerSize> out, const std::array<uint8_t, 16>& random,
+                       std::string_view name_digest);
 
 }  // namespace dravo::i18n
 
