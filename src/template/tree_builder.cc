@@ -370,16 +370,19 @@ class TreeBuilder {
   // tag also those of its attributes.
   ParseStatus add_self_closing(StartTagParts start, bool with_attribute_comments) {
     definitions_.node(start.start_tag, start.introduced_variables, /*opens_body=*/false, ctx_);
-    Node::SelfClosing node;
-    node.comments = start.start_tag.comments;
+    std::vector<Comment> comments = start.start_tag.comments;
     if (with_attribute_comments) {
       for (const syntax_tree::HtmlAttr& attr : start.start_tag.attrs) {
-        node.comments.insert(node.comments.end(), attr.comments.begin(), attr.comments.end());
+        comments.insert(comments.end(), attr.comments.begin(), attr.comments.end());
       }
     }
-    node.start_tag = std::move(start.start_tag);
-    node.introduced_variables = std::move(start.introduced_variables);
-    return place(Node{std::move(node)}, std::move(start.slots));
+    // Made in its place in the node's variant.
+    return place(Node{decltype(Node::variant)(std::in_place_type<Node::SelfClosing>,
+                                              std::move(start.start_tag),
+                                              /*used_variables=*/std::vector<Token>{},
+                                              std::move(start.introduced_variables),
+                                              std::move(comments), /*contains_fills=*/false)},
+                 std::move(start.slots));
   }
 
   ParseStatus add_end_tag(const RuleSpan& tag, const RuleSpan& element) {
