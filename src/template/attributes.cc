@@ -1,6 +1,7 @@
 #include "template/attributes.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "common/template_tables.h"
@@ -64,7 +65,7 @@ ParseStatus set_expression(HtmlAttr& attr, const ParserContext& ctx) {
 }
 
 ParseStatus set_meta_kind(HtmlAttr& attr, const ParserContext& ctx) {
-  const std::string& key = attr.key.content;
+  const std::string_view key = attr.key.content;
   attr.kind = HtmlAttrKind::Meta;
   if (key == "#d-key") {
     if (!attr.inner_value || trim_unicode_whitespace(attr.inner_value->content).empty()) {
@@ -87,7 +88,7 @@ ParseStatus set_meta_kind(HtmlAttr& attr, const ParserContext& ctx) {
     return {};
   }
   return parse_failure(token_error(ctx,
-                                   "Unknown '#d-*' attribute '" + key +
+                                   "Unknown '#d-*' attribute '" + std::string(key) +
                                        "'. The '#d-*' channel is reserved for framework "
                                        "metadata about the node, and has exactly two members: "
                                        "'#d-key' and '#d-ignore'.",
@@ -108,10 +109,10 @@ ParseStatus set_directive_kind(HtmlAttr& attr, std::vector<syntax_tree::StaticNa
     attr.kind = HtmlAttrKind::Expression;
     return set_expression(attr, ctx);
   }
-  const std::string& key = attr.key.content;
+  const std::string_view key = attr.key.content;
   if (key == "d-if" || key == "d-elif") {
     return parse_failure(token_error(
-        ctx, "'" + key + "' condition must be an expression; template values are not allowed.",
+        ctx, "'" + std::string(key) + "' condition must be an expression; template values are not allowed.",
         attr.token));
   }
   if (key == "d-for") {
@@ -158,10 +159,10 @@ ParseStatus build_one(const RuleSpan& pair, HtmlAttr& attr,
     if (auto ok = fill_value(*it, attr, ctx); !ok) return parse_failure(std::move(ok).error());
   }
 
-  const std::string& key = attr.key.content;
+  const std::string_view key = attr.key.content;
   if ((key == "d-else" || key == "d-empty") && attr.value) {
     return parse_failure(token_error(
-        ctx, "'" + key + "' takes no value. Write it as a bare control-flow marker.", attr.token));
+        ctx, "'" + std::string(key) + "' takes no value. Write it as a bare control-flow marker.", attr.token));
   }
   ParseStatus kind = {};
   if (meta) {

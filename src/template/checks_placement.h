@@ -54,14 +54,21 @@ struct NodePlacement {
   FillSearch* fill_search = nullptr;
 };
 
+// The start tag of an open-tag frame that holds it as `start_tag`; a frame
+// of another shape has its own overload, found by its namespace.
+template <class Frame>
+const syntax_tree::HtmlStartTag& start_tag_of(const Frame& frame) {
+  return frame.start_tag;
+}
+
 // The fill host of `node` among the open tags around it (outermost first;
-// each frame has a `start_tag`). Walks only for a d-fill.
+// each frame has a start tag, see start_tag_of). Walks only for a d-fill.
 template <class OpenTags>
 std::optional<std::string_view> fill_host_name(const syntax_tree::Node& node,
                                                const OpenTags& open_tags) {
   if (std::string_view(node.start_tag().name.content) != "d-fill") return std::nullopt;
   for (auto it = std::rbegin(open_tags); it != std::rend(open_tags); ++it) {
-    std::string_view name = it->start_tag.name.content;
+    std::string_view name = start_tag_of(*it).name.content;
     if (!is_control_flow_tag(name)) return name;
   }
   return std::nullopt;

@@ -3,6 +3,8 @@
 #ifndef DRAVO_TEMPLATE_OPEN_TAG_H_
 #define DRAVO_TEMPLATE_OPEN_TAG_H_
 
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "syntax_tree/template.h"
@@ -10,13 +12,37 @@
 
 namespace dravo::template_parser {
 
-struct OpenTag {
-  syntax_tree::HtmlStartTag start_tag;
-  syntax_tree::Template body;
-  std::vector<syntax_tree::Token> introduced_variables;
+class OpenTag {
+ public:
+  OpenTag(syntax_tree::HtmlStartTag&& start_tag, syntax_tree::Template&& body,
+          std::vector<syntax_tree::Token>&& introduced_variables,
+          std::vector<syntax_tree::StaticNamedSlot>&& attribute_slots)
+      : node(decltype(syntax_tree::Node::variant)(
+            std::in_place_type<syntax_tree::Node::WithBody>, std::move(start_tag),
+            syntax_tree::HtmlEndTag{}, std::move(body), std::vector<syntax_tree::Token>{},
+            std::move(introduced_variables), std::vector<syntax_tree::Comment>{},
+            /*contains_fills=*/false)),
+        slots(std::move(attribute_slots)) {}
+
+  // The node the tag begins, made in place at its start tag so that its parts
+  // are moved once into it and then move with it: its end tag and comments
+  // are filled in at the end tag.
+  syntax_tree::Node node;
   std::vector<syntax_tree::StaticNamedSlot> slots;  // from template-valued attributes
-  FillSearch fill_search;  // how far `body` has been searched for a d-fill
+  FillSearch fill_search;  // how far the body has been searched for a d-fill
+
+  syntax_tree::Node::WithBody& parts() {
+    return *std::get_if<syntax_tree::Node::WithBody>(&node.variant);
+  }
+  const syntax_tree::Node::WithBody& parts() const {
+    return *std::get_if<syntax_tree::Node::WithBody>(&node.variant);
+  }
+  const syntax_tree::HtmlStartTag& start_tag() const { return parts().start_tag; }
+  syntax_tree::Template& body() { return parts().body; }
 };
+
+// For fill_host_name.
+inline const syntax_tree::HtmlStartTag& start_tag_of(const OpenTag& tag) { return tag.start_tag(); }
 
 }  // namespace dravo::template_parser
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -75,8 +76,9 @@ ParseResult<std::vector<Token>> bind_generic(std::string_view tag_name,
   std::vector<Token> introduced;
   const bool has_condition = tag_name == "d-if" || tag_name == "d-elif";
   for (HtmlAttr& attr : attrs) {
-    const bool loop = attr.key.content == "d-for";
-    const bool condition = has_condition && attr.key.content == "cond";
+    const std::string_view key = attr.key.content;
+    const bool loop = key == "d-for";
+    const bool condition = has_condition && key == "cond";
     if (!loop && !condition) continue;
     if (!attr.inner_value || trim_unicode_whitespace(attr.inner_value->content).empty()) continue;
     if (loop) {
@@ -221,7 +223,7 @@ ParseResult<std::vector<Token>> bind_fill_tag(std::vector<HtmlAttr>& attrs,
   std::optional<Binding> fallback;
   for (std::size_t i = 0; i < attrs.size(); ++i) {
     HtmlAttr& attr = attrs[i];
-    const std::string& key = attr.key.content;
+    const std::string_view key = attr.key.content;
     if (key == "data" && attr.inner_value) {
       auto binding = parse_fill_binding(*attr.inner_value, ctx);
       if (!binding) return parse_failure(std::move(binding).error());
@@ -255,7 +257,7 @@ ParseResult<std::vector<Token>> bind_structural_attributes(std::string_view tag_
                                                            const ParserContext& ctx) {
   if (refuses_spread(tag_name)) {
     for (const HtmlAttr& attr : attrs) {
-      if (attr.key.content != "d-bind") continue;
+      if (std::string_view(attr.key.content) != "d-bind") continue;
       return parse_failure(token_error(
           ctx,
           "'d-bind' is not supported directly on '<" + std::string(tag_name) +

@@ -2,6 +2,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "template/attributes.h"
@@ -25,7 +26,7 @@ constexpr std::initializer_list<Rule> kTagNameRules = {
 // name (e.g. a raw block whose end tag is missing) it is refused.
 ParseStatus check_reserved_name(const RuleSpan& name_pair, const Token& name,
                                 const ParserContext& ctx) {
-  if (name_pair.rule() == Rule::html_tag_name && name.content == "d-raw") {
+  if (name_pair.rule() == Rule::html_tag_name && std::string_view(name.content) == "d-raw") {
     return parse_failure(token_error(ctx,
                                      "Tag name '" + name.content +
                                          "' is reserved and cannot be used as a regular HTML "

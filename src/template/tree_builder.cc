@@ -187,11 +187,11 @@ class TreeBuilder {
 
   ParseResult<Template> finish() && {
     if (!stack_.empty()) {
-      const Token& name = stack_.back().start_tag.name;
+      const Token& name = stack_.back().start_tag().name;
       return parse_failure(token_error(ctx_,
                                        "Unclosed tag <" + name.content + ">: expected </" +
                                            name.content + "> before end of template",
-                                       stack_.back().start_tag.token));
+                                       stack_.back().start_tag().token));
     }
     fill_reads_of_elements(root_);
     if (auto ok = definitions_.finish(root_, ctx_); !ok) return parse_failure(std::move(ok).error());
@@ -199,16 +199,24 @@ class TreeBuilder {
   }
 
  private:
-  Template& target() { return stack_.empty() ? root_ : stack_.back().body; }
+  Template& target() { return stack_.empty() ? root_ : stack_.back().body(); }
 
   // Every template's list of used variables is filled from its elements once
   // they are all in (fill_reads_of_elements, at its end tag or the end of the
   // text): a node's own list is complete here, since its body was complete
   // before it.
   ParseStatus place(Node&& node, std::vector<syntax_tree::StaticNamedSlot> slots) {
+    return place_within(std::move(node), std::move(slots), stack_.size());
+  }
+
+  // The same for a node inside the first `open` tags of the stack.
+  ParseStatus place_within(Node&& node, std::vector<syntax_tree::StaticNamedSlot> slots,
+                           std::size_t open) {
     fill_node_used_variables(node);
-    FillSearch& search = stack_.empty() ? root_fill_search_ : stack_.back().fill_search;
-    return check_component_structure(std::move(node), std::move(slots), stack_, target(), search,
+    const std::span<const OpenTag> around(stack_.data(), open);
+    Template& into = open == 0 ? root_ : stack_[open - 1].body();
+    FillSearch& search = open == 0 ? root_fill_search_ : stack_[open - 1].fill_search;
+    return check_component_structure(std::move(node), std::move(slots), around, into, search,
                                      ctx_);
   }
 
@@ -354,8 +362,7 @@ class TreeBuilder {
     Template body;
     if (current_ < sizes_.open.size()) body.elements.reserve(sizes_.open[current_]);
     stack_.emplace_back(std::move(start->start_tag), std::move(body),
-                        std::move(start->introduced_variables), std::move(start->slots),
-                        FillSearch{});
+                        std::move(start->introduced_variables), std::move(start->slots));
     return {};
   }
 
@@ -363,16 +370,19 @@ class TreeBuilder {
   // tag also those of its attributes.
   ParseStatus add_self_closing(StartTagParts start, bool with_attribute_comments) {
     definitions_.node(start.start_tag, start.introduced_variables, /*opens_body=*/false, ctx_);
-    Node::SelfClosing node;
-    node.comments = start.start_tag.comments;
+    std::vector<Comment> comments = start.start_tag.comments;
     if (with_attribute_comments) {
       for (const syntax_tree::HtmlAttr& attr : start.start_tag.attrs) {
-        node.comments.insert(node.comments.end(), attr.comments.begin(), attr.comments.end());
+        comments.insert(comments.end(), attr.comments.begin(), attr.comments.end());
       }
     }
-    node.start_tag = std::move(start.start_tag);
-    node.introduced_variables = std::move(start.introduced_variables);
-    return place(Node{std::move(node)}, std::move(start.slots));
+    // Made in its place in the node's variant.
+    return place(Node{decltype(Node::variant)(std::in_place_type<Node::SelfClosing>,
+                                              std::move(start.start_tag),
+                                              /*used_variables=*/std::vector<Token>{},
+                                              std::move(start.introduced_variables),
+                                              std::move(comments), /*contains_fills=*/false)},
+                 std::move(start.slots));
   }
 
   ParseStatus add_end_tag(const RuleSpan& tag, const RuleSpan& element) {
@@ -383,22 +393,25 @@ class TreeBuilder {
       return parse_failure(pair_error(
           ctx_, "Unexpected closing tag '</" + name + ">': no matching opening tag", element));
     }
-    const std::string& open = stack_.back().start_tag.name.content;
+    const std::string& open = stack_.back().start_tag().name.content;
     if (!names_match(open, name)) {
       return parse_failure(pair_error(ctx_,
                                       "Mismatched tags: expected closing tag '</" + open +
                                           ">', found '</" + name + ">'",
                                       element));
     }
-    // The node takes the parts of its frame, which then leaves the stack.
+    // The frame's node is complete with its end tag and comments; it moves
+    // into its parent, then the frame leaves the stack.
     OpenTag& frame = stack_.back();
-    fill_reads_of_elements(frame.body);
-    Node node = make_node(std::move(frame.start_tag), std::move(*end), std::move(frame.body),
-                          std::move(frame.introduced_variables));
-    std::vector<syntax_tree::StaticNamedSlot> slots = std::move(frame.slots);
-    stack_.pop_back();
+    Node::WithBody& parts = frame.parts();
+    fill_reads_of_elements(parts.body);
+    parts.comments = node_comments(parts.start_tag, *end, parts.body);
+    parts.end_tag = std::move(*end);
     definitions_.close();
-    return place(std::move(node), std::move(slots));
+    ParseStatus placed =
+        place_within(std::move(frame.node), std::move(frame.slots), stack_.size() - 1);
+    stack_.pop_back();
+    return placed;
   }
 
   const ParserContext& ctx_;
@@ -512,8 +525,8 @@ ParseResult<SplitChildren> split_children(const RuleSpan& pair, const ParserCont
   return split;
 }
 
-Node make_node(HtmlStartTag&& start_tag, HtmlEndTag&& end_tag, Template&& body,
-               std::vector<Token>&& introduced_variables) {
+std::vector<Comment> node_comments(const HtmlStartTag& start_tag, const HtmlEndTag& end_tag,
+                                   const Template& body) {
   std::vector<Comment> comments;
   std::size_t count = body.comments.size() + end_tag.comments.size() + start_tag.comments.size();
   for (const syntax_tree::HtmlAttr& attr : start_tag.attrs) count += attr.comments.size();
@@ -524,6 +537,12 @@ Node make_node(HtmlStartTag&& start_tag, HtmlEndTag&& end_tag, Template&& body,
     comments.insert(comments.end(), attr.comments.begin(), attr.comments.end());
   }
   comments.insert(comments.end(), start_tag.comments.begin(), start_tag.comments.end());
+  return comments;
+}
+
+Node make_node(HtmlStartTag&& start_tag, HtmlEndTag&& end_tag, Template&& body,
+               std::vector<Token>&& introduced_variables) {
+  std::vector<Comment> comments = node_comments(start_tag, end_tag, body);
   // Built from its parts at once, in its place in the variant, rather than
   // filled in after a blank start or moved in from a temporary.
   return Node{decltype(Node::variant)(

@@ -155,8 +155,13 @@ struct SplitChildren {
 };
 ParseResult<SplitChildren> split_children(const grammar::RuleSpan& pair, const ParserContext& ctx);
 
-// A node with a body, made of the parts moved in. Its comments are those of
-// the body, the end tag, each attribute and the start tag, in this order.
+// The comments of a node with a body: those of the body, the end tag, each
+// attribute and the start tag, in this order.
+std::vector<syntax_tree::Comment> node_comments(const syntax_tree::HtmlStartTag& start_tag,
+                                                const syntax_tree::HtmlEndTag& end_tag,
+                                                const syntax_tree::Template& body);
+
+// A node with a body, made of the parts moved in, with node_comments.
 syntax_tree::Node make_node(syntax_tree::HtmlStartTag&& start_tag, syntax_tree::HtmlEndTag&& end_tag,
                             syntax_tree::Template&& body,
                             std::vector<syntax_tree::Token>&& introduced_variables);
