@@ -203,8 +203,12 @@ bool is_identifier_char(char c) {
 // begins the next entry. Nothing when a line begins a comment (which
 // belongs to the entry below it), when the text does not begin an entry
 // on its first line, or when a line does not begin with an identifier.
-std::optional<std::vector<GeneratedEntry>> split_generated_entries(std::string_view text) {
+std::optional<std::vector<GeneratedEntry>> split_generated_entries(std::string_view text,
+                                                                   size_t expected = 0) {
   std::vector<GeneratedEntry> entries;
+  // Growing a vector of tens of thousands of entries step by step costs
+  // more than the split itself.
+  entries.reserve(expected);
   size_t line = 0;
   while (line < text.size()) {
     const char first = text[line];
@@ -242,13 +246,13 @@ std::optional<RuntimeBundle> bundle_sharing_entries(std::string_view key, std::s
                                                     const FormatRegistrySpec& registry,
                                                     const RuntimeBundle& previous,
                                                     std::string_view previous_text) {
-  auto chunks = split_generated_entries(text);
+  auto chunks = split_generated_entries(text, previous.entries() + 16);
   if (!chunks || previous.held_entries() > 2 * chunks->size() + 64) return std::nullopt;
   // Every entry begins a line, so every entry of `previous` begins one of
   // these pieces; as many entries (all of different ids) as pieces means
   // that each piece is one whole entry, under its own id, which parses
   // alone as it did there.
-  auto earlier = split_generated_entries(previous_text);
+  auto earlier = split_generated_entries(previous_text, previous.entries());
   if (!earlier || earlier->size() != previous.entries()) return std::nullopt;
   // Whether each piece has the text of the earlier piece of its id: found
   // in place while the pieces line up, as they do after edits within

@@ -500,6 +500,15 @@ std::set<std::string, std::less<>> unchanged_bundles(
   return unchanged;
 }
 
+// Whether the compile that left `previous` wrote the same manifest for the
+// locale.
+bool same_manifest(const LinkMemo& previous, std::string_view locale,
+                   const LocaleManifest& manifest) {
+  if (!previous.manifests) return false;
+  auto earlier = previous.manifests->find(locale);
+  return earlier != previous.manifests->end() && earlier->second == manifest;
+}
+
 }  // namespace
 
 I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
@@ -566,8 +575,15 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
     LocaleManifest manifest;
     if (auto linked = linker.link_locale(chain, outputs, manifest, record.get(), &keys); !linked)
       return std::unexpected(std::move(linked.error()));
-    result.manifest.emplace(locale, std::move(manifest));
     records.locales.emplace(locale, std::move(record));
+    if (same_manifest(*previous, locale, manifest)) {
+      // An edit within the texts of a translation leaves the manifest as it
+      // was: the writer and the runtime take it over as for a replayed locale.
+      result.manifest.emplace(locale, LocaleManifest());
+      reused.locales.insert(locale);
+      continue;
+    }
+    result.manifest.emplace(locale, std::move(manifest));
   }
   if (remember) reused.bundles = unchanged_bundles(*previous, records.locales, request.formats);
   linker.leave_out(&reused.bundles);

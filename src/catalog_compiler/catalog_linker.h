@@ -81,9 +81,10 @@ struct LinkMemo {
 // bundles were filled by replayed records alone, the same records as then,
 // with the same registry: their texts and source-map entries are those of
 // then, and the result leaves their source-map entries out for a writer to
-// copy. The manifests of the replayed locales are those of then as well:
-// the result holds them empty, for the writer to copy and the runtime to
-// share (runtime_of_digested_result).
+// copy. The manifests of the replayed locales are those of then as well,
+// and so are those of relinked locales that came out equal to then: the
+// result holds them empty, for the writer to copy and the runtime to share
+// (runtime_of_digested_result).
 struct LinkReuse {
   std::set<std::string, std::less<>> bundles;
   std::set<std::string, std::less<>> locales;
