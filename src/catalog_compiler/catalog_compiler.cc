@@ -317,6 +317,7 @@ I18nResult<CompiledArtifact> CatalogCompiler::compile(std::string_view request_j
   if (!runtime) return std::unexpected(std::move(runtime.error()));
   auto shared = std::make_shared<const CatalogRuntime>(std::move(*runtime));
   linked.manifests = &shared->manifest;
+  linked.artifacts = &shared->artifacts;
   last_ = std::make_unique<LastCompile>(LastCompile{
       std::string(request_json), written->text.substr(0, written->stats_begin),
       written->text.substr(written->stats_end), output->stats.linked_outputs, shared,

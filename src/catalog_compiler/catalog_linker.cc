@@ -242,11 +242,21 @@ class Linker {
   // Joins each bundle's lines in internal-id order, and notes where each
   // line begins: the line, not the first occurrence of its id, locates the
   // entry, as authored text may spell an internal id too.
-  StringMap artifacts() {
+  // A bundle left out has the text it had in `earlier`, the artifacts of
+  // the compile whose source-map entries the result copies: the same lines
+  // fill it as then. Its entries need no place, as no source-map entry
+  // reads them.
+  StringMap artifacts(const StringMap* earlier = nullptr) {
     StringMap artifacts;
     size_t rank = 0;
     std::vector<std::pair<std::string_view, BundleLine*>> ordered;
     for (auto& [locale, lines] : bundles_) {
+      if (earlier && is_left_out(locale)) {
+        if (auto text = earlier->find(locale); text != earlier->end()) {
+          artifacts.emplace(locale, text->second);
+          continue;
+        }
+      }
       size_t size = 0;
       ordered.clear();
       ordered.reserve(lines.size());
@@ -587,7 +597,7 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
   }
   if (remember) reused.bundles = unchanged_bundles(*previous, records.locales, request.formats);
   linker.leave_out(&reused.bundles);
-  result.artifacts = linker.artifacts();
+  result.artifacts = linker.artifacts(previous->artifacts);
   auto maps = linker.source_maps(result.artifacts, request.formats);
   if (!maps) return std::unexpected(std::move(maps.error()));
   result.source_maps = std::move(*maps);

@@ -70,6 +70,8 @@ struct LinkMemo {
   std::set<std::string, std::less<>> bundles;
   FormatRegistrySpec formats;
   const RuntimeManifest* manifests = nullptr;
+  // The artifacts of that runtime, which the result took over as well.
+  const StringMap* artifacts = nullptr;
   // The parameter interfaces built, which read only the packages, the key
   // of every catalog and the catalogs of the source locales, and the digest
   // of those: a later compile with the same digest goes on with them.
