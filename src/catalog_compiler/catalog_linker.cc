@@ -23,7 +23,8 @@ namespace {
 // where the line begins in its text and its place among all entries in
 // (bundle locale, internal id) order.
 struct BundleLine {
-  std::string line;
+  std::string owned;      // the line, unless a record of the memo holds it
+  std::string_view line;  // into `owned` or that record
   size_t offset = 0;
   size_t rank = 0;
 };
@@ -135,8 +136,9 @@ class Linker {
   // first fails where linking would.
   I18nResult<void> replay(const LinkedLocale& record,
                           const std::map<std::string_view, size_t>& catalog_by_key) {
+    // The records outlive the linker: their lines are entered in place.
     for (const LinkedLocale::Line& line : record.lines) {
-      if (auto entered = enter_line(line.bundle_locale, line.internal_id, line.line,
+      if (auto entered = enter_text(line.bundle_locale, line.internal_id, line.line, nullptr,
                                     line.term ? kTermCollision : kMessageCollision);
           !entered)
         return std::unexpected(std::move(entered.error()));
@@ -290,10 +292,21 @@ class Linker {
                                            std::string line, std::string_view collision) {
     if (recording_)
       recording_->lines.push_back({locale, id, line, collision == kTermCollision});
+    return enter_text(locale, id, line, &line, collision);
+  }
+
+  // As enter_line, for `text` held by `owned`, which the entry may take
+  // over, or, without `owned`, held elsewhere for as long as the linker.
+  I18nResult<const BundleLine*> enter_text(const std::string& locale, const std::string& id,
+                                           std::string_view text, std::string* owned,
+                                           std::string_view collision) {
     auto [it, inserted] = bundles_[locale].try_emplace(id);
-    if (inserted)
-      it->second.line = std::move(line);
-    else if (it->second.line != line)
+    if (inserted && owned) {
+      it->second.owned = std::move(*owned);
+      it->second.line = it->second.owned;
+    } else if (inserted) {
+      it->second.line = text;
+    } else if (it->second.line != text)
       return std::unexpected(i18n_error("I18N_INTERNAL_ID_COLLISION",
                                         std::string(collision.substr(0, collision.find("{}"))) +
                                             quote_text(id) +
