@@ -4,7 +4,10 @@
 // is reused from the cache, then alternately with and without one changed
 // translation, where one catalog is parsed again and one locale relinked.
 //
-//   build/bench/bench/catalog_compiler_bench [messages] [changed rounds]
+//   build/bench/bench/catalog_compiler_bench [messages] [changed rounds] [--changed-only]
+//
+// With --changed-only, no first compiles run beside the changed ones, so a
+// profile of the run shows the changed recompiles alone.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -70,6 +73,7 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 int main(int argc, char** argv) {
   const int messages = argc > 1 ? std::atoi(argv[1]) : 300;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 0;
+  const bool changed_only = argc > 3 && std::string_view(argv[3]) == "--changed-only";
   const std::string text = request(messages);
   const std::string edited = request(messages, true);
   dravo::i18n::CatalogCompiler compiler;
@@ -95,12 +99,16 @@ int main(int argc, char** argv) {
       return 1;
     }
     changed = std::min(changed, seconds_since(start));
-    if (round % 4 == 0) {
+    if (round % 4 == 0 && !changed_only) {
       dravo::i18n::CatalogCompiler fresh;
       start = std::chrono::steady_clock::now();
       (void)fresh.compile(text);
       first = std::min(first, seconds_since(start));
     }
+  }
+  if (changed_only) {
+    std::printf("changed %d messages x 3 locales: %.3f s\n", messages, changed);
+    return 0;
   }
   std::printf("changed %d messages x 3 locales: %.3f s, first compile %.3f s (%.2fx)\n", messages,
               changed, first, first / changed);

@@ -203,8 +203,12 @@ bool is_identifier_char(char c) {
 // begins the next entry. Nothing when a line begins a comment (which
 // belongs to the entry below it), when the text does not begin an entry
 // on its first line, or when a line does not begin with an identifier.
-std::optional<std::vector<GeneratedEntry>> split_generated_entries(std::string_view text) {
+std::optional<std::vector<GeneratedEntry>> split_generated_entries(std::string_view text,
+                                                                   size_t expected = 0) {
   std::vector<GeneratedEntry> entries;
+  // Growing a vector of tens of thousands of entries step by step costs
+  // more than the split itself.
+  entries.reserve(expected);
   size_t line = 0;
   while (line < text.size()) {
     const char first = text[line];
@@ -227,6 +231,22 @@ std::optional<std::vector<GeneratedEntry>> split_generated_entries(std::string_v
   return entries;
 }
 
+// The piece parsed alone, when it parses into one entry of its key: a
+// term for a key that begins with "-", else a message.
+std::optional<std::shared_ptr<const fluent::Resource>> parse_generated_entry(
+    const GeneratedEntry& entry) {
+  fluent::ParseResult parsed = fluent::parse_resource(entry.text);
+  if (!parsed.errors.empty() || parsed.resource.body.size() != 1) return std::nullopt;
+  const fluent::Entry& only = parsed.resource.body.front();
+  const bool term = entry.key.front() == '-';
+  const auto* message = std::get_if<fluent::Message>(&only);
+  const auto* term_entry = std::get_if<fluent::Term>(&only);
+  if (term ? !term_entry || term_entry->id.name.text() != entry.key.substr(1)
+           : !message || message->id.name.text() != entry.key)
+    return std::nullopt;
+  return std::make_shared<const fluent::Resource>(std::move(parsed.resource));
+}
+
 // The bundle of `text` made from `previous`, the bundle of the same key
 // loaded from `previous_text` with the same registry: the entries whose
 // generated text is unchanged are shared with it, and only the others are
@@ -242,13 +262,13 @@ std::optional<RuntimeBundle> bundle_sharing_entries(std::string_view key, std::s
                                                     const FormatRegistrySpec& registry,
                                                     const RuntimeBundle& previous,
                                                     std::string_view previous_text) {
-  auto chunks = split_generated_entries(text);
+  auto chunks = split_generated_entries(text, previous.entries() + 16);
   if (!chunks || previous.held_entries() > 2 * chunks->size() + 64) return std::nullopt;
   // Every entry begins a line, so every entry of `previous` begins one of
   // these pieces; as many entries (all of different ids) as pieces means
   // that each piece is one whole entry, under its own id, which parses
   // alone as it did there.
-  auto earlier = split_generated_entries(previous_text);
+  auto earlier = split_generated_entries(previous_text, previous.entries());
   if (!earlier || earlier->size() != previous.entries()) return std::nullopt;
   // Whether each piece has the text of the earlier piece of its id: found
   // in place while the pieces line up, as they do after edits within
@@ -266,11 +286,14 @@ std::optional<RuntimeBundle> bundle_sharing_entries(std::string_view key, std::s
   };
   std::vector<bool> unchanged(chunks->size());
   size_t changed = 0;
+  // Whether the pieces have the ids of the earlier ones, in order.
+  bool aligned = chunks->size() == earlier->size();
   for (size_t at = 0; at < chunks->size(); ++at) {
     const GeneratedEntry& entry = (*chunks)[at];
     const auto before = earlier_piece(at, entry.key);
     unchanged[at] = before && *before == entry.text;
     if (!unchanged[at]) ++changed;
+    aligned = aligned && (*earlier)[at].key == entry.key;
   }
   if (changed * 4 > chunks->size()) return std::nullopt;
   auto bundle = empty_bundle(key, registry);
@@ -279,6 +302,22 @@ std::optional<RuntimeBundle> bundle_sharing_entries(std::string_view key, std::s
   // sharing them lets plans made for `previous` hold (PlanCarryOver).
   bundle->share_functions_of(previous);
   bundle->hold_resources_of(previous);
+  if (aligned) {
+    // The same ids as `previous`, each once: its entries, with those of the
+    // changed pieces put in their places.
+    bundle->copy_entries_of(previous);
+    for (size_t at = 0; at < chunks->size(); ++at) {
+      if (unchanged[at]) continue;
+      auto resource = parse_generated_entry((*chunks)[at]);
+      if (!resource) return std::nullopt;
+      const auto* message = std::get_if<fluent::Message>(&(*resource)->body.front());
+      const auto* term_entry = std::get_if<fluent::Term>(&(*resource)->body.front());
+      if (!(message ? bundle->replace_entry(*message) : bundle->replace_entry(*term_entry)))
+        return std::nullopt;
+      bundle->hold_resource(std::move(*resource));
+    }
+    return std::move(*bundle);
+  }
   for (size_t at = 0; at < chunks->size(); ++at) {
     const GeneratedEntry& entry = (*chunks)[at];
     const bool term = entry.key.front() == '-';
@@ -290,13 +329,11 @@ std::optional<RuntimeBundle> bundle_sharing_entries(std::string_view key, std::s
       else message = previous.get_message(id);
       if (!message && !term_entry) return std::nullopt;
     } else {
-      fluent::ParseResult parsed = fluent::parse_resource(entry.text);
-      if (!parsed.errors.empty() || parsed.resource.body.size() != 1) return std::nullopt;
-      auto resource = std::make_shared<const fluent::Resource>(std::move(parsed.resource));
-      message = std::get_if<fluent::Message>(&resource->body.front());
-      term_entry = std::get_if<fluent::Term>(&resource->body.front());
-      if (term ? !term_entry : !message) return std::nullopt;
-      bundle->hold_resource(std::move(resource));
+      auto resource = parse_generated_entry(entry);
+      if (!resource) return std::nullopt;
+      message = std::get_if<fluent::Message>(&(*resource)->body.front());
+      term_entry = std::get_if<fluent::Term>(&(*resource)->body.front());
+      bundle->hold_resource(std::move(*resource));
     }
     auto repeated = message ? bundle->add_entry(*message) : bundle->add_entry(*term_entry);
     if (repeated) return std::nullopt;

@@ -265,6 +265,17 @@ I18nResult<CatalogCompiler::Guard> CatalogCompiler::lock() {
 
 namespace {
 
+// Copies `text` into `kept`, keeping its buffer when it is large enough,
+// and leaving room for a text that grows a little.
+void keep_copy(std::string& kept, std::string_view text) {
+  if (kept.capacity() < text.size()) {
+    std::string larger;
+    larger.reserve(text.size() + text.size() / 32);
+    kept.swap(larger);
+  }
+  kept.assign(text);
+}
+
 I18nResult<CompileRequest> read_request(std::string_view request_json) {
   auto request = read_compile_request(request_json);
   if (!request)
@@ -317,9 +328,21 @@ I18nResult<CompiledArtifact> CatalogCompiler::compile(std::string_view request_j
   if (!runtime) return std::unexpected(std::move(runtime.error()));
   auto shared = std::make_shared<const CatalogRuntime>(std::move(*runtime));
   linked.manifests = &shared->manifest;
+  linked.artifacts = &shared->artifacts;
+  // The copies go into the buffers of the last compile's copies, which no
+  // longer serve: a result of about the same size then needs no fresh pages.
+  std::string head, tail, kept_request;
+  if (last_) {
+    head = std::move(last_->head);
+    tail = std::move(last_->tail);
+    kept_request = std::move(last_->request_json);
+  }
+  const std::string_view text = written->text;
+  keep_copy(head, text.substr(0, written->stats_begin));
+  keep_copy(tail, text.substr(written->stats_end));
+  keep_copy(kept_request, request_json);
   last_ = std::make_unique<LastCompile>(LastCompile{
-      std::string(request_json), written->text.substr(0, written->stats_begin),
-      written->text.substr(written->stats_end), output->stats.linked_outputs, shared,
+      std::move(kept_request), std::move(head), std::move(tail), output->stats.linked_outputs, shared,
       std::move(linked), std::move(written->parts)});
   return CompiledArtifact{std::move(written->text), std::move(shared)};
 }

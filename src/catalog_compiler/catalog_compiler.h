@@ -109,7 +109,7 @@ class CatalogCompiler {
   std::mutex mutex_;
   bool poisoned_ = false;
   CompilerState state_;
-  std::unique_ptr<const LastCompile> last_;
+  std::unique_ptr<LastCompile> last_;
 };
 
 }  // namespace dravo::i18n

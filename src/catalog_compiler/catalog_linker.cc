@@ -23,7 +23,8 @@ namespace {
 // where the line begins in its text and its place among all entries in
 // (bundle locale, internal id) order.
 struct BundleLine {
-  std::string line;
+  std::string owned;      // the line, unless a record of the memo holds it
+  std::string_view line;  // into `owned` or that record
   size_t offset = 0;
   size_t rank = 0;
 };
@@ -135,8 +136,9 @@ class Linker {
   // first fails where linking would.
   I18nResult<void> replay(const LinkedLocale& record,
                           const std::map<std::string_view, size_t>& catalog_by_key) {
+    // The records outlive the linker: their lines are entered in place.
     for (const LinkedLocale::Line& line : record.lines) {
-      if (auto entered = enter_line(line.bundle_locale, line.internal_id, line.line,
+      if (auto entered = enter_text(line.bundle_locale, line.internal_id, line.line, nullptr,
                                     line.term ? kTermCollision : kMessageCollision);
           !entered)
         return std::unexpected(std::move(entered.error()));
@@ -242,11 +244,21 @@ class Linker {
   // Joins each bundle's lines in internal-id order, and notes where each
   // line begins: the line, not the first occurrence of its id, locates the
   // entry, as authored text may spell an internal id too.
-  StringMap artifacts() {
+  // A bundle left out has the text it had in `earlier`, the artifacts of
+  // the compile whose source-map entries the result copies: the same lines
+  // fill it as then. Its entries need no place, as no source-map entry
+  // reads them.
+  StringMap artifacts(const StringMap* earlier = nullptr) {
     StringMap artifacts;
     size_t rank = 0;
     std::vector<std::pair<std::string_view, BundleLine*>> ordered;
     for (auto& [locale, lines] : bundles_) {
+      if (earlier && is_left_out(locale)) {
+        if (auto text = earlier->find(locale); text != earlier->end()) {
+          artifacts.emplace(locale, text->second);
+          continue;
+        }
+      }
       size_t size = 0;
       ordered.clear();
       ordered.reserve(lines.size());
@@ -280,10 +292,21 @@ class Linker {
                                            std::string line, std::string_view collision) {
     if (recording_)
       recording_->lines.push_back({locale, id, line, collision == kTermCollision});
+    return enter_text(locale, id, line, &line, collision);
+  }
+
+  // As enter_line, for `text` held by `owned`, which the entry may take
+  // over, or, without `owned`, held elsewhere for as long as the linker.
+  I18nResult<const BundleLine*> enter_text(const std::string& locale, const std::string& id,
+                                           std::string_view text, std::string* owned,
+                                           std::string_view collision) {
     auto [it, inserted] = bundles_[locale].try_emplace(id);
-    if (inserted)
-      it->second.line = std::move(line);
-    else if (it->second.line != line)
+    if (inserted && owned) {
+      it->second.owned = std::move(*owned);
+      it->second.line = it->second.owned;
+    } else if (inserted) {
+      it->second.line = text;
+    } else if (it->second.line != text)
       return std::unexpected(i18n_error("I18N_INTERNAL_ID_COLLISION",
                                         std::string(collision.substr(0, collision.find("{}"))) +
                                             quote_text(id) +
@@ -500,6 +523,15 @@ std::set<std::string, std::less<>> unchanged_bundles(
   return unchanged;
 }
 
+// Whether the compile that left `previous` wrote the same manifest for the
+// locale.
+bool same_manifest(const LinkMemo& previous, std::string_view locale,
+                   const LocaleManifest& manifest) {
+  if (!previous.manifests) return false;
+  auto earlier = previous.manifests->find(locale);
+  return earlier != previous.manifests->end() && earlier->second == manifest;
+}
+
 }  // namespace
 
 I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
@@ -566,12 +598,19 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
     LocaleManifest manifest;
     if (auto linked = linker.link_locale(chain, outputs, manifest, record.get(), &keys); !linked)
       return std::unexpected(std::move(linked.error()));
-    result.manifest.emplace(locale, std::move(manifest));
     records.locales.emplace(locale, std::move(record));
+    if (same_manifest(*previous, locale, manifest)) {
+      // An edit within the texts of a translation leaves the manifest as it
+      // was: the writer and the runtime take it over as for a replayed locale.
+      result.manifest.emplace(locale, LocaleManifest());
+      reused.locales.insert(locale);
+      continue;
+    }
+    result.manifest.emplace(locale, std::move(manifest));
   }
   if (remember) reused.bundles = unchanged_bundles(*previous, records.locales, request.formats);
   linker.leave_out(&reused.bundles);
-  result.artifacts = linker.artifacts();
+  result.artifacts = linker.artifacts(previous->artifacts);
   auto maps = linker.source_maps(result.artifacts, request.formats);
   if (!maps) return std::unexpected(std::move(maps.error()));
   result.source_maps = std::move(*maps);

@@ -70,6 +70,8 @@ struct LinkMemo {
   std::set<std::string, std::less<>> bundles;
   FormatRegistrySpec formats;
   const RuntimeManifest* manifests = nullptr;
+  // The artifacts of that runtime, which the result took over as well.
+  const StringMap* artifacts = nullptr;
   // The parameter interfaces built, which read only the packages, the key
   // of every catalog and the catalogs of the source locales, and the digest
   // of those: a later compile with the same digest goes on with them.
@@ -81,9 +83,10 @@ struct LinkMemo {
 // bundles were filled by replayed records alone, the same records as then,
 // with the same registry: their texts and source-map entries are those of
 // then, and the result leaves their source-map entries out for a writer to
-// copy. The manifests of the replayed locales are those of then as well:
-// the result holds them empty, for the writer to copy and the runtime to
-// share (runtime_of_digested_result).
+// copy. The manifests of the replayed locales are those of then as well,
+// and so are those of relinked locales that came out equal to then: the
+// result holds them empty, for the writer to copy and the runtime to share
+// (runtime_of_digested_result).
 struct LinkReuse {
   std::set<std::string, std::less<>> bundles;
   std::set<std::string, std::less<>> locales;

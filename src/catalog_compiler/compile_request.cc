@@ -77,6 +77,29 @@ json::Status read_fallbacks(json::Reader& reader, FallbackMap& out) {
   return reader.end_object();
 }
 
+// The bytes of the JSON string literal that begins at or after `offset` (the
+// next double quote), escapes as written: no shorter than the decoded text.
+// A catalog's source is long; reserving for it once spares growing it a
+// line at a time.
+size_t string_literal_extent(std::string_view text, size_t offset) {
+  size_t at = text.find('"', offset);
+  if (at == std::string_view::npos) return 0;
+  const size_t begin = at + 1;
+  // The closing quote is the first one after an even run of backslashes.
+  for (at = text.find('"', begin); at != std::string_view::npos; at = text.find('"', at + 1)) {
+    size_t backslashes = 0;
+    while (at - backslashes > begin && text[at - backslashes - 1] == '\\') ++backslashes;
+    if (backslashes % 2 == 0) return at - begin;
+  }
+  return text.size() - begin;
+}
+
+json::Status read_source(json::Reader& reader, std::string& out) {
+  if (reader.peek() == json::Next::kString)
+    out.reserve(string_literal_extent(reader.text(), reader.offset()));
+  return reader.read_string(out, "a string");
+}
+
 json::Status read_catalog_spec(json::Reader& reader, CatalogSpec& out) {
   return json::read_record(reader, kCatalogSpec, [&](size_t field) -> json::Status {
     switch (field) {
@@ -85,7 +108,7 @@ json::Status read_catalog_spec(json::Reader& reader, CatalogSpec& out) {
       case 2: return reader.read_string(out.layer, "a string");
       case 3: return assign(reader.read_i32(), out.precedence);
       case 4: return reader.read_string(out.locale, "a string");
-      case 5: return reader.read_string(out.source, "a string");
+      case 5: return read_source(reader, out.source);
       default: return assign(read_missing_param_type(reader), out.missing_param_type);
     }
   });

@@ -106,15 +106,28 @@ void Bundle::hold_resources_of(const Bundle& other) {
 }
 
 std::optional<OverrideError> Bundle::add_entry(const fluent::Message& message) {
-  std::string id(message.id.name.text());
-  if (messages_.emplace(id, &message).second) return std::nullopt;
-  return OverrideError{false, std::move(id)};
+  if (messages_.try_emplace(std::string(message.id.name.text()), &message).second)
+    return std::nullopt;
+  return OverrideError{false, std::string(message.id.name.text())};
 }
 
 std::optional<OverrideError> Bundle::add_entry(const fluent::Term& term) {
-  std::string id(term.id.name.text());
-  if (terms_.emplace(id, &term).second) return std::nullopt;
-  return OverrideError{true, std::move(id)};
+  if (terms_.try_emplace(std::string(term.id.name.text()), &term).second) return std::nullopt;
+  return OverrideError{true, std::string(term.id.name.text())};
+}
+
+bool Bundle::replace_entry(const fluent::Message& message) {
+  auto it = messages_.find(message.id.name.text());
+  if (it == messages_.end()) return false;
+  it->second = &message;
+  return true;
+}
+
+bool Bundle::replace_entry(const fluent::Term& term) {
+  auto it = terms_.find(term.id.name.text());
+  if (it == terms_.end()) return false;
+  it->second = &term;
+  return true;
 }
 
 const fluent::Message* Bundle::get_message(std::string_view id) const {

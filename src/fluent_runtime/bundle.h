@@ -151,6 +151,15 @@ class Bundle {
   void hold_resources_of(const Bundle& other);
   std::optional<OverrideError> add_entry(const fluent::Message& message);
   std::optional<OverrideError> add_entry(const fluent::Term& term);
+  // Takes the entries of `other`, a bundle whose resources this one holds,
+  // in place of its own; replace_entry then puts an entry of a held
+  // resource in place of the one of its id, false when there is none.
+  void copy_entries_of(const Bundle& other) {
+    messages_ = other.messages_;
+    terms_ = other.terms_;
+  }
+  bool replace_entry(const fluent::Message& message);
+  bool replace_entry(const fluent::Term& term);
   // The resources held, and the entries (messages and terms) they contain.
   std::size_t held_resources() const { return resources_.size(); }
   std::size_t held_entries() const { return held_entries_; }
