@@ -379,6 +379,7 @@ class PlanCarryOver {
 
  private:
   static constexpr size_t kMaxReached = 64;
+  static constexpr size_t kMaxDepth = 64;
 
   bool pattern_holds(const fluent::Pattern& pattern) {
     for (const fluent::PatternElement& element : pattern.elements) {
@@ -388,7 +389,18 @@ class PlanCarryOver {
     return true;
   }
 
+  // Every path of the walk passes here, so this bounds its recursion: a
+  // message nested deeper, or through a longer chain of references, has
+  // its plan made again.
   bool expression_holds(const fluent::Expression& expression) {
+    if (depth_ >= kMaxDepth) return false;
+    ++depth_;
+    const bool held = expression_holds_within(expression);
+    --depth_;
+    return held;
+  }
+
+  bool expression_holds_within(const fluent::Expression& expression) {
     if (const auto* inline_expression = std::get_if<fluent::InlineExpression>(&expression.value))
       return inline_holds(*inline_expression);
     const auto& select = std::get<fluent::SelectExpression>(expression.value);
@@ -446,6 +458,7 @@ class PlanCarryOver {
   const RuntimeBundle& earlier_;
   const RuntimeBundle& later_;
   std::unordered_set<const void*> reached_;  // entries followed for the current message
+  size_t depth_ = 0;                          // expressions open in the walk
 };
 
 // Whether the plans `previous` made for the message hold for it in

@@ -32,7 +32,6 @@ std::expected<void, FormatError> push_changed_source_edit(
     std::string_view text, const std::vector<ProtectedRange>& protected_ranges,
     std::vector<SourceEdit>& edits, uint32_t start, uint32_t end, std::string_view replacement) {
   if (!is_valid_span(text, start, end)) return std::unexpected(boundary_error(start, end));
-  if (text.substr(start, end - start) == replacement) return {};
   if (span_touches_any(start, end, protected_ranges)) return {};
   edits.push_back(SourceEdit{std::string(replacement), start, end});
   return {};

@@ -92,17 +92,7 @@ class NameTable {
 
 }  // namespace
 
-static_assert(std::ranges::all_of(kControlFlowGroups, [](std::span<const std::string_view> group) {
-  return std::ranges::all_of(group, [](std::string_view name) {
-    return name.size() >= 4 && name.size() <= 7 && name.starts_with("d-");
-  });
-}));
-
-bool is_control_flow_attribute(std::string_view key) {
-  // Most keys are refused by their length or first letters, without a call.
-  if (key.size() < 4 || key.size() > 7 || !key.starts_with("d-")) return false;
-  return is_control_flow_tag(key);
-}
+bool is_control_flow_attribute(std::string_view key) { return is_control_flow_tag(key); }
 
 CheckResult check_attribute_combinations(const HtmlStartTag& tag) {
   // A single attribute has nothing to be combined with.

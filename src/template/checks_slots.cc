@@ -28,16 +28,6 @@ const syntax_tree::Template* body_of(const Node& node) {
 
 std::string_view name_of(const Node& node) { return node.start_tag().name.content; }
 
-// False for most names, without a call: the fill and control-flow tags are
-// "d-" and two to five more letters.
-constexpr bool may_be_fill_or_control_flow(std::string_view name) {
-  return name.size() >= 4 && name.size() <= 7 && name[0] == 'd' && name[1] == '-';
-}
-static_assert(may_be_fill_or_control_flow("d-fill") &&
-              std::ranges::all_of(kControlFlowGroups, [](std::span<const std::string_view> group) {
-                return std::ranges::all_of(group, may_be_fill_or_control_flow);
-              }));
-
 // How a d-fill names its slot; the last of "name", "d-name" and "d-bind"
 // decides.
 struct FillName {
@@ -233,8 +223,7 @@ std::vector<FillEntry> collect_fills(Body body) {
   // Most bodies hold neither fills nor control flow: nothing to walk.
   const bool any = std::any_of(body.begin(), body.end(), [](const TemplateElement& element) {
     const Node* node = node_of(element);
-    return node != nullptr && may_be_fill_or_control_flow(name_of(*node)) &&
-           is_fill_or_control_flow_tag(name_of(*node));
+    return node != nullptr && is_fill_or_control_flow_tag(name_of(*node));
   });
   if (!any) return fills;
   std::vector<Frame> stack{{body}};

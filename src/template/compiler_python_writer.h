@@ -58,7 +58,10 @@ class PythonWriter {
   PythonWriter(const PythonWriter&) = delete;
   PythonWriter& operator=(const PythonWriter&) = delete;
 
-  void finish() { out_.resize(written()); }
+  void finish() {
+    out_.resize(written());
+    limit_ = next_;  // no spare room is left: the next write makes its own
+  }
 
   // Makes room for `n` more bytes at once, for a caller that knows about how
   // much it will write.

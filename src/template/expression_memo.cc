@@ -40,7 +40,7 @@ template <class Facts>
 const Facts* ExpressionMemo::Table<Facts>::find(std::string_view text, std::size_t hash) const {
   if (slots_.empty()) return nullptr;
   const std::size_t mask = slots_.size() - 1;
-  const auto tag = static_cast<std::uint32_t>(hash >> 32);
+  const auto tag = static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32);
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     const Slot slot = slots_[i];
     if (slot.entry == 0) return nullptr;
@@ -70,7 +70,7 @@ void ExpressionMemo::Table<Facts>::place(std::size_t hash, std::uint32_t entry) 
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = hash & mask;
   while (slots_[i].entry != 0) i = (i + 1) & mask;
-  slots_[i] = Slot{static_cast<std::uint32_t>(hash >> 32), entry};
+  slots_[i] = Slot{static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32), entry};
 }
 
 template <class Facts>

@@ -66,13 +66,17 @@ bool is_component_keyword_tag(std::string_view tag_name);
 // included).
 bool is_component_tag(std::string_view tag_name);
 static_assert(std::ranges::all_of(kControlFlowGroups, [](std::span<const std::string_view> group) {
-  return std::ranges::all_of(group, [](std::string_view name) { return name.starts_with("d-"); });
+  return std::ranges::all_of(group, [](std::string_view name) {
+    return name.size() >= 4 && name.size() <= 7 && name.starts_with("d-");
+  });
 }));
 
 // Exactly one of "d-if", "d-elif", "d-else", "d-for", "d-empty". Inline,
 // as the checks ask it of nearly every tag and attribute.
 constexpr bool is_control_flow_tag(std::string_view tag_name) {
-  if (!tag_name.starts_with("d-")) return false;  // as every name below
+  // Every name below is "d-" and two to five more letters, so most names
+  // are refused by their size and first letters.
+  if (tag_name.size() < 4 || tag_name.size() > 7 || !tag_name.starts_with("d-")) return false;
   for (std::span<const std::string_view> group : kControlFlowGroups) {
     for (std::string_view name : group) {
       if (name == tag_name) return true;
