@@ -382,11 +382,20 @@ CompileResult<void> desugar(WorkNode& work, WrappedNodes& wrapped) {
 
 // --- calls written once a node's parts are known ---------------------------------------
 
+// ExprNode(source, span, expression text, used names), written whole.
 [[gnu::noinline]] void write_expr_call(PythonWriter& out, const syntax_tree::Expr& expr) {
-  out.open_source_call("ExprNode", expr.token.start_index, expr.token.end_index);
-  out.text_block(expr.value.content);
-  write_raw_names(out, expr.used_variables);
-  out.close_call();
+  constexpr std::string_view kName = "ExprNode";
+  const std::string_view text = expr.value.content;
+  char* p = out.begin_whole(kName.size() + kMaxSourceCallHeadSize + 2 +
+                            max_text_block_size(text.size()) + 2 +
+                            max_raw_names_size(expr.used_variables) + 1);
+  p = put_source_call_head_at(p, kName, expr.token.start_index, expr.token.end_index);
+  p = put_at(p, ", ");
+  p = put_text_block_at(p, text);
+  p = put_at(p, ", ");
+  p = put_raw_names_at(p, expr.used_variables);
+  *p++ = ')';
+  out.end_whole(p);
 }
 
 bool has_meta_attributes(const AttributeList& attrs) {

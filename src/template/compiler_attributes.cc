@@ -52,15 +52,16 @@ void write_fill_data_value(PythonWriter& out, const syntax_tree::FillDataPattern
   out.close_call();
 }
 
-void write_attribute_value(PythonWriter& out, const HtmlAttr& attr) {
-  if (attr.fill_data_pattern) return write_fill_data_value(out, *attr.fill_data_pattern);
+// The value of an attribute without a fill-data pattern: the text of its
+// text block, or nothing for True.
+std::optional<std::string_view> text_value(const HtmlAttr& attr) {
   if (attr.kind == HtmlAttrKind::Template) {
-    if (!attr.inner_value) return out.text_block("");
+    if (!attr.inner_value) return std::string_view();
     std::string_view text = attr.inner_value->content;
-    return out.text_block(fragment_inner_text(text).value_or(text));
+    return fragment_inner_text(text).value_or(text);
   }
-  if (!attr.inner_value || attr.inner_value->content.empty()) return out.bool_value(true);
-  out.text_block(attr.inner_value->content);
+  if (!attr.inner_value || attr.inner_value->content.empty()) return std::nullopt;
+  return std::string_view(attr.inner_value->content);
 }
 
 bool has_value(const HtmlAttr& attr) {
@@ -156,11 +157,29 @@ const HtmlAttr* AttributeList::last() const {
 
 void compile_attribute(PythonWriter& out, const HtmlAttr& attr, std::string_view call_name,
                        std::string_view key) {
-  out.open_source_call(call_name, attr.token.start_index, attr.token.end_index);
-  out.text_block(key);
-  write_attribute_value(out, attr);
-  write_raw_names(out, attr.used_variables);
-  out.close_call();
+  if (attr.fill_data_pattern) {
+    out.open_source_call(call_name, attr.token.start_index, attr.token.end_index);
+    out.text_block(key);
+    write_fill_data_value(out, *attr.fill_data_pattern);
+    write_raw_names(out, attr.used_variables);
+    out.close_call();
+    return;
+  }
+  // Every other value is a text block or True: the call is written whole.
+  const std::optional<std::string_view> value = text_value(attr);
+  char* p = out.begin_whole(call_name.size() + kMaxSourceCallHeadSize + 2 +
+                            max_text_block_size(key.size()) + 2 +
+                            max_text_block_size(value ? value->size() : 0) + 2 +
+                            max_raw_names_size(attr.used_variables) + 1);
+  p = put_source_call_head_at(p, call_name, attr.token.start_index, attr.token.end_index);
+  p = put_at(p, ", ");
+  p = put_text_block_at(p, key);
+  p = put_at(p, ", ");
+  p = value ? put_text_block_at(p, *value) : put_at(p, "True");
+  p = put_at(p, ", ");
+  p = put_raw_names_at(p, attr.used_variables);
+  *p++ = ')';
+  out.end_whole(p);
 }
 
 CompileResult<void> compile_attribute_calls(PythonWriter& out, const AttributeList& attrs,
