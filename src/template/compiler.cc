@@ -221,7 +221,7 @@ class WrappedNodes {
   work.node = &node;
   work.name = name_of(node);
   work.renamed.reset();
-  work.attrs = AttributeList(node.start_tag().attrs);
+  work.attrs.reset(node.start_tag().attrs);
   work.used.listed = used_variables_of(node);
   work.used.taken_off.clear();
   work.used.own = {};
@@ -353,20 +353,27 @@ const CompileResult<std::optional<std::string_view>>& wrapper_attribute_name(
   inner->attrs.remove(index);
   inner->used.taken_off.push_back(&directive);
 
-  work = WorkNode();
-  work.node = inner->node;
+  // `work` is moved from: each field is set again (node, start and end keep
+  // their values, which a move copies).
   work.name = key;
-  if (attribute) work.attrs = AttributeList(std::span(&directive, 1), *attribute);
+  work.renamed.reset();
+  if (attribute) {
+    work.attrs.reset(std::span(&directive, 1), *attribute);
+  } else {
+    work.attrs.reset({});
+  }
   work.used.listed = inner->used.listed;
   work.used.taken_off = inner->used.taken_off;
   work.used.own = directive.used_variables;
   if (key == "d-for") {
     work.introduced = inner->introduced;
     inner->introduced = {};
+  } else {
+    work.introduced = {};
   }
-  work.start = inner->start;
-  work.end = inner->end;
+  work.contains_fills = false;
   work.has_body = true;
+  work.body = nullptr;
   work.inner = inner;
   return {};
 }

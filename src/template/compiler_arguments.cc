@@ -48,7 +48,7 @@ bool FirstNames::contains(std::string_view name) const {
 }
 
 void FirstNames::add(std::string_view name) {
-  names_.push_back(name);
+  names_.emplace_back(name.data(), name.size());  // From registers, not through the stack.
   if (!index_.empty()) {
     index_.insert(name);
   } else if (names_.size() > kLinear) {

@@ -34,6 +34,15 @@ class AttributeList {
   explicit AttributeList(std::span<const syntax_tree::HtmlAttr> attrs, std::string_view key = {})
       : attrs_(attrs), key_(key) {}
 
+  // Starts over as AttributeList(attrs, key) would, keeping the memory that
+  // it holds: the compile sets one list per node.
+  void reset(std::span<const syntax_tree::HtmlAttr> attrs, std::string_view key = {}) {
+    attrs_ = attrs;
+    key_ = key;
+    removed_mask_ = 0;
+    removed_more_.clear();
+  }
+
   // Every attribute of the tag, with indices as in the tree, removed or not.
   std::span<const syntax_tree::HtmlAttr> all() const { return attrs_; }
   bool kept(std::size_t index) const {
