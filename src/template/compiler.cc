@@ -803,18 +803,17 @@ class Compiler {
 
   // "<name", the element attributes, and ">" for an element with a body.
   [[gnu::noinline]] CompileResult<void> open_element(const WorkNode& work) {
-    out_.plain_text("<");
-    out_.text(work.name);
-    DRAVO_COMPILE_TRY(
-        compile_element_attributes(out_, names_, work.attrs, work.node->start_tag().token));
-    if (work.has_body) out_.plain_text(">");
-    return {};
+    return compile_start_tag(out_, names_, work.name, work.attrs, work.node->start_tag().token,
+                             work.has_body);
   }
 
+  // "</name>", as one run of text.
   void write_closing_tag(std::string_view name) {
-    out_.plain_text("</");
-    out_.text(name);
-    out_.plain_text(">");
+    char* p = out_.begin_text_run(3 + max_python_escaped_size(name.size()));
+    p = put_at(p, "</");
+    p = put_text_at(p, name);
+    *p++ = '>';
+    out_.end_text_run(p);
   }
 
   // The end tag, repeating the start tag's name as written; "/>" for a void

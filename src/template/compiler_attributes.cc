@@ -198,22 +198,77 @@ CompileResult<void> compile_attribute_calls(PythonWriter& out, const AttributeLi
   return {};
 }
 
-CompileResult<void> compile_element_attributes(PythonWriter& out, UniqueNamesWriter& names,
-                                               const AttributeList& attrs,
-                                               const syntax_tree::Token& tag_token) {
-  if (is_static_set(attrs)) {
+namespace {
+
+// What the start tag of an element holds, found in one pass over its
+// attributes.
+struct StartTagShape {
+  bool is_static = true;  // Every ordinary attribute is written as literal text.
+  bool has_meta = false;
+  std::size_t most_text = 0;  // At most how many bytes the literal attributes take.
+};
+
+StartTagShape start_tag_shape(const AttributeList& attrs) {
+  StartTagShape shape;
+  attrs.for_each([&](const HtmlAttr& attr) {
+    if (!is_ordinary(attr)) {
+      shape.has_meta = true;
+      return;
+    }
+    const std::string_view key = attrs.key_of(attr);
+    if (attr.kind != HtmlAttrKind::Static || has_dynamic_key(key)) shape.is_static = false;
+    shape.most_text += 2 + max_python_escaped_size(key.size());
+    if (attr.value) shape.most_text += max_python_escaped_size(attr.value->content.size());
+  });
+  return shape;
+}
+
+// The start tag as one text run: " key" or " key=value" per attribute.
+void write_static_start_tag(PythonWriter& out, std::string_view name, const AttributeList& attrs,
+                            bool closed, std::size_t most_text) {
+  char* p = out.begin_text_run(2 + max_python_escaped_size(name.size()) + most_text);
+  *p++ = '<';
+  p = put_text_at(p, name);
+  attrs.for_each([&](const HtmlAttr& attr) {
+    *p++ = ' ';
+    p = put_text_at(p, attrs.key_of(attr));
+    if (has_value(attr) && attr.value) {
+      *p++ = '=';
+      p = put_text_at(p, attr.value->content);
+    }
+  });
+  if (closed) *p++ = '>';
+  out.end_text_run(p);
+}
+
+}  // namespace
+
+CompileResult<void> compile_start_tag(PythonWriter& out, UniqueNamesWriter& names,
+                                      std::string_view name, const AttributeList& attrs,
+                                      const syntax_tree::Token& tag_token, bool closed) {
+  const StartTagShape shape = start_tag_shape(attrs);
+  if (shape.is_static && !shape.has_meta) {
+    write_static_start_tag(out, name, attrs, closed, shape.most_text);
+    return {};
+  }
+  out.plain_text("<");
+  out.text(name);
+  if (shape.is_static) {
     attrs.for_each([&](const HtmlAttr& attr) {
       if (is_ordinary(attr)) write_static_attribute(out, attr, attrs.key_of(attr));
     });
   } else {
     write_element_attrs_call(out, names, attrs, tag_token);
   }
-  for (std::size_t i = 0; i < attrs.all().size(); ++i) {
-    const HtmlAttr& attr = attrs.all()[i];
-    if (attrs.kept(i) && !is_ordinary(attr)) {
-      DRAVO_COMPILE_TRY(write_element_meta(out, attr, attrs.key_of(attr)));
+  if (shape.has_meta) {
+    for (std::size_t i = 0; i < attrs.all().size(); ++i) {
+      const HtmlAttr& attr = attrs.all()[i];
+      if (attrs.kept(i) && !is_ordinary(attr)) {
+        DRAVO_COMPILE_TRY(write_element_meta(out, attr, attrs.key_of(attr)));
+      }
     }
   }
+  if (closed) out.plain_text(">");
   return {};
 }
 

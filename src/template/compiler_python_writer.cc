@@ -99,6 +99,10 @@ char* put_span_at(char* p, std::size_t start, std::size_t end) {
   return write_span_at(p, start, end);
 }
 
+char* put_text_at(char* p, std::string_view text) {
+  return put_escaped_at(p, text, /*keep_line_feeds=*/true);
+}
+
 char* put_text_block_at(char* p, std::string_view text) {
   p = put_at(p, R"(""")");
   p = put_escaped_at(p, text, /*keep_line_feeds=*/true);

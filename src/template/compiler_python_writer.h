@@ -132,6 +132,21 @@ class PythonWriter {
   }
   void end_whole(char* end) { next_ = end; }
 
+  // Template text written whole, as text() calls would write it (joined to
+  // the text block open before it), into room made once for at most `most`
+  // bytes: a start tag of static markup is one run of pieces. The pieces
+  // are written with put_at (markup that stands for itself) and
+  // put_text_at.
+  char* begin_text_run(std::size_t most) {
+    if (!text_open_) {
+      begin_item();
+      put(R"(""")");
+      text_open_ = true;
+    }
+    return room(most);
+  }
+  void end_text_run(char* end) { next_ = end; }
+
   // Where each item of the outermost open container starts in `out`,
   // recorded into `starts` from now on.
   void record_item_starts(std::vector<std::size_t>* starts) { item_starts_ = starts; }
@@ -253,6 +268,9 @@ constexpr std::size_t max_str_size(std::size_t size) { return 2 + max_python_esc
 }
 char* put_span_at(char* p, std::size_t start, std::size_t end);  // (start, end,)
 char* put_text_block_at(char* p, std::string_view text);           // """text"""
+// Template text inside a text run, escaped: at most
+// max_python_escaped_size(text.size()) bytes.
+char* put_text_at(char* p, std::string_view text);
 char* put_str_at(char* p, std::string_view text);                  // "text"
 // name(source, (start, end,): the head of a node or attribute call; at most
 // name.size() + kMaxSourceCallHeadSize bytes.
