@@ -42,19 +42,6 @@ using template_parser::is_is_attribute;
 
 const std::string& name_of(const Node& node) { return node.start_tag().name.content; }
 
-const std::vector<Token>& used_variables_of(const Node& node) {
-  return std::visit([](const auto& v) -> const std::vector<Token>& { return v.used_variables; },
-                    node.variant);
-}
-const std::vector<Token>& introduced_variables_of(const Node& node) {
-  return std::visit(
-      [](const auto& v) -> const std::vector<Token>& { return v.introduced_variables; },
-      node.variant);
-}
-bool contains_fills(const Node& node) {
-  return std::visit([](const auto& v) { return v.contains_fills; }, node.variant);
-}
-
 // Where the node ends: after its end tag, or after a self-closing start tag.
 std::size_t end_offset(const Node& node) {
   if (const auto* with_body = std::get_if<Node::WithBody>(&node.variant)) {
@@ -216,22 +203,36 @@ class WrappedNodes {
 
 // Sets `work` to the node as it is in the tree. Storage that `work` holds
 // from an earlier node is reused.
+// The fields common to both kinds of node, read from `v` after one test of
+// the kind.
+template <class V>
+void set_node_fields(WorkNode& work, const V& v) {
+  work.name = v.start_tag.name.content;
+  work.attrs.reset(v.start_tag.attrs);
+  work.used.listed = v.used_variables;
+  work.introduced = v.introduced_variables;
+  work.contains_fills = v.contains_fills;
+  work.start = v.start_tag.token.start_index;
+}
+
 [[gnu::noinline]] void set_work_node(WorkNode& work, const Node& node) {
-  const auto* with_body = std::get_if<Node::WithBody>(&node.variant);
   work.node = &node;
-  work.name = name_of(node);
   work.renamed.reset();
-  work.attrs.reset(node.start_tag().attrs);
-  work.used.listed = used_variables_of(node);
   work.used.taken_off.clear();
   work.used.own = {};
-  work.introduced = introduced_variables_of(node);
-  work.contains_fills = contains_fills(node);
-  work.start = node.start_tag().token.start_index;
-  work.end = end_offset(node);
-  work.has_body = with_body != nullptr;
-  work.body = with_body ? &with_body->body : nullptr;
   work.inner = nullptr;
+  if (const auto* with_body = std::get_if<Node::WithBody>(&node.variant)) {
+    set_node_fields(work, *with_body);
+    work.end = with_body->end_tag.token.end_index;
+    work.has_body = true;
+    work.body = &with_body->body;
+  } else {
+    const auto& self_closing = std::get<Node::SelfClosing>(node.variant);
+    set_node_fields(work, self_closing);
+    work.end = self_closing.start_tag.token.end_index;
+    work.has_body = false;
+    work.body = nullptr;
+  }
 }
 
 void rename(WorkNode& work, std::string name) {
