@@ -42,19 +42,6 @@ using template_parser::is_is_attribute;
 
 const std::string& name_of(const Node& node) { return node.start_tag().name.content; }
 
-const std::vector<Token>& used_variables_of(const Node& node) {
-  return std::visit([](const auto& v) -> const std::vector<Token>& { return v.used_variables; },
-                    node.variant);
-}
-const std::vector<Token>& introduced_variables_of(const Node& node) {
-  return std::visit(
-      [](const auto& v) -> const std::vector<Token>& { return v.introduced_variables; },
-      node.variant);
-}
-bool contains_fills(const Node& node) {
-  return std::visit([](const auto& v) { return v.contains_fills; }, node.variant);
-}
-
 // Where the node ends: after its end tag, or after a self-closing start tag.
 std::size_t end_offset(const Node& node) {
   if (const auto* with_body = std::get_if<Node::WithBody>(&node.variant)) {
@@ -216,22 +203,36 @@ class WrappedNodes {
 
 // Sets `work` to the node as it is in the tree. Storage that `work` holds
 // from an earlier node is reused.
+// The fields common to both kinds of node, read from `v` after one test of
+// the kind.
+template <class V>
+void set_node_fields(WorkNode& work, const V& v) {
+  work.name = v.start_tag.name.content;
+  work.attrs.reset(v.start_tag.attrs);
+  work.used.listed = v.used_variables;
+  work.introduced = v.introduced_variables;
+  work.contains_fills = v.contains_fills;
+  work.start = v.start_tag.token.start_index;
+}
+
 [[gnu::noinline]] void set_work_node(WorkNode& work, const Node& node) {
-  const auto* with_body = std::get_if<Node::WithBody>(&node.variant);
   work.node = &node;
-  work.name = name_of(node);
   work.renamed.reset();
-  work.attrs = AttributeList(node.start_tag().attrs);
-  work.used.listed = used_variables_of(node);
   work.used.taken_off.clear();
   work.used.own = {};
-  work.introduced = introduced_variables_of(node);
-  work.contains_fills = contains_fills(node);
-  work.start = node.start_tag().token.start_index;
-  work.end = end_offset(node);
-  work.has_body = with_body != nullptr;
-  work.body = with_body ? &with_body->body : nullptr;
   work.inner = nullptr;
+  if (const auto* with_body = std::get_if<Node::WithBody>(&node.variant)) {
+    set_node_fields(work, *with_body);
+    work.end = with_body->end_tag.token.end_index;
+    work.has_body = true;
+    work.body = &with_body->body;
+  } else {
+    const auto& self_closing = std::get<Node::SelfClosing>(node.variant);
+    set_node_fields(work, self_closing);
+    work.end = self_closing.start_tag.token.end_index;
+    work.has_body = false;
+    work.body = nullptr;
+  }
 }
 
 void rename(WorkNode& work, std::string name) {
@@ -353,20 +354,27 @@ const CompileResult<std::optional<std::string_view>>& wrapper_attribute_name(
   inner->attrs.remove(index);
   inner->used.taken_off.push_back(&directive);
 
-  work = WorkNode();
-  work.node = inner->node;
+  // `work` is moved from: each field is set again (node, start and end keep
+  // their values, which a move copies).
   work.name = key;
-  if (attribute) work.attrs = AttributeList(std::span(&directive, 1), *attribute);
+  work.renamed.reset();
+  if (attribute) {
+    work.attrs.reset(std::span(&directive, 1), *attribute);
+  } else {
+    work.attrs.reset({});
+  }
   work.used.listed = inner->used.listed;
   work.used.taken_off = inner->used.taken_off;
   work.used.own = directive.used_variables;
   if (key == "d-for") {
     work.introduced = inner->introduced;
     inner->introduced = {};
+  } else {
+    work.introduced = {};
   }
-  work.start = inner->start;
-  work.end = inner->end;
+  work.contains_fills = false;
   work.has_body = true;
+  work.body = nullptr;
   work.inner = inner;
   return {};
 }
@@ -382,11 +390,20 @@ CompileResult<void> desugar(WorkNode& work, WrappedNodes& wrapped) {
 
 // --- calls written once a node's parts are known ---------------------------------------
 
+// ExprNode(source, span, expression text, used names), written whole.
 [[gnu::noinline]] void write_expr_call(PythonWriter& out, const syntax_tree::Expr& expr) {
-  out.open_source_call("ExprNode", expr.token.start_index, expr.token.end_index);
-  out.text_block(expr.value.content);
-  write_raw_names(out, expr.used_variables);
-  out.close_call();
+  constexpr std::string_view kName = "ExprNode";
+  const std::string_view text = expr.value.content;
+  char* p = out.begin_whole(kName.size() + kMaxSourceCallHeadSize + 2 +
+                            max_text_block_size(text.size()) + 2 +
+                            max_raw_names_size(expr.used_variables) + 1);
+  p = put_source_call_head_at(p, kName, expr.token.start_index, expr.token.end_index);
+  p = put_at(p, ", ");
+  p = put_text_block_at(p, text);
+  p = put_at(p, ", ");
+  p = put_raw_names_at(p, expr.used_variables);
+  *p++ = ')';
+  out.end_whole(p);
 }
 
 bool has_meta_attributes(const AttributeList& attrs) {
@@ -787,18 +804,17 @@ class Compiler {
 
   // "<name", the element attributes, and ">" for an element with a body.
   [[gnu::noinline]] CompileResult<void> open_element(const WorkNode& work) {
-    out_.plain_text("<");
-    out_.text(work.name);
-    DRAVO_COMPILE_TRY(
-        compile_element_attributes(out_, names_, work.attrs, work.node->start_tag().token));
-    if (work.has_body) out_.plain_text(">");
-    return {};
+    return compile_start_tag(out_, names_, work.name, work.attrs, work.node->start_tag().token,
+                             work.has_body);
   }
 
+  // "</name>", as one run of text.
   void write_closing_tag(std::string_view name) {
-    out_.plain_text("</");
-    out_.text(name);
-    out_.plain_text(">");
+    char* p = out_.begin_text_run(3 + max_python_escaped_size(name.size()));
+    p = put_at(p, "</");
+    p = put_text_at(p, name);
+    *p++ = '>';
+    out_.end_text_run(p);
   }
 
   // The end tag, repeating the start tag's name as written; "/>" for a void

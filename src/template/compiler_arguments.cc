@@ -17,6 +17,26 @@ void write_raw_names(PythonWriter& out, std::span<const syntax_tree::Token> toke
   out.close_tuple();
 }
 
+std::size_t max_raw_names_size(std::span<const syntax_tree::Token> tokens) {
+  std::size_t size = 3;  // "(" and ",)"
+  for (const syntax_tree::Token& token : tokens) size += 2 + max_str_size(token.content.size());
+  return size;
+}
+
+char* put_raw_names_at(char* p, std::span<const syntax_tree::Token> tokens) {
+  *p++ = '(';
+  if (tokens.empty()) {
+    *p++ = ')';
+    return p;
+  }
+  p = put_str_at(p, tokens.front().content);
+  for (const syntax_tree::Token& token : tokens.subspan(1)) {
+    p = put_at(p, ", ");
+    p = put_str_at(p, token.content);
+  }
+  return put_at(p, ",)");
+}
+
 bool FirstNames::contains(std::string_view name) const {
   if (!index_.empty()) return index_.contains(name);
   // Few names are long or share a first byte: those two tests settle most
@@ -28,7 +48,7 @@ bool FirstNames::contains(std::string_view name) const {
 }
 
 void FirstNames::add(std::string_view name) {
-  names_.push_back(name);
+  names_.emplace_back(name.data(), name.size());  // From registers, not through the stack.
   if (!index_.empty()) {
     index_.insert(name);
   } else if (names_.size() > kLinear) {

@@ -21,6 +21,11 @@ void write_source(PythonWriter& out);
 // A tuple of one Str per token, as written, duplicates kept.
 void write_raw_names(PythonWriter& out, std::span<const syntax_tree::Token> tokens);
 
+// The same as a piece of a whole item (PythonWriter::begin_whole): at most
+// max_raw_names_size(tokens) bytes, written at `p`; returns the end.
+std::size_t max_raw_names_size(std::span<const syntax_tree::Token> tokens);
+char* put_raw_names_at(char* p, std::span<const syntax_tree::Token> tokens);
+
 // The distinct names seen so far, in the order first seen. A set that is
 // cleared and used again keeps its memory.
 class FirstNames {

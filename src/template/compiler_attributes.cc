@@ -52,15 +52,16 @@ void write_fill_data_value(PythonWriter& out, const syntax_tree::FillDataPattern
   out.close_call();
 }
 
-void write_attribute_value(PythonWriter& out, const HtmlAttr& attr) {
-  if (attr.fill_data_pattern) return write_fill_data_value(out, *attr.fill_data_pattern);
+// The value of an attribute without a fill-data pattern: the text of its
+// text block, or nothing for True.
+std::optional<std::string_view> text_value(const HtmlAttr& attr) {
   if (attr.kind == HtmlAttrKind::Template) {
-    if (!attr.inner_value) return out.text_block("");
+    if (!attr.inner_value) return std::string_view();
     std::string_view text = attr.inner_value->content;
-    return out.text_block(fragment_inner_text(text).value_or(text));
+    return fragment_inner_text(text).value_or(text);
   }
-  if (!attr.inner_value || attr.inner_value->content.empty()) return out.bool_value(true);
-  out.text_block(attr.inner_value->content);
+  if (!attr.inner_value || attr.inner_value->content.empty()) return std::nullopt;
+  return std::string_view(attr.inner_value->content);
 }
 
 bool has_value(const HtmlAttr& attr) {
@@ -156,11 +157,29 @@ const HtmlAttr* AttributeList::last() const {
 
 void compile_attribute(PythonWriter& out, const HtmlAttr& attr, std::string_view call_name,
                        std::string_view key) {
-  out.open_source_call(call_name, attr.token.start_index, attr.token.end_index);
-  out.text_block(key);
-  write_attribute_value(out, attr);
-  write_raw_names(out, attr.used_variables);
-  out.close_call();
+  if (attr.fill_data_pattern) {
+    out.open_source_call(call_name, attr.token.start_index, attr.token.end_index);
+    out.text_block(key);
+    write_fill_data_value(out, *attr.fill_data_pattern);
+    write_raw_names(out, attr.used_variables);
+    out.close_call();
+    return;
+  }
+  // Every other value is a text block or True: the call is written whole.
+  const std::optional<std::string_view> value = text_value(attr);
+  char* p = out.begin_whole(call_name.size() + kMaxSourceCallHeadSize + 2 +
+                            max_text_block_size(key.size()) + 2 +
+                            max_text_block_size(value ? value->size() : 0) + 2 +
+                            max_raw_names_size(attr.used_variables) + 1);
+  p = put_source_call_head_at(p, call_name, attr.token.start_index, attr.token.end_index);
+  p = put_at(p, ", ");
+  p = put_text_block_at(p, key);
+  p = put_at(p, ", ");
+  p = value ? put_text_block_at(p, *value) : put_at(p, "True");
+  p = put_at(p, ", ");
+  p = put_raw_names_at(p, attr.used_variables);
+  *p++ = ')';
+  out.end_whole(p);
 }
 
 CompileResult<void> compile_attribute_calls(PythonWriter& out, const AttributeList& attrs,
@@ -179,22 +198,77 @@ CompileResult<void> compile_attribute_calls(PythonWriter& out, const AttributeLi
   return {};
 }
 
-CompileResult<void> compile_element_attributes(PythonWriter& out, UniqueNamesWriter& names,
-                                               const AttributeList& attrs,
-                                               const syntax_tree::Token& tag_token) {
-  if (is_static_set(attrs)) {
+namespace {
+
+// What the start tag of an element holds, found in one pass over its
+// attributes.
+struct StartTagShape {
+  bool is_static = true;  // Every ordinary attribute is written as literal text.
+  bool has_meta = false;
+  std::size_t most_text = 0;  // At most how many bytes the literal attributes take.
+};
+
+StartTagShape start_tag_shape(const AttributeList& attrs) {
+  StartTagShape shape;
+  attrs.for_each([&](const HtmlAttr& attr) {
+    if (!is_ordinary(attr)) {
+      shape.has_meta = true;
+      return;
+    }
+    const std::string_view key = attrs.key_of(attr);
+    if (attr.kind != HtmlAttrKind::Static || has_dynamic_key(key)) shape.is_static = false;
+    shape.most_text += 2 + max_python_escaped_size(key.size());
+    if (attr.value) shape.most_text += max_python_escaped_size(attr.value->content.size());
+  });
+  return shape;
+}
+
+// The start tag as one text run: " key" or " key=value" per attribute.
+void write_static_start_tag(PythonWriter& out, std::string_view name, const AttributeList& attrs,
+                            bool closed, std::size_t most_text) {
+  char* p = out.begin_text_run(2 + max_python_escaped_size(name.size()) + most_text);
+  *p++ = '<';
+  p = put_text_at(p, name);
+  attrs.for_each([&](const HtmlAttr& attr) {
+    *p++ = ' ';
+    p = put_text_at(p, attrs.key_of(attr));
+    if (has_value(attr) && attr.value) {
+      *p++ = '=';
+      p = put_text_at(p, attr.value->content);
+    }
+  });
+  if (closed) *p++ = '>';
+  out.end_text_run(p);
+}
+
+}  // namespace
+
+CompileResult<void> compile_start_tag(PythonWriter& out, UniqueNamesWriter& names,
+                                      std::string_view name, const AttributeList& attrs,
+                                      const syntax_tree::Token& tag_token, bool closed) {
+  const StartTagShape shape = start_tag_shape(attrs);
+  if (shape.is_static && !shape.has_meta) {
+    write_static_start_tag(out, name, attrs, closed, shape.most_text);
+    return {};
+  }
+  out.plain_text("<");
+  out.text(name);
+  if (shape.is_static) {
     attrs.for_each([&](const HtmlAttr& attr) {
       if (is_ordinary(attr)) write_static_attribute(out, attr, attrs.key_of(attr));
     });
   } else {
     write_element_attrs_call(out, names, attrs, tag_token);
   }
-  for (std::size_t i = 0; i < attrs.all().size(); ++i) {
-    const HtmlAttr& attr = attrs.all()[i];
-    if (attrs.kept(i) && !is_ordinary(attr)) {
-      DRAVO_COMPILE_TRY(write_element_meta(out, attr, attrs.key_of(attr)));
+  if (shape.has_meta) {
+    for (std::size_t i = 0; i < attrs.all().size(); ++i) {
+      const HtmlAttr& attr = attrs.all()[i];
+      if (attrs.kept(i) && !is_ordinary(attr)) {
+        DRAVO_COMPILE_TRY(write_element_meta(out, attr, attrs.key_of(attr)));
+      }
     }
   }
+  if (closed) out.plain_text(">");
   return {};
 }
 

@@ -34,6 +34,15 @@ class AttributeList {
   explicit AttributeList(std::span<const syntax_tree::HtmlAttr> attrs, std::string_view key = {})
       : attrs_(attrs), key_(key) {}
 
+  // Starts over as AttributeList(attrs, key) would, keeping the memory that
+  // it holds: the compile sets one list per node.
+  void reset(std::span<const syntax_tree::HtmlAttr> attrs, std::string_view key = {}) {
+    attrs_ = attrs;
+    key_ = key;
+    removed_mask_ = 0;
+    removed_more_.clear();
+  }
+
   // Every attribute of the tag, with indices as in the tree, removed or not.
   std::span<const syntax_tree::HtmlAttr> all() const { return attrs_; }
   bool kept(std::size_t index) const {
@@ -82,14 +91,14 @@ void compile_attribute(PythonWriter& out, const syntax_tree::HtmlAttr& attr,
 CompileResult<void> compile_attribute_calls(PythonWriter& out, const AttributeList& attrs,
                                             bool skip_meta = false);
 
-// Writes what an HTML element has between "<name" and its ">" or "/>":
+// Writes the start tag of an HTML element: "<name", then its attributes as
 // literal text (joined to the text before it) when every ordinary attribute
 // is plainly static, else one ElementAttrsNode call spanning `tag_token`;
 // then an ElementKeyNode call per "#d-key" and the no-morph marker per
-// "#d-ignore". `names` is scratch for the call's names.
-CompileResult<void> compile_element_attributes(PythonWriter& out, UniqueNamesWriter& names,
-                                               const AttributeList& attrs,
-                                               const syntax_tree::Token& tag_token);
+// "#d-ignore"; then ">" if `closed`. `names` is scratch for the call's names.
+CompileResult<void> compile_start_tag(PythonWriter& out, UniqueNamesWriter& names,
+                                      std::string_view name, const AttributeList& attrs,
+                                      const syntax_tree::Token& tag_token, bool closed);
 
 // Whether the literal attribute text of an element ends in an unquoted value
 // ("<img src=a.png"). A "/>" written straight after it would be read by a

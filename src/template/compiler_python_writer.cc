@@ -52,9 +52,6 @@ void PythonWriter::int_value(std::size_t value) {
 
 namespace {
 
-// At most how many bytes write_span_at() writes.
-constexpr std::size_t kMaxSpanSize = 2 * 20 + 5;
-
 // Writes `value` in decimal at `p`, which has room for 20 digits; returns
 // the end. Offsets nearly always fit 32 bits, whose digits cost less to
 // work out.
@@ -78,7 +75,53 @@ char* write_span_at(char* p, std::size_t start, std::size_t end) {
   return p;
 }
 
+// The body of a literal, escaped. Most texts of a whole item are short (a
+// key, a name) and stand for themselves: those are copied byte by byte with
+// one look into a table each; the rest go to the long steps.
+char* put_escaped_at(char* p, std::string_view text, bool keep_line_feeds) {
+  if (text.size() < 8) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(text[i]);
+      const char kind = kPythonEscapeKinds[byte];
+      if (kind != 0 && !(kind == 'n' && keep_line_feeds)) {
+        return write_python_escaped(p, text, keep_line_feeds);
+      }
+      p[i] = text[i];
+    }
+    return p + text.size();
+  }
+  return write_python_escaped(p, text, keep_line_feeds);
+}
+
 }  // namespace
+
+char* put_span_at(char* p, std::size_t start, std::size_t end) {
+  return write_span_at(p, start, end);
+}
+
+char* put_text_at(char* p, std::string_view text) {
+  return put_escaped_at(p, text, /*keep_line_feeds=*/true);
+}
+
+char* put_text_block_at(char* p, std::string_view text) {
+  p = put_at(p, R"(""")");
+  p = put_escaped_at(p, text, /*keep_line_feeds=*/true);
+  return put_at(p, R"(""")");
+}
+
+char* put_str_at(char* p, std::string_view text) {
+  *p++ = '"';
+  p = put_escaped_at(p, text, /*keep_line_feeds=*/false);
+  *p++ = '"';
+  return p;
+}
+
+char* put_source_call_head_at(char* p, std::string_view name, std::size_t start,
+                              std::size_t end) {
+  p = put_at(p, name);
+  p = put_at(p, "(source, ");
+  return write_span_at(p, start, end);
+}
 
 void PythonWriter::span(std::size_t start, std::size_t end) {
   begin_item();

@@ -115,6 +115,38 @@ class PythonWriter {
   // range, written at once.
   void open_source_call(std::string_view name, std::size_t start, std::size_t end);
 
+  // An item written whole, into room made once: a call that is closed as
+  // soon as it is opened (an expression's, an attribute's) costs no
+  // bookkeeping of an open container, and its pieces no room check each.
+  // `most` bounds its size; the pieces are written at the cursor with the
+  // *_at functions below, each of which returns the cursor past its piece:
+  //
+  //   char* p = w.begin_whole(most);
+  //   p = put_at(p, "f(");
+  //   p = put_str_at(p, name);
+  //   p = put_at(p, ")");
+  //   w.end_whole(p);
+  char* begin_whole(std::size_t most) {
+    begin_item();
+    return room(most);
+  }
+  void end_whole(char* end) { next_ = end; }
+
+  // Template text written whole, as text() calls would write it (joined to
+  // the text block open before it), into room made once for at most `most`
+  // bytes: a start tag of static markup is one run of pieces. The pieces
+  // are written with put_at (markup that stands for itself) and
+  // put_text_at.
+  char* begin_text_run(std::size_t most) {
+    if (!text_open_) {
+      begin_item();
+      put(R"(""")");
+      text_open_ = true;
+    }
+    return room(most);
+  }
+  void end_text_run(char* end) { next_ = end; }
+
   // Where each item of the outermost open container starts in `out`,
   // recorded into `starts` from now on.
   void record_item_starts(std::vector<std::size_t>* starts) { item_starts_ = starts; }
@@ -218,6 +250,32 @@ class PythonWriter {
   bool text_open_ = false;
   std::vector<std::size_t>* item_starts_ = nullptr;
 };
+
+// Pieces of a whole item, written at `p`, which has room for them.
+
+// At most how many bytes put_span_at() writes.
+inline constexpr std::size_t kMaxSpanSize = 2 * 20 + 5;
+// At most how many bytes a text block or a str of `size` bytes takes.
+constexpr std::size_t max_text_block_size(std::size_t size) {
+  return 6 + max_python_escaped_size(size);
+}
+constexpr std::size_t max_str_size(std::size_t size) { return 2 + max_python_escaped_size(size); }
+
+// As is.
+[[gnu::always_inline]] inline char* put_at(char* p, std::string_view text) {
+  std::memcpy(p, text.data(), text.size());
+  return p + text.size();
+}
+char* put_span_at(char* p, std::size_t start, std::size_t end);  // (start, end,)
+char* put_text_block_at(char* p, std::string_view text);           // """text"""
+// Template text inside a text run, escaped: at most
+// max_python_escaped_size(text.size()) bytes.
+char* put_text_at(char* p, std::string_view text);
+char* put_str_at(char* p, std::string_view text);                  // "text"
+// name(source, (start, end,): the head of a node or attribute call; at most
+// name.size() + kMaxSourceCallHeadSize bytes.
+inline constexpr std::size_t kMaxSourceCallHeadSize = 9 + kMaxSpanSize;
+char* put_source_call_head_at(char* p, std::string_view name, std::size_t start, std::size_t end);
 
 }  // namespace dravo::template_compiler
 

@@ -85,6 +85,62 @@ TEST(PythonWriterTest, RecordsWhereOutermostItemsStart) {
   EXPECT_EQ(starts, (std::vector<std::size_t>{1, 11, 20}));
 }
 
+// A whole item or a text run, written into room made once, must read as the
+// same values written piece by piece, for texts that need no escape, some,
+// or the most (every byte a four-byte \xNN), short and long.
+TEST(PythonWriterTest, WholeItemsAndTextRunsWriteAsThePiecesDo) {
+  const std::string texts[] = {
+      "",
+      "a",
+      "d-title",
+      std::string("q\"\\\x01", 4),
+      "tab\there\n",
+      std::string(40, '\x01'),
+      std::string(9, '"'),
+      "caf\xC3\xA9 \xE2\x80\xA8 line\r\nfeed",
+      std::string(300, 'x') + "\x7F",
+  };
+  for (const std::string& text : texts) {
+    std::string pieces;
+    {
+      PythonWriter w(pieces);
+      w.open_list();
+      w.text("<");
+      w.text(text);
+      w.text(" k=");
+      w.text(text);
+      w.open_source_call("Attr", 3, 1234567);
+      w.text_block(text);
+      w.str(text);
+      w.bool_value(true);
+      w.close_call();
+      w.close_list();
+    }
+    std::string whole;
+    {
+      PythonWriter w(whole);
+      w.open_list();
+      char* run = w.begin_text_run(1 + 2 * max_python_escaped_size(text.size()) + 3);
+      run = put_at(run, "<");
+      run = put_text_at(run, text);
+      run = put_at(run, " k=");
+      run = put_text_at(run, text);
+      w.end_text_run(run);
+      char* p = w.begin_whole(4 + kMaxSourceCallHeadSize + 2 + max_text_block_size(text.size()) +
+                              2 + max_str_size(text.size()) + 7);
+      p = put_source_call_head_at(p, "Attr", 3, 1234567);
+      p = put_at(p, ", ");
+      p = put_text_block_at(p, text);
+      p = put_at(p, ", ");
+      p = put_str_at(p, text);
+      p = put_at(p, ", True)");
+      w.end_whole(p);
+      w.close_list();
+    }
+    EXPECT_EQ(whole, pieces) << text;
+  }
+}
+
 TEST(PythonWriterTest, LongOutputGrowsIntact) {
   std::string out;
   std::string expected = "[";
