@@ -278,10 +278,12 @@ ParseResult<ForEach> parse_for_each(const Token& each, const ParserContext& ctx)
         token_error(ctx, "Failed to parse 'each' attribute: " + loop.error(), each));
   }
   ForEach result{(*loop)->loop_variables, (*loop)->used_variables};
+  // A single target cannot repeat: only several are compared.
+  const bool several = result.loop_variables.size() > 1;
   RepeatCheck names;
   for (Token& variable : result.loop_variables) {
     shift_into(variable, each);
-    if (names.seen_before(variable_key(variable.content))) {
+    if (several && names.seen_before(variable_key(variable.content))) {
       return parse_failure(token_error(ctx,
                                        "Cannot define variable '" + variable.content +
                                            "' more than once in a '<d-for>' clause. Use a "
