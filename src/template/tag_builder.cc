@@ -39,16 +39,16 @@ ParseStatus check_reserved_name(const RuleSpan& name_pair, const Token& name,
 ParseResult<StartTagParts> build_any_start_tag(const RuleSpan& pair, const ParserContext& ctx,
                                                bool self_closing) {
   Token token = pair_token(pair, ctx);
-  auto split = split_children(pair, ctx);
-  if (!split) return parse_failure(std::move(split).error());
-  if (split->children.empty()) {
+  SplitChildren split;
+  if (auto ok = split_children(pair, ctx, split); !ok) return parse_failure(std::move(ok).error());
+  if (split.children.empty()) {
     return parse_failure(token_error(ctx,
                                      self_closing
                                          ? "html_self_closing_tag should contain html_tag_name"
                                          : "html_start_tag should contain html_tag_name",
                                      token));
   }
-  const RuleSpan& name_pair = split->children.front();
+  const RuleSpan& name_pair = split.children.front();
   ParseStatus name_rule = self_closing ? expect_rule(name_pair, Rule::html_tag_name, ctx)
                                        : expect_one_of_rules(name_pair, kTagNameRules, ctx);
   if (!name_rule) return parse_failure(std::move(name_rule).error());
@@ -56,7 +56,7 @@ ParseResult<StartTagParts> build_any_start_tag(const RuleSpan& pair, const Parse
   if (auto ok = check_reserved_name(name_pair, name, ctx); !ok) {
     return parse_failure(std::move(ok).error());
   }
-  auto built = build_attribute(split->children.view().subspan(1), ctx);
+  auto built = build_attribute(split.children.view().subspan(1), ctx);
   if (!built) return parse_failure(std::move(built).error());
   auto introduced =
       bind_structural_attributes(name.content, token.start_index, token.end_index, built->attrs, ctx);
@@ -64,7 +64,7 @@ ParseResult<StartTagParts> build_any_start_tag(const RuleSpan& pair, const Parse
 
   return StartTagParts{syntax_tree::HtmlStartTag{std::move(token), std::move(name),
                                                  std::move(built->attrs), self_closing,
-                                                 std::move(split->comments)},
+                                                 std::move(split.comments)},
                        std::move(*introduced), std::move(built->slots)};
 }
 
@@ -81,12 +81,12 @@ ParseResult<StartTagParts> build_self_closing_tag(const RuleSpan& pair, const Pa
 ParseResult<syntax_tree::HtmlEndTag> build_end_tag(const RuleSpan& pair, const ParserContext& ctx) {
   const std::string_view rule = grammar::fmt_rule(pair.rule());
   Token token = pair_token(pair, ctx);
-  auto split = split_children(pair, ctx);
-  if (!split) return parse_failure(std::move(split).error());
-  if (split->children.empty()) {
+  SplitChildren split;
+  if (auto ok = split_children(pair, ctx, split); !ok) return parse_failure(std::move(ok).error());
+  if (split.children.empty()) {
     return parse_failure(token_error(ctx, std::string(rule) + " should contain tag name", token));
   }
-  const RuleSpan& name_pair = split->children.front();
+  const RuleSpan& name_pair = split.children.front();
   if (auto ok = expect_one_of_rules(name_pair, kTagNameRules, ctx); !ok) {
     return parse_failure(std::move(ok).error());
   }
@@ -94,11 +94,11 @@ ParseResult<syntax_tree::HtmlEndTag> build_end_tag(const RuleSpan& pair, const P
   if (auto ok = check_reserved_name(name_pair, name, ctx); !ok) {
     return parse_failure(std::move(ok).error());
   }
-  if (split->children.size() > 1) {
+  if (split.children.size() > 1) {
     return parse_failure(
-        pair_error(ctx, std::string(rule) + " must not contain any attributes", split->children[1]));
+        pair_error(ctx, std::string(rule) + " must not contain any attributes", split.children[1]));
   }
-  return syntax_tree::HtmlEndTag{std::move(token), std::move(name), std::move(split->comments)};
+  return syntax_tree::HtmlEndTag{std::move(token), std::move(name), std::move(split.comments)};
 }
 
 syntax_tree::Text build_text(const RuleSpan& pair, const ParserContext& ctx) {
@@ -107,12 +107,12 @@ syntax_tree::Text build_text(const RuleSpan& pair, const ParserContext& ctx) {
 
 ParseResult<syntax_tree::Expr> build_expr(const RuleSpan& pair, const ParserContext& ctx) {
   Token token = pair_token(pair, ctx);
-  auto split = split_children(pair, ctx);
-  if (!split) return parse_failure(std::move(split).error());
-  if (split->children.empty()) {
+  SplitChildren split;
+  if (auto ok = split_children(pair, ctx, split); !ok) return parse_failure(std::move(ok).error());
+  if (split.children.empty()) {
     return parse_failure(pair_error(ctx, "python_expr should contain python_expr", pair));
   }
-  const RuleSpan& source = split->children.front();
+  const RuleSpan& source = split.children.front();
   Token value = pair_token(source, ctx);
   auto analysis = analyze_expression(value, ByteSpan{source.start(), source.end()}, ctx);
   if (!analysis) return parse_failure(std::move(analysis).error());
@@ -121,7 +121,7 @@ ParseResult<syntax_tree::Expr> build_expr(const RuleSpan& pair, const ParserCont
   expr.token = std::move(token);
   expr.value = std::move(value);
   expr.used_variables = std::move(analysis->used_variables);
-  expr.comments = std::move(split->comments);
+  expr.comments = std::move(split.comments);
   expr.comments.insert(expr.comments.end(), std::make_move_iterator(analysis->comments.begin()),
                        std::make_move_iterator(analysis->comments.end()));
   return expr;

@@ -497,8 +497,7 @@ grammar::RuleSpanList::iterator skip_plain_spacing(grammar::RuleSpanList::iterat
 
 }  // namespace
 
-ParseResult<SplitChildren> split_children(const RuleSpan& pair, const ParserContext& ctx) {
-  SplitChildren split;
+ParseStatus split_children(const RuleSpan& pair, const ParserContext& ctx, SplitChildren& split) {
   // Not sized first: counting the children walks them all again.
   const grammar::RuleSpanList children = pair.children();
   const grammar::RuleSpanList::iterator end = children.end();
@@ -506,9 +505,7 @@ ParseResult<SplitChildren> split_children(const RuleSpan& pair, const ParserCont
        it = skip_plain_spacing(++it, end)) {
     const RuleSpan child = *it;
     if (is_spacing(child.rule())) {
-      if (auto ok = collect_spacing_comments(child, ctx, split.comments); !ok) {
-        return parse_failure(std::move(ok).error());
-      }
+      if (auto ok = collect_spacing_comments(child, ctx, split.comments); !ok) return ok;
       continue;
     }
     if (child.rule() == Rule::template_element) {
@@ -522,7 +519,7 @@ ParseResult<SplitChildren> split_children(const RuleSpan& pair, const ParserCont
     }
     split.children.push_back(child);
   }
-  return split;
+  return {};
 }
 
 std::vector<Comment> node_comments(const HtmlStartTag& start_tag, const HtmlEndTag& end_tag,
@@ -566,12 +563,12 @@ ParseResult<Template> build_template(std::string_view text, ParserContext ctx) {
 
   RuleSpan root = tree->root();
   if (auto ok = expect_rule(root, Rule::template_, ctx); !ok) return parse_failure(std::move(ok).error());
-  auto split = split_children(root, ctx);
-  if (!split) return parse_failure(std::move(split).error());
+  SplitChildren split;
+  if (auto ok = split_children(root, ctx, split); !ok) return parse_failure(std::move(ok).error());
   lines.rewind();
 
-  TreeBuilder builder(ctx, std::move(split->comments), body_sizes(split->children.view()));
-  for (const RuleSpan& pair : split->children) {
+  TreeBuilder builder(ctx, std::move(split.comments), body_sizes(split.children.view()));
+  for (const RuleSpan& pair : split.children) {
     if (auto ok = builder.add(pair); !ok) return parse_failure(std::move(ok).error());
   }
   return std::move(builder).finish();
