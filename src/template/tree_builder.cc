@@ -220,6 +220,16 @@ class TreeBuilder {
                                      ctx_);
   }
 
+  // The same for the node made in its place as the last element of the
+  // template inside the first `open` tags of the stack.
+  ParseStatus place_last(std::vector<syntax_tree::StaticNamedSlot> slots, std::size_t open) {
+    Template& into = open == 0 ? root_ : stack_[open - 1].body();
+    fill_node_used_variables(*std::get_if<Node>(&into.elements.back().variant));
+    const std::span<const OpenTag> around(stack_.data(), open);
+    FillSearch& search = open == 0 ? root_fill_search_ : stack_[open - 1].fill_search;
+    return check_placed_component_structure(std::move(slots), around, into, search, ctx_);
+  }
+
   ParseStatus add_html_comment(const RuleSpan& element) {
     Token token = pair_token(element, ctx_);
     auto content = expect_single_child(element, Rule::html_comment_content, ctx_);
@@ -358,12 +368,31 @@ class TreeBuilder {
           start->start_tag.token));
     }
     definitions_.node(start->start_tag, start->introduced_variables, /*opens_body=*/true, ctx_);
-    // Made in its place in the stack, with its body sized at once.
-    Template body;
-    if (current_ < sizes_.open.size()) body.elements.reserve(sizes_.open[current_]);
-    stack_.emplace_back(std::move(start->start_tag), std::move(body),
-                        std::move(start->introduced_variables), std::move(start->slots));
+    // Made in its place in its parent, with its body sized at once.
+    Node& node = new_node(target(), [&] {
+      return decltype(Node::variant)(
+          std::in_place_type<Node::WithBody>, std::move(start->start_tag), HtmlEndTag{},
+          Template(), /*used_variables=*/std::vector<Token>{},
+          std::move(start->introduced_variables), /*comments=*/std::vector<Comment>{},
+          /*contains_fills=*/false);
+    });
+    if (current_ < sizes_.open.size()) {
+      std::get_if<Node::WithBody>(&node.variant)->body.elements.reserve(sizes_.open[current_]);
+    }
+    stack_.emplace_back(&node, std::move(start->slots));
     return {};
+  }
+
+  // A node appended to `into`, its variant made by `make` in its place.
+  template <class Make>
+  static Node& new_node(Template& into, Make make) {
+    // The conversion's result initialises the node's variant directly.
+    struct Made {
+      Make& make;
+      operator decltype(Node::variant)() const { return make(); }
+    };
+    TemplateElement& element = into.elements.emplace_back(syntax_tree::Text{});
+    return element.variant.template emplace<Node>(Made{make});
   }
 
   // A void element keeps only the start tag's own comments; a self-closing
@@ -376,13 +405,15 @@ class TreeBuilder {
         comments.insert(comments.end(), attr.comments.begin(), attr.comments.end());
       }
     }
-    // Made in its place in the node's variant.
-    return place(Node{decltype(Node::variant)(std::in_place_type<Node::SelfClosing>,
-                                              std::move(start.start_tag),
-                                              /*used_variables=*/std::vector<Token>{},
-                                              std::move(start.introduced_variables),
-                                              std::move(comments), /*contains_fills=*/false)},
-                 std::move(start.slots));
+    // Made in its place in its parent.
+    new_node(target(), [&] {
+      return decltype(Node::variant)(std::in_place_type<Node::SelfClosing>,
+                                     std::move(start.start_tag),
+                                     /*used_variables=*/std::vector<Token>{},
+                                     std::move(start.introduced_variables), std::move(comments),
+                                     /*contains_fills=*/false);
+    });
+    return place_last(std::move(start.slots), stack_.size());
   }
 
   ParseStatus add_end_tag(const RuleSpan& tag, const RuleSpan& element) {
@@ -408,8 +439,7 @@ class TreeBuilder {
     parts.comments = node_comments(parts.start_tag, *end, parts.body);
     parts.end_tag = std::move(*end);
     definitions_.close();
-    ParseStatus placed =
-        place_within(std::move(frame.node), std::move(frame.slots), stack_.size() - 1);
+    ParseStatus placed = place_last(std::move(frame.slots), stack_.size() - 1);
     stack_.pop_back();
     return placed;
   }
