@@ -174,9 +174,12 @@ class TreeBuilder {
       case Rule::html_tag:
         return add_tag(*element);
       case Rule::template_expression: {
-        auto expr = build_expr(*element, ctx_);
-        if (!expr) return parse_failure(std::move(expr).error());
-        add_expr(target(), std::move(*expr), /*with_reads=*/false);
+        // Built in its place; its reads join the template's once it is complete.
+        Template& into = target();
+        auto& expr =
+            *std::get_if<syntax_tree::Expr>(&into.elements.emplace_back(syntax_tree::Expr{}).variant);
+        if (auto ok = build_expr_into(*element, ctx_, expr); !ok) return ok;
+        into.comments.insert(into.comments.end(), expr.comments.begin(), expr.comments.end());
         return {};
       }
       default:
@@ -346,9 +349,9 @@ class TreeBuilder {
       case Rule::html_end_tag:
         return add_end_tag(*tag, element);
       case Rule::html_self_closing_tag: {
-        auto start = build_self_closing_tag(*tag, ctx_);
-        if (!start) return parse_failure(std::move(start).error());
-        return add_self_closing(std::move(*start), /*with_attribute_comments=*/true);
+        StartTagParts start;
+        if (auto ok = build_start_tag_into(*tag, ctx_, /*self_closing=*/true, start); !ok) return ok;
+        return add_self_closing(std::move(start), /*with_attribute_comments=*/true);
       }
       default:
         return parse_failure(
@@ -357,29 +360,29 @@ class TreeBuilder {
   }
 
   ParseStatus add_start_tag(const RuleSpan& tag) {
-    auto start = build_start_tag(tag, ctx_);
-    if (!start) return parse_failure(std::move(start).error());
-    if (is_html_void_element(start->start_tag.name.content)) {
-      return add_self_closing(std::move(*start), /*with_attribute_comments=*/false);
+    StartTagParts start;
+    if (auto ok = build_start_tag_into(tag, ctx_, /*self_closing=*/false, start); !ok) return ok;
+    if (is_html_void_element(start.start_tag.name.content)) {
+      return add_self_closing(std::move(start), /*with_attribute_comments=*/false);
     }
     if (stack_.size() >= kMaxOpenTags) {
       return parse_failure(token_error(
           ctx_, "Tags nested too deeply: more than " + std::to_string(kMaxOpenTags) + " open tags",
-          start->start_tag.token));
+          start.start_tag.token));
     }
-    definitions_.node(start->start_tag, start->introduced_variables, /*opens_body=*/true, ctx_);
+    definitions_.node(start.start_tag, start.introduced_variables, /*opens_body=*/true, ctx_);
     // Made in its place in its parent, with its body sized at once.
     Node& node = new_node(target(), [&] {
       return decltype(Node::variant)(
-          std::in_place_type<Node::WithBody>, std::move(start->start_tag), HtmlEndTag{},
+          std::in_place_type<Node::WithBody>, std::move(start.start_tag), HtmlEndTag{},
           Template(), /*used_variables=*/std::vector<Token>{},
-          std::move(start->introduced_variables), /*comments=*/std::vector<Comment>{},
+          std::move(start.introduced_variables), /*comments=*/std::vector<Comment>{},
           /*contains_fills=*/false);
     });
     if (current_ < sizes_.open.size()) {
       std::get_if<Node::WithBody>(&node.variant)->body.elements.reserve(sizes_.open[current_]);
     }
-    stack_.emplace_back(&node, std::move(start->slots));
+    stack_.emplace_back(&node, std::move(start.slots));
     return {};
   }
 
@@ -397,7 +400,7 @@ class TreeBuilder {
 
   // A void element keeps only the start tag's own comments; a self-closing
   // tag also those of its attributes.
-  ParseStatus add_self_closing(StartTagParts start, bool with_attribute_comments) {
+  ParseStatus add_self_closing(StartTagParts&& start, bool with_attribute_comments) {
     definitions_.node(start.start_tag, start.introduced_variables, /*opens_body=*/false, ctx_);
     std::vector<Comment> comments = start.start_tag.comments;
     if (with_attribute_comments) {
