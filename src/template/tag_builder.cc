@@ -93,27 +93,32 @@ ParseStatus build_start_tag_into(const RuleSpan& pair, const ParserContext& ctx,
   return build_any_start_tag(pair, ctx, self_closing, parts);
 }
 
-ParseResult<syntax_tree::HtmlEndTag> build_end_tag(const RuleSpan& pair, const ParserContext& ctx) {
+ParseStatus build_end_tag_into(const RuleSpan& pair, const ParserContext& ctx,
+                               syntax_tree::HtmlEndTag& end) {
   const std::string_view rule = grammar::fmt_rule(pair.rule());
-  Token token = pair_token(pair, ctx);
+  end.token = pair_token(pair, ctx);
   SplitChildren split;
-  if (auto ok = split_children(pair, ctx, split); !ok) return parse_failure(std::move(ok).error());
+  if (auto ok = split_children(pair, ctx, split); !ok) return ok;
   if (split.children.empty()) {
-    return parse_failure(token_error(ctx, std::string(rule) + " should contain tag name", token));
+    return parse_failure(
+        token_error(ctx, std::string(rule) + " should contain tag name", end.token));
   }
   const RuleSpan& name_pair = split.children.front();
-  if (auto ok = expect_one_of_rules(name_pair, kTagNameRules, ctx); !ok) {
-    return parse_failure(std::move(ok).error());
-  }
-  Token name = pair_token(name_pair, ctx);
-  if (auto ok = check_reserved_name(name_pair, name, ctx); !ok) {
-    return parse_failure(std::move(ok).error());
-  }
+  if (auto ok = expect_one_of_rules(name_pair, kTagNameRules, ctx); !ok) return ok;
+  end.name = pair_token(name_pair, ctx);
+  if (auto ok = check_reserved_name(name_pair, end.name, ctx); !ok) return ok;
   if (split.children.size() > 1) {
     return parse_failure(
         pair_error(ctx, std::string(rule) + " must not contain any attributes", split.children[1]));
   }
-  return syntax_tree::HtmlEndTag{std::move(token), std::move(name), std::move(split.comments)};
+  end.comments = std::move(split.comments);
+  return {};
+}
+
+ParseResult<syntax_tree::HtmlEndTag> build_end_tag(const RuleSpan& pair, const ParserContext& ctx) {
+  syntax_tree::HtmlEndTag end;
+  if (auto ok = build_end_tag_into(pair, ctx, end); !ok) return parse_failure(std::move(ok).error());
+  return end;
 }
 
 syntax_tree::Text build_text(const RuleSpan& pair, const ParserContext& ctx) {

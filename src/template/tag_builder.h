@@ -30,6 +30,9 @@ ParseStatus build_start_tag_into(const grammar::RuleSpan& pair, const ParserCont
 // An html_end_tag, an html_raw_end_tag or a text container's end tag.
 ParseResult<syntax_tree::HtmlEndTag> build_end_tag(const grammar::RuleSpan& pair,
                                                    const ParserContext& ctx);
+// The same, built into the blank `end` in place.
+ParseStatus build_end_tag_into(const grammar::RuleSpan& pair, const ParserContext& ctx,
+                               syntax_tree::HtmlEndTag& end);
 // Text, a directive, a processing instruction or a text container's text.
 syntax_tree::Text build_text(const grammar::RuleSpan& pair, const ParserContext& ctx);
 // A template_expression.

@@ -420,9 +420,11 @@ class TreeBuilder {
   }
 
   ParseStatus add_end_tag(const RuleSpan& tag, const RuleSpan& element) {
-    auto end = build_end_tag(tag, ctx_);
-    if (!end) return parse_failure(std::move(end).error());
-    const std::string& name = end->name.content;
+    // Built into the open tag's node, its place once the names match.
+    HtmlEndTag unmatched;
+    HtmlEndTag& end = stack_.empty() ? unmatched : stack_.back().parts().end_tag;
+    if (auto ok = build_end_tag_into(tag, ctx_, end); !ok) return ok;
+    const std::string& name = end.name.content;
     if (stack_.empty()) {
       return parse_failure(pair_error(
           ctx_, "Unexpected closing tag '</" + name + ">': no matching opening tag", element));
@@ -434,13 +436,12 @@ class TreeBuilder {
                                           ">', found '</" + name + ">'",
                                       element));
     }
-    // The frame's node is complete with its end tag and comments; it moves
-    // into its parent, then the frame leaves the stack.
+    // The frame's node is complete with its end tag and comments; it is
+    // checked in its place in its parent, then the frame leaves the stack.
     OpenTag& frame = stack_.back();
     Node::WithBody& parts = frame.parts();
     fill_reads_of_elements(parts.body);
-    parts.comments = node_comments(parts.start_tag, *end, parts.body);
-    parts.end_tag = std::move(*end);
+    parts.comments = node_comments(parts.start_tag, parts.end_tag, parts.body);
     definitions_.close();
     ParseStatus placed = place_last(std::move(frame.slots), stack_.size() - 1);
     stack_.pop_back();
