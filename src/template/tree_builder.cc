@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "common/template_tables.h"
@@ -81,6 +82,17 @@ std::optional<ContainerRules> container_rules(Rule kind) {
       return std::nullopt;
   }
 }
+
+// Converts to the record `make` returns: a list's emplace_back given it makes
+// the record in its place, as the conversion's result initialises the element
+// (or the element's variant) directly.
+template <class Make>
+struct InPlace {
+  Make make;
+  operator std::invoke_result_t<Make&>() { return make(); }
+};
+template <class Make>
+InPlace(Make) -> InPlace<Make>;
 
 // Appends an expression and the comments it carries to a template, and the
 // variables it reads `with_reads` (else they are taken from the elements
@@ -165,7 +177,7 @@ class TreeBuilder {
       case Rule::html_directive:
       case Rule::html_processing_instruction:
       case Rule::text:
-        target().elements.emplace_back(build_text(*element, ctx_));
+        target().elements.emplace_back(InPlace{[&] { return build_text(*element, ctx_); }});
         return {};
       case Rule::html_raw:
         return add_raw_block(*element);
@@ -176,8 +188,8 @@ class TreeBuilder {
       case Rule::template_expression: {
         // Built in its place; its reads join the template's once it is complete.
         Template& into = target();
-        auto& expr =
-            *std::get_if<syntax_tree::Expr>(&into.elements.emplace_back(syntax_tree::Expr{}).variant);
+        auto& expr = *std::get_if<syntax_tree::Expr>(
+            &into.elements.emplace_back(InPlace{[] { return syntax_tree::Expr{}; }}).variant);
         if (auto ok = build_expr_into(*element, ctx_, expr); !ok) return ok;
         into.comments.insert(into.comments.end(), expr.comments.begin(), expr.comments.end());
         return {};
@@ -389,13 +401,8 @@ class TreeBuilder {
   // A node appended to `into`, its variant made by `make` in its place.
   template <class Make>
   static Node& new_node(Template& into, Make make) {
-    // The conversion's result initialises the node's variant directly.
-    struct Made {
-      Make& make;
-      operator decltype(Node::variant)() const { return make(); }
-    };
-    TemplateElement& element = into.elements.emplace_back(syntax_tree::Text{});
-    return element.variant.template emplace<Node>(Made{make});
+    TemplateElement& element = into.elements.emplace_back(InPlace{[&] { return Node{make()}; }});
+    return *std::get_if<Node>(&element.variant);
   }
 
   // A void element keeps only the start tag's own comments; a self-closing
