@@ -69,23 +69,14 @@ ParseStatus build_any_start_tag(const RuleSpan& pair, const ParserContext& ctx, 
   return {};
 }
 
-ParseResult<StartTagParts> build_any_start_tag(const RuleSpan& pair, const ParserContext& ctx,
-                                               bool self_closing) {
-  StartTagParts parts;
-  if (auto ok = build_any_start_tag(pair, ctx, self_closing, parts); !ok) {
-    return parse_failure(std::move(ok).error());
-  }
-  return parts;
-}
-
 }  // namespace
 
 ParseResult<StartTagParts> build_start_tag(const RuleSpan& pair, const ParserContext& ctx) {
-  return build_any_start_tag(pair, ctx, /*self_closing=*/false);
-}
-
-ParseResult<StartTagParts> build_self_closing_tag(const RuleSpan& pair, const ParserContext& ctx) {
-  return build_any_start_tag(pair, ctx, /*self_closing=*/true);
+  StartTagParts parts;
+  if (auto ok = build_any_start_tag(pair, ctx, /*self_closing=*/false, parts); !ok) {
+    return parse_failure(std::move(ok).error());
+  }
+  return parts;
 }
 
 ParseStatus build_start_tag_into(const RuleSpan& pair, const ParserContext& ctx, bool self_closing,

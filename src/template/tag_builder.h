@@ -20,11 +20,9 @@ struct StartTagParts {
 
 // An html_start_tag, an html_raw_start_tag or a text container's start tag.
 ParseResult<StartTagParts> build_start_tag(const grammar::RuleSpan& pair, const ParserContext& ctx);
-// An html_self_closing_tag: the same steps, with is_self_closing set.
-ParseResult<StartTagParts> build_self_closing_tag(const grammar::RuleSpan& pair,
-                                                  const ParserContext& ctx);
-// Both, built into the blank `parts` in place, for a builder that moves the
-// tag on only once.
+// The same built into the blank `parts` in place, for a builder that moves
+// the tag on only once; with `self_closing`, an html_self_closing_tag (the
+// same steps, with is_self_closing set).
 ParseStatus build_start_tag_into(const grammar::RuleSpan& pair, const ParserContext& ctx,
                                  bool self_closing, StartTagParts& parts);
 // An html_end_tag, an html_raw_end_tag or a text container's end tag.
