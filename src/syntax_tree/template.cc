@@ -98,11 +98,14 @@ Template::~Template() {
   while (!pending.empty()) {
     std::vector<TemplateElement> level = std::move(pending.back());
     pending.pop_back();
-    for (TemplateElement& e : level) {
-      if (Node::WithBody* node = with_body(e); node && !node->body.elements.empty()) {
+    // Each element is released as soon as its body's list is taken, while
+    // it is still in the cache: one pass over the level, from its end.
+    while (!level.empty()) {
+      if (Node::WithBody* node = with_body(level.back()); node && !node->body.elements.empty()) {
         pending.push_back(std::move(node->body.elements));
         node->body.elements.clear();
       }
+      level.pop_back();
     }
   }
 }

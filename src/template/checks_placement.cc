@@ -75,7 +75,7 @@ CheckResult check_fill_placement(const Node& node, std::optional<std::string_vie
   return {};
 }
 
-CheckResult check_follow_up(const Node& node, const Template& target) {
+CheckResult check_follow_up(const Node& node, std::span<const TemplateElement> siblings) {
   std::string_view key = control_flow_key(node);
   std::span<const std::string_view> predecessors = control_flow_predecessors(key);
   if (predecessors.empty()) return {};
@@ -86,7 +86,7 @@ CheckResult check_follow_up(const Node& node, const Template& target) {
                                                format_tag_list(predecessors) + ". " +
                                                std::string(found));
   };
-  for (auto it = target.elements.rbegin(); it != target.elements.rend(); ++it) {
+  for (auto it = siblings.rbegin(); it != siblings.rend(); ++it) {
     if (is_blank_text(*it)) continue;
     const Node* previous = node_of(*it);
     if (previous == nullptr) return fail("Found other content in between.");
@@ -115,9 +115,8 @@ bool holds_non_fill_content(const Node& node) {
          !contains_only_fills(body->elements);
 }
 
-// Whether the target's elements hold a d-fill node, resuming `search`.
-bool has_fill_element(const Template& target, FillSearch& search) {
-  const auto& elements = target.elements;
+// Whether the siblings hold a d-fill node, resuming `search`.
+bool has_fill_element(std::span<const TemplateElement> elements, FillSearch& search) {
   for (; !search.found && search.searched < elements.size(); ++search.searched) {
     const Node* node = node_of(elements[search.searched]);
     search.found = node != nullptr && name_of(*node) == "d-fill";
@@ -125,8 +124,8 @@ bool has_fill_element(const Template& target, FillSearch& search) {
   return search.found;
 }
 
-CheckResult check_fill_grouping(const Node& node, const Template& target, FillSearch* search) {
-  const auto& siblings = target.elements;
+CheckResult check_fill_grouping(const Node& node, std::span<const TemplateElement> siblings,
+                                FillSearch* search) {
   auto prev_it = std::find_if(siblings.rbegin(), siblings.rend(),
                               [](const TemplateElement& e) { return node_of(e) != nullptr; });
   if (prev_it == siblings.rend()) return {};
@@ -135,7 +134,7 @@ CheckResult check_fill_grouping(const Node& node, const Template& target, FillSe
   bool prev_grouped = is_fill_or_control_flow_tag(name_of(prev));
   if (!node_grouped && !prev_grouped) return {};
   FillSearch fresh;
-  bool applies = name_of(node) == "d-fill" || has_fill_element(target, search ? *search : fresh);
+  bool applies = name_of(node) == "d-fill" || has_fill_element(siblings, search ? *search : fresh);
   if (!applies) return {};
   if (node_grouped != prev_grouped) {
     return fail_at(node.start_tag().token,
@@ -258,6 +257,9 @@ std::expected<bool, CheckFailure> check_component_structure(const Node& node,
   if (body != nullptr) fills = collect_fills(body->elements);
   const auto& tag = node.start_tag();
   const AttributeSummary attributes = summarize(tag);
+  const std::span<const TemplateElement> all(placement.target->elements);
+  const std::span<const TemplateElement> siblings =
+      all.first(std::min(placement.siblings, all.size()));
   auto run = [&]() -> CheckResult {
     if (auto ok = check_tag_names(node); !ok) return ok;
     if (auto ok = check_fill_placement(node, placement.fill_host); !ok) return ok;
@@ -275,9 +277,9 @@ std::expected<bool, CheckFailure> check_component_structure(const Node& node,
     if (auto ok = check_slot_data_shapes(node, fills, caller_rules); !ok) return ok;
     // Only a "d-" name or key makes a node a follow-up control-flow tag.
     if (attributes.prefixed_key || tag.name.content.starts_with("d-")) {
-      if (auto ok = check_follow_up(node, *placement.target); !ok) return ok;
+      if (auto ok = check_follow_up(node, siblings); !ok) return ok;
     }
-    return check_fill_grouping(node, *placement.target, placement.fill_search);
+    return check_fill_grouping(node, siblings, placement.fill_search);
   };
   if (auto ok = run(); !ok) return std::unexpected(std::move(ok).error());
   return !fills.empty();
@@ -288,8 +290,12 @@ void attach_node(Node node, std::vector<StaticNamedSlot> start_tag_slots, bool c
   attach_moved_node(std::move(node), std::move(start_tag_slots), contains_fills, target);
 }
 
-void attach_moved_node(Node&& node, std::vector<StaticNamedSlot> start_tag_slots,
-                       bool contains_fills, Template& target, bool with_reads) {
+namespace {
+
+// attach_moved_node but for the node's move: the node may stand in target's
+// elements already, as it is not one of the lists appended to.
+void attach_parts(Node& node, std::vector<StaticNamedSlot> start_tag_slots, bool contains_fills,
+                  Template& target, bool with_reads) {
   if (auto* with_body = std::get_if<Node::WithBody>(&node.variant)) {
     with_body->contains_fills = contains_fills;
   }
@@ -306,7 +312,20 @@ void attach_moved_node(Node&& node, std::vector<StaticNamedSlot> start_tag_slots
         if (with_reads) append_copies(target.used_variables, variant.used_variables);
       },
       node.variant);
+}
+
+}  // namespace
+
+void attach_moved_node(Node&& node, std::vector<StaticNamedSlot> start_tag_slots,
+                       bool contains_fills, Template& target, bool with_reads) {
+  attach_parts(node, std::move(start_tag_slots), contains_fills, target, with_reads);
   target.elements.emplace_back(std::move(node));
+}
+
+void attach_placed_node(std::vector<StaticNamedSlot> start_tag_slots, bool contains_fills,
+                        Template& target) {
+  attach_parts(*std::get_if<Node>(&target.elements.back().variant), std::move(start_tag_slots),
+               contains_fills, target, /*with_reads=*/false);
 }
 
 }  // namespace dravo::template_parser

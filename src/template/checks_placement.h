@@ -52,6 +52,10 @@ struct NodePlacement {
   // Optional: the search state of `target`; without it every search starts
   // at the first element.
   FillSearch* fill_search = nullptr;
+  // How many of target's elements are the node's preceding siblings: all of
+  // them, unless the node already stands after them (a builder that makes
+  // each node in its place in its parent).
+  std::size_t siblings = static_cast<std::size_t>(-1);
 };
 
 // The start tag of an open-tag frame that holds it as `start_tag`; a frame
@@ -92,6 +96,10 @@ void attach_moved_node(syntax_tree::Node&& node,
                        std::vector<syntax_tree::StaticNamedSlot> start_tag_slots,
                        bool contains_fills, syntax_tree::Template& target,
                        bool with_reads = true);
+// The same for a node already in its place, the last of target's elements;
+// its used variables are left out as above.
+void attach_placed_node(std::vector<syntax_tree::StaticNamedSlot> start_tag_slots,
+                        bool contains_fills, syntax_tree::Template& target);
 
 // The node's start-tag name when it is a control-flow tag; else the first of
 // "d-if", "d-elif", "d-else", "d-for", "d-empty" among its attribute keys;

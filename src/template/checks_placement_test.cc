@@ -316,3 +316,50 @@ TEST(FillGrouping, SearchForFillsResumesWhereItStopped) {
 
 }  // namespace
 }  // namespace dravo::template_parser
+
+namespace dravo::template_parser {
+namespace {
+
+// A node made in its place is its target's last element: only the elements
+// before it are its siblings, whatever the last element is.
+TEST(NodePlacement, OnlyTheCountedElementsAreSiblings) {
+  struct Case {
+    const char* siblings;  // the target's elements before the node
+    const char* node;      // also appended to the target
+    const char* message;   // "" when the node is accepted
+  };
+  const Case cases[] = {
+      {"<d-if cond='a'></d-if>", "<d-else></d-else>", ""},
+      {"<p></p>", "<d-else></d-else>",
+       "Tag '<d-else>' must follow one of: <d-if>, <d-elif>. Found '<p>' instead."},
+      {" ", "<d-else></d-else>",
+       "Tag '<d-else>' must follow one of: <d-if>, <d-elif>. No previous tag found."},
+      {"<d-fill name='a'></d-fill>", "<d-fill name='b'></d-fill>", ""},
+      {"<d-fill name='a'></d-fill>", "<p></p>",
+       "Tag '<p>' cannot follow '<d-fill>' here. '<d-fill>' (and control flow) tags must be "
+       "grouped together, not mixed with other tags."},
+      {"<p></p>", "<d-fill name='a'></d-fill>",
+       "Tag '<d-fill>' cannot follow '<p>' here. '<d-fill>' (and control flow) tags must be "
+       "grouped together, not mixed with other tags."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.siblings) + " + " + c.node);
+    syntax_tree::Template target =
+        testing::MarkupTree(c.siblings).unchecked().build().value();
+    const std::size_t before = target.elements.size();
+    target.elements.push_back({testing::unchecked_node(c.node)});
+    const syntax_tree::Node& node = std::get<Node>(target.elements.back().variant);
+    FillSearch search;
+    NodePlacement placement{std::string_view("d-card"), &target, &search, before};
+    auto checked = check_component_structure(node, placement, {});
+    if (*c.message == '\0') {
+      EXPECT_TRUE(checked) << checked.error().message;
+    } else {
+      ASSERT_FALSE(checked);
+      EXPECT_EQ(checked.error().message, c.message);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dravo::template_parser

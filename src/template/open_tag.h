@@ -14,28 +14,22 @@ namespace dravo::template_parser {
 
 class OpenTag {
  public:
-  OpenTag(syntax_tree::HtmlStartTag&& start_tag, syntax_tree::Template&& body,
-          std::vector<syntax_tree::Token>&& introduced_variables,
-          std::vector<syntax_tree::StaticNamedSlot>&& attribute_slots)
-      : node(decltype(syntax_tree::Node::variant)(
-            std::in_place_type<syntax_tree::Node::WithBody>, std::move(start_tag),
-            syntax_tree::HtmlEndTag{}, std::move(body), std::vector<syntax_tree::Token>{},
-            std::move(introduced_variables), std::vector<syntax_tree::Comment>{},
-            /*contains_fills=*/false)),
-        slots(std::move(attribute_slots)) {}
+  OpenTag(syntax_tree::Node* node, std::vector<syntax_tree::StaticNamedSlot>&& attribute_slots)
+      : node(node), slots(std::move(attribute_slots)) {}
 
-  // The node the tag begins, made in place at its start tag so that its parts
-  // are moved once into it and then move with it: its end tag and comments
-  // are filled in at the end tag.
-  syntax_tree::Node node;
+  // The node the tag begins, made at its start tag in its place, the last
+  // element of its parent (which receives no other element while the tag is
+  // open, so the node stays where it is): its parts are moved once into it,
+  // and its end tag and comments are filled in at the end tag.
+  syntax_tree::Node* node;
   std::vector<syntax_tree::StaticNamedSlot> slots;  // from template-valued attributes
   FillSearch fill_search;  // how far the body has been searched for a d-fill
 
   syntax_tree::Node::WithBody& parts() {
-    return *std::get_if<syntax_tree::Node::WithBody>(&node.variant);
+    return *std::get_if<syntax_tree::Node::WithBody>(&node->variant);
   }
   const syntax_tree::Node::WithBody& parts() const {
-    return *std::get_if<syntax_tree::Node::WithBody>(&node.variant);
+    return *std::get_if<syntax_tree::Node::WithBody>(&node->variant);
   }
   const syntax_tree::HtmlStartTag& start_tag() const { return parts().start_tag; }
   syntax_tree::Template& body() { return parts().body; }

@@ -1,6 +1,7 @@
 #include "template/structural_bindings.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,9 +37,11 @@ bool refuses_spread(std::string_view tag) {
 class RepeatCheck {
  public:
   bool seen_before(std::string name) {
-    if (hashed_.empty() && listed_.size() < kListed) {
-      if (std::find(listed_.begin(), listed_.end(), name) != listed_.end()) return true;
-      listed_.push_back(std::move(name));
+    if (hashed_.empty() && count_ < kListed) {
+      if (std::find(listed_.begin(), listed_.begin() + count_, name) != listed_.begin() + count_) {
+        return true;
+      }
+      listed_[count_++] = std::move(name);
       return false;
     }
     if (hashed_.empty()) hashed_.insert(listed_.begin(), listed_.end());
@@ -47,7 +50,10 @@ class RepeatCheck {
 
  private:
   static constexpr std::size_t kListed = 16;
-  std::vector<std::string> listed_;
+  // In place: a binding is checked with a fresh list, and most name one to
+  // three variables.
+  std::array<std::string, kListed> listed_;
+  std::size_t count_ = 0;
   std::unordered_set<std::string> hashed_;
 };
 
@@ -132,26 +138,33 @@ ParseResult<FillBinding> parse_destructure(const RuleSpan& destructure, const To
   binding.pattern.token = value;
   RepeatCheck sources;
   RepeatCheck defined;
-  std::vector<RuleSpan> items;
+  // The items are counted first and then walked again in place: only the
+  // last may be the rest.
+  std::size_t count = 0;
+  for (RuleSpan child : destructure.children()) count += child.rule() == Rule::fill_data_item;
+  binding.pattern.fields.reserve(count);
+  std::size_t i = 0;
   for (RuleSpan child : destructure.children()) {
-    if (child.rule() == Rule::fill_data_item) items.push_back(child);
-  }
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    auto inner = items[i].children();
+    if (child.rule() != Rule::fill_data_item) continue;
+    const bool last = ++i == count;
+    auto inner = child.children();
     if (inner.empty()) return parse_failure(invariant_error(ctx, value));
     RuleSpan item = *inner.begin();
-    std::vector<Token> names;
+    // An item names one or two identifiers (a source and its target); only
+    // the first two are read.
+    std::optional<Token> names[2];
+    std::size_t named = 0;
     for (RuleSpan identifier : item.children()) {
-      if (identifier.rule() == Rule::fill_data_identifier) {
-        names.push_back(binding_token(identifier, value, value_lines));
-      }
+      if (identifier.rule() != Rule::fill_data_identifier) continue;
+      if (named < 2) names[named] = binding_token(identifier, value, value_lines);
+      ++named;
     }
-    if (names.empty()) return parse_failure(invariant_error(ctx, value));
+    if (named == 0) return parse_failure(invariant_error(ctx, value));
 
     if (item.rule() == Rule::fill_data_rest) {
-      Token& rest = names.front();
+      Token& rest = *names[0];
       if (auto ok = check_fill_data_identifiers(rest, ctx); !ok) return parse_failure(std::move(ok).error());
-      if (i + 1 < items.size()) {
+      if (!last) {
         return parse_failure(token_error(
             ctx, "The '**rest' binding must be the last item in a <d-fill> data binding.", rest));
       }
@@ -164,8 +177,8 @@ ParseResult<FillBinding> parse_destructure(const RuleSpan& destructure, const To
       binding.pattern.rest = rest;
       continue;
     }
-    Token source = names.front();
-    Token target = names.size() > 1 ? names[1] : source;
+    Token source = std::move(*names[0]);
+    Token target = named > 1 ? std::move(*names[1]) : source;
     if (auto ok = check_fill_data_identifiers(source, ctx); !ok) return parse_failure(std::move(ok).error());
     if (auto ok = check_fill_data_identifiers(target, ctx); !ok) return parse_failure(std::move(ok).error());
     if (sources.seen_before(source.content)) {
@@ -182,6 +195,7 @@ ParseResult<FillBinding> parse_destructure(const RuleSpan& destructure, const To
     }
     binding.pattern.fields.push_back(FillDataField{std::move(source), std::move(target)});
   }
+  binding.names.reserve(binding.pattern.fields.size() + (binding.pattern.rest ? 1 : 0));
   for (const FillDataField& field : binding.pattern.fields) binding.names.push_back(field.target);
   if (binding.pattern.rest) binding.names.push_back(*binding.pattern.rest);
   return binding;
@@ -236,15 +250,17 @@ ParseResult<std::vector<Token>> bind_fill_tag(std::vector<HtmlAttr>& attrs,
       fallback.reset();
     }
   }
-  std::vector<const Binding*> present;
-  if (data) present.push_back(&*data);
-  if (fallback) present.push_back(&*fallback);
-  std::sort(present.begin(), present.end(),
-            [](const Binding* a, const Binding* b) { return a->position < b->position; });
-  std::vector<Token> introduced;
-  for (const Binding* binding : present) {
-    introduced.insert(introduced.end(), binding->names.begin(), binding->names.end());
+  // The names of both bindings in the order of their attributes.
+  Binding* first = data ? &*data : nullptr;
+  Binding* second = fallback ? &*fallback : nullptr;
+  if (first == nullptr || (second != nullptr && second->position < first->position)) {
+    std::swap(first, second);
   }
+  if (second == nullptr) return first == nullptr ? std::vector<Token>{} : std::move(first->names);
+  std::vector<Token> introduced;
+  introduced.reserve(first->names.size() + second->names.size());
+  introduced.insert(introduced.end(), first->names.begin(), first->names.end());
+  introduced.insert(introduced.end(), second->names.begin(), second->names.end());
   return introduced;
 }
 
@@ -278,10 +294,12 @@ ParseResult<ForEach> parse_for_each(const Token& each, const ParserContext& ctx)
         token_error(ctx, "Failed to parse 'each' attribute: " + loop.error(), each));
   }
   ForEach result{(*loop)->loop_variables, (*loop)->used_variables};
+  // A single target cannot repeat: only several are compared.
+  const bool several = result.loop_variables.size() > 1;
   RepeatCheck names;
   for (Token& variable : result.loop_variables) {
     shift_into(variable, each);
-    if (names.seen_before(variable_key(variable.content))) {
+    if (several && names.seen_before(variable_key(variable.content))) {
       return parse_failure(token_error(ctx,
                                        "Cannot define variable '" + variable.content +
                                            "' more than once in a '<d-for>' clause. Use a "

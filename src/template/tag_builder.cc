@@ -36,94 +36,107 @@ ParseStatus check_reserved_name(const RuleSpan& name_pair, const Token& name,
   return {};
 }
 
-ParseResult<StartTagParts> build_any_start_tag(const RuleSpan& pair, const ParserContext& ctx,
-                                               bool self_closing) {
-  Token token = pair_token(pair, ctx);
-  auto split = split_children(pair, ctx);
-  if (!split) return parse_failure(std::move(split).error());
-  if (split->children.empty()) {
+ParseStatus build_any_start_tag(const RuleSpan& pair, const ParserContext& ctx, bool self_closing,
+                                StartTagParts& parts) {
+  syntax_tree::HtmlStartTag& tag = parts.start_tag;
+  tag.token = pair_token(pair, ctx);
+  const Token& token = tag.token;
+  SplitChildren split;
+  if (auto ok = split_children(pair, ctx, split); !ok) return ok;
+  if (split.children.empty()) {
     return parse_failure(token_error(ctx,
                                      self_closing
                                          ? "html_self_closing_tag should contain html_tag_name"
                                          : "html_start_tag should contain html_tag_name",
                                      token));
   }
-  const RuleSpan& name_pair = split->children.front();
+  const RuleSpan& name_pair = split.children.front();
   ParseStatus name_rule = self_closing ? expect_rule(name_pair, Rule::html_tag_name, ctx)
                                        : expect_one_of_rules(name_pair, kTagNameRules, ctx);
-  if (!name_rule) return parse_failure(std::move(name_rule).error());
-  Token name = pair_token(name_pair, ctx);
-  if (auto ok = check_reserved_name(name_pair, name, ctx); !ok) {
-    return parse_failure(std::move(ok).error());
-  }
-  auto built = build_attribute(split->children.view().subspan(1), ctx);
+  if (!name_rule) return name_rule;
+  tag.name = pair_token(name_pair, ctx);
+  if (auto ok = check_reserved_name(name_pair, tag.name, ctx); !ok) return ok;
+  auto built = build_attribute(split.children.view().subspan(1), ctx);
   if (!built) return parse_failure(std::move(built).error());
-  auto introduced =
-      bind_structural_attributes(name.content, token.start_index, token.end_index, built->attrs, ctx);
+  tag.attrs = std::move(built->attrs);
+  auto introduced = bind_structural_attributes(tag.name.content, token.start_index,
+                                               token.end_index, tag.attrs, ctx);
   if (!introduced) return parse_failure(std::move(introduced).error());
-
-  return StartTagParts{syntax_tree::HtmlStartTag{std::move(token), std::move(name),
-                                                 std::move(built->attrs), self_closing,
-                                                 std::move(split->comments)},
-                       std::move(*introduced), std::move(built->slots)};
+  tag.is_self_closing = self_closing;
+  tag.comments = std::move(split.comments);
+  parts.introduced_variables = std::move(*introduced);
+  parts.slots = std::move(built->slots);
+  return {};
 }
 
 }  // namespace
 
 ParseResult<StartTagParts> build_start_tag(const RuleSpan& pair, const ParserContext& ctx) {
-  return build_any_start_tag(pair, ctx, /*self_closing=*/false);
+  StartTagParts parts;
+  if (auto ok = build_any_start_tag(pair, ctx, /*self_closing=*/false, parts); !ok) {
+    return parse_failure(std::move(ok).error());
+  }
+  return parts;
 }
 
-ParseResult<StartTagParts> build_self_closing_tag(const RuleSpan& pair, const ParserContext& ctx) {
-  return build_any_start_tag(pair, ctx, /*self_closing=*/true);
+ParseStatus build_start_tag_into(const RuleSpan& pair, const ParserContext& ctx, bool self_closing,
+                                 StartTagParts& parts) {
+  return build_any_start_tag(pair, ctx, self_closing, parts);
+}
+
+ParseStatus build_end_tag_into(const RuleSpan& pair, const ParserContext& ctx,
+                               syntax_tree::HtmlEndTag& end) {
+  const std::string_view rule = grammar::fmt_rule(pair.rule());
+  end.token = pair_token(pair, ctx);
+  SplitChildren split;
+  if (auto ok = split_children(pair, ctx, split); !ok) return ok;
+  if (split.children.empty()) {
+    return parse_failure(
+        token_error(ctx, std::string(rule) + " should contain tag name", end.token));
+  }
+  const RuleSpan& name_pair = split.children.front();
+  if (auto ok = expect_one_of_rules(name_pair, kTagNameRules, ctx); !ok) return ok;
+  end.name = pair_token(name_pair, ctx);
+  if (auto ok = check_reserved_name(name_pair, end.name, ctx); !ok) return ok;
+  if (split.children.size() > 1) {
+    return parse_failure(
+        pair_error(ctx, std::string(rule) + " must not contain any attributes", split.children[1]));
+  }
+  end.comments = std::move(split.comments);
+  return {};
 }
 
 ParseResult<syntax_tree::HtmlEndTag> build_end_tag(const RuleSpan& pair, const ParserContext& ctx) {
-  const std::string_view rule = grammar::fmt_rule(pair.rule());
-  Token token = pair_token(pair, ctx);
-  auto split = split_children(pair, ctx);
-  if (!split) return parse_failure(std::move(split).error());
-  if (split->children.empty()) {
-    return parse_failure(token_error(ctx, std::string(rule) + " should contain tag name", token));
-  }
-  const RuleSpan& name_pair = split->children.front();
-  if (auto ok = expect_one_of_rules(name_pair, kTagNameRules, ctx); !ok) {
-    return parse_failure(std::move(ok).error());
-  }
-  Token name = pair_token(name_pair, ctx);
-  if (auto ok = check_reserved_name(name_pair, name, ctx); !ok) {
-    return parse_failure(std::move(ok).error());
-  }
-  if (split->children.size() > 1) {
-    return parse_failure(
-        pair_error(ctx, std::string(rule) + " must not contain any attributes", split->children[1]));
-  }
-  return syntax_tree::HtmlEndTag{std::move(token), std::move(name), std::move(split->comments)};
+  syntax_tree::HtmlEndTag end;
+  if (auto ok = build_end_tag_into(pair, ctx, end); !ok) return parse_failure(std::move(ok).error());
+  return end;
 }
 
 syntax_tree::Text build_text(const RuleSpan& pair, const ParserContext& ctx) {
   return syntax_tree::Text{pair_token(pair, ctx)};
 }
 
-ParseResult<syntax_tree::Expr> build_expr(const RuleSpan& pair, const ParserContext& ctx) {
-  Token token = pair_token(pair, ctx);
-  auto split = split_children(pair, ctx);
-  if (!split) return parse_failure(std::move(split).error());
-  if (split->children.empty()) {
+ParseStatus build_expr_into(const RuleSpan& pair, const ParserContext& ctx, syntax_tree::Expr& expr) {
+  expr.token = pair_token(pair, ctx);
+  SplitChildren split;
+  if (auto ok = split_children(pair, ctx, split); !ok) return ok;
+  if (split.children.empty()) {
     return parse_failure(pair_error(ctx, "python_expr should contain python_expr", pair));
   }
-  const RuleSpan& source = split->children.front();
-  Token value = pair_token(source, ctx);
-  auto analysis = analyze_expression(value, ByteSpan{source.start(), source.end()}, ctx);
+  const RuleSpan& source = split.children.front();
+  expr.value = pair_token(source, ctx);
+  auto analysis = analyze_expression(expr.value, ByteSpan{source.start(), source.end()}, ctx);
   if (!analysis) return parse_failure(std::move(analysis).error());
-
-  syntax_tree::Expr expr;
-  expr.token = std::move(token);
-  expr.value = std::move(value);
   expr.used_variables = std::move(analysis->used_variables);
-  expr.comments = std::move(split->comments);
+  expr.comments = std::move(split.comments);
   expr.comments.insert(expr.comments.end(), std::make_move_iterator(analysis->comments.begin()),
                        std::make_move_iterator(analysis->comments.end()));
+  return {};
+}
+
+ParseResult<syntax_tree::Expr> build_expr(const RuleSpan& pair, const ParserContext& ctx) {
+  syntax_tree::Expr expr;
+  if (auto ok = build_expr_into(pair, ctx, expr); !ok) return parse_failure(std::move(ok).error());
   return expr;
 }
 

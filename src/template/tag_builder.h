@@ -20,16 +20,24 @@ struct StartTagParts {
 
 // An html_start_tag, an html_raw_start_tag or a text container's start tag.
 ParseResult<StartTagParts> build_start_tag(const grammar::RuleSpan& pair, const ParserContext& ctx);
-// An html_self_closing_tag: the same steps, with is_self_closing set.
-ParseResult<StartTagParts> build_self_closing_tag(const grammar::RuleSpan& pair,
-                                                  const ParserContext& ctx);
+// The same built into the blank `parts` in place, for a builder that moves
+// the tag on only once; with `self_closing`, an html_self_closing_tag (the
+// same steps, with is_self_closing set).
+ParseStatus build_start_tag_into(const grammar::RuleSpan& pair, const ParserContext& ctx,
+                                 bool self_closing, StartTagParts& parts);
 // An html_end_tag, an html_raw_end_tag or a text container's end tag.
 ParseResult<syntax_tree::HtmlEndTag> build_end_tag(const grammar::RuleSpan& pair,
                                                    const ParserContext& ctx);
+// The same, built into the blank `end` in place.
+ParseStatus build_end_tag_into(const grammar::RuleSpan& pair, const ParserContext& ctx,
+                               syntax_tree::HtmlEndTag& end);
 // Text, a directive, a processing instruction or a text container's text.
 syntax_tree::Text build_text(const grammar::RuleSpan& pair, const ParserContext& ctx);
 // A template_expression.
 ParseResult<syntax_tree::Expr> build_expr(const grammar::RuleSpan& pair, const ParserContext& ctx);
+// The same, built into the blank `expr` in place (an element of a template).
+ParseStatus build_expr_into(const grammar::RuleSpan& pair, const ParserContext& ctx,
+                            syntax_tree::Expr& expr);
 // A template_comment inside a text container.
 ParseResult<syntax_tree::Comment> build_comment(const grammar::RuleSpan& pair,
                                                 const ParserContext& ctx);

@@ -34,6 +34,19 @@ ParseStatus check_component_structure(Node&& node, std::vector<syntax_tree::Stat
   return {};
 }
 
+ParseStatus check_placed_component_structure(std::vector<syntax_tree::StaticNamedSlot> slots,
+                                             std::span<const OpenTag> open_tags,
+                                             syntax_tree::Template& target,
+                                             FillSearch& fill_search, const ParserContext& ctx) {
+  const Node& node = *std::get_if<Node>(&target.elements.back().variant);
+  NodePlacement placement{fill_host_name(node, open_tags), &target, &fill_search,
+                          /*siblings=*/target.elements.size() - 1};
+  auto contains_fills = check_component_structure(node, placement, *ctx.rules);
+  if (!contains_fills) return parse_failure(located(ctx, std::move(contains_fills).error()));
+  attach_placed_node(std::move(slots), *contains_fills, target);
+  return {};
+}
+
 ParseStatus check_directive_case(const Node& node, const ParserContext& ctx) {
   return located(ctx, check_directive_case(node));
 }

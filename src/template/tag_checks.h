@@ -26,6 +26,14 @@ ParseStatus check_component_structure(syntax_tree::Node&& node,
                                       syntax_tree::Template& target, FillSearch& fill_search,
                                       const ParserContext& ctx);
 
+// The same for a node made in its place: the last of target's elements,
+// after its preceding siblings. On failure it stays there, with nothing else
+// appended.
+ParseStatus check_placed_component_structure(std::vector<syntax_tree::StaticNamedSlot> slots,
+                                             std::span<const OpenTag> open_tags,
+                                             syntax_tree::Template& target,
+                                             FillSearch& fill_search, const ParserContext& ctx);
+
 // Directive names written in the wrong case.
 ParseStatus check_directive_case(const syntax_tree::Node& node, const ParserContext& ctx);
 // The built-in rules of the node's tag, or else the caller's.

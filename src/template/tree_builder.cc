@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "common/template_tables.h"
@@ -81,6 +82,17 @@ std::optional<ContainerRules> container_rules(Rule kind) {
       return std::nullopt;
   }
 }
+
+// Converts to the record `make` returns: a list's emplace_back given it makes
+// the record in its place, as the conversion's result initialises the element
+// (or the element's variant) directly.
+template <class Make>
+struct InPlace {
+  Make make;
+  operator std::invoke_result_t<Make&>() { return make(); }
+};
+template <class Make>
+InPlace(Make) -> InPlace<Make>;
 
 // Appends an expression and the comments it carries to a template, and the
 // variables it reads `with_reads` (else they are taken from the elements
@@ -165,7 +177,7 @@ class TreeBuilder {
       case Rule::html_directive:
       case Rule::html_processing_instruction:
       case Rule::text:
-        target().elements.emplace_back(build_text(*element, ctx_));
+        target().elements.emplace_back(InPlace{[&] { return build_text(*element, ctx_); }});
         return {};
       case Rule::html_raw:
         return add_raw_block(*element);
@@ -174,9 +186,12 @@ class TreeBuilder {
       case Rule::html_tag:
         return add_tag(*element);
       case Rule::template_expression: {
-        auto expr = build_expr(*element, ctx_);
-        if (!expr) return parse_failure(std::move(expr).error());
-        add_expr(target(), std::move(*expr), /*with_reads=*/false);
+        // Built in its place; its reads join the template's once it is complete.
+        Template& into = target();
+        auto& expr = *std::get_if<syntax_tree::Expr>(
+            &into.elements.emplace_back(InPlace{[] { return syntax_tree::Expr{}; }}).variant);
+        if (auto ok = build_expr_into(*element, ctx_, expr); !ok) return ok;
+        into.comments.insert(into.comments.end(), expr.comments.begin(), expr.comments.end());
         return {};
       }
       default:
@@ -218,6 +233,16 @@ class TreeBuilder {
     FillSearch& search = open == 0 ? root_fill_search_ : stack_[open - 1].fill_search;
     return check_component_structure(std::move(node), std::move(slots), around, into, search,
                                      ctx_);
+  }
+
+  // The same for the node made in its place as the last element of the
+  // template inside the first `open` tags of the stack.
+  ParseStatus place_last(std::vector<syntax_tree::StaticNamedSlot> slots, std::size_t open) {
+    Template& into = open == 0 ? root_ : stack_[open - 1].body();
+    fill_node_used_variables(*std::get_if<Node>(&into.elements.back().variant));
+    const std::span<const OpenTag> around(stack_.data(), open);
+    FillSearch& search = open == 0 ? root_fill_search_ : stack_[open - 1].fill_search;
+    return check_placed_component_structure(std::move(slots), around, into, search, ctx_);
   }
 
   ParseStatus add_html_comment(const RuleSpan& element) {
@@ -336,9 +361,9 @@ class TreeBuilder {
       case Rule::html_end_tag:
         return add_end_tag(*tag, element);
       case Rule::html_self_closing_tag: {
-        auto start = build_self_closing_tag(*tag, ctx_);
-        if (!start) return parse_failure(std::move(start).error());
-        return add_self_closing(std::move(*start), /*with_attribute_comments=*/true);
+        StartTagParts start;
+        if (auto ok = build_start_tag_into(*tag, ctx_, /*self_closing=*/true, start); !ok) return ok;
+        return add_self_closing(std::move(start), /*with_attribute_comments=*/true);
       }
       default:
         return parse_failure(
@@ -347,28 +372,42 @@ class TreeBuilder {
   }
 
   ParseStatus add_start_tag(const RuleSpan& tag) {
-    auto start = build_start_tag(tag, ctx_);
-    if (!start) return parse_failure(std::move(start).error());
-    if (is_html_void_element(start->start_tag.name.content)) {
-      return add_self_closing(std::move(*start), /*with_attribute_comments=*/false);
+    StartTagParts start;
+    if (auto ok = build_start_tag_into(tag, ctx_, /*self_closing=*/false, start); !ok) return ok;
+    if (is_html_void_element(start.start_tag.name.content)) {
+      return add_self_closing(std::move(start), /*with_attribute_comments=*/false);
     }
     if (stack_.size() >= kMaxOpenTags) {
       return parse_failure(token_error(
           ctx_, "Tags nested too deeply: more than " + std::to_string(kMaxOpenTags) + " open tags",
-          start->start_tag.token));
+          start.start_tag.token));
     }
-    definitions_.node(start->start_tag, start->introduced_variables, /*opens_body=*/true, ctx_);
-    // Made in its place in the stack, with its body sized at once.
-    Template body;
-    if (current_ < sizes_.open.size()) body.elements.reserve(sizes_.open[current_]);
-    stack_.emplace_back(std::move(start->start_tag), std::move(body),
-                        std::move(start->introduced_variables), std::move(start->slots));
+    definitions_.node(start.start_tag, start.introduced_variables, /*opens_body=*/true, ctx_);
+    // Made in its place in its parent, with its body sized at once.
+    Node& node = new_node(target(), [&] {
+      return decltype(Node::variant)(
+          std::in_place_type<Node::WithBody>, std::move(start.start_tag), HtmlEndTag{},
+          Template(), /*used_variables=*/std::vector<Token>{},
+          std::move(start.introduced_variables), /*comments=*/std::vector<Comment>{},
+          /*contains_fills=*/false);
+    });
+    if (current_ < sizes_.open.size()) {
+      std::get_if<Node::WithBody>(&node.variant)->body.elements.reserve(sizes_.open[current_]);
+    }
+    stack_.emplace_back(&node, std::move(start.slots));
     return {};
+  }
+
+  // A node appended to `into`, its variant made by `make` in its place.
+  template <class Make>
+  static Node& new_node(Template& into, Make make) {
+    TemplateElement& element = into.elements.emplace_back(InPlace{[&] { return Node{make()}; }});
+    return *std::get_if<Node>(&element.variant);
   }
 
   // A void element keeps only the start tag's own comments; a self-closing
   // tag also those of its attributes.
-  ParseStatus add_self_closing(StartTagParts start, bool with_attribute_comments) {
+  ParseStatus add_self_closing(StartTagParts&& start, bool with_attribute_comments) {
     definitions_.node(start.start_tag, start.introduced_variables, /*opens_body=*/false, ctx_);
     std::vector<Comment> comments = start.start_tag.comments;
     if (with_attribute_comments) {
@@ -376,19 +415,23 @@ class TreeBuilder {
         comments.insert(comments.end(), attr.comments.begin(), attr.comments.end());
       }
     }
-    // Made in its place in the node's variant.
-    return place(Node{decltype(Node::variant)(std::in_place_type<Node::SelfClosing>,
-                                              std::move(start.start_tag),
-                                              /*used_variables=*/std::vector<Token>{},
-                                              std::move(start.introduced_variables),
-                                              std::move(comments), /*contains_fills=*/false)},
-                 std::move(start.slots));
+    // Made in its place in its parent.
+    new_node(target(), [&] {
+      return decltype(Node::variant)(std::in_place_type<Node::SelfClosing>,
+                                     std::move(start.start_tag),
+                                     /*used_variables=*/std::vector<Token>{},
+                                     std::move(start.introduced_variables), std::move(comments),
+                                     /*contains_fills=*/false);
+    });
+    return place_last(std::move(start.slots), stack_.size());
   }
 
   ParseStatus add_end_tag(const RuleSpan& tag, const RuleSpan& element) {
-    auto end = build_end_tag(tag, ctx_);
-    if (!end) return parse_failure(std::move(end).error());
-    const std::string& name = end->name.content;
+    // Built into the open tag's node, its place once the names match.
+    HtmlEndTag unmatched;
+    HtmlEndTag& end = stack_.empty() ? unmatched : stack_.back().parts().end_tag;
+    if (auto ok = build_end_tag_into(tag, ctx_, end); !ok) return ok;
+    const std::string& name = end.name.content;
     if (stack_.empty()) {
       return parse_failure(pair_error(
           ctx_, "Unexpected closing tag '</" + name + ">': no matching opening tag", element));
@@ -400,16 +443,14 @@ class TreeBuilder {
                                           ">', found '</" + name + ">'",
                                       element));
     }
-    // The frame's node is complete with its end tag and comments; it moves
-    // into its parent, then the frame leaves the stack.
+    // The frame's node is complete with its end tag and comments; it is
+    // checked in its place in its parent, then the frame leaves the stack.
     OpenTag& frame = stack_.back();
     Node::WithBody& parts = frame.parts();
     fill_reads_of_elements(parts.body);
-    parts.comments = node_comments(parts.start_tag, *end, parts.body);
-    parts.end_tag = std::move(*end);
+    parts.comments = node_comments(parts.start_tag, parts.end_tag, parts.body);
     definitions_.close();
-    ParseStatus placed =
-        place_within(std::move(frame.node), std::move(frame.slots), stack_.size() - 1);
+    ParseStatus placed = place_last(std::move(frame.slots), stack_.size() - 1);
     stack_.pop_back();
     return placed;
   }
@@ -497,8 +538,7 @@ grammar::RuleSpanList::iterator skip_plain_spacing(grammar::RuleSpanList::iterat
 
 }  // namespace
 
-ParseResult<SplitChildren> split_children(const RuleSpan& pair, const ParserContext& ctx) {
-  SplitChildren split;
+ParseStatus split_children(const RuleSpan& pair, const ParserContext& ctx, SplitChildren& split) {
   // Not sized first: counting the children walks them all again.
   const grammar::RuleSpanList children = pair.children();
   const grammar::RuleSpanList::iterator end = children.end();
@@ -506,9 +546,7 @@ ParseResult<SplitChildren> split_children(const RuleSpan& pair, const ParserCont
        it = skip_plain_spacing(++it, end)) {
     const RuleSpan child = *it;
     if (is_spacing(child.rule())) {
-      if (auto ok = collect_spacing_comments(child, ctx, split.comments); !ok) {
-        return parse_failure(std::move(ok).error());
-      }
+      if (auto ok = collect_spacing_comments(child, ctx, split.comments); !ok) return ok;
       continue;
     }
     if (child.rule() == Rule::template_element) {
@@ -522,7 +560,7 @@ ParseResult<SplitChildren> split_children(const RuleSpan& pair, const ParserCont
     }
     split.children.push_back(child);
   }
-  return split;
+  return {};
 }
 
 std::vector<Comment> node_comments(const HtmlStartTag& start_tag, const HtmlEndTag& end_tag,
@@ -566,12 +604,12 @@ ParseResult<Template> build_template(std::string_view text, ParserContext ctx) {
 
   RuleSpan root = tree->root();
   if (auto ok = expect_rule(root, Rule::template_, ctx); !ok) return parse_failure(std::move(ok).error());
-  auto split = split_children(root, ctx);
-  if (!split) return parse_failure(std::move(split).error());
+  SplitChildren split;
+  if (auto ok = split_children(root, ctx, split); !ok) return parse_failure(std::move(ok).error());
   lines.rewind();
 
-  TreeBuilder builder(ctx, std::move(split->comments), body_sizes(split->children.view()));
-  for (const RuleSpan& pair : split->children) {
+  TreeBuilder builder(ctx, std::move(split.comments), body_sizes(split.children.view()));
+  for (const RuleSpan& pair : split.children) {
     if (auto ok = builder.add(pair); !ok) return parse_failure(std::move(ok).error());
   }
   return std::move(builder).finish();

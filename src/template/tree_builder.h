@@ -153,7 +153,10 @@ struct SplitChildren {
   PairList children;
   std::vector<syntax_tree::Comment> comments;
 };
-ParseResult<SplitChildren> split_children(const grammar::RuleSpan& pair, const ParserContext& ctx);
+// Fills the empty `split` in place: a list of inline pairs is not moved out
+// of a result for every tag and expression.
+ParseStatus split_children(const grammar::RuleSpan& pair, const ParserContext& ctx,
+                           SplitChildren& split);
 
 // The comments of a node with a body: those of the body, the end tag, each
 // attribute and the start tag, in this order.

@@ -1,6 +1,7 @@
 #include "template/variable_scope.h"
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <optional>
 #include <span>
@@ -46,10 +47,18 @@ void append(std::vector<Token>& to, const std::vector<Token>& from) {
 
 // The NFKC names of a node's introduced variables, to filter its uses with.
 // A node introduces few names, so a list searched in order beats a set; a
-// long list (a hostile loop clause) is sorted and searched by halves.
+// long list (a hostile loop clause) is sorted and searched by halves. A few
+// ASCII names (the usual loop targets) are views of the tokens, kept in
+// place: a node is filtered as it completes, and this spares it allocating.
 class IntroducedNames {
  public:
   explicit IntroducedNames(const std::vector<Token>& introduced) {
+    if (introduced.size() <= kInline &&
+        std::all_of(introduced.begin(), introduced.end(),
+                    [](const Token& variable) { return is_ascii(variable.content); })) {
+      for (const Token& variable : introduced) inline_[inline_size_++] = variable.content;
+      return;
+    }
     names_.reserve(introduced.size());
     for (const Token& variable : introduced) names_.push_back(variable_key(variable.content));
     if (names_.size() > kLinear) std::sort(names_.begin(), names_.end());
@@ -62,12 +71,21 @@ class IntroducedNames {
 
  private:
   static constexpr std::size_t kLinear = 16;
+  static constexpr std::size_t kInline = 4;
 
   bool contains(std::string_view name) const {
+    if (inline_size_ > 0) {
+      return std::find(inline_.begin(), inline_.begin() + inline_size_, name) !=
+             inline_.begin() + inline_size_;
+    }
     if (names_.size() > kLinear) return std::binary_search(names_.begin(), names_.end(), name);
     return std::find(names_.begin(), names_.end(), name) != names_.end();
   }
 
+  // Either the inline views (ASCII names are their own normal form) or the
+  // normalised copies are in use.
+  std::array<std::string_view, kInline> inline_{};
+  std::size_t inline_size_ = 0;
   std::vector<std::string> names_;
 };
 
