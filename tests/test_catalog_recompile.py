@@ -530,3 +530,91 @@ def test_random_edit_sequences_give_what_a_new_compiler_gives(seed):
             json.dumps(fresh_stats, separators=(",", ":")),
             json.dumps(expected, separators=(",", ":"))), (seed, step, label)
         assert again.revision == fresh.revision, (seed, step, label)
+
+
+def firefox_corpus():
+    """The Firefox catalogs beside the checkout ($DRAVO_FIREFOX_FTL, or
+    shared/reference/firefox-ftl above this file), or None."""
+    import os
+    import pathlib
+    if os.environ.get("DRAVO_FIREFOX_FTL"):
+        return pathlib.Path(os.environ["DRAVO_FIREFOX_FTL"])
+    for base in pathlib.Path(__file__).resolve().parents:
+        candidate = base / "shared" / "reference" / "firefox-ftl"
+        if candidate.is_dir():
+            return candidate
+    return None
+
+
+def test_edits_of_real_catalogs_give_what_a_new_compiler_gives():
+    import re
+    root = firefox_corpus()
+    if root is None:
+        pytest.skip("no firefox-ftl corpus beside the checkout")
+    # Every third file that our compiler takes as it is, as a source catalog
+    # and, each message's text marked, as a translation.
+    sources, ids = [], set()
+    for path in sorted(root.rglob("*.ftl"))[::3]:
+        rel, text = str(path.relative_to(root)), path.read_text(encoding="utf-8")
+        defined = set(re.findall(r"^-?[a-zA-Z][\w-]*(?= =)", text, flags=re.M))
+        if defined & ids:
+            continue  # one catalog a locale defines each message
+        try:
+            i18n.CatalogCompiler().compile(request([catalog("en", text, path=rel)], locales=("en",)))
+        except i18n.I18nCompileError:
+            continue
+        sources.append((rel, text))
+        ids |= defined
+    assert len(sources) > 10
+    mark = lambda text, word: re.sub(r"^([a-zA-Z][\w-]*) = (\S)", rf"\1 = {word} \2", text,
+                                     flags=re.M)
+
+    def project(edit=None):
+        catalogs = []
+        for i, (rel, text) in enumerate(sources):
+            en, de = text, mark(text, "DE")
+            if edit:
+                en, de = edit(i, en, de)
+            catalogs.append(catalog("en", en, path=rel))
+            if de is not None:
+                catalogs.append(catalog("de", de, path=rel))
+        return request(catalogs, locales=("de", "en"))
+
+    def first_message(text):
+        found = re.search(r"^[a-zA-Z][\w-]* = .*\n", text, flags=re.M)
+        return found.start(), found.end()
+
+    # Edits go to the file with the most placeables: their source-map
+    # entries move with every edit before them.
+    busiest = max(range(len(sources)), key=lambda i: sources[i][1].count("{"))
+
+    def lengthen(i, en, de):
+        if i == busiest:
+            start, end = first_message(de)
+            de = de[:start] + de[start:end].replace(" = DE ", " = DE longer ", 1) + de[end:]
+        return en, de
+
+    def remove(i, en, de):
+        if i in (1, busiest):
+            start, end = first_message(de)
+            if de[end:end + 1] != " ":  # a message of one line
+                de = de[:start] + de[end:]
+        return en, de
+
+    def edit_source(i, en, de):
+        if i == 2:
+            start, end = first_message(en)
+            en = en[:start] + en[start:end].replace(" = ", " = Edited ", 1) + en[end:]
+        return en, de
+
+    steps = [("first", project()), ("translation lengthened", project(lengthen)),
+             ("translations removed", project(remove)), ("source edited", project(edit_source)),
+             ("translation dropped", project(lambda i, en, de: (en, None if i == 5 else de))),
+             ("first again", project())]
+    kept = i18n.CatalogCompiler()
+    for label, text in steps:
+        fresh, fresh_error = compile_or_error(i18n.CatalogCompiler(), text)
+        again, again_error = compile_or_error(kept, text)
+        assert again_error == fresh_error is None, label
+        assert without_stats(again.artifact_json())[0] == without_stats(fresh.artifact_json())[0], label
+        assert again.revision == fresh.revision, label
