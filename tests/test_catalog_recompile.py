@@ -618,3 +618,37 @@ def test_edits_of_real_catalogs_give_what_a_new_compiler_gives():
         assert again_error == fresh_error is None, label
         assert without_stats(again.artifact_json())[0] == without_stats(fresh.artifact_json())[0], label
         assert again.revision == fresh.revision, label
+
+
+# The interface of a reference can change through source definitions that
+# the translation never names: here the source's c, which b reaches in the
+# source but not in the translation.
+def interface_project(c_source, a_source="a = Plain\n"):
+    en = a_source + "b = Bee { c }\n" + c_source + "# @param {str} $y\nd = Dee { $y }\n"
+    de = "a = A { b }\nb = B\nc = C\nd = D { $y }\n"
+    return request([catalog("en", en), catalog("de", de)], locales=("de", "en"))
+
+
+INT_A = '# @param {int} $x\na = Plain { NUMBER($x, profile: "plain") }\n'
+INT_C = '# @param {int} $x\nc = Cee { NUMBER($x, profile: "plain") }\n'
+INTERFACE_STEPS = [
+    ("first", interface_project("c = Cee\n")),
+    ("a source parameter reaches the translation's reference",
+     interface_project("# @param {str} $x\nc = Cee { $x }\n")),
+    ("and is declared by the output too",
+     interface_project("# @param {str} $x\nc = Cee { $x }\n",
+                       "# @param {str} $x\na = Plain { $x }\n")),
+    ("its type changed", interface_project(INT_C, INT_A)),
+    ("its description changed", interface_project(INT_C.replace("$x", "$x - a count", 1), INT_A)),
+    ("back", interface_project("c = Cee\n")),
+]
+
+
+def test_source_interface_edits_give_what_a_new_compiler_gives():
+    kept = i18n.CatalogCompiler()
+    for label, text in INTERFACE_STEPS:
+        fresh, fresh_error = compile_or_error(i18n.CatalogCompiler(), text)
+        again, again_error = compile_or_error(kept, text)
+        assert again_error == fresh_error, label
+        if fresh is not None:
+            assert without_stats(again.artifact_json())[0] == without_stats(fresh.artifact_json())[0], label

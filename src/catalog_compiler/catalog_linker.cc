@@ -161,6 +161,9 @@ struct OutputReuse {
   const LinkedLocale* record;
   const LocaleManifest* manifest;  // the locale's manifest then
   std::vector<const ChangedDefinitions*> changed;
+  // Whether the parameter interfaces are built anew: each output taken over
+  // then checks those it read.
+  bool interfaces_changed = false;
 
   bool unchanged(const LinkedLocale::Output& output) const {
     for (const ChangedDefinitions* catalog : changed) {
@@ -192,16 +195,21 @@ class Linker {
     if (record) record->catalog_keys = *catalog_keys;
     const size_t linked_before = linked_;
     const size_t candidates_before = candidates_.size();
-    size_t first_piece = 0;  // of the output at hand in the earlier record
-    for (size_t at = 0; at < outputs.size(); ++at) {
-      const OutputKey& key = outputs[at];
+    // The earlier record's outputs are ascending as these are: `before`
+    // walks them beside, with where its pieces begin in the record's starts.
+    size_t before = 0, first_piece = 0;
+    for (const OutputKey& key : outputs) {
       if (earlier && record) {
-        auto taken = take_over(*earlier, at, first_piece, key, manifest);
-        if (!taken) return std::unexpected(std::move(taken.error()));
-        first_piece += earlier->record->outputs[at]->pieces.size();
-        if (*taken) {
-          ++linked_;
-          continue;
+        const auto& old = earlier->record->outputs;
+        for (; before < old.size() && old[before]->key < key; ++before)
+          first_piece += old[before]->pieces.size();
+        if (before < old.size() && old[before]->key == key) {
+          auto taken = take_over(*earlier, before, first_piece, key, manifest);
+          if (!taken) return std::unexpected(std::move(taken.error()));
+          if (*taken) {
+            ++linked_;
+            continue;
+          }
         }
       }
       auto interface = run_owner_source_param_checks(graph_, key);
@@ -226,6 +234,13 @@ class Linker {
       manifest.insert_or_assign(display_output_key(key), std::move(*entry));
       ++linked_;
       if (record) {
+        noted->key = key;
+        std::sort(reads.tables.begin(), reads.tables.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        reads.tables.erase(std::unique(reads.tables.begin(), reads.tables.end(),
+                                       [](const auto& a, const auto& b) { return a.first == b.first; }),
+                           reads.tables.end());
+        noted->tables = std::move(reads.tables);
         noted->message_reads = without_repeats(std::move(reads.messages));
         noted->term_reads = without_repeats(std::move(reads.terms));
         for (const LinkedLocale::Output::Piece& piece : noted->pieces)
@@ -478,6 +493,13 @@ class Linker {
     std::string shown = display_output_key(key);
     auto entry = earlier.manifest->find(shown);
     if (entry == earlier.manifest->end()) return false;
+    std::optional<ManifestEntry> remade;
+    if (earlier.interfaces_changed) {
+      auto made = remake_manifest_entry(*output, key, entry->second);
+      if (!made) return std::unexpected(std::move(made.error()));
+      if (!*made) return false;
+      remade = std::move(**made);
+    }
     // Where each definition begins now; all are found before anything is
     // entered, so that an output not taken over is linked from scratch.
     const size_t starts_before = recording_->starts.size();
@@ -508,8 +530,48 @@ class Linker {
     if (auto entered = enter_lines(*output); !entered)
       return std::unexpected(std::move(entered.error()));
     recording_->outputs.push_back(output);
-    manifest.insert_or_assign(std::move(shown), entry->second);
+    if (remade)
+      manifest.insert_or_assign(std::move(shown), std::move(*remade));
+    else
+      manifest.insert_or_assign(std::move(shown), entry->second);
     return true;
+  }
+
+  // With parameter interfaces built anew: the output's interface, built
+  // first as linking builds it (its failure is the compile's), and the
+  // manifest entry of then with it and the owner-source definition's place
+  // now; nothing when the output's contract, owner or any source parameter
+  // table that linking it read differ from then, or fail.
+  I18nResult<std::optional<ManifestEntry>> remake_manifest_entry(const LinkedLocale::Output& output,
+                                                                 const OutputKey& key,
+                                                                 const ManifestEntry& then) {
+    auto interface = run_owner_source_param_checks(graph_, key);
+    if (!interface) return std::unexpected(std::move(interface.error()));
+    Contract contract = contract_from_interface(*interface);
+    if (contract != then.contract) return std::nullopt;
+    auto owner = graph_.owners.find(key.id);
+    if (owner == graph_.owners.end() || owner->second != then.owner ||
+        graph_.packages.at(owner->second).source_locale != then.owner_source_locale)
+      return std::nullopt;
+    for (const auto& [reached, table] : output.tables) {
+      auto now = owner_source_parameter_table(graph_, reached);
+      if (!now || **now != table) return std::nullopt;
+    }
+    auto owner_index = check_owner_source_outputs(graph_, key);
+    if (!owner_index) return std::nullopt;
+    const CatalogInput& source = graph_.catalogs[*owner_index];
+    fluent::Span range = output_definition_range(*source.parsed, key);
+    LineColumn at = line_column(source.record, range.start);
+    ManifestEntry entry = then;
+    entry.definition_path = source.record.path;
+    entry.definition_start = range.start;
+    entry.definition_end = range.end;
+    entry.definition_line = at.line;
+    entry.definition_column = at.column;
+    entry.contract = std::move(contract);
+    entry.interface.clear();
+    for (auto& [name, metadata] : *interface) entry.interface.emplace(name, std::move(metadata));
+    return entry;
   }
 
   const BundleLine* find_entry(std::string_view locale, std::string_view id) const {
@@ -704,6 +766,7 @@ bool read_by_locale(const ProjectGraph& graph, const SharedLinkInputs& shared,
 void note_link_inputs(const ProjectGraph& graph, const SharedLinkInputs& shared,
                       const CandidateLocales& chain, const std::string& interfaces_digest,
                       LinkedLocale& record) {
+  record.shared_digest = shared.digest;
   record.interfaces_digest = interfaces_digest;
   record.parses.assign(graph.catalogs.size(), nullptr);
   record.missing_param_types.reserve(graph.catalogs.size());
@@ -724,16 +787,16 @@ std::optional<OutputReuse> output_reuse(const ProjectGraph& graph, const SharedL
                                         const CandidateLocales& chain,
                                         const std::vector<std::string>& keys,
                                         const std::string& interfaces_digest,
-                                        const std::vector<OutputKey>& outputs,
                                         const LinkedLocale& record, const LinkMemo& previous,
                                         std::string_view locale, CatalogDiffs& diffs) {
-  if (record.outputs.size() != outputs.size() || record.interfaces_digest != interfaces_digest ||
-      record.catalog_keys != keys || record.parses.size() != keys.size() ||
+  if (record.shared_digest != shared.digest || record.catalog_keys != keys ||
+      record.parses.size() != keys.size() ||
       record.missing_param_types.size() != keys.size() || !previous.manifests)
     return std::nullopt;
   auto manifest = previous.manifests->find(locale);
   if (manifest == previous.manifests->end()) return std::nullopt;
-  OutputReuse reuse{&record, &static_cast<const LocaleManifest&>(manifest->second), {}};
+  OutputReuse reuse{&record, &static_cast<const LocaleManifest&>(manifest->second), {},
+                    record.interfaces_digest != interfaces_digest};
   for (size_t i = 0; i < keys.size(); ++i) {
     if (!read_by_locale(graph, shared, chain, i)) continue;
     const CatalogInput& catalog = graph.catalogs[i];
@@ -849,8 +912,8 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
     }
     std::optional<OutputReuse> earlier;
     if (kept != previous->locales.end())
-      earlier = output_reuse(*graph, shared, chain, keys, records.interfaces_digest, outputs,
-                             *kept->second, *previous, locale, diffs);
+      earlier = output_reuse(*graph, shared, chain, keys, records.interfaces_digest, *kept->second,
+                             *previous, locale, diffs);
     auto record = std::make_shared<LinkedLocale>();
     record->digest = std::move(digest);
     note_link_inputs(*graph, shared, chain, records.interfaces_digest, *record);

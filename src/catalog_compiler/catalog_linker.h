@@ -62,11 +62,14 @@ struct LinkedLocale {
       size_t start = 0;
       size_t mapped_end = 0;
     };
+    OutputKey key;
     std::vector<Line> lines;      // in the order they were entered
     std::vector<Mapped> mapped;   // source-map candidates, in order
     std::vector<Piece> pieces;
     std::vector<std::string> message_reads;  // ascending, no repeats
     std::vector<std::string> term_reads;     // ascending, no repeats
+    // The source parameter tables read, by output, ascending.
+    std::vector<std::pair<OutputKey, Contract>> tables;
   };
   std::string digest;
   // The catalog_cache_key of every catalog of the compile that linked the
@@ -78,9 +81,10 @@ struct LinkedLocale {
   // was linked.
   std::vector<std::shared_ptr<const Output>> outputs;
   std::vector<size_t> starts;
-  // The digest of the parameter-interface inputs, and the parse of every
-  // catalog the locale read (null for the others) with the
-  // missing_param_type of every catalog, by index.
+  // The digests of the packages and fallbacks and of the parameter-interface
+  // inputs, and the parse of every catalog the locale read (null for the
+  // others) with the missing_param_type of every catalog, by index.
+  std::string shared_digest;
   std::string interfaces_digest;
   std::vector<std::shared_ptr<const ParsedCatalog>> parses;
   std::vector<MissingParamType> missing_param_types;
