@@ -90,28 +90,41 @@ struct CandidateIdentityHash {
 
 // Taking over one output of a relinked locale.
 //
-// Linking an output reads, besides the catalogs' keys (their identity,
-// locale and precedence) and the packages and fallbacks: the parameter
-// interfaces and owners, which read only the packages, the keys by index
-// and the catalogs of the source locales (the interface inputs digest);
-// and, of every catalog of a locale that its resolution tried, the message
-// and term ids it looked up (ResolutionReads), found or not: the selected
-// patterns, the references they lead to, and, for the manifest entry, the
-// owner-source definition, which is a source-locale one. The patterns it
-// compiles and checks are read whole, and located errors read only text
-// within their definitions. So an earlier link of an output comes out the
-// same again when the interface inputs digest and the keys by index are
-// those of then and, in every catalog the locale reads, no id the output
-// looked up names a definition that was added, removed or changed, a
-// definition being its text from its attached comment on. Nothing of the
-// output then changes but the offsets of definitions that moved because
-// others before them in their catalog changed size: a definition's text is
-// parsed alike wherever it begins, so its source-map candidates move with
-// it, and the line and column of every candidate are found anew when the
-// source maps are made. The manifest entry is that of then: its locations
-// are in the owner's source catalog, which did not change.
+// Linking an output reads, path by path:
+//   - the catalogs' keys (identity, locale, precedence; internal ids and
+//     selection read them) and the packages and fallbacks (the owner's
+//     source locale, the chain tried);
+//   - in the catalogs of the locales its resolution tried, the message and
+//     term ids it looked up, found or not (ResolutionReads): the definitions
+//     found, whose patterns are checked and compiled whole, and the absence
+//     of the others, which a later compile could fill;
+//   - the owner of the output, its parameter interface (its contract), and
+//     the source parameter table of every output that the resolution
+//     selected in any locale it tried (checks and pattern compiling read
+//     these tables and nothing else of the interfaces);
+//   - for the manifest entry, the place of the owner-source definition.
+// Located errors read only within the definitions above, and formats are
+// read only when the source maps are made, for every candidate anew.
+//
+// So the record of an output linked earlier gives what linking it again
+// gives when the keys by index and the packages and fallbacks are those of
+// then, no id it looked up names a definition that was added, removed or
+// changed since (in any catalog the locale reads; a definition is its text
+// from its attached comment on, and the comparison is by id alone, so it
+// also covers the source definitions that its references reach) and, when
+// the parameter interfaces are built anew (their inputs digest differs),
+// its owner, contract and the tables it read are those of then. Its lines
+// are then those of then. Its source-map candidates move with their
+// definitions, which may have moved because definitions before them in
+// their catalog changed size: a definition's text is parsed alike wherever
+// it begins, so every authored offset of it moves by as much; line and
+// column are found anew when the source maps are made. Its manifest entry
+// is that of then, with, when the interfaces were built anew, the interface
+// built now and the owner-source definition's place now.
 // A change of missing_param_type in a catalog the locale reads takes
 // nothing over (only interfaces read it, but it costs nothing to be sure).
+// Errors come as linking gives them: an output taken over would link
+// without one, and the interface of one is built first, as linking does.
 
 // The definitions of one catalog that differ between two parses of it.
 struct ChangedDefinitions {
@@ -186,11 +199,16 @@ class Linker {
   // Links every output for the locale; with a record and the
   // catalog_cache_key of every catalog by index, notes what it enters.
   // With `earlier` (and a record), takes over the outputs it allows in
-  // their place among the others.
+  // their place among the others, and tells in `as_earlier` whether the
+  // manifest comes out as the earlier one; then `manifest` may lack the
+  // entries taken over.
   I18nResult<void> link_locale(const CandidateLocales& chain, const std::vector<OutputKey>& outputs,
                                LocaleManifest& manifest, LinkedLocale* record = nullptr,
                                const std::vector<std::string>* catalog_keys = nullptr,
-                               const OutputReuse* earlier = nullptr) {
+                               const OutputReuse* earlier = nullptr, bool* as_earlier = nullptr) {
+    // Entries taken over as they were, entered only if the manifest differs.
+    std::vector<std::pair<std::string, const ManifestEntry*>> kept;
+    bool same = earlier && record && earlier->manifest->size() == outputs.size();
     recording_ = record;
     if (record) record->catalog_keys = *catalog_keys;
     const size_t linked_before = linked_;
@@ -204,7 +222,7 @@ class Linker {
         for (; before < old.size() && old[before]->key < key; ++before)
           first_piece += old[before]->pieces.size();
         if (before < old.size() && old[before]->key == key) {
-          auto taken = take_over(*earlier, before, first_piece, key, manifest);
+          auto taken = take_over(*earlier, before, first_piece, key, manifest, kept, same);
           if (!taken) return std::unexpected(std::move(taken.error()));
           if (*taken) {
             ++linked_;
@@ -231,7 +249,12 @@ class Linker {
       auto entry = manifest_entry(key, *resolution, std::move(internal_id), std::move(*interface),
                                   std::move(contract));
       if (!entry) return std::unexpected(std::move(entry.error()));
-      manifest.insert_or_assign(display_output_key(key), std::move(*entry));
+      std::string shown = display_output_key(key);
+      if (same) {
+        auto then = earlier->manifest->find(shown);
+        same = then != earlier->manifest->end() && then->second == *entry;
+      }
+      manifest.insert_or_assign(std::move(shown), std::move(*entry));
       ++linked_;
       if (record) {
         noted->key = key;
@@ -259,6 +282,9 @@ class Linker {
     }
     runs_.push_back(Run{record, candidates_before, candidates_.size(), false});
     recording_ = nullptr;
+    if (!same)
+      for (auto& [shown, entry] : kept) manifest.insert_or_assign(std::move(shown), *entry);
+    if (as_earlier) *as_earlier = same;
     return {};
   }
 
@@ -486,7 +512,9 @@ class Linker {
   // it must be linked. `first_piece` is where its pieces begin in the
   // earlier record's starts.
   I18nResult<bool> take_over(const OutputReuse& earlier, size_t at, size_t first_piece,
-                             const OutputKey& key, LocaleManifest& manifest) {
+                             const OutputKey& key, LocaleManifest& manifest,
+                             std::vector<std::pair<std::string, const ManifestEntry*>>& kept,
+                             bool& same) {
     const LinkedLocale& old = *earlier.record;
     const std::shared_ptr<const LinkedLocale::Output>& output = old.outputs[at];
     if (!earlier.unchanged(*output)) return false;
@@ -530,10 +558,12 @@ class Linker {
     if (auto entered = enter_lines(*output); !entered)
       return std::unexpected(std::move(entered.error()));
     recording_->outputs.push_back(output);
-    if (remade)
+    if (remade) {
+      same = same && *remade == entry->second;
       manifest.insert_or_assign(std::move(shown), std::move(*remade));
-    else
-      manifest.insert_or_assign(std::move(shown), entry->second);
+    } else {
+      kept.emplace_back(std::move(shown), &entry->second);
+    }
     return true;
   }
 
@@ -918,12 +948,13 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
     record->digest = std::move(digest);
     note_link_inputs(*graph, shared, chain, records.interfaces_digest, *record);
     LocaleManifest manifest;
+    bool as_earlier = false;
     if (auto linked = linker.link_locale(chain, outputs, manifest, record.get(), &keys,
-                                         earlier ? &*earlier : nullptr);
+                                         earlier ? &*earlier : nullptr, &as_earlier);
         !linked)
       return std::unexpected(std::move(linked.error()));
     records.locales.emplace(locale, std::move(record));
-    if (same_manifest(*previous, locale, manifest)) {
+    if (as_earlier || same_manifest(*previous, locale, manifest)) {
       // An edit within the texts of a translation leaves the manifest as it
       // was: the writer and the runtime take it over as for a replayed locale.
       result.manifest.emplace(locale, LocaleManifest());
