@@ -623,10 +623,10 @@ def test_edits_of_real_catalogs_give_what_a_new_compiler_gives():
 # The interface of a reference can change through source definitions that
 # the translation never names: here the source's c, which b reaches in the
 # source but not in the translation.
-def interface_project(c_source, a_source="a = Plain\n"):
+def interface_project(c_source, a_source="a = Plain\n", d="D", more=()):
     en = a_source + "b = Bee { c }\n" + c_source + "# @param {str} $y\nd = Dee { $y }\n"
-    de = "a = A { b }\nb = B\nc = C\nd = D { $y }\n"
-    return request([catalog("en", en), catalog("de", de)], locales=("de", "en"))
+    de = f"a = A {{ b }}\nb = B\nc = C\nd = {d} {{ $y }}\n"
+    return request([catalog("en", en), catalog("de", de), *more], locales=("de", "en"))
 
 
 INT_A = '# @param {int} $x\na = Plain { NUMBER($x, profile: "plain") }\n'
@@ -641,6 +641,14 @@ INTERFACE_STEPS = [
     ("its type changed", interface_project(INT_C, INT_A)),
     ("its description changed", interface_project(INT_C.replace("$x", "$x - a count", 1), INT_A)),
     ("back", interface_project("c = Cee\n")),
+    # A catalog that de does not read comes and goes, so that the interfaces
+    # are built anew while de is replayed; then de is relinked, and then the
+    # source changes what a reference of de brings in.
+    ("another locale's catalog added", interface_project("c = Cee\n", more=[catalog("fr", FR)])),
+    ("and removed", interface_project("c = Cee\n")),
+    ("translation edited", interface_project("c = Cee\n", d="Dd")),
+    ("source parameter reaches the reference again",
+     interface_project("# @param {str} $x\nc = Cee { $x }\n", d="Dd")),
 ]
 
 

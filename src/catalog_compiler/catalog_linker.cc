@@ -175,7 +175,7 @@ struct OutputReuse {
   const LocaleManifest* manifest;  // the locale's manifest then
   std::vector<const ChangedDefinitions*> changed;
   // Whether the parameter interfaces are built anew: each output taken over
-  // then checks those it read.
+  // then checks those it read against the record's.
   bool interfaces_changed = false;
 
   bool unchanged(const LinkedLocale::Output& output) const {
@@ -258,12 +258,6 @@ class Linker {
       ++linked_;
       if (record) {
         noted->key = key;
-        std::sort(reads.tables.begin(), reads.tables.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
-        reads.tables.erase(std::unique(reads.tables.begin(), reads.tables.end(),
-                                       [](const auto& a, const auto& b) { return a.first == b.first; }),
-                           reads.tables.end());
-        noted->tables = std::move(reads.tables);
         noted->message_reads = without_repeats(std::move(reads.messages));
         noted->term_reads = without_repeats(std::move(reads.terms));
         for (const LinkedLocale::Output::Piece& piece : noted->pieces)
@@ -521,9 +515,14 @@ class Linker {
     std::string shown = display_output_key(key);
     auto entry = earlier.manifest->find(shown);
     if (entry == earlier.manifest->end()) return false;
+    // With the same interfaces, those built now must hold what the record's
+    // hold for the output, for a later compile to check against: they are
+    // the same ones, carried over from compile to compile, or nothing is
+    // taken over.
+    if (!earlier.interfaces_changed && graph_.interface_cache != old.interfaces) return false;
     std::optional<ManifestEntry> remade;
     if (earlier.interfaces_changed) {
-      auto made = remake_manifest_entry(*output, key, entry->second);
+      auto made = remake_manifest_entry(earlier, *output, key, entry->second);
       if (!made) return std::unexpected(std::move(made.error()));
       if (!*made) return false;
       remade = std::move(**made);
@@ -572,7 +571,8 @@ class Linker {
   // manifest entry of then with it and the owner-source definition's place
   // now; nothing when the output's contract, owner or any source parameter
   // table that linking it read differ from then, or fail.
-  I18nResult<std::optional<ManifestEntry>> remake_manifest_entry(const LinkedLocale::Output& output,
+  I18nResult<std::optional<ManifestEntry>> remake_manifest_entry(const OutputReuse& earlier,
+                                                                 const LinkedLocale::Output& output,
                                                                  const OutputKey& key,
                                                                  const ManifestEntry& then) {
     auto interface = run_owner_source_param_checks(graph_, key);
@@ -583,9 +583,13 @@ class Linker {
     if (owner == graph_.owners.end() || owner->second != then.owner ||
         graph_.packages.at(owner->second).source_locale != then.owner_source_locale)
       return std::nullopt;
-    for (const auto& [reached, table] : output.tables) {
-      auto now = owner_source_parameter_table(graph_, reached);
-      if (!now || **now != table) return std::nullopt;
+    // Every table that linking the output read is one of an output of a
+    // message it looked up, and the record's interfaces hold it.
+    for (const std::string& id : output.message_reads) {
+      for (const auto& [reached, table] : cached_parameter_tables(*earlier.record->interfaces, id)) {
+        auto now = owner_source_parameter_table(graph_, *reached);
+        if (!now || **now != *table) return std::nullopt;
+      }
     }
     auto owner_index = check_owner_source_outputs(graph_, key);
     if (!owner_index) return std::nullopt;
@@ -827,6 +831,7 @@ std::optional<OutputReuse> output_reuse(const ProjectGraph& graph, const SharedL
   if (manifest == previous.manifests->end()) return std::nullopt;
   OutputReuse reuse{&record, &static_cast<const LocaleManifest&>(manifest->second), {},
                     record.interfaces_digest != interfaces_digest};
+  if (reuse.interfaces_changed && !record.interfaces) return std::nullopt;
   for (size_t i = 0; i < keys.size(); ++i) {
     if (!read_by_locale(graph, shared, chain, i)) continue;
     const CatalogInput& catalog = graph.catalogs[i];
@@ -953,6 +958,7 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
                                          earlier ? &*earlier : nullptr, &as_earlier);
         !linked)
       return std::unexpected(std::move(linked.error()));
+    record->interfaces = graph->interface_cache;
     records.locales.emplace(locale, std::move(record));
     if (as_earlier || same_manifest(*previous, locale, manifest)) {
       // An edit within the texts of a translation leaves the manifest as it

@@ -68,8 +68,6 @@ struct LinkedLocale {
     std::vector<Piece> pieces;
     std::vector<std::string> message_reads;  // ascending, no repeats
     std::vector<std::string> term_reads;     // ascending, no repeats
-    // The source parameter tables read, by output, ascending.
-    std::vector<std::pair<OutputKey, Contract>> tables;
   };
   std::string digest;
   // The catalog_cache_key of every catalog of the compile that linked the
@@ -86,6 +84,10 @@ struct LinkedLocale {
   // others) with the missing_param_type of every catalog, by index.
   std::string shared_digest;
   std::string interfaces_digest;
+  // The parameter interfaces the compile of the record built: they hold the
+  // source parameter table of every output whose message an output of the
+  // record looked up.
+  std::shared_ptr<const InterfaceCache> interfaces;
   std::vector<std::shared_ptr<const ParsedCatalog>> parses;
   std::vector<MissingParamType> missing_param_types;
   size_t linked = 0;

@@ -51,7 +51,6 @@ I18nResult<void> check_selected_definition(const ProjectGraph& graph, LocaleNumb
   const fluent::Pattern& pattern = *output_pattern(*catalog.parsed, key);
   auto table = owner_source_parameter_table(graph, key);
   if (!table) return std::unexpected(std::move(table.error()));
-  if (reads) reads->tables.emplace_back(key, **table);
   for (const std::string& name : pattern_variable_names(pattern)) {
     if ((*table)->contains(name)) continue;
     std::optional<fluent::Span> span;

@@ -50,8 +50,6 @@ CandidateLocales candidate_locales(const ProjectGraph& graph, LocaleNumber local
 struct ResolutionReads {
   std::vector<std::string> messages;  // message ids, for values and attributes
   std::vector<std::string> terms;     // term ids without "-"
-  // The outputs whose source parameter table it read, with the table.
-  std::vector<std::pair<OutputKey, Contract>> tables;
 };
 
 // With `reads`, notes every lookup there.
