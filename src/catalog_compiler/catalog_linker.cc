@@ -113,7 +113,11 @@ struct CandidateIdentityHash {
 // from its attached comment on, and the comparison is by id alone, so it
 // also covers the source definitions that its references reach) and, when
 // the parameter interfaces are built anew (their inputs digest differs),
-// its owner, contract and the tables it read are those of then. Its lines
+// its owner, contract and the tables it read are those of then. The tables
+// of then are those the record's interfaces hold, which hold every table
+// that an output of the record read: its outputs were linked with them,
+// taken over with the very same interfaces, or taken over after their
+// tables were checked, which builds them into those. Its lines
 // are then those of then. Its source-map candidates move with their
 // definitions, which may have moved because definitions before them in
 // their catalog changed size: a definition's text is parsed alike wherever
