@@ -450,7 +450,7 @@ class RandomProject:
             return "error fixed"
         kind = rng.choice(["text", "text", "text", "term", "remove", "add", "move", "layer",
                            "fallbacks", "missing", "profiles", "source", "order", "error",
-                           "comment", "same"])
+                           "comment", "same", "layered", "layered"])
         key = self.translation()
         entries = self.catalogs[key]
         if kind == "text" and entries:
@@ -474,6 +474,13 @@ class RandomProject:
         elif kind == "layer":
             self.layer = None if self.layer is not None else [
                 ("m1", "m1 = Gruß { $name } { $n }\n"), ("-brand", "-brand = Marke\n")]
+        elif kind == "layered" and self.layer is not None:
+            # The higher layer starts or stops winning for a message.
+            have = [ident for ident, _ in self.layer]
+            if "m2" in have:
+                self.layer = [e for e in self.layer if e[0] != "m2"]
+            else:
+                self.layer.insert(0, ("m2", "m2 = Oben { $name } { $n }\n"))
         elif kind == "fallbacks":
             self.fallbacks = rng.choice([{"de-AT": ["de"], "de-CH": ["de-AT"]},
                                          {"de-AT": ["fr"], "de-CH": ["de"]},
