@@ -4,10 +4,11 @@
 // is reused from the cache, then alternately with and without one changed
 // translation, where one catalog is parsed again and one locale relinked.
 //
-//   build/bench/bench/catalog_compiler_bench [messages] [changed rounds] [--changed-only]
+//   build/bench/bench/catalog_compiler_bench [messages] [changed rounds] [--changed-only] [--source]
 //
 // With --changed-only, no first compiles run beside the changed ones, so a
-// profile of the run shows the changed recompiles alone.
+// profile of the run shows the changed recompiles alone. With --source, the
+// change is in the source catalog, which every locale reads.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -33,8 +34,9 @@ std::string catalog_source(int messages, const char* greeting, bool declare) {
   return source;
 }
 
-// With `edited`, the first translation's greeting carries one more letter.
-std::string request(int messages, bool edited = false) {
+// With `edited`, the first greeting of one catalog carries one more letter:
+// of the translation de, or of `edited_locale`.
+std::string request(int messages, bool edited = false, std::string_view edited_locale = "de") {
   dravo::json::Writer w;
   w.begin_object();
   w.uint_field("schema_version", 1);
@@ -53,7 +55,8 @@ std::string request(int messages, bool edited = false) {
     w.uint(0);
     w.string_field("locale", locale);
     std::string source = catalog_source(messages, greeting, greeting[0] == 'H' && greeting[1] == 'e');
-    if (edited && locale == std::string_view("de")) source.replace(source.find("Hallo"), 5, "Hallo!");
+    if (edited && locale == edited_locale)
+      source.replace(source.find(greeting), 5, std::string(greeting) + "!");
     w.string_field("source", source);
     w.end_object();
   }
@@ -73,9 +76,13 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 int main(int argc, char** argv) {
   const int messages = argc > 1 ? std::atoi(argv[1]) : 300;
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 0;
-  const bool changed_only = argc > 3 && std::string_view(argv[3]) == "--changed-only";
+  bool changed_only = false, source = false;
+  for (int i = 3; i < argc; ++i) {
+    changed_only = changed_only || std::string_view(argv[i]) == "--changed-only";
+    source = source || std::string_view(argv[i]) == "--source";
+  }
   const std::string text = request(messages);
-  const std::string edited = request(messages, true);
+  const std::string edited = request(messages, true, source ? "en" : "de");
   dravo::i18n::CatalogCompiler compiler;
   for (const char* label : {"cold", "cached"}) {
     auto start = std::chrono::steady_clock::now();

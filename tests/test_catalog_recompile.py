@@ -365,3 +365,305 @@ def test_small_edits_of_a_large_catalog_give_what_a_new_compiler_gives():
         assert again_body == fresh_body, label
         assert again.revision == fresh.revision, label
         assert formatted_many(again, outputs) == formatted_many(fresh, outputs), label
+
+
+# Random edit sequences on one compiler. A project is a list of catalogs,
+# each an ordered list of (id, entry text); every step edits it a little, as
+# translators and developers do, and the compile of every step must come out
+# as a new compiler's, byte for byte, or fail alike.
+RANDOM_SOURCE = [
+    ("-brand", "-brand = Dravo\n"),
+    ("-shop", "-shop = Store of { -brand }\n"),
+] + [
+    (f"m{i}", f"# @param {{str}} $name\n# @param {{int}} $n\nm{i} = Message {i} {{ $name }} "
+              f"{{ $n ->\n    [one] one\n   *[other] {{ NUMBER($n, profile: \"plain\") }}\n}}\n"
+              f"    .title = Title {i} {{ -brand }}\n")
+    for i in range(10)
+] + [
+    ("r0", "r0 = See { m1 } and { m2.title }\n"),
+    ("r1", "r1 = Visit { -shop }: { r0 }\n"),
+    ("s0", "# @param {Slot} $link\ns0 = Read { $link } at { -brand }\n"),
+    ("x0", "x0 = Extra\n"),
+    ("r2", "r2 = Plain\n"),
+]
+
+
+def random_translation(word):
+    entries = [("-brand", "-brand = Dravo\n"), ("-shop", f"-shop = {word} {{ -brand }}\n")]
+    for i in range(10):
+        entries.append((f"m{i}", f"m{i} = {word} {i} {{ $name }} {{ $n ->\n    [one] eins\n"
+                                 f"   *[other] {{ NUMBER($n, profile: \"plain\") }}\n}}\n"
+                                 f"    .title = {word} {i}\n"))
+    entries.append(("r0", f"r0 = {word} {{ m1 }} / {{ m2.title }}\n"))
+    entries.append(("r1", f"r1 = {word} {{ -shop }}: {{ r0 }}\n"))
+    entries.append(("s0", f"s0 = {word} {{ $link }}\n"))
+    # Resolved in the translation only while it defines x0 as well.
+    entries.append(("r2", f"r2 = {word} {{ x0 }}\n"))
+    entries.append(("x0", f"x0 = {word} extra\n"))
+    return entries
+
+
+class RandomProject:
+    def __init__(self, rng):
+        self.rng = rng
+        self.catalogs = {
+            ("en", "base"): list(RANDOM_SOURCE),
+            ("de", "base"): random_translation("Hallo")[:-1],
+            ("fr", "base"): random_translation("Salut")[:9],
+            ("de-AT", "base"): [("m3", "m3 = Servus { $name }\n")],
+        }
+        self.layer = None  # a higher layer of de, when present
+        self.fallbacks = {"de-AT": ["de"], "de-CH": ["de-AT"]}
+        self.missing = {}
+        self.profiles = {"plain": {}}
+        self.order = None
+        self.broken = None
+
+    def request(self):
+        catalogs = []
+        for (locale, layer), entries in self.catalogs.items():
+            spec = catalog(locale, "".join(text for _, text in entries))
+            if (locale, layer) in self.missing:
+                spec["missing_param_type"] = self.missing[(locale, layer)]
+            catalogs.append(spec)
+        if self.layer is not None:
+            catalogs.append(catalog("de", "".join(text for _, text in self.layer),
+                                    path="app/de-brand.ftl", layer="brand", precedence=3))
+        if self.order:
+            picked = [i for i in self.order if i < len(catalogs)]
+            catalogs = [catalogs[i] for i in picked] + [
+                c for i, c in enumerate(catalogs) if i not in picked]
+        body = json.loads(request(catalogs, locales=("de", "de-AT", "de-CH", "en", "fr"),
+                                  fallbacks=self.fallbacks))
+        body["formats"] = {"number": dict(self.profiles)}
+        return json.dumps(body)
+
+    def translation(self):
+        return self.rng.choice([("de", "base"), ("fr", "base"), ("de-AT", "base")])
+
+    def step(self):
+        rng = self.rng
+        if self.broken:  # an error is fixed in the step after it
+            key, index, entry = self.broken
+            self.catalogs[key][index] = entry
+            self.broken = None
+            return "error fixed"
+        kind = rng.choice(["text", "text", "text", "term", "remove", "add", "move", "layer",
+                           "fallbacks", "missing", "profiles", "source", "order", "error",
+                           "comment", "same", "layered", "layered"])
+        key = self.translation()
+        entries = self.catalogs[key]
+        if kind == "text" and entries:
+            i = rng.randrange(len(entries))
+            ident, text = entries[i]
+            if not ident.startswith("-"):
+                entries[i] = (ident, text.replace(" = ", " = " + "x" * rng.randrange(0, 4), 1))
+        elif kind == "term":
+            for i, (ident, text) in enumerate(entries):
+                if ident == "-brand":
+                    entries[i] = (ident, f"-brand = Dravo{rng.randrange(3)}\n")
+        elif kind == "remove" and entries:
+            entries.pop(rng.randrange(len(entries)))
+        elif kind == "add":
+            have = {ident for ident, _ in entries}
+            missing = [e for e in random_translation("Neu") if e[0] not in have]
+            if missing:
+                entries.insert(rng.randrange(len(entries) + 1), rng.choice(missing))
+        elif kind == "move" and len(entries) > 1:
+            entries.append(entries.pop(rng.randrange(len(entries))))
+        elif kind == "layer":
+            self.layer = None if self.layer is not None else [
+                ("m1", "m1 = Gruß { $name } { $n }\n"), ("-brand", "-brand = Marke\n")]
+        elif kind == "layered" and self.layer is not None:
+            # The higher layer starts or stops winning for a message.
+            have = [ident for ident, _ in self.layer]
+            if "m2" in have:
+                self.layer = [e for e in self.layer if e[0] != "m2"]
+            else:
+                self.layer.insert(0, ("m2", "m2 = Oben { $name } { $n }\n"))
+        elif kind == "fallbacks":
+            self.fallbacks = rng.choice([{"de-AT": ["de"], "de-CH": ["de-AT"]},
+                                         {"de-AT": ["fr"], "de-CH": ["de"]},
+                                         {"de-CH": ["de-AT", "fr"]}])
+        elif kind == "missing":
+            self.missing[key] = rng.choice(["warning", "error", "ignore"])
+        elif kind == "profiles":
+            self.profiles = rng.choice([{"plain": {}}, {"plain": {}, "spare": {}}])
+        elif kind == "source":
+            source = self.catalogs[("en", "base")]
+            i = rng.randrange(2, 12)
+            ident, text = source[i]
+            source[i] = (ident, text.replace("Message", rng.choice(["Message", "Note", "Msg!"]), 1))
+        elif kind == "order":
+            self.order = rng.sample(range(6), 6)
+        elif kind == "error" and entries:
+            i = rng.randrange(len(entries))
+            ident, text = entries[i]
+            if not ident.startswith("-"):
+                self.broken = (key, i, entries[i])
+                entries[i] = (ident, f"{ident} = Broken {{ $undeclared }}\n")
+        elif kind == "comment" and entries:
+            i = rng.randrange(len(entries))
+            ident, text = entries[i]
+            entries[i] = (ident, text if text.startswith("#") else "# note\n" + text)
+        return kind
+
+
+def compile_or_error(compiler, text):
+    try:
+        return compiler.compile(text), None
+    except i18n.I18nCompileError as error:
+        return None, (error.code, str(error))
+
+
+@pytest.mark.parametrize("seed", range(6))
+def test_random_edit_sequences_give_what_a_new_compiler_gives(seed):
+    import random
+    rng = random.Random(seed)
+    project = RandomProject(rng)
+    kept, model = i18n.CatalogCompiler(), CacheModel()
+    for step in range(40):
+        label = project.step() if step else "first"
+        text = project.request()
+        fresh, fresh_error = compile_or_error(i18n.CatalogCompiler(), text)
+        again, again_error = compile_or_error(kept, text)
+        expected = model.compile(text)
+        assert again_error == fresh_error, (seed, step, label)
+        if fresh is None:
+            continue
+        fresh_stats = json.loads(fresh.artifact_json())["stats"]
+        expected["linked_outputs"] = fresh_stats["linked_outputs"]
+        assert again.artifact_json() == fresh.artifact_json().replace(
+            json.dumps(fresh_stats, separators=(",", ":")),
+            json.dumps(expected, separators=(",", ":"))), (seed, step, label)
+        assert again.revision == fresh.revision, (seed, step, label)
+
+
+def firefox_corpus():
+    """The Firefox catalogs beside the checkout ($DRAVO_FIREFOX_FTL, or
+    shared/reference/firefox-ftl above this file), or None."""
+    import os
+    import pathlib
+    if os.environ.get("DRAVO_FIREFOX_FTL"):
+        return pathlib.Path(os.environ["DRAVO_FIREFOX_FTL"])
+    for base in pathlib.Path(__file__).resolve().parents:
+        candidate = base / "shared" / "reference" / "firefox-ftl"
+        if candidate.is_dir():
+            return candidate
+    return None
+
+
+def test_edits_of_real_catalogs_give_what_a_new_compiler_gives():
+    import re
+    root = firefox_corpus()
+    if root is None:
+        pytest.skip("no firefox-ftl corpus beside the checkout")
+    # Every third file that our compiler takes as it is, as a source catalog
+    # and, each message's text marked, as a translation.
+    sources, ids = [], set()
+    for path in sorted(root.rglob("*.ftl"))[::3]:
+        rel, text = str(path.relative_to(root)), path.read_text(encoding="utf-8")
+        defined = set(re.findall(r"^-?[a-zA-Z][\w-]*(?= =)", text, flags=re.M))
+        if defined & ids:
+            continue  # one catalog a locale defines each message
+        try:
+            i18n.CatalogCompiler().compile(request([catalog("en", text, path=rel)], locales=("en",)))
+        except i18n.I18nCompileError:
+            continue
+        sources.append((rel, text))
+        ids |= defined
+    assert len(sources) > 10
+    mark = lambda text, word: re.sub(r"^([a-zA-Z][\w-]*) = (\S)", rf"\1 = {word} \2", text,
+                                     flags=re.M)
+
+    def project(edit=None):
+        catalogs = []
+        for i, (rel, text) in enumerate(sources):
+            en, de = text, mark(text, "DE")
+            if edit:
+                en, de = edit(i, en, de)
+            catalogs.append(catalog("en", en, path=rel))
+            if de is not None:
+                catalogs.append(catalog("de", de, path=rel))
+        return request(catalogs, locales=("de", "en"))
+
+    def first_message(text):
+        found = re.search(r"^[a-zA-Z][\w-]* = .*\n", text, flags=re.M)
+        return found.start(), found.end()
+
+    # Edits go to the file with the most placeables: their source-map
+    # entries move with every edit before them.
+    busiest = max(range(len(sources)), key=lambda i: sources[i][1].count("{"))
+
+    def lengthen(i, en, de):
+        if i == busiest:
+            start, end = first_message(de)
+            de = de[:start] + de[start:end].replace(" = DE ", " = DE longer ", 1) + de[end:]
+        return en, de
+
+    def remove(i, en, de):
+        if i in (1, busiest):
+            start, end = first_message(de)
+            if de[end:end + 1] != " ":  # a message of one line
+                de = de[:start] + de[end:]
+        return en, de
+
+    def edit_source(i, en, de):
+        if i == 2:
+            start, end = first_message(en)
+            en = en[:start] + en[start:end].replace(" = ", " = Edited ", 1) + en[end:]
+        return en, de
+
+    steps = [("first", project()), ("translation lengthened", project(lengthen)),
+             ("translations removed", project(remove)), ("source edited", project(edit_source)),
+             ("translation dropped", project(lambda i, en, de: (en, None if i == 5 else de))),
+             ("first again", project())]
+    kept = i18n.CatalogCompiler()
+    for label, text in steps:
+        fresh, fresh_error = compile_or_error(i18n.CatalogCompiler(), text)
+        again, again_error = compile_or_error(kept, text)
+        assert again_error == fresh_error is None, label
+        assert without_stats(again.artifact_json())[0] == without_stats(fresh.artifact_json())[0], label
+        assert again.revision == fresh.revision, label
+
+
+# The interface of a reference can change through source definitions that
+# the translation never names: here the source's c, which b reaches in the
+# source but not in the translation.
+def interface_project(c_source, a_source="a = Plain\n", d="D", more=()):
+    en = a_source + "b = Bee { c }\n" + c_source + "# @param {str} $y\nd = Dee { $y }\n"
+    de = f"a = A {{ b }}\nb = B\nc = C\nd = {d} {{ $y }}\n"
+    return request([catalog("en", en), catalog("de", de), *more], locales=("de", "en"))
+
+
+INT_A = '# @param {int} $x\na = Plain { NUMBER($x, profile: "plain") }\n'
+INT_C = '# @param {int} $x\nc = Cee { NUMBER($x, profile: "plain") }\n'
+INTERFACE_STEPS = [
+    ("first", interface_project("c = Cee\n")),
+    ("a source parameter reaches the translation's reference",
+     interface_project("# @param {str} $x\nc = Cee { $x }\n")),
+    ("and is declared by the output too",
+     interface_project("# @param {str} $x\nc = Cee { $x }\n",
+                       "# @param {str} $x\na = Plain { $x }\n")),
+    ("its type changed", interface_project(INT_C, INT_A)),
+    ("its description changed", interface_project(INT_C.replace("$x", "$x - a count", 1), INT_A)),
+    ("back", interface_project("c = Cee\n")),
+    # A catalog that de does not read comes and goes, so that the interfaces
+    # are built anew while de is replayed; then de is relinked, and then the
+    # source changes what a reference of de brings in.
+    ("another locale's catalog added", interface_project("c = Cee\n", more=[catalog("fr", FR)])),
+    ("and removed", interface_project("c = Cee\n")),
+    ("translation edited", interface_project("c = Cee\n", d="Dd")),
+    ("source parameter reaches the reference again",
+     interface_project("# @param {str} $x\nc = Cee { $x }\n", d="Dd")),
+]
+
+
+def test_source_interface_edits_give_what_a_new_compiler_gives():
+    kept = i18n.CatalogCompiler()
+    for label, text in INTERFACE_STEPS:
+        fresh, fresh_error = compile_or_error(i18n.CatalogCompiler(), text)
+        again, again_error = compile_or_error(kept, text)
+        assert again_error == fresh_error, label
+        if fresh is not None:
+            assert without_stats(again.artifact_json())[0] == without_stats(fresh.artifact_json())[0], label

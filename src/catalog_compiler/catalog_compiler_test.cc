@@ -8,6 +8,7 @@
 #include "catalog_compiler/link_unit.h"
 #include "catalog_compiler/result_revision.h"
 #include "catalog_compiler/translation_checks.h"
+#include "common/json_writer.h"
 
 namespace dravo::i18n {
 namespace {
@@ -111,6 +112,96 @@ TEST(CatalogCompilerTest, SemanticJsonIsPutTogetherFromTheWrittenResult) {
     ASSERT_TRUE(placeholder.has_value());
     ASSERT_TRUE(fill_result_revision(*placeholder).has_value());
     EXPECT_EQ(placeholder->text, text);
+  }
+}
+
+// A request of the catalogs (locale, source), with de-AT falling back to de.
+std::string edited_request(const std::vector<std::pair<std::string, std::string>>& catalogs) {
+  json::Writer w;
+  w.begin_object();
+  w.uint_field("schema_version", 1);
+  w.key("active_locales");
+  w.raw(R"(["de","de-AT","en"])");
+  w.key("fallbacks");
+  w.raw(R"({"de-AT":["de"]})");
+  w.key("packages");
+  w.raw(R"([{"name":"app","source_locale":"en"}])");
+  w.key("catalogs");
+  w.begin_array();
+  for (const auto& [locale, source] : catalogs) {
+    w.begin_object();
+    w.string_field("path", "app/" + locale + ".ftl");
+    w.string_field("package", "app");
+    w.string_field("layer", "base");
+    w.key("precedence");
+    w.uint(0);
+    w.string_field("locale", locale);
+    w.string_field("source", source);
+    w.end_object();
+  }
+  w.end_array();
+  w.key("formats");
+  w.raw(R"({"number":{"plain":{}}})");
+  w.end_object();
+  return *std::move(w).finish();
+}
+
+// The compile result without its statistics, or the error's code and text.
+std::string compiled_without_stats(CatalogCompiler& compiler, const std::string& request) {
+  auto compiled = compiler.compile(request);
+  if (!compiled) return std::string(compiled.error().code) + ": " + compiled.error().message;
+  std::string text = compiled->artifact_json;
+  size_t begin = text.find(",\"stats\":{");
+  if (begin == std::string::npos) return text;
+  return text.erase(begin, text.find('}', begin) + 1 - begin);
+}
+
+TEST(CatalogCompilerTest, EditsOnOneCompilerGiveWhatANewCompilerGives) {
+  const std::string en =
+      "-brand = Dravo\n"
+      "# @param {str} $name\nhello = Hello, { $name }!\n"
+      "# @param {int} $n\nfiles = { $n ->\n    [one] One file\n"
+      "   *[other] { NUMBER($n, profile: \"plain\") } files\n}\n"
+      "about = About { hello } and { -brand }\n    .title = { -brand } info\n";
+  const std::string de =
+      "-brand = Dravo\nhello = Hallo, { $name }!\n"
+      "files = { $n ->\n   *[other] { NUMBER($n, profile: \"plain\") } Dateien\n}\n"
+      "about = Über { hello }, { -brand }\n    .title = { -brand } Info\n";
+  auto replaced = [](std::string text, std::string_view from, std::string_view to) {
+    size_t at = text.find(from);
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+  };
+  const std::vector<std::vector<std::pair<std::string, std::string>>> steps = {
+      {{"en", en}, {"de", de}, {"de-AT", "hello = Servus, { $name }!\n"}},
+      // The first definition grows: every later one moves.
+      {{"en", en}, {"de", replaced(de, "Hallo", "Hallo und willkommen")},
+       {"de-AT", "hello = Servus, { $name }!\n"}},
+      // A term that other definitions reach changes.
+      {{"en", en}, {"de", replaced(de, "-brand = Dravo", "-brand = Drawo")},
+       {"de-AT", "hello = Servus, { $name }!\n"}},
+      // A definition moves to the end of its catalog.
+      {{"en", en},
+       {"de", replaced(de, "-brand = Dravo\nhello = Hallo, { $name }!\n", "-brand = Dravo\n") +
+                  "hello = Hallo, { $name }!\n"},
+       {"de-AT", "hello = Servus, { $name }!\n"}},
+      // A message removed where another locale falls back to it.
+      {{"en", en}, {"de", replaced(de, "hello = Hallo, { $name }!\n", "")},
+       {"de-AT", "hello = Servus, { $name }!\n"}},
+      // The source grows before the definitions the manifest points at.
+      {{"en", "# Source\n\n" + en}, {"de", de}, {"de-AT", "hello = Servus, { $name }!\n"}},
+      // A translation introduces a variable: an error, then fixed.
+      {{"en", en}, {"de", replaced(de, "Über { hello }", "Über { $x }")},
+       {"de-AT", "hello = Servus, { $name }!\n"}},
+      {{"en", en}, {"de", de}},
+      {{"en", en}, {"de", de}, {"de-AT", "hello = Servus, { $name }!\n"}},
+  };
+  CatalogCompiler kept;
+  for (size_t step = 0; step < steps.size(); ++step) {
+    const std::string request = edited_request(steps[step]);
+    CatalogCompiler fresh;
+    EXPECT_EQ(compiled_without_stats(kept, request), compiled_without_stats(fresh, request))
+        << "step " << step;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <unordered_map>
@@ -60,6 +61,9 @@ struct CandidateView {
   const std::string& generated_locale;
   const SourceMapSegment& segment;
   const BundleLine* entry;
+  // Added to the segment's authored offsets: how far its definition moved
+  // since the candidate was recorded.
+  size_t shift = 0;
 };
 
 // What makes a source-map candidate a repeat of an earlier one: its output
@@ -84,6 +88,111 @@ struct CandidateIdentityHash {
   }
 };
 
+// Taking over one output of a relinked locale.
+//
+// Linking an output reads, path by path:
+//   - the catalogs' keys (identity, locale, precedence; internal ids and
+//     selection read them) and the packages and fallbacks (the owner's
+//     source locale, the chain tried);
+//   - in the catalogs of the locales its resolution tried, the message and
+//     term ids it looked up, found or not (ResolutionReads): the definitions
+//     found, whose patterns are checked and compiled whole, and the absence
+//     of the others, which a later compile could fill;
+//   - the owner of the output, its parameter interface (its contract), and
+//     the source parameter table of every output that the resolution
+//     selected in any locale it tried (checks and pattern compiling read
+//     these tables and nothing else of the interfaces);
+//   - for the manifest entry, the place of the owner-source definition.
+// Located errors read only within the definitions above, and formats are
+// read only when the source maps are made, for every candidate anew.
+//
+// So the record of an output linked earlier gives what linking it again
+// gives when the keys by index and the packages and fallbacks are those of
+// then, no id it looked up names a definition that was added, removed or
+// changed since (in any catalog the locale reads; a definition is its text
+// from its attached comment on, and the comparison is by id alone, so it
+// also covers the source definitions that its references reach) and, when
+// the parameter interfaces are built anew (their inputs digest differs),
+// its owner, contract and the tables it read are those of then. The tables
+// of then are those the record's interfaces hold, which hold every table
+// that an output of the record read: its outputs were linked with them,
+// taken over with the very same interfaces, or taken over after their
+// tables were checked, which builds them into those. Its lines
+// are then those of then. Its source-map candidates move with their
+// definitions, which may have moved because definitions before them in
+// their catalog changed size: a definition's text is parsed alike wherever
+// it begins, so every authored offset of it moves by as much; line and
+// column are found anew when the source maps are made. Its manifest entry
+// is that of then, with, when the interfaces were built anew, the interface
+// built now and the owner-source definition's place now.
+// A change of missing_param_type in a catalog the locale reads takes
+// nothing over (only interfaces read it, but it costs nothing to be sure).
+// Errors come as linking gives them: an output taken over would link
+// without one, and the interface of one is built first, as linking does.
+
+// The definitions of one catalog that differ between two parses of it.
+struct ChangedDefinitions {
+  std::unordered_set<std::string_view, TextHash, std::equal_to<>> messages;
+  std::unordered_set<std::string_view, TextHash, std::equal_to<>> terms;
+};
+
+template <typename Definitions>
+void diff_definitions(const Definitions& before, std::string_view before_source,
+                      const Definitions& after, std::string_view after_source,
+                      std::unordered_set<std::string_view, TextHash, std::equal_to<>>& changed) {
+  auto text = [](std::string_view source, const fluent::Span& span) {
+    return span.start <= span.end && span.end <= source.size()
+               ? std::optional(source.substr(span.start, span.end - span.start))
+               : std::nullopt;
+  };
+  auto a = before.begin();
+  auto b = after.begin();
+  while (a != before.end() || b != after.end()) {
+    if (b == after.end() || (a != before.end() && a->first < b->first)) {
+      changed.insert(a->first);
+      ++a;
+    } else if (a == before.end() || b->first < a->first) {
+      changed.insert(b->first);
+      ++b;
+    } else {
+      auto old_text = text(before_source, a->second.span);
+      auto new_text = text(after_source, b->second.span);
+      if (!old_text || !new_text || *old_text != *new_text) changed.insert(a->first);
+      ++a;
+      ++b;
+    }
+  }
+}
+
+ChangedDefinitions diff_catalog(const ParsedCatalog& before, const ParsedCatalog& after) {
+  ChangedDefinitions changed;
+  diff_definitions(before.messages, *before.source, after.messages, *after.source,
+                   changed.messages);
+  diff_definitions(before.terms, *before.source, after.terms, *after.source, changed.terms);
+  return changed;
+}
+
+// What a relinked locale may take over from its earlier record: the
+// outputs none of whose reads changed.
+struct OutputReuse {
+  const LinkedLocale* record;
+  const LocaleManifest* manifest;  // the locale's manifest then
+  std::vector<const ChangedDefinitions*> changed;
+  // Whether the parameter interfaces are built anew: each output taken over
+  // then checks those it read against the record's.
+  bool interfaces_changed = false;
+
+  bool unchanged(const LinkedLocale::Output& output) const {
+    for (const ChangedDefinitions* catalog : changed) {
+      for (const std::string& id : output.message_reads)
+        if (catalog->messages.contains(std::string_view(id))) return false;
+      for (const std::string& id : output.term_reads)
+        if (catalog->terms.contains(std::string_view(id))) return false;
+    }
+    return true;
+  }
+};
+
 class Linker {
  public:
   Linker(const ProjectGraph& graph) : graph_(graph) {}
@@ -93,18 +202,46 @@ class Linker {
 
   // Links every output for the locale; with a record and the
   // catalog_cache_key of every catalog by index, notes what it enters.
+  // With `earlier` (and a record), takes over the outputs it allows in
+  // their place among the others, and tells in `as_earlier` whether the
+  // manifest comes out as the earlier one; then `manifest` may lack the
+  // entries taken over.
   I18nResult<void> link_locale(const CandidateLocales& chain, const std::vector<OutputKey>& outputs,
                                LocaleManifest& manifest, LinkedLocale* record = nullptr,
-                               const std::vector<std::string>* catalog_keys = nullptr) {
+                               const std::vector<std::string>* catalog_keys = nullptr,
+                               const OutputReuse* earlier = nullptr, bool* as_earlier = nullptr) {
+    // Entries taken over as they were, entered only if the manifest differs.
+    std::vector<std::pair<std::string, const ManifestEntry*>> kept;
+    bool same = earlier && record && earlier->manifest->size() == outputs.size();
     recording_ = record;
     if (record) record->catalog_keys = *catalog_keys;
     const size_t linked_before = linked_;
     const size_t candidates_before = candidates_.size();
+    // The earlier record's outputs are ascending as these are: `before`
+    // walks them beside, with where its pieces begin in the record's starts.
+    size_t before = 0, first_piece = 0;
     for (const OutputKey& key : outputs) {
+      if (earlier && record) {
+        const auto& old = earlier->record->outputs;
+        for (; before < old.size() && old[before]->key < key; ++before)
+          first_piece += old[before]->pieces.size();
+        if (before < old.size() && old[before]->key == key) {
+          auto taken = take_over(*earlier, before, first_piece, key, manifest, kept, same);
+          if (!taken) return std::unexpected(std::move(taken.error()));
+          if (*taken) {
+            ++linked_;
+            continue;
+          }
+        }
+      }
       auto interface = run_owner_source_param_checks(graph_, key);
       if (!interface) return std::unexpected(std::move(interface.error()));
       Contract contract = contract_from_interface(*interface);
-      auto resolution = resolve_public_messages(graph_, chain, key);
+      ResolutionReads reads;
+      std::shared_ptr<LinkedLocale::Output> noted;
+      if (record) noted = std::make_shared<LinkedLocale::Output>();
+      noting_ = noted.get();
+      auto resolution = resolve_public_messages(graph_, chain, key, record ? &reads : nullptr);
       if (!resolution) return std::unexpected(std::move(resolution.error()));
       if (auto checked = check_translation_references(graph_, key, *resolution, contract); !checked)
         return checked;
@@ -116,17 +253,36 @@ class Linker {
       auto entry = manifest_entry(key, *resolution, std::move(internal_id), std::move(*interface),
                                   std::move(contract));
       if (!entry) return std::unexpected(std::move(entry.error()));
-      manifest.insert_or_assign(display_output_key(key), std::move(*entry));
+      std::string shown = display_output_key(key);
+      if (same) {
+        auto then = earlier->manifest->find(shown);
+        same = then != earlier->manifest->end() && then->second == *entry;
+      }
+      manifest.insert_or_assign(std::move(shown), std::move(*entry));
       ++linked_;
+      if (record) {
+        noted->key = key;
+        noted->message_reads = without_repeats(std::move(reads.messages));
+        noted->term_reads = without_repeats(std::move(reads.terms));
+        for (const LinkedLocale::Output::Piece& piece : noted->pieces)
+          record->starts.push_back(piece.start);
+        record->outputs.push_back(std::move(noted));
+      }
+      noting_ = nullptr;
     }
     if (record) {
       record->linked = linked_ - linked_before;
-      for (const LinkedLocale::Line& line : record->lines) record->bundles.insert(line.bundle_locale);
-      for (const LinkedLocale::Mapped& mapped : record->mapped)
-        record->bundles.insert(mapped.generated_locale);
+      for (const auto& output : record->outputs) {
+        for (const LinkedLocale::Line& line : output->lines) record->bundles.insert(line.bundle_locale);
+        for (const LinkedLocale::Mapped& mapped : output->mapped)
+          record->bundles.insert(mapped.generated_locale);
+      }
     }
     runs_.push_back(Run{record, candidates_before, candidates_.size(), false});
     recording_ = nullptr;
+    if (!same)
+      for (auto& [shown, entry] : kept) manifest.insert_or_assign(std::move(shown), *entry);
+    if (as_earlier) *as_earlier = same;
     return {};
   }
 
@@ -137,14 +293,10 @@ class Linker {
   I18nResult<void> replay(const LinkedLocale& record,
                           const std::map<std::string_view, size_t>& catalog_by_key) {
     // The records outlive the linker: their lines are entered in place.
-    for (const LinkedLocale::Line& line : record.lines) {
-      if (auto entered = enter_text(line.bundle_locale, line.internal_id, line.line, nullptr,
-                                    line.term ? kTermCollision : kMessageCollision);
-          !entered)
-        return std::unexpected(std::move(entered.error()));
-    }
+    for (const auto& output : record.outputs)
+      if (auto entered = enter_lines(*output); !entered) return entered;
     catalog_by_key_ = &catalog_by_key;
-    runs_.push_back(Run{&record, 0, record.mapped.size(), true});
+    runs_.push_back(Run{&record, 0, 0, true});
     linked_ += record.linked;
     return {};
   }
@@ -170,7 +322,8 @@ class Linker {
         return ratified;
       if (!seen.insert(CandidateIdentity{candidate.internal_id, candidate.catalog->path,
                                          candidate.generated_locale, segment.kind,
-                                         segment.authored_start, segment.authored_end,
+                                         segment.authored_start + candidate.shift,
+                                         segment.authored_end + candidate.shift,
                                          segment.generated_start, segment.generated_end})
                .second)
         return {};
@@ -180,18 +333,20 @@ class Linker {
             "I18N_INTERNAL_SOURCE_MAP",
             "generated entry " + quote_text(candidate.internal_id) + " is missing"));
       size_t base = candidate.entry->offset + candidate.internal_id.size() + 3;
-      size_t start = base + segment.generated_start;
+      const size_t authored_start = segment.authored_start + candidate.shift;
+      const size_t authored_end = segment.authored_end + candidate.shift;
+      const size_t start = base + segment.generated_start;
       size_t end = base + segment.generated_end;
       if (!generated_range_is_valid(start, end, text))
         return std::unexpected(i18n_error("I18N_INTERNAL_SOURCE_MAP",
                                           "generated operation range " + std::to_string(start) +
                                               ".." + std::to_string(end) + " is invalid"));
-      LineColumn authored = line_column(*candidate.catalog, segment.authored_start);
+      LineColumn authored = line_column(*candidate.catalog, authored_start);
       LineColumn generated = lines.at(candidate.generated_locale).at(start);
-      places.push_back(Place{candidate.entry->rank, segment.authored_start, start, entries.size()});
+      places.push_back(Place{candidate.entry->rank, authored_start, start, entries.size()});
       entries.push_back(SourceMapEntry{candidate.output, candidate.internal_id,
-                                       candidate.catalog->path, segment.authored_start,
-                                       segment.authored_end, authored.line, authored.column,
+                                       candidate.catalog->path, authored_start,
+                                       authored_end, authored.line, authored.column,
                                        candidate.generated_locale, start, end, generated.line,
                                        generated.column, segment.kind, segment.detail});
       return {};
@@ -211,17 +366,25 @@ class Linker {
         }
         continue;
       }
-      for (const LinkedLocale::Mapped& mapped : run.record->mapped) {
-        if (is_left_out(mapped.generated_locale)) continue;
-        const size_t index = run.replayed
-                                 ? catalog_by_key_->at(run.record->catalog_keys[mapped.catalog])
-                                 : mapped.catalog;
-        if (auto done = map(CandidateView{mapped.output, mapped.internal_id,
-                                          &graph_.catalogs[index].record, mapped.generated_locale,
-                                          mapped.segment,
-                                          find_entry(mapped.generated_locale, mapped.internal_id)});
-            !done)
-          return std::unexpected(done.error());
+      size_t piece_number = 0;  // into the record's starts
+      for (const auto& output : run.record->outputs) {
+        size_t at = 0;
+        for (const LinkedLocale::Output::Piece& piece : output->pieces) {
+          const size_t shift = run.record->starts[piece_number++] - piece.start;
+          for (; at < piece.mapped_end; ++at) {
+            const LinkedLocale::Mapped& mapped = output->mapped[at];
+            if (is_left_out(mapped.generated_locale)) continue;
+            const size_t index =
+                run.replayed ? catalog_by_key_->at(run.record->catalog_keys[mapped.catalog])
+                             : mapped.catalog;
+            if (auto done = map(CandidateView{
+                    mapped.output, mapped.internal_id, &graph_.catalogs[index].record,
+                    mapped.generated_locale, mapped.segment,
+                    find_entry(mapped.generated_locale, mapped.internal_id), shift});
+                !done)
+              return std::unexpected(done.error());
+          }
+        }
       }
     }
     // Sorted stably by generated locale, internal id, authored path,
@@ -290,8 +453,7 @@ class Linker {
   // under the id before.
   I18nResult<const BundleLine*> enter_line(const std::string& locale, const std::string& id,
                                            std::string line, std::string_view collision) {
-    if (recording_)
-      recording_->lines.push_back({locale, id, line, collision == kTermCollision});
+    if (noting_) noting_->lines.push_back({locale, id, line, collision == kTermCollision});
     return enter_text(locale, id, line, &line, collision);
   }
 
@@ -318,6 +480,138 @@ class Linker {
     return left_out_ && left_out_->contains(locale);
   }
 
+  static std::vector<std::string> without_repeats(std::vector<std::string> ids) {
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+  }
+
+  // Notes, for the output being recorded, the pattern whose candidates were
+  // just added.
+  void note_piece(size_t catalog, bool term, const std::string& id, size_t start) {
+    if (!noting_) return;
+    noting_->pieces.push_back(
+        LinkedLocale::Output::Piece{catalog, term, id, start, noting_->mapped.size()});
+  }
+
+  // Enters an output's lines as they were entered when it was linked. The
+  // records outlive the linker: the lines are entered in place.
+  I18nResult<void> enter_lines(const LinkedLocale::Output& output) {
+    for (const LinkedLocale::Line& line : output.lines)
+      if (auto entered = enter_text(line.bundle_locale, line.internal_id, line.line, nullptr,
+                                    line.term ? kTermCollision : kMessageCollision);
+          !entered)
+        return std::unexpected(std::move(entered.error()));
+    return {};
+  }
+
+  // Enters the output at `at` as the earlier record holds it, and shares it
+  // with the record made now, when it read nothing that changed; false when
+  // it must be linked. `first_piece` is where its pieces begin in the
+  // earlier record's starts.
+  I18nResult<bool> take_over(const OutputReuse& earlier, size_t at, size_t first_piece,
+                             const OutputKey& key, LocaleManifest& manifest,
+                             std::vector<std::pair<std::string, const ManifestEntry*>>& kept,
+                             bool& same) {
+    const LinkedLocale& old = *earlier.record;
+    const std::shared_ptr<const LinkedLocale::Output>& output = old.outputs[at];
+    if (!earlier.unchanged(*output)) return false;
+    std::string shown = display_output_key(key);
+    auto entry = earlier.manifest->find(shown);
+    if (entry == earlier.manifest->end()) return false;
+    // With the same interfaces, those built now must hold what the record's
+    // hold for the output, for a later compile to check against: they are
+    // the same ones, carried over from compile to compile, or nothing is
+    // taken over.
+    if (!earlier.interfaces_changed && graph_.interface_cache != old.interfaces) return false;
+    std::optional<ManifestEntry> remade;
+    if (earlier.interfaces_changed) {
+      auto made = remake_manifest_entry(earlier, *output, key, entry->second);
+      if (!made) return std::unexpected(std::move(made.error()));
+      if (!*made) return false;
+      remade = std::move(**made);
+    }
+    // Where each definition begins now; all are found before anything is
+    // entered, so that an output not taken over is linked from scratch.
+    const size_t starts_before = recording_->starts.size();
+    for (size_t p = 0; p < output->pieces.size(); ++p) {
+      const LinkedLocale::Output::Piece& piece = output->pieces[p];
+      const auto start = [&]() -> std::optional<size_t> {
+        if (piece.catalog >= graph_.catalogs.size() || piece.catalog >= old.parses.size() ||
+            !old.parses[piece.catalog] || first_piece + p >= old.starts.size())
+          return std::nullopt;
+        const ParsedCatalog& parsed = *graph_.catalogs[piece.catalog].parsed;
+        if (parsed.source.get() == old.parses[piece.catalog]->source.get())
+          return old.starts[first_piece + p];
+        if (piece.term) {
+          auto found = parsed.terms.find(piece.id);
+          if (found == parsed.terms.end()) return std::nullopt;
+          return found->second.span.start;
+        }
+        auto found = parsed.messages.find(piece.id);
+        if (found == parsed.messages.end()) return std::nullopt;
+        return found->second.span.start;
+      }();
+      if (!start) {
+        recording_->starts.resize(starts_before);
+        return false;
+      }
+      recording_->starts.push_back(*start);
+    }
+    if (auto entered = enter_lines(*output); !entered)
+      return std::unexpected(std::move(entered.error()));
+    recording_->outputs.push_back(output);
+    if (remade) {
+      same = same && *remade == entry->second;
+      manifest.insert_or_assign(std::move(shown), std::move(*remade));
+    } else {
+      kept.emplace_back(std::move(shown), &entry->second);
+    }
+    return true;
+  }
+
+  // With parameter interfaces built anew: the output's interface, built
+  // first as linking builds it (its failure is the compile's), and the
+  // manifest entry of then with it and the owner-source definition's place
+  // now; nothing when the output's contract, owner or any source parameter
+  // table that linking it read differ from then, or fail.
+  I18nResult<std::optional<ManifestEntry>> remake_manifest_entry(const OutputReuse& earlier,
+                                                                 const LinkedLocale::Output& output,
+                                                                 const OutputKey& key,
+                                                                 const ManifestEntry& then) {
+    auto interface = run_owner_source_param_checks(graph_, key);
+    if (!interface) return std::unexpected(std::move(interface.error()));
+    Contract contract = contract_from_interface(*interface);
+    if (contract != then.contract) return std::nullopt;
+    auto owner = graph_.owners.find(key.id);
+    if (owner == graph_.owners.end() || owner->second != then.owner ||
+        graph_.packages.at(owner->second).source_locale != then.owner_source_locale)
+      return std::nullopt;
+    // Every table that linking the output read is one of an output of a
+    // message it looked up, and the record's interfaces hold it.
+    for (const std::string& id : output.message_reads) {
+      for (const auto& [reached, table] : cached_parameter_tables(*earlier.record->interfaces, id)) {
+        auto now = owner_source_parameter_table(graph_, *reached);
+        if (!now || **now != *table) return std::nullopt;
+      }
+    }
+    auto owner_index = check_owner_source_outputs(graph_, key);
+    if (!owner_index) return std::nullopt;
+    const CatalogInput& source = graph_.catalogs[*owner_index];
+    fluent::Span range = output_definition_range(*source.parsed, key);
+    LineColumn at = line_column(source.record, range.start);
+    ManifestEntry entry = then;
+    entry.definition_path = source.record.path;
+    entry.definition_start = range.start;
+    entry.definition_end = range.end;
+    entry.definition_line = at.line;
+    entry.definition_column = at.column;
+    entry.contract = std::move(contract);
+    entry.interface.clear();
+    for (auto& [name, metadata] : *interface) entry.interface.emplace(name, std::move(metadata));
+    return entry;
+  }
+
   const BundleLine* find_entry(std::string_view locale, std::string_view id) const {
     auto lines = bundles_.find(locale);
     if (lines == bundles_.end()) return nullptr;
@@ -329,10 +623,10 @@ class Linker {
                       const std::string& id, size_t index, const std::string& locale,
                       const BundleLine* entry) {
     // A record holds its candidates itself.
-    if (recording_) {
+    if (noting_) {
       const std::string shown = display_output_key(output);
       for (const SourceMapSegment& segment : compiled.segments)
-        recording_->mapped.push_back({shown, id, index, locale, segment});
+        noting_->mapped.push_back({shown, id, index, locale, segment});
       return;
     }
     const CatalogRecord& catalog = graph_.catalogs[index].record;
@@ -357,6 +651,7 @@ class Linker {
                                 kMessageCollision);
       if (!entered) return std::unexpected(std::move(entered.error()));
       add_candidates(*compiled, key, id, index, resolution.bundle_locale, *entered);
+      note_piece(index, false, key.id, catalog.parsed->messages.at(key.id).span.start);
       if (key == output) output_id = std::move(id);
     }
     return {};
@@ -374,6 +669,7 @@ class Linker {
                                 kTermCollision);
       if (!entered) return std::unexpected(std::move(entered.error()));
       add_candidates(*compiled, output, id, index, resolution.bundle_locale, *entered);
+      note_piece(index, true, term, catalog.parsed->terms.at(term).span.start);
     }
     return {};
   }
@@ -415,6 +711,7 @@ class Linker {
 
   const ProjectGraph& graph_;
   LinkedLocale* recording_ = nullptr;  // while a locale is recorded
+  LinkedLocale::Output* noting_ = nullptr;  // while an output of it is linked
   BundleEntries bundles_;
   std::vector<Candidate> candidates_;
   // The candidates in the order they were met: runs of candidates_, and the
@@ -496,6 +793,64 @@ std::string interface_inputs_digest(const ProjectGraph& graph, const SharedLinkI
   return sha256_hex(input);
 }
 
+// The catalogs that linking the locale reads (see locale_digest).
+bool read_by_locale(const ProjectGraph& graph, const SharedLinkInputs& shared,
+                    const CandidateLocales& chain, size_t catalog) {
+  const LocaleNumber locale = graph.catalog_locales[catalog];
+  return chain.contains(locale) || shared.source_locales[locale];
+}
+
+// Notes in a new record what a later link of the locale compares against.
+void note_link_inputs(const ProjectGraph& graph, const SharedLinkInputs& shared,
+                      const CandidateLocales& chain, const std::string& interfaces_digest,
+                      LinkedLocale& record) {
+  record.shared_digest = shared.digest;
+  record.interfaces_digest = interfaces_digest;
+  record.parses.assign(graph.catalogs.size(), nullptr);
+  record.missing_param_types.reserve(graph.catalogs.size());
+  for (size_t i = 0; i < graph.catalogs.size(); ++i) {
+    if (read_by_locale(graph, shared, chain, i)) record.parses[i] = graph.catalogs[i].parsed;
+    record.missing_param_types.push_back(graph.catalogs[i].record.missing_param_type);
+  }
+}
+
+// The definitions changed between two parses, each pair diffed once a
+// compile.
+using CatalogDiffs =
+    std::map<std::pair<const ParsedCatalog*, const ParsedCatalog*>, ChangedDefinitions>;
+
+// What the relinked locale may take over from its earlier record (see the
+// reuse rules above), or nothing.
+std::optional<OutputReuse> output_reuse(const ProjectGraph& graph, const SharedLinkInputs& shared,
+                                        const CandidateLocales& chain,
+                                        const std::vector<std::string>& keys,
+                                        const std::string& interfaces_digest,
+                                        const LinkedLocale& record, const LinkMemo& previous,
+                                        std::string_view locale, CatalogDiffs& diffs) {
+  if (record.shared_digest != shared.digest || record.catalog_keys != keys ||
+      record.parses.size() != keys.size() ||
+      record.missing_param_types.size() != keys.size() || !previous.manifests)
+    return std::nullopt;
+  auto manifest = previous.manifests->find(locale);
+  if (manifest == previous.manifests->end()) return std::nullopt;
+  OutputReuse reuse{&record, &static_cast<const LocaleManifest&>(manifest->second), {},
+                    record.interfaces_digest != interfaces_digest};
+  if (reuse.interfaces_changed && !record.interfaces) return std::nullopt;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (!read_by_locale(graph, shared, chain, i)) continue;
+    const CatalogInput& catalog = graph.catalogs[i];
+    const ParsedCatalogRef& before = record.parses[i];
+    if (!before || !before->source || !catalog.parsed->source ||
+        record.missing_param_types[i] != catalog.record.missing_param_type)
+      return std::nullopt;
+    if (before == catalog.parsed || before->digest == catalog.parsed->digest) continue;
+    auto [diff, made] = diffs.try_emplace(std::pair(before.get(), catalog.parsed.get()));
+    if (made) diff->second = diff_catalog(*before, *catalog.parsed);
+    reuse.changed.push_back(&diff->second);
+  }
+  return reuse;
+}
+
 // The bundles that only replayed records fill, the same records as in the
 // previous compile, which were all that filled them then, with the same
 // registry: their texts and source maps come out as then.
@@ -574,6 +929,7 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
       graph->interface_cache = previous->interfaces;
   }
   LinkReuse reused;
+  CatalogDiffs diffs;
   for (const std::string& locale : locales) {
     const CandidateLocales chain = candidate_locales(*graph, find_locale_number(*graph, locale));
     if (!remember) {
@@ -593,13 +949,22 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
       reused.locales.insert(locale);
       continue;
     }
+    std::optional<OutputReuse> earlier;
+    if (kept != previous->locales.end())
+      earlier = output_reuse(*graph, shared, chain, keys, records.interfaces_digest, *kept->second,
+                             *previous, locale, diffs);
     auto record = std::make_shared<LinkedLocale>();
     record->digest = std::move(digest);
+    note_link_inputs(*graph, shared, chain, records.interfaces_digest, *record);
     LocaleManifest manifest;
-    if (auto linked = linker.link_locale(chain, outputs, manifest, record.get(), &keys); !linked)
+    bool as_earlier = false;
+    if (auto linked = linker.link_locale(chain, outputs, manifest, record.get(), &keys,
+                                         earlier ? &*earlier : nullptr, &as_earlier);
+        !linked)
       return std::unexpected(std::move(linked.error()));
+    record->interfaces = graph->interface_cache;
     records.locales.emplace(locale, std::move(record));
-    if (same_manifest(*previous, locale, manifest)) {
+    if (as_earlier || same_manifest(*previous, locale, manifest)) {
       // An edit within the texts of a translation leaves the manifest as it
       // was: the writer and the runtime take it over as for a replayed locale.
       result.manifest.emplace(locale, LocaleManifest());

@@ -48,12 +48,48 @@ struct LinkedLocale {
     std::string generated_locale;
     SourceMapSegment segment;
   };
+  // What linking one output of the locale entered and read: the records
+  // of later compiles that take the output over share it (see the reuse
+  // rules in catalog_linker.cc).
+  struct Output {
+    // A pattern compiled for the output: its definition (a message, or a
+    // term without "-") in a catalog by index, where the definition began
+    // when it was linked, and the end of its candidates in `mapped`.
+    struct Piece {
+      size_t catalog = 0;
+      bool term = false;
+      std::string id;
+      size_t start = 0;
+      size_t mapped_end = 0;
+    };
+    OutputKey key;
+    std::vector<Line> lines;      // in the order they were entered
+    std::vector<Mapped> mapped;   // source-map candidates, in order
+    std::vector<Piece> pieces;
+    std::vector<std::string> message_reads;  // ascending, no repeats
+    std::vector<std::string> term_reads;     // ascending, no repeats
+  };
   std::string digest;
   // The catalog_cache_key of every catalog of the compile that linked the
   // locale, by the catalog's index then: indexes change between compiles.
   std::vector<std::string> catalog_keys;
-  std::vector<Line> lines;      // in the order they were entered
-  std::vector<Mapped> mapped;   // source-map candidates, in order
+  // Every public output in order, and where the definitions of their
+  // pieces (all in order) begin in the compile of the record: a candidate's
+  // authored offsets move by as much as its definition did since the output
+  // was linked.
+  std::vector<std::shared_ptr<const Output>> outputs;
+  std::vector<size_t> starts;
+  // The digests of the packages and fallbacks and of the parameter-interface
+  // inputs, and the parse of every catalog the locale read (null for the
+  // others) with the missing_param_type of every catalog, by index.
+  std::string shared_digest;
+  std::string interfaces_digest;
+  // The parameter interfaces the compile of the record built: they hold the
+  // source parameter table of every output whose message an output of the
+  // record looked up.
+  std::shared_ptr<const InterfaceCache> interfaces;
+  std::vector<std::shared_ptr<const ParsedCatalog>> parses;
+  std::vector<MissingParamType> missing_param_types;
   size_t linked = 0;
   // Every bundle locale that the lines and candidates name, ascending.
   std::set<std::string, std::less<>> bundles;

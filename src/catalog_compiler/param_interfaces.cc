@@ -258,6 +258,15 @@ I18nResult<const Contract*> owner_source_parameter_table(const ProjectGraph& gra
   return &contracts.emplace(key, contract_from_interface(*interface)).first->second;
 }
 
+std::vector<std::pair<const OutputKey*, const Contract*>> cached_parameter_tables(
+    const InterfaceCache& cache, std::string_view id) {
+  std::vector<std::pair<const OutputKey*, const Contract*>> tables;
+  for (auto it = cache.contracts.lower_bound(OutputKey{std::string(id), std::nullopt});
+       it != cache.contracts.end() && it->first.id == id; ++it)
+    tables.emplace_back(&it->first, &it->second);
+  return tables;
+}
+
 I18nResult<std::vector<CompilerDiagnostic>> resolve_param_types(const ProjectGraph& graph) {
   std::vector<CompilerDiagnostic> diagnostics;
   for (const auto& [id, owner] : graph.owners) {

@@ -15,7 +15,7 @@ using SlotCounts = std::map<std::string, size_t, std::less<>>;
 I18nResult<void> walk_private_term_references(const ProjectGraph& graph, LocaleNumber locale,
                                               size_t index, const std::string& term,
                                               OutputResolution& resolution, ReferenceStack& stack,
-                                              std::string_view owner_id);
+                                              std::string_view owner_id, ResolutionReads* reads);
 
 // The winning catalog of the locale that defines the output.
 std::optional<size_t> select_definition(const ProjectGraph& graph, LocaleNumber locale,
@@ -32,13 +32,14 @@ std::optional<size_t> select_definition(const ProjectGraph& graph, LocaleNumber 
 
 I18nResult<void> check_selected_definition(const ProjectGraph& graph, LocaleNumber locale,
                                            const OutputKey& key, OutputResolution& resolution,
-                                           ReferenceStack& stack) {
+                                           ReferenceStack& stack, ResolutionReads* reads) {
   if (stack_holds(stack, key))
     return std::unexpected(i18n_error(
         "I18N_REFERENCE_CYCLE",
         "public reference cycle reaches " + quote_text(display_output_key(key))));
   if (resolution.messages.contains(key)) return {};
   if (auto deep = check_reference_depth(stack.size(), display_output_key(key)); !deep) return deep;
+  if (reads) reads->messages.push_back(key.id);
   std::optional<size_t> selected = select_definition(graph, locale, key);
   if (!selected)
     return std::unexpected(i18n_error("I18N_CANDIDATE_INCOMPLETE",
@@ -62,12 +63,13 @@ I18nResult<void> check_selected_definition(const ProjectGraph& graph, LocaleNumb
   }
   resolution.messages.emplace(key, *selected);
   for (const OutputKey& reference : collect_message_references(pattern))
-    if (auto checked = check_selected_definition(graph, locale, reference, resolution, stack);
+    if (auto checked =
+            check_selected_definition(graph, locale, reference, resolution, stack, reads);
         !checked)
       return checked;
   for (const std::string& term : collect_term_references(pattern))
     if (auto checked = walk_private_term_references(graph, locale, *selected, term, resolution,
-                                                    stack, key.id);
+                                                    stack, key.id, reads);
         !checked)
       return checked;
   stack.pop_back();
@@ -77,7 +79,7 @@ I18nResult<void> check_selected_definition(const ProjectGraph& graph, LocaleNumb
 I18nResult<void> walk_private_term_references(const ProjectGraph& graph, LocaleNumber locale,
                                               size_t index, const std::string& term,
                                               OutputResolution& resolution, ReferenceStack& stack,
-                                              std::string_view owner_id) {
+                                              std::string_view owner_id, ResolutionReads* reads) {
   TermNode node{index, term};
   if (stack_holds(stack, node))
     return std::unexpected(i18n_error(
@@ -85,6 +87,7 @@ I18nResult<void> walk_private_term_references(const ProjectGraph& graph, LocaleN
   if (resolution.terms.contains({index, term})) return {};
   if (auto deep = check_reference_depth(stack.size(), "-" + term); !deep) return deep;
   const CatalogInput& catalog = graph.catalogs[index];
+  if (reads) reads->terms.push_back(term);
   auto found = catalog.parsed->terms.find(term);
   if (found == catalog.parsed->terms.end())
     return std::unexpected(i18n_error(
@@ -100,12 +103,13 @@ I18nResult<void> walk_private_term_references(const ProjectGraph& graph, LocaleN
   stack.push_back(node);
   resolution.terms.emplace(index, term);
   for (const OutputKey& reference : collect_message_references(value))
-    if (auto checked = check_selected_definition(graph, locale, reference, resolution, stack);
+    if (auto checked =
+            check_selected_definition(graph, locale, reference, resolution, stack, reads);
         !checked)
       return checked;
   for (const std::string& id : collect_term_references(value))
-    if (auto checked =
-            walk_private_term_references(graph, locale, index, id, resolution, stack, owner_id);
+    if (auto checked = walk_private_term_references(graph, locale, index, id, resolution, stack,
+                                                    owner_id, reads);
         !checked)
       return checked;
   stack.pop_back();
@@ -286,7 +290,8 @@ CandidateLocales candidate_locales(const ProjectGraph& graph, LocaleNumber local
 
 I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
                                                      const CandidateLocales& chain,
-                                                     const OutputKey& key) {
+                                                     const OutputKey& key,
+                                                     ResolutionReads* reads) {
   auto owner = graph.owners.find(key.id);
   if (owner == graph.owners.end())
     return std::unexpected(
@@ -299,10 +304,11 @@ I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
     const LocaleNumber candidate = i < chain.order.size() ? chain.order[i] : source;
     // A candidate without the output's own definition fails at once with an
     // error that a later candidate's replaces; only the last one is reported.
+    if (reads) reads->messages.push_back(key.id);
     if (i + 1 < count && !select_definition(graph, candidate, key)) continue;
     OutputResolution selection{locale_name(graph, candidate), {}, {}};
     ReferenceStack stack;
-    auto checked = check_selected_definition(graph, candidate, key, selection, stack);
+    auto checked = check_selected_definition(graph, candidate, key, selection, stack, reads);
     if (checked) return selection;
     if (checked.error().code != "I18N_CANDIDATE_INCOMPLETE")
       return std::unexpected(std::move(checked.error()));

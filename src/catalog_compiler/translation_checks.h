@@ -43,9 +43,20 @@ struct CandidateLocales {
 // The requested locale must be one the graph names (add_locale_number).
 CandidateLocales candidate_locales(const ProjectGraph& graph, LocaleNumber locale);
 
+// The ids a resolution looked up in the catalogs of the locales it tried,
+// found or not, repeats kept: a resolution reads nothing else of those
+// catalogs but their keys, so with the same catalogs and none of these
+// definitions changed it comes out the same again.
+struct ResolutionReads {
+  std::vector<std::string> messages;  // message ids, for values and attributes
+  std::vector<std::string> terms;     // term ids without "-"
+};
+
+// With `reads`, notes every lookup there.
 I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
                                                      const CandidateLocales& chain,
-                                                     const OutputKey& key);
+                                                     const OutputKey& key,
+                                                     ResolutionReads* reads = nullptr);
 I18nResult<void> check_translation_references(const ProjectGraph& graph, const OutputKey& key,
                                               const OutputResolution& resolution,
                                               const Contract& contract);
