@@ -245,6 +245,49 @@ std::optional<std::vector<GeneratedEntry>> split_generated_entries(std::string_v
   return entries;
 }
 
+// The keys of the entries whose lookups may reach one of `replaced`: those,
+// and every entry whose text names a key of the set. A reference names its
+// entry by the identifier itself, with no escapes and between characters
+// that cannot continue an identifier, so an entry that reaches a replaced
+// one through a chain of references names each link of the chain; a word
+// of plain text that looks the same only adds an entry that need not be.
+// Sorted. Nothing when more than `limit` keys would be in the set.
+std::optional<std::vector<std::string>> entries_reaching(std::string_view text,
+                                                         const std::vector<GeneratedEntry>& chunks,
+                                                         std::vector<std::string> replaced,
+                                                         size_t limit) {
+  if (replaced.size() > limit) return std::nullopt;
+  std::vector<bool> found(chunks.size());
+  std::vector<std::string> keys = std::move(replaced);
+  auto chunk_at = [&](size_t offset) {
+    const char* at = text.data() + offset;
+    auto after = std::upper_bound(chunks.begin(), chunks.end(), at,
+                                  [](const char* p, const GeneratedEntry& e) { return p < e.text.data(); });
+    return static_cast<size_t>(after - chunks.begin()) - 1;
+  };
+  for (size_t next = 0; next < keys.size(); ++next) {
+    const std::string key = keys[next];
+    for (size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, at + 1)) {
+      const size_t end = at + key.size();
+      if ((at > 0 && is_identifier_char(text[at - 1])) ||
+          (end < text.size() && is_identifier_char(text[end])))
+        continue;
+      // chunks cover the text from the first entry on, and a key occurs
+      // only after the start of the first.
+      if (text.data() + at < chunks.front().text.data()) continue;
+      const size_t chunk = chunk_at(at);
+      if (text.data() + at == chunks[chunk].text.data() || found[chunk]) continue;
+      found[chunk] = true;
+      const std::string_view named = chunks[chunk].key;
+      if (std::find(keys.begin(), keys.end(), named) != keys.end()) continue;
+      if (keys.size() >= limit) return std::nullopt;
+      keys.emplace_back(named);
+    }
+  }
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
 // The piece parsed alone, when it parses into one entry of its key: a
 // term for a key that begins with "-", else a message.
 std::optional<std::shared_ptr<const fluent::Resource>> parse_generated_entry(
@@ -273,14 +316,38 @@ std::optional<std::shared_ptr<const fluent::Resource>> parse_generated_entry(
 // the exact errors. Nor when sharing would hold on to more than twice the
 // entries in use, or most entries changed.
 //
-// When the bundle has the very ids of `previous`, `replaced` receives the
-// keys ("-" and the id for a term) of the entries put in place of those of
-// `previous`; every other id names the entry it names there.
+// When the bundle has the very ids of `previous`, `remade` tells which
+// entries were put in place of those of `previous` (every other id names
+// the entry it names there) and which entries may reach them.
+// A bundle made from the bundle of the same key in the last runtime, with
+// the same ids, each naming the entry it names there except `replaced`.
+struct RemadeBundle {
+  const RuntimeBundle* made;
+  const RuntimeBundle* earlier;
+  std::vector<std::string> replaced;  // keys ("-" and the id for a term), sorted
+  // The keys of the entries whose lookups may reach a replaced one
+  // (entries_reaching); nothing when there were too many to list.
+  std::optional<std::vector<std::string>> reaching;
+
+  bool replaces_message(std::string_view id) const {
+    return std::binary_search(replaced.begin(), replaced.end(), id, std::less<>());
+  }
+  // Whether the lookups of the message reach only entries that the
+  // earlier bundle holds under the same ids.
+  bool reaches_only_kept(std::string_view id) const {
+    return reaching && !std::binary_search(reaching->begin(), reaching->end(), id, std::less<>());
+  }
+};
+
+// The most entries followed back from replaced ones: past that, plans are
+// checked message by message.
+constexpr size_t kMaxReaching = 256;
+
 std::optional<RuntimeBundle> bundle_sharing_entries(std::string_view key, std::string_view text,
                                                     const FormatRegistrySpec& registry,
                                                     const RuntimeBundle& previous,
                                                     std::string_view previous_text,
-                                                    std::optional<std::vector<std::string>>& replaced) {
+                                                    std::optional<RemadeBundle>& remade) {
   auto chunks = split_generated_entries(text, previous.entries() + 16);
   if (!chunks || previous.held_entries() > 2 * chunks->size() + 64) return std::nullopt;
   // Every entry begins a line, so every entry of `previous` begins one of
@@ -338,7 +405,9 @@ std::optional<RuntimeBundle> bundle_sharing_entries(std::string_view key, std::s
       bundle->hold_resource(std::move(*resource));
       keys.emplace_back((*chunks)[at].key);
     }
-    replaced = std::move(keys);
+    std::sort(keys.begin(), keys.end());
+    auto reaching = entries_reaching(text, *chunks, keys, kMaxReaching);
+    remade = RemadeBundle{nullptr, &previous, std::move(keys), std::move(reaching)};
     return std::move(*bundle);
   }
   for (size_t at = 0; at < chunks->size(); ++at) {
@@ -364,18 +433,6 @@ std::optional<RuntimeBundle> bundle_sharing_entries(std::string_view key, std::s
   return std::move(*bundle);
 }
 
-// A bundle made from the bundle of the same key in the last runtime, with
-// the same ids, each naming the entry it names there except `replaced`.
-struct RemadeBundle {
-  const RuntimeBundle* made;
-  const RuntimeBundle* earlier;
-  std::vector<std::string> replaced;  // keys ("-" and the id for a term), sorted
-
-  bool replaces_message(std::string_view id) const {
-    return std::binary_search(replaced.begin(), replaced.end(), id, std::less<>());
-  }
-};
-
 // The bundle of `key` in `previous`, when it was loaded from the same text
 // with the same registry: loading it again would give the same bundle. For
 // a changed text, one made from it that shares the entries of unchanged
@@ -390,13 +447,13 @@ std::shared_ptr<const RuntimeBundle> shared_bundle(const CatalogRuntime* previou
   auto artifact = previous->artifacts.find(key);
   if (bundle == previous->bundles.end() || artifact == previous->artifacts.end()) return nullptr;
   if (artifact->second == text) return bundle->second;
-  std::optional<std::vector<std::string>> replaced;
-  auto made = bundle_sharing_entries(key, text, registry, *bundle->second, artifact->second, replaced);
+  std::optional<RemadeBundle> kept;
+  auto made = bundle_sharing_entries(key, text, registry, *bundle->second, artifact->second, kept);
   if (!made) return nullptr;
   auto shared = std::make_shared<const RuntimeBundle>(std::move(*made));
-  if (replaced) {
-    std::sort(replaced->begin(), replaced->end());
-    remade.push_back(RemadeBundle{shared.get(), bundle->second.get(), std::move(*replaced)});
+  if (kept && shared->shares_functions_with(*kept->earlier)) {
+    kept->made = shared.get();
+    remade.push_back(std::move(*kept));
   }
   return shared;
 }
@@ -528,7 +585,8 @@ bool plans_hold_for(const CatalogRuntime& previous, std::string_view key,
 // equal entry now that its bundle was remade as `remade`: the same internal
 // message, which the remade bundle shares, and the same contract. Its
 // message is then the one `before` found, and its plan holds when the
-// message reaches the same entries (PlanCarryOver).
+// message reaches the same entries: when it cannot reach a replaced one
+// (RemadeBundle::reaches_only_kept), or else as PlanCarryOver finds.
 bool message_kept(const PreparedOutput& before, const ManifestEntry& entry,
                   const RemadeBundle& remade) {
   return before.bundle == remade.earlier && before.entry->internal_id == entry.internal_id &&
@@ -601,8 +659,9 @@ I18nResult<CatalogRuntime> runtime_of(CompileResult result, bool check_revision,
         runtime.prepared_plans.push_back(
             previous->prepared_plans[previous->prepared.index_of(before)]);
       } else if (from && message_kept(*before, entry, *from) &&
-                 plans_hold_for(*previous, entry.bundle_locale, bundle, *before->message,
-                                carry_overs)) {
+                 (from->reaches_only_kept(entry.internal_id) ||
+                  plans_hold_for(*previous, entry.bundle_locale, bundle, *before->message,
+                                 carry_overs))) {
         // An equal entry whose message the remade bundle shares: found and
         // planned as then.
         runtime.prepared.add(locale, output,
