@@ -42,7 +42,8 @@ std::shared_ptr<const MessagePlan> plan_of(CatalogRuntime& runtime, const Catalo
                                            const StringMap& contract) {
   auto& made = runtime.plans[&message];
   if (const auto* found = made_plan(made, contract)) return found->plan;
-  auto keep = [&](std::shared_ptr<const MessagePlan> plan) -> const std::shared_ptr<const MessagePlan>& {
+  using Plan = std::shared_ptr<const MessagePlan>;
+  auto keep = [&](Plan plan) -> const Plan& {
     if (!made.first.contract) {
       made.first = {&contract, std::move(plan)};
       return made.first.plan;
@@ -261,8 +262,9 @@ std::optional<std::vector<std::string>> entries_reaching(std::string_view text,
   std::vector<std::string> keys = std::move(replaced);
   auto chunk_at = [&](size_t offset) {
     const char* at = text.data() + offset;
-    auto after = std::upper_bound(chunks.begin(), chunks.end(), at,
-                                  [](const char* p, const GeneratedEntry& e) { return p < e.text.data(); });
+    auto after = std::upper_bound(
+        chunks.begin(), chunks.end(), at,
+        [](const char* p, const GeneratedEntry& e) { return p < e.text.data(); });
     return static_cast<size_t>(after - chunks.begin()) - 1;
   };
   for (size_t next = 0; next < keys.size(); ++next) {
@@ -272,8 +274,8 @@ std::optional<std::vector<std::string>> entries_reaching(std::string_view text,
       if ((at > 0 && is_identifier_char(text[at - 1])) ||
           (end < text.size() && is_identifier_char(text[end])))
         continue;
-      // chunks cover the text from the first entry on, and a key occurs
-      // only after the start of the first.
+      // The first chunk begins the text; this keeps chunk_at in range all
+      // the same.
       if (text.data() + at < chunks.front().text.data()) continue;
       const size_t chunk = chunk_at(at);
       if (text.data() + at == chunks[chunk].text.data() || found[chunk]) continue;
@@ -304,21 +306,6 @@ std::optional<std::shared_ptr<const fluent::Resource>> parse_generated_entry(
   return std::make_shared<const fluent::Resource>(std::move(parsed.resource));
 }
 
-// The bundle of `text` made from `previous`, the bundle of the same key
-// loaded from `previous_text` with the same registry: the entries whose
-// generated text is unchanged are shared with it, and only the others are
-// parsed, each alone. A piece that parses alone into one whole entry
-// parses so in the whole text too: it begins at a line that can only begin
-// an entry, and a whole entry before it cannot continue on such a line.
-// Nothing is made when the text
-// does not split that way, when an entry does not parse alone into one
-// message or term, or when an id repeats: loading the whole text then gives
-// the exact errors. Nor when sharing would hold on to more than twice the
-// entries in use, or most entries changed.
-//
-// When the bundle has the very ids of `previous`, `remade` tells which
-// entries were put in place of those of `previous` (every other id names
-// the entry it names there) and which entries may reach them.
 // A bundle made from the bundle of the same key in the last runtime, with
 // the same ids, each naming the entry it names there except `replaced`.
 struct RemadeBundle {
@@ -343,6 +330,21 @@ struct RemadeBundle {
 // checked message by message.
 constexpr size_t kMaxReaching = 256;
 
+// The bundle of `text` made from `previous`, the bundle of the same key
+// loaded from `previous_text` with the same registry: the entries whose
+// generated text is unchanged are shared with it, and only the others are
+// parsed, each alone. A piece that parses alone into one whole entry
+// parses so in the whole text too: it begins at a line that can only begin
+// an entry, and a whole entry before it cannot continue on such a line.
+// Nothing is made when the text
+// does not split that way, when an entry does not parse alone into one
+// message or term, or when an id repeats: loading the whole text then gives
+// the exact errors. Nor when sharing would hold on to more than twice the
+// entries in use, or most entries changed.
+//
+// When the bundle has the very ids of `previous`, `remade` tells which
+// entries were put in place of those of `previous` (every other id names
+// the entry it names there) and which entries may reach them.
 std::optional<RuntimeBundle> bundle_sharing_entries(std::string_view key, std::string_view text,
                                                     const FormatRegistrySpec& registry,
                                                     const RuntimeBundle& previous,
@@ -593,7 +595,8 @@ bool message_kept(const PreparedOutput& before, const ManifestEntry& entry,
          !remade.replaces_message(entry.internal_id) && before.entry->contract == entry.contract;
 }
 
-const RemadeBundle* remade_of(const std::vector<RemadeBundle>& remade, const RuntimeBundle& bundle) {
+const RemadeBundle* remade_of(const std::vector<RemadeBundle>& remade,
+                              const RuntimeBundle& bundle) {
   for (const RemadeBundle& one : remade) {
     if (one.made == &bundle) return &one;
   }
@@ -651,7 +654,8 @@ I18nResult<CatalogRuntime> runtime_of(CompileResult result, bool check_revision,
     for (const auto& [output, entry] : outputs) {
       const RuntimeBundle& bundle = *runtime.bundles.at(entry.bundle_locale);
       const PreparedOutput* before = previous ? previous->prepared.find(locale, output) : nullptr;
-      const RemadeBundle* from = before && before->bundle != &bundle ? remade_of(remade, bundle) : nullptr;
+      const RemadeBundle* from =
+          before && before->bundle != &bundle ? remade_of(remade, bundle) : nullptr;
       if (before && before->entry == &entry && before->bundle == &bundle) {
         // The same entry of the same bundle: what was found and planned for
         // it then holds now.

@@ -191,7 +191,8 @@ TEST(CatalogRuntimeTest, RecompiledRuntimesFormatAsLoadedOnes) {
     for (const std::string& output : outputs) {
       const bool takes_x = output == "d" || output == "g";
       const std::string id = output == "d.title" ? "d" : output;
-      result.manifest["en"][output] = testing::entry_for("en", id, takes_x ? StringMap{{"x", "str"}} : StringMap{});
+      result.manifest["en"][output] =
+          testing::entry_for("en", id, takes_x ? StringMap{{"x", "str"}} : StringMap{});
     }
     testing::seal(result);
     return result;
@@ -204,8 +205,8 @@ TEST(CatalogRuntimeTest, RecompiledRuntimesFormatAsLoadedOnes) {
       for (std::string_view x : {"one", "two"}) {
         const std::string args =
             takes_x ? "{\"x\":{\"type\":\"str\",\"value\":\"" + std::string(x) + "\"}}" : "{}";
-        auto text = format_message(runtime, "en", attribute ? "d" : output, args,
-                                   attribute ? std::optional<std::string_view>("title") : std::nullopt);
+        const auto name = attribute ? std::optional<std::string_view>("title") : std::nullopt;
+        auto text = format_message(runtime, "en", attribute ? "d" : output, args, name);
         out.push_back(text ? std::string(text->text()) : "error " + std::string(text.error().code));
       }
     }
