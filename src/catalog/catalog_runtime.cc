@@ -19,6 +19,17 @@
 namespace dravo::i18n {
 namespace {
 
+// The plan made for an equal contract, or null.
+const CatalogRuntime::MadePlan* made_plan(const CatalogRuntime::MadePlans& made,
+                                          const StringMap& contract) {
+  if (!made.first.contract) return nullptr;
+  if (*made.first.contract == contract) return &made.first;
+  for (const auto& other : made.others) {
+    if (*other.contract == contract) return &other;
+  }
+  return nullptr;
+}
+
 // The plan of a message for a contract, made once; null when the bundle
 // must format the message itself. A plan that `previous` made for the same
 // message of the same bundle and an equal contract is taken over: bundles
@@ -30,21 +41,25 @@ std::shared_ptr<const MessagePlan> plan_of(CatalogRuntime& runtime, const Catalo
                                            const fluent::Message& message,
                                            const StringMap& contract) {
   auto& made = runtime.plans[&message];
-  for (const auto& [other, plan] : made) {
-    if (*other == contract) return plan;
-  }
+  if (const auto* found = made_plan(made, contract)) return found->plan;
+  using Plan = std::shared_ptr<const MessagePlan>;
+  auto keep = [&](Plan plan) -> const Plan& {
+    if (!made.first.contract) {
+      made.first = {&contract, std::move(plan)};
+      return made.first.plan;
+    }
+    return made.others.emplace_back(&contract, std::move(plan)).plan;
+  };
   if (previous) {
     if (auto earlier = previous->plans.find(&message); earlier != previous->plans.end()) {
-      for (const auto& [other, plan] : earlier->second) {
-        if (*other == contract) return made.emplace_back(&contract, plan).plan;
-      }
+      if (const auto* found = made_plan(earlier->second, contract)) return keep(found->plan);
     }
   }
   std::shared_ptr<const MessagePlan> kept;
   if (auto plan = build_message_plan(bundle, *message.value, contract)) {
     kept = std::make_shared<const MessagePlan>(std::move(*plan));
   }
-  return made.emplace_back(&contract, std::move(kept)).plan;
+  return keep(std::move(kept));
 }
 
 I18nError manifest_error(std::string_view output, std::string_view what) {
@@ -231,6 +246,50 @@ std::optional<std::vector<GeneratedEntry>> split_generated_entries(std::string_v
   return entries;
 }
 
+// The keys of the entries whose lookups may reach one of `replaced`: those,
+// and every entry whose text names a key of the set. A reference names its
+// entry by the identifier itself, with no escapes and between characters
+// that cannot continue an identifier, so an entry that reaches a replaced
+// one through a chain of references names each link of the chain; a word
+// of plain text that looks the same only adds an entry that need not be.
+// Sorted. Nothing when more than `limit` keys would be in the set.
+std::optional<std::vector<std::string>> entries_reaching(std::string_view text,
+                                                         const std::vector<GeneratedEntry>& chunks,
+                                                         std::vector<std::string> replaced,
+                                                         size_t limit) {
+  if (replaced.size() > limit) return std::nullopt;
+  std::vector<bool> found(chunks.size());
+  std::vector<std::string> keys = std::move(replaced);
+  auto chunk_at = [&](size_t offset) {
+    const char* at = text.data() + offset;
+    auto after = std::upper_bound(
+        chunks.begin(), chunks.end(), at,
+        [](const char* p, const GeneratedEntry& e) { return p < e.text.data(); });
+    return static_cast<size_t>(after - chunks.begin()) - 1;
+  };
+  for (size_t next = 0; next < keys.size(); ++next) {
+    const std::string key = keys[next];
+    for (size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, at + 1)) {
+      const size_t end = at + key.size();
+      if ((at > 0 && is_identifier_char(text[at - 1])) ||
+          (end < text.size() && is_identifier_char(text[end])))
+        continue;
+      // The first chunk begins the text; this keeps chunk_at in range all
+      // the same.
+      if (text.data() + at < chunks.front().text.data()) continue;
+      const size_t chunk = chunk_at(at);
+      if (text.data() + at == chunks[chunk].text.data() || found[chunk]) continue;
+      found[chunk] = true;
+      const std::string_view named = chunks[chunk].key;
+      if (std::find(keys.begin(), keys.end(), named) != keys.end()) continue;
+      if (keys.size() >= limit) return std::nullopt;
+      keys.emplace_back(named);
+    }
+  }
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
 // The piece parsed alone, when it parses into one entry of its key: a
 // term for a key that begins with "-", else a message.
 std::optional<std::shared_ptr<const fluent::Resource>> parse_generated_entry(
@@ -247,6 +306,30 @@ std::optional<std::shared_ptr<const fluent::Resource>> parse_generated_entry(
   return std::make_shared<const fluent::Resource>(std::move(parsed.resource));
 }
 
+// A bundle made from the bundle of the same key in the last runtime, with
+// the same ids, each naming the entry it names there except `replaced`.
+struct RemadeBundle {
+  const RuntimeBundle* made;
+  const RuntimeBundle* earlier;
+  std::vector<std::string> replaced;  // keys ("-" and the id for a term), sorted
+  // The keys of the entries whose lookups may reach a replaced one
+  // (entries_reaching); nothing when there were too many to list.
+  std::optional<std::vector<std::string>> reaching;
+
+  bool replaces_message(std::string_view id) const {
+    return std::binary_search(replaced.begin(), replaced.end(), id, std::less<>());
+  }
+  // Whether the lookups of the message reach only entries that the
+  // earlier bundle holds under the same ids.
+  bool reaches_only_kept(std::string_view id) const {
+    return reaching && !std::binary_search(reaching->begin(), reaching->end(), id, std::less<>());
+  }
+};
+
+// The most entries followed back from replaced ones: past that, plans are
+// checked message by message.
+constexpr size_t kMaxReaching = 256;
+
 // The bundle of `text` made from `previous`, the bundle of the same key
 // loaded from `previous_text` with the same registry: the entries whose
 // generated text is unchanged are shared with it, and only the others are
@@ -258,10 +341,15 @@ std::optional<std::shared_ptr<const fluent::Resource>> parse_generated_entry(
 // message or term, or when an id repeats: loading the whole text then gives
 // the exact errors. Nor when sharing would hold on to more than twice the
 // entries in use, or most entries changed.
+//
+// When the bundle has the very ids of `previous`, `remade` tells which
+// entries were put in place of those of `previous` (every other id names
+// the entry it names there) and which entries may reach them.
 std::optional<RuntimeBundle> bundle_sharing_entries(std::string_view key, std::string_view text,
                                                     const FormatRegistrySpec& registry,
                                                     const RuntimeBundle& previous,
-                                                    std::string_view previous_text) {
+                                                    std::string_view previous_text,
+                                                    std::optional<RemadeBundle>& remade) {
   auto chunks = split_generated_entries(text, previous.entries() + 16);
   if (!chunks || previous.held_entries() > 2 * chunks->size() + 64) return std::nullopt;
   // Every entry begins a line, so every entry of `previous` begins one of
@@ -306,6 +394,8 @@ std::optional<RuntimeBundle> bundle_sharing_entries(std::string_view key, std::s
     // The same ids as `previous`, each once: its entries, with those of the
     // changed pieces put in their places.
     bundle->copy_entries_of(previous);
+    std::vector<std::string> keys;
+    keys.reserve(changed);
     for (size_t at = 0; at < chunks->size(); ++at) {
       if (unchanged[at]) continue;
       auto resource = parse_generated_entry((*chunks)[at]);
@@ -315,7 +405,11 @@ std::optional<RuntimeBundle> bundle_sharing_entries(std::string_view key, std::s
       if (!(message ? bundle->replace_entry(*message) : bundle->replace_entry(*term_entry)))
         return std::nullopt;
       bundle->hold_resource(std::move(*resource));
+      keys.emplace_back((*chunks)[at].key);
     }
+    std::sort(keys.begin(), keys.end());
+    auto reaching = entries_reaching(text, *chunks, keys, kMaxReaching);
+    remade = RemadeBundle{nullptr, &previous, std::move(keys), std::move(reaching)};
     return std::move(*bundle);
   }
   for (size_t at = 0; at < chunks->size(); ++at) {
@@ -344,18 +438,26 @@ std::optional<RuntimeBundle> bundle_sharing_entries(std::string_view key, std::s
 // The bundle of `key` in `previous`, when it was loaded from the same text
 // with the same registry: loading it again would give the same bundle. For
 // a changed text, one made from it that shares the entries of unchanged
-// generated text (bundle_sharing_entries). Null when neither can be had.
+// generated text (bundle_sharing_entries), noted in `remade` when it keeps
+// the ids. Null when neither can be had.
 std::shared_ptr<const RuntimeBundle> shared_bundle(const CatalogRuntime* previous,
                                                    std::string_view key, std::string_view text,
-                                                   const FormatRegistrySpec& registry) {
+                                                   const FormatRegistrySpec& registry,
+                                                   std::vector<RemadeBundle>& remade) {
   if (!previous || !(previous->formats == registry)) return nullptr;
   auto bundle = previous->bundles.find(key);
   auto artifact = previous->artifacts.find(key);
   if (bundle == previous->bundles.end() || artifact == previous->artifacts.end()) return nullptr;
   if (artifact->second == text) return bundle->second;
-  auto made = bundle_sharing_entries(key, text, registry, *bundle->second, artifact->second);
+  std::optional<RemadeBundle> kept;
+  auto made = bundle_sharing_entries(key, text, registry, *bundle->second, artifact->second, kept);
   if (!made) return nullptr;
-  return std::make_shared<const RuntimeBundle>(std::move(*made));
+  auto shared = std::make_shared<const RuntimeBundle>(std::move(*made));
+  if (kept && shared->shares_functions_with(*kept->earlier)) {
+    kept->made = shared.get();
+    remade.push_back(std::move(*kept));
+  }
+  return shared;
 }
 
 const std::set<std::string, std::less<>> kNoLocales;
@@ -374,7 +476,11 @@ class PlanCarryOver {
   bool holds(const fluent::Message& message) {
     if (!later_.shares_functions_with(earlier_) || !message.value) return false;
     reached_.clear();
-    return pattern_holds(*message.value);
+    if (!pattern_holds(*message.value)) return false;
+    // A walk that ends well followed every entry it reached to the end:
+    // each holds, whatever message reaches it next.
+    held_.insert(reached_.begin(), reached_.end());
+    return true;
   }
 
  private:
@@ -442,8 +548,10 @@ class PlanCarryOver {
   template <typename Entry>
   bool entry_holds(const Entry* earlier, const Entry* later) {
     if (earlier != later) return false;
-    if (!later || !reached_.insert(later).second) return true;
-    if (reached_.size() > kMaxReached) return false;
+    if (!later || held_.contains(later)) return true;
+    if (std::find(reached_.begin(), reached_.end(), later) != reached_.end()) return true;
+    if (reached_.size() >= kMaxReached) return false;
+    reached_.push_back(later);
     if constexpr (std::is_same_v<Entry, fluent::Message>) {
       if (later->value && !pattern_holds(*later->value)) return false;
     } else {
@@ -457,8 +565,9 @@ class PlanCarryOver {
 
   const RuntimeBundle& earlier_;
   const RuntimeBundle& later_;
-  std::unordered_set<const void*> reached_;  // entries followed for the current message
-  size_t depth_ = 0;                          // expressions open in the walk
+  std::vector<const void*> reached_;      // entries followed for the current message
+  std::unordered_set<const void*> held_;  // entries found to hold for an earlier message
+  size_t depth_ = 0;                      // expressions open in the walk
 };
 
 // Whether the plans `previous` made for the message hold for it in
@@ -474,14 +583,24 @@ bool plans_hold_for(const CatalogRuntime& previous, std::string_view key,
   return carry_over->second.holds(message);
 }
 
-// The output as `previous` prepared it, when the output's entry and bundle
-// are the ones it has.
-const PreparedOutput* prepared_before(const CatalogRuntime* previous, std::string_view locale,
-                                      std::string_view output, const ManifestEntry& entry,
-                                      const RuntimeBundle& bundle) {
-  if (!previous) return nullptr;
-  const PreparedOutput* before = previous->prepared.find(locale, output);
-  return before && before->entry == &entry && before->bundle == &bundle ? before : nullptr;
+// Whether `before`, the output as the last runtime prepared it, serves an
+// equal entry now that its bundle was remade as `remade`: the same internal
+// message, which the remade bundle shares, and the same contract. Its
+// message is then the one `before` found, and its plan holds when the
+// message reaches the same entries: when it cannot reach a replaced one
+// (RemadeBundle::reaches_only_kept), or else as PlanCarryOver finds.
+bool message_kept(const PreparedOutput& before, const ManifestEntry& entry,
+                  const RemadeBundle& remade) {
+  return before.bundle == remade.earlier && before.entry->internal_id == entry.internal_id &&
+         !remade.replaces_message(entry.internal_id) && before.entry->contract == entry.contract;
+}
+
+const RemadeBundle* remade_of(const std::vector<RemadeBundle>& remade,
+                              const RuntimeBundle& bundle) {
+  for (const RemadeBundle& one : remade) {
+    if (one.made == &bundle) return &one;
+  }
+  return nullptr;
 }
 
 I18nResult<CatalogRuntime> runtime_of(CompileResult result, bool check_revision,
@@ -505,8 +624,9 @@ I18nResult<CatalogRuntime> runtime_of(CompileResult result, bool check_revision,
     runtime.corpus += fluent_text;
     first = false;
   }
+  std::vector<RemadeBundle> remade;
   for (const auto& [key, fluent_text] : result.artifacts) {
-    auto shared = shared_bundle(previous, key, fluent_text, runtime.formats);
+    auto shared = shared_bundle(previous, key, fluent_text, runtime.formats, remade);
     if (!shared) {
       auto bundle = load_bundle(key, fluent_text, runtime.formats);
       if (!bundle) return std::unexpected(std::move(bundle.error()));
@@ -522,16 +642,35 @@ I18nResult<CatalogRuntime> runtime_of(CompileResult result, bool check_revision,
   }
   runtime.artifacts = std::move(result.artifacts);
   std::map<std::string_view, PlanCarryOver> carry_overs;  // by bundle key
-  size_t outputs_count = 0;
-  for (const auto& [locale, outputs] : runtime.manifest) outputs_count += outputs.size();
+  size_t outputs_count = 0, key_bytes = 0;
+  for (const auto& [locale, outputs] : runtime.manifest) {
+    outputs_count += outputs.size();
+    for (const auto& [output, entry] : outputs) key_bytes += locale.size() + output.size();
+  }
   runtime.plans.reserve(outputs_count);
+  runtime.prepared.reserve(outputs_count, key_bytes);
+  runtime.prepared_plans.reserve(outputs_count);
   for (const auto& [locale, outputs] : runtime.manifest) {
     for (const auto& [output, entry] : outputs) {
       const RuntimeBundle& bundle = *runtime.bundles.at(entry.bundle_locale);
-      if (const PreparedOutput* before = prepared_before(previous, locale, output, entry, bundle)) {
+      const PreparedOutput* before = previous ? previous->prepared.find(locale, output) : nullptr;
+      const RemadeBundle* from =
+          before && before->bundle != &bundle ? remade_of(remade, bundle) : nullptr;
+      if (before && before->entry == &entry && before->bundle == &bundle) {
         // The same entry of the same bundle: what was found and planned for
         // it then holds now.
         runtime.prepared.add(locale, output, *before);
+        runtime.prepared_plans.push_back(
+            previous->prepared_plans[previous->prepared.index_of(before)]);
+      } else if (from && message_kept(*before, entry, *from) &&
+                 (from->reaches_only_kept(entry.internal_id) ||
+                  plans_hold_for(*previous, entry.bundle_locale, bundle, *before->message,
+                                 carry_overs))) {
+        // An equal entry whose message the remade bundle shares: found and
+        // planned as then.
+        runtime.prepared.add(locale, output,
+                             PreparedOutput{&entry, &bundle, before->message, before->plan,
+                                            before->constant_text});
         runtime.prepared_plans.push_back(
             previous->prepared_plans[previous->prepared.index_of(before)]);
       } else {

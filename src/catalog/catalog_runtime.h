@@ -88,14 +88,21 @@ struct CatalogRuntime {
   // contract (null: the bundle formats the message). The contracts point
   // into manifest; the plans stay in place when the runtime is moved, and
   // are shared, with their bundle, by a later runtime. An output that a
-  // later runtime takes over whole holds its plan through prepared_plans.
+  // later runtime takes over whole, or whose unchanged message it finds in
+  // a bundle made from this one's, holds its plan through prepared_plans.
   // Hashed: an ordered map of tens of thousands of messages spends its
-  // lookups on cache misses, more of them the larger it grows.
+  // lookups on cache misses, more of them the larger it grows. Nearly every
+  // message has one contract, which its node holds without a list of its
+  // own.
   struct MadePlan {
     const StringMap* contract;
     std::shared_ptr<const MessagePlan> plan;
   };
-  std::unordered_map<const fluent::Message*, std::vector<MadePlan>> plans;
+  struct MadePlans {
+    MadePlan first{nullptr, nullptr};  // contract null: nothing made yet
+    std::vector<MadePlan> others;
+  };
+  std::unordered_map<const fluent::Message*, MadePlans> plans;
   // By index of `prepared`: the plan the output holds (null: none), which
   // a later runtime takes over with the output.
   std::vector<std::shared_ptr<const MessagePlan>> prepared_plans;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "catalog/catalog_test_support.h"
+#include "catalog/message_resolution.h"
 
 namespace dravo::i18n {
 namespace {
@@ -142,6 +143,84 @@ TEST(CatalogRuntimeTest, ArtifactKeysNeedOnlyParse) {
   CompileResult result = sample();
   result.artifacts["en-us"] = "x = y\n";
   EXPECT_TRUE(load_compiled_artifact(sealed_text(result)));
+}
+
+// A bundle whose messages reach others through chains of references, to
+// terms and to attributes, edited one step at a time. The runtime made from
+// the last one must format every output as a runtime loaded afresh does.
+TEST(CatalogRuntimeTest, RecompiledRuntimesFormatAsLoadedOnes) {
+  const std::string base =
+      "-t = Dravo\n"
+      "c = C { -t }\n"
+      "b = B { c }\n"
+      "a = A { b }\n"
+      "d = D { DRAVO_TEXT($x) }\n"
+      "    .title = Title\n"
+      "e = E { d.title } { -t.kind ->\n"
+      "    [k] kind\n"
+      "   *[other] none\n"
+      "}\n"
+      "f = F c b a -t\n"
+      "g = { DRAVO_TEXT($x) } { $x -> \n"
+      "    [one] { a }\n"
+      "   *[other] { -t }\n"
+      "}\n";
+  auto edit = [&](std::string_view from, std::string_view to) {
+    std::string text = base;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  const std::string steps[] = {
+      base,
+      edit("-t = Dravo", "-t = Dravo!"),                   // a term every chain reaches
+      edit("c = C { -t }", "c = C2 { -t }"),               // the end of a chain
+      base,
+      edit("    .title = Title", "    .title = Titel"),    // an attribute referenced
+      edit("-t = Dravo", "-t = Dravo\n    .kind = k"),    // an attribute that was missing
+      edit("a = A { b }", "a = A { b } { c }"),            // a message reached by a select
+      edit("f = F c b a -t", "f = F -t a b c"),            // lookalike words only
+      edit("b = B { c }", "b = B { -t }") + "h = H\n",     // an entry more
+      base,
+      edit("d = D { DRAVO_TEXT($x) }", "d = D { DRAVO_TEXT($x) }!"),
+  };
+  const std::string outputs[] = {"a", "b", "c", "d", "d.title", "e", "f", "g"};
+  auto result_of = [&](const std::string& text) {
+    CompileResult result;
+    result.formats.number["plain"] = {};
+    result.artifacts["en"] = text;
+    for (const std::string& output : outputs) {
+      const bool takes_x = output == "d" || output == "g";
+      const std::string id = output == "d.title" ? "d" : output;
+      result.manifest["en"][output] =
+          testing::entry_for("en", id, takes_x ? StringMap{{"x", "str"}} : StringMap{});
+    }
+    testing::seal(result);
+    return result;
+  };
+  auto formatted = [&](const CatalogRuntime& runtime) {
+    std::vector<std::string> out;
+    for (const std::string& output : outputs) {
+      const bool takes_x = output == "d" || output == "g";
+      const bool attribute = output == "d.title";
+      for (std::string_view x : {"one", "two"}) {
+        const std::string args =
+            takes_x ? "{\"x\":{\"type\":\"str\",\"value\":\"" + std::string(x) + "\"}}" : "{}";
+        const auto name = attribute ? std::optional<std::string_view>("title") : std::nullopt;
+        auto text = format_message(runtime, "en", attribute ? "d" : output, args, name);
+        out.push_back(text ? std::string(text->text()) : "error " + std::string(text.error().code));
+      }
+    }
+    return out;
+  };
+  std::shared_ptr<const CatalogRuntime> last;
+  for (const std::string& text : steps) {
+    auto fresh = load_compiled_artifact(*write_compile_result(result_of(text)));
+    ASSERT_TRUE(fresh) << fresh.error().message;
+    auto made = runtime_of_digested_result(result_of(text), last.get());
+    ASSERT_TRUE(made) << made.error().message;
+    EXPECT_EQ(formatted(*made), formatted(*fresh)) << text;
+    last = std::make_shared<const CatalogRuntime>(std::move(*made));
+  }
 }
 
 TEST(CheckCanonicalLocaleTest, AcceptsOnlyTheCanonicalSpelling) {

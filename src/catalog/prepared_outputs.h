@@ -30,6 +30,14 @@ class PreparedOutputs {
   // The index of a record that find() gave, without reading the record.
   size_t index_of(const Record* record) const { return static_cast<size_t>(record - records_.data()); }
 
+  // Room for `records` entries whose keys take `key_bytes` in all: tens of
+  // thousands of entries grown one at a time would be copied again and again.
+  void reserve(size_t records, size_t key_bytes) {
+    records_.reserve(records);
+    pending_.reserve(records);
+    keys_.reserve(key_bytes);
+  }
+
   // Adds an entry; a (locale, output) pair must be added at most once.
   // Entries become findable after seal().
   void add(std::string_view locale, std::string_view output, Record record) {
