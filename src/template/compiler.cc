@@ -163,6 +163,8 @@ struct UsedNames {
   }
 };
 
+// Reset field by field, without a temporary, by set_work_node and
+// wrap_control_flow_attribute: a field added here is set in both.
 struct WorkNode {
   // The node in the tree; for the tag that a control-flow attribute stands
   // for, the node that carries the attribute.
@@ -201,8 +203,6 @@ class WrappedNodes {
   std::size_t used_ = 0;
 };
 
-// Sets `work` to the node as it is in the tree. Storage that `work` holds
-// from an earlier node is reused.
 // The fields common to both kinds of node, read from `v` after one test of
 // the kind.
 template <class V>
@@ -215,6 +215,8 @@ void set_node_fields(WorkNode& work, const V& v) {
   work.start = v.start_tag.token.start_index;
 }
 
+// Sets `work` to the node as it is in the tree. Storage that `work` holds
+// from an earlier node is reused.
 [[gnu::noinline]] void set_work_node(WorkNode& work, const Node& node) {
   work.node = &node;
   work.renamed.reset();

@@ -83,9 +83,9 @@ std::optional<ContainerRules> container_rules(Rule kind) {
   }
 }
 
-// Converts to the record `make` returns: a list's emplace_back given it makes
-// the record in its place, as the conversion's result initialises the element
-// (or the element's variant) directly.
+// Converts to the record `make` returns: a list's emplace_back given it lets
+// the conversion's result initialise the element (or the element's variant),
+// which the compiler may do in place instead of moving a temporary.
 template <class Make>
 struct InPlace {
   Make make;
@@ -220,13 +220,11 @@ class TreeBuilder {
   // they are all in (fill_reads_of_elements, at its end tag or the end of the
   // text): a node's own list is complete here, since its body was complete
   // before it.
+  // A node goes into the innermost open template only: an outer template's
+  // list never grows while a tag inside it is open, so the node that an open
+  // tag points to stays where it is.
   ParseStatus place(Node&& node, std::vector<syntax_tree::StaticNamedSlot> slots) {
-    return place_within(std::move(node), std::move(slots), stack_.size());
-  }
-
-  // The same for a node inside the first `open` tags of the stack.
-  ParseStatus place_within(Node&& node, std::vector<syntax_tree::StaticNamedSlot> slots,
-                           std::size_t open) {
+    const std::size_t open = stack_.size();
     fill_node_used_variables(node);
     const std::span<const OpenTag> around(stack_.data(), open);
     Template& into = open == 0 ? root_ : stack_[open - 1].body();
