@@ -22,18 +22,6 @@ ParseStatus located(const ParserContext& ctx, CheckResult checked) {
 
 using syntax_tree::Node;
 
-ParseStatus check_component_structure(Node&& node, std::vector<syntax_tree::StaticNamedSlot> slots,
-                                      std::span<const OpenTag> open_tags,
-                                      syntax_tree::Template& target, FillSearch& fill_search,
-                                      const ParserContext& ctx) {
-  NodePlacement placement{fill_host_name(node, open_tags), &target, &fill_search};
-  auto contains_fills = check_component_structure(node, placement, *ctx.rules);
-  if (!contains_fills) return parse_failure(located(ctx, std::move(contains_fills).error()));
-  attach_moved_node(std::move(node), std::move(slots), *contains_fills, target,
-                    /*with_reads=*/false);
-  return {};
-}
-
 ParseStatus check_placed_component_structure(std::vector<syntax_tree::StaticNamedSlot> slots,
                                              std::span<const OpenTag> open_tags,
                                              syntax_tree::Template& target,

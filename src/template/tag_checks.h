@@ -1,10 +1,11 @@
 // The checks a completed node passes before it joins the tree, and its
 // attachment to the template under construction.
 //
-// The tree builder calls check_component_structure for every completed node
-// except d-raw blocks, which get check_directive_case, check_tag_rules and
-// check_meta_attributes directly. On success the node, its comments and the
-// slots it declares have been appended to `target`; on failure nothing has.
+// The tree builder calls check_placed_component_structure for every
+// completed node except d-raw blocks, which get check_directive_case,
+// check_tag_rules and check_meta_attributes directly. On success the node's
+// comments and the slots it declares have been appended to `target`; on
+// failure nothing has.
 #ifndef DRAVO_TEMPLATE_TAG_CHECKS_H_
 #define DRAVO_TEMPLATE_TAG_CHECKS_H_
 
@@ -17,18 +18,12 @@
 
 namespace dravo::template_parser {
 
+// Checks the node made in its place, the last of target's elements after
+// its preceding siblings, and attaches its parts to `target`. On failure it
+// stays there, with nothing else appended.
 // `slots`: the slots declared by the node's template-valued attributes.
 // `open_tags`: the tags still open around the node, outermost first.
 // `fill_search`: the search state of `target` (see FillSearch).
-ParseStatus check_component_structure(syntax_tree::Node&& node,
-                                      std::vector<syntax_tree::StaticNamedSlot> slots,
-                                      std::span<const OpenTag> open_tags,
-                                      syntax_tree::Template& target, FillSearch& fill_search,
-                                      const ParserContext& ctx);
-
-// The same for a node made in its place: the last of target's elements,
-// after its preceding siblings. On failure it stays there, with nothing else
-// appended.
 ParseStatus check_placed_component_structure(std::vector<syntax_tree::StaticNamedSlot> slots,
                                              std::span<const OpenTag> open_tags,
                                              syntax_tree::Template& target,

@@ -220,21 +220,15 @@ class TreeBuilder {
   // they are all in (fill_reads_of_elements, at its end tag or the end of the
   // text): a node's own list is complete here, since its body was complete
   // before it.
-  // A node goes into the innermost open template only: an outer template's
-  // list never grows while a tag inside it is open, so the node that an open
-  // tag points to stays where it is.
   ParseStatus place(Node&& node, std::vector<syntax_tree::StaticNamedSlot> slots) {
-    const std::size_t open = stack_.size();
-    fill_node_used_variables(node);
-    const std::span<const OpenTag> around(stack_.data(), open);
-    Template& into = open == 0 ? root_ : stack_[open - 1].body();
-    FillSearch& search = open == 0 ? root_fill_search_ : stack_[open - 1].fill_search;
-    return check_component_structure(std::move(node), std::move(slots), around, into, search,
-                                     ctx_);
+    target().elements.emplace_back(std::move(node));
+    return place_last(std::move(slots), stack_.size());
   }
 
-  // The same for the node made in its place as the last element of the
-  // template inside the first `open` tags of the stack.
+  // The node made in its place as the last element of the template inside
+  // the first `open` tags of the stack. A node goes into the innermost open
+  // template only: an outer template's list never grows while a tag inside
+  // it is open, so the node that an open tag points to stays where it is.
   ParseStatus place_last(std::vector<syntax_tree::StaticNamedSlot> slots, std::size_t open) {
     Template& into = open == 0 ? root_ : stack_[open - 1].body();
     fill_node_used_variables(*std::get_if<Node>(&into.elements.back().variant));
