@@ -667,3 +667,37 @@ def test_source_interface_edits_give_what_a_new_compiler_gives():
         assert again_error == fresh_error, label
         if fresh is not None:
             assert without_stats(again.artifact_json())[0] == without_stats(fresh.artifact_json())[0], label
+
+
+# Whether a reference chain is too deep depends on the interfaces already
+# built when it is walked: a recompile that takes an output over must build
+# them as linking the output would, neither more of them nor earlier. Here
+# the output a reads only r, never r.t; b reaches r.t through a chain of c
+# messages, and r.t leads on through a chain of d messages.
+def deep_chain_project(c_count, de):
+    lines = ["a = A { r }\n", "b = { c0 }\n"]
+    for i in range(c_count):
+        lines.append(f"c{i} = {{ c{i + 1} }}\n" if i + 1 < c_count else f"c{i} = {{ r.t }}\n")
+    for i in range(100):
+        lines.append(f"d{i} = {{ d{i + 1} }}\n" if i + 1 < 100 else f"d{i} = end\n")
+    lines.append("r = R\n    .t = { d0 }\n")
+    return request([catalog("en", "".join(lines)), catalog("de", de)], locales=("de",))
+
+
+@pytest.mark.parametrize("de", [
+    "b = B\n",
+    "b = B\n" + "".join(f"c{i} = C\n" for i in range(200)),
+])
+def test_recompiles_fail_on_chains_too_deep_as_a_new_compiler_does(de):
+    kept = i18n.CatalogCompiler()
+    errors = []
+    for c_count in (100, 200, 100, 200):
+        text = deep_chain_project(c_count, de)
+        fresh, fresh_error = compile_or_error(i18n.CatalogCompiler(), text)
+        again, again_error = compile_or_error(kept, text)
+        assert again_error == fresh_error, c_count
+        errors.append(fresh_error and fresh_error[0])
+        if fresh is not None:
+            assert without_stats(again.artifact_json())[0] == without_stats(fresh.artifact_json())[0]
+            assert again.revision == fresh.revision
+    assert errors == [None, "I18N_REFERENCE_DEPTH"] * 2

@@ -117,7 +117,10 @@ struct CandidateIdentityHash {
 // of then are those the record's interfaces hold, which hold every table
 // that an output of the record read: its outputs were linked with them,
 // taken over with the very same interfaces, or taken over after their
-// tables were checked, which builds them into those. Its lines
+// tables were checked, which builds them into those. Checking builds its
+// owner's interface and then exactly the tables linking it asked for, in
+// the same order: the interfaces grow as a new link would grow them, so a
+// chain too deep fails as it would there. Its lines
 // are then those of then. Its source-map candidates move with their
 // definitions, which may have moved because definitions before them in
 // their catalog changed size: a definition's text is parsed alike wherever
@@ -177,21 +180,55 @@ ChangedDefinitions diff_catalog(const ParsedCatalog& before, const ParsedCatalog
 struct OutputReuse {
   const LinkedLocale* record;
   const LocaleManifest* manifest;  // the locale's manifest then
-  std::vector<const ChangedDefinitions*> changed;
+  // The ids changed in any catalog the locale reads, merged: reads are
+  // compared by id alone, so one lookup a read does.
+  ChangedDefinitions changed;
   // Whether the parameter interfaces are built anew: each output taken over
   // then checks those it read against the record's.
   bool interfaces_changed = false;
 
   bool unchanged(const LinkedLocale::Output& output) const {
-    for (const ChangedDefinitions* catalog : changed) {
-      for (const std::string& id : output.message_reads)
-        if (catalog->messages.contains(std::string_view(id))) return false;
-      for (const std::string& id : output.term_reads)
-        if (catalog->terms.contains(std::string_view(id))) return false;
-    }
+    for (const std::string& id : output.message_reads)
+      if (changed.messages.contains(std::string_view(id))) return false;
+    for (const std::string& id : output.term_reads)
+      if (changed.terms.contains(std::string_view(id))) return false;
     return true;
   }
 };
+
+// Calls `leave` when the scope it stands in is left, whichever way.
+template <typename Leave>
+class OnScopeExit {
+ public:
+  explicit OnScopeExit(Leave leave) : leave_(std::move(leave)) {}
+  OnScopeExit(const OnScopeExit&) = delete;
+  OnScopeExit& operator=(const OnScopeExit&) = delete;
+  ~OnScopeExit() { leave_(); }
+
+ private:
+  Leave leave_;
+};
+
+// Where message or term `id` (without "-") begins in the catalog, if the
+// catalog defines it.
+std::optional<size_t> definition_start(const ParsedCatalog& parsed, bool term,
+                                       const std::string& id) {
+  if (term) {
+    auto found = parsed.terms.find(id);
+    if (found == parsed.terms.end()) return std::nullopt;
+    return found->second.span.start;
+  }
+  auto found = parsed.messages.find(id);
+  if (found == parsed.messages.end()) return std::nullopt;
+  return found->second.span.start;
+}
+
+// The ids in their first order, repeats left out.
+std::vector<OutputKey> first_occurrences(std::vector<OutputKey> keys) {
+  std::set<OutputKey> seen;
+  std::erase_if(keys, [&seen](const OutputKey& key) { return !seen.insert(key).second; });
+  return keys;
+}
 
 class Linker {
  public:
@@ -214,6 +251,13 @@ class Linker {
     std::vector<std::pair<std::string, const ManifestEntry*>> kept;
     bool same = earlier && record && earlier->manifest->size() == outputs.size();
     recording_ = record;
+    // Nothing points into the records once the call returns, however it
+    // returns.
+    OnScopeExit forget([this] {
+      recording_ = nullptr;
+      noting_ = nullptr;
+      graph_.table_requests = nullptr;
+    });
     if (record) record->catalog_keys = *catalog_keys;
     const size_t linked_before = linked_;
     const size_t candidates_before = candidates_.size();
@@ -241,6 +285,7 @@ class Linker {
       std::shared_ptr<LinkedLocale::Output> noted;
       if (record) noted = std::make_shared<LinkedLocale::Output>();
       noting_ = noted.get();
+      graph_.table_requests = noted ? &noted->table_requests : nullptr;
       auto resolution = resolve_public_messages(graph_, chain, key, record ? &reads : nullptr);
       if (!resolution) return std::unexpected(std::move(resolution.error()));
       if (auto checked = check_translation_references(graph_, key, *resolution, contract); !checked)
@@ -264,22 +309,24 @@ class Linker {
         noted->key = key;
         noted->message_reads = without_repeats(std::move(reads.messages));
         noted->term_reads = without_repeats(std::move(reads.terms));
+        noted->table_requests = first_occurrences(std::move(noted->table_requests));
         for (const LinkedLocale::Output::Piece& piece : noted->pieces)
           record->starts.push_back(piece.start);
         record->outputs.push_back(std::move(noted));
       }
       noting_ = nullptr;
+      graph_.table_requests = nullptr;
     }
     if (record) {
       record->linked = linked_ - linked_before;
       for (const auto& output : record->outputs) {
-        for (const LinkedLocale::Line& line : output->lines) record->bundles.insert(line.bundle_locale);
+        for (const LinkedLocale::Line& line : output->lines)
+          record->bundles.insert(line.bundle_locale);
         for (const LinkedLocale::Mapped& mapped : output->mapped)
           record->bundles.insert(mapped.generated_locale);
       }
     }
     runs_.push_back(Run{record, candidates_before, candidates_.size(), false});
-    recording_ = nullptr;
     if (!same)
       for (auto& [shown, entry] : kept) manifest.insert_or_assign(std::move(shown), *entry);
     if (as_earlier) *as_earlier = same;
@@ -488,10 +535,12 @@ class Linker {
 
   // Notes, for the output being recorded, the pattern whose candidates were
   // just added.
-  void note_piece(size_t catalog, bool term, const std::string& id, size_t start) {
+  void note_piece(size_t catalog, bool term, const std::string& id) {
     if (!noting_) return;
+    std::optional<size_t> start = definition_start(*graph_.catalogs[catalog].parsed, term, id);
+    DRAVO_CHECK(start.has_value());
     noting_->pieces.push_back(
-        LinkedLocale::Output::Piece{catalog, term, id, start, noting_->mapped.size()});
+        LinkedLocale::Output::Piece{catalog, term, id, *start, noting_->mapped.size()});
   }
 
   // Enters an output's lines as they were entered when it was linked. The
@@ -543,14 +592,7 @@ class Linker {
         const ParsedCatalog& parsed = *graph_.catalogs[piece.catalog].parsed;
         if (parsed.source.get() == old.parses[piece.catalog]->source.get())
           return old.starts[first_piece + p];
-        if (piece.term) {
-          auto found = parsed.terms.find(piece.id);
-          if (found == parsed.terms.end()) return std::nullopt;
-          return found->second.span.start;
-        }
-        auto found = parsed.messages.find(piece.id);
-        if (found == parsed.messages.end()) return std::nullopt;
-        return found->second.span.start;
+        return definition_start(parsed, piece.term, piece.id);
       }();
       if (!start) {
         recording_->starts.resize(starts_before);
@@ -587,25 +629,15 @@ class Linker {
     if (owner == graph_.owners.end() || owner->second != then.owner ||
         graph_.packages.at(owner->second).source_locale != then.owner_source_locale)
       return std::nullopt;
-    // Every table that linking the output read is one of an output of a
-    // message it looked up, and the record's interfaces hold it.
-    for (const std::string& id : output.message_reads) {
-      for (const auto& [reached, table] : cached_parameter_tables(*earlier.record->interfaces, id)) {
-        auto now = owner_source_parameter_table(graph_, *reached);
-        if (!now || **now != *table) return std::nullopt;
-      }
+    // The tables linking the output read, built as linking built them: a
+    // failure stops where linking would stop, which links it anew to fail.
+    for (const OutputKey& reached : output.table_requests) {
+      const Contract* table = cached_parameter_table(*earlier.record->interfaces, reached);
+      auto now = owner_source_parameter_table(graph_, reached);
+      if (!table || !now || **now != *table) return std::nullopt;
     }
-    auto owner_index = check_owner_source_outputs(graph_, key);
-    if (!owner_index) return std::nullopt;
-    const CatalogInput& source = graph_.catalogs[*owner_index];
-    fluent::Span range = output_definition_range(*source.parsed, key);
-    LineColumn at = line_column(source.record, range.start);
     ManifestEntry entry = then;
-    entry.definition_path = source.record.path;
-    entry.definition_start = range.start;
-    entry.definition_end = range.end;
-    entry.definition_line = at.line;
-    entry.definition_column = at.column;
+    if (auto placed = fill_definition_place(entry, key); !placed) return std::nullopt;
     entry.contract = std::move(contract);
     entry.interface.clear();
     for (auto& [name, metadata] : *interface) entry.interface.emplace(name, std::move(metadata));
@@ -651,7 +683,7 @@ class Linker {
                                 kMessageCollision);
       if (!entered) return std::unexpected(std::move(entered.error()));
       add_candidates(*compiled, key, id, index, resolution.bundle_locale, *entered);
-      note_piece(index, false, key.id, catalog.parsed->messages.at(key.id).span.start);
+      note_piece(index, false, key.id);
       if (key == output) output_id = std::move(id);
     }
     return {};
@@ -669,7 +701,7 @@ class Linker {
                                 kTermCollision);
       if (!entered) return std::unexpected(std::move(entered.error()));
       add_candidates(*compiled, output, id, index, resolution.bundle_locale, *entered);
-      note_piece(index, true, term, catalog.parsed->terms.at(term).span.start);
+      note_piece(index, true, term);
     }
     return {};
   }
@@ -687,19 +719,11 @@ class Linker {
                                            Contract contract) const {
     const CatalogInput& selected = graph_.catalogs[resolution.messages.at(key)];
     const PackageSpec& owner = graph_.packages.at(graph_.owners.at(key.id));
-    auto owner_index = check_owner_source_outputs(graph_, key);
-    if (!owner_index) return std::unexpected(std::move(owner_index.error()));
-    const CatalogInput& source = graph_.catalogs[*owner_index];
-    fluent::Span range = output_definition_range(*source.parsed, key);
-    LineColumn at = line_column(source.record, range.start);
     ManifestEntry entry;
     entry.owner = owner.name;
     entry.owner_source_locale = owner.source_locale;
-    entry.definition_path = source.record.path;
-    entry.definition_start = range.start;
-    entry.definition_end = range.end;
-    entry.definition_line = at.line;
-    entry.definition_column = at.column;
+    if (auto placed = fill_definition_place(entry, key); !placed)
+      return std::unexpected(std::move(placed.error()));
     entry.bundle_locale = resolution.bundle_locale;
     entry.internal_id = std::move(internal_id);
     entry.contract = std::move(contract);
@@ -707,6 +731,21 @@ class Linker {
     entry.selected_layer = selected.record.layer;
     entry.selected_path = selected.record.path;
     return entry;
+  }
+
+  // Sets where the output's owner-source definition stands in the entry.
+  I18nResult<void> fill_definition_place(ManifestEntry& entry, const OutputKey& key) const {
+    auto owner_index = check_owner_source_outputs(graph_, key);
+    if (!owner_index) return std::unexpected(std::move(owner_index.error()));
+    const CatalogInput& source = graph_.catalogs[*owner_index];
+    fluent::Span range = output_definition_range(*source.parsed, key);
+    LineColumn at = line_column(source.record, range.start);
+    entry.definition_path = source.record.path;
+    entry.definition_start = range.start;
+    entry.definition_end = range.end;
+    entry.definition_line = at.line;
+    entry.definition_column = at.column;
+    return {};
   }
 
   const ProjectGraph& graph_;
@@ -846,7 +885,9 @@ std::optional<OutputReuse> output_reuse(const ProjectGraph& graph, const SharedL
     if (before == catalog.parsed || before->digest == catalog.parsed->digest) continue;
     auto [diff, made] = diffs.try_emplace(std::pair(before.get(), catalog.parsed.get()));
     if (made) diff->second = diff_catalog(*before, *catalog.parsed);
-    reuse.changed.push_back(&diff->second);
+    const ChangedDefinitions& changed = diff->second;
+    reuse.changed.messages.insert(changed.messages.begin(), changed.messages.end());
+    reuse.changed.terms.insert(changed.terms.begin(), changed.terms.end());
   }
   return reuse;
 }

@@ -68,6 +68,10 @@ struct LinkedLocale {
     std::vector<Piece> pieces;
     std::vector<std::string> message_reads;  // ascending, no repeats
     std::vector<std::string> term_reads;     // ascending, no repeats
+    // The outputs whose source parameter tables linking it asked for, in
+    // the order first asked: building them in this order again builds the
+    // parameter interfaces as linking it did.
+    std::vector<OutputKey> table_requests;
   };
   std::string digest;
   // The catalog_cache_key of every catalog of the compile that linked the
@@ -80,14 +84,15 @@ struct LinkedLocale {
   std::vector<std::shared_ptr<const Output>> outputs;
   std::vector<size_t> starts;
   // The digests of the packages and fallbacks and of the parameter-interface
-  // inputs, and the parse of every catalog the locale read (null for the
-  // others) with the missing_param_type of every catalog, by index.
+  // inputs.
   std::string shared_digest;
   std::string interfaces_digest;
   // The parameter interfaces the compile of the record built: they hold the
-  // source parameter table of every output whose message an output of the
-  // record looked up.
+  // source parameter table of every output in the table_requests of an
+  // output of the record.
   std::shared_ptr<const InterfaceCache> interfaces;
+  // The parse of every catalog the locale read (null for the others) and
+  // the missing_param_type of every catalog, by index.
   std::vector<std::shared_ptr<const ParsedCatalog>> parses;
   std::vector<MissingParamType> missing_param_types;
   size_t linked = 0;

@@ -251,6 +251,7 @@ Contract contract_from_interface(const ParameterInterface& interface) {
 
 I18nResult<const Contract*> owner_source_parameter_table(const ProjectGraph& graph,
                                                          const OutputKey& key) {
+  if (graph.table_requests) graph.table_requests->push_back(key);
   auto& contracts = cache_of(graph).contracts;
   if (auto done = contracts.find(key); done != contracts.end()) return &done->second;
   auto interface = run_owner_source_param_checks(graph, key);
@@ -258,13 +259,9 @@ I18nResult<const Contract*> owner_source_parameter_table(const ProjectGraph& gra
   return &contracts.emplace(key, contract_from_interface(*interface)).first->second;
 }
 
-std::vector<std::pair<const OutputKey*, const Contract*>> cached_parameter_tables(
-    const InterfaceCache& cache, std::string_view id) {
-  std::vector<std::pair<const OutputKey*, const Contract*>> tables;
-  for (auto it = cache.contracts.lower_bound(OutputKey{std::string(id), std::nullopt});
-       it != cache.contracts.end() && it->first.id == id; ++it)
-    tables.emplace_back(&it->first, &it->second);
-  return tables;
+const Contract* cached_parameter_table(const InterfaceCache& cache, const OutputKey& key) {
+  auto found = cache.contracts.find(key);
+  return found == cache.contracts.end() ? nullptr : &found->second;
 }
 
 I18nResult<std::vector<CompilerDiagnostic>> resolve_param_types(const ProjectGraph& graph) {

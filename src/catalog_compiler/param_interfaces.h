@@ -57,10 +57,9 @@ Contract contract_from_interface(const ParameterInterface& interface);
 I18nResult<const Contract*> owner_source_parameter_table(const ProjectGraph& graph,
                                                          const OutputKey& key);
 
-// The source parameter tables that the cache holds for the value and
-// attributes of message `id`, built or not yet.
-std::vector<std::pair<const OutputKey*, const Contract*>> cached_parameter_tables(
-    const InterfaceCache& cache, std::string_view id);
+// The source parameter table of the output that the cache holds, or null
+// when it was not built into it.
+const Contract* cached_parameter_table(const InterfaceCache& cache, const OutputKey& key);
 
 // "Message {} uses ${} without an @param type declaration." warnings for the
 // owner-source messages whose catalog asks for them, sorted by path, start

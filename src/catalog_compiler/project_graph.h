@@ -78,6 +78,9 @@ struct ProjectGraph {
   // Filled as interfaces are built; a finished walk gives the same result
   // wherever its definition is reached again, so reaching it again is cheap.
   mutable std::shared_ptr<InterfaceCache> interface_cache;
+  // While the linker records an output, owner_source_parameter_table notes
+  // here every output whose table it is asked for, in the order asked.
+  mutable std::vector<OutputKey>* table_requests = nullptr;
 };
 
 I18nResult<ProjectGraph> validate_project_graph(const std::vector<PackageSpec>& packages,
