@@ -172,7 +172,7 @@ class OutputCache {
 };
 
 struct CompiledCatalogRecord {
-  CompiledCatalogRecord(std::string artifact_json,
+  CompiledCatalogRecord(std::shared_ptr<const std::string> artifact_json,
                         std::shared_ptr<const i18n::CatalogRuntime> runtime,
                         std::vector<Ref> constant_texts)
       : output_cache(runtime->prepared.records().size()),
@@ -184,7 +184,7 @@ struct CompiledCatalogRecord {
   // the host's lock held. First, beside the object's header, which a call
   // reads anyway.
   mutable OutputCache output_cache;
-  std::string artifact_json;
+  std::shared_ptr<const std::string> artifact_json;  // shared with the compiler, never changed
   std::shared_ptr<const i18n::CatalogRuntime> runtime;  // shared with the compiler's last compile
   // By index of runtime->prepared: the str of an output's constant text,
   // null for an output without one. Made at load, so that a call with no
@@ -479,7 +479,7 @@ PyResult<Ref> compiled_catalog_formats_revision(PyObject* self) {
 }
 PyResult<Ref> compiled_catalog_artifact_json(PyObject* self) {
   DRAVO_ASSIGN_OR_RETURN(const CompiledCatalogRecord* catalog, borrow_compiled_catalog(self));
-  return py_str(catalog->artifact_json);
+  return py_str(*catalog->artifact_json);
 }
 
 #define DRAVO_SIG(var, name, required_count, ...)                                         \
@@ -992,6 +992,12 @@ PyResult<Ref> new_compiled_catalog(std::string artifact_json, i18n::CatalogRunti
 }
 
 PyResult<Ref> new_compiled_catalog(std::string artifact_json,
+                                   std::shared_ptr<const i18n::CatalogRuntime> runtime) {
+  return new_compiled_catalog(std::make_shared<const std::string>(std::move(artifact_json)),
+                              std::move(runtime));
+}
+
+PyResult<Ref> new_compiled_catalog(std::shared_ptr<const std::string> artifact_json,
                                    std::shared_ptr<const i18n::CatalogRuntime> runtime) {
   std::vector<Ref> constant_texts;
   constant_texts.reserve(runtime->prepared.records().size());

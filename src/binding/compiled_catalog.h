@@ -19,6 +19,9 @@ PyResult<Ref> new_compiled_catalog(std::string artifact_json, i18n::CatalogRunti
 // The same with a runtime that other catalogs of the same result share.
 PyResult<Ref> new_compiled_catalog(std::string artifact_json,
                                    std::shared_ptr<const i18n::CatalogRuntime> runtime);
+// The same with a text that others hold too and nobody changes.
+PyResult<Ref> new_compiled_catalog(std::shared_ptr<const std::string> artifact_json,
+                                   std::shared_ptr<const i18n::CatalogRuntime> runtime);
 
 }  // namespace dravo::binding
 

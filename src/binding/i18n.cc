@@ -79,7 +79,7 @@ PyResult<Ref> catalog_compiler_compile(PyObject* self, const BoundArgs<1>& args)
                            return compiler->compile(request_json);
                          }));
   if (!compiled) return fail(i18n_error_to_py_err(std::move(compiled.error())));
-  return new_compiled_catalog(std::move(compiled->artifact_json), std::move(compiled->runtime));
+  return new_compiled_catalog(compiled->artifact_json.share(), std::move(compiled->runtime));
 }
 
 PyResult<Ref> catalog_compiler_compile_link_unit(PyObject* self, const BoundArgs<1>& args) {

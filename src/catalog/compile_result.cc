@@ -366,14 +366,16 @@ void write_source_maps_member(Writer& writer, const std::vector<SourceMapEntry>&
 }  // namespace
 
 json::Result<MarkedCompileResult> write_marked_compile_result(const CompileResult& result,
-                                                              const EarlierParts& earlier) {
+                                                              const EarlierParts& earlier,
+                                                              std::string buffer) {
   static const ResultParts kNoParts;
   EarlierParts from = earlier;
   if (!from.parts) from = EarlierParts{{}, &kNoParts, nullptr, nullptr};
   ResultParts parts;
   // An earlier result is about as long as this one: growing the buffer
   // from a small start would copy it again and again.
-  Writer writer(std::max<size_t>(128, earlier.text.size() + earlier.text.size() / 8));
+  Writer writer(std::move(buffer),
+                std::max<size_t>(128, earlier.text.size() + earlier.text.size() / 8));
   // Writes a member, noting where its value stands.
   auto member = [&](std::string_view name, auto&& write_value) {
     writer.key(name);

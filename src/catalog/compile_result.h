@@ -167,8 +167,10 @@ struct EarlierParts {
   const std::set<std::string, std::less<>>* bundles = nullptr;
   const std::set<std::string, std::less<>>* locales = nullptr;
 };
+// The text is written into `buffer`, whose contents are dropped.
 json::Result<MarkedCompileResult> write_marked_compile_result(const CompileResult& result,
-                                                              const EarlierParts& earlier = {});
+                                                              const EarlierParts& earlier = {},
+                                                              std::string buffer = {});
 // ,"stats":{...} as write_compile_result writes it.
 std::string write_stats_member(const CompileStats& stats);
 

@@ -1,6 +1,7 @@
 #include "catalog_compiler/catalog_compiler.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <set>
 #include <utility>
@@ -298,7 +299,14 @@ I18nResult<CompiledArtifact> CatalogCompiler::compile(std::string_view request_j
     if (!counters) return std::unexpected(std::move(counters.error()));
     CompileStats stats{counters->parsed, counters->reused, counters->invalidated,
                        counters->evicted, last_->linked_outputs};
-    return CompiledArtifact{last_->head + write_stats_member(stats) + last_->tail, last_->runtime};
+    const std::string_view text = *last_->text;
+    std::string again;
+    again.reserve(text.size() + 64);
+    again.append(text.substr(0, last_->stats_begin));
+    again.append(write_stats_member(stats));
+    again.append(text.substr(last_->stats_end));
+    return CompiledArtifact{SharedText(std::make_shared<const std::string>(std::move(again))),
+                            last_->runtime};
   }
   LinkMemo linked;
   LinkReuse reuse;
@@ -309,8 +317,11 @@ I18nResult<CompiledArtifact> CatalogCompiler::compile(std::string_view request_j
   // the same text; a value the writer refuses is refused there alike.
   output->revision = kRevisionPlaceholder;
   EarlierParts earlier;
-  if (last_) earlier = EarlierParts{last_->head, &last_->parts, &reuse.bundles, &reuse.locales};
-  auto written = write_marked_compile_result(*output, earlier);
+  if (last_) {
+    const std::string_view head = std::string_view(*last_->text).substr(0, last_->stats_begin);
+    earlier = EarlierParts{head, &last_->parts, &reuse.bundles, &reuse.locales};
+  }
+  auto written = write_marked_compile_result(*output, earlier, take_retired_buffer());
   if (!written) return std::unexpected(internal_json_error(written.error()));
   auto revision = fill_result_revision(*written);
   if (!revision) return std::unexpected(std::move(revision.error()));
@@ -329,22 +340,32 @@ I18nResult<CompiledArtifact> CatalogCompiler::compile(std::string_view request_j
   auto shared = std::make_shared<const CatalogRuntime>(std::move(*runtime));
   linked.manifests = &shared->manifest;
   linked.artifacts = &shared->artifacts;
-  // The copies go into the buffers of the last compile's copies, which no
-  // longer serve: a result of about the same size then needs no fresh pages.
-  std::string head, tail, kept_request;
+  // The request's copy goes into the buffer of the last one, which no
+  // longer serves: a request of about the same size then needs no fresh
+  // pages. The text itself is shared with the catalog handed out.
+  std::string kept_request;
   if (last_) {
-    head = std::move(last_->head);
-    tail = std::move(last_->tail);
     kept_request = std::move(last_->request_json);
+    retired_text_ = std::move(last_->text);
   }
-  const std::string_view text = written->text;
-  keep_copy(head, text.substr(0, written->stats_begin));
-  keep_copy(tail, text.substr(written->stats_end));
   keep_copy(kept_request, request_json);
+  auto text = std::make_shared<std::string>(std::move(written->text));
+  std::shared_ptr<const std::string> handed_out = text;
   last_ = std::make_unique<LastCompile>(LastCompile{
-      std::move(kept_request), std::move(head), std::move(tail), output->stats.linked_outputs, shared,
-      std::move(linked), std::move(written->parts)});
-  return CompiledArtifact{std::move(written->text), std::move(shared)};
+      std::move(kept_request), std::move(text), written->stats_begin, written->stats_end,
+      output->stats.linked_outputs, shared, std::move(linked), std::move(written->parts)});
+  return CompiledArtifact{SharedText(std::move(handed_out)), std::move(shared)};
+}
+
+std::string CatalogCompiler::take_retired_buffer() {
+  std::shared_ptr<std::string> retired = std::move(retired_text_);
+  // Held elsewhere (by a catalog still alive), the text stays as it is.
+  // Held only here, nobody can reach it any more but through this lock.
+  // The fence orders the writes below after the reads of whoever let go
+  // of it last, whose release of the count this load saw.
+  if (!retired || retired.use_count() != 1) return {};
+  std::atomic_thread_fence(std::memory_order_acquire);
+  return std::move(*retired);
 }
 
 I18nResult<std::string> CatalogCompiler::compile_link_unit(std::string_view request_json) {
@@ -391,6 +412,7 @@ I18nResult<void> CatalogCompiler::clear() {
   CompilerState emptied = std::move(state_);
   state_.clear();
   last_.reset();
+  retired_text_.reset();
   return {};
 }
 

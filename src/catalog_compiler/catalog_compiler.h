@@ -20,6 +20,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "catalog/catalog_runtime.h"
 #include "catalog/compile_result.h"
@@ -52,8 +53,25 @@ I18nResult<CompileResult> compile_catalog_graph(CompilerState& state, CompileReq
 I18nResult<CacheCounters> refresh_catalog_cache(CompilerState& state,
                                                 std::vector<CatalogSpec> catalogs);
 
+// A compile result text that never changes once written, so that the
+// compiler's record of its last compile and every catalog loaded from it
+// hold the same bytes instead of copies of them.
+class SharedText {
+ public:
+  SharedText() : text_(std::make_shared<const std::string>()) {}
+  explicit SharedText(std::shared_ptr<const std::string> text) : text_(std::move(text)) {}
+
+  operator const std::string&() const { return *text_; }
+  const std::string& str() const { return *text_; }
+  size_t size() const { return text_->size(); }
+  const std::shared_ptr<const std::string>& share() const { return text_; }
+
+ private:
+  std::shared_ptr<const std::string> text_;  // never null
+};
+
 struct CompiledArtifact {
-  std::string artifact_json;  // the compile result exactly as loaded
+  SharedText artifact_json;  // the compile result exactly as loaded
   std::shared_ptr<const CatalogRuntime> runtime;
 };
 
@@ -90,6 +108,8 @@ class CatalogCompiler {
   };
 
   I18nResult<Guard> lock();
+  // The retired text's buffer, emptied, when nothing else holds it.
+  std::string take_retired_buffer();
 
   // The last successful compile. A compile is a function of its request
   // text, except for the cache counters in its statistics: the same text
@@ -98,18 +118,24 @@ class CatalogCompiler {
   // it takes over, and shares the runtime's bundles of unchanged texts.
   struct LastCompile {
     std::string request_json;
-    std::string head;  // the compile result before its "stats" member
-    std::string tail;  // and after it
+    // The compile result as written; the compiled catalogs handed out hold
+    // it too, so it is never changed while it is shared.
+    std::shared_ptr<std::string> text;
+    size_t stats_begin = 0;  // the byte range of its "stats" member
+    size_t stats_end = 0;
     size_t linked_outputs = 0;
     std::shared_ptr<const CatalogRuntime> runtime;
     LinkMemo linked;
-    ResultParts parts;  // ranges of head
+    ResultParts parts;  // ranges of text
   };
 
   std::mutex mutex_;
   bool poisoned_ = false;
   CompilerState state_;
   std::unique_ptr<LastCompile> last_;
+  // The text of the compile before the last one, whose buffer the next
+  // changed compile writes into once nothing else holds it.
+  std::shared_ptr<std::string> retired_text_;
 };
 
 }  // namespace dravo::i18n

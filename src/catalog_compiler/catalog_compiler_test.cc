@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <thread>
 
 #include "catalog_compiler/authored_catalog.h"
 #include "catalog_compiler/link_unit.h"
@@ -203,6 +204,45 @@ TEST(CatalogCompilerTest, EditsOnOneCompilerGiveWhatANewCompilerGives) {
     EXPECT_EQ(compiled_without_stats(kept, request), compiled_without_stats(fresh, request))
         << "step " << step;
   }
+}
+
+// A result keeps its text whatever the compiler does next: later compiles
+// write into the buffers of results nobody holds any more, never into one
+// still held, also when the last holder lets go on another thread.
+TEST(CatalogCompilerTest, ResultsHandedOutKeepTheirText) {
+  const std::string en = "hello = Hi, { $name }!\nbye = Bye\n";
+  const std::string de_at = "hello = Servus, { $name }!\n";
+  const std::vector<std::string> requests = {
+      edited_request({{"en", en}, {"de", "hello = Hallo, { $name }!\n"}, {"de-AT", de_at}}),
+      edited_request({{"en", en}, {"de", "hello = Hallo und willkommen, { $name }!\n"},
+                      {"de-AT", de_at}}),
+      edited_request({{"en", en}, {"de", "hello = Hallo, { $name }!\nbye = Tschüss\n"},
+                      {"de-AT", de_at}}),
+  };
+  // By round: the request compiled (a repeat now and then) and what becomes
+  // of the result: kept to the end, dropped here, or dropped on a thread.
+  enum Fate { kKept, kDropped, kDroppedElsewhere };
+  const struct {
+    size_t request;
+    Fate fate;
+  } rounds[] = {{0, kKept},    {1, kDropped},          {2, kDropped},        {0, kDropped},
+                {1, kKept},    {1, kDropped},          {2, kDroppedElsewhere}, {0, kDropped},
+                {2, kDropped}, {1, kDroppedElsewhere}, {0, kKept},          {2, kDropped}};
+  CatalogCompiler compiler;
+  std::vector<std::pair<CompiledArtifact, std::string>> kept;
+  for (const auto& round : rounds) {
+    auto compiled = compiler.compile(requests[round.request]);
+    ASSERT_TRUE(compiled.has_value()) << compiled.error().message;
+    std::string text = compiled->artifact_json;
+    CatalogCompiler fresh;
+    auto expected = fresh.compile(requests[round.request]);
+    ASSERT_TRUE(expected.has_value());
+    EXPECT_EQ(text.substr(0, text.find(",\"stats\":{")),
+              expected->artifact_json.str().substr(0, text.find(",\"stats\":{")));
+    if (round.fate == kKept) kept.emplace_back(std::move(*compiled), std::move(text));
+    if (round.fate == kDroppedElsewhere) std::thread([held = std::move(*compiled)] {}).join();
+  }
+  for (const auto& [artifact, text] : kept) EXPECT_EQ(artifact.artifact_json.str(), text);
 }
 
 TEST(AuthoredCatalogTest, LineAndColumn) {

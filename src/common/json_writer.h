@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/json_error.h"
 
@@ -37,6 +38,12 @@ bool write_json_string(std::string& out, std::string_view text);
 class Writer {
  public:
   explicit Writer(size_t capacity = 128) { out_.reserve(capacity); }
+  // Writes into `buffer`, emptied first: a buffer kept from an earlier text
+  // of about the same size spares allocating and touching fresh memory.
+  Writer(std::string buffer, size_t capacity) : out_(std::move(buffer)) {
+    out_.clear();
+    out_.reserve(capacity);
+  }
 
   void begin_object() { open('{'); }
   void end_object() { close('}'); }
