@@ -723,13 +723,16 @@ I18nResult<CatalogRuntime> runtime_of(CompileResult result, bool check_revision,
         auto found = remade_by_bundle.find(&bundle);
         if (found != remade_by_bundle.end()) from = found->second;
       }
+      auto earlier_plan = [&] {
+        return previous->prepared_plans[previous->prepared.index_of(before)];
+      };
       PreparedOutput prepared{};
       std::shared_ptr<const MessagePlan> plan;
       if (before && before->entry == &entry && before->bundle == &bundle) {
         // The same entry of the same bundle: what was found and planned for
         // it then holds now.
         prepared = *before;
-        plan = previous->prepared_plans[previous->prepared.index_of(before)];
+        plan = earlier_plan();
       } else if (from && message_kept(*before, entry, *from) &&
                  (from->reaches_only_kept(entry.internal_id) ||
                   plans_hold_for(*previous, entry.bundle_locale, bundle, *before->message,
@@ -738,7 +741,7 @@ I18nResult<CatalogRuntime> runtime_of(CompileResult result, bool check_revision,
         // planned as then.
         prepared = PreparedOutput{&entry, &bundle, before->message, before->plan,
                                   before->constant_text};
-        plan = previous->prepared_plans[previous->prepared.index_of(before)];
+        plan = earlier_plan();
       } else {
         const fluent::Message* message = bundle.get_message(entry.internal_id);
         if (!message || !message->value) {
@@ -754,7 +757,7 @@ I18nResult<CatalogRuntime> runtime_of(CompileResult result, bool check_revision,
           // A remade entry for the same message and contract: the plan the
           // output held then holds, as it would through `previous->plans`,
           // which holds only the plans made there and not those taken over.
-          plan = previous->prepared_plans[previous->prepared.index_of(before)];
+          plan = earlier_plan();
         } else {
           plan = plan_of(runtime, plans_hold ? previous : nullptr, bundle, *message,
                          entry.contract);
