@@ -1,6 +1,7 @@
 #include "catalog/catalog_runtime.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <type_traits>
 #include <unordered_map>
@@ -55,11 +56,11 @@ std::shared_ptr<const MessagePlan> plan_of(CatalogRuntime& runtime, const Catalo
       if (const auto* found = made_plan(earlier->second, contract)) return keep(found->plan);
     }
   }
-  std::shared_ptr<const MessagePlan> kept;
+  std::shared_ptr<const MessagePlan> built;
   if (auto plan = build_message_plan(bundle, *message.value, contract)) {
-    kept = std::make_shared<const MessagePlan>(std::move(*plan));
+    built = std::make_shared<const MessagePlan>(std::move(*plan));
   }
-  return keep(std::move(kept));
+  return keep(std::move(built));
 }
 
 I18nError manifest_error(std::string_view output, std::string_view what) {
@@ -253,41 +254,108 @@ std::optional<std::vector<GeneratedEntry>> split_generated_entries(std::string_v
 // one through a chain of references names each link of the chain; a word
 // of plain text that looks the same only adds an entry that need not be.
 // Sorted. Nothing when more than `limit` keys would be in the set.
+class ReachingEntries {
+ public:
+  ReachingEntries(std::string_view text, const std::vector<GeneratedEntry>& chunks)
+      : text_(text), chunks_(chunks), found_(chunks.size()) {}
+
+  std::optional<std::vector<std::string>> from(std::vector<std::string> replaced, size_t limit) {
+    if (replaced.size() > limit) return std::nullopt;
+    std::vector<std::string> keys = std::move(replaced);
+    for (size_t next = 0; next < keys.size(); ++next) {
+      // Whole-text searches are cheapest for the few keys an edit usually
+      // replaces; past those, one pass indexes every name, so that a long
+      // chain of keys costs no more than the text.
+      const std::string key = keys[next];
+      const bool indexed = next >= kSearchedKeys;
+      if (indexed && users_.empty()) index_names();
+      auto each_user = [&](size_t chunk) {
+        if (found_[chunk]) return true;
+        found_[chunk] = true;
+        const std::string_view named = chunks_[chunk].key;
+        if (std::find(keys.begin(), keys.end(), named) != keys.end()) return true;
+        if (keys.size() >= limit) return false;
+        keys.emplace_back(named);
+        return true;
+      };
+      if (indexed) {
+        auto users = users_.find(key);
+        if (users == users_.end()) continue;
+        for (uint32_t chunk : users->second) {
+          if (!each_user(chunk)) return std::nullopt;
+        }
+      } else if (!search(key, each_user)) {
+        return std::nullopt;
+      }
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys;
+  }
+
+ private:
+  static constexpr size_t kSearchedKeys = 8;
+
+  // Calls `each_user` with the chunk of every whole-identifier occurrence
+  // of `key` that does not begin its chunk; false when a call does.
+  template <typename EachUser>
+  bool search(std::string_view key, EachUser& each_user) {
+    for (size_t at = text_.find(key); at != std::string_view::npos; at = text_.find(key, at + 1)) {
+      const size_t end = at + key.size();
+      if ((at > 0 && is_identifier_char(text_[at - 1])) ||
+          (end < text_.size() && is_identifier_char(text_[end])))
+        continue;
+      // The first chunk begins the text; this keeps chunk_at in range all
+      // the same.
+      if (text_.data() + at < chunks_.front().text.data()) continue;
+      const size_t chunk = chunk_at(at);
+      if (text_.data() + at == chunks_[chunk].text.data()) continue;
+      if (!each_user(chunk)) return false;
+    }
+    return true;
+  }
+
+  size_t chunk_at(size_t offset) const {
+    const char* at = text_.data() + offset;
+    auto after = std::upper_bound(
+        chunks_.begin(), chunks_.end(), at,
+        [](const char* p, const GeneratedEntry& e) { return p < e.text.data(); });
+    return static_cast<size_t>(after - chunks_.begin()) - 1;
+  }
+
+  // Every whole identifier of each chunk but the one that begins it, with
+  // the chunks that hold it, each once. A chunk ends at a line start or the
+  // text's end, so identifiers within a chunk are whole in the text too.
+  void index_names() {
+    for (size_t chunk = 0; chunk < chunks_.size(); ++chunk) {
+      const std::string_view piece = chunks_[chunk].text;
+      size_t at = 0;
+      while (at < piece.size()) {
+        if (!is_identifier_char(piece[at])) {
+          ++at;
+          continue;
+        }
+        const size_t begin = at;
+        while (at < piece.size() && is_identifier_char(piece[at])) ++at;
+        if (begin == 0) continue;
+        auto& users = users_[piece.substr(begin, at - begin)];
+        if (users.empty() || users.back() != chunk) users.push_back(static_cast<uint32_t>(chunk));
+      }
+    }
+    // A text with no identifier past the keys still counts as indexed.
+    users_.try_emplace(std::string_view());
+  }
+
+  std::string_view text_;
+  const std::vector<GeneratedEntry>& chunks_;
+  std::vector<bool> found_;
+  std::unordered_map<std::string_view, std::vector<uint32_t>> users_;  // name -> chunks
+};
+
 std::optional<std::vector<std::string>> entries_reaching(std::string_view text,
                                                          const std::vector<GeneratedEntry>& chunks,
                                                          std::vector<std::string> replaced,
                                                          size_t limit) {
-  if (replaced.size() > limit) return std::nullopt;
-  std::vector<bool> found(chunks.size());
-  std::vector<std::string> keys = std::move(replaced);
-  auto chunk_at = [&](size_t offset) {
-    const char* at = text.data() + offset;
-    auto after = std::upper_bound(
-        chunks.begin(), chunks.end(), at,
-        [](const char* p, const GeneratedEntry& e) { return p < e.text.data(); });
-    return static_cast<size_t>(after - chunks.begin()) - 1;
-  };
-  for (size_t next = 0; next < keys.size(); ++next) {
-    const std::string key = keys[next];
-    for (size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, at + 1)) {
-      const size_t end = at + key.size();
-      if ((at > 0 && is_identifier_char(text[at - 1])) ||
-          (end < text.size() && is_identifier_char(text[end])))
-        continue;
-      // The first chunk begins the text; this keeps chunk_at in range all
-      // the same.
-      if (text.data() + at < chunks.front().text.data()) continue;
-      const size_t chunk = chunk_at(at);
-      if (text.data() + at == chunks[chunk].text.data() || found[chunk]) continue;
-      found[chunk] = true;
-      const std::string_view named = chunks[chunk].key;
-      if (std::find(keys.begin(), keys.end(), named) != keys.end()) continue;
-      if (keys.size() >= limit) return std::nullopt;
-      keys.emplace_back(named);
-    }
-  }
-  std::sort(keys.begin(), keys.end());
-  return keys;
+  return ReachingEntries(text, chunks).from(std::move(replaced), limit);
 }
 
 // The piece parsed alone, when it parses into one entry of its key: a
@@ -595,14 +663,6 @@ bool message_kept(const PreparedOutput& before, const ManifestEntry& entry,
          !remade.replaces_message(entry.internal_id) && before.entry->contract == entry.contract;
 }
 
-const RemadeBundle* remade_of(const std::vector<RemadeBundle>& remade,
-                              const RuntimeBundle& bundle) {
-  for (const RemadeBundle& one : remade) {
-    if (one.made == &bundle) return &one;
-  }
-  return nullptr;
-}
-
 I18nResult<CatalogRuntime> runtime_of(CompileResult result, bool check_revision,
                                       const CatalogRuntime* previous,
                                       const std::set<std::string, std::less<>>& unchanged) {
@@ -647,32 +707,41 @@ I18nResult<CatalogRuntime> runtime_of(CompileResult result, bool check_revision,
     outputs_count += outputs.size();
     for (const auto& [output, entry] : outputs) key_bytes += locale.size() + output.size();
   }
-  runtime.plans.reserve(outputs_count);
+  // A recompile takes most plans over with their outputs; only a first
+  // load makes one for every output.
+  if (!previous) runtime.plans.reserve(outputs_count);
   runtime.prepared.reserve(outputs_count, key_bytes);
   runtime.prepared_plans.reserve(outputs_count);
+  std::unordered_map<const RuntimeBundle*, const RemadeBundle*> remade_by_bundle;
+  for (const RemadeBundle& one : remade) remade_by_bundle.emplace(one.made, &one);
   for (const auto& [locale, outputs] : runtime.manifest) {
     for (const auto& [output, entry] : outputs) {
       const RuntimeBundle& bundle = *runtime.bundles.at(entry.bundle_locale);
       const PreparedOutput* before = previous ? previous->prepared.find(locale, output) : nullptr;
-      const RemadeBundle* from =
-          before && before->bundle != &bundle ? remade_of(remade, bundle) : nullptr;
+      const RemadeBundle* from = nullptr;
+      if (before && before->bundle != &bundle) {
+        auto found = remade_by_bundle.find(&bundle);
+        if (found != remade_by_bundle.end()) from = found->second;
+      }
+      auto earlier_plan = [&] {
+        return previous->prepared_plans[previous->prepared.index_of(before)];
+      };
+      PreparedOutput prepared{};
+      std::shared_ptr<const MessagePlan> plan;
       if (before && before->entry == &entry && before->bundle == &bundle) {
         // The same entry of the same bundle: what was found and planned for
         // it then holds now.
-        runtime.prepared.add(locale, output, *before);
-        runtime.prepared_plans.push_back(
-            previous->prepared_plans[previous->prepared.index_of(before)]);
+        prepared = *before;
+        plan = earlier_plan();
       } else if (from && message_kept(*before, entry, *from) &&
                  (from->reaches_only_kept(entry.internal_id) ||
                   plans_hold_for(*previous, entry.bundle_locale, bundle, *before->message,
                                  carry_overs))) {
         // An equal entry whose message the remade bundle shares: found and
         // planned as then.
-        runtime.prepared.add(locale, output,
-                             PreparedOutput{&entry, &bundle, before->message, before->plan,
-                                            before->constant_text});
-        runtime.prepared_plans.push_back(
-            previous->prepared_plans[previous->prepared.index_of(before)]);
+        prepared = PreparedOutput{&entry, &bundle, before->message, before->plan,
+                                  before->constant_text};
+        plan = earlier_plan();
       } else {
         const fluent::Message* message = bundle.get_message(entry.internal_id);
         if (!message || !message->value) {
@@ -682,14 +751,23 @@ I18nResult<CatalogRuntime> runtime_of(CompileResult result, bool check_revision,
         }
         const bool plans_hold = previous && plans_hold_for(*previous, entry.bundle_locale,
                                                             bundle, *message, carry_overs);
-        auto plan = plan_of(runtime, plans_hold ? previous : nullptr, bundle, *message,
-                            entry.contract);
+        if (plans_hold && before && before->message == message &&
+            before->entry->bundle_locale == entry.bundle_locale &&
+            before->entry->contract == entry.contract) {
+          // A remade entry for the same message and contract: the plan the
+          // output held then holds, as it would through `previous->plans`,
+          // which holds only the plans made there and not those taken over.
+          plan = earlier_plan();
+        } else {
+          plan = plan_of(runtime, plans_hold ? previous : nullptr, bundle, *message,
+                         entry.contract);
+        }
         const std::string* constant =
             plan && entry.contract.empty() ? plan->constant_text() : nullptr;
-        runtime.prepared.add(locale, output,
-                             PreparedOutput{&entry, &bundle, message, plan.get(), constant});
-        runtime.prepared_plans.push_back(std::move(plan));
+        prepared = PreparedOutput{&entry, &bundle, message, plan.get(), constant};
       }
+      runtime.prepared.add(locale, output, prepared);
+      runtime.prepared_plans.push_back(std::move(plan));
       for (const auto& [name, type] : entry.contract) {
         if (type == "Slot" && !runtime.slot_name_digests.contains(name))
           runtime.slot_name_digests.emplace(name, sha256_hex(name));

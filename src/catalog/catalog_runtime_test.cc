@@ -223,6 +223,106 @@ TEST(CatalogRuntimeTest, RecompiledRuntimesFormatAsLoadedOnes) {
   }
 }
 
+TEST(CatalogRuntimeTest, RecompiledRuntimesKeepPlansOfRemadeEntries) {
+  const std::string base =
+      "-t = Dravo\n"
+      "a = A { b }\n"
+      "b = B { -t }\n"
+      "c = C { $x } { -t }\n"
+      "d = D\n";
+  std::string edited = base;
+  edited.replace(edited.find("d = D"), 5, "d = D2");
+  const std::string outputs[] = {"a", "b", "c", "d"};
+  // Entries remade for the same messages, as a shifted source gives them.
+  auto result_of = [&](const std::string& text, size_t line) {
+    CompileResult result;
+    result.formats.number["plain"] = {};
+    result.artifacts["en"] = text;
+    for (const std::string& output : outputs) {
+      ManifestEntry entry = testing::entry_for(
+          "en", output, output == "c" ? StringMap{{"x", "str"}} : StringMap{});
+      entry.definition_line = line;
+      result.manifest["en"][output] = std::move(entry);
+    }
+    testing::seal(result);
+    return result;
+  };
+  auto plan_of = [](const CatalogRuntime& runtime, const std::string& output) {
+    const PreparedOutput* prepared = runtime.prepared.find("en", output);
+    return prepared ? prepared->plan : nullptr;
+  };
+  auto first = runtime_of_digested_result(result_of(base, 1), nullptr);
+  ASSERT_TRUE(first) << first.error().message;
+  auto second = runtime_of_digested_result(result_of(edited, 1), &*first);
+  ASSERT_TRUE(second) << second.error().message;
+  // The same bundle text with every entry remade, twice over.
+  auto third = runtime_of_digested_result(result_of(edited, 3), &*second);
+  ASSERT_TRUE(third) << third.error().message;
+  auto fourth = runtime_of_digested_result(result_of(edited, 5), &*third);
+  ASSERT_TRUE(fourth) << fourth.error().message;
+  auto fresh = load_compiled_artifact(*write_compile_result(result_of(edited, 5)));
+  ASSERT_TRUE(fresh) << fresh.error().message;
+  for (const std::string& output : outputs) {
+    SCOPED_TRACE(output);
+    const CatalogRuntime& planned = output == "d" ? *second : *first;
+    ASSERT_NE(plan_of(planned, output), nullptr);
+    EXPECT_EQ(plan_of(*third, output), plan_of(planned, output));
+    EXPECT_EQ(plan_of(*fourth, output), plan_of(planned, output));
+    const std::string args =
+        output == "c" ? "{\"x\":{\"type\":\"str\",\"value\":\"v\"}}" : "{}";
+    auto made = format_message(*fourth, "en", output, args, std::nullopt);
+    auto loaded = format_message(*fresh, "en", output, args, std::nullopt);
+    ASSERT_TRUE(made && loaded);
+    EXPECT_EQ(made->text(), loaded->text());
+  }
+}
+
+TEST(CatalogRuntimeTest, RecompiledRuntimesFollowLongChains) {
+  // m0 names the term; each later message names the one before it, and
+  // "w" only a lookalike word. Chains past the longest followed by name
+  // fall back to checking each message's plan.
+  for (size_t length : {3, 20, 300}) {
+    SCOPED_TRACE(length);
+    auto text_of = [&](std::string_view term) {
+      std::string text = "-t = " + std::string(term) + "\nm0 = M { -t }\n";
+      for (size_t at = 1; at < length; ++at) {
+        text += "m" + std::to_string(at) + " = M { m" + std::to_string(at - 1) + " }\n";
+      }
+      return text + "w = m" + std::to_string(length - 1) + " words\n";
+    };
+    auto result_of = [&](const std::string& text) {
+      CompileResult result;
+      result.formats.number["plain"] = {};
+      result.artifacts["en"] = text;
+      for (size_t at = 0; at < length; ++at) {
+        const std::string id = "m" + std::to_string(at);
+        result.manifest["en"][id] = testing::entry_for("en", id);
+      }
+      result.manifest["en"]["w"] = testing::entry_for("en", "w");
+      testing::seal(result);
+      return result;
+    };
+    std::shared_ptr<const CatalogRuntime> last;
+    for (std::string_view term : {"One", "Two", "Two", "Three"}) {
+      const std::string text = text_of(term);
+      auto made = runtime_of_digested_result(result_of(text), last.get());
+      ASSERT_TRUE(made) << made.error().message;
+      auto fresh = load_compiled_artifact(*write_compile_result(result_of(text)));
+      ASSERT_TRUE(fresh) << fresh.error().message;
+      for (const std::string output : {std::string("m0"), "m" + std::to_string(length - 1),
+                                       std::string("w")}) {
+        // A chain too deep to format fails alike in both.
+        auto formatted = [&](const CatalogRuntime& runtime) {
+          auto text = format_message(runtime, "en", output, "{}", std::nullopt);
+          return text ? std::string(text->text()) : "error " + std::string(text.error().code);
+        };
+        EXPECT_EQ(formatted(*made), formatted(*fresh)) << output << " " << term;
+      }
+      last = std::make_shared<const CatalogRuntime>(std::move(*made));
+    }
+  }
+}
+
 TEST(CheckCanonicalLocaleTest, AcceptsOnlyTheCanonicalSpelling) {
   EXPECT_TRUE(check_canonical_locale("en-US", "request locale"));
   EXPECT_TRUE(check_canonical_locale("sr-Latn", "request locale"));
