@@ -82,20 +82,12 @@ class PythonWriter {
 
   // Template text, joined to a text block that text() wrote just before.
   void text(std::string_view text) {
-    if (!text_open_) {
-      begin_item();
-      put(R"(""")");
-      text_open_ = true;
-    }
+    open_text();
     put_escaped(text, /*keep_line_feeds=*/true);
   }
   // The same for constant markup, inlined so that its size is a constant.
   [[gnu::always_inline]] void plain_text(PlainText text) {
-    if (!text_open_) {
-      begin_item();
-      put(R"(""")");
-      text_open_ = true;
-    }
+    open_text();
     put(text.view());
   }
 
@@ -138,11 +130,7 @@ class PythonWriter {
   // are written with put_at (markup that stands for itself) and
   // put_text_at.
   char* begin_text_run(std::size_t most) {
-    if (!text_open_) {
-      begin_item();
-      put(R"(""")");
-      text_open_ = true;
-    }
+    open_text();
     return room(most);
   }
   void end_text_run(char* end) { next_ = end; }
@@ -181,6 +169,13 @@ class PythonWriter {
     } else if (n > 16) {
       std::memcpy(to, from, n);
     }
+  }
+  // Opens a text block unless the item written last is one.
+  [[gnu::always_inline]] void open_text() {
+    if (text_open_) return;
+    begin_item();
+    put(R"(""")");
+    text_open_ = true;
   }
   void put(char c) {
     *room(1) = c;
