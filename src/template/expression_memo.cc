@@ -150,9 +150,11 @@ std::expected<Facts, std::string> ExpressionMemo::taken(Table<Facts>& table, std
     if (facts) table.insert_seen(texts_.keep(text), hash);
     return facts;
   }
-  auto found = remembered(table, text, std::forward<Analyse>(analyse));
-  if (!found) return std::unexpected(std::move(found).error());
-  return **found;
+  if (const Facts* found = table.find(text, hash)) return *found;
+  // Seen once: analysed again, and remembered from now on.
+  std::expected<Facts, std::string> facts = analyse(text);
+  if (!facts) return facts;
+  return *table.remember_seen(text, hash, std::move(*facts));
 }
 
 ExpressionMemo::ExpressionMemo(std::shared_ptr<const ExpressionLanguage> language)
