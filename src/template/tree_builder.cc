@@ -129,6 +129,10 @@ struct BodySizes {
 // Finds the body sizes one pair at a time, in the order add receives them.
 class BodySizer {
  public:
+  // Room for the pairs of a text of `bytes` bytes: pages hold about one
+  // element per 14 bytes; past the estimate the list simply grows.
+  explicit BodySizer(std::size_t bytes) { sizes_.open.reserve(bytes / 16 + 8); }
+
   void add(const RuleSpan& pair) {
     const std::size_t i = sizes_.open.size();
     sizes_.open.push_back(0);
@@ -618,7 +622,7 @@ ParseResult<Template> build_template(std::string_view text, ParserContext ctx) {
   // The root's children are walked twice in place rather than listed: the
   // first walk collects the comments and sizes the bodies, the second builds.
   std::vector<Comment> comments;
-  BodySizer sizer;
+  BodySizer sizer(text.size());
   if (auto ok = for_each_split_child(root, ctx, &comments,
                                      [&](const RuleSpan& pair) -> ParseStatus {
                                        sizer.add(pair);
