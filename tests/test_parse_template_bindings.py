@@ -222,3 +222,33 @@ def test_repeated_definition_in_one_element():
     assert failure(source) == (
         "Cannot define variable 'x' more than once in tag '<d-fill>'. Use a distinct name for "
         "each binding.", start, start + 1)
+
+
+@pytest.mark.parametrize("source,reads,comments,introduced", [
+    # A loop attribute reads what its clause's iterables read, not its target;
+    # its comments are those of the value.
+    ("<p d-for='x in xs  # rows' d-class='x.css'>{{ x }}</p>",
+     {"d-for": [("xs", 15, 17, 1, 16)], "d-class": [("x", 36, 37, 1, 37)]},
+     {"d-for": [("# rows", 19, 25, 1, 20)], "d-class": []},
+     [("x", 10, 11, 1, 11)]),
+    ("<d-card d-for='(a, b) in pairs(xs)'>{{ b }}</d-card>",
+     {"d-for": [("pairs", 25, 30, 1, 26), ("xs", 31, 33, 1, 32)]},
+     {"d-for": []},
+     [("a", 16, 17, 1, 17), ("b", 19, 20, 1, 20)]),
+])
+def test_repeated_loop_attributes_read_alike(source, reads, comments, introduced):
+    # The same line three times: each text is met for the first, second and
+    # third time, and every copy answers as the first, one line further.
+    tree = parse_template("\n".join([source] * 3))
+    nodes = [inner(e) for e in tree.elements if hasattr(inner(e), "start_tag")]
+    assert len(nodes) == 3
+    for i, node in enumerate(nodes):
+        shift = lambda t: (t[0], t[1] + i * (len(source) + 1), t[2] + i * (len(source) + 1),
+                           t[3] + i, t[4])
+        attrs = node.start_tag.attrs
+        assert {a.key.content: [tok(t) for t in a.used_variables] for a in attrs} == {
+            key: [shift(t) for t in value] for key, value in reads.items()}
+        assert {a.key.content: [tok(c.token) for c in a.comments] for a in attrs} == {
+            key: [shift(t) for t in value] for key, value in comments.items()}
+        assert [tok(t) for t in node.introduced_variables] == [shift(t) for t in introduced]
+        assert [tok(t) for t in node.used_variables] == [shift(t) for t in reads["d-for"]]

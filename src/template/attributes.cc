@@ -56,8 +56,10 @@ ParseStatus fill_value(const RuleSpan& value_pair, HtmlAttr& attr, const ParserC
   return {};
 }
 
-ParseStatus set_expression(HtmlAttr& attr, const ParserContext& ctx) {
-  auto facts = analyze_expression(*attr.inner_value, std::nullopt, ctx);
+// Without `with_reads` only the failures and comments of the analysis count
+// (see loop_reads_elsewhere).
+ParseStatus set_expression(HtmlAttr& attr, const ParserContext& ctx, bool with_reads = true) {
+  auto facts = analyze_expression(*attr.inner_value, std::nullopt, ctx, with_reads);
   if (!facts) return parse_failure(std::move(facts).error());
   attr.used_variables = std::move(facts->used_variables);
   attr.comments = std::move(facts->comments);
@@ -100,14 +102,24 @@ void record_attribute_definitions(const ParserContext& ctx, std::size_t start, s
   (*ctx.attribute_definitions)[{start, end}] = std::move(variables);
 }
 
+// Whether the reads of this expression-valued attribute are replaced by
+// those of its loop clause (bind_structural_attributes, for a `d-for`
+// attribute that is not blank on a tag other than <d-for> and <d-fill>):
+// copying them first would only make a list to throw away.
+bool loop_reads_elsewhere(const HtmlAttr& attr, std::string_view tag_name) {
+  return std::string_view(attr.key.content) == "d-for" && tag_name != "d-for" &&
+         tag_name != "d-fill" && !trim_unicode_whitespace(attr.inner_value->content).empty();
+}
+
 // A "d-" attribute with a value: a template or an expression.
-ParseStatus set_directive_kind(HtmlAttr& attr, std::vector<syntax_tree::StaticNamedSlot>& slots,
+ParseStatus set_directive_kind(HtmlAttr& attr, std::string_view tag_name,
+                               std::vector<syntax_tree::StaticNamedSlot>& slots,
                                const ParserContext& ctx) {
   const Token& inner = *attr.inner_value;
   std::optional<FragmentRange> fragment = parse_fragment_value(inner.content);
   if (!fragment && !is_markup_value(inner.content)) {
     attr.kind = HtmlAttrKind::Expression;
-    return set_expression(attr, ctx);
+    return set_expression(attr, ctx, !loop_reads_elsewhere(attr, tag_name));
   }
   const std::string_view key = attr.key.content;
   if (key == "d-if" || key == "d-elif") {
@@ -138,7 +150,7 @@ ParseStatus set_directive_kind(HtmlAttr& attr, std::vector<syntax_tree::StaticNa
 }
 
 // Builds into `attr`, a fresh record already in its place in the tag.
-ParseStatus build_one(const RuleSpan& pair, HtmlAttr& attr,
+ParseStatus build_one(const RuleSpan& pair, std::string_view tag_name, HtmlAttr& attr,
                       std::vector<syntax_tree::StaticNamedSlot>& slots, const ParserContext& ctx) {
   if (auto ok = expect_rule(pair, Rule::html_attribute, ctx); !ok) return ok;
   attr.token = pair_token(pair, ctx);
@@ -172,7 +184,7 @@ ParseStatus build_one(const RuleSpan& pair, HtmlAttr& attr,
   } else if (!attr.inner_value) {
     attr.kind = HtmlAttrKind::Expression;
   } else {
-    kind = set_directive_kind(attr, slots, ctx);
+    kind = set_directive_kind(attr, tag_name, slots, ctx);
   }
   return kind;
 }
@@ -180,12 +192,12 @@ ParseStatus build_one(const RuleSpan& pair, HtmlAttr& attr,
 }  // namespace
 
 ParseResult<BuiltAttributes> build_attribute(std::span<const RuleSpan> pairs,
-                                             const ParserContext& ctx) {
+                                             std::string_view tag_name, const ParserContext& ctx) {
   BuiltAttributes built;
   built.attrs.reserve(pairs.size());
   for (const RuleSpan& pair : pairs) {
     if (pair.rule() == Rule::spacing || pair.rule() == Rule::spacing_with_whitespace) continue;
-    if (auto ok = build_one(pair, built.attrs.emplace_back(), built.slots, ctx); !ok) {
+    if (auto ok = build_one(pair, tag_name, built.attrs.emplace_back(), built.slots, ctx); !ok) {
       return parse_failure(std::move(ok).error());
     }
   }

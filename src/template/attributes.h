@@ -29,8 +29,12 @@ struct BuiltAttributes {
 };
 
 // `pairs`: the tag's children after its name (spacing pairs are skipped).
+// `tag_name`: the tag's name. A `d-for` attribute of a tag other than
+// <d-for> and <d-fill> is a loop clause: it is analysed here as an
+// expression for its failures and comments, and its reads are left for
+// bind_structural_attributes, which takes them from the loop analysis.
 ParseResult<BuiltAttributes> build_attribute(std::span<const grammar::RuleSpan> pairs,
-                                             const ParserContext& ctx);
+                                             std::string_view tag_name, const ParserContext& ctx);
 
 // The token cut to bytes [start, size + end_from_end) with its position
 // advanced over the removed prefix; unchanged when that range is reversed or

@@ -15,8 +15,8 @@ void shift_into(syntax_tree::Token& token, const syntax_tree::Token& base) {
 
 ParseResult<ExpressionFacts> analyze_expression(const syntax_tree::Token& expr,
                                                 std::optional<ByteSpan> span,
-                                                const ParserContext& ctx) {
-  auto analysis = ctx.expressions->parse_expression(expr.content);
+                                                const ParserContext& ctx, bool with_reads) {
+  auto analysis = ctx.expressions->take_expression(expr.content);
   if (!analysis) {
     std::string message = "Failed to parse expression: " + analysis.error();
     if (span) {
@@ -26,10 +26,9 @@ ParseResult<ExpressionFacts> analyze_expression(const syntax_tree::Token& expr,
     }
     return parse_failure(token_error(ctx, std::move(message), expr));
   }
-  const ExpressionAnalysis& found = **analysis;
   ExpressionFacts facts;
-  facts.used_variables = found.variable_references;
-  facts.comments = found.comments;
+  if (with_reads) facts.used_variables = std::move(analysis->variable_references);
+  facts.comments = std::move(analysis->comments);
   for (syntax_tree::Token& name : facts.used_variables) shift_into(name, expr);
   for (syntax_tree::Comment& comment : facts.comments) {
     shift_into(comment.token, expr);

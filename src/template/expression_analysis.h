@@ -26,10 +26,11 @@ struct ExpressionFacts {
 
 // Analyses `expr.content`. A failure is "Failed to parse expression: " and
 // the language's message, located at `span` (shifted by the byte offset)
-// when given, else at the token.
+// when given, else at the token. Without `with_reads` the facts hold the
+// comments only: for a caller that takes the reads from another analysis.
 ParseResult<ExpressionFacts> analyze_expression(const syntax_tree::Token& expr,
                                                 std::optional<ByteSpan> span,
-                                                const ParserContext& ctx);
+                                                const ParserContext& ctx, bool with_reads = true);
 
 // Moves a token found at a position relative to `base`'s text to its place
 // in the complete string: offsets shift by base's start, the column by base's

@@ -37,7 +37,8 @@ std::string_view ExpressionMemo::TextStore::keep(std::string_view text) {
 }
 
 template <class Facts>
-const Facts* ExpressionMemo::Table<Facts>::find(std::string_view text, std::size_t hash) const {
+const typename ExpressionMemo::Table<Facts>::Entry* ExpressionMemo::Table<Facts>::find_entry(
+    std::string_view text, std::size_t hash) const {
   if (slots_.empty()) return nullptr;
   const std::size_t mask = slots_.size() - 1;
   const auto tag = static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32);
@@ -46,23 +47,59 @@ const Facts* ExpressionMemo::Table<Facts>::find(std::string_view text, std::size
     if (slot.entry == 0) return nullptr;
     if (slot.tag != tag) continue;
     const Entry& entry = entries_[slot.entry - 1];
-    if (entry.hash == hash && entry.text == text) return entry.facts;
+    if (entry.hash == hash && entry.text == text) return &entry;
   }
+}
+
+template <class Facts>
+typename ExpressionMemo::Table<Facts>::Entry* ExpressionMemo::Table<Facts>::find_entry(
+    std::string_view text, std::size_t hash) {
+  return const_cast<Entry*>(std::as_const(*this).find_entry(text, hash));
+}
+
+template <class Facts>
+const Facts* ExpressionMemo::Table<Facts>::find(std::string_view text, std::size_t hash) const {
+  const Entry* entry = find_entry(text, hash);
+  return entry == nullptr ? nullptr : entry->facts;
+}
+
+template <class Facts>
+bool ExpressionMemo::Table<Facts>::seen(std::string_view text, std::size_t hash) const {
+  return find_entry(text, hash) != nullptr;
 }
 
 template <class Facts>
 const Facts* ExpressionMemo::Table<Facts>::insert(std::string_view kept, std::size_t hash,
                                                   Facts facts) {
+  const Facts* stored = &facts_.emplace_back(std::move(facts));
+  add_entry(kept, hash, stored);
+  return stored;
+}
+
+template <class Facts>
+void ExpressionMemo::Table<Facts>::insert_seen(std::string_view kept, std::size_t hash) {
+  add_entry(kept, hash, nullptr);
+}
+
+template <class Facts>
+const Facts* ExpressionMemo::Table<Facts>::remember_seen(std::string_view text, std::size_t hash,
+                                                         Facts facts) {
+  const Facts* stored = &facts_.emplace_back(std::move(facts));
+  if (Entry* entry = find_entry(text, hash)) entry->facts = stored;
+  return stored;
+}
+
+template <class Facts>
+void ExpressionMemo::Table<Facts>::add_entry(std::string_view kept, std::size_t hash,
+                                             const Facts* facts) {
   // The entries are numbered in 32 bits; a parse never holds that many
   // distinct texts, but past it they are simply not remembered.
-  const Facts* stored = &facts_.emplace_back(std::move(facts));
-  if (entries_.size() >= std::numeric_limits<std::uint32_t>::max()) return stored;
+  if (entries_.size() >= std::numeric_limits<std::uint32_t>::max()) return;
   if ((entries_.size() + 1) * 2 > slots_.size()) {
     grow(std::max<std::size_t>(16, slots_.size() * 2));
   }
-  entries_.push_back(Entry{kept, hash, stored});
+  entries_.push_back(Entry{kept, hash, facts});
   place(hash, static_cast<std::uint32_t>(entries_.size()));
-  return stored;
 }
 
 template <class Facts>
@@ -98,7 +135,26 @@ std::expected<const Facts*, std::string> ExpressionMemo::remembered(Table<Facts>
   if (const Facts* found = table.find(text, hash)) return found;
   std::expected<Facts, std::string> facts = analyse(text);
   if (!facts) return std::unexpected(std::move(facts).error());
+  // A text handed over before has its entry, not yet its facts.
+  if (table.seen(text, hash)) return table.remember_seen(text, hash, std::move(*facts));
   return table.insert(texts_.keep(text), hash, std::move(*facts));
+}
+
+// The facts of `text` for the caller to keep (see take_expression).
+template <class Facts, class Analyse>
+std::expected<Facts, std::string> ExpressionMemo::taken(Table<Facts>& table, std::string_view text,
+                                                        Analyse&& analyse) {
+  const std::size_t hash = hash_of(text);
+  if (!table.seen(text, hash)) {
+    std::expected<Facts, std::string> facts = analyse(text);
+    if (facts) table.insert_seen(texts_.keep(text), hash);
+    return facts;
+  }
+  if (const Facts* found = table.find(text, hash)) return *found;
+  // Seen once: analysed again, and remembered from now on.
+  std::expected<Facts, std::string> facts = analyse(text);
+  if (!facts) return facts;
+  return *table.remember_seen(text, hash, std::move(*facts));
 }
 
 ExpressionMemo::ExpressionMemo(std::shared_ptr<const ExpressionLanguage> language)
@@ -115,6 +171,17 @@ std::expected<const ExpressionAnalysis*, std::string> ExpressionMemo::parse_expr
     std::string_view text) {
   return remembered(expressions_, text,
                     [&](std::string_view t) { return language_->parse_expression(t); });
+}
+
+std::expected<ExpressionAnalysis, std::string> ExpressionMemo::take_expression(
+    std::string_view text) {
+  return taken(expressions_, text,
+               [&](std::string_view t) { return language_->parse_expression(t); });
+}
+
+std::expected<LoopAnalysis, std::string> ExpressionMemo::take_loop_variables(std::string_view each) {
+  return taken(loops_, each,
+               [&](std::string_view t) { return language_->extract_loop_variables(t); });
 }
 
 std::expected<const LoopAnalysis*, std::string> ExpressionMemo::extract_loop_variables(

@@ -40,6 +40,13 @@ class ExpressionMemo {
   // The language's parse_expression and extract_loop_variables of `text`.
   std::expected<const ExpressionAnalysis*, std::string> parse_expression(std::string_view text);
   std::expected<const LoopAnalysis*, std::string> extract_loop_variables(std::string_view each);
+  // The same facts as the caller's own, for a caller that keeps them (in
+  // the tree). Most texts of a page appear once, so the first sight of a
+  // text hands the analysis over instead of remembering it and copying it
+  // out; a text seen again is analysed once more and remembered, and every
+  // later sight gets a copy of what was remembered.
+  std::expected<ExpressionAnalysis, std::string> take_expression(std::string_view text);
+  std::expected<LoopAnalysis, std::string> take_loop_variables(std::string_view each);
   // Python's parse_expression of `text`, whatever the language of the parse
   // (fill-data names are Python names in every language).
   std::expected<const ExpressionAnalysis*, std::string> parse_python_expression(
@@ -69,6 +76,12 @@ class ExpressionMemo {
     const Facts* find(std::string_view text, std::size_t hash) const;
     const Facts* insert(std::string_view kept, std::size_t hash, Facts facts);
     void reserve(std::size_t count);
+    // Whether `text` was seen, remembered or not.
+    bool seen(std::string_view text, std::size_t hash) const;
+    // Notes `kept` as seen, its facts handed over rather than remembered.
+    void insert_seen(std::string_view kept, std::size_t hash);
+    // Remembers the facts of a text seen but not remembered.
+    const Facts* remember_seen(std::string_view text, std::size_t hash, Facts facts);
 
    private:
     // A slot is small, so that a probe stays in few cache lines: part of the
@@ -80,8 +93,11 @@ class ExpressionMemo {
     struct Entry {
       std::string_view text;
       std::size_t hash;
-      const Facts* facts;
+      const Facts* facts;  // null: seen once, handed over
     };
+    Entry* find_entry(std::string_view text, std::size_t hash);
+    const Entry* find_entry(std::string_view text, std::size_t hash) const;
+    void add_entry(std::string_view kept, std::size_t hash, const Facts* facts);
     void grow(std::size_t slots);
     void place(std::size_t hash, std::uint32_t entry);
     std::vector<Slot> slots_;  // a power of two in size, at most half full
@@ -92,6 +108,9 @@ class ExpressionMemo {
   template <class Facts, class Analyse>
   std::expected<const Facts*, std::string> remembered(Table<Facts>& table, std::string_view text,
                                                       Analyse&& analyse);
+  template <class Facts, class Analyse>
+  std::expected<Facts, std::string> taken(Table<Facts>& table, std::string_view text,
+                                          Analyse&& analyse);
 
   std::shared_ptr<const ExpressionLanguage> language_;
   TextStore texts_;

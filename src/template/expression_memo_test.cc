@@ -74,6 +74,50 @@ TEST(ExpressionMemo, FillDataNamesAreAnalysedAsPythonInEveryLanguage) {
   EXPECT_EQ((*name)->variable_references[0].content, "row");
 }
 
+bool same_analysis(const ExpressionAnalysis& a, const ExpressionAnalysis& b) {
+  return a.variable_references == b.variable_references && a.assigned_names == b.assigned_names &&
+         a.comments == b.comments;
+}
+
+// A text handed over at its first sight, then remembered: every sight, in
+// either form and in any order, gives the facts of a fresh analysis.
+TEST(ExpressionMemo, TakenFactsEqualAFreshAnalysisAtEverySight) {
+  const auto python = create_expression_language(TemplateLanguage::kPython);
+  const std::vector<std::string> texts{" item.id  # shown", "(y := x) + z", "", "a +"};
+  for (const std::string& text : texts) {
+    const auto fresh = python->parse_expression(text);
+    for (int pointer_first = 0; pointer_first < 2; ++pointer_first) {
+      ExpressionMemo memo(python);
+      if (pointer_first) {
+        auto found = memo.parse_expression(text);
+        ASSERT_EQ(bool(found), bool(fresh)) << text;
+        if (fresh) EXPECT_TRUE(same_analysis(**found, *fresh)) << text;
+      }
+      for (int sight = 0; sight < 3; ++sight) {
+        auto taken = memo.take_expression(text);
+        ASSERT_EQ(bool(taken), bool(fresh)) << text;
+        if (!fresh) {
+          EXPECT_EQ(taken.error(), fresh.error());
+          continue;
+        }
+        EXPECT_TRUE(same_analysis(*taken, *fresh)) << text << " sight " << sight;
+        auto found = memo.parse_expression(text);
+        ASSERT_TRUE(found);
+        EXPECT_TRUE(same_analysis(**found, *fresh)) << text;
+      }
+    }
+  }
+  ExpressionMemo memo(python);
+  const auto fresh = python->extract_loop_variables("row in rows if row.visible");
+  ASSERT_TRUE(fresh);
+  for (int sight = 0; sight < 3; ++sight) {
+    auto taken = memo.take_loop_variables("row in rows if row.visible");
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->loop_variables, fresh->loop_variables);
+    EXPECT_EQ(taken->used_variables, fresh->used_variables);
+  }
+}
+
 // The cursor answers what the index answers, in order, backwards, across
 // long gaps, line feeds, carriage returns and multi-byte characters.
 TEST(LineCursor, AgreesWithTheIndexInEveryOrder) {

@@ -288,12 +288,12 @@ ParseResult<std::vector<Token>> bind_structural_attributes(std::string_view tag_
 }
 
 ParseResult<ForEach> parse_for_each(const Token& each, const ParserContext& ctx) {
-  auto loop = ctx.expressions->extract_loop_variables(each.content);
+  auto loop = ctx.expressions->take_loop_variables(each.content);
   if (!loop) {
     return parse_failure(
         token_error(ctx, "Failed to parse 'each' attribute: " + loop.error(), each));
   }
-  ForEach result{(*loop)->loop_variables, (*loop)->used_variables};
+  ForEach result{std::move(loop->loop_variables), std::move(loop->used_variables)};
   // A single target cannot repeat: only several are compared.
   const bool several = result.loop_variables.size() > 1;
   RepeatCheck names;

@@ -56,7 +56,7 @@ ParseStatus build_any_start_tag(const RuleSpan& pair, const ParserContext& ctx, 
   if (!name_rule) return name_rule;
   tag.name = pair_token(name_pair, ctx);
   if (auto ok = check_reserved_name(name_pair, tag.name, ctx); !ok) return ok;
-  auto built = build_attribute(split.children.view().subspan(1), ctx);
+  auto built = build_attribute(split.children.view().subspan(1), tag.name.content, ctx);
   if (!built) return parse_failure(std::move(built).error());
   tag.attrs = std::move(built->attrs);
   auto introduced = bind_structural_attributes(tag.name.content, token.start_index,

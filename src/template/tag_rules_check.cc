@@ -1,7 +1,9 @@
 #include "template/tag_rules_check.h"
 
 #include <algorithm>
+#include <array>
 #include <set>
+#include <span>
 #include <string>
 
 #include "template/checks_text.h"
@@ -14,6 +16,7 @@ using syntax_tree::HtmlAttr;
 using syntax_tree::HtmlAttrKind;
 using syntax_tree::HtmlStartTag;
 using syntax_tree::TagRules;
+using Names = std::span<const std::string_view>;
 
 bool is_counted(const HtmlAttr& attr, bool component) {
   std::string_view key = attr.key.content;
@@ -57,7 +60,7 @@ class AllowedNames {
 };
 
 // How many counted names are members of `group`, at most two.
-std::size_t members_found(const AliasGroup& group, const std::vector<std::string_view>& counted) {
+std::size_t members_found(const AliasGroup& group, Names counted) {
   std::size_t found = 0;
   for (std::string_view name : counted) {
     if (std::find(group.begin(), group.end(), name) != group.end() && ++found > 1) break;
@@ -66,7 +69,7 @@ std::size_t members_found(const AliasGroup& group, const std::vector<std::string
 }
 
 CheckResult check_allowed(const HtmlStartTag& tag, const std::vector<AliasGroup>& allowed,
-                          const std::vector<std::string_view>& counted) {
+                          Names counted) {
   const AllowedNames allowed_names(allowed);
   if (!std::all_of(counted.begin(), counted.end(),
                    [&](std::string_view name) { return allowed_names.contains(name); })) {
@@ -108,7 +111,7 @@ bool satisfies(std::string_view tag_name, std::string_view member, std::string_v
 }
 
 CheckResult check_required(const HtmlStartTag& tag, const std::vector<AliasGroup>& required,
-                           const std::vector<std::string_view>& counted) {
+                           Names counted) {
   std::string_view tag_name = tag.name.content;
   for (const AliasGroup& group : required) {
     bool satisfied = std::any_of(group.begin(), group.end(), [&](const std::string& member) {
@@ -129,6 +132,39 @@ CheckResult check_required(const HtmlStartTag& tag, const std::vector<AliasGroup
 
 }  // namespace
 
+namespace {
+
+// The counted names of one tag: in place for the usual few attributes, as
+// every tag with rules is checked; a tag with many keeps them on the heap.
+class CountedNames {
+ public:
+  explicit CountedNames(const HtmlStartTag& tag) {
+    const bool component = is_component_tag(tag.name.content);
+    if (tag.attrs.size() > kInline) {
+      spilled_ = rule_checked_attribute_names(tag);
+      names_ = spilled_;
+      return;
+    }
+    std::size_t size = 0;
+    for (const HtmlAttr& attr : tag.attrs) {
+      if (is_counted(attr, component)) inline_[size++] = attr.key.content;
+    }
+    names_ = Names(inline_.data(), size);
+  }
+  CountedNames(const CountedNames&) = delete;
+  CountedNames& operator=(const CountedNames&) = delete;
+
+  Names names() const { return names_; }
+
+ private:
+  static constexpr std::size_t kInline = 16;
+  std::array<std::string_view, kInline> inline_;
+  std::vector<std::string_view> spilled_;
+  Names names_;
+};
+
+}  // namespace
+
 std::vector<std::string_view> rule_checked_attribute_names(const HtmlStartTag& tag) {
   bool component = is_component_tag(tag.name.content);
   std::vector<std::string_view> names;
@@ -142,7 +178,8 @@ CheckResult check_tag_rules(const syntax_tree::Node& node, const TagRulesMap& ca
   const HtmlStartTag& tag = node.start_tag();
   const TagRules* rules = find_tag_rules(tag.name.content, caller_rules);
   if (rules == nullptr) return {};
-  std::vector<std::string_view> counted = rule_checked_attribute_names(tag);
+  const CountedNames counted_names(tag);
+  const Names counted = counted_names.names();
   if (rules->allowed_attrs) {
     if (auto ok = check_allowed(tag, *rules->allowed_attrs, counted); !ok) return ok;
   }

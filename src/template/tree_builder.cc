@@ -126,33 +126,41 @@ struct BodySizes {
   std::uint32_t root = 0;
 };
 
-BodySizes body_sizes(std::span<const RuleSpan> pairs) {
-  BodySizes sizes;
-  sizes.open.assign(pairs.size(), 0);
-  std::vector<std::size_t> frames;  // indices of the open start tags
-  auto count = [&]() -> std::uint32_t& {
-    return frames.empty() ? sizes.root : sizes.open[frames.back()];
-  };
-  for (std::size_t i = 0; i < pairs.size(); ++i) {
-    std::optional<RuleSpan> element = first_child(pairs[i]);
-    if (!element) continue;
+// Finds the body sizes one pair at a time, in the order add receives them.
+class BodySizer {
+ public:
+  // Room for the pairs of a text of `bytes` bytes: pages hold about one
+  // element per 14 bytes; past the estimate the list simply grows.
+  explicit BodySizer(std::size_t bytes) { sizes_.open.reserve(bytes / 16 + 8); }
+
+  void add(const RuleSpan& pair) {
+    const std::size_t i = sizes_.open.size();
+    sizes_.open.push_back(0);
+    std::optional<RuleSpan> element = first_child(pair);
+    if (!element) return;
     if (element->rule() != Rule::html_tag) {
       ++count();
-      continue;
+      return;
     }
     std::optional<RuleSpan> tag = first_child(*element);
-    if (!tag) continue;
+    if (!tag) return;
     if (tag->rule() == Rule::html_end_tag) {
-      if (!frames.empty()) frames.pop_back();
-      continue;
+      if (!frames_.empty()) frames_.pop_back();
+      return;
     }
     ++count();
-    if (tag->rule() != Rule::html_start_tag) continue;
+    if (tag->rule() != Rule::html_start_tag) return;
     std::optional<RuleSpan> name = tag_name_pair(*tag);
-    if (name && !is_html_void_element(name->text())) frames.push_back(i);
+    if (name && !is_html_void_element(name->text())) frames_.push_back(i);
   }
-  return sizes;
-}
+  BodySizes finish() && { return std::move(sizes_); }
+
+ private:
+  std::uint32_t& count() { return frames_.empty() ? sizes_.root : sizes_.open[frames_.back()]; }
+
+  BodySizes sizes_;
+  std::vector<std::size_t> frames_;  // indices of the open start tags
+};
 
 class TreeBuilder {
  public:
@@ -528,31 +536,46 @@ grammar::RuleSpanList::iterator skip_plain_spacing(grammar::RuleSpanList::iterat
   return it;
 }
 
-}  // namespace
-
-ParseStatus split_children(const RuleSpan& pair, const ParserContext& ctx, SplitChildren& split) {
-  // Not sized first: counting the children walks them all again.
+// The walk of split_children: `visit` receives each child it keeps, in
+// order, and may stop the walk with a failure. The comments are collected
+// into `comments`, or, when it is null, passed over unread (a second walk
+// over children whose comments the first one collected).
+template <class Visit>
+ParseStatus for_each_split_child(const RuleSpan& pair, const ParserContext& ctx,
+                                 std::vector<Comment>* comments, Visit&& visit) {
   const grammar::RuleSpanList children = pair.children();
   const grammar::RuleSpanList::iterator end = children.end();
   for (grammar::RuleSpanList::iterator it = skip_plain_spacing(children.begin(), end); it != end;
        it = skip_plain_spacing(++it, end)) {
     const RuleSpan child = *it;
     if (is_spacing(child.rule())) {
-      if (auto ok = collect_spacing_comments(child, ctx, split.comments); !ok) return ok;
+      if (comments == nullptr) continue;
+      if (auto ok = collect_spacing_comments(child, ctx, *comments); !ok) return ok;
       continue;
     }
     if (child.rule() == Rule::template_element) {
       std::optional<RuleSpan> inner = first_child(child);
       if (inner && inner->rule() == Rule::template_comment) {
+        if (comments == nullptr) continue;
         auto comment = comment_of(*inner, ctx);
         if (!comment) return parse_failure(std::move(comment).error());
-        split.comments.push_back(std::move(*comment));
+        comments->push_back(std::move(*comment));
         continue;
       }
     }
-    split.children.push_back(child);
+    if (auto ok = visit(child); !ok) return ok;
   }
   return {};
+}
+
+}  // namespace
+
+ParseStatus split_children(const RuleSpan& pair, const ParserContext& ctx, SplitChildren& split) {
+  // Not sized first: counting the children walks them all again.
+  return for_each_split_child(pair, ctx, &split.comments, [&](const RuleSpan& child) -> ParseStatus {
+    split.children.push_back(child);
+    return {};
+  });
 }
 
 std::vector<Comment> node_comments(const HtmlStartTag& start_tag, const HtmlEndTag& end_tag,
@@ -596,13 +619,25 @@ ParseResult<Template> build_template(std::string_view text, ParserContext ctx) {
 
   RuleSpan root = tree->root();
   if (auto ok = expect_rule(root, Rule::template_, ctx); !ok) return parse_failure(std::move(ok).error());
-  SplitChildren split;
-  if (auto ok = split_children(root, ctx, split); !ok) return parse_failure(std::move(ok).error());
+  // The root's children are walked twice in place rather than listed: the
+  // first walk collects the comments and sizes the bodies, the second builds.
+  std::vector<Comment> comments;
+  BodySizer sizer(text.size());
+  if (auto ok = for_each_split_child(root, ctx, &comments,
+                                     [&](const RuleSpan& pair) -> ParseStatus {
+                                       sizer.add(pair);
+                                       return {};
+                                     });
+      !ok) {
+    return parse_failure(std::move(ok).error());
+  }
   lines.rewind();
 
-  TreeBuilder builder(ctx, std::move(split.comments), body_sizes(split.children.view()));
-  for (const RuleSpan& pair : split.children) {
-    if (auto ok = builder.add(pair); !ok) return parse_failure(std::move(ok).error());
+  TreeBuilder builder(ctx, std::move(comments), std::move(sizer).finish());
+  if (auto ok = for_each_split_child(root, ctx, nullptr,
+                                     [&](const RuleSpan& pair) { return builder.add(pair); });
+      !ok) {
+    return parse_failure(std::move(ok).error());
   }
   return std::move(builder).finish();
 }
