@@ -9,6 +9,7 @@
 #include "grammar/text_position.h"
 #include "template/checks_text.h"
 #include "template/expression_analysis.h"
+#include "template/structural_bindings.h"
 #include "template/tree_builder.h"
 
 namespace dravo::template_parser {
@@ -102,15 +103,6 @@ void record_attribute_definitions(const ParserContext& ctx, std::size_t start, s
   (*ctx.attribute_definitions)[{start, end}] = std::move(variables);
 }
 
-// Whether the reads of this expression-valued attribute are replaced by
-// those of its loop clause (bind_structural_attributes, for a `d-for`
-// attribute that is not blank on a tag other than <d-for> and <d-fill>):
-// copying them first would only make a list to throw away.
-bool loop_reads_elsewhere(const HtmlAttr& attr, std::string_view tag_name) {
-  return std::string_view(attr.key.content) == "d-for" && tag_name != "d-for" &&
-         tag_name != "d-fill" && !trim_unicode_whitespace(attr.inner_value->content).empty();
-}
-
 // A "d-" attribute with a value: a template or an expression.
 ParseStatus set_directive_kind(HtmlAttr& attr, std::string_view tag_name,
                                std::vector<syntax_tree::StaticNamedSlot>& slots,
@@ -119,7 +111,9 @@ ParseStatus set_directive_kind(HtmlAttr& attr, std::string_view tag_name,
   std::optional<FragmentRange> fragment = parse_fragment_value(inner.content);
   if (!fragment && !is_markup_value(inner.content)) {
     attr.kind = HtmlAttrKind::Expression;
-    return set_expression(attr, ctx, !loop_reads_elsewhere(attr, tag_name));
+    // A loop clause's reads replace the expression's (bind_structural_attributes):
+    // copying them first would only make a list to throw away.
+    return set_expression(attr, ctx, !binds_loop_attribute(tag_name, attr));
   }
   const std::string_view key = attr.key.content;
   if (key == "d-if" || key == "d-elif") {

@@ -1,14 +1,19 @@
-// The expression analyses of one parse, each distinct text analysed once.
+// The expression analyses of one parse, remembered by text.
 //
 // Templates repeat their expressions: `item.id`, `row.label` or a loop
 // clause such as "row in rows" come back in every section of a page. The
 // answers of a language depend on the text alone, so a parse asks the
-// language once per distinct text and reads the remembered facts for every
-// repetition. Only successes are remembered: a failure ends the parse.
+// language at most twice per distinct text and reads the remembered facts
+// for every later repetition. Only successes are remembered: a failure ends
+// the parse.
 //
 //   ExpressionMemo memo(create_expression_language(TemplateLanguage::kPython));
 //   memo.parse_expression("item.id");  // analysed
 //   memo.parse_expression("item.id");  // the same facts, not analysed again
+//
+// A caller that keeps the facts (take_expression, take_loop_variables) gets
+// the first analysis of a text handed over; the text is analysed once more
+// when it comes back, and remembered from then on.
 //
 // One memo serves one parse (and the templates nested in its attribute
 // values) on one thread; its memory grows with the distinct texts of that

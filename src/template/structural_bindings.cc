@@ -76,6 +76,15 @@ ParseResult<std::vector<Token>> bind_loop_tag(std::size_t tag_start, std::size_t
       span_error(ctx, "Tag '<d-for>' must have an 'each' attribute.", tag_start, tag_end));
 }
 
+// Whether the attribute has a value that is not blank.
+bool has_clause(const HtmlAttr& attr) {
+  return attr.inner_value && !trim_unicode_whitespace(attr.inner_value->content).empty();
+}
+
+bool is_generic_tag(std::string_view tag_name) {
+  return tag_name != "d-for" && tag_name != "d-fill";
+}
+
 ParseResult<std::vector<Token>> bind_generic(std::string_view tag_name,
                                              std::vector<HtmlAttr>& attrs,
                                              const ParserContext& ctx) {
@@ -86,7 +95,7 @@ ParseResult<std::vector<Token>> bind_generic(std::string_view tag_name,
     const bool loop = key == "d-for";
     const bool condition = has_condition && key == "cond";
     if (!loop && !condition) continue;
-    if (!attr.inner_value || trim_unicode_whitespace(attr.inner_value->content).empty()) continue;
+    if (!has_clause(attr)) continue;
     if (loop) {
       auto analysed = parse_for_each(*attr.inner_value, ctx);
       if (!analysed) return parse_failure(std::move(analysed).error());
@@ -285,6 +294,11 @@ ParseResult<std::vector<Token>> bind_structural_attributes(std::string_view tag_
   if (tag_name == "d-for") return bind_loop_tag(tag_start, tag_end, attrs, ctx);
   if (tag_name == "d-fill") return bind_fill_tag(attrs, ctx);
   return bind_generic(tag_name, attrs, ctx);
+}
+
+bool binds_loop_attribute(std::string_view tag_name, const HtmlAttr& attr) {
+  return std::string_view(attr.key.content) == "d-for" && is_generic_tag(tag_name) &&
+         has_clause(attr);
 }
 
 ParseResult<ForEach> parse_for_each(const Token& each, const ParserContext& ctx) {

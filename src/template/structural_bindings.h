@@ -24,6 +24,12 @@ ParseResult<std::vector<syntax_tree::Token>> bind_structural_attributes(
     std::string_view tag_name, std::size_t tag_start, std::size_t tag_end,
     std::vector<syntax_tree::HtmlAttr>& attrs, const ParserContext& ctx);
 
+// Whether bind_structural_attributes binds `attr` on a tag named `tag_name`
+// as a loop clause whose reads replace those of the attribute's expression:
+// a `d-for` attribute with a value that is not blank, on any tag but
+// <d-for> and <d-fill>.
+bool binds_loop_attribute(std::string_view tag_name, const syntax_tree::HtmlAttr& attr);
+
 struct ForEach {
   std::vector<syntax_tree::Token> loop_variables;
   std::vector<syntax_tree::Token> used_variables;
