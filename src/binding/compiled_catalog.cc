@@ -175,7 +175,7 @@ struct CompiledCatalogRecord {
   CompiledCatalogRecord(std::shared_ptr<const std::string> artifact_json,
                         std::shared_ptr<const i18n::CatalogRuntime> runtime,
                         std::vector<Ref> constant_texts)
-      : output_cache(runtime->prepared.records().size()),
+      : output_cache(runtime->prepared.size()),
         artifact_json(std::move(artifact_json)),
         runtime(std::move(runtime)),
         constant_texts(std::move(constant_texts)) {}
@@ -186,7 +186,7 @@ struct CompiledCatalogRecord {
   mutable OutputCache output_cache;
   std::shared_ptr<const std::string> artifact_json;  // shared with the compiler, never changed
   std::shared_ptr<const i18n::CatalogRuntime> runtime;  // shared with the compiler's last compile
-  // By index of runtime->prepared: the str of an output's constant text,
+  // By number of runtime->prepared: the str of an output's constant text,
   // null for an output without one. Made at load, so that a call with no
   // arguments hands out a reference instead of reading the text and
   // allocating a str, which for calls spread over many catalogs costs
@@ -576,11 +576,12 @@ PyResult<Ref> compiled_catalog_format(PyObject* self, const BoundArgs<4>& args) 
   std::string storage;
   std::string_view output = call.message_id;
   if (call.attribute) output = storage = i18n::output_id(call.message_id, call.attribute);
-  const i18n::PreparedOutput* found = runtime.prepared.find(call.locale, output);
+  size_t number = 0;
+  const i18n::PreparedOutput* found = runtime.prepared.find(call.locale, output, &number);
   // What format_prepared gives for a constant output and no arguments,
   // without reading the output's record.
   if (found && call.args_json == "{}") {
-    if (PyObject* text = catalog->constant_texts[runtime.prepared.index_of(found)].get()) {
+    if (PyObject* text = catalog->constant_texts[number].get()) {
       return Ref::borrow(text);
     }
   }
@@ -628,10 +629,11 @@ void trim_format_buffer(std::string& buffer) {
   std::string storage;
   std::string_view output = call.message_id;
   if (call.attribute) output = storage = i18n::output_id(call.message_id, call.attribute);
-  const i18n::PreparedOutput* found = runtime.prepared.find(call.locale, output);
+  size_t number = 0;
+  const i18n::PreparedOutput* found = runtime.prepared.find(call.locale, output, &number);
   if (!found) return nullptr;
   return &catalog.output_cache.store(locale_object, message_id_object, attribute_object, found,
-                                      catalog.constant_texts[runtime.prepared.index_of(found)].get());
+                                      catalog.constant_texts[number].get());
 }
 
 // The str of an output's entry for arguments that the plan formats and
@@ -1000,16 +1002,18 @@ PyResult<Ref> new_compiled_catalog(std::string artifact_json,
 PyResult<Ref> new_compiled_catalog(std::shared_ptr<const std::string> artifact_json,
                                    std::shared_ptr<const i18n::CatalogRuntime> runtime) {
   std::vector<Ref> constant_texts;
-  constant_texts.reserve(runtime->prepared.records().size());
-  for (const i18n::PreparedOutput& output : runtime->prepared.records()) {
-    if (!output.constant_text) {
-      constant_texts.emplace_back();
-      continue;
+  constant_texts.reserve(runtime->prepared.size());
+  for (const i18n::PreparedTables::Table& table : runtime->prepared.tables()) {
+    for (const i18n::PreparedOutput& output : table.prepared->outputs.records()) {
+      if (!output.constant_text) {
+        constant_texts.emplace_back();
+        continue;
+      }
+      // A text the host refuses gets no str here: format then meets the
+      // refusal on the call, as it would without this table.
+      PyResult<Ref> text = py_str(*output.constant_text);
+      constant_texts.push_back(text ? std::move(*text) : Ref());
     }
-    // A text the host refuses gets no str here: format then meets the
-    // refusal on the call, as it would without this table.
-    PyResult<Ref> text = py_str(*output.constant_text);
-    constant_texts.push_back(text ? std::move(*text) : Ref());
   }
   return wrap(compiled_catalog_type_object(),
               CompiledCatalogRecord{std::move(artifact_json), std::move(runtime),
