@@ -383,6 +383,10 @@ struct RemadeBundle {
   // The keys of the entries whose lookups may reach a replaced one
   // (entries_reaching); nothing when there were too many to list.
   std::optional<std::vector<std::string>> reaching;
+  // The messages of `earlier` under those keys, sorted by address: a
+  // message of `earlier` outside them reaches only kept entries, told
+  // without reading its id.
+  std::vector<const fluent::Message*> reaching_messages;
 
   bool replaces_message(std::string_view id) const {
     return std::binary_search(replaced.begin(), replaced.end(), id, std::less<>());
@@ -476,7 +480,16 @@ std::optional<RuntimeBundle> bundle_sharing_entries(std::string_view text,
     }
     std::sort(keys.begin(), keys.end());
     auto reaching = entries_reaching(text, *chunks, keys, kMaxReaching);
-    remade = RemadeBundle{nullptr, &previous, std::move(keys), std::move(reaching)};
+    std::vector<const fluent::Message*> reaching_messages;
+    if (reaching) {
+      for (const std::string& reached : *reaching) {
+        if (const fluent::Message* message = previous.get_message(reached))
+          reaching_messages.push_back(message);
+      }
+      std::sort(reaching_messages.begin(), reaching_messages.end());
+    }
+    remade = RemadeBundle{nullptr, &previous, std::move(keys), std::move(reaching),
+                          std::move(reaching_messages)};
     return std::move(*bundle);
   }
   for (size_t at = 0; at < chunks->size(); ++at) {
@@ -691,9 +704,64 @@ struct Preparation {
   std::map<std::string_view, PlanCarryOver> carry_overs;  // by bundle key
 };
 
-// The entry, bundle, message and plan of every output of a locale; what
-// `previous` found and planned for an output holds again where nothing it
-// reads changed.
+// The record of one output, which selects `bundle`, and the plan it holds.
+// `before` is the output's record in the locale's table of `previous` (null:
+// none) and `earlier_plan` the plan it holds; what was found and planned
+// for it then holds again where nothing it reads changed. `output_id` names
+// the output for an error.
+template <typename OutputId>
+I18nResult<std::shared_ptr<const MessagePlan>> prepare_output(
+    Preparation& preparation, std::string_view locale, const ManifestEntry& entry,
+    const RuntimeBundle& bundle, const PreparedOutput* before,
+    const std::shared_ptr<const MessagePlan>* earlier_plan, PreparedOutput& prepared,
+    OutputId output_id) {
+  const CatalogRuntime* previous = preparation.previous;
+  const RemadeBundle* from = nullptr;
+  if (before && before->bundle != &bundle) {
+    auto found = preparation.remade_by_bundle.find(&bundle);
+    if (found != preparation.remade_by_bundle.end()) from = found->second;
+  }
+  if (before && before->entry == &entry && before->bundle == &bundle) {
+    // The same entry of the same bundle: what was found and planned for
+    // it then holds now.
+    prepared = *before;
+    return *earlier_plan;
+  }
+  if (from && message_kept(*before, entry, *from) &&
+      (from->reaches_only_kept(entry.internal_id) ||
+       plans_hold_for(*previous, entry.bundle_locale, bundle, *before->message,
+                      preparation.carry_overs))) {
+    // An equal entry whose message the remade bundle shares: found and
+    // planned as then.
+    prepared = PreparedOutput{&entry, &bundle, before->message, before->plan, before->constant_text};
+    return *earlier_plan;
+  }
+  const fluent::Message* message = bundle.get_message(entry.internal_id);
+  if (!message || !message->value) {
+    return std::unexpected(manifest_error(output_id(), "for " + quote_text(locale) +
+                                                           " selects missing internal message " +
+                                                           quote_text(entry.internal_id)));
+  }
+  const bool plans_hold = previous && plans_hold_for(*previous, entry.bundle_locale, bundle,
+                                                      *message, preparation.carry_overs);
+  std::shared_ptr<const MessagePlan> plan;
+  if (plans_hold && before && before->message == message &&
+      before->entry->bundle_locale == entry.bundle_locale &&
+      before->entry->contract == entry.contract) {
+    // A remade entry for the same message and contract: the plan the
+    // output held then holds, as it would through `previous->plans`,
+    // which holds only the plans made there and not those taken over.
+    plan = *earlier_plan;
+  } else {
+    plan = plan_of(preparation.runtime, plans_hold ? previous : nullptr, bundle, *message,
+                   entry.contract);
+  }
+  const std::string* constant = plan && entry.contract.empty() ? plan->constant_text() : nullptr;
+  prepared = PreparedOutput{&entry, &bundle, message, plan.get(), constant};
+  return plan;
+}
+
+// The entry, bundle, message and plan of every output of a locale.
 I18nResult<std::shared_ptr<const PreparedLocale>> prepare_locale(Preparation& preparation,
                                                                  std::string_view locale,
                                                                  const SharedLocaleManifest& outputs) {
@@ -723,55 +791,15 @@ I18nResult<std::shared_ptr<const PreparedLocale>> prepare_locale(Preparation& pr
                        [&](const auto& held) { return held.second.get() == last_bundle; }))
         selected.emplace_back(found->first, found->second);
     }
-    const RuntimeBundle& bundle = *last_bundle;
     const PreparedOutput* before = earlier ? earlier->outputs.find({}, output) : nullptr;
-    const RemadeBundle* from = nullptr;
-    if (before && before->bundle != &bundle) {
-      auto found = preparation.remade_by_bundle.find(&bundle);
-      if (found != preparation.remade_by_bundle.end()) from = found->second;
-    }
-    auto earlier_plan = [&] { return earlier->plans[earlier->outputs.index_of(before)]; };
+    const std::shared_ptr<const MessagePlan>* earlier_plan =
+        before ? &earlier->plans[earlier->outputs.index_of(before)] : nullptr;
     PreparedOutput prepared{};
-    std::shared_ptr<const MessagePlan> plan;
-    if (before && before->entry == &entry && before->bundle == &bundle) {
-      // The same entry of the same bundle: what was found and planned for
-      // it then holds now.
-      prepared = *before;
-      plan = earlier_plan();
-    } else if (from && message_kept(*before, entry, *from) &&
-               (from->reaches_only_kept(entry.internal_id) ||
-                plans_hold_for(*previous, entry.bundle_locale, bundle, *before->message,
-                               preparation.carry_overs))) {
-      // An equal entry whose message the remade bundle shares: found and
-      // planned as then.
-      prepared = PreparedOutput{&entry, &bundle, before->message, before->plan,
-                                before->constant_text};
-      plan = earlier_plan();
-    } else {
-      const fluent::Message* message = bundle.get_message(entry.internal_id);
-      if (!message || !message->value) {
-        return std::unexpected(manifest_error(
-            output, "for " + quote_text(locale) + " selects missing internal message " +
-                        quote_text(entry.internal_id)));
-      }
-      const bool plans_hold = previous && plans_hold_for(*previous, entry.bundle_locale, bundle,
-                                                          *message, preparation.carry_overs);
-      if (plans_hold && before && before->message == message &&
-          before->entry->bundle_locale == entry.bundle_locale &&
-          before->entry->contract == entry.contract) {
-        // A remade entry for the same message and contract: the plan the
-        // output held then holds, as it would through `previous->plans`,
-        // which holds only the plans made there and not those taken over.
-        plan = earlier_plan();
-      } else {
-        plan = plan_of(runtime, plans_hold ? previous : nullptr, bundle, *message, entry.contract);
-      }
-      const std::string* constant =
-          plan && entry.contract.empty() ? plan->constant_text() : nullptr;
-      prepared = PreparedOutput{&entry, &bundle, message, plan.get(), constant};
-    }
+    auto plan = prepare_output(preparation, locale, entry, *last_bundle, before, earlier_plan,
+                               prepared, [&] { return std::string_view(output); });
+    if (!plan) return std::unexpected(std::move(plan.error()));
     table->outputs.add({}, output, prepared);
-    table->plans.push_back(std::move(plan));
+    table->plans.push_back(std::move(*plan));
     for (const auto& [name, type] : entry.contract) {
       if (type != "Slot" || table->slot_name_digests.contains(name)) continue;
       auto known = runtime.slot_name_digests.find(name);
@@ -780,6 +808,75 @@ I18nResult<std::shared_ptr<const PreparedLocale>> prepare_locale(Preparation& pr
     }
   }
   table->outputs.seal();
+  return table;
+}
+
+// A bundle of the locale's earlier table and the bundle of its key now:
+// the same, or one remade from it.
+struct BundleNow {
+  const RuntimeBundle* earlier;
+  const std::pair<const std::string, std::shared_ptr<const RuntimeBundle>>* now;
+  const RemadeBundle* remade;  // null: the same bundle
+};
+
+// The table of a locale that keeps its manifest (the same object) and
+// whose outputs select bundles that are kept or remade from those of
+// `earlier`, its table in `previous`: the records of `earlier` with the
+// remade bundles in place of theirs, and, for an output whose message may
+// reach a replaced entry, what prepare_output finds. Those are the only
+// records that can differ: every output keeps its entry, and so its
+// internal id and contract, and each record's message is its bundle's
+// message of that id. Nothing when the bundles do not fit.
+I18nResult<std::shared_ptr<const PreparedLocale>> patched_table(
+    Preparation& preparation, std::string_view locale, const SharedLocaleManifest& outputs,
+    const PreparedLocale& earlier) {
+  if (earlier.manifest != outputs.shared()) return nullptr;
+  std::vector<BundleNow> bundles;
+  for (const auto& [key, bundle] : earlier.bundles) {
+    auto now = preparation.runtime.bundles.find(key);
+    if (now == preparation.runtime.bundles.end()) return nullptr;
+    if (now->second == bundle) {
+      bundles.push_back(BundleNow{bundle.get(), &*now, nullptr});
+      continue;
+    }
+    auto remade = preparation.remade_by_bundle.find(now->second.get());
+    if (remade == preparation.remade_by_bundle.end() || remade->second->earlier != bundle.get())
+      return nullptr;
+    bundles.push_back(BundleNow{bundle.get(), &*now, remade->second});
+  }
+  auto table = std::make_shared<PreparedLocale>();
+  table->manifest = earlier.manifest;
+  for (const BundleNow& bundle : bundles) table->bundles.emplace_back(*bundle.now);
+  table->slot_name_digests = earlier.slot_name_digests;
+  table->outputs = earlier.outputs.same_keys();
+  table->plans = earlier.plans;
+  const std::span<const PreparedOutput> records = earlier.outputs.records();
+  const BundleNow* last = nullptr;
+  for (size_t i = 0; i < records.size(); ++i) {
+    const PreparedOutput& before = records[i];
+    if (!last || last->earlier != before.bundle) {
+      auto found = std::find_if(bundles.begin(), bundles.end(),
+                                [&](const BundleNow& bundle) { return bundle.earlier == before.bundle; });
+      if (found == bundles.end()) return nullptr;  // never: a table holds every bundle it selects
+      last = &*found;
+    }
+    if (!last->remade) continue;
+    const RuntimeBundle& now = *last->now->second;
+    const RemadeBundle& remade = *last->remade;
+    PreparedOutput& record = table->outputs.record_at(i);
+    if (remade.reaching && !std::binary_search(remade.reaching_messages.begin(),
+                                               remade.reaching_messages.end(), before.message)) {
+      // Its message reaches only kept entries: found and planned as then.
+      record.bundle = &now;
+      continue;
+    }
+    // The output's id is needed only for an error, found then by position.
+    auto output_id = [&] { return std::string_view(std::next(outputs.begin(), i)->first); };
+    auto plan = prepare_output(preparation, locale, *before.entry, now, &before, &earlier.plans[i],
+                               record, output_id);
+    if (!plan) return std::unexpected(std::move(plan.error()));
+    table->plans[i] = std::move(*plan);
+  }
   return table;
 }
 
@@ -849,6 +946,12 @@ I18nResult<CatalogRuntime> runtime_of(CompileResult result, bool check_revision,
   for (const auto& [locale, outputs] : runtime.manifest) {
     std::shared_ptr<const PreparedLocale> table =
         previous ? kept_table(runtime, *previous, locale, outputs) : nullptr;
+    const PreparedLocale* earlier = previous && !table ? previous->prepared.table(locale) : nullptr;
+    if (earlier) {
+      auto patched = patched_table(preparation, locale, outputs, *earlier);
+      if (!patched) return std::unexpected(std::move(patched.error()));
+      table = std::move(*patched);
+    }
     if (!table) {
       auto prepared = prepare_locale(preparation, locale, outputs);
       if (!prepared) return std::unexpected(std::move(prepared.error()));
