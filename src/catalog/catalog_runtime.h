@@ -91,19 +91,17 @@ struct PreparedLocale {
   std::map<std::string, std::string, std::less<>> slot_name_digests;
 };
 
-// Requested locale -> its prepared outputs. Records are numbered across
-// all tables, each locale's in turn, in the order the tables were added.
+// Requested locale -> its prepared outputs.
 class PreparedTables {
  public:
   struct Table {
     std::string locale;
-    size_t first;  // the number of the table's first record
     std::shared_ptr<const PreparedLocale> prepared;
   };
 
   // No record in any table (as for a runtime not made by the loader).
   bool empty() const { return records_ == 0; }
-  size_t size() const { return records_; }
+  size_t size() const { return records_; }  // records in all
   std::span<const Table> tables() const { return tables_; }
 
   // The table of a locale, or null.
@@ -111,21 +109,30 @@ class PreparedTables {
     const Table* found = find_table(locale);
     return found ? found->prepared.get() : nullptr;
   }
-  // The record of (locale, output), compared by exact bytes, and its
-  // number in `*number` when asked; null when absent.
+  // Where a record lies: the position of its table in tables() and its
+  // index there.
+  struct Position {
+    size_t table;
+    size_t index;
+  };
+  // The record of (locale, output), compared by exact bytes, and where it
+  // lies in `*at` when asked; null when absent.
   const PreparedOutput* find(std::string_view locale, std::string_view output,
-                             size_t* number = nullptr) const {
+                             Position* at = nullptr) const {
     const Table* found = find_table(locale);
     if (!found) return nullptr;
     const PreparedOutput* record = found->prepared->outputs.find({}, output);
-    if (record && number) *number = found->first + found->prepared->outputs.index_of(record);
+    if (record && at) {
+      *at = Position{static_cast<size_t>(found - tables_.data()),
+                     found->prepared->outputs.index_of(record)};
+    }
     return record;
   }
 
   // Adds the table of a locale not added before.
   void add(std::string locale, std::shared_ptr<const PreparedLocale> prepared) {
     const size_t count = prepared->outputs.records().size();
-    tables_.push_back(Table{std::move(locale), records_, std::move(prepared)});
+    tables_.push_back(Table{std::move(locale), std::move(prepared)});
     records_ += count;
   }
 
