@@ -244,7 +244,10 @@ I18nResult<CatalogRuntime> load_digested_artifact(std::string_view text);
 // being parsed and planned again. So are the manifests of `unchanged`
 // locales, which the caller vouches are those of `previous` and whose
 // entries in `result` are left empty; they passed the manifest checks there,
-// and their bundles are in `result`.
+// and their bundles are in `result`. A locale that keeps its manifest shares
+// its PreparedLocale too when it selects the same bundles, and takes its
+// records over when some of them were remade, preparing again only the
+// outputs whose messages may reach a replaced entry.
 I18nResult<CatalogRuntime> runtime_of_digested_result(
     CompileResult result, const CatalogRuntime* previous,
     const std::set<std::string, std::less<>>& unchanged = {});
