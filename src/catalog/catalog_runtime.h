@@ -13,6 +13,7 @@
 #ifndef DRAVO_CATALOG_CATALOG_RUNTIME_H_
 #define DRAVO_CATALOG_CATALOG_RUNTIME_H_
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -132,14 +133,24 @@ class PreparedTables {
   // Adds the table of a locale not added before.
   void add(std::string locale, std::shared_ptr<const PreparedLocale> prepared) {
     const size_t count = prepared->outputs.records().size();
+    sorted_ = sorted_ && (tables_.empty() || tables_.back().locale < locale);
     tables_.push_back(Table{std::move(locale), std::move(prepared)});
     records_ += count;
   }
 
  private:
-  // A catalog has a few locales: a scan of their names, which lie side by
-  // side, costs less than a hashed lookup.
+  static constexpr size_t kScannedTables = 8;
+
+  // Most catalogs have a few locales: a scan of their names, which lie side
+  // by side, costs less than a hashed lookup. Past a few, tables added in
+  // locale order (as the manifest orders them) are searched by halves.
   const Table* find_table(std::string_view locale) const {
+    if (sorted_ && tables_.size() > kScannedTables) {
+      auto found = std::lower_bound(
+          tables_.begin(), tables_.end(), locale,
+          [](const Table& table, std::string_view name) { return table.locale < name; });
+      return found != tables_.end() && found->locale == locale ? &*found : nullptr;
+    }
     for (const Table& table : tables_) {
       if (table.locale.size() == locale.size() && std::string_view(table.locale) == locale) return &table;
     }
@@ -148,6 +159,7 @@ class PreparedTables {
 
   std::vector<Table> tables_;
   size_t records_ = 0;
+  bool sorted_ = true;  // every table added after those of smaller locales
 };
 
 // Every artifacts text in key order, as if joined with "\n": the text the

@@ -215,5 +215,42 @@ TEST(CatalogRuntimeReuseTest, CorpusComparesAsTheJoinedText) {
   EXPECT_EQ(corpus.find("bb"), nullptr);
 }
 
+TEST(CatalogRuntimeReuseTest, TablesAreFoundAmongManyLocalesInAnyOrder) {
+  // Past a few locales, tables added in locale order are searched by
+  // halves; added in any other order, they are still all found.
+  const std::vector<std::string> sorted = {"ar", "cs", "da", "de", "en", "es", "fi",
+                                           "fr", "it", "nl", "pl", "pt", "sv"};
+  const std::vector<std::string> shuffled = [&] {
+    std::vector<std::string> locales = sorted;
+    std::swap(locales[0], locales[7]);
+    std::swap(locales[3], locales[11]);
+    return locales;
+  }();
+  ManifestEntry entry = testing::entry_for("en", "a");
+  for (const auto* order : {&sorted, &shuffled}) {
+    PreparedTables tables;
+    for (const std::string& locale : *order) {
+      auto table = std::make_shared<PreparedLocale>();
+      table->outputs.add({}, "in-" + locale, PreparedOutput{&entry, nullptr, nullptr, nullptr, nullptr});
+      table->outputs.seal();
+      tables.add(locale, std::move(table));
+    }
+    EXPECT_EQ(tables.size(), order->size());
+    for (size_t i = 0; i < order->size(); ++i) {
+      const std::string& locale = (*order)[i];
+      PreparedTables::Position at{};
+      EXPECT_NE(tables.find(locale, "in-" + locale, &at), nullptr) << locale;
+      EXPECT_EQ(at.table, i);
+      EXPECT_EQ(at.index, 0u);
+      EXPECT_EQ(tables.find(locale, "in-xx"), nullptr);
+      EXPECT_NE(tables.table(locale), nullptr);
+    }
+    for (std::string_view absent : {"", "a", "zz", "de-AT", "e", "enn"}) {
+      EXPECT_EQ(tables.table(absent), nullptr) << absent;
+      EXPECT_EQ(tables.find(absent, "in-de"), nullptr) << absent;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dravo::i18n
