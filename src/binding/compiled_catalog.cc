@@ -171,11 +171,14 @@ class OutputCache {
   std::unique_ptr<Entry[]> entries_;  // beside the slots, by the same place
 };
 
+// The strs of one prepared table's constant texts, by index (null: none).
+using ConstantTexts = std::vector<Ref>;
+
 struct CompiledCatalogRecord {
   CompiledCatalogRecord(std::shared_ptr<const std::string> artifact_json,
                         std::shared_ptr<const i18n::CatalogRuntime> runtime,
-                        std::vector<Ref> constant_texts)
-      : output_cache(runtime->prepared.records().size()),
+                        std::vector<std::shared_ptr<const ConstantTexts>> constant_texts)
+      : output_cache(runtime->prepared.size()),
         artifact_json(std::move(artifact_json)),
         runtime(std::move(runtime)),
         constant_texts(std::move(constant_texts)) {}
@@ -186,12 +189,17 @@ struct CompiledCatalogRecord {
   mutable OutputCache output_cache;
   std::shared_ptr<const std::string> artifact_json;  // shared with the compiler, never changed
   std::shared_ptr<const i18n::CatalogRuntime> runtime;  // shared with the compiler's last compile
-  // By index of runtime->prepared: the str of an output's constant text,
-  // null for an output without one. Made at load, so that a call with no
-  // arguments hands out a reference instead of reading the text and
-  // allocating a str, which for calls spread over many catalogs costs
-  // cache misses more than the work itself.
-  std::vector<Ref> constant_texts;
+  // By position of the table in runtime->prepared, then by index there:
+  // the str of an output's constant text, null for an output without one.
+  // Made at load (or taken over with the table from an earlier catalog),
+  // so that a call with no arguments hands out a reference instead of
+  // reading the text and allocating a str, which for calls spread over
+  // many catalogs costs cache misses more than the work itself.
+  std::vector<std::shared_ptr<const ConstantTexts>> constant_texts;
+
+  PyObject* constant_text(i18n::PreparedTables::Position at) const {
+    return (*constant_texts[at.table])[at.index].get();
+  }
 };
 
 PyResult<const CompiledCatalogRecord*> borrow_compiled_catalog(PyObject* object) {
@@ -576,11 +584,12 @@ PyResult<Ref> compiled_catalog_format(PyObject* self, const BoundArgs<4>& args) 
   std::string storage;
   std::string_view output = call.message_id;
   if (call.attribute) output = storage = i18n::output_id(call.message_id, call.attribute);
-  const i18n::PreparedOutput* found = runtime.prepared.find(call.locale, output);
+  i18n::PreparedTables::Position at{};
+  const i18n::PreparedOutput* found = runtime.prepared.find(call.locale, output, &at);
   // What format_prepared gives for a constant output and no arguments,
   // without reading the output's record.
   if (found && call.args_json == "{}") {
-    if (PyObject* text = catalog->constant_texts[runtime.prepared.index_of(found)].get()) {
+    if (PyObject* text = catalog->constant_text(at)) {
       return Ref::borrow(text);
     }
   }
@@ -628,10 +637,11 @@ void trim_format_buffer(std::string& buffer) {
   std::string storage;
   std::string_view output = call.message_id;
   if (call.attribute) output = storage = i18n::output_id(call.message_id, call.attribute);
-  const i18n::PreparedOutput* found = runtime.prepared.find(call.locale, output);
+  i18n::PreparedTables::Position at{};
+  const i18n::PreparedOutput* found = runtime.prepared.find(call.locale, output, &at);
   if (!found) return nullptr;
   return &catalog.output_cache.store(locale_object, message_id_object, attribute_object, found,
-                                      catalog.constant_texts[runtime.prepared.index_of(found)].get());
+                                      catalog.constant_text(at));
 }
 
 // The str of an output's entry for arguments that the plan formats and
@@ -999,18 +1009,40 @@ PyResult<Ref> new_compiled_catalog(std::string artifact_json,
 
 PyResult<Ref> new_compiled_catalog(std::shared_ptr<const std::string> artifact_json,
                                    std::shared_ptr<const i18n::CatalogRuntime> runtime) {
-  std::vector<Ref> constant_texts;
-  constant_texts.reserve(runtime->prepared.records().size());
-  for (const i18n::PreparedOutput& output : runtime->prepared.records()) {
-    if (!output.constant_text) {
-      constant_texts.emplace_back();
+  ConstantTextCache none;
+  return new_compiled_catalog(std::move(artifact_json), std::move(runtime), none);
+}
+
+PyResult<Ref> new_compiled_catalog(std::shared_ptr<const std::string> artifact_json,
+                                   std::shared_ptr<const i18n::CatalogRuntime> runtime,
+                                   ConstantTextCache& cache) {
+  std::vector<ConstantTextCache::TableTexts> made;
+  made.reserve(runtime->prepared.tables().size());
+  for (const i18n::PreparedTables::Table& table : runtime->prepared.tables()) {
+    auto earlier = std::find_if(cache.tables.begin(), cache.tables.end(),
+                                [&](const auto& held) { return held.table == table.prepared; });
+    if (earlier != cache.tables.end()) {
+      made.push_back(*earlier);
       continue;
     }
-    // A text the host refuses gets no str here: format then meets the
-    // refusal on the call, as it would without this table.
-    PyResult<Ref> text = py_str(*output.constant_text);
-    constant_texts.push_back(text ? std::move(*text) : Ref());
+    auto texts = std::make_shared<ConstantTexts>();
+    texts->reserve(table.prepared->outputs.records().size());
+    for (const i18n::PreparedOutput& output : table.prepared->outputs.records()) {
+      if (!output.constant_text) {
+        texts->emplace_back();
+        continue;
+      }
+      // A text the host refuses gets no str here: format then meets the
+      // refusal on the call, as it would without this table.
+      PyResult<Ref> text = py_str(*output.constant_text);
+      texts->push_back(text ? std::move(*text) : Ref());
+    }
+    made.push_back(ConstantTextCache::TableTexts{table.prepared, std::move(texts)});
   }
+  std::vector<std::shared_ptr<const ConstantTexts>> constant_texts;
+  constant_texts.reserve(made.size());
+  for (const auto& table : made) constant_texts.push_back(table.texts);
+  cache.tables = std::move(made);
   return wrap(compiled_catalog_type_object(),
               CompiledCatalogRecord{std::move(artifact_json), std::move(runtime),
                                     std::move(constant_texts)});

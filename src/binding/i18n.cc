@@ -16,8 +16,14 @@ namespace dravo::binding {
 namespace {
 
 // The record behind CatalogCompiler: the compiler with its own mutex, which
-// guards the retained catalogs, so the record is borrowed with write access.
-using CatalogCompilerRecord = i18n::CatalogCompiler;
+// guards the retained catalogs, so the record is borrowed with write access;
+// and the strs of the last catalog's constant texts, which the catalog of a
+// recompile takes over for the locales its change did not reach. Those are
+// changed only with the host's lock held, as every call here runs.
+struct CatalogCompilerRecord {
+  i18n::CatalogCompiler compiler;
+  ConstantTextCache constant_texts;
+};
 
 PyResult<CatalogCompilerRecord*> borrow_catalog_compiler(PyObject* object) {
   return borrow_mutable<CatalogCompilerRecord>(object, catalog_compiler_type_object(),
@@ -73,20 +79,21 @@ constexpr auto kCompileLinkUnit =
 constexpr auto kAnalyzeSource = signature("CatalogCompiler.analyze_source()", 2, "path", "source");
 
 PyResult<Ref> catalog_compiler_compile(PyObject* self, const BoundArgs<1>& args) {
-  DRAVO_ASSIGN_OR_RETURN(CatalogCompilerRecord * compiler, borrow_catalog_compiler(self));
+  DRAVO_ASSIGN_OR_RETURN(CatalogCompilerRecord * record, borrow_catalog_compiler(self));
   DRAVO_ASSIGN_OR_RETURN(std::string_view request_json, args.get(0, to_str_view));
   DRAVO_ASSIGN_OR_RETURN(auto compiled, with_stack_room(kParserStack, request_json.size(), [&] {
-                           return compiler->compile(request_json);
+                           return record->compiler.compile(request_json);
                          }));
   if (!compiled) return fail(i18n_error_to_py_err(std::move(compiled.error())));
-  return new_compiled_catalog(compiled->artifact_json.share(), std::move(compiled->runtime));
+  return new_compiled_catalog(compiled->artifact_json.share(), std::move(compiled->runtime),
+                              record->constant_texts);
 }
 
 PyResult<Ref> catalog_compiler_compile_link_unit(PyObject* self, const BoundArgs<1>& args) {
-  DRAVO_ASSIGN_OR_RETURN(CatalogCompilerRecord * compiler, borrow_catalog_compiler(self));
+  DRAVO_ASSIGN_OR_RETURN(CatalogCompilerRecord * record, borrow_catalog_compiler(self));
   DRAVO_ASSIGN_OR_RETURN(std::string_view request_json, args.get(0, to_str_view));
   DRAVO_ASSIGN_OR_RETURN(auto unit, with_stack_room(kParserStack, request_json.size(), [&] {
-                           return compiler->compile_link_unit(request_json);
+                           return record->compiler.compile_link_unit(request_json);
                          }));
   return compiler_text_or_raise(std::move(unit));
 }
@@ -102,8 +109,10 @@ PyResult<Ref> catalog_compiler_analyze_source(PyObject* self, const BoundArgs<2>
 }
 
 PyResult<Ref> catalog_compiler_clear(PyObject* self) {
-  DRAVO_ASSIGN_OR_RETURN(CatalogCompilerRecord * compiler, borrow_catalog_compiler(self));
-  auto cleared = compiler->clear();
+  DRAVO_ASSIGN_OR_RETURN(CatalogCompilerRecord * record, borrow_catalog_compiler(self));
+  auto cleared = record->compiler.clear();
+  // The strs hold the last runtime's tables, which clearing lets go of.
+  record->constant_texts.tables.clear();
   if (!cleared) return fail(i18n_error_to_py_err(std::move(cleared.error())));
   return py_none();
 }

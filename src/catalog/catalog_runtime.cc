@@ -383,6 +383,10 @@ struct RemadeBundle {
   // The keys of the entries whose lookups may reach a replaced one
   // (entries_reaching); nothing when there were too many to list.
   std::optional<std::vector<std::string>> reaching;
+  // The messages of `earlier` under those keys, sorted by address: a
+  // message of `earlier` outside them reaches only kept entries, told
+  // without reading its id.
+  std::vector<const fluent::Message*> reaching_messages;
 
   bool replaces_message(std::string_view id) const {
     return std::binary_search(replaced.begin(), replaced.end(), id, std::less<>());
@@ -398,8 +402,8 @@ struct RemadeBundle {
 // checked message by message.
 constexpr size_t kMaxReaching = 256;
 
-// The bundle of `text` made from `previous`, the bundle of the same key
-// loaded from `previous_text` with the same registry: the entries whose
+// The bundle of `text` for the key of `previous`, the bundle of that key
+// loaded from `previous_text` with the registry of now: the entries whose
 // generated text is unchanged are shared with it, and only the others are
 // parsed, each alone. A piece that parses alone into one whole entry
 // parses so in the whole text too: it begins at a line that can only begin
@@ -413,8 +417,7 @@ constexpr size_t kMaxReaching = 256;
 // When the bundle has the very ids of `previous`, `remade` tells which
 // entries were put in place of those of `previous` (every other id names
 // the entry it names there) and which entries may reach them.
-std::optional<RuntimeBundle> bundle_sharing_entries(std::string_view key, std::string_view text,
-                                                    const FormatRegistrySpec& registry,
+std::optional<RuntimeBundle> bundle_sharing_entries(std::string_view text,
                                                     const RuntimeBundle& previous,
                                                     std::string_view previous_text,
                                                     std::optional<RemadeBundle>& remade) {
@@ -452,11 +455,11 @@ std::optional<RuntimeBundle> bundle_sharing_entries(std::string_view key, std::s
     aligned = aligned && (*earlier)[at].key == entry.key;
   }
   if (changed * 4 > chunks->size()) return std::nullopt;
-  auto bundle = empty_bundle(key, registry);
-  if (!bundle) return std::nullopt;
-  // Made for the same key and registry, the functions would behave alike:
-  // sharing them lets plans made for `previous` hold (PlanCarryOver).
-  bundle->share_functions_of(previous);
+  // Made for the same key and registry, the bundle would pass the same
+  // checks and its functions would behave alike: it is made like
+  // `previous`, with its very functions, which lets plans made for
+  // `previous` hold (PlanCarryOver).
+  std::optional<RuntimeBundle> bundle = RuntimeBundle::like(previous);
   bundle->hold_resources_of(previous);
   if (aligned) {
     // The same ids as `previous`, each once: its entries, with those of the
@@ -477,7 +480,16 @@ std::optional<RuntimeBundle> bundle_sharing_entries(std::string_view key, std::s
     }
     std::sort(keys.begin(), keys.end());
     auto reaching = entries_reaching(text, *chunks, keys, kMaxReaching);
-    remade = RemadeBundle{nullptr, &previous, std::move(keys), std::move(reaching)};
+    std::vector<const fluent::Message*> reaching_messages;
+    if (reaching) {
+      for (const std::string& reached : *reaching) {
+        if (const fluent::Message* message = previous.get_message(reached))
+          reaching_messages.push_back(message);
+      }
+      std::sort(reaching_messages.begin(), reaching_messages.end());
+    }
+    remade = RemadeBundle{nullptr, &previous, std::move(keys), std::move(reaching),
+                          std::move(reaching_messages)};
     return std::move(*bundle);
   }
   for (size_t at = 0; at < chunks->size(); ++at) {
@@ -518,7 +530,7 @@ std::shared_ptr<const RuntimeBundle> shared_bundle(const CatalogRuntime* previou
   if (bundle == previous->bundles.end() || artifact == previous->artifacts.end()) return nullptr;
   if (artifact->second == text) return bundle->second;
   std::optional<RemadeBundle> kept;
-  auto made = bundle_sharing_entries(key, text, registry, *bundle->second, artifact->second, kept);
+  auto made = bundle_sharing_entries(text, *bundle->second, artifact->second, kept);
   if (!made) return nullptr;
   auto shared = std::make_shared<const RuntimeBundle>(std::move(*made));
   if (kept && shared->shares_functions_with(*kept->earlier)) {
@@ -663,6 +675,235 @@ bool message_kept(const PreparedOutput& before, const ManifestEntry& entry,
          !remade.replaces_message(entry.internal_id) && before.entry->contract == entry.contract;
 }
 
+// The table `previous` prepared for the locale, when the locale keeps its
+// manifest (the same object) and every bundle the table's outputs select is
+// the same object in `runtime`: preparing it again would find and plan
+// every output as then.
+std::shared_ptr<const PreparedLocale> kept_table(const CatalogRuntime& runtime,
+                                                 const CatalogRuntime& previous,
+                                                 std::string_view locale,
+                                                 const SharedLocaleManifest& outputs) {
+  for (const PreparedTables::Table& table : previous.prepared.tables()) {
+    if (table.locale != locale) continue;
+    if (table.prepared->manifest != outputs.shared()) return nullptr;
+    for (const auto& [key, bundle] : table.prepared->bundles) {
+      auto now = runtime.bundles.find(key);
+      if (now == runtime.bundles.end() || now->second != bundle) return nullptr;
+    }
+    return table.prepared;
+  }
+  return nullptr;
+}
+
+// What preparing the outputs of one locale reads and adds to, besides the
+// locale.
+struct Preparation {
+  CatalogRuntime& runtime;
+  const CatalogRuntime* previous;
+  std::unordered_map<const RuntimeBundle*, const RemadeBundle*> remade_by_bundle;
+  std::map<std::string_view, PlanCarryOver> carry_overs;  // by bundle key
+};
+
+// The record of one output, which selects `bundle`, and the plan it holds.
+// `before` is the output's record in the locale's table of `previous` (null:
+// none) and `earlier_plan` the plan it holds; what was found and planned
+// for it then holds again where nothing it reads changed. `output_id` names
+// the output for an error.
+template <typename OutputId>
+I18nResult<std::shared_ptr<const MessagePlan>> prepare_output(
+    Preparation& preparation, std::string_view locale, const ManifestEntry& entry,
+    const RuntimeBundle& bundle, const PreparedOutput* before,
+    const std::shared_ptr<const MessagePlan>* earlier_plan, PreparedOutput& prepared,
+    OutputId output_id) {
+  const CatalogRuntime* previous = preparation.previous;
+  const RemadeBundle* from = nullptr;
+  if (before && before->bundle != &bundle) {
+    auto found = preparation.remade_by_bundle.find(&bundle);
+    if (found != preparation.remade_by_bundle.end()) from = found->second;
+  }
+  if (before && before->entry == &entry && before->bundle == &bundle) {
+    // The same entry of the same bundle: what was found and planned for
+    // it then holds now.
+    prepared = *before;
+    return *earlier_plan;
+  }
+  if (from && message_kept(*before, entry, *from) &&
+      (from->reaches_only_kept(entry.internal_id) ||
+       plans_hold_for(*previous, entry.bundle_locale, bundle, *before->message,
+                      preparation.carry_overs))) {
+    // An equal entry whose message the remade bundle shares: found and
+    // planned as then.
+    prepared = PreparedOutput{&entry, &bundle, before->message, before->plan, before->constant_text};
+    return *earlier_plan;
+  }
+  const fluent::Message* message = bundle.get_message(entry.internal_id);
+  if (!message || !message->value) {
+    return std::unexpected(manifest_error(output_id(), "for " + quote_text(locale) +
+                                                           " selects missing internal message " +
+                                                           quote_text(entry.internal_id)));
+  }
+  const bool plans_hold = previous && plans_hold_for(*previous, entry.bundle_locale, bundle,
+                                                      *message, preparation.carry_overs);
+  std::shared_ptr<const MessagePlan> plan;
+  if (plans_hold && before && before->message == message &&
+      before->entry->bundle_locale == entry.bundle_locale &&
+      before->entry->contract == entry.contract) {
+    // A remade entry for the same message and contract: the plan the
+    // output held then holds, as it would through `previous->plans`,
+    // which holds only the plans made there and not those taken over.
+    plan = *earlier_plan;
+  } else {
+    plan = plan_of(preparation.runtime, plans_hold ? previous : nullptr, bundle, *message,
+                   entry.contract);
+  }
+  const std::string* constant = plan && entry.contract.empty() ? plan->constant_text() : nullptr;
+  prepared = PreparedOutput{&entry, &bundle, message, plan.get(), constant};
+  return plan;
+}
+
+// The entry, bundle, message and plan of every output of a locale.
+I18nResult<std::shared_ptr<const PreparedLocale>> prepare_locale(Preparation& preparation,
+                                                                 std::string_view locale,
+                                                                 const SharedLocaleManifest& outputs) {
+  CatalogRuntime& runtime = preparation.runtime;
+  const CatalogRuntime* previous = preparation.previous;
+  auto table = std::make_shared<PreparedLocale>();
+  table->manifest = outputs.shared();
+  size_t key_bytes = 0;
+  for (const auto& [output, entry] : outputs) key_bytes += output.size();
+  table->outputs.reserve(outputs.size(), key_bytes);
+  table->plans.reserve(outputs.size());
+  const PreparedLocale* earlier = previous ? previous->prepared.table(locale) : nullptr;
+  // The outputs of a locale select one bundle or a few, mostly in runs.
+  const std::string* last_key = nullptr;
+  const RuntimeBundle* last_bundle = nullptr;
+  for (const auto& [output, entry] : outputs) {
+    if (!last_key || *last_key != entry.bundle_locale) {
+      auto found = runtime.bundles.find(entry.bundle_locale);
+      if (found == runtime.bundles.end()) {
+        return std::unexpected(
+            manifest_error(output, "selects missing bundle " + quote_text(entry.bundle_locale)));
+      }
+      last_key = &found->first;
+      last_bundle = found->second.get();
+      auto& selected = table->bundles;
+      if (std::none_of(selected.begin(), selected.end(),
+                       [&](const auto& held) { return held.second.get() == last_bundle; }))
+        selected.emplace_back(found->first, found->second);
+    }
+    const PreparedOutput* before = earlier ? earlier->outputs.find({}, output) : nullptr;
+    const std::shared_ptr<const MessagePlan>* earlier_plan =
+        before ? &earlier->plans[earlier->outputs.index_of(before)] : nullptr;
+    PreparedOutput prepared{};
+    auto plan = prepare_output(preparation, locale, entry, *last_bundle, before, earlier_plan,
+                               prepared, [&] { return std::string_view(output); });
+    if (!plan) return std::unexpected(std::move(plan.error()));
+    table->outputs.add({}, output, prepared);
+    table->plans.push_back(std::move(*plan));
+    for (const auto& [name, type] : entry.contract) {
+      if (type != "Slot" || table->slot_name_digests.contains(name)) continue;
+      auto known = runtime.slot_name_digests.find(name);
+      table->slot_name_digests.emplace(
+          name, known != runtime.slot_name_digests.end() ? known->second : sha256_hex(name));
+    }
+  }
+  table->outputs.seal();
+  return table;
+}
+
+// A bundle of the locale's earlier table and the bundle of its key now:
+// the same, or one remade from it.
+struct BundleNow {
+  const RuntimeBundle* earlier;
+  const std::pair<const std::string, std::shared_ptr<const RuntimeBundle>>* now;
+  const RemadeBundle* remade;  // null: the same bundle
+};
+
+// The table of a locale that keeps its manifest (the same object) and
+// whose outputs select bundles that are kept or remade from those of
+// `earlier`, its table in `previous`: the records of `earlier` with the
+// remade bundles in place of theirs, and, for an output whose message may
+// reach a replaced entry, what prepare_output finds. Those are the only
+// records that can differ: every output keeps its entry, and so its
+// internal id and contract, and each record's message is its bundle's
+// message of that id. Nothing when the bundles do not fit.
+I18nResult<std::shared_ptr<const PreparedLocale>> patched_table(
+    Preparation& preparation, std::string_view locale, const SharedLocaleManifest& outputs,
+    const PreparedLocale& earlier) {
+  if (earlier.manifest != outputs.shared()) return nullptr;
+  std::vector<BundleNow> bundles;
+  for (const auto& [key, bundle] : earlier.bundles) {
+    auto now = preparation.runtime.bundles.find(key);
+    if (now == preparation.runtime.bundles.end()) return nullptr;
+    if (now->second == bundle) {
+      bundles.push_back(BundleNow{bundle.get(), &*now, nullptr});
+      continue;
+    }
+    auto remade = preparation.remade_by_bundle.find(now->second.get());
+    if (remade == preparation.remade_by_bundle.end() || remade->second->earlier != bundle.get())
+      return nullptr;
+    bundles.push_back(BundleNow{bundle.get(), &*now, remade->second});
+  }
+  auto table = std::make_shared<PreparedLocale>();
+  table->manifest = earlier.manifest;
+  for (const BundleNow& bundle : bundles) table->bundles.emplace_back(*bundle.now);
+  table->slot_name_digests = earlier.slot_name_digests;
+  table->outputs = earlier.outputs.same_keys();
+  table->plans = earlier.plans;
+  const std::span<const PreparedOutput> records = earlier.outputs.records();
+  const BundleNow* last = nullptr;
+  for (size_t i = 0; i < records.size(); ++i) {
+    const PreparedOutput& before = records[i];
+    if (!last || last->earlier != before.bundle) {
+      auto found = std::find_if(bundles.begin(), bundles.end(),
+                                [&](const BundleNow& bundle) { return bundle.earlier == before.bundle; });
+      if (found == bundles.end()) return nullptr;  // never: a table holds every bundle it selects
+      last = &*found;
+    }
+    if (!last->remade) continue;
+    const RuntimeBundle& now = *last->now->second;
+    const RemadeBundle& remade = *last->remade;
+    PreparedOutput& record = table->outputs.record_at(i);
+    if (remade.reaching && !std::binary_search(remade.reaching_messages.begin(),
+                                               remade.reaching_messages.end(), before.message)) {
+      // Its message reaches only kept entries: found and planned as then.
+      record.bundle = &now;
+      continue;
+    }
+    // The output's id is needed only for an error, found then by position.
+    auto output_id = [&] { return std::string_view(std::next(outputs.begin(), i)->first); };
+    auto plan = prepare_output(preparation, locale, *before.entry, now, &before, &earlier.plans[i],
+                               record, output_id);
+    if (!plan) return std::unexpected(std::move(plan.error()));
+    table->plans[i] = std::move(*plan);
+  }
+  return table;
+}
+
+// The corpus of the runtime's artifacts. Whether a text holds the Slot
+// marker prefix is taken over from `previous` for a text whose bundle it
+// shares, as that bundle was kept for the very same text.
+void fill_corpus(CatalogRuntime& runtime, const CatalogRuntime* previous) {
+  bool any = false;
+  for (const auto& [key, text] : runtime.artifacts) {
+    const CatalogCorpus::Piece* kept = nullptr;
+    if (previous) {
+      auto now = runtime.bundles.find(key);
+      auto then = previous->bundles.find(key);
+      if (now != runtime.bundles.end() && then != previous->bundles.end() &&
+          now->second == then->second) {
+        kept = previous->corpus.find(key);
+      }
+    }
+    const bool has_prefix = kept && kept->text.size() == text.size()
+                                ? kept->has_slot_prefix
+                                : text.find(kSlotMarkerPrefix) != std::string::npos;
+    runtime.corpus.add(key, text, has_prefix);
+    any = any || has_prefix;
+  }
+  runtime.corpus_has_slot_prefix = any;
+}
+
 I18nResult<CatalogRuntime> runtime_of(CompileResult result, bool check_revision,
                                       const CatalogRuntime* previous,
                                       const std::set<std::string, std::less<>>& unchanged) {
@@ -675,15 +916,6 @@ I18nResult<CatalogRuntime> runtime_of(CompileResult result, bool check_revision,
   runtime.revision = std::move(result.revision);
   runtime.formats_revision = std::move(validated->formats_revision);
   runtime.formats = std::move(validated->registry);
-  size_t corpus_size = result.artifacts.size();
-  for (const auto& [key, fluent_text] : result.artifacts) corpus_size += fluent_text.size();
-  runtime.corpus.reserve(corpus_size);
-  bool first = true;
-  for (const auto& [key, fluent_text] : result.artifacts) {
-    if (!first) runtime.corpus += '\n';
-    runtime.corpus += fluent_text;
-    first = false;
-  }
   std::vector<RemadeBundle> remade;
   for (const auto& [key, fluent_text] : result.artifacts) {
     auto shared = shared_bundle(previous, key, fluent_text, runtime.formats, remade);
@@ -701,81 +933,35 @@ I18nResult<CatalogRuntime> runtime_of(CompileResult result, bool check_revision,
     runtime.manifest.emplace(locale, SharedLocaleManifest(std::move(shared)));
   }
   runtime.artifacts = std::move(result.artifacts);
-  std::map<std::string_view, PlanCarryOver> carry_overs;  // by bundle key
-  size_t outputs_count = 0, key_bytes = 0;
-  for (const auto& [locale, outputs] : runtime.manifest) {
-    outputs_count += outputs.size();
-    for (const auto& [output, entry] : outputs) key_bytes += locale.size() + output.size();
-  }
+  fill_corpus(runtime, previous);
   // A recompile takes most plans over with their outputs; only a first
   // load makes one for every output.
-  if (!previous) runtime.plans.reserve(outputs_count);
-  runtime.prepared.reserve(outputs_count, key_bytes);
-  runtime.prepared_plans.reserve(outputs_count);
-  std::unordered_map<const RuntimeBundle*, const RemadeBundle*> remade_by_bundle;
-  for (const RemadeBundle& one : remade) remade_by_bundle.emplace(one.made, &one);
-  for (const auto& [locale, outputs] : runtime.manifest) {
-    for (const auto& [output, entry] : outputs) {
-      const RuntimeBundle& bundle = *runtime.bundles.at(entry.bundle_locale);
-      const PreparedOutput* before = previous ? previous->prepared.find(locale, output) : nullptr;
-      const RemadeBundle* from = nullptr;
-      if (before && before->bundle != &bundle) {
-        auto found = remade_by_bundle.find(&bundle);
-        if (found != remade_by_bundle.end()) from = found->second;
-      }
-      auto earlier_plan = [&] {
-        return previous->prepared_plans[previous->prepared.index_of(before)];
-      };
-      PreparedOutput prepared{};
-      std::shared_ptr<const MessagePlan> plan;
-      if (before && before->entry == &entry && before->bundle == &bundle) {
-        // The same entry of the same bundle: what was found and planned for
-        // it then holds now.
-        prepared = *before;
-        plan = earlier_plan();
-      } else if (from && message_kept(*before, entry, *from) &&
-                 (from->reaches_only_kept(entry.internal_id) ||
-                  plans_hold_for(*previous, entry.bundle_locale, bundle, *before->message,
-                                 carry_overs))) {
-        // An equal entry whose message the remade bundle shares: found and
-        // planned as then.
-        prepared = PreparedOutput{&entry, &bundle, before->message, before->plan,
-                                  before->constant_text};
-        plan = earlier_plan();
-      } else {
-        const fluent::Message* message = bundle.get_message(entry.internal_id);
-        if (!message || !message->value) {
-          return std::unexpected(manifest_error(
-              output, "for " + quote_text(locale) + " selects missing internal message " +
-                          quote_text(entry.internal_id)));
-        }
-        const bool plans_hold = previous && plans_hold_for(*previous, entry.bundle_locale,
-                                                            bundle, *message, carry_overs);
-        if (plans_hold && before && before->message == message &&
-            before->entry->bundle_locale == entry.bundle_locale &&
-            before->entry->contract == entry.contract) {
-          // A remade entry for the same message and contract: the plan the
-          // output held then holds, as it would through `previous->plans`,
-          // which holds only the plans made there and not those taken over.
-          plan = earlier_plan();
-        } else {
-          plan = plan_of(runtime, plans_hold ? previous : nullptr, bundle, *message,
-                         entry.contract);
-        }
-        const std::string* constant =
-            plan && entry.contract.empty() ? plan->constant_text() : nullptr;
-        prepared = PreparedOutput{&entry, &bundle, message, plan.get(), constant};
-      }
-      runtime.prepared.add(locale, output, prepared);
-      runtime.prepared_plans.push_back(std::move(plan));
-      for (const auto& [name, type] : entry.contract) {
-        if (type == "Slot" && !runtime.slot_name_digests.contains(name))
-          runtime.slot_name_digests.emplace(name, sha256_hex(name));
-      }
-    }
+  if (!previous) {
+    size_t outputs_count = 0;
+    for (const auto& [locale, outputs] : runtime.manifest) outputs_count += outputs.size();
+    runtime.plans.reserve(outputs_count);
   }
-  runtime.prepared.seal();
-  runtime.corpus_has_slot_prefix = runtime.corpus.find(kSlotMarkerPrefix) != std::string::npos;
+  Preparation preparation{runtime, previous, {}, {}};
+  for (const RemadeBundle& one : remade) preparation.remade_by_bundle.emplace(one.made, &one);
+  for (const auto& [locale, outputs] : runtime.manifest) {
+    std::shared_ptr<const PreparedLocale> table =
+        previous ? kept_table(runtime, *previous, locale, outputs) : nullptr;
+    const PreparedLocale* earlier = previous && !table ? previous->prepared.table(locale) : nullptr;
+    if (earlier) {
+      auto patched = patched_table(preparation, locale, outputs, *earlier);
+      if (!patched) return std::unexpected(std::move(patched.error()));
+      table = std::move(*patched);
+    }
+    if (!table) {
+      auto prepared = prepare_locale(preparation, locale, outputs);
+      if (!prepared) return std::unexpected(std::move(prepared.error()));
+      table = std::move(*prepared);
+    }
+    for (const auto& [name, digest] : table->slot_name_digests) {
+      if (!runtime.slot_name_digests.contains(name)) runtime.slot_name_digests.emplace(name, digest);
+    }
+    runtime.prepared.add(locale, std::move(table));
+  }
   return runtime;
 }
 
@@ -803,6 +989,26 @@ I18nResult<CatalogRuntime> runtime_of_digested_result(
     CompileResult result, const CatalogRuntime* previous,
     const std::set<std::string, std::less<>>& unchanged) {
   return runtime_of(std::move(result), /*check_revision=*/false, previous, unchanged);
+}
+
+bool CatalogCorpus::operator==(std::string_view joined) const {
+  size_t at = 0;
+  for (size_t i = 0; i < pieces_.size(); ++i) {
+    if (i > 0) {
+      if (at >= joined.size() || joined[at] != '\n') return false;
+      ++at;
+    }
+    const std::string_view text = pieces_[i].text;
+    if (joined.substr(at, text.size()) != text) return false;
+    at += text.size();
+  }
+  return at == joined.size();
+}
+
+const CatalogCorpus::Piece* CatalogCorpus::find(std::string_view key) const {
+  auto found = std::lower_bound(pieces_.begin(), pieces_.end(), key,
+                                [](const Piece& piece, std::string_view k) { return piece.key < k; });
+  return found != pieces_.end() && found->key == key ? &*found : nullptr;
 }
 
 bool operator==(const RuntimeManifest& runtime, const Manifest& manifest) {

@@ -13,12 +13,16 @@
 #ifndef DRAVO_CATALOG_CATALOG_RUNTIME_H_
 #define DRAVO_CATALOG_CATALOG_RUNTIME_H_
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "catalog/compile_result.h"
 #include "catalog/message_functions.h"
@@ -64,11 +68,135 @@ struct PreparedOutput {
   const std::string* constant_text;
 };
 
+// The prepared outputs of one requested locale: read-only once built, and
+// shared with the runtime of a later compile that keeps the locale's
+// manifest and every bundle its outputs select (the very same objects), as
+// nothing found or planned for them could differ there. A recompile so
+// prepares again only the locales that a change reaches. The table holds
+// what its records point into (manifest, bundles, plans), so none of it
+// can go before the table does.
+struct PreparedLocale {
+  // (locale, output id) -> the output's entry, bundle, message and plan,
+  // keyed by the output id alone (the locale part is empty): a hashed
+  // lookup touches less memory than the ordered manifest, which matters
+  // when calls go to many different outputs.
+  PreparedOutputs<PreparedOutput> outputs;
+  // By index of `outputs`: the plan the output holds (null: none), which
+  // a later table takes over with the output.
+  std::vector<std::shared_ptr<const MessagePlan>> plans;
+  std::shared_ptr<const LocaleManifest> manifest;
+  // The bundles the outputs select, each once, by bundle locale.
+  std::vector<std::pair<std::string, std::shared_ptr<const RuntimeBundle>>> bundles;
+  // Slot parameter name -> its SHA-256 (hexadecimal), for every Slot of
+  // the outputs' contracts.
+  std::map<std::string, std::string, std::less<>> slot_name_digests;
+};
+
+// Requested locale -> its prepared outputs.
+class PreparedTables {
+ public:
+  struct Table {
+    std::string locale;
+    std::shared_ptr<const PreparedLocale> prepared;
+  };
+
+  // No record in any table (as for a runtime not made by the loader).
+  bool empty() const { return records_ == 0; }
+  size_t size() const { return records_; }  // records in all
+  std::span<const Table> tables() const { return tables_; }
+
+  // The table of a locale, or null.
+  const PreparedLocale* table(std::string_view locale) const {
+    const Table* found = find_table(locale);
+    return found ? found->prepared.get() : nullptr;
+  }
+  // Where a record lies: the position of its table in tables() and its
+  // index there.
+  struct Position {
+    size_t table;
+    size_t index;
+  };
+  // The record of (locale, output), compared by exact bytes, and where it
+  // lies in `*at` when asked; null when absent.
+  const PreparedOutput* find(std::string_view locale, std::string_view output,
+                             Position* at = nullptr) const {
+    const Table* found = find_table(locale);
+    if (!found) return nullptr;
+    const PreparedOutput* record = found->prepared->outputs.find({}, output);
+    if (record && at) {
+      *at = Position{static_cast<size_t>(found - tables_.data()),
+                     found->prepared->outputs.index_of(record)};
+    }
+    return record;
+  }
+
+  // Adds the table of a locale not added before.
+  void add(std::string locale, std::shared_ptr<const PreparedLocale> prepared) {
+    const size_t count = prepared->outputs.records().size();
+    sorted_ = sorted_ && (tables_.empty() || tables_.back().locale < locale);
+    tables_.push_back(Table{std::move(locale), std::move(prepared)});
+    records_ += count;
+  }
+
+ private:
+  static constexpr size_t kScannedTables = 8;
+
+  // Most catalogs have a few locales: a scan of their names, which lie side
+  // by side, costs less than a hashed lookup. Past a few, tables added in
+  // locale order (as the manifest orders them) are searched by halves.
+  const Table* find_table(std::string_view locale) const {
+    if (sorted_ && tables_.size() > kScannedTables) {
+      auto found = std::lower_bound(
+          tables_.begin(), tables_.end(), locale,
+          [](const Table& table, std::string_view name) { return table.locale < name; });
+      return found != tables_.end() && found->locale == locale ? &*found : nullptr;
+    }
+    for (const Table& table : tables_) {
+      if (table.locale.size() == locale.size() && std::string_view(table.locale) == locale) return &table;
+    }
+    return nullptr;
+  }
+
+  std::vector<Table> tables_;
+  size_t records_ = 0;
+  bool sorted_ = true;  // every table added after those of smaller locales
+};
+
+// Every artifacts text in key order, as if joined with "\n": the text the
+// Slot-marker collision test searches. Views into the runtime's artifacts,
+// each with whether it holds kSlotMarkerPrefix, found once for a text and
+// taken over by a later runtime that keeps the text: a recompile neither
+// joins nor searches again the texts it kept. A marker holds no "\n", so it
+// occurs in the joined text exactly when it occurs in one of the texts.
+class CatalogCorpus {
+ public:
+  struct Piece {
+    std::string_view key;
+    std::string_view text;
+    bool has_slot_prefix;
+  };
+
+  // Whether the joined text is empty.
+  bool empty() const { return pieces_.empty() || (pieces_.size() == 1 && pieces_[0].text.empty()); }
+  // Whether the joined text is `joined`.
+  bool operator==(std::string_view joined) const;
+  std::span<const Piece> pieces() const { return pieces_; }
+  // The piece of a key, or null.
+  const Piece* find(std::string_view key) const;
+
+  // Appends a text, after those of smaller keys.
+  void add(std::string_view key, std::string_view text, bool has_slot_prefix) {
+    pieces_.push_back(Piece{key, text, has_slot_prefix});
+  }
+
+ private:
+  std::vector<Piece> pieces_;
+};
+
 struct CatalogRuntime {
   std::string revision;
-  // Every artifacts text in key order, joined with "\n"; the Slot-marker
-  // collision test searches it.
-  std::string corpus;
+  // Views into artifacts, which stay in place when the runtime is moved.
+  CatalogCorpus corpus;
   std::string formats_revision;
   FormatRegistrySpec formats;  // validated
   RuntimeManifest manifest;
@@ -78,22 +206,18 @@ struct CatalogRuntime {
   // only some entries of the text changed, the later bundle shares the
   // parsed entries of the others instead.
   std::map<std::string, std::shared_ptr<const RuntimeBundle>, std::less<>> bundles;
-  // (requested locale, output id) -> the output's entry, bundle, message
-  // and plan: a hashed lookup touches less memory than the ordered manifest,
-  // which matters when calls go to many different outputs. The pointers
-  // point into manifest, bundles and plans, whose elements stay in place
-  // when the runtime is moved. Empty for a runtime not made by the loader.
-  PreparedOutputs<PreparedOutput> prepared;
-  // The plans the loader found or made, one per internal message and
-  // contract (null: the bundle formats the message). The contracts point
-  // into manifest; the plans stay in place when the runtime is moved, and
-  // are shared, with their bundle, by a later runtime. An output that a
-  // later runtime takes over whole, or whose unchanged message it finds in
-  // a bundle made from this one's, holds its plan through prepared_plans.
-  // Hashed: an ordered map of tens of thousands of messages spends its
-  // lookups on cache misses, more of them the larger it grows. Nearly every
-  // message has one contract, which its node holds without a list of its
-  // own.
+  // Requested locale -> the outputs' entry, bundle, message and plan.
+  // Empty for a runtime not made by the loader.
+  PreparedTables prepared;
+  // The plans the loader made, one per internal message and contract (null:
+  // the bundle formats the message). The contracts point into manifest;
+  // the plans stay in place when the runtime is moved, and are shared, with
+  // their bundle, by a later runtime. An output that a later runtime takes
+  // over whole, or whose unchanged message it finds in a bundle made from
+  // this one's, holds its plan through its PreparedLocale. Hashed: an
+  // ordered map of tens of thousands of messages spends its lookups on
+  // cache misses, more of them the larger it grows. Nearly every message
+  // has one contract, which its node holds without a list of its own.
   struct MadePlan {
     const StringMap* contract;
     std::shared_ptr<const MessagePlan> plan;
@@ -103,9 +227,6 @@ struct CatalogRuntime {
     std::vector<MadePlan> others;
   };
   std::unordered_map<const fluent::Message*, MadePlans> plans;
-  // By index of `prepared`: the plan the output holds (null: none), which
-  // a later runtime takes over with the output.
-  std::vector<std::shared_ptr<const MessagePlan>> prepared_plans;
   // Whether corpus holds "__DRAVO_SLOT_", without which no Slot marker can
   // occur in it.
   bool corpus_has_slot_prefix = false;
@@ -135,7 +256,10 @@ I18nResult<CatalogRuntime> load_digested_artifact(std::string_view text);
 // being parsed and planned again. So are the manifests of `unchanged`
 // locales, which the caller vouches are those of `previous` and whose
 // entries in `result` are left empty; they passed the manifest checks there,
-// and their bundles are in `result`.
+// and their bundles are in `result`. A locale that keeps its manifest shares
+// its PreparedLocale too when it selects the same bundles, and takes its
+// records over when some of them were remade, preparing again only the
+// outputs whose messages may reach a replaced entry.
 I18nResult<CatalogRuntime> runtime_of_digested_result(
     CompileResult result, const CatalogRuntime* previous,
     const std::set<std::string, std::less<>>& unchanged = {});

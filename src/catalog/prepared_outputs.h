@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,54 +31,71 @@ class PreparedOutputs {
   // The index of a record that find() gave, without reading the record.
   size_t index_of(const Record* record) const { return static_cast<size_t>(record - records_.data()); }
 
+  // A sealed table of the same keys whose records start as copies of
+  // these, to be changed in place (record_at): a table that differs in a
+  // few records of tens of thousands shares the keys and slots, read-only
+  // once sealed, instead of building them again.
+  PreparedOutputs same_keys() const {
+    PreparedOutputs table;
+    table.index_ = index_;
+    table.records_ = records_;
+    table.bind();
+    return table;
+  }
+  Record& record_at(size_t index) { return records_[index]; }
+
   // Room for `records` entries whose keys take `key_bytes` in all: tens of
   // thousands of entries grown one at a time would be copied again and again.
   void reserve(size_t records, size_t key_bytes) {
     records_.reserve(records);
     pending_.reserve(records);
-    keys_.reserve(key_bytes);
+    index_->keys.reserve(key_bytes);
   }
 
   // Adds an entry; a (locale, output) pair must be added at most once.
   // Entries become findable after seal().
   void add(std::string_view locale, std::string_view output, Record record) {
-    pending_.push_back({keys_.size(), locale.size(), output.size()});
-    keys_ += locale;
-    keys_ += output;
+    std::string& keys = index_->keys;
+    pending_.push_back({keys.size(), locale.size(), output.size()});
+    keys += locale;
+    keys += output;
     records_.push_back(std::move(record));
   }
 
   // Builds the slots; call once, after the last add.
   void seal() {
+    Index& index = *index_;
     size_t capacity = 16;
     while (capacity < records_.size() * 2) capacity *= 2;
-    slots_.assign(capacity, Slot{});
-    mask_ = capacity - 1;
+    index.slots.assign(capacity, Slot{});
+    index.mask = capacity - 1;
+    const std::string& keys = index.keys;
     for (size_t i = 0; i < pending_.size(); ++i) {
       const Pending& p = pending_[i];
-      const std::string_view locale(keys_.data() + p.offset, p.locale_size);
-      const std::string_view output(keys_.data() + p.offset + p.locale_size, p.output_size);
+      const std::string_view locale(keys.data() + p.offset, p.locale_size);
+      const std::string_view output(keys.data() + p.offset + p.locale_size, p.output_size);
       const uint64_t hash = hash_of(locale, output);
-      size_t at = hash & mask_;
-      while (slots_[at].record != 0) at = (at + 1) & mask_;
-      slots_[at] = Slot{hash, p.offset, static_cast<uint32_t>(p.locale_size),
-                        static_cast<uint32_t>(p.output_size), static_cast<uint32_t>(i + 1)};
+      size_t at = hash & index.mask;
+      while (index.slots[at].record != 0) at = (at + 1) & index.mask;
+      index.slots[at] = Slot{hash, p.offset, static_cast<uint32_t>(p.locale_size),
+                             static_cast<uint32_t>(p.output_size), static_cast<uint32_t>(i + 1)};
     }
     pending_.clear();
     pending_.shrink_to_fit();
+    bind();
   }
 
   // The record of (locale, output), compared by exact bytes; null when absent.
   const Record* find(std::string_view locale, std::string_view output) const {
-    if (slots_.empty()) return nullptr;
+    if (!slots_) return nullptr;
     const uint64_t hash = hash_of(locale, output);
     for (size_t at = hash & mask_;; at = (at + 1) & mask_) {
       const Slot& slot = slots_[at];
       if (slot.record == 0) return nullptr;
       if (slot.hash == hash && slot.locale_size == locale.size() &&
           slot.output_size == output.size() &&
-          std::string_view(keys_.data() + slot.offset, locale.size()) == locale &&
-          std::string_view(keys_.data() + slot.offset + locale.size(), output.size()) == output) {
+          std::string_view(keys_ + slot.offset, locale.size()) == locale &&
+          std::string_view(keys_ + slot.offset + locale.size(), output.size()) == output) {
         return &records_[slot.record - 1];
       }
     }
@@ -86,7 +104,7 @@ class PreparedOutputs {
  private:
   struct Slot {
     uint64_t hash = 0;
-    size_t offset = 0;  // of the locale, then the output id, in keys_
+    size_t offset = 0;  // of the locale, then the output id, in the keys
     uint32_t locale_size = 0;
     uint32_t output_size = 0;
     uint32_t record = 0;  // index + 1; 0: empty
@@ -121,10 +139,26 @@ class PreparedOutputs {
     return (std::rotl(hash, 5) ^ word) * kMultiplier;
   }
 
-  std::vector<Slot> slots_;
+  // The keys and slots: built by one table, then shared with the tables
+  // made from it (same_keys) and never changed.
+  struct Index {
+    std::vector<Slot> slots;
+    size_t mask = 0;
+    std::string keys;
+  };
+
+  // The index read in place by find(), without a step through index_.
+  void bind() {
+    slots_ = index_->slots.data();
+    mask_ = index_->mask;
+    keys_ = index_->keys.data();
+  }
+
+  std::shared_ptr<Index> index_ = std::make_shared<Index>();
+  const Slot* slots_ = nullptr;  // null until sealed
   size_t mask_ = 0;
+  const char* keys_ = nullptr;
   std::vector<Record> records_;
-  std::string keys_;
   std::vector<Pending> pending_;
 };
 

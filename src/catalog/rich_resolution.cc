@@ -44,7 +44,7 @@ bool occurs_in(std::string_view text, std::string_view marker) {
   // Most values are shorter than a marker or are the markers drawn before.
   if (text.size() <= marker.size()) return text == marker;
   // The C library's substring search skips ahead on long needles, which
-  // matters for the joined bundle text of a large catalog.
+  // matters for the bundle texts of a large catalog.
   return memmem(text.data(), text.size(), marker.data(), marker.size()) != nullptr;
 }
 
@@ -59,7 +59,11 @@ struct DrawnMarker {
 // drawn before.
 bool occurs_in_any(std::string_view marker, const CatalogRuntime& runtime, std::span<const PlainArg> args,
                    std::span<const DrawnMarker> drawn) {
-  if (runtime.corpus_has_slot_prefix && occurs_in(runtime.corpus, marker)) return true;
+  if (runtime.corpus_has_slot_prefix) {
+    for (const CatalogCorpus::Piece& piece : runtime.corpus.pieces()) {
+      if (piece.has_slot_prefix && occurs_in(piece.text, marker)) return true;
+    }
+  }
   for (const PlainArg& arg : args) {
     if (occurs_in(arg.value, marker)) return true;
   }

@@ -105,40 +105,75 @@ void Bundle::hold_resources_of(const Bundle& other) {
   held_entries_ += other.held_entries_;
 }
 
+template <typename Entry>
+bool Bundle::Entries<Entry>::replace(std::string_view id, const Entry* entry) {
+  if (!find(id)) return false;
+  if (auto it = replaced_.find(id); it != replaced_.end()) {
+    it->second = entry;
+  } else if (ids_.use_count() == 1) {
+    // A table of this bundle's alone changes in place.
+    ids_->find(id)->second = entry;
+  } else {
+    replaced_.emplace(std::string(id), entry);
+  }
+  return true;
+}
+
+template <typename Entry>
+void Bundle::Entries<Entry>::share(const Entries& other) {
+  ids_ = other.ids_;
+  replaced_ = other.replaced_;
+  // Past an eighth of the ids, replacements are merged into a table of
+  // their own: lookups read one table again, and a bundle made from this
+  // one has few replacements to copy.
+  if (replaced_.size() > size() / 8 + 16) own();
+}
+
+template <typename Entry>
+void Bundle::Entries<Entry>::own() {
+  if (!ids_) {
+    ids_ = std::make_shared<ById<Entry>>();
+  } else if (ids_.use_count() != 1) {
+    ids_ = std::make_shared<ById<Entry>>(*ids_);
+  }
+  for (const auto& [id, entry] : replaced_) (*ids_)[id] = entry;
+  replaced_.clear();
+}
+
+void Bundle::copy_entries_of(const Bundle& other) {
+  messages_.share(other.messages_);
+  terms_.share(other.terms_);
+}
+
+Bundle Bundle::like(const Bundle& other) {
+  Bundle bundle(other.locale_);
+  bundle.use_isolating_ = other.use_isolating_;
+  bundle.functions_ = other.functions_;
+  bundle.plural_category_ = other.plural_category_;
+  return bundle;
+}
+
 std::optional<OverrideError> Bundle::add_entry(const fluent::Message& message) {
-  if (messages_.try_emplace(std::string(message.id.name.text()), &message).second)
-    return std::nullopt;
+  if (messages_.add(message.id.name.text(), &message)) return std::nullopt;
   return OverrideError{false, std::string(message.id.name.text())};
 }
 
 std::optional<OverrideError> Bundle::add_entry(const fluent::Term& term) {
-  if (terms_.try_emplace(std::string(term.id.name.text()), &term).second) return std::nullopt;
+  if (terms_.add(term.id.name.text(), &term)) return std::nullopt;
   return OverrideError{true, std::string(term.id.name.text())};
 }
 
 bool Bundle::replace_entry(const fluent::Message& message) {
-  auto it = messages_.find(message.id.name.text());
-  if (it == messages_.end()) return false;
-  it->second = &message;
-  return true;
+  return messages_.replace(message.id.name.text(), &message);
 }
 
 bool Bundle::replace_entry(const fluent::Term& term) {
-  auto it = terms_.find(term.id.name.text());
-  if (it == terms_.end()) return false;
-  it->second = &term;
-  return true;
+  return terms_.replace(term.id.name.text(), &term);
 }
 
-const fluent::Message* Bundle::get_message(std::string_view id) const {
-  auto it = messages_.find(id);
-  return it == messages_.end() ? nullptr : it->second;
-}
+const fluent::Message* Bundle::get_message(std::string_view id) const { return messages_.find(id); }
 
-const fluent::Term* Bundle::get_term(std::string_view id) const {
-  auto it = terms_.find(id);
-  return it == terms_.end() ? nullptr : it->second;
-}
+const fluent::Term* Bundle::get_term(std::string_view id) const { return terms_.find(id); }
 
 const fluent::Pattern* find_attribute(const std::vector<fluent::Attribute>& attributes,
                                       std::string_view name) {

@@ -154,12 +154,14 @@ class Bundle {
   // Takes the entries of `other`, a bundle whose resources this one holds,
   // in place of its own; replace_entry then puts an entry of a held
   // resource in place of the one of its id, false when there is none.
-  void copy_entries_of(const Bundle& other) {
-    messages_ = other.messages_;
-    terms_ = other.terms_;
-  }
+  // Neither bundle's entries change with the other's afterwards; the ids
+  // are shared, not copied, until one of the bundles adds an entry.
+  void copy_entries_of(const Bundle& other);
   bool replace_entry(const fluent::Message& message);
   bool replace_entry(const fluent::Term& term);
+  // An empty bundle made like `other`: its locale, isolation and plural
+  // categories, and the very functions of `other` (share_functions_of).
+  static Bundle like(const Bundle& other);
   // The resources held, and the entries (messages and terms) they contain.
   std::size_t held_resources() const { return resources_.size(); }
   std::size_t held_entries() const { return held_entries_; }
@@ -192,8 +194,44 @@ class Bundle {
   };
   template <typename Entry>
   using ById = std::unordered_map<std::string, const Entry*, IdHash, std::equal_to<>>;
-  ById<fluent::Message> messages_;
-  ById<fluent::Term> terms_;
+  // The entries of one kind by id. A bundle remade from another to replace
+  // a few of tens of thousands of entries shares the other's table of ids
+  // and notes its replacements apart, where lookups look first: copying
+  // every id would cost more than the rest of the remake. Replacements are
+  // merged into a table of their own once they grow to a part of it, so a
+  // chain of remakes costs no more in all than copying the ids now and then.
+  template <typename Entry>
+  class Entries {
+   public:
+    std::size_t size() const { return ids_ ? ids_->size() : 0; }
+    const Entry* find(std::string_view id) const {
+      if (!replaced_.empty()) {
+        if (auto it = replaced_.find(id); it != replaced_.end()) return it->second;
+      }
+      if (!ids_) return nullptr;
+      auto it = ids_->find(id);
+      return it == ids_->end() ? nullptr : it->second;
+    }
+    // False, changing nothing, when the id is present.
+    bool add(std::string_view id, const Entry* entry) {
+      if (find(id)) return false;
+      own();
+      ids_->emplace(std::string(id), entry);
+      return true;
+    }
+    // False, changing nothing, when the id is absent.
+    bool replace(std::string_view id, const Entry* entry);
+    void share(const Entries& other);
+
+   private:
+    // Makes ids_ a table of this bundle's alone, holding the replacements.
+    void own();
+
+    std::shared_ptr<ById<Entry>> ids_;  // shared with other bundles: never changed
+    ById<Entry> replaced_;              // ids of ids_, with the entries put in their place
+  };
+  Entries<fluent::Message> messages_;
+  Entries<fluent::Term> terms_;
 };
 
 // The attribute of a message or term by exact name, or null.
