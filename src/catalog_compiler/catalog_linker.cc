@@ -340,6 +340,8 @@ class Linker {
   I18nResult<void> replay(const LinkedLocale& record,
                           const std::map<std::string_view, size_t>& catalog_by_key) {
     // The records outlive the linker: their lines are entered in place.
+    // Each output's interfaces are walked where linking it would walk them
+    // (rewalk_linked_output).
     for (const auto& output : record.outputs) {
       if (auto walked = rewalk_linked_output(graph_, output->key, output->table_requests); !walked)
         return walked;
@@ -578,6 +580,7 @@ class Linker {
     if (!earlier.interfaces_changed && graph_.interface_cache != old.interfaces) return false;
     std::optional<ManifestEntry> remade;
     if (!earlier.interfaces_changed) {
+      // The walks of linking the output, with their failures.
       if (auto walked = rewalk_linked_output(graph_, key, output->table_requests); !walked)
         return std::unexpected(std::move(walked.error()));
     } else {
