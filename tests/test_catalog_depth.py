@@ -127,6 +127,7 @@ class DepthProject:
         self.locales = ["de", "fr"]
         self.other_catalog = False
         self.wording = 0
+        self.source_wording = 0  # edits the source, so the interfaces are built anew
 
     def warmer_name(self):
         # Mostly linked before the chains, whose names begin with b to j.
@@ -193,6 +194,7 @@ class DepthProject:
         for warmers in self.warmers.values():
             for name in warmers:
                 lines.append(f"{name} = W\n")
+        lines.insert(self.source_wording % len(lines), f"# {self.source_wording}\n")
         return "".join(lines)
 
     def translation(self, locale):
@@ -220,7 +222,7 @@ class DepthProject:
         rng = self.rng
         chain = rng.choice(self.chains)
         what = rng.choice(["lengthen", "shorten", "branch", "warm", "warm", "warm", "locales", "locales",
-                           "other catalog", "wording", "untranslated", "nothing"])
+                           "other catalog", "wording", "source wording", "untranslated", "nothing"])
         if what == "lengthen":
             at = rng.randint(0, len(chain))
             typed = self.chains.index(chain) >= self.long_chains
@@ -254,6 +256,8 @@ class DepthProject:
             self.other_catalog = not self.other_catalog
         elif what == "wording":
             self.wording += 1
+        elif what == "source wording":
+            self.source_wording += 1
         elif what == "untranslated" and chain:
             name = rng.choice(chain)[1]
             self.untranslated ^= {name}
