@@ -67,11 +67,13 @@ TOO_DEEP = ("I18N_REFERENCE_DEPTH", 'reference chain to "c255" is deeper than 25
     ("the warming locale no longer requested",
      [(WARM, COLD, ["de", "fr"]), (WARM, COLD, ["fr"])], [None, TOO_DEEP]),
     ("the warming reference added",
-     [(COLD, None, ["de"]), (WARM, None, ["de"]), (COLD, None, ["de"])], [TOO_DEEP, None, TOO_DEEP]),
+     [(COLD, None, ["de"]), (WARM, None, ["de"]), (COLD, None, ["de"])],
+     [TOO_DEEP, None, TOO_DEEP]),
     # A catalog of a locale no one requests changes the catalog keys: the
     # interfaces are built anew while de is replayed.
     ("another locale's catalog added",
-     [(WARM, COLD, ["de", "fr"]), (WARM, COLD, ["de", "fr"], True), (COLD, COLD, ["de", "fr"], True)],
+     [(WARM, COLD, ["de", "fr"]), (WARM, COLD, ["de", "fr"], True),
+      (COLD, COLD, ["de", "fr"], True)],
      [None, None, TOO_DEEP]),
 ])
 def test_a_kept_compiler_fails_on_depth_as_a_new_one(label, steps, errors):
@@ -221,8 +223,9 @@ class DepthProject:
     def edit(self):
         rng = self.rng
         chain = rng.choice(self.chains)
-        what = rng.choice(["lengthen", "shorten", "branch", "warm", "warm", "warm", "locales", "locales",
-                           "other catalog", "wording", "source wording", "untranslated", "nothing"])
+        what = rng.choice(["lengthen", "shorten", "branch", "warm", "warm", "warm", "locales",
+                           "locales", "other catalog", "wording", "source wording", "untranslated",
+                           "nothing"])
         if what == "lengthen":
             at = rng.randint(0, len(chain))
             typed = self.chains.index(chain) >= self.long_chains

@@ -94,7 +94,8 @@ InterfaceEntry* keep_entry(InterfaceCache& cache, InterfaceEntry* slot, Make mak
   if (!slot) {
     slot = make();
     slot->interface = std::move(interface);
-    for (const InterfaceEntry* next : reached) slot->height = std::max(slot->height, next->height + 1);
+    for (const InterfaceEntry* next : reached)
+      slot->height = std::max(slot->height, next->height + 1);
     slot->reached = std::move(reached);
     cache.tallest = std::max(cache.tallest, slot->height);
   }
