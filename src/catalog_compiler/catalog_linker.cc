@@ -340,8 +340,13 @@ class Linker {
   I18nResult<void> replay(const LinkedLocale& record,
                           const std::map<std::string_view, size_t>& catalog_by_key) {
     // The records outlive the linker: their lines are entered in place.
-    for (const auto& output : record.outputs)
+    // Each output's interfaces are walked where linking it would walk them
+    // (rewalk_linked_output).
+    for (const auto& output : record.outputs) {
+      if (auto walked = rewalk_linked_output(graph_, output->key, output->table_requests); !walked)
+        return walked;
       if (auto entered = enter_lines(*output); !entered) return entered;
+    }
     catalog_by_key_ = &catalog_by_key;
     runs_.push_back(Run{&record, 0, 0, true});
     linked_ += record.linked;
@@ -574,7 +579,11 @@ class Linker {
     // taken over.
     if (!earlier.interfaces_changed && graph_.interface_cache != old.interfaces) return false;
     std::optional<ManifestEntry> remade;
-    if (earlier.interfaces_changed) {
+    if (!earlier.interfaces_changed) {
+      // The walks of linking the output, with their failures.
+      if (auto walked = rewalk_linked_output(graph_, key, output->table_requests); !walked)
+        return std::unexpected(std::move(walked.error()));
+    } else {
       auto made = remake_manifest_entry(earlier, *output, key, entry->second);
       if (!made) return std::unexpected(std::move(made.error()));
       if (!*made) return false;
@@ -967,7 +976,7 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
   if (remember) {
     records.interfaces_digest = interface_inputs_digest(*graph, shared, keys);
     if (previous->interfaces && previous->interfaces_digest == records.interfaces_digest)
-      graph->interface_cache = previous->interfaces;
+      carry_over_interfaces(*graph, previous->interfaces);
   }
   LinkReuse reused;
   CatalogDiffs diffs;

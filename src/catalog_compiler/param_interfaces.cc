@@ -1,6 +1,9 @@
 #include "catalog_compiler/param_interfaces.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "catalog_compiler/source_analysis.h"
@@ -8,10 +11,36 @@
 
 namespace dravo::i18n {
 
+// The interface of one public output or private term, with what its walk
+// reached: the cache holds them for as long as the interface inputs stay the
+// same, from compile to compile.
+struct InterfaceEntry {
+  ParameterInterface interface;
+  std::optional<Contract> contract;  // once owner_source_parameter_table asked for it
+  // The definitions its walk reached directly, repeats kept, and the length
+  // of the longest reference path below it: 0 when it references nothing.
+  std::vector<InterfaceEntry*> reached;
+  size_t height = 0;
+  // The last compile in which it counts as built (see reuse_entry).
+  uint64_t built_in = 0;
+};
+
+// A walk that reaches an interface built earlier in the same compile uses
+// it without walking it again, and so without checking the depth below it:
+// whether a long chain fails depends on what that compile built before. A
+// compiler keeps the cache across compiles with the same interface inputs,
+// so it tells the entries it counts as built in the current compile from
+// those carried over, and uses a carried one only as a new compiler, which
+// would walk it, could (see reuse_entry).
 struct InterfaceCache {
-  std::map<OutputKey, ParameterInterface> outputs;
-  std::map<std::pair<size_t, std::string>, ParameterInterface> terms;
-  std::map<OutputKey, Contract> contracts;  // of the finished outputs
+  std::map<OutputKey, InterfaceEntry> outputs;
+  std::map<std::pair<size_t, std::string>, InterfaceEntry> terms;
+  uint64_t compile = 1;
+  bool carried = false;  // over from an earlier compile (carry_over_interfaces)
+  size_t tallest = 0;    // the greatest height of an entry
+  // Carried entries counted as built in this compile whose reach is not
+  // counted yet: counting it is left until a walk must know.
+  std::vector<InterfaceEntry*> taken;
 };
 
 namespace {
@@ -19,6 +48,59 @@ namespace {
 InterfaceCache& cache_of(const ProjectGraph& graph) {
   if (!graph.interface_cache) graph.interface_cache = std::make_shared<InterfaceCache>();
   return *graph.interface_cache;
+}
+
+// Counts as built in this compile everything the taken entries reach, as a
+// new compiler that walked them would have built it.
+void count_taken_reach(InterfaceCache& cache) {
+  std::vector<InterfaceEntry*> work = std::move(cache.taken);
+  cache.taken.clear();
+  while (!work.empty()) {
+    InterfaceEntry* entry = work.back();
+    work.pop_back();
+    for (InterfaceEntry* next : entry->reached) {
+      if (next->built_in == cache.compile) continue;
+      next->built_in = cache.compile;
+      work.push_back(next);
+    }
+  }
+}
+
+// Whether a walk whose path holds `depth` definitions uses `entry` instead
+// of walking it. One built in this compile, always, as a new compiler uses
+// its own. One carried over, when no path below it can reach the depth
+// limit: a new compiler would walk it to the same interface without
+// failing, and would count everything it reaches as built; otherwise only
+// when what this compile counts as built holds it, and the caller walks it
+// as a new compiler would. So a compiler's results never depend on what it
+// compiled before.
+bool reuse_entry(InterfaceCache& cache, InterfaceEntry& entry, size_t depth) {
+  if (entry.built_in == cache.compile) return true;
+  if (depth + entry.height < kMaxReferenceDepth) {
+    entry.built_in = cache.compile;
+    cache.taken.push_back(&entry);
+    return true;
+  }
+  count_taken_reach(cache);
+  return entry.built_in == cache.compile;
+}
+
+// Keeps the walked interface in `slot` (found in the cache, or null) or in
+// a new entry made by `make`. A carried entry walked again keeps its
+// interface, which is the one walked, as the inputs are the same.
+template <typename Make>
+InterfaceEntry* keep_entry(InterfaceCache& cache, InterfaceEntry* slot, Make make,
+                           ParameterInterface interface, std::vector<InterfaceEntry*> reached) {
+  if (!slot) {
+    slot = make();
+    slot->interface = std::move(interface);
+    for (const InterfaceEntry* next : reached)
+      slot->height = std::max(slot->height, next->height + 1);
+    slot->reached = std::move(reached);
+    cache.tallest = std::max(cache.tallest, slot->height);
+  }
+  slot->built_in = cache.compile;
+  return slot;
 }
 
 bool declaration_before(const ParameterDeclarationMetadata& a,
@@ -50,31 +132,36 @@ I18nResult<void> merge_param_types(ParameterInterface& interface, const std::str
   return {};
 }
 
-I18nResult<void> merge_indirect(ParameterInterface& interface, ParameterInterface sub,
+I18nResult<void> merge_indirect(ParameterInterface& interface, const ParameterInterface& sub,
                                 const CatalogRecord& catalog, std::string_view id) {
-  for (auto& [name, metadata] : sub) {
-    metadata.direct = false;
-    if (auto merged = merge_param_types(interface, name, std::move(metadata), catalog, id); !merged)
+  for (const auto& [name, metadata] : sub) {
+    ParameterMetadata candidate = metadata;
+    candidate.direct = false;
+    if (auto merged = merge_param_types(interface, name, std::move(candidate), catalog, id);
+        !merged)
       return merged;
   }
   return {};
 }
 
-I18nResult<ParameterInterface> check_owner_source_pattern(const ProjectGraph& graph,
-                                                          const OutputKey& key,
-                                                          ReferenceStack& stack);
+I18nResult<InterfaceEntry*> check_owner_source_pattern(const ProjectGraph& graph,
+                                                       const OutputKey& key, ReferenceStack& stack);
 
-I18nResult<ParameterInterface> walk_message_term_references(const ProjectGraph& graph,
-                                                            size_t index, const std::string& term,
-                                                            ReferenceStack& stack,
-                                                            std::string_view owner_id) {
+I18nResult<InterfaceEntry*> walk_message_term_references(const ProjectGraph& graph, size_t index,
+                                                         const std::string& term,
+                                                         ReferenceStack& stack,
+                                                         std::string_view owner_id) {
   TermNode node{index, term};
   if (stack_holds(stack, node))
     return std::unexpected(i18n_error(
         "I18N_REFERENCE_CYCLE", "message/term reference cycle reaches " + quote_text("-" + term)));
   const CatalogInput& catalog = graph.catalogs[index];
-  auto& finished = cache_of(graph).terms;
-  if (auto done = finished.find({index, term}); done != finished.end()) return done->second;
+  InterfaceCache& cache = cache_of(graph);
+  InterfaceEntry* slot = nullptr;
+  if (auto done = cache.terms.find({index, term}); done != cache.terms.end()) {
+    if (reuse_entry(cache, done->second, stack.size())) return &done->second;
+    slot = &done->second;
+  }
   if (auto deep = check_reference_depth(stack.size(), "-" + term); !deep)
     return std::unexpected(std::move(deep.error()));
   auto found = catalog.parsed->terms.find(term);
@@ -91,32 +178,40 @@ I18nResult<ParameterInterface> walk_message_term_references(const ProjectGraph& 
         catalog.record, owner_id));
   stack.push_back(node);
   ParameterInterface result;
+  std::vector<InterfaceEntry*> reached;
   for (const OutputKey& reference : collect_message_references(value)) {
     auto sub = check_owner_source_pattern(graph, reference, stack);
     if (!sub) return sub;
-    if (auto merged = merge_indirect(result, std::move(*sub), catalog.record, owner_id); !merged)
+    reached.push_back(*sub);
+    if (auto merged = merge_indirect(result, (*sub)->interface, catalog.record, owner_id); !merged)
       return std::unexpected(std::move(merged.error()));
   }
   for (const std::string& id : collect_term_references(value)) {
     auto sub = walk_message_term_references(graph, index, id, stack, owner_id);
     if (!sub) return sub;
-    if (auto merged = merge_indirect(result, std::move(*sub), catalog.record, owner_id); !merged)
+    reached.push_back(*sub);
+    if (auto merged = merge_indirect(result, (*sub)->interface, catalog.record, owner_id); !merged)
       return std::unexpected(std::move(merged.error()));
   }
   stack.pop_back();
-  finished.emplace(std::pair<size_t, std::string>{index, term}, result);
-  return result;
+  return keep_entry(
+      cache, slot, [&] { return &cache.terms[{index, term}]; }, std::move(result),
+      std::move(reached));
 }
 
-I18nResult<ParameterInterface> check_owner_source_pattern(const ProjectGraph& graph,
-                                                          const OutputKey& key,
-                                                          ReferenceStack& stack) {
+I18nResult<InterfaceEntry*> check_owner_source_pattern(const ProjectGraph& graph,
+                                                       const OutputKey& key,
+                                                       ReferenceStack& stack) {
   if (stack_holds(stack, key))
     return std::unexpected(i18n_error(
         "I18N_REFERENCE_CYCLE",
         "public reference cycle reaches " + quote_text(display_output_key(key))));
-  auto& finished = cache_of(graph).outputs;
-  if (auto done = finished.find(key); done != finished.end()) return done->second;
+  InterfaceCache& cache = cache_of(graph);
+  InterfaceEntry* slot = nullptr;
+  if (auto done = cache.outputs.find(key); done != cache.outputs.end()) {
+    if (reuse_entry(cache, done->second, stack.size())) return &done->second;
+    slot = &done->second;
+  }
   if (auto deep = check_reference_depth(stack.size(), display_output_key(key)); !deep)
     return std::unexpected(std::move(deep.error()));
   stack.push_back(key);
@@ -164,21 +259,24 @@ I18nResult<ParameterInterface> check_owner_source_pattern(const ProjectGraph& gr
         !merged)
       return std::unexpected(std::move(merged.error()));
   }
+  std::vector<InterfaceEntry*> reached;
   for (const OutputKey& reference : collect_message_references(pattern)) {
     auto sub = check_owner_source_pattern(graph, reference, stack);
     if (!sub) return sub;
-    if (auto merged = merge_indirect(interface, std::move(*sub), record, key.id); !merged)
+    reached.push_back(*sub);
+    if (auto merged = merge_indirect(interface, (*sub)->interface, record, key.id); !merged)
       return std::unexpected(std::move(merged.error()));
   }
   for (const std::string& term : collect_term_references(pattern)) {
     auto sub = walk_message_term_references(graph, *owner_index, term, stack, key.id);
     if (!sub) return sub;
-    if (auto merged = merge_indirect(interface, std::move(*sub), record, key.id); !merged)
+    reached.push_back(*sub);
+    if (auto merged = merge_indirect(interface, (*sub)->interface, record, key.id); !merged)
       return std::unexpected(std::move(merged.error()));
   }
   stack.pop_back();
-  finished.emplace(key, interface);
-  return interface;
+  return keep_entry(
+      cache, slot, [&] { return &cache.outputs[key]; }, std::move(interface), std::move(reached));
 }
 
 }  // namespace
@@ -240,7 +338,9 @@ fluent::Span first_variable_use(const fluent::Message& message, std::string_view
 I18nResult<ParameterInterface> run_owner_source_param_checks(const ProjectGraph& graph,
                                                              const OutputKey& key) {
   ReferenceStack stack;
-  return check_owner_source_pattern(graph, key, stack);
+  auto entry = check_owner_source_pattern(graph, key, stack);
+  if (!entry) return std::unexpected(std::move(entry.error()));
+  return (*entry)->interface;
 }
 
 Contract contract_from_interface(const ParameterInterface& interface) {
@@ -252,16 +352,43 @@ Contract contract_from_interface(const ParameterInterface& interface) {
 I18nResult<const Contract*> owner_source_parameter_table(const ProjectGraph& graph,
                                                          const OutputKey& key) {
   if (graph.table_requests) graph.table_requests->push_back(key);
-  auto& contracts = cache_of(graph).contracts;
-  if (auto done = contracts.find(key); done != contracts.end()) return &done->second;
-  auto interface = run_owner_source_param_checks(graph, key);
-  if (!interface) return std::unexpected(std::move(interface.error()));
-  return &contracts.emplace(key, contract_from_interface(*interface)).first->second;
+  // Walked as a new compiler walks it, though the contract may be at hand:
+  // the walk is what counts the interfaces it reaches as built.
+  ReferenceStack stack;
+  auto entry = check_owner_source_pattern(graph, key, stack);
+  if (!entry) return std::unexpected(std::move(entry.error()));
+  std::optional<Contract>& contract = (*entry)->contract;
+  if (!contract) contract = contract_from_interface((*entry)->interface);
+  return &*contract;
 }
 
 const Contract* cached_parameter_table(const InterfaceCache& cache, const OutputKey& key) {
-  auto found = cache.contracts.find(key);
-  return found == cache.contracts.end() ? nullptr : &found->second;
+  auto found = cache.outputs.find(key);
+  if (found == cache.outputs.end() || !found->second.contract) return nullptr;
+  return &*found->second.contract;
+}
+
+void carry_over_interfaces(ProjectGraph& graph, std::shared_ptr<InterfaceCache> earlier) {
+  ++earlier->compile;
+  earlier->carried = true;
+  earlier->taken.clear();
+  graph.interface_cache = std::move(earlier);
+}
+
+I18nResult<void> rewalk_linked_output(const ProjectGraph& graph, const OutputKey& key,
+                                      const std::vector<OutputKey>& table_requests) {
+  // A carried cache holds the interface of every output (the compile that
+  // built it linked them all); when no entry is as tall as the depth limit,
+  // no walk of this compile can fail on depth, whatever it counts as built.
+  const InterfaceCache& cache = cache_of(graph);
+  if (cache.carried && cache.tallest < kMaxReferenceDepth) return {};
+  ReferenceStack stack;
+  if (auto walked = check_owner_source_pattern(graph, key, stack); !walked)
+    return std::unexpected(std::move(walked.error()));
+  for (const OutputKey& reached : table_requests)
+    if (auto table = owner_source_parameter_table(graph, reached); !table)
+      return std::unexpected(std::move(table.error()));
+  return {};
 }
 
 I18nResult<std::vector<CompilerDiagnostic>> resolve_param_types(const ProjectGraph& graph) {

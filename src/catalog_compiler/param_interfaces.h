@@ -7,6 +7,7 @@
 #define DRAVO_CATALOG_COMPILER_PARAM_INTERFACES_H_
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -60,6 +61,29 @@ I18nResult<const Contract*> owner_source_parameter_table(const ProjectGraph& gra
 // The source parameter table of the output that the cache holds, or null
 // when it was not built into it.
 const Contract* cached_parameter_table(const InterfaceCache& cache, const OutputKey& key);
+
+// The graph's interfaces are built within one compile: a walk that reaches
+// one built before uses it without walking it again, so whether a reference
+// chain is too deep (I18N_REFERENCE_DEPTH) depends on what the compile
+// built before the walk. A compiler may go on with the interfaces of an
+// earlier compile with the same interface inputs; its results stay those
+// of a new compiler, which builds them all in the compile:
+//
+// - carry_over_interfaces starts a compile on the earlier interfaces. They
+//   hold the interface of every public output (the earlier compile linked
+//   them all).
+// - A walk uses an interface carried over only where a new compiler would
+//   reach it without failing, and walks it as a new compiler would
+//   otherwise.
+// - A compile that takes over what linking an output read and entered,
+//   instead of linking it, calls rewalk_linked_output where it would have
+//   linked it, with the outputs whose source parameter tables linking it
+//   asked for, in order (LinkedLocale::Output::table_requests): the walks
+//   of linking it, with their failures. Cheap when the interfaces are
+//   carried over and no chain comes near the limit.
+void carry_over_interfaces(ProjectGraph& graph, std::shared_ptr<InterfaceCache> earlier);
+I18nResult<void> rewalk_linked_output(const ProjectGraph& graph, const OutputKey& key,
+                                      const std::vector<OutputKey>& table_requests);
 
 // "Message {} uses ${} without an @param type declaration." warnings for the
 // owner-source messages whose catalog asks for them, sorted by path, start
