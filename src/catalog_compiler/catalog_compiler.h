@@ -43,7 +43,7 @@ bool compare_catalog_keys(const CatalogSpec& a, const CatalogSpec& b);
 // With memos, linking replays the locales whose inputs are unchanged since
 // the compile that left `previous` (catalog_linker.h).
 I18nResult<CompileResult> compile_catalog_graph(CompilerState& state, CompileRequest request,
-                                                const LinkMemo* previous = nullptr,
+                                                LinkMemo* previous = nullptr,
                                                 LinkMemo* next = nullptr, LinkReuse* reuse = nullptr,
                                                 RevisionStep revision = RevisionStep::kDigest);
 

@@ -230,6 +230,44 @@ std::vector<OutputKey> first_occurrences(std::vector<OutputKey> keys) {
   return keys;
 }
 
+// Taking source-map entries over.
+//
+// The entries of a bundle come in groups, one per internal id: every
+// candidate of a group compiled the same definition into the same bundle
+// entry, and which candidates give entries, and in which order, depends on
+// the candidates of the group alone, in the order they are met (a repeat is
+// known by an identity that holds the internal id and bundle). A group
+// whose candidates, then and now, all come from output records that both
+// compiles linked (met in the same order, by locale and then by output) has
+// the candidates of then, each moved as far as its definition moved, and
+// its bundle entry has the line of then (every line entered under an id is
+// the same). So its entries are those of then, authored offsets moved as
+// far as the definition moved and generated ones as far as the bundle entry
+// moved; the definition's text and the line are those of then, so lines
+// move as far as the line of that start does, and columns stay when the
+// column of that start does (a group whose start column changed is mapped
+// anew). Its checks pass as they passed then: the registry is the same, and
+// so are the operations, entries and ranges. The internal ids of the
+// candidates of every output record that only one of the compiles linked
+// are dirty: their groups are mapped anew from all their candidates, with
+// the same checks in the same order as a compile that maps them all.
+struct SourceMapTakeOver {
+  std::shared_ptr<MappedBundle> earlier;  // taken out of the memo that held it
+  std::unordered_set<std::string_view, TextHash, std::equal_to<>> dirty;
+};
+using SourceMapTakeOvers = std::map<std::string, SourceMapTakeOver, std::less<>>;
+
+// A group taken over, how far it moves (modulo 2^64, as the offsets it is
+// added to never go below zero), and where its anchors stand now.
+struct MovedGroup {
+  const MappedBundle::Group* earlier;
+  size_t authored_shift, authored_lines, generated_shift, generated_lines;
+  size_t definition_start;
+  LineColumn definition_at;
+  size_t entry_offset;
+  LineColumn entry_at;
+};
+
 class Linker {
  public:
   Linker(const ProjectGraph& graph) : graph_(graph) {}
@@ -348,9 +386,17 @@ class Linker {
     return {};
   }
 
-  // Called after artifacts(), which places the entries.
+  // Called after artifacts(), which places the entries. A bundle in
+  // `take_overs` maps anew only the candidates of its dirty internal ids,
+  // and takes every other group of the earlier entries over, moved as far
+  // as its definition and its bundle entry moved (see the rules above
+  // SourceMapTakeOver); with `made`, notes the groups of every bundle it
+  // maps, for keep_source_maps to complete.
   I18nResult<std::vector<SourceMapEntry>> source_maps(const StringMap& artifacts,
-                                                      const FormatRegistrySpec& formats) const {
+                                                      const FormatRegistrySpec& formats,
+                                                      SourceMapTakeOvers* take_overs = nullptr,
+                                                      MappedBundles* made = nullptr,
+                                                      const std::vector<std::string>* keys = nullptr) const {
     std::vector<SourceMapEntry> entries;
     // The sort key of each entry: the rank of its bundle entry stands for
     // its generated locale and internal id.
@@ -358,11 +404,25 @@ class Linker {
       size_t rank, authored_start, generated_start, index;
     };
     std::vector<Place> places;
+    // Where each entry came from, by index in `entries`: the group that it
+    // opens is noted from it.
+    struct Origin {
+      const std::shared_ptr<const LinkedLocale::Output>* output;  // null: not from a record
+      size_t piece, definition_start, catalog;
+      const BundleLine* entry;
+    };
+    std::vector<Origin> origins;
     std::unordered_set<CandidateIdentity, CandidateIdentityHash> seen;
     std::map<std::string_view, LineIndex> lines;  // by bundle locale
     for (const auto& [locale, text] : artifacts)
       if (!is_left_out(locale)) lines.try_emplace(locale, text);
-    auto map = [&](const CandidateView& candidate) -> I18nResult<void> {
+    // The groups taken over, found before anything is mapped: a group that
+    // cannot be moved is mapped anew instead.
+    std::map<std::string_view, std::vector<MovedGroup>> moved;
+    if (take_overs)
+      for (auto& [bundle, take] : *take_overs)
+        if (lines.contains(bundle)) moved[bundle] = movable_groups(bundle, take, lines.at(bundle));
+    auto map = [&](const CandidateView& candidate, Origin origin) -> I18nResult<void> {
       const SourceMapSegment& segment = candidate.segment;
       if (auto ratified = ratify_format_operation(formats.number, segment.kind, segment.detail);
           !ratified)
@@ -391,12 +451,27 @@ class Linker {
       LineColumn authored = line_column(*candidate.catalog, authored_start);
       LineColumn generated = lines.at(candidate.generated_locale).at(start);
       places.push_back(Place{candidate.entry->rank, authored_start, start, entries.size()});
+      origin.entry = candidate.entry;
+      origins.push_back(origin);
       entries.push_back(SourceMapEntry{candidate.output, candidate.internal_id,
                                        candidate.catalog->path, authored_start,
                                        authored_end, authored.line, authored.column,
                                        candidate.generated_locale, start, end, generated.line,
                                        generated.column, segment.kind, segment.detail});
       return {};
+    };
+    // The take-over of the bundle of the last candidate asked about: the
+    // candidates of one bundle come in long runs.
+    std::string_view asked;
+    const SourceMapTakeOver* take = nullptr;
+    auto taken_over = [&](const std::string& bundle, const std::string& internal_id) {
+      if (!take_overs) return false;
+      if (bundle != asked) {
+        asked = bundle;
+        auto found = take_overs->find(bundle);
+        take = found == take_overs->end() ? nullptr : &found->second;
+      }
+      return take && !take->dirty.contains(std::string_view(internal_id));
     };
     // A record's candidates are read in place: the records outlive `seen`,
     // which points into them.
@@ -407,27 +482,37 @@ class Linker {
           if (is_left_out(candidate.generated_locale)) continue;
           if (auto mapped = map(CandidateView{candidate.output, candidate.internal_id,
                                               candidate.catalog, candidate.generated_locale,
-                                              candidate.segment, candidate.entry});
+                                              candidate.segment, candidate.entry},
+                                Origin{nullptr, 0, 0, 0, nullptr});
               !mapped)
             return std::unexpected(mapped.error());
         }
         continue;
       }
+      // A record that names only bundles left out has nothing to map.
+      if (std::all_of(run.record->bundles.begin(), run.record->bundles.end(),
+                      [this](const std::string& bundle) { return is_left_out(bundle); }))
+        continue;
       size_t piece_number = 0;  // into the record's starts
       for (const auto& output : run.record->outputs) {
         size_t at = 0;
-        for (const LinkedLocale::Output::Piece& piece : output->pieces) {
-          const size_t shift = run.record->starts[piece_number++] - piece.start;
+        for (size_t p = 0; p < output->pieces.size(); ++p) {
+          const LinkedLocale::Output::Piece& piece = output->pieces[p];
+          const size_t definition_start = run.record->starts[piece_number++];
+          const size_t shift = definition_start - piece.start;
           for (; at < piece.mapped_end; ++at) {
             const LinkedLocale::Mapped& mapped = output->mapped[at];
-            if (is_left_out(mapped.generated_locale)) continue;
+            if (is_left_out(mapped.generated_locale) ||
+                taken_over(mapped.generated_locale, mapped.internal_id))
+              continue;
             const size_t index =
                 run.replayed ? catalog_by_key_->at(run.record->catalog_keys[mapped.catalog])
                              : mapped.catalog;
             if (auto done = map(CandidateView{
                     mapped.output, mapped.internal_id, &graph_.catalogs[index].record,
                     mapped.generated_locale, mapped.segment,
-                    find_entry(mapped.generated_locale, mapped.internal_id), shift});
+                    find_entry(mapped.generated_locale, mapped.internal_id), shift},
+                                Origin{&output, p, definition_start, index, nullptr});
                 !done)
               return std::unexpected(done.error());
           }
@@ -445,10 +530,125 @@ class Linker {
       return std::tie(a.authored_start, a.generated_start) <
              std::tie(b.authored_start, b.generated_start);
     });
+    // Bundle by bundle, the groups mapped now and those taken over merge in
+    // internal-id order, which is the order of ranks within a bundle.
     std::vector<SourceMapEntry> sorted;
-    sorted.reserve(entries.size());
-    for (const Place& place : places) sorted.push_back(std::move(entries[place.index]));
+    size_t taken_entries = 0;
+    for (const auto& [bundle, groups] : moved)
+      for (const MovedGroup& group : groups) taken_entries += group.earlier->end - group.earlier->begin;
+    sorted.reserve(entries.size() + taken_entries);
+    size_t next = 0;  // into places
+    for (const auto& [bundle, text] : artifacts) {
+      if (is_left_out(bundle)) continue;
+      std::shared_ptr<MappedBundle> noted;
+      if (made) {
+        noted = std::make_shared<MappedBundle>();
+        noted->catalog_keys = *keys;
+        for (const CatalogInput& catalog : graph_.catalogs) noted->parses.push_back(catalog.parsed);
+      }
+      const std::vector<MovedGroup>* taken = nullptr;
+      std::vector<SourceMapEntry>* storage = nullptr;
+      if (auto found = moved.find(bundle); found != moved.end()) {
+        taken = &found->second;
+        storage = take_overs->find(bundle)->second.earlier->storage.get();
+      }
+      size_t t = 0;  // into taken
+      while (true) {
+        const bool fresh = next < places.size() &&
+                           entries[places[next].index].generated_locale == bundle;
+        const bool earlier = taken && t < taken->size();
+        if (!fresh && !earlier) break;
+        const size_t begin = sorted.size();
+        if (fresh && (!earlier || entries[places[next].index].internal_id <
+                                      (*storage)[(*taken)[t].earlier->begin].internal_id)) {
+          const Origin& origin = origins[places[next].index];
+          // The capacity reserved keeps the id in place.
+          sorted.push_back(std::move(entries[places[next++].index]));
+          const std::string_view id = sorted[begin].internal_id;
+          for (; next < places.size() && entries[places[next].index].generated_locale == bundle &&
+                 entries[places[next].index].internal_id == id;
+               ++next)
+            sorted.push_back(std::move(entries[places[next].index]));
+          if (!noted) continue;
+          if (!origin.output) {
+            noted.reset();
+            continue;
+          }
+          MappedBundle::Group group{begin, sorted.size(), *origin.output, origin.piece,
+                                    origin.definition_start, {}, origin.entry->offset, {}};
+          group.definition_at =
+              line_column(graph_.catalogs[origin.catalog].record, origin.definition_start);
+          group.entry_at = lines.at(bundle).at(origin.entry->offset);
+          noted->groups.push_back(std::move(group));
+          continue;
+        }
+        const MovedGroup& move = (*taken)[t++];
+        for (size_t at = move.earlier->begin; at < move.earlier->end; ++at) {
+          SourceMapEntry& entry = sorted.emplace_back(std::move((*storage)[at]));
+          entry.authored_start += move.authored_shift;
+          entry.authored_end += move.authored_shift;
+          entry.authored_line += move.authored_lines;
+          entry.generated_start += move.generated_shift;
+          entry.generated_end += move.generated_shift;
+          entry.generated_line += move.generated_lines;
+        }
+        if (noted)
+          noted->groups.push_back(MappedBundle::Group{
+              begin, sorted.size(), move.earlier->output, move.earlier->piece,
+              move.definition_start, move.definition_at, move.entry_offset, move.entry_at});
+      }
+      if (noted) made->insert_or_assign(bundle, std::move(noted));
+    }
     return sorted;
+  }
+
+  // The groups of the earlier entries of `bundle` that are not dirty, as
+  // they move now; a group that cannot be moved becomes dirty.
+  std::vector<MovedGroup> movable_groups(std::string_view bundle, SourceMapTakeOver& take,
+                                         const LineIndex& lines) const {
+    std::vector<MovedGroup> groups;
+    const MappedBundle& earlier = *take.earlier;
+    for (const MappedBundle::Group& group : earlier.groups) {
+      const std::string& id = (*earlier.storage)[group.begin].internal_id;
+      if (take.dirty.contains(std::string_view(id))) continue;
+      if (auto moved = move_group(bundle, earlier, group, id, lines))
+        groups.push_back(*moved);
+      else
+        take.dirty.insert(id);
+    }
+    return groups;
+  }
+
+  std::optional<MovedGroup> move_group(std::string_view bundle, const MappedBundle& earlier,
+                                       const MappedBundle::Group& group, std::string_view id,
+                                       const LineIndex& lines) const {
+    const BundleLine* entry = find_entry(bundle, id);
+    if (!entry) return std::nullopt;
+    const LineColumn entry_at = lines.at(entry->offset);
+    if (entry_at.column != group.entry_at.column || group.piece >= group.output->pieces.size())
+      return std::nullopt;
+    const LinkedLocale::Output::Piece& piece = group.output->pieces[group.piece];
+    if (piece.catalog >= graph_.catalogs.size() || piece.catalog >= earlier.parses.size())
+      return std::nullopt;
+    const CatalogInput& catalog = graph_.catalogs[piece.catalog];
+    size_t start = group.definition_start;
+    LineColumn at = group.definition_at;
+    if (catalog.parsed != earlier.parses[piece.catalog]) {
+      std::optional<size_t> found = definition_start(*catalog.parsed, piece.term, piece.id);
+      if (!found) return std::nullopt;
+      start = *found;
+      at = line_column(catalog.record, start);
+      if (at.column != group.definition_at.column) return std::nullopt;
+    }
+    return MovedGroup{&group,
+                      start - group.definition_start,
+                      at.line - group.definition_at.line,
+                      entry->offset - group.entry_offset,
+                      entry_at.line - group.entry_at.line,
+                      start,
+                      at,
+                      entry->offset,
+                      entry_at};
   }
 
   // Joins each bundle's lines in internal-id order, and notes where each
@@ -928,13 +1128,83 @@ bool same_manifest(const LinkMemo& previous, std::string_view locale,
   return earlier != previous.manifests->end() && earlier->second == manifest;
 }
 
+using LinkedLocales = std::map<std::string, std::shared_ptr<const LinkedLocale>, std::less<>>;
+
+// Takes out of `previous` the source maps of every bundle that is mapped
+// anew, and notes in those it can take over the internal ids of the
+// candidates of every output record that only one of `previous` and `now`
+// holds for a locale (see the rules above SourceMapTakeOver).
+SourceMapTakeOvers source_map_take_overs(LinkMemo& previous, const LinkedLocales& now,
+                                         const std::set<std::string, std::less<>>& left_out,
+                                         const std::vector<std::string>& keys) {
+  SourceMapTakeOvers take_overs;
+  for (auto it = previous.mapped.begin(); it != previous.mapped.end();) {
+    if (left_out.contains(it->first)) {
+      ++it;
+      continue;
+    }
+    const MappedBundle& mapped = *it->second;
+    const bool whole =
+        mapped.storage && mapped.catalog_keys == keys &&
+        std::all_of(mapped.groups.begin(), mapped.groups.end(),
+                    [&](const MappedBundle::Group& group) {
+                      return group.begin < group.end && group.end <= mapped.storage->size() &&
+                             group.output;
+                    });
+    if (whole) take_overs[it->first].earlier = std::move(it->second);
+    it = previous.mapped.erase(it);
+  }
+  if (take_overs.empty()) return take_overs;
+  auto note = [&take_overs](const LinkedLocale::Output& output) {
+    for (const LinkedLocale::Mapped& mapped : output.mapped)
+      if (auto take = take_overs.find(mapped.generated_locale); take != take_overs.end())
+        take->second.dirty.insert(mapped.internal_id);
+  };
+  std::set<std::string_view> locales;
+  for (const auto& [locale, record] : previous.locales) locales.insert(locale);
+  for (const auto& [locale, record] : now) locales.insert(locale);
+  for (std::string_view locale : locales) {
+    auto then = previous.locales.find(locale);
+    auto record = now.find(locale);
+    const LinkedLocale* before = then == previous.locales.end() ? nullptr : then->second.get();
+    const LinkedLocale* after = record == now.end() ? nullptr : record->second.get();
+    if (before == after) continue;
+    // Both hold their outputs in ascending order: walked side by side, an
+    // output is either the same record in both or noted (out of order, an
+    // output would be noted needlessly, never missed).
+    static const std::vector<std::shared_ptr<const LinkedLocale::Output>> kNone;
+    const auto& a = before ? before->outputs : kNone;
+    const auto& b = after ? after->outputs : kNone;
+    size_t i = 0, j = 0;
+    while (i < a.size() || j < b.size()) {
+      if (i < a.size() && j < b.size() && a[i] == b[j]) {
+        ++i, ++j;
+      } else if (j == b.size() || (i < a.size() && a[i]->key < b[j]->key)) {
+        note(*a[i++]);
+      } else if (i == a.size() || b[j]->key < a[i]->key) {
+        note(*b[j++]);
+      } else {
+        note(*a[i++]);
+        note(*b[j++]);
+      }
+    }
+  }
+  return take_overs;
+}
+
 }  // namespace
+
+void keep_source_maps(LinkMemo& memo, std::vector<SourceMapEntry> entries) {
+  auto storage = std::make_shared<std::vector<SourceMapEntry>>(std::move(entries));
+  for (auto& [bundle, mapped] : memo.mapped)
+    if (!mapped->storage) mapped->storage = storage;
+}
 
 I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
                                               std::vector<CatalogInput> working_list,
                                               std::string formats_revision,
                                               const CacheCounters& counters,
-                                              const LinkMemo* previous, LinkMemo* next,
+                                              LinkMemo* previous, LinkMemo* next,
                                               LinkReuse* reuse, RevisionStep revision) {
   auto graph = validate_project_graph(request.packages, request.fallbacks, std::move(working_list));
   if (!graph) return std::unexpected(std::move(graph.error()));
@@ -961,8 +1231,8 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
     for (size_t i = 0; i < keys.size(); ++i) catalog_by_key.emplace(keys[i], i);
     remember = catalog_by_key.size() == keys.size();
   }
-  static const LinkMemo kNothingLinked;
-  if (!previous || !previous->manifests) previous = &kNothingLinked;
+  LinkMemo nothing_linked;
+  if (!previous || !previous->manifests) previous = &nothing_linked;
   LinkMemo records;
   if (remember) {
     records.interfaces_digest = interface_inputs_digest(*graph, shared, keys);
@@ -1017,8 +1287,16 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
   if (remember) reused.bundles = unchanged_bundles(*previous, records.locales, request.formats);
   linker.leave_out(&reused.bundles);
   result.artifacts = linker.artifacts(previous->artifacts);
-  auto maps = linker.source_maps(result.artifacts, request.formats);
+  SourceMapTakeOvers take_overs;
+  if (remember && previous->formats == request.formats)
+    take_overs = source_map_take_overs(*previous, records.locales, reused.bundles, keys);
+  auto maps = linker.source_maps(result.artifacts, request.formats, &take_overs,
+                                 remember && next ? &records.mapped : nullptr, &keys);
   if (!maps) return std::unexpected(std::move(maps.error()));
+  if (remember && next)
+    for (const std::string& bundle : reused.bundles)
+      if (auto kept = previous->mapped.find(bundle); kept != previous->mapped.end())
+        records.mapped.emplace(bundle, kept->second);
   result.source_maps = std::move(*maps);
   result.diagnostics = std::move(*diagnostics);
   result.formats = request.formats;
