@@ -450,7 +450,7 @@ class RandomProject:
             return "error fixed"
         kind = rng.choice(["text", "text", "text", "term", "remove", "add", "move", "layer",
                            "fallbacks", "missing", "profiles", "source", "order", "error",
-                           "comment", "same", "layered", "layered"])
+                           "comment", "same", "layered", "layered", "undeclared"])
         key = self.translation()
         entries = self.catalogs[key]
         if kind == "text" and entries:
@@ -486,7 +486,18 @@ class RandomProject:
                                          {"de-AT": ["fr"], "de-CH": ["de"]},
                                          {"de-CH": ["de-AT", "fr"]}])
         elif kind == "missing":
+            # Of the source catalog, the parameter interfaces read it.
+            key = rng.choice([key, ("en", "base")])
             self.missing[key] = rng.choice(["warning", "error", "ignore"])
+        elif kind == "undeclared":
+            # A source message gains or loses a declaration, which makes
+            # missing_param_type of the source catalog matter.
+            source = self.catalogs[("en", "base")]
+            i = rng.randrange(2, 12)
+            ident, text = source[i]
+            declaration = "# @param {int} $n\n"
+            source[i] = (ident, text.replace(declaration, "", 1) if declaration in text
+                         else declaration + text)
         elif kind == "profiles":
             self.profiles = rng.choice([{"plain": {}}, {"plain": {}, "spare": {}}])
         elif kind == "source":

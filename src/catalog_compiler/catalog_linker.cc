@@ -128,8 +128,11 @@ struct CandidateIdentityHash {
 // column are found anew when the source maps are made. Its manifest entry
 // is that of then, with, when the interfaces were built anew, the interface
 // built now and the owner-source definition's place now.
-// A change of missing_param_type in a catalog the locale reads takes
-// nothing over (only interfaces read it, but it costs nothing to be sure).
+// Of missing_param_type, only the parameter interfaces read anything, and
+// only in the catalogs of source locales, whose values are among their
+// inputs: a change there builds them anew, which the outputs taken over
+// are checked against, and a change anywhere else changes nothing linking
+// reads.
 // Errors come as linking gives them: an output taken over would link
 // without one, and the interface of one is built first, as linking does.
 
@@ -1046,11 +1049,8 @@ void note_link_inputs(const ProjectGraph& graph, const SharedLinkInputs& shared,
   record.shared_digest = shared.digest;
   record.interfaces_digest = interfaces_digest;
   record.parses.assign(graph.catalogs.size(), nullptr);
-  record.missing_param_types.reserve(graph.catalogs.size());
-  for (size_t i = 0; i < graph.catalogs.size(); ++i) {
+  for (size_t i = 0; i < graph.catalogs.size(); ++i)
     if (read_by_locale(graph, shared, chain, i)) record.parses[i] = graph.catalogs[i].parsed;
-    record.missing_param_types.push_back(graph.catalogs[i].record.missing_param_type);
-  }
 }
 
 // The definitions changed between two parses, each pair diffed once a
@@ -1067,8 +1067,7 @@ std::optional<OutputReuse> output_reuse(const ProjectGraph& graph, const SharedL
                                         const LinkedLocale& record, const LinkMemo& previous,
                                         std::string_view locale, CatalogDiffs& diffs) {
   if (record.shared_digest != shared.digest || record.catalog_keys != keys ||
-      record.parses.size() != keys.size() ||
-      record.missing_param_types.size() != keys.size() || !previous.manifests)
+      record.parses.size() != keys.size() || !previous.manifests)
     return std::nullopt;
   auto manifest = previous.manifests->find(locale);
   if (manifest == previous.manifests->end()) return std::nullopt;
@@ -1079,9 +1078,7 @@ std::optional<OutputReuse> output_reuse(const ProjectGraph& graph, const SharedL
     if (!read_by_locale(graph, shared, chain, i)) continue;
     const CatalogInput& catalog = graph.catalogs[i];
     const ParsedCatalogRef& before = record.parses[i];
-    if (!before || !before->source || !catalog.parsed->source ||
-        record.missing_param_types[i] != catalog.record.missing_param_type)
-      return std::nullopt;
+    if (!before || !before->source || !catalog.parsed->source) return std::nullopt;
     if (before == catalog.parsed || before->digest == catalog.parsed->digest) continue;
     auto [diff, made] = diffs.try_emplace(std::pair(before.get(), catalog.parsed.get()));
     if (made) diff->second = diff_catalog(*before, *catalog.parsed);

@@ -91,10 +91,9 @@ struct LinkedLocale {
   // source parameter table of every output in the table_requests of an
   // output of the record.
   std::shared_ptr<const InterfaceCache> interfaces;
-  // The parse of every catalog the locale read (null for the others) and
-  // the missing_param_type of every catalog, by index.
+  // The parse of every catalog the locale read (null for the others), by
+  // index.
   std::vector<std::shared_ptr<const ParsedCatalog>> parses;
-  std::vector<MissingParamType> missing_param_types;
   size_t linked = 0;
   // Every bundle locale that the lines and candidates name, ascending.
   std::set<std::string, std::less<>> bundles;
