@@ -378,11 +378,28 @@ class Linker {
   // and candidates do not depend on one another, and only a line can fail
   // (meeting a different line of an earlier locale), so entering all lines
   // first fails where linking would.
+  //
+  // Lines of a bundle that no locale linked now has entered yet wait: the
+  // records replayed are all records of the compile that left them, whose
+  // lines met without fault, so waiting lines cannot fail among themselves.
+  // They are entered, in the order they came, before the first line that a
+  // locale linked now enters into their bundle, which meets them as it
+  // would have met them, and by settle() when the bundle is not left out;
+  // a bundle left out never needs them.
   I18nResult<void> replay(const LinkedLocale& record,
                           const std::map<std::string_view, size_t>& catalog_by_key) {
     // The records outlive the linker: their lines are entered in place.
     for (const auto& output : record.outputs)
-      if (auto entered = enter_lines(*output); !entered) return entered;
+      for (const LinkedLocale::Line& line : output->lines) {
+        if (!bundles_.contains(line.bundle_locale)) {
+          waiting_[line.bundle_locale].push_back(&line);
+          continue;
+        }
+        if (auto entered = enter_text(line.bundle_locale, line.internal_id, line.line, nullptr,
+                                      line.term ? kTermCollision : kMessageCollision);
+            !entered)
+          return std::unexpected(std::move(entered.error()));
+      }
     catalog_by_key_ = &catalog_by_key;
     runs_.push_back(Run{&record, 0, 0, true});
     linked_ += record.linked;
@@ -654,6 +671,17 @@ class Linker {
                       entry_at};
   }
 
+  // Enters the waiting lines of every bundle that is not left out or that
+  // `earlier` lacks (see replay). Called before artifacts().
+  I18nResult<void> settle(const StringMap* earlier) {
+    std::vector<std::string> bundles;
+    for (const auto& [bundle, lines] : waiting_)
+      if (!is_left_out(bundle) || !earlier || !earlier->contains(bundle)) bundles.push_back(bundle);
+    for (const std::string& bundle : bundles)
+      if (auto woken = wake(bundle); !woken) return woken;
+    return {};
+  }
+
   // Joins each bundle's lines in internal-id order, and notes where each
   // line begins: the line, not the first occurrence of its id, locates the
   // entry, as authored text may spell an internal id too.
@@ -690,6 +718,8 @@ class Linker {
       }
       artifacts.emplace(locale, std::move(text));
     }
+    // The bundles whose lines still wait are left out, with earlier texts.
+    for (const auto& [locale, lines] : waiting_) artifacts.emplace(locale, earlier->at(locale));
     return artifacts;
   }
 
@@ -712,6 +742,8 @@ class Linker {
   I18nResult<const BundleLine*> enter_text(const std::string& locale, const std::string& id,
                                            std::string_view text, std::string* owned,
                                            std::string_view collision) {
+    if (!waiting_.empty())
+      if (auto woken = wake(locale); !woken) return std::unexpected(std::move(woken.error()));
     auto [it, inserted] = bundles_[locale].try_emplace(id);
     if (inserted && owned) {
       it->second.owned = std::move(*owned);
@@ -724,6 +756,20 @@ class Linker {
                                             quote_text(id) +
                                             std::string(collision.substr(collision.find("{}") + 2))));
     return &it->second;
+  }
+
+  // Enters the lines waiting for the bundle, if any (see replay).
+  I18nResult<void> wake(std::string_view bundle) {
+    auto found = waiting_.find(bundle);
+    if (found == waiting_.end()) return {};
+    std::vector<const LinkedLocale::Line*> lines = std::move(found->second);
+    waiting_.erase(found);
+    for (const LinkedLocale::Line* line : lines)
+      if (auto entered = enter_text(line->bundle_locale, line->internal_id, line->line, nullptr,
+                                    line->term ? kTermCollision : kMessageCollision);
+          !entered)
+        return std::unexpected(std::move(entered.error()));
+    return {};
   }
 
   bool is_left_out(std::string_view locale) const {
@@ -955,6 +1001,8 @@ class Linker {
   LinkedLocale* recording_ = nullptr;  // while a locale is recorded
   LinkedLocale::Output* noting_ = nullptr;  // while an output of it is linked
   BundleEntries bundles_;
+  // Lines of replayed records, by bundle, waiting to be entered (see replay).
+  std::map<std::string, std::vector<const LinkedLocale::Line*>, std::less<>> waiting_;
   std::vector<Candidate> candidates_;
   // The candidates in the order they were met: runs of candidates_, and the
   // candidates of records, made now (which name catalogs by index) or
@@ -1283,6 +1331,8 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
   }
   if (remember) reused.bundles = unchanged_bundles(*previous, records.locales, request.formats);
   linker.leave_out(&reused.bundles);
+  if (auto settled = linker.settle(previous->artifacts); !settled)
+    return std::unexpected(std::move(settled.error()));
   result.artifacts = linker.artifacts(previous->artifacts);
   SourceMapTakeOvers take_overs;
   if (remember && previous->formats == request.formats)
