@@ -254,9 +254,17 @@ std::vector<OutputKey> first_occurrences(std::vector<OutputKey> keys) {
 // candidates of every output record that only one of the compiles linked
 // are dirty: their groups are mapped anew from all their candidates, with
 // the same checks in the same order as a compile that maps them all.
+// Internal ids end in a digest: their last bytes tell them apart, and a
+// bundle's candidates are each looked up once.
+struct InternalIdHash {
+  size_t operator()(std::string_view id) const {
+    return std::hash<std::string_view>{}(id.substr(id.size() > 16 ? id.size() - 16 : 0));
+  }
+};
+
 struct SourceMapTakeOver {
   std::shared_ptr<MappedBundle> earlier;  // taken out of the memo that held it
-  std::unordered_set<std::string_view, TextHash, std::equal_to<>> dirty;
+  std::unordered_set<std::string_view, InternalIdHash, std::equal_to<>> dirty;
 };
 using SourceMapTakeOvers = std::map<std::string, SourceMapTakeOver, std::less<>>;
 
@@ -305,13 +313,18 @@ class Linker {
     // The earlier record's outputs are ascending as these are: `before`
     // walks them beside, with where its pieces begin in the record's starts.
     size_t before = 0, first_piece = 0;
+    // The manifest entry after the last one taken over: outputs come in
+    // about the order of their shown keys.
+    LocaleManifest::const_iterator next_entry;
+    if (earlier) next_entry = earlier->manifest->begin();
     for (const OutputKey& key : outputs) {
       if (earlier && record) {
         const auto& old = earlier->record->outputs;
         for (; before < old.size() && old[before]->key < key; ++before)
           first_piece += old[before]->pieces.size();
         if (before < old.size() && old[before]->key == key) {
-          auto taken = take_over(*earlier, before, first_piece, key, manifest, kept, same);
+          auto taken =
+              take_over(*earlier, before, first_piece, key, manifest, kept, same, next_entry);
           if (!taken) return std::unexpected(std::move(taken.error()));
           if (*taken) {
             ++linked_;
@@ -439,9 +452,12 @@ class Linker {
     // The groups taken over, found before anything is mapped: a group that
     // cannot be moved is mapped anew instead.
     std::map<std::string_view, std::vector<MovedGroup>> moved;
-    if (take_overs)
+    if (take_overs && !take_overs->empty()) {
+      const OutputStarts starts = output_starts();
       for (auto& [bundle, take] : *take_overs)
-        if (lines.contains(bundle)) moved[bundle] = movable_groups(bundle, take, lines.at(bundle));
+        if (lines.contains(bundle))
+          moved[bundle] = movable_groups(bundle, take, lines.at(bundle), starts);
+    }
     auto map = [&](const CandidateView& candidate, Origin origin) -> I18nResult<void> {
       const SourceMapSegment& segment = candidate.segment;
       if (auto ratified = ratify_format_operation(formats.number, segment.kind, segment.detail);
@@ -624,14 +640,36 @@ class Linker {
 
   // The groups of the earlier entries of `bundle` that are not dirty, as
   // they move now; a group that cannot be moved becomes dirty.
+  // Every output of a record met, by address, with where the starts of its
+  // pieces stand in its record's starts.
+  using OutputStarts = std::vector<std::pair<const LinkedLocale::Output*, const size_t*>>;
+  OutputStarts output_starts() const {
+    OutputStarts starts;
+    for (const Run& run : runs_) {
+      if (!run.record) continue;
+      size_t piece_number = 0;
+      for (const auto& output : run.record->outputs) {
+        if (piece_number + output->pieces.size() > run.record->starts.size()) break;
+        starts.emplace_back(output.get(), run.record->starts.data() + piece_number);
+        piece_number += output->pieces.size();
+      }
+    }
+    std::sort(starts.begin(), starts.end(), by_output);
+    return starts;
+  }
+  static bool by_output(const OutputStarts::value_type& a, const OutputStarts::value_type& b) {
+    return std::less<const LinkedLocale::Output*>{}(a.first, b.first);
+  }
+
   std::vector<MovedGroup> movable_groups(std::string_view bundle, SourceMapTakeOver& take,
-                                         const LineIndex& lines) const {
+                                         const LineIndex& lines,
+                                         const OutputStarts& starts) const {
     std::vector<MovedGroup> groups;
     const MappedBundle& earlier = *take.earlier;
     for (const MappedBundle::Group& group : earlier.groups) {
       const std::string& id = (*earlier.storage)[group.begin].internal_id;
       if (take.dirty.contains(std::string_view(id))) continue;
-      if (auto moved = move_group(bundle, earlier, group, id, lines))
+      if (auto moved = move_group(bundle, earlier, group, id, lines, starts))
         groups.push_back(*moved);
       else
         take.dirty.insert(id);
@@ -641,7 +679,7 @@ class Linker {
 
   std::optional<MovedGroup> move_group(std::string_view bundle, const MappedBundle& earlier,
                                        const MappedBundle::Group& group, std::string_view id,
-                                       const LineIndex& lines) const {
+                                       const LineIndex& lines, const OutputStarts& starts) const {
     const BundleLine* entry = find_entry(bundle, id);
     if (!entry) return std::nullopt;
     const LineColumn entry_at = lines.at(entry->offset);
@@ -654,7 +692,14 @@ class Linker {
     size_t start = group.definition_start;
     LineColumn at = group.definition_at;
     if (catalog.parsed != earlier.parses[piece.catalog]) {
-      std::optional<size_t> found = definition_start(*catalog.parsed, piece.term, piece.id);
+      // The output's record knows where the definition begins now.
+      auto known = std::lower_bound(
+          starts.begin(), starts.end(),
+          OutputStarts::value_type(group.output.get(), nullptr), by_output);
+      std::optional<size_t> found =
+          known != starts.end() && known->first == group.output.get()
+              ? std::optional(known->second[group.piece])
+              : definition_start(*catalog.parsed, piece.term, piece.id);
       if (!found) return std::nullopt;
       start = *found;
       at = line_column(catalog.record, start);
@@ -806,17 +851,21 @@ class Linker {
   // Enters the output at `at` as the earlier record holds it, and shares it
   // with the record made now, when it read nothing that changed; false when
   // it must be linked. `first_piece` is where its pieces begin in the
-  // earlier record's starts.
+  // earlier record's starts; `next_entry`, where its manifest entry is
+  // looked for first, is left after the entry found.
   I18nResult<bool> take_over(const OutputReuse& earlier, size_t at, size_t first_piece,
                              const OutputKey& key, LocaleManifest& manifest,
                              std::vector<std::pair<std::string, const ManifestEntry*>>& kept,
-                             bool& same) {
+                             bool& same, LocaleManifest::const_iterator& next_entry) {
     const LinkedLocale& old = *earlier.record;
     const std::shared_ptr<const LinkedLocale::Output>& output = old.outputs[at];
     if (!earlier.unchanged(*output)) return false;
     std::string shown = display_output_key(key);
-    auto entry = earlier.manifest->find(shown);
+    auto entry = next_entry != earlier.manifest->end() && next_entry->first == shown
+                     ? next_entry
+                     : earlier.manifest->find(shown);
     if (entry == earlier.manifest->end()) return false;
+    next_entry = std::next(entry);
     // With the same interfaces, those built now must hold what the record's
     // hold for the output, for a later compile to check against: they are
     // the same ones, carried over from compile to compile, or nothing is
