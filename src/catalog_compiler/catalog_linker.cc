@@ -1303,8 +1303,6 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
   auto graph = validate_project_graph(request.packages, request.fallbacks, std::move(working_list));
   if (!graph) return std::unexpected(std::move(graph.error()));
   for (CatalogInput& catalog : graph->catalogs) index_lines(catalog.record);
-  auto diagnostics = resolve_param_types(*graph);
-  if (!diagnostics) return std::unexpected(std::move(diagnostics.error()));
   std::vector<OutputKey> outputs = collect_public_outputs(*graph);
   std::set<std::string> locales(request.active_locales.begin(), request.active_locales.end());
   for (const std::string& locale : locales) add_locale_number(*graph, locale);
@@ -1332,6 +1330,18 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
     records.interfaces_digest = interface_inputs_digest(*graph, shared, keys);
     if (previous->interfaces && previous->interfaces_digest == records.interfaces_digest)
       graph->interface_cache = previous->interfaces;
+  }
+  // The parameter diagnostics read what the parameter interfaces read: with
+  // the same inputs, they are those of the compile that left `previous`
+  // (which did not fail on them).
+  std::shared_ptr<const std::vector<CompilerDiagnostic>> diagnostics;
+  if (remember && previous->diagnostics &&
+      previous->interfaces_digest == records.interfaces_digest) {
+    diagnostics = previous->diagnostics;
+  } else {
+    auto resolved = resolve_param_types(*graph);
+    if (!resolved) return std::unexpected(std::move(resolved.error()));
+    diagnostics = std::make_shared<const std::vector<CompilerDiagnostic>>(std::move(*resolved));
   }
   LinkReuse reused;
   CatalogDiffs diffs;
@@ -1394,7 +1404,7 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
       if (auto kept = previous->mapped.find(bundle); kept != previous->mapped.end())
         records.mapped.emplace(bundle, kept->second);
   result.source_maps = std::move(*maps);
-  result.diagnostics = std::move(*diagnostics);
+  result.diagnostics = *diagnostics;
   result.formats = request.formats;
   result.formats_revision = std::move(formats_revision);
   if (revision == RevisionStep::kDigest) {
@@ -1413,6 +1423,7 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
       for (const auto& [bundle, text] : result.artifacts) records.bundles.insert(bundle);
       records.formats = request.formats;
       records.interfaces = graph->interface_cache;
+      records.diagnostics = std::move(diagnostics);
     }
     *next = std::move(records);
   }
