@@ -367,6 +367,65 @@ def test_small_edits_of_a_large_catalog_give_what_a_new_compiler_gives():
         assert formatted_many(again, outputs) == formatted_many(fresh, outputs), label
 
 
+# Source maps of a bundle relinked after a small edit: entries of every
+# other message move with their definitions and generated lines, in
+# bundles edited one after the other, with the source catalog's parameter
+# handling and the profiles changing between them.
+SPREAD_EN = many("Hello", count=30, declare=True, extra="loose = Uses { $x }\n")
+SPREAD_DE = many("Hallo", count=30)
+SPREAD_FR = many("Salut", count=30)
+
+
+def spread_request(de=SPREAD_DE, fr=SPREAD_FR, missing=None, profiles=("plain",)):
+    en = catalog("en", SPREAD_EN)
+    if missing:
+        en["missing_param_type"] = missing
+    body = json.loads(request([en, catalog("de", de), catalog("fr", fr)]))
+    body["formats"] = {"number": {name: {} for name in profiles}}
+    return json.dumps(body)
+
+
+SPREAD_STEPS = [
+    ("first", spread_request()),
+    ("a translation spans more lines", spread_request(
+        de=SPREAD_DE.replace("m5 = Hallo 5", "m5 =\n    Hallo\n    fünf"))),
+    ("another bundle edited alone", spread_request(
+        de=SPREAD_DE.replace("m5 = Hallo 5", "m5 =\n    Hallo\n    fünf"),
+        fr=SPREAD_FR.replace("Salut 20", "Salut vingt"))),
+    ("the first bundle again", spread_request(
+        de=SPREAD_DE.replace("Hallo 29", "Hallo\n    29"),
+        fr=SPREAD_FR.replace("Salut 20", "Salut vingt"))),
+    ("both bundles", spread_request(de=SPREAD_DE.replace("Title 3", "Titel\n    drei"),
+                                    fr="# Français\n\n" + SPREAD_FR)),
+    ("a message removed", spread_request(de=SPREAD_DE.replace(
+        SPREAD_DE[SPREAD_DE.index("m1 ="):SPREAD_DE.index("m2 =")], ""))),
+    ("a translation that fails", spread_request(
+        de=SPREAD_DE.replace("Hallo 4 { $name }", "Hallo 4 { $undeclared }"))),
+    ("fixed elsewhere", spread_request(de=SPREAD_DE.replace("Hallo 8", "Hallo acht"))),
+    ("source parameters warned", spread_request(missing="warning")),
+    ("source parameters refused", spread_request(missing="error")),
+    ("source parameters ignored", spread_request(
+        de=SPREAD_DE.replace("Hallo 9", "Hallo neun"), missing="ignore")),
+    ("a profile added", spread_request(de=SPREAD_DE.replace("Hallo 2", "Hallo zwei"),
+                                       profiles=("plain", "spare"))),
+    ("first again", spread_request()),
+]
+
+
+def test_source_maps_follow_their_definitions_across_recompiles():
+    kept = i18n.CatalogCompiler()
+    for label, text in SPREAD_STEPS:
+        fresh, fresh_error = compile_or_error(i18n.CatalogCompiler(), text)
+        again, again_error = compile_or_error(kept, text)
+        assert again_error == fresh_error, label
+        if fresh is None:
+            continue
+        fresh_body, _ = without_stats(fresh.artifact_json())
+        again_body, _ = without_stats(again.artifact_json())
+        assert again_body == fresh_body, label
+        assert again.revision == fresh.revision, label
+
+
 # Random edit sequences on one compiler. A project is a list of catalogs,
 # each an ordered list of (id, entry text); every step edits it a little, as
 # translators and developers do, and the compile of every step must come out
