@@ -453,7 +453,7 @@ class Linker {
     // cannot be moved is mapped anew instead.
     std::map<std::string_view, std::vector<MovedGroup>> moved;
     if (take_overs && !take_overs->empty()) {
-      const OutputStarts starts = output_starts();
+      std::optional<OutputStarts> starts;  // found when first needed
       for (auto& [bundle, take] : *take_overs)
         if (lines.contains(bundle))
           moved[bundle] = movable_groups(bundle, take, lines.at(bundle), starts);
@@ -526,9 +526,7 @@ class Linker {
         continue;
       }
       // A record that names only bundles left out has nothing to map.
-      if (std::all_of(run.record->bundles.begin(), run.record->bundles.end(),
-                      [this](const std::string& bundle) { return is_left_out(bundle); }))
-        continue;
+      if (names_only_left_out(*run.record)) continue;
       size_t piece_number = 0;  // into the record's starts
       for (const auto& output : run.record->outputs) {
         size_t at = 0;
@@ -646,7 +644,7 @@ class Linker {
   OutputStarts output_starts() const {
     OutputStarts starts;
     for (const Run& run : runs_) {
-      if (!run.record) continue;
+      if (!run.record || names_only_left_out(*run.record)) continue;
       size_t piece_number = 0;
       for (const auto& output : run.record->outputs) {
         if (piece_number + output->pieces.size() > run.record->starts.size()) break;
@@ -663,13 +661,20 @@ class Linker {
 
   std::vector<MovedGroup> movable_groups(std::string_view bundle, SourceMapTakeOver& take,
                                          const LineIndex& lines,
-                                         const OutputStarts& starts) const {
+                                         std::optional<OutputStarts>& starts) const {
     std::vector<MovedGroup> groups;
     const MappedBundle& earlier = *take.earlier;
+    // The groups and the bundle's entries both ascend by internal id: the
+    // entry of each group is found walking beside them.
+    const auto& entries = ordered_lines_.at(bundle);
+    size_t next = 0;
     for (const MappedBundle::Group& group : earlier.groups) {
       const std::string& id = (*earlier.storage)[group.begin].internal_id;
       if (take.dirty.contains(std::string_view(id))) continue;
-      if (auto moved = move_group(bundle, earlier, group, id, lines, starts))
+      while (next < entries.size() && entries[next].first < id) ++next;
+      const BundleLine* entry =
+          next < entries.size() && entries[next].first == id ? entries[next].second : nullptr;
+      if (auto moved = move_group(earlier, group, entry, lines, starts))
         groups.push_back(*moved);
       else
         take.dirty.insert(id);
@@ -677,10 +682,10 @@ class Linker {
     return groups;
   }
 
-  std::optional<MovedGroup> move_group(std::string_view bundle, const MappedBundle& earlier,
-                                       const MappedBundle::Group& group, std::string_view id,
-                                       const LineIndex& lines, const OutputStarts& starts) const {
-    const BundleLine* entry = find_entry(bundle, id);
+  std::optional<MovedGroup> move_group(const MappedBundle& earlier,
+                                       const MappedBundle::Group& group, const BundleLine* entry,
+                                       const LineIndex& lines,
+                                       std::optional<OutputStarts>& starts) const {
     if (!entry) return std::nullopt;
     const LineColumn entry_at = lines.at(entry->offset);
     if (entry_at.column != group.entry_at.column || group.piece >= group.output->pieces.size())
@@ -693,11 +698,12 @@ class Linker {
     LineColumn at = group.definition_at;
     if (catalog.parsed != earlier.parses[piece.catalog]) {
       // The output's record knows where the definition begins now.
+      if (!starts) starts = output_starts();
       auto known = std::lower_bound(
-          starts.begin(), starts.end(),
+          starts->begin(), starts->end(),
           OutputStarts::value_type(group.output.get(), nullptr), by_output);
       std::optional<size_t> found =
-          known != starts.end() && known->first == group.output.get()
+          known != starts->end() && known->first == group.output.get()
               ? std::optional(known->second[group.piece])
               : definition_start(*catalog.parsed, piece.term, piece.id);
       if (!found) return std::nullopt;
@@ -737,7 +743,6 @@ class Linker {
   StringMap artifacts(const StringMap* earlier = nullptr) {
     StringMap artifacts;
     size_t rank = 0;
-    std::vector<std::pair<std::string_view, BundleLine*>> ordered;
     for (auto& [locale, lines] : bundles_) {
       if (earlier && is_left_out(locale)) {
         if (auto text = earlier->find(locale); text != earlier->end()) {
@@ -746,6 +751,7 @@ class Linker {
         }
       }
       size_t size = 0;
+      auto& ordered = ordered_lines_[locale];
       ordered.clear();
       ordered.reserve(lines.size());
       for (auto& [id, entry] : lines) {
@@ -815,6 +821,11 @@ class Linker {
           !entered)
         return std::unexpected(std::move(entered.error()));
     return {};
+  }
+
+  bool names_only_left_out(const LinkedLocale& record) const {
+    return std::all_of(record.bundles.begin(), record.bundles.end(),
+                       [this](const std::string& bundle) { return is_left_out(bundle); });
   }
 
   bool is_left_out(std::string_view locale) const {
@@ -1050,6 +1061,9 @@ class Linker {
   LinkedLocale* recording_ = nullptr;  // while a locale is recorded
   LinkedLocale::Output* noting_ = nullptr;  // while an output of it is linked
   BundleEntries bundles_;
+  // The entries of every bundle joined by artifacts(), by internal id.
+  std::map<std::string_view, std::vector<std::pair<std::string_view, BundleLine*>>>
+      ordered_lines_;
   // Lines of replayed records, by bundle, waiting to be entered (see replay).
   std::map<std::string, std::vector<const LinkedLocale::Line*>, std::less<>> waiting_;
   std::vector<Candidate> candidates_;
