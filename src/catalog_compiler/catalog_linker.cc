@@ -1415,7 +1415,8 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
   if (!maps) return std::unexpected(std::move(maps.error()));
   if (remember && next)
     for (const std::string& bundle : reused.bundles)
-      if (auto kept = previous->mapped.find(bundle); kept != previous->mapped.end())
+      if (auto kept = previous->mapped.find(bundle);
+          kept != previous->mapped.end() && kept->second->storage)
         records.mapped.emplace(bundle, kept->second);
   result.source_maps = std::move(*maps);
   result.diagnostics = *diagnostics;

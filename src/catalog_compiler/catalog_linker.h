@@ -119,8 +119,8 @@ struct MappedBundle {
     LineColumn entry_at;
   };
   std::vector<Group> groups;  // ascending by internal id
-  // The catalog_cache_key of every catalog of the compile, and the parses
-  // it read, by index.
+  // The catalog_cache_key and the parse of every catalog of the compile, by
+  // index.
   std::vector<std::string> catalog_keys;
   std::vector<ParsedCatalogRef> parses;
   // The entries of the compile's result, once the result is written (see
@@ -156,8 +156,10 @@ struct LinkMemo {
   MappedBundles mapped;
 };
 
-// Hands the source-map entries of the result that `memo` was left with to
-// the memo, once the result is written and needs them no more.
+// Hands the source maps of the result whose link left `memo` (as that
+// result holds them) to the memo, once the result is written and needs them
+// no more. Until then, the bundles mapped anew are kept without entries,
+// and a later compile takes none of them over.
 void keep_source_maps(LinkMemo& memo, std::vector<SourceMapEntry> entries);
 
 // What a compile took over unchanged from the one that left the memo. The
