@@ -1316,7 +1316,12 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
                                               LinkReuse* reuse, RevisionStep revision) {
   auto graph = validate_project_graph(request.packages, request.fallbacks, std::move(working_list));
   if (!graph) return std::unexpected(std::move(graph.error()));
-  for (CatalogInput& catalog : graph->catalogs) index_lines(catalog.record);
+  for (CatalogInput& catalog : graph->catalogs) {
+    if (catalog.parsed)
+      index_lines(catalog.record, *catalog.parsed);
+    else
+      index_lines(catalog.record);
+  }
   std::vector<OutputKey> outputs = collect_public_outputs(*graph);
   std::set<std::string> locales(request.active_locales.begin(), request.active_locales.end());
   for (const std::string& locale : locales) add_locale_number(*graph, locale);
