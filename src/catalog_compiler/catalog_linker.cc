@@ -1322,7 +1322,6 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
     else
       index_lines(catalog.record);
   }
-  std::vector<OutputKey> outputs = collect_public_outputs(*graph);
   std::set<std::string> locales(request.active_locales.begin(), request.active_locales.end());
   for (const std::string& locale : locales) add_locale_number(*graph, locale);
 
@@ -1353,15 +1352,20 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
   // The parameter diagnostics read what the parameter interfaces read: with
   // the same inputs, they are those of the compile that left `previous`
   // (which did not fail on them).
+  // So do the public outputs.
   std::shared_ptr<const std::vector<CompilerDiagnostic>> diagnostics;
-  if (remember && previous->diagnostics &&
+  std::shared_ptr<const std::vector<OutputKey>> public_outputs;
+  if (remember && previous->diagnostics && previous->outputs &&
       previous->interfaces_digest == records.interfaces_digest) {
     diagnostics = previous->diagnostics;
+    public_outputs = previous->outputs;
   } else {
     auto resolved = resolve_param_types(*graph);
     if (!resolved) return std::unexpected(std::move(resolved.error()));
     diagnostics = std::make_shared<const std::vector<CompilerDiagnostic>>(std::move(*resolved));
+    public_outputs = std::make_shared<const std::vector<OutputKey>>(collect_public_outputs(*graph));
   }
+  const std::vector<OutputKey>& outputs = *public_outputs;
   LinkReuse reused;
   CatalogDiffs diffs;
   for (const std::string& locale : locales) {
@@ -1444,6 +1448,7 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
       records.formats = request.formats;
       records.interfaces = graph->interface_cache;
       records.diagnostics = std::move(diagnostics);
+      records.outputs = std::move(public_outputs);
     }
     *next = std::move(records);
   }

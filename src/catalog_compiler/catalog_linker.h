@@ -149,8 +149,10 @@ struct LinkMemo {
   // of those: a later compile with the same digest goes on with them.
   std::shared_ptr<InterfaceCache> interfaces;
   std::string interfaces_digest;
-  // The parameter diagnostics, which read only what the interfaces read.
+  // The parameter diagnostics and the public outputs, which read only what
+  // the interfaces read.
   std::shared_ptr<const std::vector<CompilerDiagnostic>> diagnostics;
+  std::shared_ptr<const std::vector<OutputKey>> outputs;
   // The source maps of every bundle, by bundle locale, as far as they are
   // kept: a bundle mapped anew has them once keep_source_maps ran.
   MappedBundles mapped;
