@@ -426,6 +426,28 @@ def test_source_maps_follow_their_definitions_across_recompiles():
         assert again.revision == fresh.revision, label
 
 
+# A locale replayed across a catalog added before the source catalog counts
+# catalogs as its record did, while the bundle its fallbacks fill is mapped
+# anew for another locale; then the added catalog, which no locale reads,
+# changes under the index the source catalog had.
+def test_source_maps_of_replayed_fallbacks_follow_catalogs_that_moved():
+    # b begins where a line of the later dz text begins.
+    en = "a = Aaa\n# @param {str} $x\nb = B { $x }\n"
+    steps = [
+        [catalog("en", en), catalog("de", "a = Ad\n"), catalog("fr", "a = Af\n")],
+        [catalog("en", en), catalog("de", "a = Ad\n"), catalog("fr", "a = Afr\n"),
+         catalog("dz", "# a\n")],
+        [catalog("en", en), catalog("de", "a = Ad\n"), catalog("fr", "a = Af\n"),
+         catalog("dz", "# a\n# b\n# c\nd = D\n")],
+    ]
+    kept = i18n.CatalogCompiler()
+    for step, catalogs in enumerate(steps):
+        text = request(catalogs)
+        fresh_body, _ = without_stats(i18n.CatalogCompiler().compile(text).artifact_json())
+        again_body, _ = without_stats(kept.compile(text).artifact_json())
+        assert again_body == fresh_body, step
+
+
 # Random edit sequences on one compiler. A project is a list of catalogs,
 # each an ordered list of (id, entry text); every step edits it a little, as
 # translators and developers do, and the compile of every step must come out
@@ -477,6 +499,7 @@ class RandomProject:
         self.profiles = {"plain": {}}
         self.order = None
         self.broken = None
+        self.extra = None  # a catalog of a locale no compile asks for
 
     def request(self):
         catalogs = []
@@ -488,6 +511,8 @@ class RandomProject:
         if self.layer is not None:
             catalogs.append(catalog("de", "".join(text for _, text in self.layer),
                                     path="app/de-brand.ftl", layer="brand", precedence=3))
+        if self.extra is not None:
+            catalogs.append(catalog("dz", self.extra))
         if self.order:
             picked = [i for i in self.order if i < len(catalogs)]
             catalogs = [catalogs[i] for i in picked] + [
@@ -509,7 +534,8 @@ class RandomProject:
             return "error fixed"
         kind = rng.choice(["text", "text", "text", "term", "remove", "add", "move", "layer",
                            "fallbacks", "missing", "profiles", "source", "order", "error",
-                           "comment", "same", "layered", "layered", "undeclared"])
+                           "comment", "same", "layered", "layered", "undeclared", "extra",
+                           "extra"])
         key = self.translation()
         entries = self.catalogs[key]
         if kind == "text" and entries:
@@ -548,6 +574,10 @@ class RandomProject:
             # Of the source catalog, the parameter interfaces read it.
             key = rng.choice([key, ("en", "base")])
             self.missing[key] = rng.choice(["warning", "error", "ignore"])
+        elif kind == "extra":
+            # Added, edited or dropped: the catalogs after it change places.
+            self.extra = rng.choice([None, "m1 = Dz { $name }\n",
+                                     "# dz\nm1 = Dz\n    { $name }\n"])
         elif kind == "undeclared":
             # A source message gains or loses a declaration, which makes
             # missing_param_type of the source catalog matter.

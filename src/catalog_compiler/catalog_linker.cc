@@ -608,8 +608,15 @@ class Linker {
             noted.reset();
             continue;
           }
-          MappedBundle::Group group{begin, sorted.size(), *origin.output, origin.piece,
-                                    origin.definition_start, {}, origin.entry->offset, {}};
+          MappedBundle::Group group{begin,
+                                    sorted.size(),
+                                    *origin.output,
+                                    origin.piece,
+                                    origin.catalog,
+                                    origin.definition_start,
+                                    {},
+                                    origin.entry->offset,
+                                    {}};
           group.definition_at =
               line_column(graph_.catalogs[origin.catalog].record, origin.definition_start);
           group.entry_at = lines.at(bundle).at(origin.entry->offset);
@@ -629,15 +636,14 @@ class Linker {
         if (noted)
           noted->groups.push_back(MappedBundle::Group{
               begin, sorted.size(), move.earlier->output, move.earlier->piece,
-              move.definition_start, move.definition_at, move.entry_offset, move.entry_at});
+              move.earlier->catalog, move.definition_start, move.definition_at,
+              move.entry_offset, move.entry_at});
       }
       if (noted) made->insert_or_assign(bundle, std::move(noted));
     }
     return sorted;
   }
 
-  // The groups of the earlier entries of `bundle` that are not dirty, as
-  // they move now; a group that cannot be moved becomes dirty.
   // Every output of a record met, by address, with where the starts of its
   // pieces stand in its record's starts.
   using OutputStarts = std::vector<std::pair<const LinkedLocale::Output*, const size_t*>>;
@@ -659,6 +665,8 @@ class Linker {
     return std::less<const LinkedLocale::Output*>{}(a.first, b.first);
   }
 
+  // The groups of the earlier entries of `bundle` that are not dirty, as
+  // they move now; a group that cannot be moved becomes dirty.
   std::vector<MovedGroup> movable_groups(std::string_view bundle, SourceMapTakeOver& take,
                                          const LineIndex& lines,
                                          std::optional<OutputStarts>& starts) const {
@@ -691,12 +699,13 @@ class Linker {
     if (entry_at.column != group.entry_at.column || group.piece >= group.output->pieces.size())
       return std::nullopt;
     const LinkedLocale::Output::Piece& piece = group.output->pieces[group.piece];
-    if (piece.catalog >= graph_.catalogs.size() || piece.catalog >= earlier.parses.size())
+    // The keys by index are those of the compile that made the group.
+    if (group.catalog >= graph_.catalogs.size() || group.catalog >= earlier.parses.size())
       return std::nullopt;
-    const CatalogInput& catalog = graph_.catalogs[piece.catalog];
+    const CatalogInput& catalog = graph_.catalogs[group.catalog];
     size_t start = group.definition_start;
     LineColumn at = group.definition_at;
-    if (catalog.parsed != earlier.parses[piece.catalog]) {
+    if (catalog.parsed != earlier.parses[group.catalog]) {
       // The output's record knows where the definition begins now.
       if (!starts) starts = output_starts();
       auto known = std::lower_bound(

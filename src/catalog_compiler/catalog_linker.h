@@ -109,9 +109,12 @@ struct MappedBundle {
   struct Group {
     size_t begin = 0, end = 0;  // its entries, in `storage`
     // The definition, as a piece of an output whose candidates the group
-    // holds, where it began and its line and column there.
+    // holds, its catalog by index in `catalog_keys` (an output of a record
+    // replayed counts catalogs as its record does), where it began and its
+    // line and column there.
     std::shared_ptr<const LinkedLocale::Output> output;
     size_t piece = 0;
+    size_t catalog = 0;
     size_t definition_start = 0;
     LineColumn definition_at;
     // Where the bundle entry began, and its line and column there.
