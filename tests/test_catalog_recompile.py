@@ -367,6 +367,87 @@ def test_small_edits_of_a_large_catalog_give_what_a_new_compiler_gives():
         assert formatted_many(again, outputs) == formatted_many(fresh, outputs), label
 
 
+# Source maps of a bundle relinked after a small edit: entries of every
+# other message move with their definitions and generated lines, in
+# bundles edited one after the other, with the source catalog's parameter
+# handling and the profiles changing between them.
+SPREAD_EN = many("Hello", count=30, declare=True, extra="loose = Uses { $x }\n")
+SPREAD_DE = many("Hallo", count=30)
+SPREAD_FR = many("Salut", count=30)
+
+
+def spread_request(de=SPREAD_DE, fr=SPREAD_FR, missing=None, profiles=("plain",)):
+    en = catalog("en", SPREAD_EN)
+    if missing:
+        en["missing_param_type"] = missing
+    body = json.loads(request([en, catalog("de", de), catalog("fr", fr)]))
+    body["formats"] = {"number": {name: {} for name in profiles}}
+    return json.dumps(body)
+
+
+SPREAD_STEPS = [
+    ("first", spread_request()),
+    ("a translation spans more lines", spread_request(
+        de=SPREAD_DE.replace("m5 = Hallo 5", "m5 =\n    Hallo\n    fünf"))),
+    ("another bundle edited alone", spread_request(
+        de=SPREAD_DE.replace("m5 = Hallo 5", "m5 =\n    Hallo\n    fünf"),
+        fr=SPREAD_FR.replace("Salut 20", "Salut vingt"))),
+    ("the first bundle again", spread_request(
+        de=SPREAD_DE.replace("Hallo 29", "Hallo\n    29"),
+        fr=SPREAD_FR.replace("Salut 20", "Salut vingt"))),
+    ("both bundles", spread_request(de=SPREAD_DE.replace("Title 3", "Titel\n    drei"),
+                                    fr="# Français\n\n" + SPREAD_FR)),
+    ("a message removed", spread_request(de=SPREAD_DE.replace(
+        SPREAD_DE[SPREAD_DE.index("m1 ="):SPREAD_DE.index("m2 =")], ""))),
+    ("a translation that fails", spread_request(
+        de=SPREAD_DE.replace("Hallo 4 { $name }", "Hallo 4 { $undeclared }"))),
+    ("fixed elsewhere", spread_request(de=SPREAD_DE.replace("Hallo 8", "Hallo acht"))),
+    ("source parameters warned", spread_request(missing="warning")),
+    ("source parameters refused", spread_request(missing="error")),
+    ("source parameters ignored", spread_request(
+        de=SPREAD_DE.replace("Hallo 9", "Hallo neun"), missing="ignore")),
+    ("a profile added", spread_request(de=SPREAD_DE.replace("Hallo 2", "Hallo zwei"),
+                                       profiles=("plain", "spare"))),
+    ("first again", spread_request()),
+]
+
+
+def test_source_maps_follow_their_definitions_across_recompiles():
+    kept = i18n.CatalogCompiler()
+    for label, text in SPREAD_STEPS:
+        fresh, fresh_error = compile_or_error(i18n.CatalogCompiler(), text)
+        again, again_error = compile_or_error(kept, text)
+        assert again_error == fresh_error, label
+        if fresh is None:
+            continue
+        fresh_body, _ = without_stats(fresh.artifact_json())
+        again_body, _ = without_stats(again.artifact_json())
+        assert again_body == fresh_body, label
+        assert again.revision == fresh.revision, label
+
+
+# A locale replayed across a catalog added before the source catalog counts
+# catalogs as its record did, while the bundle its fallbacks fill is mapped
+# anew for another locale; then the added catalog, which no locale reads,
+# changes under the index the source catalog had.
+def test_source_maps_of_replayed_fallbacks_follow_catalogs_that_moved():
+    # b begins where a line of the later dz text begins.
+    en = "a = Aaa\n# @param {str} $x\nb = B { $x }\n"
+    steps = [
+        [catalog("en", en), catalog("de", "a = Ad\n"), catalog("fr", "a = Af\n")],
+        [catalog("en", en), catalog("de", "a = Ad\n"), catalog("fr", "a = Afr\n"),
+         catalog("dz", "# a\n")],
+        [catalog("en", en), catalog("de", "a = Ad\n"), catalog("fr", "a = Af\n"),
+         catalog("dz", "# a\n# b\n# c\nd = D\n")],
+    ]
+    kept = i18n.CatalogCompiler()
+    for step, catalogs in enumerate(steps):
+        text = request(catalogs)
+        fresh_body, _ = without_stats(i18n.CatalogCompiler().compile(text).artifact_json())
+        again_body, _ = without_stats(kept.compile(text).artifact_json())
+        assert again_body == fresh_body, step
+
+
 # Random edit sequences on one compiler. A project is a list of catalogs,
 # each an ordered list of (id, entry text); every step edits it a little, as
 # translators and developers do, and the compile of every step must come out
@@ -404,8 +485,16 @@ def random_translation(word):
 
 
 class RandomProject:
-    def __init__(self, rng):
+    KINDS = ["text", "text", "text", "term", "remove", "add", "move", "layer", "fallbacks",
+             "missing", "profiles", "source", "order", "error", "comment", "same", "layered",
+             "layered"]
+    # Edits that move catalogs and make the source's parameter handling matter.
+    WIDE_KINDS = KINDS + ["undeclared", "extra", "extra"]
+
+    def __init__(self, rng, wide=False):
         self.rng = rng
+        self.wide = wide
+        self.kinds = self.WIDE_KINDS if wide else self.KINDS
         self.catalogs = {
             ("en", "base"): list(RANDOM_SOURCE),
             ("de", "base"): random_translation("Hallo")[:-1],
@@ -418,6 +507,7 @@ class RandomProject:
         self.profiles = {"plain": {}}
         self.order = None
         self.broken = None
+        self.extra = None  # a catalog of a locale no compile asks for
 
     def request(self):
         catalogs = []
@@ -429,6 +519,8 @@ class RandomProject:
         if self.layer is not None:
             catalogs.append(catalog("de", "".join(text for _, text in self.layer),
                                     path="app/de-brand.ftl", layer="brand", precedence=3))
+        if self.extra is not None:
+            catalogs.append(catalog("dz", self.extra))
         if self.order:
             picked = [i for i in self.order if i < len(catalogs)]
             catalogs = [catalogs[i] for i in picked] + [
@@ -448,9 +540,7 @@ class RandomProject:
             self.catalogs[key][index] = entry
             self.broken = None
             return "error fixed"
-        kind = rng.choice(["text", "text", "text", "term", "remove", "add", "move", "layer",
-                           "fallbacks", "missing", "profiles", "source", "order", "error",
-                           "comment", "same", "layered", "layered"])
+        kind = rng.choice(self.kinds)
         key = self.translation()
         entries = self.catalogs[key]
         if kind == "text" and entries:
@@ -486,7 +576,23 @@ class RandomProject:
                                          {"de-AT": ["fr"], "de-CH": ["de"]},
                                          {"de-CH": ["de-AT", "fr"]}])
         elif kind == "missing":
+            if self.wide:
+                # Of the source catalog, the parameter interfaces read it.
+                key = rng.choice([key, ("en", "base")])
             self.missing[key] = rng.choice(["warning", "error", "ignore"])
+        elif kind == "extra":
+            # Added, edited or dropped: the catalogs after it change places.
+            self.extra = rng.choice([None, "m1 = Dz { $name }\n",
+                                     "# dz\nm1 = Dz\n    { $name }\n"])
+        elif kind == "undeclared":
+            # A source message gains or loses a declaration, which makes
+            # missing_param_type of the source catalog matter.
+            source = self.catalogs[("en", "base")]
+            i = rng.randrange(2, 12)
+            ident, text = source[i]
+            declaration = "# @param {int} $n\n"
+            source[i] = (ident, text.replace(declaration, "", 1) if declaration in text
+                         else declaration + text)
         elif kind == "profiles":
             self.profiles = rng.choice([{"plain": {}}, {"plain": {}, "spare": {}}])
         elif kind == "source":
@@ -516,11 +622,10 @@ def compile_or_error(compiler, text):
         return None, (error.code, str(error))
 
 
-@pytest.mark.parametrize("seed", range(6))
-def test_random_edit_sequences_give_what_a_new_compiler_gives(seed):
+def run_random_edit_sequence(seed, wide):
     import random
     rng = random.Random(seed)
-    project = RandomProject(rng)
+    project = RandomProject(rng, wide)
     kept, model = i18n.CatalogCompiler(), CacheModel()
     for step in range(40):
         label = project.step() if step else "first"
@@ -537,6 +642,16 @@ def test_random_edit_sequences_give_what_a_new_compiler_gives(seed):
             json.dumps(fresh_stats, separators=(",", ":")),
             json.dumps(expected, separators=(",", ":"))), (seed, step, label)
         assert again.revision == fresh.revision, (seed, step, label)
+
+
+@pytest.mark.parametrize("seed", range(6))
+def test_random_edit_sequences_give_what_a_new_compiler_gives(seed):
+    run_random_edit_sequence(seed, wide=False)
+
+
+@pytest.mark.parametrize("seed", range(6))
+def test_random_edits_that_move_catalogs_give_what_a_new_compiler_gives(seed):
+    run_random_edit_sequence(seed, wide=True)
 
 
 def firefox_corpus():

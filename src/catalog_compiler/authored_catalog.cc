@@ -338,6 +338,7 @@ I18nResult<ParsedCatalog> parse_authored_catalog(const CatalogRecord& catalog) {
     }
   }
   result.digest = sha256_hex(catalog.source);
+  result.lines = std::make_shared<const LineIndex>(*source);
   result.source = std::move(source);
   return result;
 }
@@ -441,6 +442,13 @@ LineColumn line_column(const CatalogRecord& catalog, size_t offset) {
 
 void index_lines(CatalogRecord& catalog) {
   catalog.lines = std::make_shared<const LineIndex>(catalog.source);
+}
+
+void index_lines(CatalogRecord& catalog, const ParsedCatalog& parsed) {
+  if (catalog.source_is_layout || !parsed.lines || !parsed.source ||
+      parsed.source->size() != catalog.source.size())
+    return index_lines(catalog);
+  catalog.lines = parsed.lines;
 }
 
 void attach_error_location(I18nError& error, std::string_view path, std::string_view source,

@@ -64,6 +64,9 @@ struct ParsedCatalog {
   // The source itself, which the tree slices; null for a catalog read
   // from a link unit.
   std::shared_ptr<const std::string> source;
+  // Line starts of `source`, made with the parse: every record of the same
+  // text shares them (see index_lines).
+  std::shared_ptr<const LineIndex> lines;
   std::map<std::string, fluent::Message, std::less<>> messages;
   std::map<std::string, fluent::Term, std::less<>> terms;  // ids without "-"
 };
@@ -108,6 +111,10 @@ LineColumn line_column(const CatalogRecord& catalog, size_t offset);
 // are copied with their index, which keeps pointing at the source it was
 // built from, so a record is indexed where it finally lives.
 void index_lines(CatalogRecord& catalog);
+// The same for a record whose text is that of `parsed` (the catalog cache
+// reuses a parse only for the same text): it shares the parse's index when
+// the parse has one.
+void index_lines(CatalogRecord& catalog, const ParsedCatalog& parsed);
 
 void attach_error_location(I18nError& error, std::string_view path, std::string_view source,
                            size_t start, size_t end);

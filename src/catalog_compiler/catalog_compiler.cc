@@ -217,7 +217,7 @@ bool compare_catalog_keys(const CatalogSpec& a, const CatalogSpec& b) {
 }
 
 I18nResult<CompileResult> compile_catalog_graph(CompilerState& state, CompileRequest request,
-                                                const LinkMemo* previous, LinkMemo* next,
+                                                LinkMemo* previous, LinkMemo* next,
                                                 LinkReuse* reuse, RevisionStep revision) {
   if (auto checked = check_request(request); !checked) return std::unexpected(std::move(checked.error()));
   std::vector<CatalogInput> working_list;
@@ -325,6 +325,8 @@ I18nResult<CompiledArtifact> CatalogCompiler::compile(std::string_view request_j
   if (!written) return std::unexpected(internal_json_error(written.error()));
   auto revision = fill_result_revision(*written);
   if (!revision) return std::unexpected(std::move(revision.error()));
+  // The next compile moves the entries of the groups it takes over.
+  keep_source_maps(linked, std::move(output->source_maps));
   // What reading the written result back would give the loader; its checks
   // all run on these records, and bundles and plans that the last compile's
   // runtime holds for the same texts are shared with it.

@@ -41,9 +41,10 @@ bool compare_catalog_keys(const CatalogSpec& a, const CatalogSpec& b);
 // Runs one compile over the state (the catalog cache changes stand even
 // when a later phase fails) and returns the compile result's records.
 // With memos, linking replays the locales whose inputs are unchanged since
-// the compile that left `previous` (catalog_linker.h).
+// the compile that left `previous`, and takes source maps out of it
+// (catalog_linker.h).
 I18nResult<CompileResult> compile_catalog_graph(CompilerState& state, CompileRequest request,
-                                                const LinkMemo* previous = nullptr,
+                                                LinkMemo* previous = nullptr,
                                                 LinkMemo* next = nullptr, LinkReuse* reuse = nullptr,
                                                 RevisionStep revision = RevisionStep::kDigest);
 

@@ -128,8 +128,11 @@ struct CandidateIdentityHash {
 // column are found anew when the source maps are made. Its manifest entry
 // is that of then, with, when the interfaces were built anew, the interface
 // built now and the owner-source definition's place now.
-// A change of missing_param_type in a catalog the locale reads takes
-// nothing over (only interfaces read it, but it costs nothing to be sure).
+// Of missing_param_type, only the parameter interfaces read anything, and
+// only in the catalogs of source locales, whose values are among their
+// inputs: a change there builds them anew, which the outputs taken over
+// are checked against, and a change anywhere else changes nothing linking
+// reads.
 // Errors come as linking gives them: an output taken over would link
 // without one, and the interface of one is built first, as linking does.
 
@@ -230,6 +233,52 @@ std::vector<OutputKey> first_occurrences(std::vector<OutputKey> keys) {
   return keys;
 }
 
+// Taking source-map entries over.
+//
+// The entries of a bundle come in groups, one per internal id: every
+// candidate of a group compiled the same definition into the same bundle
+// entry, and which candidates give entries, and in which order, depends on
+// the candidates of the group alone, in the order they are met (a repeat is
+// known by an identity that holds the internal id and bundle). A group
+// whose candidates, then and now, all come from output records that both
+// compiles linked (met in the same order, by locale and then by output) has
+// the candidates of then, each moved as far as its definition moved, and
+// its bundle entry has the line of then (every line entered under an id is
+// the same). So its entries are those of then, authored offsets moved as
+// far as the definition moved and generated ones as far as the bundle entry
+// moved; the definition's text and the line are those of then, so lines
+// move as far as the line of that start does, and columns stay when the
+// column of that start does (a group whose start column changed is mapped
+// anew). Its checks pass as they passed then: the registry is the same, and
+// so are the operations, entries and ranges. The internal ids of the
+// candidates of every output record that only one of the compiles linked
+// are dirty: their groups are mapped anew from all their candidates, with
+// the same checks in the same order as a compile that maps them all.
+// Internal ids end in a digest: their last bytes tell them apart, and a
+// bundle's candidates are each looked up once.
+struct InternalIdHash {
+  size_t operator()(std::string_view id) const {
+    return std::hash<std::string_view>{}(id.substr(id.size() > 16 ? id.size() - 16 : 0));
+  }
+};
+
+struct SourceMapTakeOver {
+  std::shared_ptr<MappedBundle> earlier;  // taken out of the memo that held it
+  std::unordered_set<std::string_view, InternalIdHash, std::equal_to<>> dirty;
+};
+using SourceMapTakeOvers = std::map<std::string, SourceMapTakeOver, std::less<>>;
+
+// A group taken over, how far it moves (modulo 2^64, as the offsets it is
+// added to never go below zero), and where its anchors stand now.
+struct MovedGroup {
+  const MappedBundle::Group* earlier;
+  size_t authored_shift, authored_lines, generated_shift, generated_lines;
+  size_t definition_start;
+  LineColumn definition_at;
+  size_t entry_offset;
+  LineColumn entry_at;
+};
+
 class Linker {
  public:
   Linker(const ProjectGraph& graph) : graph_(graph) {}
@@ -264,13 +313,18 @@ class Linker {
     // The earlier record's outputs are ascending as these are: `before`
     // walks them beside, with where its pieces begin in the record's starts.
     size_t before = 0, first_piece = 0;
+    // The manifest entry after the last one taken over: outputs come in
+    // about the order of their shown keys.
+    LocaleManifest::const_iterator next_entry;
+    if (earlier) next_entry = earlier->manifest->begin();
     for (const OutputKey& key : outputs) {
       if (earlier && record) {
         const auto& old = earlier->record->outputs;
         for (; before < old.size() && old[before]->key < key; ++before)
           first_piece += old[before]->pieces.size();
         if (before < old.size() && old[before]->key == key) {
-          auto taken = take_over(*earlier, before, first_piece, key, manifest, kept, same);
+          auto taken =
+              take_over(*earlier, before, first_piece, key, manifest, kept, same, next_entry);
           if (!taken) return std::unexpected(std::move(taken.error()));
           if (*taken) {
             ++linked_;
@@ -337,6 +391,14 @@ class Linker {
   // and candidates do not depend on one another, and only a line can fail
   // (meeting a different line of an earlier locale), so entering all lines
   // first fails where linking would.
+  //
+  // Lines of a bundle that no locale linked now has entered yet wait: the
+  // records replayed are all records of the compile that left them, whose
+  // lines met without fault, so waiting lines cannot fail among themselves.
+  // They are entered, in the order they came, before the first line that a
+  // locale linked now enters into their bundle, which meets them as it
+  // would have met them, and by settle() when the bundle is not left out;
+  // a bundle left out never needs them.
   I18nResult<void> replay(const LinkedLocale& record,
                           const std::map<std::string_view, size_t>& catalog_by_key) {
     // The records outlive the linker: their lines are entered in place.
@@ -345,7 +407,16 @@ class Linker {
     for (const auto& output : record.outputs) {
       if (auto walked = rewalk_linked_output(graph_, output->key, output->table_requests); !walked)
         return walked;
-      if (auto entered = enter_lines(*output); !entered) return entered;
+      for (const LinkedLocale::Line& line : output->lines) {
+        if (!bundles_.contains(line.bundle_locale)) {
+          waiting_[line.bundle_locale].push_back(&line);
+          continue;
+        }
+        if (auto entered = enter_text(line.bundle_locale, line.internal_id, line.line, nullptr,
+                                      line.term ? kTermCollision : kMessageCollision);
+            !entered)
+          return std::unexpected(std::move(entered.error()));
+      }
     }
     catalog_by_key_ = &catalog_by_key;
     runs_.push_back(Run{&record, 0, 0, true});
@@ -353,9 +424,17 @@ class Linker {
     return {};
   }
 
-  // Called after artifacts(), which places the entries.
+  // Called after artifacts(), which places the entries. A bundle in
+  // `take_overs` maps anew only the candidates of its dirty internal ids,
+  // and takes every other group of the earlier entries over, moved as far
+  // as its definition and its bundle entry moved (see the rules above
+  // SourceMapTakeOver); with `made`, notes the groups of every bundle it
+  // maps, for keep_source_maps to complete.
   I18nResult<std::vector<SourceMapEntry>> source_maps(const StringMap& artifacts,
-                                                      const FormatRegistrySpec& formats) const {
+                                                      const FormatRegistrySpec& formats,
+                                                      SourceMapTakeOvers* take_overs = nullptr,
+                                                      MappedBundles* made = nullptr,
+                                                      const std::vector<std::string>* keys = nullptr) const {
     std::vector<SourceMapEntry> entries;
     // The sort key of each entry: the rank of its bundle entry stands for
     // its generated locale and internal id.
@@ -363,11 +442,28 @@ class Linker {
       size_t rank, authored_start, generated_start, index;
     };
     std::vector<Place> places;
+    // Where each entry came from, by index in `entries`: the group that it
+    // opens is noted from it.
+    struct Origin {
+      const std::shared_ptr<const LinkedLocale::Output>* output;  // null: not from a record
+      size_t piece, definition_start, catalog;
+      const BundleLine* entry;
+    };
+    std::vector<Origin> origins;
     std::unordered_set<CandidateIdentity, CandidateIdentityHash> seen;
     std::map<std::string_view, LineIndex> lines;  // by bundle locale
     for (const auto& [locale, text] : artifacts)
       if (!is_left_out(locale)) lines.try_emplace(locale, text);
-    auto map = [&](const CandidateView& candidate) -> I18nResult<void> {
+    // The groups taken over, found before anything is mapped: a group that
+    // cannot be moved is mapped anew instead.
+    std::map<std::string_view, std::vector<MovedGroup>> moved;
+    if (take_overs && !take_overs->empty()) {
+      std::optional<OutputStarts> starts;  // found when first needed
+      for (auto& [bundle, take] : *take_overs)
+        if (lines.contains(bundle))
+          moved[bundle] = movable_groups(bundle, take, lines.at(bundle), starts);
+    }
+    auto map = [&](const CandidateView& candidate, Origin origin) -> I18nResult<void> {
       const SourceMapSegment& segment = candidate.segment;
       if (auto ratified = ratify_format_operation(formats.number, segment.kind, segment.detail);
           !ratified)
@@ -396,12 +492,27 @@ class Linker {
       LineColumn authored = line_column(*candidate.catalog, authored_start);
       LineColumn generated = lines.at(candidate.generated_locale).at(start);
       places.push_back(Place{candidate.entry->rank, authored_start, start, entries.size()});
+      origin.entry = candidate.entry;
+      origins.push_back(origin);
       entries.push_back(SourceMapEntry{candidate.output, candidate.internal_id,
                                        candidate.catalog->path, authored_start,
                                        authored_end, authored.line, authored.column,
                                        candidate.generated_locale, start, end, generated.line,
                                        generated.column, segment.kind, segment.detail});
       return {};
+    };
+    // The take-over of the bundle of the last candidate asked about: the
+    // candidates of one bundle come in long runs.
+    std::string_view asked;
+    const SourceMapTakeOver* take = nullptr;
+    auto taken_over = [&](const std::string& bundle, const std::string& internal_id) {
+      if (!take_overs) return false;
+      if (bundle != asked) {
+        asked = bundle;
+        auto found = take_overs->find(bundle);
+        take = found == take_overs->end() ? nullptr : &found->second;
+      }
+      return take && !take->dirty.contains(std::string_view(internal_id));
     };
     // A record's candidates are read in place: the records outlive `seen`,
     // which points into them.
@@ -412,27 +523,35 @@ class Linker {
           if (is_left_out(candidate.generated_locale)) continue;
           if (auto mapped = map(CandidateView{candidate.output, candidate.internal_id,
                                               candidate.catalog, candidate.generated_locale,
-                                              candidate.segment, candidate.entry});
+                                              candidate.segment, candidate.entry},
+                                Origin{nullptr, 0, 0, 0, nullptr});
               !mapped)
             return std::unexpected(mapped.error());
         }
         continue;
       }
+      // A record that names only bundles left out has nothing to map.
+      if (names_only_left_out(*run.record)) continue;
       size_t piece_number = 0;  // into the record's starts
       for (const auto& output : run.record->outputs) {
         size_t at = 0;
-        for (const LinkedLocale::Output::Piece& piece : output->pieces) {
-          const size_t shift = run.record->starts[piece_number++] - piece.start;
+        for (size_t p = 0; p < output->pieces.size(); ++p) {
+          const LinkedLocale::Output::Piece& piece = output->pieces[p];
+          const size_t definition_start = run.record->starts[piece_number++];
+          const size_t shift = definition_start - piece.start;
           for (; at < piece.mapped_end; ++at) {
             const LinkedLocale::Mapped& mapped = output->mapped[at];
-            if (is_left_out(mapped.generated_locale)) continue;
+            if (is_left_out(mapped.generated_locale) ||
+                taken_over(mapped.generated_locale, mapped.internal_id))
+              continue;
             const size_t index =
                 run.replayed ? catalog_by_key_->at(run.record->catalog_keys[mapped.catalog])
                              : mapped.catalog;
             if (auto done = map(CandidateView{
                     mapped.output, mapped.internal_id, &graph_.catalogs[index].record,
                     mapped.generated_locale, mapped.segment,
-                    find_entry(mapped.generated_locale, mapped.internal_id), shift});
+                    find_entry(mapped.generated_locale, mapped.internal_id), shift},
+                                Origin{&output, p, definition_start, index, nullptr});
                 !done)
               return std::unexpected(done.error());
           }
@@ -450,10 +569,182 @@ class Linker {
       return std::tie(a.authored_start, a.generated_start) <
              std::tie(b.authored_start, b.generated_start);
     });
+    // Bundle by bundle, the groups mapped now and those taken over merge in
+    // internal-id order, which is the order of ranks within a bundle.
     std::vector<SourceMapEntry> sorted;
-    sorted.reserve(entries.size());
-    for (const Place& place : places) sorted.push_back(std::move(entries[place.index]));
+    size_t taken_entries = 0;
+    for (const auto& [bundle, groups] : moved)
+      for (const MovedGroup& group : groups) taken_entries += group.earlier->end - group.earlier->begin;
+    sorted.reserve(entries.size() + taken_entries);
+    size_t next = 0;  // into places
+    for (const auto& [bundle, text] : artifacts) {
+      if (is_left_out(bundle)) continue;
+      std::shared_ptr<MappedBundle> noted;
+      if (made) {
+        noted = std::make_shared<MappedBundle>();
+        noted->catalog_keys = *keys;
+        for (const CatalogInput& catalog : graph_.catalogs) noted->parses.push_back(catalog.parsed);
+      }
+      const std::vector<MovedGroup>* taken = nullptr;
+      std::vector<SourceMapEntry>* storage = nullptr;
+      if (auto found = moved.find(bundle); found != moved.end()) {
+        taken = &found->second;
+        storage = take_overs->find(bundle)->second.earlier->storage.get();
+      }
+      size_t t = 0;  // into taken
+      while (true) {
+        const bool fresh = next < places.size() &&
+                           entries[places[next].index].generated_locale == bundle;
+        const bool earlier = taken && t < taken->size();
+        if (!fresh && !earlier) break;
+        const size_t begin = sorted.size();
+        if (fresh && (!earlier || entries[places[next].index].internal_id <
+                                      (*storage)[(*taken)[t].earlier->begin].internal_id)) {
+          const Origin& origin = origins[places[next].index];
+          // The capacity reserved keeps the id in place.
+          sorted.push_back(std::move(entries[places[next++].index]));
+          const std::string_view id = sorted[begin].internal_id;
+          for (; next < places.size() && entries[places[next].index].generated_locale == bundle &&
+                 entries[places[next].index].internal_id == id;
+               ++next)
+            sorted.push_back(std::move(entries[places[next].index]));
+          if (!noted) continue;
+          if (!origin.output) {
+            noted.reset();
+            continue;
+          }
+          MappedBundle::Group group{begin,
+                                    sorted.size(),
+                                    *origin.output,
+                                    origin.piece,
+                                    origin.catalog,
+                                    origin.definition_start,
+                                    {},
+                                    origin.entry->offset,
+                                    {}};
+          group.definition_at =
+              line_column(graph_.catalogs[origin.catalog].record, origin.definition_start);
+          group.entry_at = lines.at(bundle).at(origin.entry->offset);
+          noted->groups.push_back(std::move(group));
+          continue;
+        }
+        const MovedGroup& move = (*taken)[t++];
+        for (size_t at = move.earlier->begin; at < move.earlier->end; ++at) {
+          SourceMapEntry& entry = sorted.emplace_back(std::move((*storage)[at]));
+          entry.authored_start += move.authored_shift;
+          entry.authored_end += move.authored_shift;
+          entry.authored_line += move.authored_lines;
+          entry.generated_start += move.generated_shift;
+          entry.generated_end += move.generated_shift;
+          entry.generated_line += move.generated_lines;
+        }
+        if (noted)
+          noted->groups.push_back(MappedBundle::Group{
+              begin, sorted.size(), move.earlier->output, move.earlier->piece,
+              move.earlier->catalog, move.definition_start, move.definition_at,
+              move.entry_offset, move.entry_at});
+      }
+      if (noted) made->insert_or_assign(bundle, std::move(noted));
+    }
     return sorted;
+  }
+
+  // Every output of a record met, by address, with where the starts of its
+  // pieces stand in its record's starts.
+  using OutputStarts = std::vector<std::pair<const LinkedLocale::Output*, const size_t*>>;
+  OutputStarts output_starts() const {
+    OutputStarts starts;
+    for (const Run& run : runs_) {
+      if (!run.record || names_only_left_out(*run.record)) continue;
+      size_t piece_number = 0;
+      for (const auto& output : run.record->outputs) {
+        if (piece_number + output->pieces.size() > run.record->starts.size()) break;
+        starts.emplace_back(output.get(), run.record->starts.data() + piece_number);
+        piece_number += output->pieces.size();
+      }
+    }
+    std::sort(starts.begin(), starts.end(), by_output);
+    return starts;
+  }
+  static bool by_output(const OutputStarts::value_type& a, const OutputStarts::value_type& b) {
+    return std::less<const LinkedLocale::Output*>{}(a.first, b.first);
+  }
+
+  // The groups of the earlier entries of `bundle` that are not dirty, as
+  // they move now; a group that cannot be moved becomes dirty.
+  std::vector<MovedGroup> movable_groups(std::string_view bundle, SourceMapTakeOver& take,
+                                         const LineIndex& lines,
+                                         std::optional<OutputStarts>& starts) const {
+    std::vector<MovedGroup> groups;
+    const MappedBundle& earlier = *take.earlier;
+    // The groups and the bundle's entries both ascend by internal id: the
+    // entry of each group is found walking beside them.
+    const auto& entries = ordered_lines_.at(bundle);
+    size_t next = 0;
+    for (const MappedBundle::Group& group : earlier.groups) {
+      const std::string& id = (*earlier.storage)[group.begin].internal_id;
+      if (take.dirty.contains(std::string_view(id))) continue;
+      while (next < entries.size() && entries[next].first < id) ++next;
+      const BundleLine* entry =
+          next < entries.size() && entries[next].first == id ? entries[next].second : nullptr;
+      if (auto moved = move_group(earlier, group, entry, lines, starts))
+        groups.push_back(*moved);
+      else
+        take.dirty.insert(id);
+    }
+    return groups;
+  }
+
+  std::optional<MovedGroup> move_group(const MappedBundle& earlier,
+                                       const MappedBundle::Group& group, const BundleLine* entry,
+                                       const LineIndex& lines,
+                                       std::optional<OutputStarts>& starts) const {
+    if (!entry) return std::nullopt;
+    const LineColumn entry_at = lines.at(entry->offset);
+    if (entry_at.column != group.entry_at.column || group.piece >= group.output->pieces.size())
+      return std::nullopt;
+    const LinkedLocale::Output::Piece& piece = group.output->pieces[group.piece];
+    // The keys by index are those of the compile that made the group.
+    if (group.catalog >= graph_.catalogs.size() || group.catalog >= earlier.parses.size())
+      return std::nullopt;
+    const CatalogInput& catalog = graph_.catalogs[group.catalog];
+    size_t start = group.definition_start;
+    LineColumn at = group.definition_at;
+    if (catalog.parsed != earlier.parses[group.catalog]) {
+      // The output's record knows where the definition begins now.
+      if (!starts) starts = output_starts();
+      auto known = std::lower_bound(
+          starts->begin(), starts->end(),
+          OutputStarts::value_type(group.output.get(), nullptr), by_output);
+      std::optional<size_t> found =
+          known != starts->end() && known->first == group.output.get()
+              ? std::optional(known->second[group.piece])
+              : definition_start(*catalog.parsed, piece.term, piece.id);
+      if (!found) return std::nullopt;
+      start = *found;
+      at = line_column(catalog.record, start);
+      if (at.column != group.definition_at.column) return std::nullopt;
+    }
+    return MovedGroup{&group,
+                      start - group.definition_start,
+                      at.line - group.definition_at.line,
+                      entry->offset - group.entry_offset,
+                      entry_at.line - group.entry_at.line,
+                      start,
+                      at,
+                      entry->offset,
+                      entry_at};
+  }
+
+  // Enters the waiting lines of every bundle that is not left out or that
+  // `earlier` lacks (see replay). Called before artifacts().
+  I18nResult<void> settle(const StringMap* earlier) {
+    std::vector<std::string> bundles;
+    for (const auto& [bundle, lines] : waiting_)
+      if (!is_left_out(bundle) || !earlier || !earlier->contains(bundle)) bundles.push_back(bundle);
+    for (const std::string& bundle : bundles)
+      if (auto woken = wake(bundle); !woken) return woken;
+    return {};
   }
 
   // Joins each bundle's lines in internal-id order, and notes where each
@@ -466,7 +757,6 @@ class Linker {
   StringMap artifacts(const StringMap* earlier = nullptr) {
     StringMap artifacts;
     size_t rank = 0;
-    std::vector<std::pair<std::string_view, BundleLine*>> ordered;
     for (auto& [locale, lines] : bundles_) {
       if (earlier && is_left_out(locale)) {
         if (auto text = earlier->find(locale); text != earlier->end()) {
@@ -475,6 +765,7 @@ class Linker {
         }
       }
       size_t size = 0;
+      auto& ordered = ordered_lines_[locale];
       ordered.clear();
       ordered.reserve(lines.size());
       for (auto& [id, entry] : lines) {
@@ -492,6 +783,8 @@ class Linker {
       }
       artifacts.emplace(locale, std::move(text));
     }
+    // The bundles whose lines still wait are left out, with earlier texts.
+    for (const auto& [locale, lines] : waiting_) artifacts.emplace(locale, earlier->at(locale));
     return artifacts;
   }
 
@@ -514,6 +807,8 @@ class Linker {
   I18nResult<const BundleLine*> enter_text(const std::string& locale, const std::string& id,
                                            std::string_view text, std::string* owned,
                                            std::string_view collision) {
+    if (!waiting_.empty())
+      if (auto woken = wake(locale); !woken) return std::unexpected(std::move(woken.error()));
     auto [it, inserted] = bundles_[locale].try_emplace(id);
     if (inserted && owned) {
       it->second.owned = std::move(*owned);
@@ -526,6 +821,25 @@ class Linker {
                                             quote_text(id) +
                                             std::string(collision.substr(collision.find("{}") + 2))));
     return &it->second;
+  }
+
+  // Enters the lines waiting for the bundle, if any (see replay).
+  I18nResult<void> wake(std::string_view bundle) {
+    auto found = waiting_.find(bundle);
+    if (found == waiting_.end()) return {};
+    std::vector<const LinkedLocale::Line*> lines = std::move(found->second);
+    waiting_.erase(found);
+    for (const LinkedLocale::Line* line : lines)
+      if (auto entered = enter_text(line->bundle_locale, line->internal_id, line->line, nullptr,
+                                    line->term ? kTermCollision : kMessageCollision);
+          !entered)
+        return std::unexpected(std::move(entered.error()));
+    return {};
+  }
+
+  bool names_only_left_out(const LinkedLocale& record) const {
+    return std::all_of(record.bundles.begin(), record.bundles.end(),
+                       [this](const std::string& bundle) { return is_left_out(bundle); });
   }
 
   bool is_left_out(std::string_view locale) const {
@@ -562,17 +876,21 @@ class Linker {
   // Enters the output at `at` as the earlier record holds it, and shares it
   // with the record made now, when it read nothing that changed; false when
   // it must be linked. `first_piece` is where its pieces begin in the
-  // earlier record's starts.
+  // earlier record's starts; `next_entry`, where its manifest entry is
+  // looked for first, is left after the entry found.
   I18nResult<bool> take_over(const OutputReuse& earlier, size_t at, size_t first_piece,
                              const OutputKey& key, LocaleManifest& manifest,
                              std::vector<std::pair<std::string, const ManifestEntry*>>& kept,
-                             bool& same) {
+                             bool& same, LocaleManifest::const_iterator& next_entry) {
     const LinkedLocale& old = *earlier.record;
     const std::shared_ptr<const LinkedLocale::Output>& output = old.outputs[at];
     if (!earlier.unchanged(*output)) return false;
     std::string shown = display_output_key(key);
-    auto entry = earlier.manifest->find(shown);
+    auto entry = next_entry != earlier.manifest->end() && next_entry->first == shown
+                     ? next_entry
+                     : earlier.manifest->find(shown);
     if (entry == earlier.manifest->end()) return false;
+    next_entry = std::next(entry);
     // With the same interfaces, those built now must hold what the record's
     // hold for the output, for a later compile to check against: they are
     // the same ones, carried over from compile to compile, or nothing is
@@ -761,6 +1079,11 @@ class Linker {
   LinkedLocale* recording_ = nullptr;  // while a locale is recorded
   LinkedLocale::Output* noting_ = nullptr;  // while an output of it is linked
   BundleEntries bundles_;
+  // The entries of every bundle joined by artifacts(), by internal id.
+  std::map<std::string_view, std::vector<std::pair<std::string_view, BundleLine*>>>
+      ordered_lines_;
+  // Lines of replayed records, by bundle, waiting to be entered (see replay).
+  std::map<std::string, std::vector<const LinkedLocale::Line*>, std::less<>> waiting_;
   std::vector<Candidate> candidates_;
   // The candidates in the order they were met: runs of candidates_, and the
   // candidates of records, made now (which name catalogs by index) or
@@ -855,11 +1178,8 @@ void note_link_inputs(const ProjectGraph& graph, const SharedLinkInputs& shared,
   record.shared_digest = shared.digest;
   record.interfaces_digest = interfaces_digest;
   record.parses.assign(graph.catalogs.size(), nullptr);
-  record.missing_param_types.reserve(graph.catalogs.size());
-  for (size_t i = 0; i < graph.catalogs.size(); ++i) {
+  for (size_t i = 0; i < graph.catalogs.size(); ++i)
     if (read_by_locale(graph, shared, chain, i)) record.parses[i] = graph.catalogs[i].parsed;
-    record.missing_param_types.push_back(graph.catalogs[i].record.missing_param_type);
-  }
 }
 
 // The definitions changed between two parses, each pair diffed once a
@@ -876,8 +1196,7 @@ std::optional<OutputReuse> output_reuse(const ProjectGraph& graph, const SharedL
                                         const LinkedLocale& record, const LinkMemo& previous,
                                         std::string_view locale, CatalogDiffs& diffs) {
   if (record.shared_digest != shared.digest || record.catalog_keys != keys ||
-      record.parses.size() != keys.size() ||
-      record.missing_param_types.size() != keys.size() || !previous.manifests)
+      record.parses.size() != keys.size() || !previous.manifests)
     return std::nullopt;
   auto manifest = previous.manifests->find(locale);
   if (manifest == previous.manifests->end()) return std::nullopt;
@@ -888,9 +1207,7 @@ std::optional<OutputReuse> output_reuse(const ProjectGraph& graph, const SharedL
     if (!read_by_locale(graph, shared, chain, i)) continue;
     const CatalogInput& catalog = graph.catalogs[i];
     const ParsedCatalogRef& before = record.parses[i];
-    if (!before || !before->source || !catalog.parsed->source ||
-        record.missing_param_types[i] != catalog.record.missing_param_type)
-      return std::nullopt;
+    if (!before || !before->source || !catalog.parsed->source) return std::nullopt;
     if (before == catalog.parsed || before->digest == catalog.parsed->digest) continue;
     auto [diff, made] = diffs.try_emplace(std::pair(before.get(), catalog.parsed.get()));
     if (made) diff->second = diff_catalog(*before, *catalog.parsed);
@@ -937,20 +1254,92 @@ bool same_manifest(const LinkMemo& previous, std::string_view locale,
   return earlier != previous.manifests->end() && earlier->second == manifest;
 }
 
+using LinkedLocales = std::map<std::string, std::shared_ptr<const LinkedLocale>, std::less<>>;
+
+// Takes out of `previous` the source maps of every bundle that is mapped
+// anew, and notes in those it can take over the internal ids of the
+// candidates of every output record that only one of `previous` and `now`
+// holds for a locale (see the rules above SourceMapTakeOver).
+SourceMapTakeOvers source_map_take_overs(LinkMemo& previous, const LinkedLocales& now,
+                                         const std::set<std::string, std::less<>>& left_out,
+                                         const std::vector<std::string>& keys) {
+  SourceMapTakeOvers take_overs;
+  for (auto it = previous.mapped.begin(); it != previous.mapped.end();) {
+    if (left_out.contains(it->first)) {
+      ++it;
+      continue;
+    }
+    const MappedBundle& mapped = *it->second;
+    const bool whole =
+        mapped.storage && mapped.catalog_keys == keys &&
+        std::all_of(mapped.groups.begin(), mapped.groups.end(),
+                    [&](const MappedBundle::Group& group) {
+                      return group.begin < group.end && group.end <= mapped.storage->size() &&
+                             group.output;
+                    });
+    if (whole) take_overs[it->first].earlier = std::move(it->second);
+    it = previous.mapped.erase(it);
+  }
+  if (take_overs.empty()) return take_overs;
+  auto note = [&take_overs](const LinkedLocale::Output& output) {
+    for (const LinkedLocale::Mapped& mapped : output.mapped)
+      if (auto take = take_overs.find(mapped.generated_locale); take != take_overs.end())
+        take->second.dirty.insert(mapped.internal_id);
+  };
+  std::set<std::string_view> locales;
+  for (const auto& [locale, record] : previous.locales) locales.insert(locale);
+  for (const auto& [locale, record] : now) locales.insert(locale);
+  for (std::string_view locale : locales) {
+    auto then = previous.locales.find(locale);
+    auto record = now.find(locale);
+    const LinkedLocale* before = then == previous.locales.end() ? nullptr : then->second.get();
+    const LinkedLocale* after = record == now.end() ? nullptr : record->second.get();
+    if (before == after) continue;
+    // Both hold their outputs in ascending order: walked side by side, an
+    // output is either the same record in both or noted (out of order, an
+    // output would be noted needlessly, never missed).
+    static const std::vector<std::shared_ptr<const LinkedLocale::Output>> kNone;
+    const auto& a = before ? before->outputs : kNone;
+    const auto& b = after ? after->outputs : kNone;
+    size_t i = 0, j = 0;
+    while (i < a.size() || j < b.size()) {
+      if (i < a.size() && j < b.size() && a[i] == b[j]) {
+        ++i, ++j;
+      } else if (j == b.size() || (i < a.size() && a[i]->key < b[j]->key)) {
+        note(*a[i++]);
+      } else if (i == a.size() || b[j]->key < a[i]->key) {
+        note(*b[j++]);
+      } else {
+        note(*a[i++]);
+        note(*b[j++]);
+      }
+    }
+  }
+  return take_overs;
+}
+
 }  // namespace
+
+void keep_source_maps(LinkMemo& memo, std::vector<SourceMapEntry> entries) {
+  auto storage = std::make_shared<std::vector<SourceMapEntry>>(std::move(entries));
+  for (auto& [bundle, mapped] : memo.mapped)
+    if (!mapped->storage) mapped->storage = storage;
+}
 
 I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
                                               std::vector<CatalogInput> working_list,
                                               std::string formats_revision,
                                               const CacheCounters& counters,
-                                              const LinkMemo* previous, LinkMemo* next,
+                                              LinkMemo* previous, LinkMemo* next,
                                               LinkReuse* reuse, RevisionStep revision) {
   auto graph = validate_project_graph(request.packages, request.fallbacks, std::move(working_list));
   if (!graph) return std::unexpected(std::move(graph.error()));
-  for (CatalogInput& catalog : graph->catalogs) index_lines(catalog.record);
-  auto diagnostics = resolve_param_types(*graph);
-  if (!diagnostics) return std::unexpected(std::move(diagnostics.error()));
-  std::vector<OutputKey> outputs = collect_public_outputs(*graph);
+  for (CatalogInput& catalog : graph->catalogs) {
+    if (catalog.parsed)
+      index_lines(catalog.record, *catalog.parsed);
+    else
+      index_lines(catalog.record);
+  }
   std::set<std::string> locales(request.active_locales.begin(), request.active_locales.end());
   for (const std::string& locale : locales) add_locale_number(*graph, locale);
 
@@ -970,14 +1359,31 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
     for (size_t i = 0; i < keys.size(); ++i) catalog_by_key.emplace(keys[i], i);
     remember = catalog_by_key.size() == keys.size();
   }
-  static const LinkMemo kNothingLinked;
-  if (!previous || !previous->manifests) previous = &kNothingLinked;
+  LinkMemo nothing_linked;
+  if (!previous || !previous->manifests) previous = &nothing_linked;
   LinkMemo records;
   if (remember) {
     records.interfaces_digest = interface_inputs_digest(*graph, shared, keys);
     if (previous->interfaces && previous->interfaces_digest == records.interfaces_digest)
       carry_over_interfaces(*graph, previous->interfaces);
   }
+  // The parameter diagnostics read what the parameter interfaces read: with
+  // the same inputs, they are those of the compile that left `previous`
+  // (which did not fail on them).
+  // So do the public outputs.
+  std::shared_ptr<const std::vector<CompilerDiagnostic>> diagnostics;
+  std::shared_ptr<const std::vector<OutputKey>> public_outputs;
+  if (remember && previous->diagnostics && previous->outputs &&
+      previous->interfaces_digest == records.interfaces_digest) {
+    diagnostics = previous->diagnostics;
+    public_outputs = previous->outputs;
+  } else {
+    auto resolved = resolve_param_types(*graph);
+    if (!resolved) return std::unexpected(std::move(resolved.error()));
+    diagnostics = std::make_shared<const std::vector<CompilerDiagnostic>>(std::move(*resolved));
+    public_outputs = std::make_shared<const std::vector<OutputKey>>(collect_public_outputs(*graph));
+  }
+  const std::vector<OutputKey>& outputs = *public_outputs;
   LinkReuse reused;
   CatalogDiffs diffs;
   for (const std::string& locale : locales) {
@@ -1025,11 +1431,22 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
   }
   if (remember) reused.bundles = unchanged_bundles(*previous, records.locales, request.formats);
   linker.leave_out(&reused.bundles);
+  if (auto settled = linker.settle(previous->artifacts); !settled)
+    return std::unexpected(std::move(settled.error()));
   result.artifacts = linker.artifacts(previous->artifacts);
-  auto maps = linker.source_maps(result.artifacts, request.formats);
+  SourceMapTakeOvers take_overs;
+  if (remember && previous->formats == request.formats)
+    take_overs = source_map_take_overs(*previous, records.locales, reused.bundles, keys);
+  auto maps = linker.source_maps(result.artifacts, request.formats, &take_overs,
+                                 remember && next ? &records.mapped : nullptr, &keys);
   if (!maps) return std::unexpected(std::move(maps.error()));
+  if (remember && next)
+    for (const std::string& bundle : reused.bundles)
+      if (auto kept = previous->mapped.find(bundle);
+          kept != previous->mapped.end() && kept->second->storage)
+        records.mapped.emplace(bundle, kept->second);
   result.source_maps = std::move(*maps);
-  result.diagnostics = std::move(*diagnostics);
+  result.diagnostics = *diagnostics;
   result.formats = request.formats;
   result.formats_revision = std::move(formats_revision);
   if (revision == RevisionStep::kDigest) {
@@ -1048,6 +1465,8 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
       for (const auto& [bundle, text] : result.artifacts) records.bundles.insert(bundle);
       records.formats = request.formats;
       records.interfaces = graph->interface_cache;
+      records.diagnostics = std::move(diagnostics);
+      records.outputs = std::move(public_outputs);
     }
     *next = std::move(records);
   }

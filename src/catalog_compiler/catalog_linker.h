@@ -91,14 +91,48 @@ struct LinkedLocale {
   // source parameter table of every output in the table_requests of an
   // output of the record.
   std::shared_ptr<const InterfaceCache> interfaces;
-  // The parse of every catalog the locale read (null for the others) and
-  // the missing_param_type of every catalog, by index.
+  // The parse of every catalog the locale read (null for the others), by
+  // index.
   std::vector<std::shared_ptr<const ParsedCatalog>> parses;
-  std::vector<MissingParamType> missing_param_types;
   size_t linked = 0;
   // Every bundle locale that the lines and candidates name, ascending.
   std::set<std::string, std::less<>> bundles;
 };
+
+// The source-map entries that one compile made for one bundle, grouped by
+// internal id (every entry of a group maps a candidate of the same
+// definition onto the same bundle entry), for a later compile to take over
+// every group whose candidates all come from output records that both
+// compiles linked: its entries are then those of before, moved by as much
+// as their definition and their bundle entry moved (see catalog_linker.cc).
+struct MappedBundle {
+  struct Group {
+    size_t begin = 0, end = 0;  // its entries, in `storage`
+    // The definition, as a piece of an output whose candidates the group
+    // holds, its catalog by index in `catalog_keys` (an output of a record
+    // replayed counts catalogs as its record does), where it began and its
+    // line and column there.
+    std::shared_ptr<const LinkedLocale::Output> output;
+    size_t piece = 0;
+    size_t catalog = 0;
+    size_t definition_start = 0;
+    LineColumn definition_at;
+    // Where the bundle entry began, and its line and column there.
+    size_t entry_offset = 0;
+    LineColumn entry_at;
+  };
+  std::vector<Group> groups;  // ascending by internal id
+  // The catalog_cache_key and the parse of every catalog of the compile, by
+  // index.
+  std::vector<std::string> catalog_keys;
+  std::vector<ParsedCatalogRef> parses;
+  // The entries of the compile's result, once the result is written (see
+  // keep_source_maps); shared by the bundles that the compile mapped. A
+  // compile that takes a group over moves its entries out, having first
+  // taken the bundle out of the memo that held it.
+  std::shared_ptr<std::vector<SourceMapEntry>> storage;
+};
+using MappedBundles = std::map<std::string, std::shared_ptr<MappedBundle>, std::less<>>;
 
 // What a successful compile linked, for the next compile on the same
 // compiler: the record of every requested locale (shared, as a replayed
@@ -118,7 +152,20 @@ struct LinkMemo {
   // of those: a later compile with the same digest goes on with them.
   std::shared_ptr<InterfaceCache> interfaces;
   std::string interfaces_digest;
+  // The parameter diagnostics and the public outputs, which read only what
+  // the interfaces read.
+  std::shared_ptr<const std::vector<CompilerDiagnostic>> diagnostics;
+  std::shared_ptr<const std::vector<OutputKey>> outputs;
+  // The source maps of every bundle, by bundle locale, as far as they are
+  // kept: a bundle mapped anew has them once keep_source_maps ran.
+  MappedBundles mapped;
 };
+
+// Hands the source maps of the result whose link left `memo` (as that
+// result holds them) to the memo, once the result is written and needs them
+// no more. Until then, the bundles mapped anew are kept without entries,
+// and a later compile takes none of them over.
+void keep_source_maps(LinkMemo& memo, std::vector<SourceMapEntry> entries);
 
 // What a compile took over unchanged from the one that left the memo. The
 // bundles were filled by replayed records alone, the same records as then,
@@ -141,12 +188,14 @@ enum class RevisionStep { kDigest, kLeaveToWriter };
 // With `next`, locales whose inputs are unchanged since `previous` (which
 // may be null) are replayed from it, and on success `next` holds this
 // compile's records and `reuse` what it took over. Compiles with catalogs
-// from link units neither replay nor keep records.
+// from link units neither replay nor keep records. The source maps of a
+// bundle that `previous` kept and that this compile maps anew leave
+// `previous`, whether or not the compile succeeds.
 I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
                                               std::vector<CatalogInput> working_list,
                                               std::string formats_revision,
                                               const CacheCounters& counters,
-                                              const LinkMemo* previous = nullptr,
+                                              LinkMemo* previous = nullptr,
                                               LinkMemo* next = nullptr, LinkReuse* reuse = nullptr,
                                               RevisionStep revision = RevisionStep::kDigest);
 
