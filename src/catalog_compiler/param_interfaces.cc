@@ -380,8 +380,13 @@ I18nResult<void> rewalk_linked_output(const ProjectGraph& graph, const OutputKey
   // A carried cache holds the interface of every output (the compile that
   // built it linked them all); when no entry is as tall as the depth limit,
   // no walk of this compile can fail on depth, whatever it counts as built.
+  // An output the cache does not hold is walked all the same, so that the
+  // result never rests on that alone.
   const InterfaceCache& cache = cache_of(graph);
-  if (cache.carried && cache.tallest < kMaxReferenceDepth) return {};
+  const auto held = [&](const OutputKey& output) { return cache.outputs.contains(output); };
+  if (cache.carried && cache.tallest < kMaxReferenceDepth && held(key) &&
+      std::all_of(table_requests.begin(), table_requests.end(), held))
+    return {};
   ReferenceStack stack;
   if (auto walked = check_owner_source_pattern(graph, key, stack); !walked)
     return std::unexpected(std::move(walked.error()));
