@@ -81,6 +81,10 @@ bool reuse_entry(InterfaceCache& cache, InterfaceEntry& entry, size_t depth) {
     cache.taken.push_back(&entry);
     return true;
   }
+  // Walks start at depth 0 and every output is in a carried cache, so the
+  // parents of such an entry came through here first and its reach is
+  // usually counted already; counting it here keeps the answer exact
+  // without relying on that.
   count_taken_reach(cache);
   return entry.built_in == cache.compile;
 }
