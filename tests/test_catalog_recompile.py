@@ -426,6 +426,29 @@ def test_source_maps_follow_their_definitions_across_recompiles():
         assert again.revision == fresh.revision, label
 
 
+# Two catalogs of one path at different precedences define the same term,
+# so its entries in a bundle come from both; moving the text of one moves
+# only its own entries.
+def test_source_maps_of_a_term_defined_in_two_catalogs_of_one_path():
+    en = "-brand = Dravo\n-shop = Shop { -brand }\na = A { -shop }\nb = B { -shop }\n"
+    low = "-brand = Marke\n-shop = Laden { -brand }\na = DA { -shop }\n"
+    high = "b = DB { -shop }\n-brand = Marke\n-shop = Laden { -brand }\n"
+
+    def text(low, high):
+        return request([catalog("en", en),
+                        catalog("de", low, path="app/de.ftl", precedence=0),
+                        catalog("de", high, path="app/de.ftl", precedence=1)],
+                       locales=("de", "en"))
+
+    kept = i18n.CatalogCompiler()
+    for step, (a, b) in enumerate([(low, high), ("# moved\n\n" + low, high), (low, high),
+                                   (low, "\n\n" + high), ("# \u2713\n" + low, high)]):
+        fresh = i18n.CatalogCompiler().compile(text(a, b))
+        again = kept.compile(text(a, b))
+        assert without_stats(again.artifact_json())[0] == without_stats(fresh.artifact_json())[0], step
+        assert again.revision == fresh.revision, step
+
+
 # A locale replayed across a catalog added before the source catalog counts
 # catalogs as its record did, while the bundle its fallbacks fill is mapped
 # anew for another locale; then the added catalog, which no locale reads,
@@ -562,15 +585,19 @@ class RandomProject:
         elif kind == "move" and len(entries) > 1:
             entries.append(entries.pop(rng.randrange(len(entries))))
         elif kind == "layer":
+            # The wide sequence's layer formats its number, so that layered
+            # projects compile too.
+            n = '{ NUMBER($n, profile: "plain") }' if self.wide else "{ $n }"
             self.layer = None if self.layer is not None else [
-                ("m1", "m1 = Gruß { $name } { $n }\n"), ("-brand", "-brand = Marke\n")]
+                ("m1", "m1 = Gruß { $name } " + n + "\n"), ("-brand", "-brand = Marke\n")]
         elif kind == "layered" and self.layer is not None:
             # The higher layer starts or stops winning for a message.
             have = [ident for ident, _ in self.layer]
             if "m2" in have:
                 self.layer = [e for e in self.layer if e[0] != "m2"]
             else:
-                self.layer.insert(0, ("m2", "m2 = Oben { $name } { $n }\n"))
+                n = '{ NUMBER($n, profile: "plain") }' if self.wide else "{ $n }"
+                self.layer.insert(0, ("m2", "m2 = Oben { $name } " + n + "\n"))
         elif kind == "fallbacks":
             self.fallbacks = rng.choice([{"de-AT": ["de"], "de-CH": ["de-AT"]},
                                          {"de-AT": ["fr"], "de-CH": ["de"]},

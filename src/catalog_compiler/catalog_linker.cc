@@ -577,6 +577,12 @@ class Linker {
       for (const MovedGroup& group : groups) taken_entries += group.earlier->end - group.earlier->begin;
     sorted.reserve(entries.size() + taken_entries);
     size_t next = 0;  // into places
+    // A group moves as one definition moves. Two catalogs may share a path
+    // (at different precedences) and then an internal id: a group of such
+    // an id can hold candidates of both, some of them merged as repeats,
+    // so a bundle with one is mapped anew next time.
+    std::set<std::string_view> shared_paths;
+    if (made) shared_paths = paths_of_more_than_one_catalog();
     for (const auto& [bundle, text] : artifacts) {
       if (is_left_out(bundle)) continue;
       std::shared_ptr<MappedBundle> noted;
@@ -600,6 +606,7 @@ class Linker {
         const size_t begin = sorted.size();
         if (fresh && (!earlier || entries[places[next].index].internal_id <
                                       (*storage)[(*taken)[t].earlier->begin].internal_id)) {
+          const size_t first = next;
           const Origin& origin = origins[places[next].index];
           // The capacity reserved keeps the id in place.
           sorted.push_back(std::move(entries[places[next++].index]));
@@ -609,7 +616,8 @@ class Linker {
                ++next)
             sorted.push_back(std::move(entries[places[next].index]));
           if (!noted) continue;
-          if (!origin.output) {
+          if (!origin.output || !one_definition(origins, places, first, next) ||
+              shared_paths.contains(sorted[begin].authored_path)) {
             noted.reset();
             continue;
           }
@@ -647,6 +655,28 @@ class Linker {
       if (noted) made->insert_or_assign(bundle, std::move(noted));
     }
     return sorted;
+  }
+
+  // The authored paths that more than one catalog of the compile has.
+  std::set<std::string_view> paths_of_more_than_one_catalog() const {
+    std::set<std::string_view> paths, shared;
+    for (const CatalogInput& catalog : graph_.catalogs)
+      if (!paths.insert(catalog.record.path).second) shared.insert(catalog.record.path);
+    return shared;
+  }
+
+  // Whether the entries at places [first, end) all come from the same
+  // definition of the same catalog.
+  template <typename Origins, typename Places>
+  static bool one_definition(const Origins& origins, const Places& places, size_t first,
+                             size_t end) {
+    const auto& origin = origins[places[first].index];
+    for (size_t at = first + 1; at < end; ++at) {
+      const auto& other = origins[places[at].index];
+      if (other.catalog != origin.catalog || other.definition_start != origin.definition_start)
+        return false;
+    }
+    return true;
   }
 
   // Every output of a record met, by address, with where the starts of its
