@@ -683,16 +683,13 @@ std::shared_ptr<const PreparedLocale> kept_table(const CatalogRuntime& runtime,
                                                  const CatalogRuntime& previous,
                                                  std::string_view locale,
                                                  const SharedLocaleManifest& outputs) {
-  for (const PreparedTables::Table& table : previous.prepared.tables()) {
-    if (table.locale != locale) continue;
-    if (table.prepared->manifest != outputs.shared()) return nullptr;
-    for (const auto& [key, bundle] : table.prepared->bundles) {
-      auto now = runtime.bundles.find(key);
-      if (now == runtime.bundles.end() || now->second != bundle) return nullptr;
-    }
-    return table.prepared;
+  std::shared_ptr<const PreparedLocale> table = previous.prepared.shared_table(locale);
+  if (!table || table->manifest != outputs.shared()) return nullptr;
+  for (const auto& [key, bundle] : table->bundles) {
+    auto now = runtime.bundles.find(key);
+    if (now == runtime.bundles.end() || now->second != bundle) return nullptr;
   }
-  return nullptr;
+  return table;
 }
 
 // What preparing the outputs of one locale reads and adds to, besides the

@@ -110,6 +110,11 @@ class PreparedTables {
     const Table* found = find_table(locale);
     return found ? found->prepared.get() : nullptr;
   }
+  // The same table as it is shared, or null.
+  std::shared_ptr<const PreparedLocale> shared_table(std::string_view locale) const {
+    const Table* found = find_table(locale);
+    return found ? found->prepared : nullptr;
+  }
   // Where a record lies: the position of its table in tables() and its
   // index there.
   struct Position {
@@ -194,6 +199,13 @@ class CatalogCorpus {
 };
 
 struct CatalogRuntime {
+  CatalogRuntime() = default;
+  // Moved, never copied: a copy's corpus would view the original's texts.
+  CatalogRuntime(CatalogRuntime&&) = default;
+  CatalogRuntime& operator=(CatalogRuntime&&) = default;
+  CatalogRuntime(const CatalogRuntime&) = delete;
+  CatalogRuntime& operator=(const CatalogRuntime&) = delete;
+
   std::string revision;
   // Views into artifacts, which stay in place when the runtime is moved.
   CatalogCorpus corpus;

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/panic.h"
+
 namespace dravo::i18n {
 
 template <typename Record>
@@ -47,6 +49,7 @@ class PreparedOutputs {
   // Room for `records` entries whose keys take `key_bytes` in all: tens of
   // thousands of entries grown one at a time would be copied again and again.
   void reserve(size_t records, size_t key_bytes) {
+    DRAVO_CHECK(index_.use_count() == 1);  // never the index of same_keys()
     records_.reserve(records);
     pending_.reserve(records);
     index_->keys.reserve(key_bytes);
@@ -55,6 +58,7 @@ class PreparedOutputs {
   // Adds an entry; a (locale, output) pair must be added at most once.
   // Entries become findable after seal().
   void add(std::string_view locale, std::string_view output, Record record) {
+    DRAVO_CHECK(index_.use_count() == 1);
     std::string& keys = index_->keys;
     pending_.push_back({keys.size(), locale.size(), output.size()});
     keys += locale;
@@ -64,6 +68,7 @@ class PreparedOutputs {
 
   // Builds the slots; call once, after the last add.
   void seal() {
+    DRAVO_CHECK(index_.use_count() == 1);
     Index& index = *index_;
     size_t capacity = 16;
     while (capacity < records_.size() * 2) capacity *= 2;

@@ -111,7 +111,9 @@ bool Bundle::Entries<Entry>::replace(std::string_view id, const Entry* entry) {
   if (auto it = replaced_.find(id); it != replaced_.end()) {
     it->second = entry;
   } else if (ids_.use_count() == 1) {
-    // A table of this bundle's alone changes in place.
+    // A table of this bundle's alone changes in place. Entries change only
+    // while the bundle is being made, on one thread, before anything else
+    // can hold its table, so the count cannot grow under this write.
     ids_->find(id)->second = entry;
   } else {
     replaced_.emplace(std::string(id), entry);
