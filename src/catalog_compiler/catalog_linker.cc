@@ -582,14 +582,19 @@ class Linker {
     // an id can hold candidates of both, some of them merged as repeats,
     // so a bundle with one is mapped anew next time.
     std::set<std::string_view> shared_paths;
-    if (made) shared_paths = paths_of_more_than_one_catalog();
+    std::shared_ptr<MappedBundle::Catalogs> catalogs;
+    if (made) {
+      shared_paths = paths_of_more_than_one_catalog();
+      catalogs = std::make_shared<MappedBundle::Catalogs>();
+      catalogs->keys = *keys;
+      for (const CatalogInput& catalog : graph_.catalogs) catalogs->parses.push_back(catalog.parsed);
+    }
     for (const auto& [bundle, text] : artifacts) {
       if (is_left_out(bundle)) continue;
       std::shared_ptr<MappedBundle> noted;
       if (made) {
         noted = std::make_shared<MappedBundle>();
-        noted->catalog_keys = *keys;
-        for (const CatalogInput& catalog : graph_.catalogs) noted->parses.push_back(catalog.parsed);
+        noted->catalogs = catalogs;
       }
       const std::vector<MovedGroup>* taken = nullptr;
       std::vector<SourceMapEntry>* storage = nullptr;
@@ -735,12 +740,13 @@ class Linker {
       return std::nullopt;
     const LinkedLocale::Output::Piece& piece = group.output->pieces[group.piece];
     // The keys by index are those of the compile that made the group.
-    if (group.catalog >= graph_.catalogs.size() || group.catalog >= earlier.parses.size())
+    const std::vector<ParsedCatalogRef>& parses = earlier.catalogs->parses;
+    if (group.catalog >= graph_.catalogs.size() || group.catalog >= parses.size())
       return std::nullopt;
     const CatalogInput& catalog = graph_.catalogs[group.catalog];
     size_t start = group.definition_start;
     LineColumn at = group.definition_at;
-    if (catalog.parsed != earlier.parses[group.catalog]) {
+    if (catalog.parsed != parses[group.catalog]) {
       // The output's record knows where the definition begins now.
       if (!starts) starts = output_starts();
       auto known = std::lower_bound(
@@ -1301,7 +1307,7 @@ SourceMapTakeOvers source_map_take_overs(LinkMemo& previous, const LinkedLocales
     }
     const MappedBundle& mapped = *it->second;
     const bool whole =
-        mapped.storage && mapped.catalog_keys == keys &&
+        mapped.storage && mapped.catalogs && mapped.catalogs->keys == keys &&
         std::all_of(mapped.groups.begin(), mapped.groups.end(),
                     [&](const MappedBundle::Group& group) {
                       return group.begin < group.end && group.end <= mapped.storage->size() &&

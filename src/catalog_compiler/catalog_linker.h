@@ -123,9 +123,12 @@ struct MappedBundle {
   };
   std::vector<Group> groups;  // ascending by internal id
   // The catalog_cache_key and the parse of every catalog of the compile, by
-  // index.
-  std::vector<std::string> catalog_keys;
-  std::vector<ParsedCatalogRef> parses;
+  // index: one list for all the bundles that the compile mapped.
+  struct Catalogs {
+    std::vector<std::string> keys;
+    std::vector<ParsedCatalogRef> parses;
+  };
+  std::shared_ptr<const Catalogs> catalogs;
   // The entries of the compile's result, once the result is written (see
   // keep_source_maps); shared by the bundles that the compile mapped. A
   // compile that takes a group over moves its entries out, having first
