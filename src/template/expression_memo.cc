@@ -37,8 +37,8 @@ std::string_view ExpressionMemo::TextStore::keep(std::string_view text) {
 }
 
 template <class Facts>
-const typename ExpressionMemo::Table<Facts>::Entry* ExpressionMemo::Table<Facts>::find_entry(
-    std::string_view text, std::size_t hash) const {
+typename ExpressionMemo::Table<Facts>::Entry* ExpressionMemo::Table<Facts>::find(
+    std::string_view text, std::size_t hash) {
   if (slots_.empty()) return nullptr;
   const std::size_t mask = slots_.size() - 1;
   const auto tag = static_cast<std::uint32_t>(static_cast<std::uint64_t>(hash) >> 32);
@@ -46,26 +46,9 @@ const typename ExpressionMemo::Table<Facts>::Entry* ExpressionMemo::Table<Facts>
     const Slot slot = slots_[i];
     if (slot.entry == 0) return nullptr;
     if (slot.tag != tag) continue;
-    const Entry& entry = entries_[slot.entry - 1];
+    Entry& entry = entries_[slot.entry - 1];
     if (entry.hash == hash && entry.text == text) return &entry;
   }
-}
-
-template <class Facts>
-typename ExpressionMemo::Table<Facts>::Entry* ExpressionMemo::Table<Facts>::find_entry(
-    std::string_view text, std::size_t hash) {
-  return const_cast<Entry*>(std::as_const(*this).find_entry(text, hash));
-}
-
-template <class Facts>
-const Facts* ExpressionMemo::Table<Facts>::find(std::string_view text, std::size_t hash) const {
-  const Entry* entry = find_entry(text, hash);
-  return entry == nullptr ? nullptr : entry->facts;
-}
-
-template <class Facts>
-bool ExpressionMemo::Table<Facts>::seen(std::string_view text, std::size_t hash) const {
-  return find_entry(text, hash) != nullptr;
 }
 
 template <class Facts>
@@ -82,11 +65,9 @@ void ExpressionMemo::Table<Facts>::insert_seen(std::string_view kept, std::size_
 }
 
 template <class Facts>
-const Facts* ExpressionMemo::Table<Facts>::remember_seen(std::string_view text, std::size_t hash,
-                                                         Facts facts) {
-  const Facts* stored = &facts_.emplace_back(std::move(facts));
-  if (Entry* entry = find_entry(text, hash)) entry->facts = stored;
-  return stored;
+const Facts* ExpressionMemo::Table<Facts>::remember(Entry& seen, Facts facts) {
+  seen.facts = &facts_.emplace_back(std::move(facts));
+  return seen.facts;
 }
 
 template <class Facts>
@@ -132,11 +113,13 @@ std::expected<const Facts*, std::string> ExpressionMemo::remembered(Table<Facts>
                                                                     std::string_view text,
                                                                     Analyse&& analyse) {
   const std::size_t hash = hash_of(text);
-  if (const Facts* found = table.find(text, hash)) return found;
+  auto* entry = table.find(text, hash);
+  if (entry && entry->facts) return entry->facts;
   std::expected<Facts, std::string> facts = analyse(text);
   if (!facts) return std::unexpected(std::move(facts).error());
-  // A text handed over before has its entry, not yet its facts.
-  if (table.seen(text, hash)) return table.remember_seen(text, hash, std::move(*facts));
+  // A text handed over before has its entry, not yet its facts; the
+  // analysis inserts nothing, so the entry is where it was.
+  if (entry) return table.remember(*entry, std::move(*facts));
   return table.insert(texts_.keep(text), hash, std::move(*facts));
 }
 
@@ -145,16 +128,16 @@ template <class Facts, class Analyse>
 std::expected<Facts, std::string> ExpressionMemo::taken(Table<Facts>& table, std::string_view text,
                                                         Analyse&& analyse) {
   const std::size_t hash = hash_of(text);
-  if (!table.seen(text, hash)) {
-    std::expected<Facts, std::string> facts = analyse(text);
-    if (facts) table.insert_seen(texts_.keep(text), hash);
-    return facts;
-  }
-  if (const Facts* found = table.find(text, hash)) return *found;
-  // Seen once: analysed again, and remembered from now on.
+  auto* entry = table.find(text, hash);
+  if (entry && entry->facts) return *entry->facts;
   std::expected<Facts, std::string> facts = analyse(text);
   if (!facts) return facts;
-  return *table.remember_seen(text, hash, std::move(*facts));
+  if (!entry) {
+    table.insert_seen(texts_.keep(text), hash);
+    return facts;
+  }
+  // Seen once: analysed again, and remembered from now on.
+  return *table.remember(*entry, std::move(*facts));
 }
 
 ExpressionMemo::ExpressionMemo(std::shared_ptr<const ExpressionLanguage> language)

@@ -77,16 +77,21 @@ class ExpressionMemo {
   template <class Facts>
   class Table {
    public:
-    // The facts of `text`, or null.
-    const Facts* find(std::string_view text, std::size_t hash) const;
+    // What the table holds of a text: its facts, or null for a text seen
+    // once whose facts were handed over.
+    struct Entry {
+      std::string_view text;
+      std::size_t hash;
+      const Facts* facts;
+    };
+    // The entry of `text`, or null. It stays in place until the next insert.
+    Entry* find(std::string_view text, std::size_t hash);
     const Facts* insert(std::string_view kept, std::size_t hash, Facts facts);
-    void reserve(std::size_t count);
-    // Whether `text` was seen, remembered or not.
-    bool seen(std::string_view text, std::size_t hash) const;
     // Notes `kept` as seen, its facts handed over rather than remembered.
     void insert_seen(std::string_view kept, std::size_t hash);
     // Remembers the facts of a text seen but not remembered.
-    const Facts* remember_seen(std::string_view text, std::size_t hash, Facts facts);
+    const Facts* remember(Entry& seen, Facts facts);
+    void reserve(std::size_t count);
 
    private:
     // A slot is small, so that a probe stays in few cache lines: part of the
@@ -95,13 +100,6 @@ class ExpressionMemo {
       std::uint32_t tag = 0;
       std::uint32_t entry = 0;  // 1 + the index in entries_; 0: an empty slot
     };
-    struct Entry {
-      std::string_view text;
-      std::size_t hash;
-      const Facts* facts;  // null: seen once, handed over
-    };
-    Entry* find_entry(std::string_view text, std::size_t hash);
-    const Entry* find_entry(std::string_view text, std::size_t hash) const;
     void add_entry(std::string_view kept, std::size_t hash, const Facts* facts);
     void grow(std::size_t slots);
     void place(std::size_t hash, std::uint32_t entry);
