@@ -21,7 +21,7 @@ def element_names(template: template_parser.Template) -> list[str]:
                 if isinstance(node, template_parser.Node.WithBody):
                     names.extend(element_names(node.body))
             case template_parser.TemplateElement.Expr(expr):
-                names.append("{{" + expr.value.content + "}}")
+                names.append("{{ " + expr.value.content.strip() + " }}")
             case template_parser.TemplateElement.Text():
                 pass
             case _:
