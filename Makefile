@@ -1,6 +1,7 @@
 # make demo  - set up, build and install the package, run examples/quickstart.py
 # make test  - set up, build with AddressSanitizer and UndefinedBehaviorSanitizer, then every
-#              C++ test (ctest) and every Python test (pytest) against that build
+#              C++ test (ctest), every Python test (pytest) and the type check against that build
+# make typecheck - stubtest of the module's stubs and mypy --strict on the typed example
 # make fuzz  - build the fuzz targets, run each over its seeds and FUZZ_SECONDS more
 # make fuzz-long T=<seconds per target> - a long fuzzing campaign (fuzz/README.md)
 # make compare [QUICK=1] - Release build, peers installed, the comparison report (bench/README.md)
@@ -12,7 +13,7 @@ BUILD := build/py
 DEB_PACKAGES := cmake ninja-build g++ libicu-dev libssl-dev libgtest-dev googletest pkg-config
 JOBS ?= $(shell nproc)
 
-.PHONY: demo test deps venv install ctest pytest fuzz bench compare compare-quick peers clean
+.PHONY: demo test deps venv install ctest pytest typecheck fuzz bench compare compare-quick peers clean
 .PHONY: sanitized fuzz-build fuzz-long clang
 BENCH_BUILD := build/bench
 # Debug information and frame pointers for the builds that are profiled or
@@ -56,7 +57,15 @@ $(VPY):
 	$(VPY) -m pip install -q --upgrade pip
 	$(VPY) -m pip install -q "scikit-build-core>=0.10" pytest
 
-venv: deps $(VPY)
+# mypy is pinned: what stubtest reports changes between its releases. The
+# stamp installs it into a venv made before it was part of the set-up.
+MYPY_VERSION := 2.4.1
+MYPY_STAMP := $(VENV)/.mypy-$(MYPY_VERSION)
+$(MYPY_STAMP): | $(VPY)
+	$(VPY) -m pip install -q "mypy==$(MYPY_VERSION)"
+	touch $@
+
+venv: deps $(VPY) $(MYPY_STAMP)
 
 # The developers' install: optimised, with debug information and frame
 # pointers for profiling, plus the C++ tests and benchmarks in $(BUILD).
@@ -91,7 +100,16 @@ pytest: sanitized
 demo: install
 	$(VPY) examples/quickstart.py
 
-test: ctest pytest
+# The stubs against the sanitized module (stubtest imports it); mypy --strict,
+# for the oldest supported Python, on the typed example and on what the stubs
+# must refuse; then the example runs.
+typecheck: sanitized
+	$(SANITIZED_PYTHON) $(VPY) tools/stubtest_native.py
+	MYPYPATH=$(SANITIZED_BUILD)/python $(VPY) -m mypy --strict --python-version 3.11 \
+	  --cache-dir $(SANITIZED_BUILD)/mypy_cache examples/typed_usage.py tests/typing/refusals.py
+	$(SANITIZED_PYTHON) $(VPY) examples/typed_usage.py >/dev/null
+
+test: ctest pytest typecheck
 
 # The fuzz targets are built with the sanitized build (see fuzz/README.md).
 fuzz-build: sanitized
