@@ -24,7 +24,14 @@ bool is_printable(char32_t c);
 // The Grapheme_Extend property (combining marks, variation selectors, ...).
 bool is_grapheme_extend(char32_t c);
 
-// XID_Start and XID_Continue: the identifier classes of the grammar.
+// ID_Start and ID_Continue: the identifier classes of the JavaScript front
+// end (which adds "$", "_", ZWNJ and ZWJ itself).
+bool is_id_start(char32_t c);
+bool is_id_continue(char32_t c);
+
+// XID_Start and XID_Continue: the identifier classes of the grammar. They
+// are read from the same tables as the ID classes, less the few characters
+// that NFKC changes (U+037A, U+309B, the Arabic presentation forms...).
 bool is_xid_start(char32_t c);
 bool is_xid_continue(char32_t c);
 
