@@ -49,6 +49,50 @@ function remove(ranges, codePoint) {
   return out;
 }
 
+// Removes every code point of `holes` (sorted, disjoint) from `ranges`.
+function subtract(ranges, holes) {
+  let out = ranges;
+  for (const [first, last] of holes) {
+    for (let c = first; c <= last; ++c) out = remove(out, c);
+  }
+  return out;
+}
+
+// Lists the code points of `ranges` that `subset` lacks, as ranges; fails
+// unless `subset` lies wholly inside `ranges`.
+function difference(ranges, subset, what) {
+  const inRanges = (list, c) => list.some(([first, last]) => first <= c && c <= last);
+  for (const [first, last] of subset) {
+    for (let c = first; c <= last; ++c) {
+      if (!inRanges(ranges, c)) throw new Error(`${what}: U+${c.toString(16)} is not in the larger class`);
+    }
+  }
+  const holes = [];
+  for (const [first, last] of ranges) {
+    for (let c = first; c <= last; ++c) {
+      if (!inRanges(subset, c)) holes.push([c, c]);
+    }
+  }
+  return normalise(holes);
+}
+
+// One identifier table per kind, shared by the JavaScript front end (which
+// reads ID_Start and ID_Continue) and the template grammar (XID_Start and
+// XID_Continue): the XID classes are the ID classes less the few characters
+// that NFKC would change, listed beside them.
+async function identifierTables(kind) {
+  const id = normalise(await load(`Binary_Property/ID_${kind}`));
+  const xid = normalise(await load(`Binary_Property/XID_${kind}`));
+  const notXid = difference(id, xid, `XID_${kind}`);
+  if (JSON.stringify(subtract(id, notXid)) !== JSON.stringify(xid)) {
+    throw new Error(`XID_${kind} is not ID_${kind} less its exceptions`);
+  }
+  return [
+    { name: `kId${kind}`, doc: `ID_${kind}.`, ranges: id },
+    { name: `kIdNotXid${kind}`, doc: `ID_${kind} characters that are not XID_${kind}.`, ranges: notXid },
+  ];
+}
+
 // The categories whose characters the record form writes as escapes.
 const kNotPrintableCategories = [
   'Control', 'Format', 'Surrogate', 'Private_Use', 'Unassigned',
@@ -71,16 +115,8 @@ const tables = [
     doc: 'Grapheme_Extend.',
     ranges: normalise(await load('Binary_Property/Grapheme_Extend')),
   },
-  {
-    name: 'kXidStart',
-    doc: 'XID_Start.',
-    ranges: normalise(await load('Binary_Property/XID_Start')),
-  },
-  {
-    name: 'kXidContinue',
-    doc: 'XID_Continue.',
-    ranges: normalise(await load('Binary_Property/XID_Continue')),
-  },
+  ...(await identifierTables('Start')),
+  ...(await identifierTables('Continue')),
 ];
 
 const hex = (n) => '0x' + n.toString(16).toUpperCase().padStart(4, '0');

@@ -25,8 +25,12 @@ bool is_printable(char32_t c) {
 
 bool is_grapheme_extend(char32_t c) { return contains(tables::kGraphemeExtend, c); }
 
-bool is_xid_start(char32_t c) { return contains(tables::kXidStart, c); }
+bool is_id_start(char32_t c) { return contains(tables::kIdStart, c); }
 
-bool is_xid_continue(char32_t c) { return contains(tables::kXidContinue, c); }
+bool is_id_continue(char32_t c) { return contains(tables::kIdContinue, c); }
+
+bool is_xid_start(char32_t c) { return is_id_start(c) && !contains(tables::kIdNotXidStart, c); }
+
+bool is_xid_continue(char32_t c) { return is_id_continue(c) && !contains(tables::kIdNotXidContinue, c); }
 
 }  // namespace dravo::unicode17

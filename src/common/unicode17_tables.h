@@ -12,10 +12,14 @@ namespace dravo::unicode17::tables {
 extern const std::span<const CodePointRange> kNotPrintable;
 // Grapheme_Extend. 383 ranges.
 extern const std::span<const CodePointRange> kGraphemeExtend;
-// XID_Start. 691 ranges.
-extern const std::span<const CodePointRange> kXidStart;
-// XID_Continue. 806 ranges.
-extern const std::span<const CodePointRange> kXidContinue;
+// ID_Start. 684 ranges.
+extern const std::span<const CodePointRange> kIdStart;
+// ID_Start characters that are not XID_Start. 15 ranges.
+extern const std::span<const CodePointRange> kIdNotXidStart;
+// ID_Continue. 799 ranges.
+extern const std::span<const CodePointRange> kIdContinue;
+// ID_Continue characters that are not XID_Continue. 12 ranges.
+extern const std::span<const CodePointRange> kIdNotXidContinue;
 
 }  // namespace dravo::unicode17::tables
 

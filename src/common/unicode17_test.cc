@@ -48,9 +48,38 @@ TEST(Unicode17, Identifiers) {
   EXPECT_FALSE(is_xid_continue(0x110000));
 }
 
+// The ID classes (JavaScript) and the XID classes (the grammar) come from
+// one table: they differ only where NFKC changes a character.
+TEST(Unicode17, IdAndXidClasses) {
+  struct Case {
+    char32_t c;
+    bool id_start, xid_start, id_continue, xid_continue;
+  };
+  const Case cases[] = {
+      {U'a', true, true, true, true},
+      {U'1', false, false, true, true},
+      {U'$', false, false, false, false},
+      {0x037A, true, false, true, false},   // GREEK YPOGEGRAMMENI
+      {0x0E33, true, false, true, true},    // THAI SARA AM
+      {0x309B, true, false, true, false},   // KATAKANA-HIRAGANA VOICED SOUND MARK
+      {0xFF9E, true, false, true, true},    // HALFWIDTH KATAKANA VOICED SOUND MARK
+      {0x2E2F, false, false, false, false}, // VERTICAL TILDE: Pattern_Syntax
+      {0x10D50, true, true, true, true},    // Unicode 16
+      {0x2EBF0, true, true, true, true},    // Unicode 15.1
+      {0x323B0, true, true, true, true},    // Unicode 17
+      {0x110000, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_id_start(c.c), c.id_start) << std::hex << static_cast<unsigned>(c.c);
+    EXPECT_EQ(is_xid_start(c.c), c.xid_start) << std::hex << static_cast<unsigned>(c.c);
+    EXPECT_EQ(is_id_continue(c.c), c.id_continue) << std::hex << static_cast<unsigned>(c.c);
+    EXPECT_EQ(is_xid_continue(c.c), c.xid_continue) << std::hex << static_cast<unsigned>(c.c);
+  }
+}
+
 TEST(Unicode17, TablesAreSortedAndDisjoint) {
-  for (auto table : {tables::kNotPrintable, tables::kGraphemeExtend, tables::kXidStart,
-                     tables::kXidContinue}) {
+  for (auto table : {tables::kNotPrintable, tables::kGraphemeExtend, tables::kIdStart,
+                     tables::kIdNotXidStart, tables::kIdContinue, tables::kIdNotXidContinue}) {
     ASSERT_FALSE(table.empty());
     for (std::size_t i = 0; i < table.size(); ++i) {
       EXPECT_LE(table[i].first, table[i].last);
@@ -82,7 +111,9 @@ TEST(Unicode17, AgreesWithIcuWhereIcuKnowsTheCharacter) {
     const bool icu_extend = u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND);
     if (icu_printable != is_printable(c) || icu_extend != is_grapheme_extend(c) ||
         static_cast<bool>(u_hasBinaryProperty(c, UCHAR_XID_START)) != is_xid_start(c) ||
-        static_cast<bool>(u_hasBinaryProperty(c, UCHAR_XID_CONTINUE)) != is_xid_continue(c)) {
+        static_cast<bool>(u_hasBinaryProperty(c, UCHAR_XID_CONTINUE)) != is_xid_continue(c) ||
+        static_cast<bool>(u_hasBinaryProperty(c, UCHAR_ID_START)) != is_id_start(c) ||
+        static_cast<bool>(u_hasBinaryProperty(c, UCHAR_ID_CONTINUE)) != is_id_continue(c)) {
       ++changed;
     }
   }

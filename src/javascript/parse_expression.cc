@@ -45,18 +45,20 @@ Operator assign_operator(TokenType t) {
 Node* Parser::parse_assign(bool no_in, CoverErrors* cover) {
   DepthGuard guard(*this);
   if (is_keyword(Keyword::Yield) && fn().is_generator) return parse_yield(no_in);
+  // The pending errors of this operand's own literals, apart from those of
+  // its siblings in an enclosing literal: an operator inside this operand
+  // judges only these, "=" after it turns them into valid patterns, and
+  // otherwise they go on pending with the enclosing literal's, to be judged
+  // when that turns out to be an expression rather than a pattern.
   CoverErrors own;
-  CoverErrors* errors = cover ? cover : &own;
   uint32_t start = tok_.start;
-  Node* left = parse_conditional(no_in, errors);
+  Node* left = parse_conditional(no_in, &own);
   if (is_assign_operator(tok_.type)) {
     TokenType op = tok_.type;
     if (op == TokenType::Assign) {
       left = to_pattern(left, false);
-      errors->shorthand_assign = 0;
-      errors->double_proto = 0;
     } else {
-      check_cover(*errors);
+      check_cover(own);
       check_simple_target(left, "Invalid left-hand side in assignment");
     }
     Node* n = make(NodeType::AssignmentExpression, start);
@@ -66,7 +68,11 @@ Node* Parser::parse_assign(bool no_in, CoverErrors* cover) {
     n->b = parse_assign(no_in);
     return finish(n);
   }
-  if (!cover) check_cover(own);
+  if (cover) {
+    cover->add(own);
+  } else {
+    check_cover(own);
+  }
   return left;
 }
 
@@ -746,6 +752,9 @@ Node* Parser::parse_new() {
   uint32_t callee_start = tok_.start;
   if (is_keyword(Keyword::Import)) fail("Cannot use new with import()", tok_.start, tok_.end);
   Node* callee = operand(parse_atom(nullptr));
+  // "new super()" would construct with a super call, which is no member
+  // expression: only "new super.x" and "new super[x]" are.
+  if (callee->type == NodeType::Super && is(TokenType::LParen)) unexpected();
   n->a = parse_subscripts(callee, callee_start, true);
   if (is(TokenType::LParen)) n->list = parse_arguments(nullptr);
   return finish(n);

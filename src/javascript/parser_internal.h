@@ -27,9 +27,21 @@ namespace dravo::javascript::internal {
 // second "__proto__: x" only in a pattern. Each field holds a position + 1,
 // or 0. (A comma after a spread element, which only an expression allows,
 // is marked on the SpreadElement itself.)
+//
+// Each assignment expression collects those of its own literals in a record
+// of its own and hands what is still pending to the enclosing literal's
+// record: in "({a = 1, b: this.b} = c)" the member chain "this.b" makes
+// itself an expression, not its sibling "a = 1".
 struct CoverErrors {
   uint32_t shorthand_assign = 0;
   uint32_t double_proto = 0;
+
+  // Takes over `inner`'s errors where this record has none of the kind, so
+  // that the first error in source order is the one reported.
+  void add(const CoverErrors& inner) {
+    if (!shorthand_assign) shorthand_assign = inner.shorthand_assign;
+    if (!double_proto) double_proto = inner.double_proto;
+  }
 };
 
 // Per-function state of the parse (the module body counts as one).

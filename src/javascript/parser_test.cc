@@ -261,6 +261,38 @@ TEST(Parser, ReportsEarlyErrors) {
   }
 }
 
+// A shorthand default or a second __proto__ waits for its own literal to
+// turn out an expression; a sibling target of any kind does not decide it.
+TEST(Parser, CoverErrorsBelongToTheirOwnLiteral) {
+  struct Case {
+    const char* source;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"({ a = 1, b: this.b } = opts);", true},
+      {"[{x = 0}, obj.y] = arr;", true},
+      {"[{a = 1}, ...b.c] = x;", true},
+      {"for ({d = e, f: g.h} of []);", true},
+      {"({__proto__: a, __proto__: b.c} = x);", true},
+      {"[{__proto__: a, __proto__: b}, c = 1] = d;", true},
+      {"x = [{a = 1}, b = 1];", false},
+      {"({a = 1}, b = 1);", false},
+      {"x = [{__proto__: a, __proto__: b}, c = 1];", false},
+      {"[{a = 1}.x] = y;", false},
+      {"[{a = 1}, b + c] = d;", false},
+      {"class A extends B { constructor() { new super.x; new super[x]() } }", true},
+      {"class A extends B { constructor() { new super() } }", false},
+      {"class A extends B { constructor() { new super()() } }", false},
+      // Identifiers of Unicode 15.1, 16 and 17; U+2E2F is Pattern_Syntax.
+      {"var \U0002EBF0, \U00010D50, \U000323B0, a\U000323B0;", true},
+      {"var \u2E2F;", false},
+  };
+  for (const Case& c : cases) {
+    auto parsed = parse_module(c.source);
+    EXPECT_EQ(parsed.has_value(), c.ok) << c.source << (parsed ? "" : ": " + parsed.error().message);
+  }
+}
+
 // Comments are scanned in wide steps: wherever in a step the line break,
 // the closing "*/" or a multi-byte character falls, the result is the same.
 TEST(Parser, CommentsSeparateLinesWhereverTheirBytesFall) {

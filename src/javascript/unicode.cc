@@ -2,13 +2,15 @@
 
 #include <unicode/uchar.h>
 
+#include "common/unicode17.h"
+
 namespace dravo::javascript {
 
 bool is_identifier_start(uint32_t cp) {
   if (cp < 128) {
     return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') || cp == '$' || cp == '_';
   }
-  return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_ID_START);
+  return unicode17::is_id_start(cp);
 }
 
 bool is_identifier_part(uint32_t cp) {
@@ -17,7 +19,7 @@ bool is_identifier_part(uint32_t cp) {
            cp == '$' || cp == '_';
   }
   if (cp == 0x200C || cp == 0x200D) return true;
-  return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_ID_CONTINUE);
+  return unicode17::is_id_continue(cp);
 }
 
 bool is_whitespace(uint32_t cp) {

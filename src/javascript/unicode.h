@@ -8,7 +8,9 @@
 
 namespace dravo::javascript {
 
-// IdentifierStartChar: ID_Start, '$' or '_'.
+// IdentifierStartChar: ID_Start, '$' or '_'. ID_Start and ID_Continue are
+// those of Unicode 17.0, from the tables that the template grammar's
+// identifiers use too (common/unicode17.h), not the older ones of ICU.
 bool is_identifier_start(uint32_t cp);
 // IdentifierPartChar: ID_Continue, '$', ZWNJ or ZWJ.
 bool is_identifier_part(uint32_t cp);
