@@ -38,9 +38,9 @@ class TextIndex {
   // The first LF or CR at or after `position`, or the text's length.
   size_t line_end(size_t position) const;
   // The indentation of the position's line (leading_indentation), counted
-  // no further than the position. The position must lie on a character
-  // boundary. The last line asked for is remembered, so a walk in document
-  // order reads each line's indentation once.
+  // no further than the position. The last line asked for is remembered
+  // (so an index serves one walk at a time), and a walk in document order
+  // reads each line's indentation once.
   uint32_t indentation(size_t position) const;
 
  private:
