@@ -136,9 +136,9 @@ FormatError verification_failure(std::string message);
 
 // The most bytes that one formatting run may produce and read, counted over
 // all its passes, for an input of `input_size` bytes: 32 times the input
-// plus 8 MiB. Layout is indented from columns, and on long lines of inline
-// content columns grow with the line: without a bound such input makes the
-// output grow quadratically.
+// plus 8 MiB. An expression broken over lines is indented from its column,
+// and on a long line of them columns grow with the line: without a bound
+// such input makes the output grow quadratically.
 size_t work_bound(size_t input_size);
 // "formatter exceeded its bound of {} processed bytes" (Verification).
 FormatError work_bound_error(size_t bound);
