@@ -2,7 +2,8 @@
 input, and the ratio of the two times (about 2 means linear, about 4
 quadratic).
 
-Inputs: a page of template sections, a long inline paragraph, a long
+Inputs: a page of template sections, a long inline paragraph, a paragraph
+of inline links with several attributes each (one line of source), a long
 expression, a long minified script body, a component initialiser with many
 writes, an HTML page, a large catalog, many locales with fallbacks (each
 falling back to English, or chained, each falling back to the next), long
@@ -59,6 +60,14 @@ def page(n):
 def inline_paragraph(n):
     words = " ".join(f'word{i} <b>bold {i}</b> <a href="/x/{i}">link {i}</a>' for i in range(n))
     return f"<div>\n  <p>{words}</p>\n</div>\n"
+
+
+def links_paragraph(n):
+    """One source line of n links, most of them past the line width: each
+    broken link lays its attributes out from the indentation of its line."""
+    links = " ".join(f'<a href="/docs/page-{i}.html" class="link link-{i}" title="Page number {i}">'
+                     f"page {i}</a>" for i in range(n))
+    return f"<div>\n  <p>See {links}</p>\n</div>\n"
 
 
 def script_page(n):
@@ -186,6 +195,9 @@ def cases(quick):
              lambda n: (lambda s=page(n): lambda: template_formatter.format_template(s))()),
         Case("format_template", "long inline paragraph (words, links)", 10 if quick else 15,
              lambda n: (lambda s=inline_paragraph(n): lambda: template_formatter.format_template(s))()),
+        Case("format_template", "paragraph of inline links (href, class, title)",
+             150 * scale,
+             lambda n: (lambda s=links_paragraph(n): lambda: template_formatter.format_template(s))()),
         Case("prepare_embedded_format", "page of script bodies", 100 * scale,
              lambda n: (lambda s=script_page(n): lambda: template_formatter.prepare_embedded_format(s))()),
         Case("finish_embedded_format", "plan of that page, all unchanged", 100 * scale, embedded_finish),

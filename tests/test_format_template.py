@@ -1,5 +1,7 @@
 """format_template: layout rules, start tag layout, line endings and errors."""
 
+import re
+
 import pytest
 
 from dravo_core._native import template_formatter, template_parser
@@ -91,9 +93,21 @@ START_TAG_CASES = [
     ('<div a="x\ny" b></div>', '<div\n  a="x\ny"\n  b\n></div>'),
     # Comments inside a start tag are items.
     ('<div {# c #}   a="1"></div>', '<div {# c #} a="1"></div>'),
-    # A multi-line tag indents from the tag's column.
+    # A multi-line tag that starts its line indents from the tag's column.
     ('<div><p x="' + "a" * 47 + '" b>t</p></div>',
      '<div>\n  <p\n    x="' + "a" * 47 + '"\n    b\n  >t</p>\n</div>'),
+    # One inside a line indents from the line's indentation, also where that
+    # indentation is set by the same pass, or by the ">" of a tag before it.
+    ('<p>Go <a x="' + "a" * 47 + '" b>t</a></p>',
+     '<p>Go <a\n  x="' + "a" * 47 + '"\n  b\n>t</a></p>'),
+    ('<div>\n    text <a x="' + "a" * 47 + '" b>t</a>\n</div>',
+     '<div>\n    text <a\n      x="' + "a" * 47 + '"\n      b\n    >t</a>\n</div>'),
+    ('<div><p>Go <img x="' + "a" * 47 + '" b/> more</p></div>',
+     '<div>\n  <p>Go <img\n    x="' + "a" * 47 + '"\n    b\n  /> more</p>\n</div>'),
+    ('<p>Go <i x="' + "a" * 47 + '" b><b y="' + "a" * 47 + '" c>t</b></i></p>',
+     '<p>Go <i\n  x="' + "a" * 47 + '"\n  b\n><b\n  y="' + "a" * 47 + '"\n  c\n>t</b></i></p>'),
+    ("<div d-x=\"<><p>a <i x='" + "a" * 47 + "' b>t</i></p></>\"></div>",
+     "<div\n  d-x=\"<><p>a <i\n    x='" + "a" * 47 + "'\n    b\n  >t</i></p></>\"\n></div>"),
 ]
 
 
@@ -283,28 +297,69 @@ def test_output_is_a_fixed_point(source):
 
 
 def test_inline_runs_on_long_lines_settle():
-    # Each tag past the line width breaks with its attributes indented from
-    # its own column and its ">" back at that column, which moves every later
-    # tag of the line; a pass settles the whole line at once.
+    # A tag past the line width breaks with its ">" back at the indentation
+    # of its line, which moves every later tag of the line back; a pass
+    # settles the whole line at once, each tag deciding from its column in
+    # the output: it stays on one line exactly when it ends by column 100.
     paragraph = "<p>" + '<b>x</b> <a href="/y">link</a> text ' * 75 + "</p>"
     out = fmt(paragraph)
     assert fmt(out) == out
-    assert out.count("\n") == 2 * paragraph[90:].count("<a ")
+    assert out.count("\n") == 2 * out.count("<a\n") > 0
+    for line in out.split("\n"):
+        assert line.startswith(("<p>", '  href="/y"', ">link</a>"))
+        for match in re.finditer(r'<a href="/y">|<a$', line):
+            fits = match.start() + len('<a href="/y">') <= 100
+            assert fits == (match.group() != "<a"), line
     short = "<p>" + '<span a="1">x</span>' * 20 + "</p>"
     assert fmt(fmt(short)) == fmt(short)
 
 
 def test_runaway_output_hits_the_work_bound():
-    # Columns grow along such a line, and with them the indentation of every
-    # broken tag: the output grows with the square of the line. A line whose
+    # An expression broken over lines is indented from its own column, and
+    # its closing "}}" stays there, so along one long line of such
+    # expressions the output grows with the square of the line. A line whose
     # output would pass the bound is refused.
-    source = "<p>" + '<span a="1">x</span>' * 1000 + "</p>"
+    source = "<p>" + " and ".join(
+        f"{{{{ format_price(item{i}.price, currency=cur, locale=loc) }}}}" for i in range(1000)
+    ) + "</p>"
     with pytest.raises(TemplateFormatError) as info:
         fmt(source)
     bound = 32 * len(source.encode()) + 8 * 1024 * 1024
     assert info.value.code == "dravo.format.invariant"
     assert info.value.message == f"formatter exceeded its bound of {bound} processed bytes"
     assert info.value.range is None
+
+
+def links_paragraph(count):
+    return "<p>See " + " ".join(
+        f'<a href="/docs/page-{i}.html" class="link link-{i}" title="Page number {i}">page {i}</a>'
+        for i in range(count)) + "</p>"
+
+
+@pytest.mark.parametrize("count", [8, 60, 600])
+@pytest.mark.parametrize("wrap, indent", [
+    ("{}\n", 0),
+    ("<section>\n  <div>\n    {}\n  </div>\n</section>\n", 4),
+    ("<section><div>{}</div></section>", 4),  # the paragraph moves in the same pass
+    ("<div>\r\n  {}\r\n</div>", 2),
+])
+def test_paragraph_of_inline_links_breaks_from_its_line(count, wrap, indent):
+    source = wrap.format(links_paragraph(count))
+    out = fmt(source)
+    assert fmt(out) == out
+    lines = out.splitlines()
+    start = next(i for i, line in enumerate(lines) if "<p>" in line)
+    paragraph = lines[start:start + out.count("<a\r\n" if "\r" in out else "<a\n") * 4 + 1]
+    assert paragraph[-1].endswith("</p>")
+    assert paragraph[0].startswith(" " * indent + "<p>See")
+    for line in paragraph[1:]:
+        depth = len(line) - len(line.lstrip(" "))
+        assert line[depth] == ">" if depth == indent else depth == indent + 2, line
+    # Each broken tag adds its line breaks and their indentation, no more.
+    newline = "\r\n" if "\r" in source else "\n"
+    breaks = out.count(newline) - source.count(newline)
+    assert len(out) <= len(source) + breaks * (len(newline) + indent + 2)
+    assert max(map(len, lines)) < 120
 
 
 CATALOG_SECTION = """<section class="panel" id="s1">

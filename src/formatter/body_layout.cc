@@ -125,10 +125,14 @@ class BodyWalk {
   }
 
   Result expression(const Expr& expr, bool at_body_start, const ParentInfo& parent);
-  Result node(const Node& node, uint32_t column, bool nested_layout, bool enabled);
+  // `indent`: where the start tag, broken over lines, puts its delimiter
+  // (StartTagSite::indent).
+  Result node(const Node& node, uint32_t column, uint32_t indent, bool nested_layout,
+              bool enabled);
 
  private:
-  Result start_tag(const Node& node, const HtmlStartTag& tag, uint32_t column, bool enabled);
+  Result start_tag(const Node& node, const HtmlStartTag& tag, uint32_t column, uint32_t indent,
+                   bool enabled);
   Result attribute_template(const HtmlAttr& attr, uint32_t column, bool enabled);
   Result body(const Node::WithBody& node, uint32_t column, bool nested_layout, bool enabled);
   void anticipate_start_tag(StartTagSite& site);
@@ -177,7 +181,7 @@ Result BodyWalk::expression(const Expr& expr, bool at_body_start, const ParentIn
 }
 
 Result BodyWalk::start_tag(const Node& node, const HtmlStartTag& tag, uint32_t column,
-                           bool enabled) {
+                           uint32_t indent, bool enabled) {
   const uint32_t base = ctx_.base;
   DRAVO_FORMAT_TRY(check(tag.token, "start tag"));
   DRAVO_FORMAT_TRY(check(tag.name, "start tag name"));
@@ -246,7 +250,7 @@ Result BodyWalk::start_tag(const Node& node, const HtmlStartTag& tag, uint32_t c
   if (ctx_.layout) {
     const Span whole = shifted(tag_span, base);
     model_.sites.push_back({end_tag, std::move(items), whole.start, whole.end, name.start,
-                            name.end, delimiter.start, delimiter.end, column, std::nullopt});
+                            name.end, delimiter.start, delimiter.end, column, indent, std::nullopt});
     if (ctx_.output) anticipate_start_tag(model_.sites.back());
   }
   if (ctx_.python && std::any_of(tag.attrs.begin(), tag.attrs.end(), may_hold_python)) {
@@ -336,8 +340,9 @@ Result BodyWalk::body(const Node::WithBody& node, uint32_t column, bool nested_l
   return scan_end_tag_comments(node.end_tag, base, *final_state, model_.protected_ranges);
 }
 
-Result BodyWalk::node(const Node& node, uint32_t column, bool nested_layout, bool enabled) {
-  DRAVO_FORMAT_TRY(start_tag(node, node.start_tag(), column, enabled));
+Result BodyWalk::node(const Node& node, uint32_t column, uint32_t indent, bool nested_layout,
+                      bool enabled) {
+  DRAVO_FORMAT_TRY(start_tag(node, node.start_tag(), column, indent, enabled));
   if (const auto* with_body = std::get_if<Node::WithBody>(&node.variant)) {
     return body(*with_body, column, nested_layout, enabled);
   }
@@ -545,17 +550,19 @@ std::expected<bool, FormatError> build_source_items(const BodyContext& ctx,
 
   // 8. Columns and nested layout. An element after a break starts at the
   // child indent; the others where they stand, asked for only when the walk
-  // reaches them so that the edits before them are known.
+  // reaches them so that the edits before them are known. Where it stands,
+  // an element's start tag breaks from the indentation of its line.
   std::vector<bool> at_child_indent(body.size(), !parent.name && ctx.explicit_column);
   for (size_t k = 0; k < laid_out.size(); ++k) {
     if (laid_out[k].is_element && laid_out[k].broken_before) at_child_indent[laid_out[k].index] = true;
   }
-  const auto column_of = [&](size_t i) -> uint32_t {
-    if (at_child_indent[i]) return child_indent;
+  const auto place_of = [&](size_t i) -> OutputColumns::Place {
+    if (at_child_indent[i]) return {child_indent, child_indent};
     const uint32_t position = element_span(body[i]).start + base;
     auto measured = ctx.outer_index->column(position);
-    if (!measured) return child_indent;
-    return ctx.output ? ctx.output->column(position, *measured) : *measured;
+    if (!measured) return {child_indent, child_indent};
+    if (ctx.output) return ctx.output->place(position, *measured);
+    return {*measured, ctx.outer_index->indentation(position)};
   };
 
   // 9. Elements.
@@ -576,8 +583,9 @@ std::expected<bool, FormatError> build_source_items(const BodyContext& ctx,
       const bool nested_layout =
           !(record.is_control_tag &&
             (record.lead != EdgeClass::Block || record.trail != EdgeClass::Block));
-      if (auto done = walk.node(std::get<Node>(element.variant), column_of(i), nested_layout,
-                                suppression->enabled(i));
+      const OutputColumns::Place place = place_of(i);
+      if (auto done = walk.node(std::get<Node>(element.variant), place.column, place.indentation,
+                                nested_layout, suppression->enabled(i));
           !done) {
         return std::unexpected(std::move(done).error());
       }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,8 +42,8 @@ std::string repeat(std::string_view piece, size_t n) {
 }
 
 TEST(FormatPasses, SettlesALongInlineLineInFewPasses) {
-  // Every link past the line width breaks over three lines with its ">"
-  // back at its own column, which moves every later link on the line.
+  // A link past the line width breaks over three lines with its ">" back at
+  // the indentation of its line, which moves every later link on the line.
   const std::string paragraph =
       "<p>" + repeat("<b>x</b> <a href=\"/y\">link</a> text ", 75) + "</p>";
   auto out = format_and_verify(paragraph);
@@ -108,6 +109,80 @@ TEST(FormatPasses, AnticipatedColumnsReachTheSameTextOnMixedTemplates) {
       if (cell) source += "</tr></table>";
       if (listed) source += "</ul>";
     }
+    expect_same_text_both_ways(source);
+  }
+}
+
+// Characters of indentation that begin each line of `text`, the most of them.
+size_t deepest_indentation(std::string_view text) {
+  size_t deepest = 0;
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string_view::npos) end = text.size();
+    const size_t first = text.find_first_not_of(" \t", at);
+    deepest = std::max(deepest, std::min(first, end) - at);
+    at = end + 1;
+  }
+  return deepest;
+}
+
+// Paragraphs of inline content that pass the line width many times over,
+// inside blocks of any depth, on lines indented by the author, from a fixed
+// seed: a tag broken inside a line indents from that line, so however long
+// the line, no line goes deeper than the blocks and the author's indentation
+// put it, plus the two columns of a broken tag's attributes.
+TEST(FormatPasses, TagsBrokenInsideLongLinesStayNearTheirLine) {
+  const std::string pieces[] = {
+      "<a href=\"/docs/page.html\" class=\"link link-1\" title=\"Page number 1\">page</a> ",
+      "<span class=\"badge badge-primary\" title=\"t\">x</span>",
+      "<img src=\"/img/some-picture.png\" alt=\"a picture of something\" width=\"10\"> ",
+      "<i title=\"" + std::string(52, 'q') + "\" lang=\"en\"><b class=\"c\" id=\"" +
+          std::string(51, 'r') + "\">deep</b></i> ",
+      "{{ name }} ",
+      "text and more text ",
+      "<b>bold</b> ",
+      "{# note #}",
+      "\n",
+      "\n\t  ",
+  };
+  constexpr size_t kPieces = sizeof(pieces) / sizeof(pieces[0]);
+  const char* const blocks[] = {"div", "section", "article"};
+  const char* const paragraphs[] = {"p", "li", "td", "span"};
+  uint32_t state = 2024;
+  const auto next = [&](uint32_t n) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) % n;
+  };
+  for (int round = 0; round < 40; ++round) {
+    const uint32_t depth = next(4);
+    const std::string indent(next(2) == 0 ? next(7) : 0, ' ');
+    std::string source;
+    std::vector<std::string> opened;
+    for (uint32_t d = 0; d < depth; ++d) {
+      opened.emplace_back(blocks[next(3)]);
+      source += "<" + opened.back() + ">";
+    }
+    const std::string_view paragraph = paragraphs[next(4)];
+    if (paragraph == "li") source += "<ul>";
+    if (paragraph == "td") source += "<table><tr>";
+    source += "\n" + indent + "<" + std::string(paragraph) + ">";
+    const uint32_t count = 20 + next(200);
+    for (uint32_t i = 0; i < count; ++i) {
+      source += pieces[next(kPieces)];
+      if (source.back() == '\n') source += indent;
+    }
+    source += "</" + std::string(paragraph) + ">";
+    if (paragraph == "td") source += "</tr></table>";
+    if (paragraph == "li") source += "</ul>";
+    for (size_t d = opened.size(); d-- > 0;) source += "</" + opened[d] + ">";
+
+    auto out = format_and_verify(source);
+    ASSERT_TRUE(out.has_value()) << source << "\n" << out.error().message;
+    // Blocks and list or table wrappers indent two columns each.
+    const size_t nest = 2 * (depth + 3);
+    EXPECT_LE(deepest_indentation(*out), std::max(nest, deepest_indentation(source)) + 2) << *out;
+    EXPECT_LE(out->size(), 2 * source.size()) << *out;
     expect_same_text_both_ways(source);
   }
 }

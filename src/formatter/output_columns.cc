@@ -31,13 +31,30 @@ void OutputColumns::expect(uint32_t start, uint32_t end, std::string_view replac
   const size_t last_break = find_last_line_break(replacement);
   Effect effect;
   effect.breaks = last_break != std::string_view::npos;
-  effect.chars = static_cast<uint32_t>(
-      count_chars(effect.breaks ? replacement.substr(last_break + 1) : replacement));
+  const std::string_view last_line = effect.breaks ? replacement.substr(last_break + 1) : replacement;
+  effect.chars = static_cast<uint32_t>(count_chars(last_line));
+  const size_t indent = leading_indentation(last_line);
+  effect.indent = static_cast<uint32_t>(indent);
+  effect.blank = indent == last_line.size();
   record(start, end, effect);
 }
 
 void OutputColumns::expect_break(uint32_t start, uint32_t end, uint32_t indent) {
-  record(start, end, Effect{true, indent});
+  record(start, end, Effect{true, indent, indent, true});
+}
+
+void OutputColumns::start_line() {
+  column_ = 0;
+  indentation_ = 0;
+  in_indentation_ = true;
+}
+
+void OutputColumns::extend_line(uint32_t chars, uint32_t indent, bool blank) {
+  column_ += chars;
+  if (in_indentation_) {
+    indentation_ += indent;
+    in_indentation_ = blank;
+  }
 }
 
 void OutputColumns::advance_text(uint32_t to) {
@@ -49,14 +66,18 @@ void OutputColumns::advance_text(uint32_t to) {
   const size_t last_break = find_last_line_break(text.substr(position_, to - position_));
   if (last_break != std::string_view::npos) {
     from = position_ + static_cast<uint32_t>(last_break) + 1;
-    column_ = 0;
+    start_line();
   }
-  column_ += static_cast<uint32_t>(index_.chars(from, to));
+  // Only the start of a line is read for its indentation.
+  const std::string_view rest = text.substr(from, to - from);
+  const size_t indent = in_indentation_ ? leading_indentation(rest) : 0;
+  extend_line(static_cast<uint32_t>(index_.chars(from, to)), static_cast<uint32_t>(indent),
+              indent == rest.size());
   position_ = to;
 }
 
-uint32_t OutputColumns::column(uint32_t position, uint32_t measured) {
-  if (position < position_) return measured;
+OutputColumns::Place OutputColumns::place(uint32_t position, uint32_t measured) {
+  if (position < position_) return {measured, index_.indentation(position)};
   while (!pending_.empty()) {
     const auto [start, end, order, effect] = pending_.front();
     // An edit that starts at the position replaces what begins there; one
@@ -69,12 +90,12 @@ uint32_t OutputColumns::column(uint32_t position, uint32_t measured) {
     } while (!pending_.empty() && pending_.front().start == start && pending_.front().end == end);
     if (start < position_ || span_touches_any(start, end, protect_)) continue;
     advance_text(start);
-    column_ = effect.breaks ? effect.chars : column_ + effect.chars;
+    if (effect.breaks) start_line();
+    extend_line(effect.chars, effect.indent, effect.blank);
     position_ = end;
   }
-  if (position < position_) return column_;
   advance_text(position);
-  return column_;
+  return {column_, indentation_};
 }
 
 }  // namespace dravo::formatter

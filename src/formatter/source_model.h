@@ -76,6 +76,11 @@ struct StartTagSite {
   uint32_t name_start = 0, name_end = 0;
   uint32_t delimiter_start = 0, delimiter_end = 0;  // ">" or "/>"
   uint32_t column = 0;  // where the element starts once this pass's breaks apply
+  // Where a tag broken over lines puts its ">" or "/>", its items two
+  // columns deeper: the column of a tag that starts its line, else the
+  // indentation of the line it starts on (a tag inside a line of inline
+  // content does not indent from its own column, which grows along the line).
+  uint32_t indent = 0;
   // The edits that lay the tag out, as the walk worked them out while no
   // range of the text was protected; the pass takes them when none is.
   std::optional<std::vector<SourceEdit>> planned_edits;
@@ -131,9 +136,9 @@ FormatError verification_failure(std::string message);
 
 // The most bytes that one formatting run may produce and read, counted over
 // all its passes, for an input of `input_size` bytes: 32 times the input
-// plus 8 MiB. Layout is indented from columns, and on long lines of inline
-// content columns grow with the line: without a bound such input makes the
-// output grow quadratically.
+// plus 8 MiB. An expression broken over lines is indented from its column,
+// and on a long line of them columns grow with the line: without a bound
+// such input makes the output grow quadratically.
 size_t work_bound(size_t input_size);
 // "formatter exceeded its bound of {} processed bytes" (Verification).
 FormatError work_bound_error(size_t bound);

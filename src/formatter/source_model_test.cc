@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "formatter/embedded_finish.h"
+#include "formatter/output_columns.h"
 #include "formatter/source_model_builder.h"
 #include "formatter/span_checks.h"
 #include "template/parser.h"
@@ -126,6 +127,46 @@ TEST(SpanChecks, TextIndexLineEndsWithMixedBreaks) {
   const TextIndex index(std::string_view("a\r\nbc\rd\n\ne\rf"));
   const size_t cases[][2] = {{0, 1}, {1, 1}, {2, 2}, {3, 5}, {6, 7}, {8, 8}, {9, 10}, {11, 12}, {12, 12}};
   for (const auto& c : cases) EXPECT_EQ(index.line_end(c[0]), c[1]) << c[0];
+}
+
+TEST(SpanChecks, TextIndexIndentation) {
+  // Lines: "  \t<p>", "\f x", "", "abc  d"; the indentation counts up to
+  // the position at most, and any line may be asked for again.
+  const TextIndex index(std::string_view("  \t<p>\r\n\f x\n\nabc  d"));
+  const size_t cases[][2] = {{0, 0}, {1, 1}, {5, 3}, {10, 2}, {12, 0}, {18, 0}, {4, 3}, {9, 1}};
+  for (const auto& c : cases) EXPECT_EQ(index.indentation(c[0]), c[1]) << c[0];
+}
+
+// Columns and line indentation as the pass's output will read them.
+TEST(OutputColumns, AnticipatesTheIndentationOfTheLine) {
+  const std::string text = "<div>\n  <p>a <i x> b <i y> c {{ v }} <i z></p>";
+  const TextIndex index(text);
+  const std::vector<ProtectedRange> protect;
+  OutputColumns output(index, protect);
+  const auto at = [&](std::string_view piece) { return static_cast<uint32_t>(text.find(piece)); };
+  const auto place = [&](std::string_view piece) {
+    const uint32_t position = at(piece);
+    return output.place(position, index.column(position).value());
+  };
+  output.expect_break(at("\n"), at("<p>"), 4);  // the paragraph moves to column 4
+  auto first = place("<i x>");
+  EXPECT_EQ(first.column, 9u);
+  EXPECT_EQ(first.indentation, 4u);
+  // The tag breaks, its ">" on a line of its own at the indentation.
+  output.expect(at(" x>"), at("x>"), "\n      ");
+  output.expect(at("> b"), at("> b"), "\n    ");
+  auto second = place("<i y>");
+  EXPECT_EQ(second.column, 8u);
+  EXPECT_EQ(second.indentation, 4u);
+  // An expression ending on a line of its own whose indentation is 2.
+  output.expect(at("{{"), at(" <i z>"), "{{\n    v\n  }}");
+  auto third = place("<i z>");
+  EXPECT_EQ(third.column, 5u);
+  EXPECT_EQ(third.indentation, 2u);
+  // A position behind the reading is answered as the text stands.
+  auto behind = place("<p>");
+  EXPECT_EQ(behind.column, 2u);
+  EXPECT_EQ(behind.indentation, 2u);
 }
 
 TEST(SpanChecks, SplitFragmentValue) {

@@ -64,11 +64,25 @@ size_t TextIndex::line_end(size_t position) const {
   return next == breaks_.end() ? text_.size() : *next;
 }
 
+size_t TextIndex::line_start(size_t position) const {
+  auto next = std::lower_bound(breaks_.begin(), breaks_.end(), position);
+  return next == breaks_.begin() ? 0 : *std::prev(next) + 1;
+}
+
 std::expected<uint32_t, FormatError> TextIndex::column(size_t position) const {
   if (!is_char_boundary(text_, position)) return layout_column(text_, position);
-  auto next = std::lower_bound(breaks_.begin(), breaks_.end(), position);
-  const size_t line_start = next == breaks_.begin() ? 0 : *std::prev(next) + 1;
-  return static_cast<uint32_t>(chars(line_start, position));
+  return static_cast<uint32_t>(chars(line_start(position), position));
+}
+
+uint32_t TextIndex::indentation(size_t position) const {
+  position = std::min(position, text_.size());
+  const size_t start = line_start(position);
+  if (start != indented_line_) {
+    indented_line_ = start;
+    indented_length_ = leading_indentation(text_.substr(start));
+  }
+  // The indentation is ASCII: its bytes are its characters.
+  return static_cast<uint32_t>(std::min(indented_length_, position - start));
 }
 
 FormatError token_span_mismatch(const syntax_tree::Token& token, uint32_t base,

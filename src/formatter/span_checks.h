@@ -37,14 +37,23 @@ class TextIndex {
   size_t chars(size_t from, size_t to) const;
   // The first LF or CR at or after `position`, or the text's length.
   size_t line_end(size_t position) const;
+  // The indentation of the position's line (leading_indentation), counted
+  // no further than the position. The last line asked for is remembered
+  // (so an index serves one walk at a time), and a walk in document order
+  // reads each line's indentation once.
+  uint32_t indentation(size_t position) const;
 
  private:
   static constexpr size_t kBlock = 256;
   size_t chars_before(size_t position) const;
+  size_t line_start(size_t position) const;
   std::string_view text_;
   std::vector<uint32_t> breaks_;       // offsets of LF and CR bytes
   std::vector<uint32_t> block_chars_;  // characters before each block
   bool ascii_ = false;                 // one byte per character throughout
+  // The line that indentation() read last: its start and its indentation.
+  mutable size_t indented_line_ = SIZE_MAX;
+  mutable size_t indented_length_ = 0;
 };
 
 // Whether the token's span in `nested` holds exactly its text, and so does

@@ -141,8 +141,8 @@ Result lay_out_start_tag(std::string_view text, const std::vector<ProtectedRange
     }
   }
   if (site.items.empty()) return push(site.name_end, site.delimiter_start, "");
-  const std::string item_gap = *multi ? line_gap(newline, site.column + kIndentStep) : " ";
-  const std::string closing_gap = *multi                                 ? line_gap(newline, site.column)
+  const std::string item_gap = *multi ? line_gap(newline, site.indent + kIndentStep) : " ";
+  const std::string closing_gap = *multi                                 ? line_gap(newline, site.indent)
                                   : ends_with_unquoted_value(text, site) ? " "
                                                                          : "";
   uint32_t previous = site.name_end;

@@ -1,9 +1,12 @@
 // The layout of one start tag: its attributes and comments on one line,
 // separated by single spaces, or each on a line of its own two columns
-// deeper than the tag with the closing ">" or "/>" back at the tag's column.
+// deeper than the site's indent with the closing ">" or "/>" back at that
+// indent. The indent is the tag's column when the tag starts its line, and
+// the indentation of its line when it stands inside a line, so that the
+// tags along a long line of inline content do not indent ever deeper.
 // A tag goes on several lines when an item spans lines, when one of several
 // items is longer than 50 characters, or when the one-line form would reach
-// past column 100.
+// past column 100 (measured from the tag's column).
 #ifndef DRAVO_FORMATTER_START_TAG_LAYOUT_H_
 #define DRAVO_FORMATTER_START_TAG_LAYOUT_H_
 

@@ -75,6 +75,14 @@ inline bool all_html_space(std::string_view text) {
 // `text` without leading and trailing HTML whitespace.
 std::string_view trim_html_space(std::string_view text);
 
+// The length of the run of tabs, form feeds and spaces (HTML whitespace
+// other than line breaks) that begins `text`: the indentation of a line.
+inline size_t leading_indentation(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\f')) ++i;
+  return i;
+}
+
 // A copy with A-Z turned into a-z.
 std::string ascii_lower(std::string_view text);
 // One byte of it.
