@@ -37,9 +37,13 @@ class NameIndex {
     while (capacity < count * 2) capacity *= 2;
     slots_.assign(capacity, Slot{});
     mask_ = capacity - 1;
+    text_.reserve(kTextBytes);
     decode_names();
+    // Unicode keeps names and aliases in one namespace, so none repeats
+    // another; an alias that did would be left out.
     for (const tables::NameAlias& alias : tables::kNameAliases) {
-      add(std::string_view(alias.name), alias.code_point);
+      const std::string_view name(alias.name);
+      if (find(name) < 0) add(name, alias.code_point);
     }
   }
 
@@ -56,6 +60,8 @@ class NameIndex {
 
  private:
   static constexpr size_t kMaxLength = 255;
+  // About what the names of Unicode 17.0 take, so that the text grows once.
+  static constexpr size_t kTextBytes = 1 << 20;
 
   struct Slot {
     uint32_t offset = 0;
@@ -71,10 +77,7 @@ class NameIndex {
     return true;
   }
 
-  // Names are stored once: the first of two equal names (an alias that
-  // repeats a name) keeps its code point.
   void add(std::string_view name, char32_t code_point) {
-    if (find(name) >= 0) return;
     const Slot slot{static_cast<uint32_t>(text_.size()), static_cast<uint8_t>(name.size()),
                     code_point};
     text_.append(name);

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "python_syntax/token.h"
@@ -16,6 +17,34 @@ using ps::SyntaxError;
 using ps::TextRange;
 
 constexpr std::string_view kDebugName = "__debug__";
+
+// Finds for each name of a list, added in order, an equal earlier one: by
+// comparing with each for a short list, through a hash map for a long one.
+class EarlierNames {
+ public:
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+
+  explicit EarlierNames(size_t count) : indexed_(count > kComparedInPlace) {}
+
+  // The index given with the first equal name added before, or kNone.
+  size_t add(std::string_view name, size_t index) {
+    if (indexed_) {
+      auto [it, inserted] = first_.emplace(name, index);
+      return inserted ? kNone : it->second;
+    }
+    for (const auto& [earlier, earlier_index] : names_) {
+      if (earlier == name) return earlier_index;
+    }
+    names_.emplace_back(name, index);
+    return kNone;
+  }
+
+ private:
+  static constexpr size_t kComparedInPlace = 16;
+  bool indexed_;
+  std::vector<std::pair<std::string_view, size_t>> names_;
+  std::unordered_map<std::string_view, size_t> first_;
+};
 
 // One walk in the order in which CPython's symbol table and compiler meet the
 // constructs (a comprehension's first iterable, then its clauses, then its
@@ -89,42 +118,43 @@ class CompileChecker {
         if (p.default_value) visit(*p.default_value);
       }
     }
-    std::vector<std::string_view> seen;
+    size_t count = 0;
+    ps::for_each_parameter(n.parameters, [&](const ps::Parameter&) { ++count; });
+    EarlierNames earlier(count);
+    size_t index = 0;
     ps::for_each_parameter(n.parameters, [&](const ps::Parameter& p) {
-      for (std::string_view earlier : seen) {
-        if (earlier == p.name) {
-          note(symbol_table_,
-               "duplicate argument '" + p.name + "' in function definition", p.range);
-        }
+      if (earlier.add(p.name, index++) != EarlierNames::kNone) {
+        note(symbol_table_, "duplicate argument '" + p.name + "' in function definition",
+             p.range);
       }
-      seen.push_back(p.name);
       check_written_name(p.name, p.range);
     });
     visit(*n.body);
   }
 
   // CPython checks the keywords in order, each for __debug__ and then against
-  // the later ones, and reports a repetition at the later keyword.
+  // the later ones, and reports a repetition at the later keyword: the
+  // repetition of the earliest keyword that has one, at its first repeat.
   void check_keywords(const std::vector<ps::Keyword>& keywords) {
-    std::unordered_map<std::string_view, size_t> first;
-    size_t repeated_first = keywords.size();
-    const ps::Keyword* repeated = nullptr;
-    size_t debug_at = keywords.size();
+    const size_t none = keywords.size();
+    size_t repeated_first = none, repeated_at = none, debug_at = none;
+    EarlierNames earlier(keywords.size());
     for (size_t i = 0; i < keywords.size(); ++i) {
       const ps::Keyword& k = keywords[i];
       if (!k.arg) continue;
       check_written_name(*k.arg, k.arg_range);
-      if (*k.arg == kDebugName && debug_at == keywords.size()) debug_at = i;
-      auto [it, inserted] = first.emplace(*k.arg, i);
-      if (!inserted && it->second < repeated_first) {
-        repeated_first = it->second;
-        repeated = &k;
+      if (*k.arg == kDebugName && debug_at == none) debug_at = i;
+      const size_t first = earlier.add(*k.arg, i);
+      if (first != EarlierNames::kNone && first < repeated_first) {
+        repeated_first = first;
+        repeated_at = i;
       }
     }
-    if (debug_at < keywords.size() && debug_at <= repeated_first) {
+    if (debug_at != none && debug_at <= repeated_first) {
       check_stored_name(kDebugName, keywords[debug_at].range);
-    } else if (repeated) {
-      note(compiler_, "keyword argument repeated: " + *repeated->arg, repeated->range);
+    } else if (repeated_at != none) {
+      note(compiler_, "keyword argument repeated: " + *keywords[repeated_at].arg,
+           keywords[repeated_at].range);
     }
   }
 
