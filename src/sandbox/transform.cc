@@ -128,6 +128,11 @@ std::expected<ps::Expr, std::string> parse_source(std::string_view source, std::
 // they replace, so a chain of attributes, calls or subscripts that the
 // parser takes flat can come out deeper than that.
 constexpr int kMaxOutputNesting = 200;
+// One level of the tree opens at most three brackets of output (an f-string's
+// call, its field's tuple and the tuple of a spec with nested fields), and a
+// name two; so a tree no higher than this cannot come out too deep, and its
+// output is not scanned.
+constexpr uint16_t kHeightWithinNesting = (kMaxOutputNesting - 4) / 4;
 
 // Where `out` opens a bracket past that depth, or npos. The output's string
 // literals are written on one line with a single quote character each.
@@ -273,6 +278,7 @@ std::expected<void, std::string> write_sandbox_source(std::string_view source,
   auto parsed = parse_source(source, wrapped, scratch.tokens);
   if (!parsed) return std::unexpected(std::move(parsed).error());
   ps::Expr& expression = *parsed;
+  const bool may_nest_too_deep = expression.height > kHeightWithinNesting;
   out.reserve(source.size() * kReservedGrowth + 64);
   if (!write_sandboxed_source(expression, kWrapperPrefixLength, out)) {
     // Refused: which message wins depends on the rewrite's visiting order,
@@ -282,7 +288,8 @@ std::expected<void, std::string> write_sandbox_source(std::string_view source,
     if (transformer.error()) return std::unexpected(*transformer.error());
     out = ps::generate_source(expression);
   }
-  if (const size_t at = too_deep_at(out); at != std::string_view::npos) {
+  if (const size_t at = may_nest_too_deep ? too_deep_at(out) : std::string_view::npos;
+      at != std::string_view::npos) {
     std::string message = too_deep_message(source, out, at);
     out.clear();
     return std::unexpected(std::move(message));
