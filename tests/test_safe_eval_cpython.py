@@ -11,6 +11,7 @@ import random
 import re
 import sys
 import unicodedata
+import warnings
 
 import pytest
 
@@ -32,10 +33,12 @@ def verdict(source):
 
 def cpython_error(source):
     """CPython's message for `source`, or None when it compiles."""
-    try:
-        compile(source, "<expression>", "eval")
-    except SyntaxError as e:
-        return e.msg
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", SyntaxWarning)
+        try:
+            compile(source, "<expression>", "eval")
+        except SyntaxError as e:
+            return e.msg
     return None
 
 
@@ -248,6 +251,21 @@ def test_deep_chains_compile_or_are_refused_at_the_limit():
         chain = "a" + "".join(rng.choice(links) for _ in range(depth))
         source = rng.choice(["{}", "[{}]", "f({})", "f'{{{}}}'", "-{}", "{} + 1", "lambda: {}"])
         check_against_cpython(source.format(chain))
+
+
+def test_deep_mixtures_compile_or_are_refused_at_the_limit():
+    # Every kind of node that opens brackets in the output, nested at random.
+    rng = random.Random(7)
+    wrappers = ["{}.b", "f({})", "[{}]", "f'{{{}}}'", "f'{{x:{{{}}}}}'", "t'{{x:{{{}}}}}'",
+                "({}, 1)", "{}[1:]", "{{{}: 1}}", "-{}", "({} for q in y)", "f(*{})", "{}(k={})"]
+    for _ in range(300):
+        expression = "a"
+        for _ in range(rng.randint(40, 140)):
+            expression = rng.choice(wrappers).format(expression, expression if rng.random() < 0.02 else "c")
+        if len(expression) > 5000:
+            continue
+        reference = cpython_error(expression.replace("t'", "f'"))
+        check_against_cpython(expression, reference, t_string="t'" in expression)
 
 
 def test_assignment_expressions_in_comprehensions_match_cpython():
