@@ -6,7 +6,8 @@ Inputs: a page of template sections, a long inline paragraph, a long
 expression, a long minified script body, a component initialiser with many
 writes, an HTML page, a large catalog, many locales with fallbacks (each
 falling back to English, or chained, each falling back to the next), long
-messages, long numbers and lists. The chain of active locales is also run
+messages, long numbers and lists, a long string of `\\N{...}` escapes (beside
+CPython's own compile of it). The chain of active locales is also run
 at 4N, a line for each doubling. Sizes are modest so the section finishes;
 where the call at N already takes longer than the per-call limit, 2N is not
 run and the row says so.
