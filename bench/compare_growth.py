@@ -7,7 +7,8 @@ of inline links with several attributes each (one line of source), a long
 expression, a long minified script body, a component initialiser with many
 writes, an HTML page, a large catalog, many locales with fallbacks (each
 falling back to English, or chained, each falling back to the next), long
-messages, long numbers and lists. The chain of active locales is also run
+messages, long numbers and lists, a long string of `\\N{...}` escapes (beside
+CPython's own compile of it). The chain of active locales is also run
 at 4N, a line for each doubling. Sizes are modest so the section finishes;
 where the call at N already takes longer than the per-call limit, 2N is not
 run and the row says so.
@@ -78,6 +79,20 @@ def script_page(n):
 
 def long_expression(n):
     return " and ".join(f"user.items[{i}].name == names.get('k{i}', '')" for i in range(n))
+
+
+def named_escapes(n):
+    """A string literal of n `\\N{...}` escapes, names of many lengths."""
+    names = ["LATIN CAPITAL LETTER GHA", "BULLET", "CJK UNIFIED IDEOGRAPH-4E00", "LF",
+             "HANGUL SYLLABLE GAGG", "ARABIC LIGATURE SALLALLAHOU ALAYHE WASALLAM",
+             "latin small letter a", "NO-BREAK SPACE"]
+    return "'" + "".join("\\N{%s}" % names[i % len(names)] for i in range(n)) + "'"
+
+
+# The escapes case beside CPython's own compile of the same text: the row at
+# 2N of each, and their ratio under the table.
+ESCAPES = "string of N `\\N{...}` escapes"
+ESCAPES_N = 5000
 
 
 def minified_script(n):
@@ -203,6 +218,10 @@ def cases(quick):
         Case("finish_embedded_format", "plan of that page, all unchanged", 100 * scale, embedded_finish),
         Case("safe_eval", "long `and` chain of comparisons", 100 * scale,
              lambda n: (lambda s=long_expression(n): lambda: safe_eval.safe_eval(s))()),
+        Case("safe_eval", ESCAPES, ESCAPES_N,
+             lambda n: (lambda s=named_escapes(n): lambda: safe_eval.safe_eval(s))()),
+        Case("compile (CPython)", ESCAPES, ESCAPES_N,
+             lambda n: (lambda s=named_escapes(n): lambda: compile(s, "<expression>", "eval"))()),
         Case("analyze_browser_source", "long minified script body", 300 * scale,
              lambda n: (lambda s=minified_script(n): lambda: tp.analyze_browser_source(s, "statement"))()),
         Case("analyze_component_source", "component initialiser, many writes", 300 * scale,
@@ -347,7 +366,21 @@ def report(settings, out):
                         for i, cell in enumerate(line)).rstrip(), file=out)
         if index == 0:
             print("  ".join("-" * w for w in widths), file=out)
+    at_2n = {line[0]: line[4] for line in lines[1:]
+             if line[1] == ESCAPES and line[2] == str(ESCAPES_N)}
+    ours, theirs = (parse_time(at_2n.get(f)) for f in ("safe_eval", "compile (CPython)"))
+    if ours and theirs:
+        print(f"safe_eval of {2 * ESCAPES_N} `\\N{{...}}` escapes: {ours / theirs:.2f}x CPython's "
+              "compile of the same text (goal: within 5x).", file=out)
     print(f"Inputs of fixed size, not grown: {', '.join(FIXED_SIZE)}.", file=out)
+
+
+def parse_time(text):
+    """Microseconds of a time cell written by show(), or None."""
+    if not text or not text.endswith(("ms", "us")):
+        return None
+    value, unit = text.split()
+    return float(value) * (1000 if unit == "ms" else 1)
 
 
 def show(microseconds):

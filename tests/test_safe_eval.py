@@ -262,8 +262,10 @@ def test_deep_nesting_is_an_error_not_a_crash():
         safe_eval("(" * 5000 + ")" * 5000)
     with pytest.raises(SyntaxError, match="^Parse error: "):
         safe_eval("a" + ".b" * 5000)
-    deep = "a" + ".b" * 300
-    assert safe_eval(deep).count("attribute(") == 300
+    # Each helper call nests one bracket deeper; CPython allows 200.
+    assert safe_eval("a" + ".b" * 198).count("attribute(") == 198
+    with pytest.raises(SyntaxError, match="^Parse error: too many nested parentheses at byte range "):
+        safe_eval("a" + ".b" * 300)
 
 
 def test_every_combination_of_the_two_errors_in_a_lambda_inside_a_comprehension():

@@ -104,7 +104,9 @@ CASES = [
     ("parse_template", "ok"),
     ("compile_template", "ok"),
     ("compile_template_too_deep", "error"),
-    ("safe_eval", "ok"),
+    # Rewritten in full, then refused: its helper calls would nest past the
+    # 200 brackets CPython compiles.
+    ("safe_eval", "error"),
     ("analyze_browser_expression", "ok"),
     ("analyze_browser_statement", "ok"),
     ("analyze_component_source", "ok"),
@@ -149,7 +151,11 @@ import hashlib, sys
 from dravo_core._native import safe_eval as se, template_formatter as tf
 source = "<div>" * 1024 + "x" + "</div>" * 1024
 print(hashlib.sha256(tf.format_template(source).encode()).hexdigest())
-print(hashlib.sha256(se.safe_eval("f" + "(a)" * 998).encode()).hexdigest())
+try:
+    sandboxed = se.safe_eval("f" + "(a)" * 998)
+except SyntaxError as error:
+    sandboxed = str(error)
+print(hashlib.sha256(sandboxed.encode()).hexdigest())
 '''
 
 
@@ -169,8 +175,9 @@ def test_deepest_input_on_a_main_thread_with_a_small_stack_limit():
     done = subprocess.run([sys.executable, "-c", SMALL_MAIN_STACK], capture_output=True, text=True,
                           env=child_environment(), preexec_fn=small_stack, timeout=300)
     assert done.returncode == 0, (done.returncode, done.stdout, done.stderr[-2000:])
-    expected = [tf.format_template("<div>" * 1024 + "x" + "</div>" * 1024),
-                se.safe_eval("f" + "(a)" * 998)]
+    with pytest.raises(SyntaxError) as sandboxed:
+        se.safe_eval("f" + "(a)" * 998)
+    expected = [tf.format_template("<div>" * 1024 + "x" + "</div>" * 1024), str(sandboxed.value)]
     assert done.stdout.split() == [hashlib.sha256(text.encode()).hexdigest() for text in expected]
 
 

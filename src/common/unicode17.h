@@ -10,6 +10,9 @@
 // tools/gen_unicode17_tables.mjs. Every function accepts any 32-bit value;
 // values above U+10FFFF belong to no class and are not printable.
 
+#include <cstdint>
+#include <string_view>
+
 namespace dravo::unicode17 {
 
 // One inclusive range of code points.
@@ -35,6 +38,16 @@ bool is_id_continue(char32_t c);
 // that NFKC changes (U+037A, U+309B, the Arabic presentation forms...).
 bool is_xid_start(char32_t c);
 bool is_xid_continue(char32_t c);
+
+// The code point that Python's "\N{name}" escape names, or -1: CPython's
+// rules over the Unicode 17.0 data. Character names and name aliases (all
+// five types of NameAliases.txt) match without regard to ASCII case;
+// "HANGUL SYLLABLE " with the jamo of a syllable and "CJK UNIFIED
+// IDEOGRAPH-" with four or five digits of uppercase hex (naming a unified
+// ideograph) are derived and match only in uppercase; named sequences and
+// the names Unicode derives for other ranges are unknown. Constant time in
+// the number of names (the index is built on first use).
+int32_t code_point_of_name(std::string_view name);
 
 }  // namespace dravo::unicode17
 

@@ -2,7 +2,9 @@
 #ifndef DRAVO_COMMON_UNICODE17_TABLES_H_
 #define DRAVO_COMMON_UNICODE17_TABLES_H_
 
+#include <cstddef>
 #include <span>
+#include <string_view>
 
 #include "common/unicode17.h"
 
@@ -20,6 +22,21 @@ extern const std::span<const CodePointRange> kIdNotXidStart;
 extern const std::span<const CodePointRange> kIdContinue;
 // ID_Continue characters that are not XID_Continue. 12 ranges.
 extern const std::span<const CodePointRange> kIdNotXidContinue;
+
+// The character names (unicode17_names.cc): the distinct words joined by
+// single spaces, the encoded names (see tools/gen_unicode17_tables.mjs) in
+// the digits of kNameDigits, their number, the name aliases in code point
+// order, and the ranges of CJK unified ideographs.
+struct NameAlias {
+  char32_t code_point;
+  const char* name;
+};
+extern const std::string_view kNameDigits;
+extern const std::string_view kNameWords;
+extern const std::string_view kEncodedNames;
+extern const size_t kEncodedNameCount;
+extern const std::span<const NameAlias> kNameAliases;
+extern const std::span<const CodePointRange> kCjkUnifiedIdeographs;
 
 }  // namespace dravo::unicode17::tables
 

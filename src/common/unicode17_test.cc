@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
 
+#include <string_view>
+#include <utility>
+
 #include "common/unicode17_tables.h"
 
 namespace dravo::unicode17 {
@@ -118,6 +121,50 @@ TEST(Unicode17, AgreesWithIcuWhereIcuKnowsTheCharacter) {
     }
   }
   EXPECT_LT(changed, 100);
+}
+
+// Every name ICU knows names the same character here, except the derived
+// names CPython does not know (TANGUT IDEOGRAPH-...) and the lowercase forms
+// ICU accepts and CPython does not.
+TEST(Unicode17, NamesAgreeWithIcu) {
+  int compared = 0;
+  for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
+    char name[128];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = u_charName(c, U_UNICODE_CHAR_NAME, name, sizeof name, &status);
+    if (U_FAILURE(status) || length == 0) continue;
+    const std::string_view text(name, static_cast<size_t>(length));
+    if (text.starts_with("TANGUT IDEOGRAPH-")) {
+      EXPECT_EQ(code_point_of_name(text), -1) << text;
+      continue;
+    }
+    EXPECT_EQ(code_point_of_name(text), c) << text;
+    ++compared;
+  }
+  EXPECT_GT(compared, 140000);
+}
+
+TEST(Unicode17, EveryAliasNamesItsCharacter) {
+  for (const tables::NameAlias& alias : tables::kNameAliases) {
+    EXPECT_EQ(code_point_of_name(alias.name), static_cast<int32_t>(alias.code_point))
+        << alias.name;
+  }
+}
+
+TEST(Unicode17, DerivedNamesFollowCPython) {
+  const std::pair<std::string_view, int32_t> cases[] = {
+      {"HANGUL SYLLABLE GAGG", 0xAC02}, {"HANGUL SYLLABLE A", 0xC544},
+      {"HANGUL SYLLABLE ga", -1},       {"hangul syllable GA", -1},
+      {"HANGUL SYLLABLE GAX", -1},      {"HANGUL SYLLABLE ", -1},
+      {"CJK UNIFIED IDEOGRAPH-4E00", 0x4E00}, {"CJK UNIFIED IDEOGRAPH-04E00", 0x4E00},
+      {"CJK UNIFIED IDEOGRAPH-4e00", -1}, {"cjk unified ideograph-4E00", -1},
+      {"CJK UNIFIED IDEOGRAPH-A000", -1}, {"CJK UNIFIED IDEOGRAPH-33479", 0x33479},
+      {"CJK UNIFIED IDEOGRAPH-004E00", -1}, {"line feed", 0x0A},
+      {"", -1}, {std::string_view("LF\0", 3), -1},
+  };
+  for (const auto& [name, code_point] : cases) {
+    EXPECT_EQ(code_point_of_name(name), code_point) << name;
+  }
 }
 
 }  // namespace

@@ -1000,6 +1000,13 @@ class Parser {
     advance();
     Lambda l;
     if (!is_op(Op::kColon) && !parameters(l.parameters)) return nullptr;
+    // Directly inside a replacement field, the colon opens the format spec.
+    if (const char kind = cur().opens_format_spec) {
+      fail(std::string(kind == 't' ? "t" : "f") +
+               "-string: lambda expressions are not allowed without parentheses",
+           TextRange{toks_[start].range.start, cur().range.end});
+      return nullptr;
+    }
     if (!expect(Op::kColon)) return nullptr;
     l.body = expression();
     if (!l.body) return nullptr;

@@ -58,6 +58,10 @@ struct Token {
   TokenKind kind = TokenKind::kEndOfFile;
   Op op = Op::kNone;
   KeywordId keyword = KeywordId::kNoKeyword;  // for kName tokens
+  // For the ":" that opens the format spec of an f- or t-string's
+  // replacement field: 'f' or 't' (the parser refuses a lambda that it
+  // would end); 0 for every other token.
+  char opens_format_spec = 0;
   TextRange range;
 
   std::string_view text(std::string_view source) const {

@@ -139,7 +139,7 @@ class Tokenizer {
   }
 
   void emit(TokenKind kind, size_t start, size_t end, Op op = Op::kNone) {
-    tokens_.push_back(Token{kind, op, KeywordId::kNoKeyword,
+    tokens_.push_back(Token{kind, op, KeywordId::kNoKeyword, 0,
                            {static_cast<uint32_t>(start), static_cast<uint32_t>(end)}});
     if (kind != TokenKind::kComment && kind != TokenKind::kNonLogicalNewline) {
       line_has_tokens_ = true;
@@ -687,6 +687,7 @@ class Tokenizer {
       // "{x:=10}", whose spec is "=10").
       if (c == ':') {
         emit(TokenKind::kOperator, pos_, pos_ + 1, Op::kColon);
+        tokens_.back().opens_format_spec = frames_.back().flags.tstring ? 't' : 'f';
         ++pos_;
         field->in_spec = true;
         return;

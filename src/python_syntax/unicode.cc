@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "common/unicode17.h"
+
 namespace dravo::python_syntax {
 namespace {
 
@@ -114,14 +116,6 @@ bool is_printable(int32_t cp) {
   }
 }
 
-int32_t char_from_name(std::string_view name) {
-  std::string n(name);
-  for (auto choice : {U_UNICODE_CHAR_NAME, U_CHAR_NAME_ALIAS}) {
-    UErrorCode status = U_ZERO_ERROR;
-    UChar32 cp = u_charFromName(choice, n.c_str(), &status);
-    if (U_SUCCESS(status)) return cp;
-  }
-  return -1;
-}
+int32_t char_from_name(std::string_view name) { return unicode17::code_point_of_name(name); }
 
 }  // namespace dravo::python_syntax

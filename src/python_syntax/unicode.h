@@ -32,7 +32,7 @@ std::string nfkc(std::string_view text);
 // Whether Python's `str.isprintable` holds for the code point.
 bool is_printable(int32_t cp);
 
-// The code point with this Unicode character name, or -1.
+// The code point that "\N{name}" names, or -1 (unicode17::code_point_of_name).
 int32_t char_from_name(std::string_view name);
 
 }  // namespace dravo::python_syntax

@@ -77,20 +77,16 @@ std::string shift_byte_ranges(std::string_view message, std::string_view inner,
   return out;
 }
 
-namespace {
-
-std::string parse_error(const python_syntax::SyntaxError& error, std::string_view inner,
-                        uint32_t prefix_len) {
+std::string parse_error_message(const python_syntax::SyntaxError& error, std::string_view inner,
+                                uint32_t prefix_len) {
   return shift_byte_ranges("Parse error: " + error.render(), inner, prefix_len);
 }
-
-}  // namespace
 
 std::expected<python_syntax::ParsedExpression, std::string> parse_python_expression(
     std::string_view wrapped, std::string_view inner, uint32_t prefix_len) {
   auto parsed = python_syntax::parse_expression(wrapped);
   if (parsed) return std::move(*parsed);
-  return std::unexpected(parse_error(parsed.error(), inner, prefix_len));
+  return std::unexpected(parse_error_message(parsed.error(), inner, prefix_len));
 }
 
 std::expected<python_syntax::Expr, std::string> parse_python_expression_into(
@@ -98,7 +94,7 @@ std::expected<python_syntax::Expr, std::string> parse_python_expression_into(
     std::vector<python_syntax::Token>& tokens) {
   auto parsed = python_syntax::parse_expression_into(wrapped, tokens);
   if (parsed) return std::move(*parsed);
-  return std::unexpected(parse_error(parsed.error(), inner, prefix_len));
+  return std::unexpected(parse_error_message(parsed.error(), inner, prefix_len));
 }
 
 }  // namespace dravo::sandbox

@@ -29,6 +29,11 @@ std::expected<python_syntax::Expr, std::string> parse_python_expression_into(
     std::string_view wrapped, std::string_view inner, uint32_t prefix_len,
     std::vector<python_syntax::Token>& tokens);
 
+// "Parse error: <description> at byte range S..E" for a failure located in
+// `wrapped`, with the range made relative to `inner` (see below).
+std::string parse_error_message(const python_syntax::SyntaxError& error, std::string_view inner,
+                                uint32_t prefix_len);
+
 // Rewrites every "byte range S..E" of `message` (left to right, never
 // overlapping) to offsets in `inner`: S - prefix_len and E - prefix_len, each
 // floored at 0 (a number too large for 32 bits counts as 0). When the shifted

@@ -1,9 +1,12 @@
 #include "sandbox/transform.h"
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
+#include <system_error>
 
 #include "python_syntax/generator.h"
+#include "sandbox/compile_checks.h"
 #include "sandbox/line_index.h"
 #include "sandbox/parse.h"
 #include "sandbox/rewriter.h"
@@ -114,7 +117,77 @@ std::expected<ps::Expr, std::string> parse_source(std::string_view source, std::
     return std::unexpected("Parse error: expected an expression at byte range " + end + ".." +
                            end);
   }
+  if (auto error = find_compile_error(*parsed)) {
+    return std::unexpected(parse_error_message(*error, source, kWrapperPrefixLength));
+  }
   return parsed;
+}
+
+// CPython's tokenizer allows 200 nested brackets. The helper calls nest one
+// level (two for a name, whose range is a tuple) deeper than the construct
+// they replace, so a chain of attributes, calls or subscripts that the
+// parser takes flat can come out deeper than that.
+constexpr int kMaxOutputNesting = 200;
+// One level of the tree opens at most three brackets of output (an f-string's
+// call, its field's tuple and the tuple of a spec with nested fields), and a
+// name two; so a tree no higher than this cannot come out too deep, and its
+// output is not scanned.
+constexpr uint16_t kHeightWithinNesting = (kMaxOutputNesting - 4) / 4;
+
+// Where `out` opens a bracket past that depth, or npos. The output's string
+// literals are written on one line with a single quote character each.
+size_t too_deep_at(std::string_view out) {
+  int depth = 0;
+  char quote = 0;
+  for (size_t i = 0; i < out.size(); ++i) {
+    const char c = out[i];
+    if (quote) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == quote) {
+        quote = 0;
+      }
+      continue;
+    }
+    switch (c) {
+      case '\'':
+      case '"':
+        quote = c;
+        break;
+      case '(':
+      case '[':
+      case '{':
+        if (++depth > kMaxOutputNesting) return i;
+        break;
+      case ')':
+      case ']':
+      case '}':
+        --depth;
+        break;
+      default:
+        break;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// The refusal of an output that nests too deep, located at the construct
+// of the innermost helper call opened before the bracket at `at`.
+std::string too_deep_message(std::string_view source, std::string_view out, size_t at) {
+  constexpr std::string_view kLeading = "(context, source, (";
+  size_t start = 0, end = 0;
+  const size_t helper = out.rfind(kLeading, at);
+  if (helper != std::string_view::npos) {
+    const char* numbers = out.data() + helper + kLeading.size();
+    const char* last = out.data() + out.size();
+    auto first = std::from_chars(numbers, last, start);
+    if (first.ec == std::errc() && last - first.ptr > 2) {
+      std::from_chars(first.ptr + 2, last, end);
+    }
+  }
+  return shift_byte_ranges("Parse error: too many nested parentheses at byte range " +
+                               std::to_string(start) + ".." + std::to_string(end),
+                           source, 0);
 }
 
 // The wrapped text and its tokens live only as long as one call: one buffer
@@ -205,14 +278,22 @@ std::expected<void, std::string> write_sandbox_source(std::string_view source,
   auto parsed = parse_source(source, wrapped, scratch.tokens);
   if (!parsed) return std::unexpected(std::move(parsed).error());
   ps::Expr& expression = *parsed;
+  const bool may_nest_too_deep = expression.height > kHeightWithinNesting;
   out.reserve(source.size() * kReservedGrowth + 64);
-  if (write_sandboxed_source(expression, kWrapperPrefixLength, out)) return {};
-  // Refused: which message wins depends on the rewrite's visiting order,
-  // so the rewrite itself says why.
-  SandboxTransformer transformer(kWrapperPrefixLength);
-  transformer.visit_expr(expression);
-  if (transformer.error()) return std::unexpected(*transformer.error());
-  out = ps::generate_source(expression);
+  if (!write_sandboxed_source(expression, kWrapperPrefixLength, out)) {
+    // Refused: which message wins depends on the rewrite's visiting order,
+    // so the rewrite itself says why.
+    SandboxTransformer transformer(kWrapperPrefixLength);
+    transformer.visit_expr(expression);
+    if (transformer.error()) return std::unexpected(*transformer.error());
+    out = ps::generate_source(expression);
+  }
+  if (const size_t at = may_nest_too_deep ? too_deep_at(out) : std::string_view::npos;
+      at != std::string_view::npos) {
+    std::string message = too_deep_message(source, out, at);
+    out.clear();
+    return std::unexpected(std::move(message));
+  }
   return {};
 }
 

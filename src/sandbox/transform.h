@@ -40,7 +40,8 @@ struct TransformOutput {
 };
 
 // Parses and rewrites `source`. The error is the whole message: a parse
-// failure ("Parse error: ... at byte range S..E[: 'slice']") or the last
+// failure ("Parse error: ... at byte range S..E[: 'slice']"), which includes
+// what CPython refuses only after parsing (compile_checks.h), or the last
 // validation message of the rewrite.
 std::expected<TransformOutput, std::string> transform_expression(std::string_view source);
 
@@ -57,7 +58,9 @@ std::expected<TransformOutput, std::string> analyze_expression_tree(std::string_
 std::optional<std::vector<CommentRecord>> expressionless_comments(std::string_view source);
 
 // The sandboxed rewrite of `source` as Python source text, or the message of
-// `transform_expression`.
+// `transform_expression`, or "Parse error: too many nested parentheses ..."
+// when the rewrite would nest deeper than the 200 brackets CPython compiles
+// (each helper call nests its operands one level deeper).
 std::expected<std::string, std::string> sandbox_source(std::string_view source);
 
 // The same, written to `out` (replacing what it held) so that a caller can

@@ -1,0 +1,1 @@
+[v for v in (q := y) if (__debug__ := 1)]
