@@ -1,11 +1,12 @@
 // The syntax tree classes of `template_parser`.
 //
-// The classes of the tree share one immutable tree: an object holds a
-// shared_ptr to its record, which keeps the whole tree it sits in alive, and
-// reading a nested record or a list of them makes only new small objects that
-// point into the same tree (no copy of the subtree). Records never change
-// once wrapped, so sharing is invisible from Python: every read still gives
-// new objects, equal to those of the last read. Constructors convert their
+// The classes of the tree share one immutable tree while its root object
+// lives: reading a nested record or a list of them makes only new small
+// objects that point into the same tree (no copy of the subtree). When the
+// root goes, each object still reading the tree takes a copy of its own
+// record, so that what Python keeps holds only what it can reach. Records
+// never change once wrapped, so sharing is invisible from Python: every read
+// still gives new objects, equal to those of the last read. Constructors convert their
 // arguments in parameter order, copy nested records and own a fresh tree of
 // their own. ParseDiagnostic, TagRules and HtmlAttrKind stand alone and hold
 // their record by value. The value classes compare records with their
@@ -79,25 +80,120 @@ constexpr ClassInfo kClass = class_info(static_cast<const R*>(nullptr));
 
 // --- where an object keeps its record ------------------------------------------------
 
-// Records that sit inside a template tree. Their objects hold a Shared<R>.
+// Records that sit inside a template tree. Their objects hold a Held<R>.
 template <Record R>
 constexpr bool kInTree = !std::is_same_v<R, st::ParseDiagnostic> &&
                          !std::is_same_v<R, st::TagRules> && !std::is_same_v<R, st::HtmlAttrKind>;
 
-template <class R>
-using Shared = std::shared_ptr<const R>;
+// A tree is owned by one object, its root (the object that a constructor,
+// or the parser, returned). Objects read out of the tree point into it
+// without copying and are listed with the tree. When the root goes, each
+// object still listed takes a copy of its own record into a tree of its
+// own: a small node kept from a large parsed tree holds no more than that
+// node, and reading a tree stays free of copies while its root lives.
+struct Listed {
+  Listed() = default;
+  Listed(const Listed&) = delete;
+  Listed& operator=(const Listed&) = delete;
 
-// The owner of a tree: what keeps the records that objects point into alive.
-using Owner = std::shared_ptr<const void>;
+  Listed* previous = this;
+  Listed* next = this;
+  void (*go_alone)(Listed*) = nullptr;  // Copies the record into a tree of its own.
+
+  bool listed() const { return next != this; }
+  void unlink() {
+    previous->next = next;
+    next->previous = previous;
+    previous = next = this;
+  }
+};
+
+struct TreeState {
+  Listed readers;  // The head of the list of objects reading the tree.
+  bool root_alive = true;
+};
 
 template <Record R>
-using Storage = std::conditional_t<kInTree<R>, Shared<R>, R>;
+struct Tree {
+  explicit Tree(R record) : record(std::move(record)) {}
+
+  TreeState state;
+  R record;
+};
+
+// What the converters of a record's fields need: the tree they read, and a
+// reference that keeps its memory alive through the conversion (the root
+// could go while a list of objects is built, when a collection runs).
+struct Owner {
+  std::shared_ptr<const void> keep;
+  TreeState* tree = nullptr;  // Null for a record held by value.
+};
+
+template <Record R>
+class Held : Listed {
+ public:
+  // The root of a new tree holding `record`.
+  explicit Held(R record) { own(std::move(record)); }
+  // A reader of `part`, a record inside the tree of `owner`.
+  Held(const Owner& owner, const R& part) : record_(owner.keep, &part), tree_(owner.tree) {}
+  Held(Held&& other) noexcept
+      : record_(std::move(other.record_)), tree_(other.tree_), root_(other.root_) {
+    other.tree_ = nullptr;
+    other.root_ = false;
+  }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  Held& operator=(Held&&) = delete;
+  ~Held() {
+    if (root_) {
+      tree_->root_alive = false;
+      while (tree_->readers.next != &tree_->readers) {
+        Listed* reader = tree_->readers.next;
+        reader->unlink();
+        reader->go_alone(reader);
+      }
+    } else if (listed()) {
+      unlink();
+    }
+  }
+
+  // Called once the object sits at its final address: a reader joins its
+  // tree's list, or takes its own copy if the root is already gone.
+  void settle() {
+    if (root_ || tree_ == nullptr) return;
+    if (!tree_->root_alive) return go_alone_now();
+    go_alone = [](Listed* self) { static_cast<Held*>(self)->go_alone_now(); };
+    previous = tree_->readers.previous;
+    next = &tree_->readers;
+    previous->next = this;
+    tree_->readers.previous = this;
+  }
+
+  const R& record() const { return *record_; }
+  Owner owner() const { return {record_, tree_}; }
+
+ private:
+  void own(R record) {
+    auto tree = std::make_shared<Tree<R>>(std::move(record));
+    tree_ = &tree->state;
+    record_ = std::shared_ptr<const R>(std::move(tree), &tree->record);
+    root_ = true;
+  }
+  void go_alone_now() { own(R(*record_)); }
+
+  std::shared_ptr<const R> record_;
+  TreeState* tree_ = nullptr;
+  bool root_ = false;
+};
+
+template <Record R>
+using Storage = std::conditional_t<kInTree<R>, Held<R>, R>;
 
 // The record of an instance of R's class (or of a subclass).
 template <Record R>
 const R& record_in(PyObject* self) {
   if constexpr (kInTree<R>) {
-    return *record_of<Shared<R>>(self);
+    return record_of<Held<R>>(self).record();
   } else {
     return record_of<R>(self);
   }
@@ -108,23 +204,24 @@ const R& record_in(PyObject* self) {
 template <Record R>
 PyResult<Ref> make_object(PyTypeObject* cls, R record) {
   if constexpr (kInTree<R>) {
-    return wrap(cls, Shared<R>(std::make_shared<const R>(std::move(record))));
+    return wrap(cls, Held<R>(std::move(record)));
   } else {
     return wrap(cls, std::move(record));
   }
 }
 
-// A new object of `cls` for `part`, a record inside the tree that `owner`
-// keeps alive; the object shares that ownership.
+// A new object of `cls` for `part`, a record inside the tree of `owner`.
 template <Record R>
 PyResult<Ref> share_object(PyTypeObject* cls, const Owner& owner, const R& part) {
-  return wrap(cls, Shared<R>(owner, &part));
+  DRAVO_ASSIGN_OR_RETURN(Ref object, wrap(cls, Held<R>(owner, part)));
+  record_of<Held<R>>(object.get()).settle();
+  return object;
 }
 
-// The owner of the tree that the object `self` points into.
+// The tree that the object `self` points into.
 template <Record R>
 Owner owner_of(PyObject* self) {
-  return record_of<Shared<R>>(self);
+  return record_of<Held<R>>(self).owner();
 }
 
 PyTypeObject* node_class(const st::Node& record) {
@@ -300,7 +397,7 @@ Owner field_owner(PyObject* self) {
   if constexpr (kInTree<R>) {
     return owner_of<R>(self);
   } else {
-    return nullptr;
+    return {};
   }
 }
 
