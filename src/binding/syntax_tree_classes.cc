@@ -330,6 +330,7 @@ template <class T>
 PyResult<Ref> to_py(const st::OptionalBox<T>& v, const Owner& owner);
 template <class T>
 PyResult<Ref> to_py(const std::vector<T>& v, const Owner& owner);
+PyResult<Ref> to_py(const st::UsedVariables& v, const Owner& owner);
 template <class T>
 PyResult<Ref> to_py(const std::map<std::string, T>& v, const Owner& owner);
 
@@ -376,6 +377,10 @@ PyResult<Ref> to_py(const st::OptionalBox<T>& v, const Owner& owner) {
 template <class T>
 PyResult<Ref> to_py(const std::vector<T>& v, const Owner& owner) {
   return py_list(v, [&owner](const T& item) { return to_py(item, owner); });
+}
+
+PyResult<Ref> to_py(const st::UsedVariables& v, const Owner& owner) {
+  return py_list(v, [&owner](const st::Token& item) { return to_py(item, owner); });
 }
 
 template <class T>
@@ -859,8 +864,10 @@ PyType_Slot template_element_slots[] = {
 
 PyResult<Ref> element_payload(PyObject* self) {
   const Owner owner = owner_of<TemplateElement>(self);
-  return std::visit([&owner](const auto& payload) { return to_py(payload, owner); },
-                    record_in<TemplateElement>(self).variant);
+  const TemplateElement& element = record_in<TemplateElement>(self);
+  if (const st::Node* node = element.node()) return to_py(*node, owner);
+  if (const st::Expr* expr = element.expr()) return to_py(*expr, owner);
+  return to_py(*element.text(), owner);
 }
 
 Py_ssize_t element_length(PyObject* /*self*/) { return 1; }
