@@ -164,3 +164,28 @@ def test_a_node_kept_alone_holds_only_its_subtree():
     built, copies = held_by(lambda: rebuilt(heading()))
     assert [repr(node) for node in kept[:1]] == [repr(node) for node in copies[:1]]
     assert parsed < 4 * built + 1024, (parsed, built, len(source))
+
+
+def test_nodes_along_a_deep_path_share_their_tree_when_the_root_goes():
+    # Copies of every node along the path would add up to the square of the
+    # depth; they share the tree instead, and copy once few of them remain.
+    from test_memory_growth import HEAP_BYTES
+    depth = 1000
+    tree = tp.parse_template("<div>" * depth + "{{ v }}" + "</div>" * depth)
+    path = []
+    element = tree.elements[0]
+    while isinstance(element._0, tp.Node.WithBody):
+        path.append(element._0)
+        element = element._0.body.elements[0]
+    gc.collect()
+    before = HEAP_BYTES() if HEAP_BYTES else 0
+    del tree, element
+    gc.collect()
+    if HEAP_BYTES:
+        assert HEAP_BYTES() <= before + 64 * 1024
+    while len(path) > 3:
+        path.pop(0)
+    if HEAP_BYTES:
+        assert HEAP_BYTES() <= before + 64 * 1024
+    assert [node.name for node in path] == ["div"] * 3
+    assert path[-1].body.elements[0]._0.value.content == "v "

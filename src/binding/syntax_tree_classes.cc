@@ -15,6 +15,8 @@
 // plus one subclass per variant, whose instances always hold that variant.
 #include "binding/syntax_tree_classes.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -91,6 +93,14 @@ constexpr bool kInTree = !std::is_same_v<R, st::ParseDiagnostic> &&
 // object still listed takes a copy of its own record into a tree of its
 // own: a small node kept from a large parsed tree holds no more than that
 // node, and reading a tree stays free of copies while its root lives.
+//
+// Where the listed objects reach more than half of the tree (all the
+// elements of a template, or every node along a deep path, whose copies
+// would add up to many times the tree), they share the tree instead, and
+// are weighed again each time half of them have gone: the copies are taken
+// once they reach half of it or less. The cost of the copies stays linear
+// in the tree, a weighing costs no more than the objects weighed and half
+// the tree, and the weighings halve in number of objects each time.
 struct Listed {
   Listed() = default;
   Listed(const Listed&) = delete;
@@ -99,6 +109,8 @@ struct Listed {
   Listed* previous = this;
   Listed* next = this;
   void (*go_alone)(Listed*) = nullptr;  // Copies the record into a tree of its own.
+  // The size of the record's subtree, counted up to a little over `limit`.
+  std::size_t (*weigh)(const Listed*, std::size_t limit) = nullptr;
 
   bool listed() const { return next != this; }
   void unlink() {
@@ -110,7 +122,43 @@ struct Listed {
 
 struct TreeState {
   Listed readers;  // The head of the list of objects reading the tree.
+  std::size_t count = 0;  // Of the readers.
   bool root_alive = true;
+  bool shared = false;        // The root went; the readers share the tree.
+  std::size_t half = 0;       // Half the tree's weight, once the root went.
+  std::size_t recheck = 0;    // While shared: weigh again at this many readers.
+
+  void add(Listed* reader) {
+    reader->previous = readers.previous;
+    reader->next = &readers;
+    reader->previous->next = reader;
+    readers.previous = reader;
+    ++count;
+  }
+  void remove(Listed* reader) {
+    reader->unlink();
+    --count;
+    if (shared && count > 0 && count <= recheck) release();
+  }
+  // The readers take their copies, or share the tree for now.
+  void release() {
+    std::size_t reached = 0;
+    for (Listed* reader = readers.next; reader != &readers && reached <= half;
+         reader = reader->next) {
+      reached += reader->weigh(reader, half - reached);
+    }
+    shared = reached > half;
+    if (shared) {
+      recheck = count / 2;
+      return;
+    }
+    while (readers.listed()) {
+      Listed* reader = readers.next;
+      reader->unlink();
+      --count;
+      reader->go_alone(reader);
+    }
+  }
 };
 
 template <Record R>
@@ -120,6 +168,47 @@ struct Tree {
   TreeState state;
   R record;
 };
+
+// The size of a subtree in elements and attributes, counted up to a little
+// over `limit`, level by level (trees can be as deep as the input nests).
+std::size_t weight_of_template(const st::Template& root, std::size_t limit) {
+  std::size_t weight = 1;
+  std::vector<const st::Template*> pending{&root};
+  while (!pending.empty() && weight <= limit) {
+    const st::Template* level = pending.back();
+    pending.pop_back();
+    weight += level->elements.size();
+    for (const st::TemplateElement& element : level->elements) {
+      const st::Node* node = element.node();
+      if (node == nullptr) continue;
+      weight += node->start_tag().attrs.size();
+      if (const auto* with_body = std::get_if<st::Node::WithBody>(&node->variant)) {
+        pending.push_back(&with_body->body);
+      }
+    }
+  }
+  return weight;
+}
+
+std::size_t weight_of(const st::Template& record, std::size_t limit) {
+  return weight_of_template(record, limit);
+}
+std::size_t weight_of(const st::Node& record, std::size_t limit) {
+  const std::size_t own = 1 + record.start_tag().attrs.size();
+  const auto* with_body = std::get_if<st::Node::WithBody>(&record.variant);
+  return with_body == nullptr ? own : own + weight_of_template(with_body->body, limit);
+}
+std::size_t weight_of(const st::TemplateElement& record, std::size_t limit) {
+  const st::Node* node = record.node();
+  return node == nullptr ? 1 : weight_of(*node, limit);
+}
+std::size_t weight_of(const st::HtmlStartTag& record, std::size_t) {
+  return 1 + record.attrs.size();
+}
+template <Record R>
+std::size_t weight_of(const R&, std::size_t) {
+  return 1;
+}
 
 // What the converters of a record's fields need: the tree they read, and a
 // reference that keeps its memory alive through the conversion (the root
@@ -147,26 +236,25 @@ class Held : Listed {
   ~Held() {
     if (root_) {
       tree_->root_alive = false;
-      while (tree_->readers.next != &tree_->readers) {
-        Listed* reader = tree_->readers.next;
-        reader->unlink();
-        reader->go_alone(reader);
-      }
+      if (!tree_->readers.listed()) return;
+      tree_->half = weight_of(record(), SIZE_MAX) / 2;
+      tree_->release();
     } else if (listed()) {
-      unlink();
+      tree_->remove(this);
     }
   }
 
   // Called once the object sits at its final address: a reader joins its
-  // tree's list, or takes its own copy if the root is already gone.
+  // tree's list, or takes its own copy if the root is already gone (and
+  // its readers do not share the tree).
   void settle() {
     if (root_ || tree_ == nullptr) return;
-    if (!tree_->root_alive) return go_alone_now();
+    if (!tree_->root_alive && !tree_->shared) return go_alone_now();
     go_alone = [](Listed* self) { static_cast<Held*>(self)->go_alone_now(); };
-    previous = tree_->readers.previous;
-    next = &tree_->readers;
-    previous->next = this;
-    tree_->readers.previous = this;
+    weigh = [](const Listed* self, std::size_t limit) {
+      return weight_of(static_cast<const Held*>(self)->record(), limit);
+    };
+    tree_->add(this);
   }
 
   const R& record() const { return *record_; }
