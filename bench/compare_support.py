@@ -81,6 +81,7 @@ class Row:
     peer: str
     theirs: object  # microseconds per item, or an Unavailable
     native: object = None  # microseconds per item, an Unavailable, or None (no native bench)
+    unit: str = "us"  # "bytes" for a row that compares memory held instead of time
 
 
 def timed_row(settings, workload, size, ours, peer, theirs, native=None):
@@ -149,6 +150,12 @@ def kilobytes(text):
 # ---- printing ---------------------------------------------------------------------------------
 
 
+def show_value(value, unit):
+    if unit == "bytes" and isinstance(value, float):
+        return f"{value / 1e6:.2f} MB" if value >= 1e6 else f"{value / 1e3:.0f} KB"
+    return show_time(value)
+
+
 def show_time(value):
     if isinstance(value, Unavailable):
         return "n/a"
@@ -179,8 +186,9 @@ HEADER = ("workload", "size", "ours", "peer", "peer time", "peer/ours", "native 
 
 
 def print_table(rows, out):
-    cells = [HEADER] + [(r.workload, r.size, show_time(r.ours), r.peer, show_time(r.theirs),
-                         show_ratio(r), show_time(r.native)) for r in rows]
+    cells = [HEADER] + [(r.workload, r.size, show_value(r.ours, r.unit), r.peer,
+                         show_value(r.theirs, r.unit), show_ratio(r), show_value(r.native, r.unit))
+                        for r in rows]
     widths = [max(len(c[i]) for c in cells) for i in range(len(HEADER))]
     right = {2, 4, 5, 6}
 

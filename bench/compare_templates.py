@@ -10,7 +10,8 @@ branch). The sections repeat until the page reaches the size asked for
 (about 117 KB for the anchor rows).
 """
 
-from compare_support import Row, Unavailable, attempt, field, importable, kilobytes, measure, run_native
+from compare_support import (Row, Unavailable, attempt, field, importable, kilobytes, measure, run_limited,
+                             run_native)
 
 def dravo_section(i):
     return f"""<section class="panel" id="s{i}">
@@ -204,9 +205,63 @@ def rows(settings, scratch):
             attempt(lambda: measure(settings, lambda env=jinja(), t=jinja().parse(twin):
                                     env.compile(t, raw=True), 1))),
         *list_rows(settings),
+        *memory_rows(settings),
         Row("format_template", size,
             attempt(lambda: measure(settings, lambda: template_formatter.format_template(ours), 1)),
             "djLint reformat (jinja profile)", attempt(lambda: measure(settings, djlint(), 1))),
+    ]
+
+
+# Memory held by one parsed page: each figure comes from a fresh interpreter
+# that makes several copies and keeps them, as the growth of its resident set
+# per copy (every library measured the same way; the resident set sees native
+# and Python allocations alike).
+HELD_SCRIPT = """
+import gc, os, sys
+sys.path.insert(0, sys.argv[1])
+from compare_templates import ANCHOR_BYTES, page_pair
+ours, twin = page_pair(ANCHOR_BYTES)
+which, copies = sys.argv[2], int(sys.argv[3])
+if which == "ours":
+    from dravo_core._native import template_parser
+    make = lambda: template_parser.parse_template(ours)
+elif which == "jinja2":
+    import jinja2
+    env = jinja2.Environment()
+    make = lambda: env.parse(twin)
+else:
+    import minijinja
+    def make():
+        env = minijinja.Environment()
+        env.add_template("page", twin)
+        return env
+def resident():
+    gc.collect()
+    with open("/proc/self/statm") as statm:
+        return int(statm.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+make()
+before = resident()
+kept = [make() for _ in range(copies)]
+print((resident() - before) / copies)
+"""
+
+
+def held(settings, which):
+    import pathlib
+    copies = 5 if settings.quick else 20
+    return run_limited(HELD_SCRIPT, [pathlib.Path(__file__).resolve().parent, which, copies], 300)
+
+
+def memory_rows(settings):
+    ours, _ = page_pair(ANCHOR_BYTES)
+    size = f"{kilobytes(ours)} page"
+    mine = attempt(lambda: held(settings, "ours"))
+    return [
+        Row("memory held by one parsed page", size, mine, "jinja2 Environment.parse (AST)",
+            attempt(lambda: held(settings, "jinja2")), unit="bytes"),
+        Row("memory held by one parsed page", size, mine,
+            "MiniJinja Environment with the template", attempt(lambda: held(settings, "minijinja")),
+            unit="bytes"),
     ]
 
 

@@ -37,7 +37,7 @@ std::shared_ptr<const template_parser::TagRulesMap> caller_rules() {
 
 void check_tree(const syntax_tree::Template& tree, bool in_component) {
   for (const syntax_tree::TemplateElement& element : tree.elements) {
-    const Node* node = std::get_if<Node>(&element.variant);
+    const Node* node = element.node();
     if (node == nullptr) continue;
     std::string_view name = node->start_tag().name.content;
     if (name == "d-fill" && !in_component) std::abort();

@@ -20,8 +20,8 @@ void check_tree(const syntax_tree::Template& tree, std::size_t size) {
     const syntax_tree::Token* token = nullptr;
     const syntax_tree::Template* body = nullptr;
     if (auto* text = std::get_if<syntax_tree::Text>(&element.variant)) token = &text->token;
-    if (auto* expr = std::get_if<syntax_tree::Expr>(&element.variant)) token = &expr->token;
-    if (auto* node = std::get_if<syntax_tree::Node>(&element.variant)) {
+    if (auto* expr = element.expr()) token = &expr->token;
+    if (auto* node = element.node()) {
       token = &node->start_tag().token;
       if (auto* with_body = std::get_if<syntax_tree::Node::WithBody>(&node->variant)) {
         body = &with_body->body;

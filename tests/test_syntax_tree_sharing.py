@@ -95,3 +95,97 @@ def test_walk_to_the_bottom_of_a_deep_tree():
     assert levels == depth
     assert element._0.value.content == "v "
     assert element._0.token.start_index == 5 * depth
+
+
+def test_reads_of_an_object_that_outlived_its_root():
+    # A node kept after its root went holds a tree of its own; what is read
+    # from it afterwards points into that tree, and outlives it in turn.
+    tree = tp.parse_template(SOURCE)
+    expected = repr(deepest_element(tree))
+    node = tree.elements[0]._0
+    del tree
+    gc.collect()
+    body = node.body
+    slot = body.elements[0]._0
+    del node, body
+    gc.collect()
+    garbage = [tp.parse_template(SOURCE.replace("y", "y" + "z" * n)) for n in range(20)]
+    del garbage
+    leaf = slot.body.elements[0]._0.body.elements[0]
+    del slot
+    gc.collect()
+    assert repr(leaf) == expected
+    assert leaf._0.used_variables[0].content == "x"
+
+
+def page(sections):
+    return "".join(
+        f'<section id="s{i}"><h2 d-title="titles[{i}]">{{{{ heads[{i}] }}}}</h2>'
+        f'<ul><li d-for="item in rows[{i}]"><a href="/i/{{{{ item.id }}}}">{{{{ item.name }}}}</a>'
+        f"</li></ul></section>\n" for i in range(sections))
+
+
+RECORDS = {tp.Token, tp.Comment, tp.Expr, tp.Text, tp.FillDataField, tp.FillDataPattern,
+           tp.HtmlAttr, tp.HtmlStartTag, tp.HtmlEndTag, tp.StaticNamedSlot, tp.Template,
+           tp.Node.WithBody, tp.Node.SelfClosing}
+
+
+def rebuilt(value):
+    """The same record made again through the constructors, field by field."""
+    if isinstance(value, list):
+        return [rebuilt(item) for item in value]
+    cls = type(value)
+    if isinstance(value, tp.TemplateElement):
+        return cls(rebuilt(value._0))
+    if cls not in RECORDS:
+        return value
+    names = [name.split("=")[0] for name in cls.__text_signature__.strip("()").split(", ")]
+    return cls(*[rebuilt(getattr(value, name)) for name in names])
+
+
+def test_a_node_kept_alone_holds_only_its_subtree():
+    from test_memory_growth import HEAP_BYTES
+    if HEAP_BYTES is None:
+        return
+    source = page(300)
+
+    def heading():
+        return tp.parse_template(source).elements[0]._0.body.elements[0]._0
+
+    def held_by(make, count=30):
+        make()
+        gc.collect()
+        before = HEAP_BYTES()
+        kept = [make() for _ in range(count)]
+        gc.collect()
+        return (HEAP_BYTES() - before) / count, kept
+
+    parsed, kept = held_by(heading)
+    built, copies = held_by(lambda: rebuilt(heading()))
+    assert [repr(node) for node in kept[:1]] == [repr(node) for node in copies[:1]]
+    assert parsed < 4 * built + 1024, (parsed, built, len(source))
+
+
+def test_nodes_along_a_deep_path_share_their_tree_when_the_root_goes():
+    # Copies of every node along the path would add up to the square of the
+    # depth; they share the tree instead, and copy once few of them remain.
+    from test_memory_growth import HEAP_BYTES
+    depth = 1000
+    tree = tp.parse_template("<div>" * depth + "{{ v }}" + "</div>" * depth)
+    path = []
+    element = tree.elements[0]
+    while isinstance(element._0, tp.Node.WithBody):
+        path.append(element._0)
+        element = element._0.body.elements[0]
+    gc.collect()
+    before = HEAP_BYTES() if HEAP_BYTES else 0
+    del tree, element
+    gc.collect()
+    if HEAP_BYTES:
+        assert HEAP_BYTES() <= before + 64 * 1024
+    while len(path) > 3:
+        path.pop(0)
+    if HEAP_BYTES:
+        assert HEAP_BYTES() <= before + 64 * 1024
+    assert [node.name for node in path] == ["div"] * 3
+    assert path[-1].body.elements[0]._0.value.content == "v "

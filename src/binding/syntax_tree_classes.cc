@@ -1,11 +1,12 @@
 // The syntax tree classes of `template_parser`.
 //
-// The classes of the tree share one immutable tree: an object holds a
-// shared_ptr to its record, which keeps the whole tree it sits in alive, and
-// reading a nested record or a list of them makes only new small objects that
-// point into the same tree (no copy of the subtree). Records never change
-// once wrapped, so sharing is invisible from Python: every read still gives
-// new objects, equal to those of the last read. Constructors convert their
+// The classes of the tree share one immutable tree while its root object
+// lives: reading a nested record or a list of them makes only new small
+// objects that point into the same tree (no copy of the subtree). When the
+// root goes, each object still reading the tree takes a copy of its own
+// record, so that what Python keeps holds only what it can reach. Records
+// never change once wrapped, so sharing is invisible from Python: every read
+// still gives new objects, equal to those of the last read. Constructors convert their
 // arguments in parameter order, copy nested records and own a fresh tree of
 // their own. ParseDiagnostic, TagRules and HtmlAttrKind stand alone and hold
 // their record by value. The value classes compare records with their
@@ -14,6 +15,8 @@
 // plus one subclass per variant, whose instances always hold that variant.
 #include "binding/syntax_tree_classes.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -79,25 +82,206 @@ constexpr ClassInfo kClass = class_info(static_cast<const R*>(nullptr));
 
 // --- where an object keeps its record ------------------------------------------------
 
-// Records that sit inside a template tree. Their objects hold a Shared<R>.
+// Records that sit inside a template tree. Their objects hold a Held<R>.
 template <Record R>
 constexpr bool kInTree = !std::is_same_v<R, st::ParseDiagnostic> &&
                          !std::is_same_v<R, st::TagRules> && !std::is_same_v<R, st::HtmlAttrKind>;
 
-template <class R>
-using Shared = std::shared_ptr<const R>;
+// A tree is owned by one object, its root (the object that a constructor,
+// or the parser, returned). Objects read out of the tree point into it
+// without copying and are listed with the tree. When the root goes, each
+// object still listed takes a copy of its own record into a tree of its
+// own: a small node kept from a large parsed tree holds no more than that
+// node, and reading a tree stays free of copies while its root lives.
+//
+// Where the listed objects reach more than half of the tree (all the
+// elements of a template, or every node along a deep path, whose copies
+// would add up to many times the tree), they share the tree instead, and
+// are weighed again each time half of them have gone: the copies are taken
+// once they reach half of it or less. The cost of the copies stays linear
+// in the tree, a weighing costs no more than the objects weighed and half
+// the tree, and the weighings halve in number of objects each time.
+struct Listed {
+  Listed() = default;
+  Listed(const Listed&) = delete;
+  Listed& operator=(const Listed&) = delete;
 
-// The owner of a tree: what keeps the records that objects point into alive.
-using Owner = std::shared_ptr<const void>;
+  Listed* previous = this;
+  Listed* next = this;
+  void (*go_alone)(Listed*) = nullptr;  // Copies the record into a tree of its own.
+  // The size of the record's subtree, counted up to a little over `limit`.
+  std::size_t (*weigh)(const Listed*, std::size_t limit) = nullptr;
+
+  bool listed() const { return next != this; }
+  void unlink() {
+    previous->next = next;
+    next->previous = previous;
+    previous = next = this;
+  }
+};
+
+struct TreeState {
+  Listed readers;  // The head of the list of objects reading the tree.
+  std::size_t count = 0;  // Of the readers.
+  bool root_alive = true;
+  bool shared = false;        // The root went; the readers share the tree.
+  std::size_t half = 0;       // Half the tree's weight, once the root went.
+  std::size_t recheck = 0;    // While shared: weigh again at this many readers.
+
+  void add(Listed* reader) {
+    reader->previous = readers.previous;
+    reader->next = &readers;
+    reader->previous->next = reader;
+    readers.previous = reader;
+    ++count;
+  }
+  void remove(Listed* reader) {
+    reader->unlink();
+    --count;
+    if (shared && count > 0 && count <= recheck) release();
+  }
+  // The readers take their copies, or share the tree for now.
+  void release() {
+    std::size_t reached = 0;
+    for (Listed* reader = readers.next; reader != &readers && reached <= half;
+         reader = reader->next) {
+      reached += reader->weigh(reader, half - reached);
+    }
+    shared = reached > half;
+    if (shared) {
+      recheck = count / 2;
+      return;
+    }
+    while (readers.listed()) {
+      Listed* reader = readers.next;
+      reader->unlink();
+      --count;
+      reader->go_alone(reader);
+    }
+  }
+};
 
 template <Record R>
-using Storage = std::conditional_t<kInTree<R>, Shared<R>, R>;
+struct Tree {
+  explicit Tree(R record) : record(std::move(record)) {}
+
+  TreeState state;
+  R record;
+};
+
+// The size of a subtree in elements and attributes, counted up to a little
+// over `limit`, level by level (trees can be as deep as the input nests).
+std::size_t weight_of_template(const st::Template& root, std::size_t limit) {
+  std::size_t weight = 1;
+  std::vector<const st::Template*> pending{&root};
+  while (!pending.empty() && weight <= limit) {
+    const st::Template* level = pending.back();
+    pending.pop_back();
+    weight += level->elements.size();
+    for (const st::TemplateElement& element : level->elements) {
+      const st::Node* node = element.node();
+      if (node == nullptr) continue;
+      weight += node->start_tag().attrs.size();
+      if (const auto* with_body = std::get_if<st::Node::WithBody>(&node->variant)) {
+        pending.push_back(&with_body->body);
+      }
+    }
+  }
+  return weight;
+}
+
+std::size_t weight_of(const st::Template& record, std::size_t limit) {
+  return weight_of_template(record, limit);
+}
+std::size_t weight_of(const st::Node& record, std::size_t limit) {
+  const std::size_t own = 1 + record.start_tag().attrs.size();
+  const auto* with_body = std::get_if<st::Node::WithBody>(&record.variant);
+  return with_body == nullptr ? own : own + weight_of_template(with_body->body, limit);
+}
+std::size_t weight_of(const st::TemplateElement& record, std::size_t limit) {
+  const st::Node* node = record.node();
+  return node == nullptr ? 1 : weight_of(*node, limit);
+}
+std::size_t weight_of(const st::HtmlStartTag& record, std::size_t) {
+  return 1 + record.attrs.size();
+}
+template <Record R>
+std::size_t weight_of(const R&, std::size_t) {
+  return 1;
+}
+
+// What the converters of a record's fields need: the tree they read, and a
+// reference that keeps its memory alive through the conversion (the root
+// could go while a list of objects is built, when a collection runs).
+struct Owner {
+  std::shared_ptr<const void> keep;
+  TreeState* tree = nullptr;  // Null for a record held by value.
+};
+
+template <Record R>
+class Held : Listed {
+ public:
+  // The root of a new tree holding `record`.
+  explicit Held(R record) { own(std::move(record)); }
+  // A reader of `part`, a record inside the tree of `owner`.
+  Held(const Owner& owner, const R& part) : record_(owner.keep, &part), tree_(owner.tree) {}
+  Held(Held&& other) noexcept
+      : record_(std::move(other.record_)), tree_(other.tree_), root_(other.root_) {
+    other.tree_ = nullptr;
+    other.root_ = false;
+  }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  Held& operator=(Held&&) = delete;
+  ~Held() {
+    if (root_) {
+      tree_->root_alive = false;
+      if (!tree_->readers.listed()) return;
+      tree_->half = weight_of(record(), SIZE_MAX) / 2;
+      tree_->release();
+    } else if (listed()) {
+      tree_->remove(this);
+    }
+  }
+
+  // Called once the object sits at its final address: a reader joins its
+  // tree's list, or takes its own copy if the root is already gone (and
+  // its readers do not share the tree).
+  void settle() {
+    if (root_ || tree_ == nullptr) return;
+    if (!tree_->root_alive && !tree_->shared) return go_alone_now();
+    go_alone = [](Listed* self) { static_cast<Held*>(self)->go_alone_now(); };
+    weigh = [](const Listed* self, std::size_t limit) {
+      return weight_of(static_cast<const Held*>(self)->record(), limit);
+    };
+    tree_->add(this);
+  }
+
+  const R& record() const { return *record_; }
+  Owner owner() const { return {record_, tree_}; }
+
+ private:
+  void own(R record) {
+    auto tree = std::make_shared<Tree<R>>(std::move(record));
+    tree_ = &tree->state;
+    record_ = std::shared_ptr<const R>(std::move(tree), &tree->record);
+    root_ = true;
+  }
+  void go_alone_now() { own(R(*record_)); }
+
+  std::shared_ptr<const R> record_;
+  TreeState* tree_ = nullptr;
+  bool root_ = false;
+};
+
+template <Record R>
+using Storage = std::conditional_t<kInTree<R>, Held<R>, R>;
 
 // The record of an instance of R's class (or of a subclass).
 template <Record R>
 const R& record_in(PyObject* self) {
   if constexpr (kInTree<R>) {
-    return *record_of<Shared<R>>(self);
+    return record_of<Held<R>>(self).record();
   } else {
     return record_of<R>(self);
   }
@@ -108,23 +292,24 @@ const R& record_in(PyObject* self) {
 template <Record R>
 PyResult<Ref> make_object(PyTypeObject* cls, R record) {
   if constexpr (kInTree<R>) {
-    return wrap(cls, Shared<R>(std::make_shared<const R>(std::move(record))));
+    return wrap(cls, Held<R>(std::move(record)));
   } else {
     return wrap(cls, std::move(record));
   }
 }
 
-// A new object of `cls` for `part`, a record inside the tree that `owner`
-// keeps alive; the object shares that ownership.
+// A new object of `cls` for `part`, a record inside the tree of `owner`.
 template <Record R>
 PyResult<Ref> share_object(PyTypeObject* cls, const Owner& owner, const R& part) {
-  return wrap(cls, Shared<R>(owner, &part));
+  DRAVO_ASSIGN_OR_RETURN(Ref object, wrap(cls, Held<R>(owner, part)));
+  record_of<Held<R>>(object.get()).settle();
+  return object;
 }
 
-// The owner of the tree that the object `self` points into.
+// The tree that the object `self` points into.
 template <Record R>
 Owner owner_of(PyObject* self) {
-  return record_of<Shared<R>>(self);
+  return record_of<Held<R>>(self).owner();
 }
 
 PyTypeObject* node_class(const st::Node& record) {
@@ -233,6 +418,7 @@ template <class T>
 PyResult<Ref> to_py(const st::OptionalBox<T>& v, const Owner& owner);
 template <class T>
 PyResult<Ref> to_py(const std::vector<T>& v, const Owner& owner);
+PyResult<Ref> to_py(const st::UsedVariables& v, const Owner& owner);
 template <class T>
 PyResult<Ref> to_py(const std::map<std::string, T>& v, const Owner& owner);
 
@@ -281,6 +467,10 @@ PyResult<Ref> to_py(const std::vector<T>& v, const Owner& owner) {
   return py_list(v, [&owner](const T& item) { return to_py(item, owner); });
 }
 
+PyResult<Ref> to_py(const st::UsedVariables& v, const Owner& owner) {
+  return py_list(v, [&owner](const st::Token& item) { return to_py(item, owner); });
+}
+
 template <class T>
 PyResult<Ref> to_py(const std::map<std::string, T>& v, const Owner& owner) {
   Ref dict = Ref::steal(PyDict_New());
@@ -300,7 +490,7 @@ Owner field_owner(PyObject* self) {
   if constexpr (kInTree<R>) {
     return owner_of<R>(self);
   } else {
-    return nullptr;
+    return {};
   }
 }
 
@@ -762,8 +952,10 @@ PyType_Slot template_element_slots[] = {
 
 PyResult<Ref> element_payload(PyObject* self) {
   const Owner owner = owner_of<TemplateElement>(self);
-  return std::visit([&owner](const auto& payload) { return to_py(payload, owner); },
-                    record_in<TemplateElement>(self).variant);
+  const TemplateElement& element = record_in<TemplateElement>(self);
+  if (const st::Node* node = element.node()) return to_py(*node, owner);
+  if (const st::Expr* expr = element.expr()) return to_py(*expr, owner);
+  return to_py(*element.text(), owner);
 }
 
 Py_ssize_t element_length(PyObject* /*self*/) { return 1; }

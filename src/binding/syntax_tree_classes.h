@@ -1,11 +1,11 @@
 // The Python side of the template syntax tree records.
 //
 // Every syntax tree object refers to one record of syntax_tree/ and never
-// changes it; objects read out of a tree share that tree, which lives while
-// any of them does. Native code hands records to Python with the wrappers
-// below, which move the record into a new tree of its own, and reads records
-// of objects given as arguments with the copy functions, which check the class
-// and copy.
+// changes it; objects read out of a tree share that tree while the tree's
+// root object lives, and take a copy of their own record when it goes.
+// Native code hands records to Python with the wrappers below, which move the
+// record into a new tree of its own, and reads records of objects given as
+// arguments with the copy functions, which check the class and copy.
 #ifndef DRAVO_BINDING_SYNTAX_TREE_CLASSES_H_
 #define DRAVO_BINDING_SYNTAX_TREE_CLASSES_H_
 

@@ -319,7 +319,7 @@ Result BodyWalk::body(const Node::WithBody& node, uint32_t column, bool nested_l
   if (auto region = classify_embedded_region(name, node.start_tag.attrs)) {
     const bool has_expression =
         std::any_of(node.body.elements.begin(), node.body.elements.end(),
-                    [](const TemplateElement& e) { return std::holds_alternative<Expr>(e.variant); });
+                    [](const TemplateElement& e) { return e.expr() != nullptr; });
     model_.embedded.push_back(
         {start + base, end + base, column, region->language, region->kind, has_expression});
   }
@@ -573,7 +573,7 @@ std::expected<bool, FormatError> build_source_items(const BodyContext& ctx,
       if (auto done = walk.check(text->token, "text"); !done) {
         return std::unexpected(std::move(done).error());
       }
-    } else if (const auto* expr = std::get_if<Expr>(&element.variant)) {
+    } else if (const auto* expr = element.expr()) {
       const bool at_start = expr->token.start_index == start;
       if (auto done = walk.expression(*expr, at_start, parent); !done) {
         return std::unexpected(std::move(done).error());
@@ -584,8 +584,8 @@ std::expected<bool, FormatError> build_source_items(const BodyContext& ctx,
           !(record.is_control_tag &&
             (record.lead != EdgeClass::Block || record.trail != EdgeClass::Block));
       const OutputColumns::Place place = place_of(i);
-      if (auto done = walk.node(std::get<Node>(element.variant), place.column, place.indentation,
-                                nested_layout, suppression->enabled(i));
+      if (auto done = walk.node(*element.node(), place.column, place.indentation, nested_layout,
+                                suppression->enabled(i));
           !done) {
         return std::unexpected(std::move(done).error());
       }

@@ -254,7 +254,7 @@ std::vector<LayoutRecord> analyze_layout(const std::vector<TemplateElement>& bod
   std::vector<LayoutRecord> records;
   records.reserve(body.size());
   for (const TemplateElement& element : body) {
-    if (const auto* node = std::get_if<Node>(&element.variant)) {
+    if (const auto* node = element.node()) {
       records.push_back(node_record(*node, parent, cache));
     } else if (const auto* text = std::get_if<Text>(&element.variant)) {
       records.push_back(text_record(text->token.content, parent.has_value()));

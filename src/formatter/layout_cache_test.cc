@@ -24,7 +24,7 @@ TEST(LayoutCache, KeepsEachBodysRecordsAndAnswersAnotherParentAfresh) {
   const std::string text = "<select><option>a</option> <optgroup>b</optgroup></select><p>x</p>";
   auto tree = template_parser::parse_template(text, template_parser::TemplateLanguage::kAbsent, nullptr);
   ASSERT_TRUE(tree.has_value());
-  const auto& select = std::get<syntax_tree::Node>(tree->elements[0].variant);
+  const auto& select = *tree->elements[0].node();
   const auto& body = std::get<syntax_tree::Node::WithBody>(select.variant).body.elements;
 
   LayoutCache cache;
@@ -47,7 +47,7 @@ TEST(LayoutCache, NestedControlTagBodiesAreAnalysedOnceAndKept) {
       "<d-if cond=\"a\"><d-if cond=\"b\"><p>x</p></d-if><d-else>y</d-else></d-if>";
   auto tree = template_parser::parse_template(text, template_parser::TemplateLanguage::kAbsent, nullptr);
   ASSERT_TRUE(tree.has_value());
-  const auto& outer = std::get<syntax_tree::Node>(tree->elements[0].variant);
+  const auto& outer = *tree->elements[0].node();
   const auto& outer_body = std::get<syntax_tree::Node::WithBody>(outer.variant).body.elements;
 
   LayoutCache cache;

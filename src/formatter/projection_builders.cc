@@ -259,14 +259,14 @@ std::expected<std::optional<BodyItemProjection>, ProjectionError> project_elemen
     if (all_html_space(text->token.content)) return std::nullopt;
     return BodyItemProjection{TextItem{text->token.content}};
   }
-  if (const auto* expr = std::get_if<syntax_tree::Expr>(&element.variant)) {
+  if (const auto* expr = element.expr()) {
     if (auto ok = check_element_token(services, source, "expression", expr->token); !ok) return std::unexpected(ok.error());
     if (auto ok = check_element_token(services, source, "expression value", expr->value); !ok) return std::unexpected(ok.error());
     auto value = project_python_expression_one_line(expr->value.content, "template expression");
     if (!value) return std::unexpected(std::move(value.error()));
     return BodyItemProjection{ExprItem{std::move(*value)}};
   }
-  const auto& node = std::get<syntax_tree::Node>(element.variant);
+  const auto& node = *element.node();
   // Built in place: a node's projection is large to move.
   BodyItemProjection result{std::in_place_type<NodeItem>};
   NodeProjection& projection = std::get<NodeItem>(result).node;
@@ -294,10 +294,10 @@ std::pair<size_t, size_t> element_span(const TemplateElement& element) {
   if (const auto* text = std::get_if<syntax_tree::Text>(&element.variant)) {
     return {text->token.start_index, text->token.end_index};
   }
-  if (const auto* expr = std::get_if<syntax_tree::Expr>(&element.variant)) {
+  if (const auto* expr = element.expr()) {
     return {expr->token.start_index, expr->token.end_index};
   }
-  const auto& node = std::get<syntax_tree::Node>(element.variant);
+  const auto& node = *element.node();
   if (const auto* with_body = std::get_if<syntax_tree::Node::WithBody>(&node.variant)) {
     return {with_body->start_tag.token.start_index, with_body->end_tag.token.end_index};
   }
@@ -650,10 +650,10 @@ bool items_equal(const BodySide& a, const PendingItem& x, const BodySide& b, con
   if (const auto* text = std::get_if<syntax_tree::Text>(&ex)) {
     return text->token.content == std::get<syntax_tree::Text>(ey).token.content;
   }
-  if (const auto* expr = std::get_if<syntax_tree::Expr>(&ex)) {
-    return expressions_equal(a, *expr, b, std::get<syntax_tree::Expr>(ey));
+  if (const auto* expr = x.element->expr()) {
+    return expressions_equal(a, *expr, b, *y.element->expr());
   }
-  return nodes_equal(a, std::get<syntax_tree::Node>(ex), b, std::get<syntax_tree::Node>(ey));
+  return nodes_equal(a, *x.element->node(), b, *y.element->node());
 }
 
 bool planned_bodies_equal(const BodySide& a, const BodyPlan& plan_a, const BodySide& b,

@@ -128,7 +128,7 @@ ProjectionServices services() {
         const bool blank = text->token.content.find_first_not_of(" \n\t") == std::string::npos;
         edges.push_back(blank ? ProjectionEdges{ProjectionEdge::None, ProjectionEdge::Block}
                               : ProjectionEdges{ProjectionEdge::Inline, ProjectionEdge::Inline});
-      } else if (const auto* node = std::get_if<Node>(&element.variant)) {
+      } else if (const auto* node = element.node()) {
         const ProjectionEdge e = is_block(node->start_tag().name.content) ? ProjectionEdge::Block : ProjectionEdge::Inline;
         edges.push_back({e, e});
       } else {

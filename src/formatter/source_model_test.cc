@@ -84,7 +84,7 @@ syntax_tree::Template parsed(const std::string& text) {
 TEST(BuildSourceModel, TreesThatDisagreeWithTheirTextAreRefused) {
   const std::string text = "<p>ab</p>";
   syntax_tree::Template tree = parsed(text);
-  auto& node = std::get<syntax_tree::Node>(tree.elements[0].variant);
+  auto& node = *tree.elements[0].node();
   auto& body = std::get<syntax_tree::Node::WithBody>(node.variant).body;
   std::get<syntax_tree::Text>(body.elements[0].variant).token.content = "xy";
   auto model = build_source_model(text, tree);
@@ -98,7 +98,7 @@ TEST(BuildSourceModel, UnclaimedTemplateCommentsAreCounted) {
   // Comments that lie inside a text element belong to no scope.
   const std::string text = "<p>{# a #} {# b #}</p>";
   syntax_tree::Template tree = parsed(text);
-  auto& node = std::get<syntax_tree::Node>(tree.elements[0].variant);
+  auto& node = *tree.elements[0].node();
   auto& body = std::get<syntax_tree::Node::WithBody>(node.variant).body;
   body.elements = {syntax_tree::TemplateElement{syntax_tree::Text{{"{# a #} {# b #}", 3, 18, {1, 4}}}}};
   auto model = build_source_model(text, tree);

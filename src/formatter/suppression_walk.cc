@@ -86,7 +86,7 @@ std::vector<Span> significant_spans(const std::vector<TemplateElement>& elements
 }  // namespace
 
 Span element_span(const TemplateElement& element) {
-  if (const auto* node = std::get_if<Node>(&element.variant)) {
+  if (const auto* node = element.node()) {
     if (const auto* body = std::get_if<Node::WithBody>(&node->variant)) {
       return {static_cast<uint32_t>(body->start_tag.token.start_index),
               static_cast<uint32_t>(body->end_tag.token.end_index)};
@@ -94,7 +94,7 @@ Span element_span(const TemplateElement& element) {
     return token_span(node->start_tag().token);
   }
   if (const auto* text = std::get_if<Text>(&element.variant)) return token_span(text->token);
-  return token_span(std::get<syntax_tree::Expr>(element.variant).token);
+  return token_span(element.expr()->token);
 }
 
 std::expected<void, FormatError> associate_comment(SourceModel& model, const Comment& comment,
@@ -166,7 +166,7 @@ std::expected<BodySuppression, FormatError> suppress_body(
     previous = entry.span.end;
     if (!entry.comment) {
       result.element_enabled[entry.index] = enabled;
-      const bool whole = !std::holds_alternative<Node>(elements[entry.index].variant);
+      const bool whole = elements[entry.index].node() == nullptr;
       if (!enabled && whole) protect(protected_ranges, entry.span.start, entry.span.end, base);
       continue;
     }

@@ -6,12 +6,12 @@ namespace dravo::syntax_tree {
 namespace {
 
 Node::WithBody* with_body(TemplateElement& e) {
-  Node* node = std::get_if<Node>(&e.variant);
+  Node* node = e.node();
   return node == nullptr ? nullptr : std::get_if<Node::WithBody>(&node->variant);
 }
 
 const Node::WithBody* with_body(const TemplateElement& e) {
-  const Node* node = std::get_if<Node>(&e.variant);
+  const Node* node = e.node();
   return node == nullptr ? nullptr : std::get_if<Node::WithBody>(&node->variant);
 }
 
@@ -67,7 +67,7 @@ bool equal_one_level(const TemplateElement& a, const TemplateElement& b) {
 Template::Template() = default;
 
 Template::Template(std::vector<TemplateElement> elements, std::vector<Comment> comments,
-                   std::vector<Token> used_variables, std::vector<StaticNamedSlot> slots)
+                   UsedVariables used_variables, std::vector<StaticNamedSlot> slots)
     : elements(std::move(elements)),
       comments(std::move(comments)),
       used_variables(std::move(used_variables)),

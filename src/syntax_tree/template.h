@@ -14,9 +14,11 @@
 #include <variant>
 #include <vector>
 
+#include "syntax_tree/box.h"
 #include "syntax_tree/expr.h"
 #include "syntax_tree/html_tag.h"
 #include "syntax_tree/token.h"
+#include "syntax_tree/used_variables.h"
 
 namespace dravo::syntax_tree {
 
@@ -34,12 +36,12 @@ struct StaticNamedSlot {
 struct Template {
   std::vector<TemplateElement> elements;
   std::vector<Comment> comments;       // At any depth.
-  std::vector<Token> used_variables;   // Context variables the template needs.
+  UsedVariables used_variables;        // Context variables the template needs.
   std::vector<StaticNamedSlot> slots;  // At any depth.
 
   Template();
   Template(std::vector<TemplateElement> elements, std::vector<Comment> comments,
-           std::vector<Token> used_variables, std::vector<StaticNamedSlot> slots);
+           UsedVariables used_variables, std::vector<StaticNamedSlot> slots);
   Template(const Template& other);  // Deep, iterative.
   Template(Template&& other) noexcept;
   Template& operator=(const Template& other);
@@ -56,7 +58,7 @@ struct Node {
     HtmlStartTag start_tag;
     HtmlEndTag end_tag;
     Template body;
-    std::vector<Token> used_variables;
+    UsedVariables used_variables;
     std::vector<Token> introduced_variables;
     std::vector<Comment> comments;
     bool contains_fills = false;
@@ -67,7 +69,7 @@ struct Node {
   // An element without a body.
   struct SelfClosing {
     HtmlStartTag start_tag;
-    std::vector<Token> used_variables;
+    UsedVariables used_variables;
     std::vector<Token> introduced_variables;
     std::vector<Comment> comments;
     bool contains_fills = false;
@@ -82,8 +84,23 @@ struct Node {
   bool operator==(const Node&) const = default;
 };
 
+// Nodes and expressions sit on the heap, so that an element of a body's list
+// takes no more room than a Text: most elements are short texts.
 struct TemplateElement {
-  std::variant<Node, Expr, Text> variant;
+  std::variant<Box<Node>, Box<Expr>, Text> variant;  // In this order: the index is the kind.
+
+  TemplateElement() = default;
+  TemplateElement(Node node) : variant(std::in_place_index<0>, std::move(node)) {}  // NOLINT
+  TemplateElement(Expr expr) : variant(std::in_place_index<1>, std::move(expr)) {}  // NOLINT
+  TemplateElement(Text text) : variant(std::in_place_index<2>, std::move(text)) {}  // NOLINT
+
+  // The payload of that kind, or null.
+  Node* node() { return variant.index() == 0 ? std::get<0>(variant).get() : nullptr; }
+  const Node* node() const { return variant.index() == 0 ? std::get<0>(variant).get() : nullptr; }
+  Expr* expr() { return variant.index() == 1 ? std::get<1>(variant).get() : nullptr; }
+  const Expr* expr() const { return variant.index() == 1 ? std::get<1>(variant).get() : nullptr; }
+  Text* text() { return std::get_if<Text>(&variant); }
+  const Text* text() const { return std::get_if<Text>(&variant); }
 
   bool operator==(const TemplateElement&) const = default;
 };

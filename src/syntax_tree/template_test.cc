@@ -34,7 +34,7 @@ Template nested(std::size_t depth, std::string leaf = "leaf") {
 }
 
 const Template& only_body(const Template& t) {
-  return std::get<Node::WithBody>(std::get<Node>(t.elements.at(0).variant).variant).body;
+  return std::get<Node::WithBody>(t.elements.at(0).node()->variant).body;
 }
 
 TEST(Template, CopyIsDeepAndEqual) {
@@ -56,7 +56,7 @@ TEST(Template, EqualityLooksAtEveryField) {
   const Template base = nested(2);
   auto with_change = [&](auto change) {
     Template t = base;
-    change(std::get<Node::WithBody>(std::get<Node>(t.elements[0].variant).variant));
+    change(std::get<Node::WithBody>(t.elements[0].node()->variant));
     return t;
   };
   EXPECT_NE(base, with_change([](Node::WithBody& n) { n.contains_fills = true; }));
@@ -102,7 +102,7 @@ TEST(Template, DeepTreesNeedNoRecursion) {
       text.ends_with("contains_fills: false })], comments: [], used_variables: [], slots: [] }"));
   const std::string repr = call_form(deep);
   EXPECT_TRUE(repr.ends_with("contains_fills: false })], used_variables=[], slots=[])"));
-  const Node node = std::get<Node>(copy.elements[0].variant);
+  const Node node = *copy.elements[0].node();
   EXPECT_TRUE(call_form(node).starts_with("Node::WithBody(start_tag="));
   EXPECT_EQ(call_form(TemplateElement{node}), "TemplateElement::Node(" + record_form(node) + ")");
 }
@@ -113,6 +113,37 @@ TEST(Node, StartTagOfBothVariants) {
   const HtmlStartTag tag{tok("<br>", 0), tok("br", 1), {}, false, {}};
   const Node self_closing{Node::SelfClosing{tag, {}, {}, {}, false}};
   EXPECT_EQ(self_closing.start_tag().name.content, "br");
+}
+
+// A list that refers to leaves reads, compares and copies as the tokens
+// themselves; a copy holds its own tokens, and so does a list given one.
+TEST(UsedVariables, ReferencesReadAsTheTokens) {
+  const std::vector<Token> leaves = {tok("a", 0), tok("b", 2), tok("c", 4)};
+  UsedVariables referring;
+  for (const Token& leaf : leaves) referring.append_leaf(leaf);
+  EXPECT_EQ(referring, leaves);
+  EXPECT_EQ(&referring[1], &leaves[1]);
+
+  UsedVariables copy = referring;
+  EXPECT_EQ(copy, referring);
+  EXPECT_NE(&copy[1], &leaves[1]);
+
+  UsedVariables joined;
+  joined.append(referring);
+  joined.append_if(referring, [](const Token& token) { return token.content != "b"; });
+  EXPECT_EQ(joined, (std::vector<Token>{tok("a", 0), tok("b", 2), tok("c", 4), tok("a", 0),
+                                        tok("c", 4)}));
+  EXPECT_EQ(&joined[3], &leaves[0]);
+
+  joined.push_back(tok("d", 6));  // Turns the references into copies first.
+  EXPECT_EQ(joined.size(), 6u);
+  EXPECT_NE(&joined[0], &leaves[0]);
+  EXPECT_EQ(joined[0], leaves[0]);
+  EXPECT_EQ(joined[5], tok("d", 6));
+  joined.append(referring);  // Copies, after tokens of its own.
+  EXPECT_EQ(joined.size(), 9u);
+  EXPECT_NE(&joined[8], &leaves[2]);
+  EXPECT_FALSE(joined == referring);
 }
 
 }  // namespace

@@ -38,7 +38,11 @@ template <typename T>
 void append_value(std::string& out, const OptionalBox<T>& v);
 
 template <typename T>
-void append_value(std::string& out, const std::vector<T>& v) {
+void append_value(std::string& out, const std::vector<T>& v);
+
+// A std::vector or a UsedVariables.
+template <typename List>
+void append_list(std::string& out, const List& v) {
   out += '[';
   for (std::size_t i = 0; i < v.size(); ++i) {
     if (i > 0) out += ", ";
@@ -46,6 +50,13 @@ void append_value(std::string& out, const std::vector<T>& v) {
   }
   out += ']';
 }
+
+template <typename T>
+void append_value(std::string& out, const std::vector<T>& v) {
+  append_list(out, v);
+}
+
+void append_value(std::string& out, const UsedVariables& v) { append_list(out, v); }
 
 // Written only through its interface shared with std::optional, so that
 // both forms read the same.
@@ -221,11 +232,11 @@ class TreeWriter {
       }
       case Kind::kElement: {
         const auto& e = *static_cast<const TemplateElement*>(task.ptr);
-        if (const auto* node = std::get_if<Node>(&e.variant)) {
+        if (const auto* node = e.node()) {
           out_ += "Node(";
           push({Kind::kLiteral, nullptr, ")"});
           push({Kind::kNode, node});
-        } else if (const auto* expr = std::get_if<Expr>(&e.variant)) {
+        } else if (const auto* expr = e.expr()) {
           out_ += "Expr(";
           append_record_form(out_, *expr);
           out_ += ')';
@@ -448,7 +459,13 @@ std::string call_form(const TemplateElement& v) {
   static constexpr const char* kNames[] = {"TemplateElement::Node(", "TemplateElement::Expr(",
                                            "TemplateElement::Text("};
   std::string out = kNames[v.variant.index()];
-  std::visit([&out](const auto& payload) { append_record_form(out, payload); }, v.variant);
+  if (const Node* node = v.node()) {
+    append_record_form(out, *node);
+  } else if (const Expr* expr = v.expr()) {
+    append_record_form(out, *expr);
+  } else {
+    append_record_form(out, *v.text());
+  }
   out += ')';
   return out;
 }

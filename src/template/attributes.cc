@@ -136,7 +136,7 @@ ParseStatus set_directive_kind(HtmlAttr& attr, std::string_view tag_name,
   record_attribute_definitions(ctx, attr.token.start_index, attr.token.end_index,
                                collect_defined_variables(nested->elements, ctx));
   attr.kind = HtmlAttrKind::Template;
-  attr.used_variables = std::move(nested->used_variables);
+  attr.used_variables.assign(nested->used_variables.begin(), nested->used_variables.end());
   attr.comments = std::move(nested->comments);
   slots.insert(slots.end(), std::make_move_iterator(nested->slots.begin()),
                std::make_move_iterator(nested->slots.end()));
@@ -277,7 +277,7 @@ std::vector<Token> collect_defined_variables(
     const std::vector<syntax_tree::TemplateElement>& elements, const ParserContext& ctx) {
   std::vector<Token> defined;
   for (const syntax_tree::TemplateElement& element : elements) {
-    const auto* node = std::get_if<syntax_tree::Node>(&element.variant);
+    const auto* node = element.node();
     if (!node) continue;
     const syntax_tree::Template* body = nullptr;
     const std::vector<Token>* introduced = nullptr;

@@ -30,7 +30,7 @@ const Template* body_of(const Node& node) {
   return with_body == nullptr ? nullptr : &with_body->body;
 }
 
-const Node* node_of(const TemplateElement& element) { return std::get_if<Node>(&element.variant); }
+const Node* node_of(const TemplateElement& element) { return element.node(); }
 
 // The control-flow names in the groups' order, numbered from 0.
 constexpr std::size_t kControlFlowRanks = kIfGroup.size() + kForGroup.size();
@@ -309,7 +309,7 @@ void attach_parts(Node& node, std::vector<StaticNamedSlot> start_tag_slots, bool
           append_copies(target.slots, variant.body.slots);
         }
         append_copies(target.comments, variant.comments);
-        if (with_reads) append_copies(target.used_variables, variant.used_variables);
+        if (with_reads) target.used_variables.append(variant.used_variables);
       },
       node.variant);
 }
@@ -324,7 +324,7 @@ void attach_moved_node(Node&& node, std::vector<StaticNamedSlot> start_tag_slots
 
 void attach_placed_node(std::vector<StaticNamedSlot> start_tag_slots, bool contains_fills,
                         Template& target) {
-  attach_parts(*std::get_if<Node>(&target.elements.back().variant), std::move(start_tag_slots),
+  attach_parts(*target.elements.back().node(), std::move(start_tag_slots),
                contains_fills, target, /*with_reads=*/false);
 }
 

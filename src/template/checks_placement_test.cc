@@ -271,7 +271,7 @@ TEST(AttachNode, OrderOfSlotsCommentsAndVariables) {
   EXPECT_EQ(target.comments.size(), 1u);
   EXPECT_EQ(target.used_variables.size(), 1u);
   ASSERT_EQ(target.elements.size(), 1u);
-  EXPECT_TRUE(std::get<Node::WithBody>(std::get<Node>(target.elements[0].variant).variant)
+  EXPECT_TRUE(std::get<Node::WithBody>(target.elements[0].node()->variant)
                   .contains_fills);
 }
 
@@ -348,7 +348,7 @@ TEST(NodePlacement, OnlyTheCountedElementsAreSiblings) {
         testing::MarkupTree(c.siblings).unchecked().build().value();
     const std::size_t before = target.elements.size();
     target.elements.push_back({testing::unchecked_node(c.node)});
-    const syntax_tree::Node& node = std::get<Node>(target.elements.back().variant);
+    const syntax_tree::Node& node = *target.elements.back().node();
     FillSearch search;
     NodePlacement placement{std::string_view("d-card"), &target, &search, before};
     auto checked = check_component_structure(node, placement, {});

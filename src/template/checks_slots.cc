@@ -19,7 +19,7 @@ using syntax_tree::TemplateElement;
 using syntax_tree::Text;
 using Body = std::span<const TemplateElement>;
 
-const Node* node_of(const TemplateElement& element) { return std::get_if<Node>(&element.variant); }
+const Node* node_of(const TemplateElement& element) { return element.node(); }
 
 const syntax_tree::Template* body_of(const Node& node) {
   const auto* with_body = std::get_if<Node::WithBody>(&node.variant);
@@ -268,7 +268,7 @@ CheckResult check_fill_siblings(Body body) {
                            "contains '<d-fill>' tags, all other content must be inside the fills.");
       }
       if (const syntax_tree::Template* inner = body_of(*node)) stack.push_back({inner->elements, 0});
-    } else if (const auto* expr = std::get_if<syntax_tree::Expr>(&element.variant)) {
+    } else if (const auto* expr = element.expr()) {
       return fail_at(expr->token,
                      "Expression cannot appear next to '<d-fill>' tags. When a component body "
                      "contains '<d-fill>' tags, all other content must be inside the fills.");

@@ -240,7 +240,7 @@ class MarkupTree {
 // The last top-level element of `markup`, a node, built without checks.
 inline syntax_tree::Node unchecked_node(std::string_view markup) {
   auto built = MarkupTree(markup).unchecked().build();
-  return std::get<syntax_tree::Node>(built->elements.back().variant);
+  return *built->elements.back().node();
 }
 
 // The message of the first failure of `markup`, or "" when it passes.

@@ -52,8 +52,8 @@ std::size_t end_offset(const Node& node) {
 
 // Where the element ends in the source.
 std::size_t element_end(const TemplateElement& element) {
-  if (const Node* node = std::get_if<Node>(&element.variant)) return end_offset(*node);
-  if (const auto* expr = std::get_if<syntax_tree::Expr>(&element.variant)) {
+  if (const Node* node = element.node()) return end_offset(*node);
+  if (const auto* expr = element.expr()) {
     return expr->token.end_index;
   }
   return std::get<syntax_tree::Text>(element.variant).token.end_index;
@@ -136,14 +136,16 @@ class TakenOff {
 };
 
 struct UsedNames {
-  std::span<const Token> listed;
+  const syntax_tree::UsedVariables* listed = nullptr;
   TakenOff taken_off;
   std::span<const Token> own;
 
   template <class F>
   void for_each(F&& f) const {
-    for (const Token& token : listed) {
-      if (!is_taken_off(token)) f(token);
+    if (listed != nullptr) {
+      for (const Token& token : *listed) {
+        if (!is_taken_off(token)) f(token);
+      }
     }
     for (const Token& token : own) f(token);
   }
@@ -209,7 +211,7 @@ template <class V>
 void set_node_fields(WorkNode& work, const V& v) {
   work.name = v.start_tag.name.content;
   work.attrs.reset(v.start_tag.attrs);
-  work.used.listed = v.used_variables;
+  work.used.listed = &v.used_variables;
   work.introduced = v.introduced_variables;
   work.contains_fills = v.contains_fills;
   work.start = v.start_tag.token.start_index;
@@ -519,7 +521,7 @@ struct ChainExtent {
   ChainExtent extent;
   for (std::size_t next = 0; next < rest.size(); ++next) {
     if (is_blank_text(rest[next])) continue;
-    const Node* node = std::get_if<Node>(&rest[next].variant);
+    const Node* node = rest[next].node();
     if (node == nullptr || !is_follower(desugared_name(*node), is_for)) break;
     extent.followers = next + 1;
   }
@@ -582,7 +584,7 @@ class Compiler {
     if (!elements.empty()) prefetch_element(elements[0]);
     for (std::size_t i = 0; i < elements.size() && result; ++i) {
       if (i + 1 < elements.size()) prefetch_element(elements[i + 1]);
-      const Node* node = std::get_if<Node>(&elements[i].variant);
+      const Node* node = elements[i].node();
       if (node == nullptr) {
         write_leaf(elements[i]);
         continue;
@@ -652,7 +654,7 @@ class Compiler {
     if (const auto* text = std::get_if<syntax_tree::Text>(&element.variant)) {
       out_.text(text->token.content);
     } else {
-      write_expr_call(out_, std::get<syntax_tree::Expr>(element.variant));
+      write_expr_call(out_, *element.expr());
     }
   }
 
@@ -702,7 +704,7 @@ class Compiler {
     chain.reserve(1 + extent.followers);
     chain.push_back(std::move(head_work));
     for (const TemplateElement& element : rest.first(extent.followers)) {
-      if (const Node* node = std::get_if<Node>(&element.variant)) {
+      if (const Node* node = element.node()) {
         set_work_node(chain.emplace_back(), *node);  // Reserved: no member moves.
         DRAVO_COMPILE_TRY(desugar(chain.back(), wrapped_));
       }

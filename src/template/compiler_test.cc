@@ -42,8 +42,7 @@ Node element(std::string name, std::size_t start, std::size_t start_tag_end,
   node.end_tag.name = token(name, end - name.size() - 1);
   node.body = std::move(body);
   for (const HtmlAttr& a : node.start_tag.attrs) {
-    node.used_variables.insert(node.used_variables.end(), a.used_variables.begin(),
-                               a.used_variables.end());
+    for (const Token& used : a.used_variables) node.used_variables.push_back(used);
   }
   return {std::move(node)};
 }

@@ -26,7 +26,7 @@ ParseStatus check_placed_component_structure(std::vector<syntax_tree::StaticName
                                              std::span<const OpenTag> open_tags,
                                              syntax_tree::Template& target,
                                              FillSearch& fill_search, const ParserContext& ctx) {
-  const Node& node = *std::get_if<Node>(&target.elements.back().variant);
+  const Node& node = *target.elements.back().node();
   NodePlacement placement{fill_host_name(node, open_tags), &target, &fill_search,
                           /*siblings=*/target.elements.size() - 1};
   auto contains_fills = check_component_structure(node, placement, *ctx.rules);

@@ -99,11 +99,11 @@ InPlace(Make) -> InPlace<Make>;
 // once the template is complete, see fill_reads_of_elements).
 void add_expr(Template& target, syntax_tree::Expr&& expr, bool with_reads) {
   target.comments.insert(target.comments.end(), expr.comments.begin(), expr.comments.end());
+  // The reads are referred to where the expression stays, in its element.
+  const syntax_tree::Expr& placed = *target.elements.emplace_back(std::move(expr)).expr();
   if (with_reads) {
-    target.used_variables.insert(target.used_variables.end(), expr.used_variables.begin(),
-                                 expr.used_variables.end());
+    for (const Token& token : placed.used_variables) target.used_variables.append_leaf(token);
   }
-  target.elements.emplace_back(std::move(expr));
 }
 
 bool is_spacing(Rule rule) { return rule == Rule::spacing || rule == Rule::spacing_with_whitespace; }
@@ -196,8 +196,7 @@ class TreeBuilder {
       case Rule::template_expression: {
         // Built in its place; its reads join the template's once it is complete.
         Template& into = target();
-        auto& expr = *std::get_if<syntax_tree::Expr>(
-            &into.elements.emplace_back(InPlace{[] { return syntax_tree::Expr{}; }}).variant);
+        auto& expr = *into.elements.emplace_back(syntax_tree::Expr{}).expr();
         if (auto ok = build_expr_into(*element, ctx_, expr); !ok) return ok;
         into.comments.insert(into.comments.end(), expr.comments.begin(), expr.comments.end());
         return {};
@@ -239,7 +238,7 @@ class TreeBuilder {
   // it is open, so the node that an open tag points to stays where it is.
   ParseStatus place_last(std::vector<syntax_tree::StaticNamedSlot> slots, std::size_t open) {
     Template& into = open == 0 ? root_ : stack_[open - 1].body();
-    fill_node_used_variables(*std::get_if<Node>(&into.elements.back().variant));
+    fill_node_used_variables(*into.elements.back().node());
     const std::span<const OpenTag> around(stack_.data(), open);
     FillSearch& search = open == 0 ? root_fill_search_ : stack_[open - 1].fill_search;
     return check_placed_component_structure(std::move(slots), around, into, search, ctx_);
@@ -402,7 +401,7 @@ class TreeBuilder {
   template <class Make>
   static Node& new_node(Template& into, Make make) {
     TemplateElement& element = into.elements.emplace_back(InPlace{[&] { return Node{make()}; }});
-    return *std::get_if<Node>(&element.variant);
+    return *element.node();
   }
 
   // A void element keeps only the start tag's own comments; a self-closing

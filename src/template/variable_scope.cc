@@ -19,6 +19,7 @@ using syntax_tree::HtmlAttr;
 using syntax_tree::Node;
 using syntax_tree::Template;
 using syntax_tree::Token;
+using syntax_tree::UsedVariables;
 
 bool is_control_flow_attribute(std::string_view key) {
   return key == "d-if" || key == "d-for" || key == "d-elif" || key == "d-else" || key == "d-empty";
@@ -39,10 +40,17 @@ bool is_for_host(const syntax_tree::HtmlStartTag& tag, const std::vector<Token>&
                      [](const HtmlAttr& attr) { return std::string_view(attr.key.content) == "d-for"; });
 }
 
+const UsedVariables& used_variables_of(const Node& node) {
+  return std::visit([](const auto& v) -> const UsedVariables& { return v.used_variables; },
+                    node.variant);
+}
+
 bool is_for_host(const Node& node) { return is_for_host(node.start_tag(), introduced_of(node)); }
 
-void append(std::vector<Token>& to, const std::vector<Token>& from) {
-  to.insert(to.end(), from.begin(), from.end());
+// Appends references to the reads of a leaf list (an attribute's), which
+// stays in place in the tree.
+void append_leaves(UsedVariables& to, const std::vector<Token>& leaves) {
+  for (const Token& token : leaves) to.append_leaf(token);
 }
 
 // The NFKC names of a node's introduced variables, to filter its uses with.
@@ -90,10 +98,15 @@ class IntroducedNames {
 };
 
 // Appends the uses that the node does not introduce itself.
-void append_not_introduced(std::vector<Token>& to, const std::vector<Token>& used,
+void append_not_introduced(UsedVariables& to, const UsedVariables& used,
                            const IntroducedNames& introduced) {
-  for (const Token& token : used) {
-    if (!introduced.contains(token)) to.push_back(token);
+  to.append_if(used, [&](const Token& token) { return !introduced.contains(token); });
+}
+
+void append_leaves_not_introduced(UsedVariables& to, const std::vector<Token>& leaves,
+                                  const IntroducedNames& introduced) {
+  for (const Token& token : leaves) {
+    if (!introduced.contains(token)) to.append_leaf(token);
   }
 }
 
@@ -104,16 +117,16 @@ void fill_node_list(Node& node) {
   std::optional<IntroducedNames> names;
   if (!introduced.empty()) names.emplace(introduced);
   const std::vector<HtmlAttr>& attrs = node.start_tag().attrs;
-  std::vector<Token> collected;
+  UsedVariables collected;
   std::size_t size = 0;
   for (const HtmlAttr& attr : attrs) size += attr.used_variables.size();
   if (auto* with_body = std::get_if<Node::WithBody>(&node.variant)) {
-    const std::vector<Token>& inner = with_body->body.used_variables;
+    const UsedVariables& inner = with_body->body.used_variables;
     collected.reserve(size + inner.size());
     if (names) {
       append_not_introduced(collected, inner, *names);
     } else {
-      append(collected, inner);
+      collected.append(inner);
     }
   } else {
     collected.reserve(size);
@@ -121,9 +134,9 @@ void fill_node_list(Node& node) {
   const bool for_host = names && is_for_host(node);
   for (const HtmlAttr& attr : attrs) {
     if (for_host && !is_control_flow_attribute(attr.key.content)) {
-      append_not_introduced(collected, attr.used_variables, *names);
+      append_leaves_not_introduced(collected, attr.used_variables, *names);
     } else {
-      append(collected, attr.used_variables);
+      append_leaves(collected, attr.used_variables);
     }
   }
   std::visit([&](auto& v) { v.used_variables = std::move(collected); }, node.variant);
@@ -137,7 +150,7 @@ void fill_used_variables(Template& record) {
   // The nodes first (bodies at any depth, then each node's own list), then
   // the record's list from theirs.
   for (syntax_tree::TemplateElement& element : record.elements) {
-    Node* node = std::get_if<Node>(&element.variant);
+    Node* node = element.node();
     if (!node) continue;
     if (auto* with_body = std::get_if<Node::WithBody>(&node->variant)) {
       fill_used_variables(with_body->body);
@@ -184,7 +197,7 @@ constexpr std::size_t kLinearNames = 16;
 void visit_nodes(const std::vector<syntax_tree::TemplateElement>& elements,
                  DefinitionChecks& checks, const ParserContext& ctx) {
   for (const syntax_tree::TemplateElement& element : elements) {
-    const Node* node = std::get_if<Node>(&element.variant);
+    const Node* node = element.node();
     if (!node) continue;
     const auto* with_body = std::get_if<Node::WithBody>(&node->variant);
     checks.node(node->start_tag(), introduced_of(*node), with_body != nullptr, ctx);
@@ -310,7 +323,7 @@ std::vector<Token> remove_introduced_variables(std::vector<Token> used,
 
 std::vector<Token> compute_used_variables(Template& tree) {
   fill_used_variables(tree);
-  return tree.used_variables;
+  return {tree.used_variables.begin(), tree.used_variables.end()};
 }
 
 void fill_template_used_variables(Template& tree) { fill_used_variables(tree); }
@@ -319,23 +332,21 @@ void fill_node_used_variables(Node& node) { fill_node_list(node); }
 
 void fill_reads_of_elements(Template& record) {
   // Sized once before it is filled.
-  const auto list_of = [](const syntax_tree::TemplateElement& element) -> const std::vector<Token>* {
-    if (const auto* expr = std::get_if<syntax_tree::Expr>(&element.variant)) {
-      return &expr->used_variables;
-    }
-    if (const Node* node = std::get_if<Node>(&element.variant)) {
-      return &std::visit([](const auto& v) -> const std::vector<Token>& { return v.used_variables; },
-                         node->variant);
-    }
-    return nullptr;
-  };
   std::size_t total = record.used_variables.size();
   for (const syntax_tree::TemplateElement& element : record.elements) {
-    if (const std::vector<Token>* list = list_of(element)) total += list->size();
+    if (const auto* expr = element.expr()) {
+      total += expr->used_variables.size();
+    } else if (const Node* node = element.node()) {
+      total += used_variables_of(*node).size();
+    }
   }
   record.used_variables.reserve(total);
   for (const syntax_tree::TemplateElement& element : record.elements) {
-    if (const std::vector<Token>* list = list_of(element)) append(record.used_variables, *list);
+    if (const auto* expr = element.expr()) {
+      append_leaves(record.used_variables, expr->used_variables);
+    } else if (const Node* node = element.node()) {
+      record.used_variables.append(used_variables_of(*node));
+    }
   }
 }
 
