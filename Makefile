@@ -65,7 +65,7 @@ SANITIZED_PYTHON = env LD_PRELOAD=$(shell clang++-19 -print-file-name=libclang_r
                    PYTHONPATH=$(abspath $(SANITIZED_BUILD))/python \
                    DRAVO_TEST_TOOLS=$(abspath $(SANITIZED_BUILD))/test_tools.json \
                    PATH=$(abspath $(VENV))/bin:$$PATH
-# pytest's workers; each loads the sanitized module.
+# pytest's workers; each loads the sanitized module (0: in pytest's own process).
 TEST_JOBS ?= $(JOBS)
 FUZZ_SECONDS ?= 20
 
