@@ -42,8 +42,8 @@ PROFILE_FLAGS := -fno-omit-frame-pointer
 # the C++ tests, the module and test tools the Python tests use, and the fuzz
 # targets, so that CI compiles the code once for all three. Line tables are
 # all the debug information it carries: a sanitizer's report still names file
-# and line, at half the compile time of full debug information
-# (`make sanitized SANITIZED_DEBUG=-g` for a debugger).
+# and line, and the libraries compile in about a tenth less time than with
+# full debug information (`make sanitized SANITIZED_DEBUG=-g` for a debugger).
 SANITIZED_BUILD := build/sanitized
 SANITIZED_DEBUG ?= -gline-tables-only
 FUZZ_BUILD := $(SANITIZED_BUILD)
