@@ -1,5 +1,14 @@
 include(${CMAKE_CURRENT_LIST_DIR}/area_includes.cmake)
 
+# dravo_test_code(<target>)
+#
+# The unit tests' own code is built without optimisation: it mostly calls the
+# libraries, which keep theirs, and it compiles in under half the time (the
+# largest share of a sanitized build's time goes to the tests).
+function(dravo_test_code target)
+  target_compile_options(${target} PRIVATE -O0)
+endfunction()
+
 # dravo_area(<area> [DEPS <area>...] [LIBS <target>...])
 #
 # Builds the static library dravo_<area> from every src/<area>/*.cc that is not
@@ -49,6 +58,7 @@ function(dravo_area area)
   set_property(GLOBAL APPEND PROPERTY DRAVO_AREAS dravo_${area})
   if(DRAVO_BUILD_TESTS AND test_sources)
     add_executable(dravo_${area}_test ${test_sources})
+    dravo_test_code(dravo_${area}_test)
     target_link_libraries(dravo_${area}_test PRIVATE dravo_${area} GTest::gtest GTest::gtest_main)
     add_test(NAME ${area} COMMAND dravo_${area}_test
              WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})

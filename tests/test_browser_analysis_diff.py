@@ -9,13 +9,13 @@ expression or statement list, so both sides must agree on acceptance too.
 
 import json
 import pathlib
-import shutil
 import subprocess
 
 import pytest
 
 from dravo_core._native import template_parser as tp
 from test_javascript_diff import CASES as FRONT_END_CASES, UNRESOLVED_QUIRKS
+from tooling import require_node
 
 NODE_DIR = pathlib.Path(__file__).resolve().parent / "node"
 WRAPPERS = {
@@ -75,12 +75,7 @@ STATEMENTS = [
 
 @pytest.fixture(scope="module")
 def reference():
-    if shutil.which("node") is None or shutil.which("npm") is None:
-        pytest.skip("node and npm are needed for the reference tools")
-    if not all((NODE_DIR / "node_modules" / p / "package.json").exists()
-               for p in ("acorn", "eslint-scope")):
-        subprocess.run(["npm", "install", "--no-audit", "--no-fund", "--loglevel=error"],
-                       cwd=NODE_DIR, check=True, capture_output=True)
+    require_node("acorn", "eslint-scope")
     script = (
         "import { describe } from './reference.mjs';\n"
         "import { readFileSync } from 'node:fs';\n"

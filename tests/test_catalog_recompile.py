@@ -7,6 +7,7 @@ import json
 import pytest
 
 from dravo_core._native import i18n
+from tooling import missing
 
 EN = """-brand = Dravo
 # @param {str} $name
@@ -699,7 +700,7 @@ def test_edits_of_real_catalogs_give_what_a_new_compiler_gives():
     import re
     root = firefox_corpus()
     if root is None:
-        pytest.skip("no firefox-ftl corpus beside the checkout")
+        missing("no firefox-ftl corpus beside the checkout")
     # Every third file that our compiler takes as it is, as a source catalog
     # and, each message's text marked, as a translation.
     sources, ids = [], set()

@@ -26,38 +26,24 @@ few documented ways; the comparison allows for exactly these:
 """
 
 import json
-import os
 import pathlib
 import random
-import shutil
 import subprocess
 
 import pytest
+from tooling import require_node, require_tool
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 NODE_DIR = ROOT / "tests" / "node"
 FIXTURES = ROOT / "src" / "fluent" / "testdata" / "fluent-syntax" / "fixtures"
-FLUENT_SYNTAX = "@fluent/syntax@0.19.0"
 
 
 # --- the two parsers ---------------------------------------------------------
 
 
-def find_dump():
-    explicit = os.environ.get("DRAVO_FLUENT_DUMP")
-    if explicit:
-        return pathlib.Path(explicit)
-    built = sorted(ROOT.glob("build/*/src/fluent/fluent_dump"),
-                   key=lambda p: p.stat().st_mtime, reverse=True)
-    return built[0] if built else None
-
-
 @pytest.fixture(scope="module")
 def ours():
-    dump = find_dump()
-    if dump is None:
-        pytest.skip("fluent_dump is built only by the C++ test build "
-                    "(DRAVO_BUILD_TESTS=ON)")
+    dump = require_tool("fluent_dump", "DRAVO_FLUENT_DUMP")
 
     def parse(sources):
         frames = b"".join(b"%d\n%s" % (len(s.encode()), s.encode())
@@ -72,14 +58,7 @@ def ours():
 
 @pytest.fixture(scope="module")
 def reference():
-    if shutil.which("npm") is None or shutil.which("node") is None:
-        pytest.skip("npm and node are needed for the reference parser")
-    installed = NODE_DIR / "node_modules" / "@fluent" / "syntax" / "package.json"
-    if (not installed.exists()
-            or json.loads(installed.read_text())["version"] != "0.19.0"):
-        subprocess.run(["npm", "install", "--no-save", "--no-audit", "--no-fund",
-                        "--prefix", str(NODE_DIR), FLUENT_SYNTAX],
-                       check=True, capture_output=True)
+    require_node("@fluent/syntax")
     script = NODE_DIR / "fluent_syntax_parse.cjs"
 
     def parse(sources):

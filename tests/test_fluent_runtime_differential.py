@@ -14,7 +14,6 @@ Intl.NumberFormat, with grouping).
 """
 
 import json
-import os
 import pathlib
 import random
 import subprocess
@@ -22,24 +21,14 @@ import subprocess
 import pytest
 
 from test_text_catalog_differential import reference  # noqa: F401  (the fixture)
+from tooling import require_tool
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 
 
-def find_tool():
-    explicit = os.environ.get("DRAVO_FLUENT_FORMAT")
-    if explicit:
-        return pathlib.Path(explicit)
-    built = sorted(ROOT.glob("build/*/src/fluent_runtime/fluent_format"),
-                   key=lambda p: p.stat().st_mtime, reverse=True)
-    return built[0] if built else None
-
-
 @pytest.fixture(scope="module")
 def ours():
-    tool = find_tool()
-    if tool is None:
-        pytest.skip("fluent_format is built only by the C++ test build (DRAVO_BUILD_TESTS=ON)")
+    tool = require_tool("fluent_format", "DRAVO_FLUENT_FORMAT")
 
     def format_all(sources):
         frames = b"".join(b"%d\n%s" % (len(s.encode()), s.encode()) for s in sources)

@@ -3,36 +3,30 @@ CPython's `ast`: a formatted expression must parse to the same tree as the
 expression as written, and formatting it again must change nothing."""
 
 import ast
-import glob
 import json
-import os
 import subprocess
 import sys
 import warnings
 
 import pytest
 
-from test_python_syntax_support import ROOT, stdlib_expressions
+from test_python_syntax_support import stdlib_expressions
+from tooling import find_tool, require_tool
 
 
-def find_format_tool():
-    explicit = os.environ.get("DRAVO_PYTHON_FORMAT_DUMP")
-    if explicit:
-        return explicit
-    candidates = sorted(
-        glob.glob(str(ROOT / "build" / "*" / "src" / "formatter" / "python_format_dump")),
-        key=os.path.getmtime,
-        reverse=True,
-    )
-    return candidates[0] if candidates else None
-
-
-TOOL = find_format_tool()
+TOOL = find_tool("python_format_dump", "DRAVO_PYTHON_FORMAT_DUMP")
 pytestmark = [
-    pytest.mark.skipif(TOOL is None, reason="python_format_dump is not built"),
+    pytest.mark.usefixtures("format_tool"),
     pytest.mark.skipif(sys.version_info < (3, 12), reason="the reference needs 3.12 f-strings"),
     pytest.mark.filterwarnings("ignore::SyntaxWarning"),
 ]
+
+
+
+@pytest.fixture(scope="module")
+def format_tool():
+    return require_tool("python_format_dump", "DRAVO_PYTHON_FORMAT_DUMP")
+
 
 CORPUS_STRIDE = 9
 REFUSED_BY_STEP_ONE = "Dravo accepted a Python expression that the formatter provider rejected: "

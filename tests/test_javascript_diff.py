@@ -10,13 +10,12 @@ file. The corpus is the real-world modules of the npm packages in tests/node.
 
 import collections
 import json
-import os
 import pathlib
 import random
-import shutil
 import subprocess
 
 import pytest
+from tooling import require_node, require_tool
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 NODE_DIR = ROOT / "tests" / "node"
@@ -812,24 +811,10 @@ CASES = [
 UNRESOLVED_QUIRKS = {"import(x, y)", "import(x, y,)", "function f(a = arguments) {}"}
 
 
-def find_dump_tool():
-    explicit = os.environ.get("DRAVO_JAVASCRIPT_DUMP")
-    if explicit:
-        return pathlib.Path(explicit)
-    candidates = list((ROOT / "build").glob("*/src/javascript/javascript_dump"))
-    return max(candidates, key=lambda p: p.stat().st_mtime) if candidates else None
-
-
 @pytest.fixture(scope="module")
 def tools():
-    dump = find_dump_tool()
-    if dump is None or not dump.exists():
-        pytest.skip("javascript_dump is not built (configure with -DDRAVO_BUILD_TESTS=ON)")
-    if shutil.which("node") is None or shutil.which("npm") is None:
-        pytest.skip("node and npm are needed for the reference tools")
-    if not all((NODE_DIR / "node_modules" / p / "package.json").exists() for p in CORPUS_PACKAGES):
-        subprocess.run(["npm", "install", "--no-audit", "--no-fund", "--loglevel=error"],
-                       cwd=NODE_DIR, check=True, capture_output=True)
+    dump = require_tool("javascript_dump", "DRAVO_JAVASCRIPT_DUMP")
+    require_node("acorn", "eslint-scope", *CORPUS_PACKAGES)
     return dump
 
 

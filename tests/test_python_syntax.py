@@ -18,13 +18,19 @@ from test_python_syntax_support import (
     run_dump,
     stdlib_expressions,
 )
+from tooling import require_tool
 
 TOOL = find_dump_tool()
 pytestmark = [
-    pytest.mark.skipif(TOOL is None, reason="python_syntax_dump is not built"),
+    pytest.mark.usefixtures("dump_tool"),
     pytest.mark.skipif(sys.version_info < (3, 12), reason="the reference needs 3.12 f-strings"),
     pytest.mark.filterwarnings("ignore::SyntaxWarning"),
 ]
+
+
+@pytest.fixture(scope="module")
+def dump_tool():
+    return require_tool("python_syntax_dump", "DRAVO_PYTHON_SYNTAX_DUMP")
 
 
 def check_agreement(sources):

@@ -7,25 +7,17 @@ tokens, or the rendered syntax error.
 """
 
 import ast
-import glob
 import json
-import os
 import pathlib
 import subprocess
+
+from tooling import find_tool
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 
 
 def find_dump_tool():
-    explicit = os.environ.get("DRAVO_PYTHON_SYNTAX_DUMP")
-    if explicit:
-        return explicit
-    candidates = sorted(
-        glob.glob(str(ROOT / "build" / "*" / "src" / "python_syntax" / "python_syntax_dump")),
-        key=os.path.getmtime,
-        reverse=True,
-    )
-    return candidates[0] if candidates else None
+    return find_tool("python_syntax_dump", "DRAVO_PYTHON_SYNTAX_DUMP")
 
 
 def run_dump(tool, sources):

@@ -5,28 +5,19 @@ hand-written and generated text-only sources formats to the same text."""
 import json
 import pathlib
 import random
-import shutil
 import subprocess
 
 import pytest
 
 from dravo_core._native import i18n
+from tooling import require_node
 
 NODE_DIR = pathlib.Path(__file__).resolve().parent / "node"
-PACKAGES = ["@fluent/syntax@0.19.0", "@fluent/bundle@0.19.1"]
 
 
 @pytest.fixture(scope="module")
 def reference():
-    if shutil.which("npm") is None or shutil.which("node") is None:
-        pytest.skip("npm and node are needed for the reference runtime")
-    installed = NODE_DIR / "node_modules" / "@fluent" / "bundle" / "package.json"
-    if (not installed.exists()
-            or json.loads(installed.read_text())["version"] != "0.19.1"):
-        # Both Fluent packages at once (tests/node/package.json lists them).
-        subprocess.run(["npm", "install", "--no-save", "--no-audit", "--no-fund",
-                        "--prefix", str(NODE_DIR), *PACKAGES],
-                       check=True, capture_output=True)
+    require_node("@fluent/syntax", "@fluent/bundle")
 
     def format_all(sources):
         out = subprocess.run(["node", str(NODE_DIR / "fluent_bundle_format.mjs")],

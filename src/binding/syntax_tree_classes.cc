@@ -69,7 +69,7 @@ constexpr ClassInfo class_info(const st::Node*) { return {"Node", node_type_obje
 constexpr ClassInfo class_info(const st::TemplateElement*) {
   return {"TemplateElement", template_element_type_object};
 }
-constexpr ClassInfo class_info(const st::ParseDiagnostic*) {
+[[maybe_unused]] constexpr ClassInfo class_info(const st::ParseDiagnostic*) {
   return {"ParseDiagnostic", parse_diagnostic_type_object};
 }
 constexpr ClassInfo class_info(const st::TagRules*) { return {"TagRules", tag_rules_type_object}; }

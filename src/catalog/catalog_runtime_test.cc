@@ -309,7 +309,7 @@ TEST(CatalogRuntimeTest, RecompiledRuntimesFollowLongChains) {
       ASSERT_TRUE(made) << made.error().message;
       auto fresh = load_compiled_artifact(*write_compile_result(result_of(text)));
       ASSERT_TRUE(fresh) << fresh.error().message;
-      for (const std::string output : {std::string("m0"), "m" + std::to_string(length - 1),
+      for (const std::string& output : {std::string("m0"), "m" + std::to_string(length - 1),
                                        std::string("w")}) {
         // A chain too deep to format fails alike in both.
         auto formatted = [&](const CatalogRuntime& runtime) {

@@ -101,8 +101,8 @@ TEST(PlainMessageArgsTest, TemplatesReadTheirFormAlike) {
   const char* taken[] = {
       R"({"a": {"type": "str", "value": "Ann"}, "n": {"type": "int", "value": "5"}})",
       R"({"a": {"type": "str", "value": ""}, "n": {"type": "int", "value": "café"}})",
-      "{\"a\": {\"type\": \"str\", \"value\": \"\xe2\x81\xa8 x\"}, "
-      "\"n\": {\"type\": \"int\", \"value\": \"1\"}}",
+      ("{\"a\": {\"type\": \"str\", \"value\": \"\xe2\x81\xa8 x\"}, "
+       "\"n\": {\"type\": \"int\", \"value\": \"1\"}}"),
   };
   for (const char* text : taken) {
     PlainArgs read;
@@ -126,8 +126,8 @@ TEST(PlainMessageArgsTest, TemplatesReadTheirFormAlike) {
       R"({"a": {"type": "str", "value": "Ann"}, "n": {"type": "int", "value": "5"}} )",
       R"({"a": {"type": "str", "value": "Ann"}, "n": {"type": "int", "value": "5"}}})",
       R"({"a": {"type": "str", "value": "Ann"}, "n": {"type": "int", "value": "5"})",
-      "{\"a\": {\"type\": \"str\", \"value\": \"\xff\"}, "
-      "\"n\": {\"type\": \"int\", \"value\": \"1\"}}",
+      ("{\"a\": {\"type\": \"str\", \"value\": \"\xff\"}, "
+       "\"n\": {\"type\": \"int\", \"value\": \"1\"}}"),
   };
   for (const char* text : left) {
     PlainArgs read;

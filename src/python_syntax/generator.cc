@@ -9,12 +9,9 @@ namespace dravo::python_syntax {
 namespace {
 
 using Prec = SourceWriter::Precedence;
-constexpr int kNamedExpr = Prec::kNamedExpr, kTuple = Prec::kTuple, kYield = Prec::kYield,
-              kTest = Prec::kTest, kOr = Prec::kOr, kAnd = Prec::kAnd, kNot = Prec::kNot,
-              kCmp = Prec::kCmp, kExpr = Prec::kExpr, kBor = Prec::kBor, kBxor = Prec::kBxor,
+constexpr int kNamedExpr = Prec::kNamedExpr, kBor = Prec::kBor, kBxor = Prec::kBxor,
               kBand = Prec::kBand, kShift = Prec::kShift, kArith = Prec::kArith,
-              kTerm = Prec::kTerm, kFactor = Prec::kFactor, kPower = Prec::kPower,
-              kAwait = Prec::kAwait, kAtom = Prec::kAtom;
+              kTerm = Prec::kTerm, kPower = Prec::kPower;
 
 int binop_precedence(BinaryOperator op) {
   switch (op) {

@@ -195,7 +195,7 @@ class MarkupTree {
     if (tag.is_self_closing || is_void_element(tag.name.content)) {
       return place(syntax_tree::Node{syntax_tree::Node::SelfClosing{std::move(tag), {}, {}, {}, false}});
     }
-    stack_.push_back({std::move(tag), {}});
+    stack_.push_back({std::move(tag), {}, {}});
     return {};
   }
 
