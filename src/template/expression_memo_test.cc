@@ -91,7 +91,9 @@ TEST(ExpressionMemo, TakenFactsEqualAFreshAnalysisAtEverySight) {
       if (pointer_first) {
         auto found = memo.parse_expression(text);
         ASSERT_EQ(bool(found), bool(fresh)) << text;
-        if (fresh) EXPECT_TRUE(same_analysis(**found, *fresh)) << text;
+        if (fresh) {
+          EXPECT_TRUE(same_analysis(**found, *fresh)) << text;
+        }
       }
       for (int sight = 0; sight < 3; ++sight) {
         auto taken = memo.take_expression(text);
