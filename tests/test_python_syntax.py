@@ -135,8 +135,8 @@ REFUSED = [
     "f'{a'", "f'{lambda x: 1}'", "f'{x!r=}'", "f'a\nb'", "f'{x}", "f'''{x}''", "f'{yield}'" if False else "f'{import}'",
     "t'a' 'b'", "t'a' f'b'", "t'{}'", "\\", "a \\ b", "(a\n\n", "\x00", "a\n b", "1\n2", "if", "(a, *)", "{1: *a}",
     "{a := 1: 2}", "{*a: 1}", "a[b := 1:2]", "(a) = 1", "b\n  ", "\n  ", "b\n \n\t",
-    # A lambda's colon directly inside a replacement field opens the format
-    # spec, also when the spec holds a field that reads as a set display.
+    # A lambda's colon directly inside a replacement field starts the field's
+    # format, also when that format holds a field that reads as a set display.
     "f'{lambda:{x}}'", "f'{lambda x:{x}}'", "f'{1, lambda:{x}}'", "f'{x:{lambda:{y}}}'",
 ]
 
