@@ -28,6 +28,7 @@
 #include "binding/binder.h"
 #include "binding/class_object.h"
 #include "binding/class_objects.h"
+#include "syntax_tree/own_text.h"
 #include "syntax_tree/text_form.h"
 
 namespace dravo::binding {
@@ -161,11 +162,14 @@ struct TreeState {
   }
 };
 
+// The record and the bytes its tokens view.
 template <Record R>
 struct Tree {
-  explicit Tree(R record) : record(std::move(record)) {}
+  Tree(R record, std::shared_ptr<const st::TreeText> text)
+      : text(std::move(text)), record(std::move(record)) {}
 
   TreeState state;
+  std::shared_ptr<const st::TreeText> text;
   R record;
 };
 
@@ -261,8 +265,14 @@ class Held : Listed {
   Owner owner() const { return {record_, tree_}; }
 
  private:
+  // The record's tokens may view texts that the caller keeps (a converted
+  // argument, another tree): the new tree copies what they view, except for
+  // a parsed template, which already holds the text its tokens view.
   void own(R record) {
-    auto tree = std::make_shared<Tree<R>>(std::move(record));
+    std::shared_ptr<const st::TreeText> text;
+    if constexpr (std::is_same_v<R, st::Template>) text = record.text;
+    if (!text) text = st::own_text(record);
+    auto tree = std::make_shared<Tree<R>>(std::move(record), std::move(text));
     tree_ = &tree->state;
     record_ = std::shared_ptr<const R>(std::move(tree), &tree->record);
     root_ = true;
@@ -404,6 +414,7 @@ PyResult<std::map<std::string, std::vector<std::string>>> to_slot_data_fields(Py
 // Each converter takes the owner of the tree that `v` sits in, so that nested
 // records become objects sharing that tree; plain values ignore it.
 PyResult<Ref> to_py(const std::string& v, const Owner&);
+PyResult<Ref> to_py(std::string_view v, const Owner&);
 PyResult<Ref> to_py(std::size_t v, const Owner&);
 PyResult<Ref> to_py(bool v, const Owner&);
 PyResult<Ref> to_py(char32_t v, const Owner&);
@@ -423,6 +434,7 @@ template <class T>
 PyResult<Ref> to_py(const std::map<std::string, T>& v, const Owner& owner);
 
 PyResult<Ref> to_py(const std::string& v, const Owner&) { return py_str(v); }
+PyResult<Ref> to_py(std::string_view v, const Owner&) { return py_str(v); }
 PyResult<Ref> to_py(std::size_t v, const Owner&) { return py_uint(v); }
 PyResult<Ref> to_py(bool v, const Owner&) { return py_bool(v); }
 PyResult<Ref> to_py(char32_t v, const Owner&) { return py_char(v); }
@@ -619,7 +631,9 @@ constexpr auto kTokenNew =
 
 PyResult<Ref> token_new(PyTypeObject* cls, const BoundArgs<4>& args) {
   Token token;
-  DRAVO_ASSIGN_OR_RETURN(token.content, args.get(0, to_string));
+  // A view of the argument, which lives through the call; the new object
+  // copies it.
+  DRAVO_ASSIGN_OR_RETURN(token.content, args.get(0, to_str_view));
   DRAVO_ASSIGN_OR_RETURN(token.start_index, args.get(1, to_usize));
   DRAVO_ASSIGN_OR_RETURN(token.end_index, args.get(2, to_usize));
   DRAVO_ASSIGN_OR_RETURN(token.line_col, args.get(3, to_usize_pair));

@@ -9,6 +9,7 @@
 
 #include "binding/class_object.h"
 #include "binding/class_objects.h"
+#include "syntax_tree/test_text.h"
 
 namespace dravo::binding {
 namespace {
@@ -36,7 +37,7 @@ std::string pending_error() {
 
 st::Token tok(std::string content) {
   const std::size_t size = content.size();
-  return st::Token{std::move(content), 0, size, {1, 1}};
+  return st::Token{st::test_text(content), 0, size, {1, 1}};
 }
 
 TEST(SyntaxTreeClasses, ParseDiagnosticWithoutPosition) {

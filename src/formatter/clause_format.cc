@@ -35,13 +35,14 @@ std::string for_wrapper(std::string_view clause, std::string_view newline) {
 std::optional<std::string> format_fill_data(const syntax_tree::HtmlAttr& attr, size_t budget) {
   if (!attr.fill_data_pattern) return std::nullopt;
   const auto& pattern = *attr.fill_data_pattern;
-  if (pattern.whole) return pattern.whole->content;
+  if (pattern.whole) return std::string(pattern.whole->content);
   std::vector<std::string> items;
   for (const auto& field : pattern.fields) {
-    if (field.source.content == field.target.content) items.push_back(field.source.content);
-    else items.push_back(field.source.content + " as " + field.target.content);
+    if (field.source.content == field.target.content) items.push_back(std::string(field.source.content));
+    else items.push_back(std::string(field.source.content) + " as " +
+        std::string(field.target.content));
   }
-  if (pattern.rest) items.push_back("**" + pattern.rest->content);
+  if (pattern.rest) items.push_back("**" + std::string(pattern.rest->content));
   std::string one_line = "{";
   for (size_t i = 0; i < items.size(); ++i) {
     if (i) one_line += ", ";

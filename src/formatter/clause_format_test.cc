@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "formatter/clause_format.h"
+#include "syntax_tree/test_text.h"
 
 namespace dravo::formatter {
 namespace {
@@ -13,7 +14,7 @@ using syntax_tree::Token;
 Token token_at(std::string_view document, std::string_view text, size_t from = 0) {
   const size_t start = document.find(text, from);
   EXPECT_NE(start, std::string_view::npos) << text;
-  return Token{std::string(text), start, start + text.size(), {1, start + 1}};
+  return Token{syntax_tree::test_text(text), start, start + text.size(), {1, start + 1}};
 }
 
 // A start tag over `document` with one attribute `key` whose inner value is
@@ -22,7 +23,7 @@ HtmlStartTag tag_with(std::string_view document, std::string_view name, std::str
                       std::string_view inner, std::optional<char32_t> quote,
                       HtmlAttrKind kind = HtmlAttrKind::Expression) {
   HtmlStartTag tag;
-  tag.token = Token{std::string(document), 0, document.size(), {1, 1}};
+  tag.token = Token{syntax_tree::test_text(document), 0, document.size(), {1, 1}};
   tag.name = token_at(document, name);
   HtmlAttr attr;
   attr.key = token_at(document, key);

@@ -170,7 +170,7 @@ std::expected<AttrProjection, ProjectionError> project_attribute(const Projectio
       return std::unexpected(ok.error());
     }
   }
-  AttrProjection projection{attr.key.content, attr.kind, attr.quote_char, NoValue{}};
+  AttrProjection projection{std::string(attr.key.content), attr.kind, attr.quote_char, NoValue{}};
   if (!attr.inner_value) return projection;
   auto value = project_attribute_value(services, attr, attr_value_shape(tag_name, attr));
   if (!value) return std::unexpected(std::move(value.error()));
@@ -193,7 +193,7 @@ std::expected<StartTagProjection, ProjectionError> project_start_tag(const Proje
       auto projected = project_attribute(services, source, tag.name.content, attr);
       if (!projected) return std::unexpected(std::move(projected.error()));
       projection.attrs.push_back(std::move(*projected));
-      projection.item_order.emplace_back(AttrItem{attr.key.content});
+      projection.item_order.emplace_back(AttrItem{std::string(attr.key.content)});
     }
     return projection;
   }
@@ -203,14 +203,14 @@ std::expected<StartTagProjection, ProjectionError> project_start_tag(const Proje
     auto projected = project_attribute(services, source, tag.name.content, attr);
     if (!projected) return std::unexpected(std::move(projected.error()));
     projection.attrs.push_back(std::move(*projected));
-    items.emplace_back(attr.token.start_index, AttrItem{attr.key.content});
+    items.emplace_back(attr.token.start_index, AttrItem{std::string(attr.key.content)});
   }
   for (const Comment& comment : tag.comments) {
     if (auto ok = check_token(source, "start tag comment", comment.token); !ok) return std::unexpected(ok.error());
     const bool in_attribute = std::any_of(tag.attrs.begin(), tag.attrs.end(), [&](const HtmlAttr& attr) {
       return attr.token.start_index <= comment.token.start_index && comment.token.end_index <= attr.token.end_index;
     });
-    if (!in_attribute) items.emplace_back(comment.token.start_index, CommentItem{comment.token.content});
+    if (!in_attribute) items.emplace_back(comment.token.start_index, CommentItem{std::string(comment.token.content)});
   }
   stable_order(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   projection.item_order.reserve(items.size());
@@ -257,7 +257,7 @@ std::expected<std::optional<BodyItemProjection>, ProjectionError> project_elemen
   if (const auto* text = std::get_if<syntax_tree::Text>(&element.variant)) {
     if (auto ok = check_element_token(services, source, "text", text->token); !ok) return std::unexpected(ok.error());
     if (all_html_space(text->token.content)) return std::nullopt;
-    return BodyItemProjection{TextItem{text->token.content}};
+    return BodyItemProjection{TextItem{std::string(text->token.content)}};
   }
   if (const auto* expr = element.expr()) {
     if (auto ok = check_element_token(services, source, "expression", expr->token); !ok) return std::unexpected(ok.error());
@@ -277,8 +277,8 @@ std::expected<std::optional<BodyItemProjection>, ProjectionError> project_elemen
     const auto& end_tag = with_body->end_tag;
     auto comments = check_end_tag(services, source, end_tag);
     if (!comments) return std::unexpected(std::move(comments.error()));
-    EndTagProjection end{end_tag.name.content, end_tag.token.content, {}};
-    for (const Comment* c : *comments) end.comments.push_back(c->token.content);
+    EndTagProjection end{std::string(end_tag.name.content), std::string(end_tag.token.content), {}};
+    for (const Comment* c : *comments) end.comments.push_back(std::string(c->token.content));
     projection.end_tag = std::move(end);
     const std::string_view name = with_body->start_tag.name.content;
     auto body = project_indexed_body(services, source, with_body->body.elements,
@@ -461,7 +461,7 @@ std::expected<BodyProjection, ProjectionError> project_indexed_body(
   }
   auto comments = add_body_comments(source, elements, start, end, document_comments, items,
                                     body.items.size(), [&](const Token& token) {
-                                      body.items.push_back(TemplateCommentItem{token.content});
+                                      body.items.push_back(TemplateCommentItem{std::string(token.content)});
                                     });
   if (!comments) return std::unexpected(std::move(comments.error()));
   std::vector<GapDecision> gaps;

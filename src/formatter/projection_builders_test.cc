@@ -2,6 +2,7 @@
 
 #include "formatter/projection_builders.h"
 #include "formatter/python_projection.h"
+#include "syntax_tree/test_text.h"
 
 namespace dravo::formatter {
 namespace {
@@ -26,7 +27,7 @@ class Tree {
     const size_t start = source_.find(text, cursor_);
     EXPECT_NE(start, std::string::npos) << text;
     cursor_ = start + text.size();
-    return Token{std::string(text), start, cursor_, {1, start + 1}};
+    return Token{syntax_tree::test_text(text), start, cursor_, {1, start + 1}};
   }
   void skip_to(size_t offset) { cursor_ = offset; }
 
@@ -41,7 +42,7 @@ class Tree {
   HtmlStartTag start(std::string_view whole, std::string_view name, std::vector<HtmlAttr> attrs = {},
                      std::vector<Comment> comments = {}) {
     HtmlStartTag tag;
-    tag.token = Token{std::string(whole), 0, 0, {1, 1}};
+    tag.token = Token{syntax_tree::test_text(whole), 0, 0, {1, 1}};
     const size_t at = source_.find(whole, cursor_);
     tag.token.start_index = at;
     tag.token.end_index = at + whole.size();
@@ -65,7 +66,8 @@ class Tree {
       const bool quoted = a.inner_value->start_index > 0 && source_[a.inner_value->start_index - 1] == '"';
       if (quoted) {
         a.quote_char = U'"';
-        a.value = Token{"\"" + std::string(*inner) + "\"", a.inner_value->start_index - 1,
+        a.value = Token{syntax_tree::test_text("\"" + std::string(*inner) +
+            "\""), a.inner_value->start_index - 1,
                         a.inner_value->end_index + 1, {1, 1}};
       } else {
         a.value = a.inner_value;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "formatter/source_scan.h"
+#include "syntax_tree/test_text.h"
 
 namespace dravo::formatter {
 namespace {
@@ -13,7 +14,7 @@ using syntax_tree::Token;
 
 Token token(std::string content, size_t start) {
   const size_t end = start + content.size();
-  return Token{std::move(content), start, end, {1, start + 1}};
+  return Token{syntax_tree::test_text(content), start, end, {1, start + 1}};
 }
 
 TEST(NewlineTest, TheFirstLineBreakDecides) {

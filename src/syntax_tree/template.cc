@@ -74,7 +74,10 @@ Template::Template(std::vector<TemplateElement> elements, std::vector<Comment> c
       slots(std::move(slots)) {}
 
 Template::Template(const Template& other)
-    : comments(other.comments), used_variables(other.used_variables), slots(other.slots) {
+    : comments(other.comments),
+      used_variables(other.used_variables),
+      slots(other.slots),
+      text(other.text) {
   copy_elements(other.elements, elements);
 }
 

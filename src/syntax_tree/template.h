@@ -10,6 +10,7 @@
 // other record that holds a Template (Node, TemplateElement) inherits that
 // through its defaulted members.
 
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "syntax_tree/expr.h"
 #include "syntax_tree/html_tag.h"
 #include "syntax_tree/token.h"
+#include "syntax_tree/tree_text.h"
 #include "syntax_tree/used_variables.h"
 
 namespace dravo::syntax_tree {
@@ -38,6 +40,9 @@ struct Template {
   std::vector<Comment> comments;       // At any depth.
   UsedVariables used_variables;        // Context variables the template needs.
   std::vector<StaticNamedSlot> slots;  // At any depth.
+  // On the root of a parsed tree, the bytes its tokens view, kept alive with
+  // it (and shared by its copies); null elsewhere. Not part of the value.
+  std::shared_ptr<const TreeText> text;
 
   Template();
   Template(std::vector<TemplateElement> elements, std::vector<Comment> comments,

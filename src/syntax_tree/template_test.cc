@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "syntax_tree/test_text.h"
 #include "syntax_tree/text_form.h"
 
 namespace dravo::syntax_tree {
@@ -9,7 +10,7 @@ namespace {
 
 Token tok(std::string content, std::size_t start) {
   const std::size_t end = start + content.size();
-  return Token{std::move(content), start, end, {1, start + 1}};
+  return Token{test_text(content), start, end, {1, start + 1}};
 }
 
 Node::WithBody element(std::string name, Template body) {

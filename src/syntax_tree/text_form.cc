@@ -13,7 +13,7 @@ namespace {
 void append_value(std::string& out, std::size_t v) { out += std::to_string(v); }
 void append_value(std::string& out, bool v) { out += v ? "true" : "false"; }
 void append_value(std::string& out, char32_t v) { append_quoted_char(out, v); }
-void append_value(std::string& out, const std::string& v) { append_quoted_text(out, v); }
+void append_value(std::string& out, std::string_view v) { append_quoted_text(out, v); }
 void append_value(std::string& out, HtmlAttrKind v) { out += html_attr_kind_name(v); }
 
 void append_value(std::string& out, const LineCol& v) {

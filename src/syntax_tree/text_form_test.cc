@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "syntax_tree/escape.h"
+#include "syntax_tree/test_text.h"
 
 namespace dravo::syntax_tree {
 namespace {
 
 Token tok(std::string content, std::size_t start, std::size_t end, std::size_t line,
           std::size_t col) {
-  return Token{std::move(content), start, end, {line, col}};
+  return Token{test_text(content), start, end, {line, col}};
 }
 
 std::string text_form_of(std::string_view text) {

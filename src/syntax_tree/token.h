@@ -8,9 +8,14 @@
 // parser; line and column are 1-based, the column counted in Unicode scalar
 // values. The records validate nothing: whatever values they are built from
 // are kept as they are.
+//
+// A token does not own its text: `content` views bytes that whoever holds the
+// tree keeps alive. The parser's tokens view the template text it was given,
+// so a parsed tree is valid only while that text is; a tree that must outlive
+// its text (the Python objects) keeps its own copy of the bytes it views.
 
 #include <cstddef>
-#include <string>
+#include <string_view>
 #include <utility>
 
 namespace dravo::syntax_tree {
@@ -19,7 +24,7 @@ namespace dravo::syntax_tree {
 using LineCol = std::pair<std::size_t, std::size_t>;
 
 struct Token {
-  std::string content;        // The source bytes of the span.
+  std::string_view content;   // The source bytes of the span (not owned).
   std::size_t start_index = 0;
   std::size_t end_index = 0;  // Exclusive.
   LineCol line_col{0, 0};     // Of the span's first character.

@@ -114,6 +114,13 @@ class UsedVariables {
     leaves_.push_back(&leaf);
   }
 
+  // Calls `f` on each token the list holds itself (none while it refers to
+  // leaves), which it may change in place.
+  template <class F>
+  void for_each_owned(F f) {
+    for (Token& token : owned_) f(token);
+  }
+
   friend bool operator==(const UsedVariables& a, const UsedVariables& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {

@@ -209,7 +209,7 @@ syntax_tree::Token slice_token(const Token& token, std::ptrdiff_t start,
     return token;
   }
   Token cut;
-  cut.content = std::string(text.substr(start, end - start));
+  cut.content = text.substr(start, end - start);
   cut.start_index = token.start_index + static_cast<std::size_t>(start);
   cut.end_index = token.start_index + static_cast<std::size_t>(end);
   auto [line, column] = token.line_col;

@@ -107,7 +107,7 @@ CheckResult check_attribute_combinations(const HtmlStartTag& tag) {
     std::string_view key = attr.key.content;
     if (key == "d-bind") continue;
     if (!seen.try_emplace(key, key).second) {
-      return fail_at(attr.token, "Duplicate attribute '" + attr.key.content +
+      return fail_at(attr.token, "Duplicate attribute '" + std::string(attr.key.content) +
                                      "' found. Each attribute name can only appear once (except "
                                      "'d-bind').");
     }
@@ -122,7 +122,7 @@ CheckResult check_attribute_combinations(const HtmlStartTag& tag) {
                                      is_client_attribute_name(key));
         if (!fresh && !same) {
           return fail_at(attr.token, "Attributes '" + std::string(first) + "' and '" +
-                                         attr.key.content +
+                                         std::string(attr.key.content) +
                                          "' provide the same logical attribute '" +
                                          (html_like ? ascii_lowered(logical) : std::string(logical)) +
                                          "'. Choose one explicit spelling; use 'd-bind' for "
@@ -133,8 +133,9 @@ CheckResult check_attribute_combinations(const HtmlStartTag& tag) {
     if (control_flow) {
       std::size_t group = group_of(key);
       if (groups[group].attr != nullptr) {
-        return fail_at(attr.token, "Cannot have both '" + groups[group].attr->key.content +
-                                       "' and '" + attr.key.content +
+        return fail_at(attr.token, "Cannot have both '" +
+            std::string(groups[group].attr->key.content) +
+                                       "' and '" + std::string(attr.key.content) +
                                        "' attributes on the same tag. Only one control flow "
                                        "attribute from the group [" +
                                        names_of_group(group) + "] is allowed.");
@@ -144,12 +145,13 @@ CheckResult check_attribute_combinations(const HtmlStartTag& tag) {
   }
   const auto& [if_record, for_record] = groups;
   if (if_record.attr != nullptr && for_record.attr != nullptr && !for_record.leader) {
-    const std::string& if_key = if_record.attr->key.content;
-    const std::string& for_key = for_record.attr->key.content;
-    return fail_at(for_record.attr->token, "Cannot have '" + if_key + "' together with '" +
-                                               for_key + "'. '" + if_key +
+    std::string_view if_key = if_record.attr->key.content;
+    std::string_view for_key = for_record.attr->key.content;
+    return fail_at(for_record.attr->token, "Cannot have '" + std::string(if_key) +
+        "' together with '" +
+                                               std::string(for_key) + "'. '" + std::string(if_key) +
                                                "' has higher priority and will wrap the content "
-                                               "before '" + for_key + "'.");
+                                               "before '" + std::string(for_key) + "'.");
   }
   return {};
 }
@@ -164,11 +166,13 @@ CheckResult check_attribute_values(const HtmlStartTag& tag) {
   for (const HtmlAttr& attr : tag.attrs) {
     const std::string_view key = attr.key.content;
     if (is_tag && is_is_attribute(tag_name, key) && has_blank_value(attr)) {
-      return fail_at(attr.token, "Tag '<" + tag.name.content + ">' static 'is' must have a non-empty value.");
+      return fail_at(attr.token, "Tag '<" + std::string(tag.name.content) +
+          ">' static 'is' must have a non-empty value.");
     }
     if ((slot || fill) && key == "name" && has_blank_value(attr)) {
       return fail_at(attr.token,
-                     "Tag '<" + tag.name.content + ">' static 'name' must have a non-empty value.");
+                     "Tag '<" + std::string(tag.name.content) +
+                         ">' static 'name' must have a non-empty value.");
     }
     if (attr.kind == HtmlAttrKind::Static || attr.kind == HtmlAttrKind::Meta) continue;
     if (attr.kind == HtmlAttrKind::Template) {
@@ -181,20 +185,22 @@ CheckResult check_attribute_values(const HtmlStartTag& tag) {
                              (slot && (key == "d-name" || key == "d-required")) ||
                              (fill && key == "d-name");
       if (expression_only) {
-        return fail_at(attr.token, "'" + attr.key.content + "' on '<" + tag.name.content +
+        return fail_at(attr.token, "'" + std::string(attr.key.content) + "' on '<" +
+            std::string(tag.name.content) +
                                        ">' must be an expression; template values are not "
                                        "allowed.");
       }
     }
     if (key == "d-else" || key == "d-empty" || !has_blank_value(attr)) continue;
     if (key == "d-bind" || key == "d-if" || key == "d-elif" || key == "d-for") {
-      return fail_at(attr.token, "'" + attr.key.content + "' attribute must have a non-empty value.");
+      return fail_at(attr.token, "'" + std::string(attr.key.content) +
+          "' attribute must have a non-empty value.");
     }
     std::string bare(without_prefix(key));
-    return fail_at(attr.token, "Dynamic attribute '" + attr.key.content +
+    return fail_at(attr.token, "Dynamic attribute '" + std::string(attr.key.content) +
                                    "' must have a non-empty value. Write '" + bare +
                                    "' for a static boolean attribute, or give it an "
-                                   "expression: " + attr.key.content + "=\"...\".");
+                                   "expression: " + std::string(attr.key.content) + "=\"...\".");
   }
   return {};
 }

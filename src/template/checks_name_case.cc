@@ -26,11 +26,11 @@ std::string position_of(const HtmlAttr& attr) {
 std::unexpected<CheckFailure> lowercase_failure(const HtmlAttr& attr) {
   return fail_at(attr.token, "Dravo client directive names are lowercase. Write '" +
                                  std::string(kProps) + "' or '" + std::string(kLongProps) +
-                                 "' instead of '" + attr.key.content + "'.");
+                                 "' instead of '" + std::string(attr.key.content) + "'.");
 }
 
 std::unexpected<CheckFailure> placement_failure(const HtmlAttr& attr, std::string_view tag_name) {
-  return fail_at(attr.token, "'" + attr.key.content + "' is not supported on '<" +
+  return fail_at(attr.token, "'" + std::string(attr.key.content) + "' is not supported on '<" +
                                  std::string(tag_name) + ">' " + position_of(attr) +
                                  ". It is a client props directive and belongs on a Dravo "
                                  "component tag, including '<d-component>'.");
@@ -84,12 +84,13 @@ CheckResult check_meta_attributes(const syntax_tree::Node& node) {
       belongs = "the morph pairing key) or on a component tag (the key of the child instance";
     } else {
       return fail_at(attr.token, "Internal error: unexpected '#d-*' attribute '" +
-                                     attr.key.content + "' reached placement validation.");
+                                     std::string(attr.key.content) +
+                                         "' reached placement validation.");
     }
     if (!reserved) reserved = is_reserved_tag_name(tag.name.content);
     if (*reserved) {
-      return fail_at(attr.token, "'" + attr.key.content + "' is not supported on '<" +
-                                     tag.name.content + ">' " + position_of(attr) +
+      return fail_at(attr.token, "'" + std::string(attr.key.content) + "' is not supported on '<" +
+                                     std::string(tag.name.content) + ">' " + position_of(attr) +
                                      ". It belongs on a plain HTML element (" +
                                      std::string(belongs) + ").");
     }
@@ -110,14 +111,15 @@ bool reserved_names_start_with_d() {
 }  // namespace
 
 CheckResult check_tag_case(const Token& name, bool is_end_tag) {
-  const std::string& text = name.content;
+  std::string_view text = name.content;
   // Most names are plain elements, without a "d-" or "D-" prefix.
   if ((text.size() < 2 || text[1] != '-') && reserved_names_start_with_d()) return {};
   const std::string_view slash = is_end_tag ? "/" : "";
   if (text.size() >= 2 && text[0] == 'D' && text[1] == '-') {
     return fail_at(name, "Dravo component tag prefixes are lowercase. Write '<" +
-                             std::string(slash) + "d-" + text.substr(2) + ">' instead of '<" +
-                             std::string(slash) + text + ">'.");
+                             std::string(slash) + "d-" + std::string(text.substr(2)) +
+                                 ">' instead of '<" +
+                             std::string(slash) + std::string(text) + ">'.");
   }
   const bool d_prefix = text.size() >= 2 && (text[0] == 'd' || text[0] == 'D') && text[1] == '-';
   if (!d_prefix && reserved_names_start_with_d()) return {};
@@ -126,7 +128,7 @@ CheckResult check_tag_case(const Token& name, bool is_end_tag) {
     if (equals_ascii_folded(text, reserved) && text != reserved) {
       return fail_at(name, "Reserved Dravo structural tags are lowercase. Write '<" +
                                std::string(slash) + std::string(reserved) + ">' instead of '<" +
-                               std::string(slash) + text + ">'.");
+                               std::string(slash) + std::string(text) + ">'.");
     }
   }
   return {};

@@ -64,14 +64,15 @@ CheckResult check_data_fields(const Node& fill, std::string_view slot, std::stri
   }
   if (data == nullptr || !data->fill_data_pattern) return {};
   for (const syntax_tree::FillDataField& field : data->fill_data_pattern->fields) {
-    const std::string& source = field.source.content;
+    std::string_view source = field.source.content;
     if (std::find(declared.begin(), declared.end(), source) != declared.end()) continue;
     std::vector<std::string_view> names(declared.begin(), declared.end());
     std::string hint = declared.empty() ? "This slot's declared data shape has no fields."
                                         : "Available fields: " + join(names, ", ") + ".";
     return fail_at(field.source, "Slot '" + std::string(slot) + "' on tag '<" +
                                      std::string(tag_name) +
-                                     ">' does not expose a slot-data field named '" + source +
+                                     ">' does not expose a slot-data field named '" +
+                                         std::string(source) +
                                      "'. " + hint);
   }
   return {};

@@ -50,7 +50,7 @@ class MarkupTree {
     if (line_of_.empty()) index_lines();
     std::size_t line = line_of_[start];
     std::size_t column = chars_before_[start] - chars_before_[line_start_[line - 1]] + 1;
-    return {std::string(text_.substr(start, end - start)), start, end, {line, column}};
+    return {text_.substr(start, end - start), start, end, {line, column}};
   }
 
  private:

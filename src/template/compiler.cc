@@ -40,7 +40,7 @@ using template_parser::is_is_attribute;
 
 // --- node accessors ------------------------------------------------------------
 
-const std::string& name_of(const Node& node) { return node.start_tag().name.content; }
+std::string_view name_of(const Node& node) { return node.start_tag().name.content; }
 
 // Where the node ends: after its end tag, or after a self-closing start tag.
 std::size_t end_offset(const Node& node) {
@@ -300,7 +300,7 @@ bool is_builtin_control_flow_tag(std::string_view name) {
 // The name of the node as the compile sees it: the tag that its control-flow
 // attribute stands for, if it has one.
 std::string_view desugared_name(const Node& node) {
-  const std::string& name = name_of(node);
+  const std::string_view name = name_of(node);
   if (is_builtin_control_flow_tag(name)) return name;
   const std::vector<HtmlAttr>& attrs = node.start_tag().attrs;
   if (const std::size_t index = directive_index(AttributeList(attrs)); index != kNoDirective) {
@@ -351,7 +351,7 @@ const CompileResult<std::optional<std::string_view>>& wrapper_attribute_name(
                                                                   std::size_t index,
                                                                   WrappedNodes& wrapped) {
   const HtmlAttr& directive = work.attrs.all()[index];
-  const std::string& key = directive.key.content;
+  std::string_view key = directive.key.content;
   DRAVO_COMPILE_ASSIGN(std::optional<std::string_view> attribute,
                        wrapper_attribute_name(directive_number(key)));
   WorkNode* const inner = wrapped.make(std::move(work));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "syntax_tree/test_text.h"
 #include "template/compiler_languages.h"
 
 namespace dravo::template_compiler {
@@ -11,7 +12,7 @@ using namespace syntax_tree;
 
 Token token(std::string content, std::size_t start) {
   const std::size_t end = start + content.size();
-  return Token{std::move(content), start, end, {1, start + 1}};
+  return Token{syntax_tree::test_text(content), start, end, {1, start + 1}};
 }
 
 TemplateElement text(std::string content, std::size_t start) {

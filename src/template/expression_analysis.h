@@ -34,8 +34,10 @@ ParseResult<ExpressionFacts> analyze_expression(const syntax_tree::Token& expr,
 
 // Moves a token found at a position relative to `base`'s text to its place
 // in the complete string: offsets shift by base's start, the column by base's
-// column on the first line only, the line by base's line.
-void shift_into(syntax_tree::Token& token, const syntax_tree::Token& base);
+// column on the first line only, the line by base's line. Its content then
+// views the tree's own bytes (see ParserContext::anchor).
+void shift_into(syntax_tree::Token& token, const syntax_tree::Token& base,
+                const ParserContext& ctx);
 
 }  // namespace dravo::template_parser
 

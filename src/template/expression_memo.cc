@@ -23,19 +23,6 @@ const PythonLanguage& python_language() {
 
 }  // namespace
 
-std::string_view ExpressionMemo::TextStore::keep(std::string_view text) {
-  if (text.size() > left_) {
-    const std::size_t size = std::max(kBlockSize, text.size());
-    free_ = blocks_.emplace_back(std::make_unique<char[]>(size)).get();
-    left_ = size;
-  }
-  char* at = free_;
-  if (!text.empty()) std::memcpy(at, text.data(), text.size());
-  free_ += text.size();
-  left_ -= text.size();
-  return {at, text.size()};
-}
-
 template <class Facts>
 typename ExpressionMemo::Table<Facts>::Entry* ExpressionMemo::Table<Facts>::find(
     std::string_view text, std::size_t hash) {

@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "syntax_tree/text_store.h"
 #include "template/expression_language.h"
 
 namespace dravo::template_parser {
@@ -58,18 +59,6 @@ class ExpressionMemo {
       std::string_view text);
 
  private:
-  // Copies of the remembered texts, in blocks that never move, so that the
-  // tables can hold views of them and a text costs no allocation of its own.
-  class TextStore {
-   public:
-    std::string_view keep(std::string_view text);
-
-   private:
-    static constexpr std::size_t kBlockSize = 16 * 1024;
-    std::vector<std::unique_ptr<char[]>> blocks_;
-    char* free_ = nullptr;
-    std::size_t left_ = 0;
-  };
 
   // The facts of each remembered text, found by one hash of the text: an
   // open-addressed table of views into the store, the facts in a deque that
@@ -116,7 +105,8 @@ class ExpressionMemo {
                                           Analyse&& analyse);
 
   std::shared_ptr<const ExpressionLanguage> language_;
-  TextStore texts_;
+  // Copies of the remembered texts, which the tables view.
+  syntax_tree::TextStore texts_;
   Table<ExpressionAnalysis> expressions_;
   Table<LoopAnalysis> loops_;
   Table<ExpressionAnalysis> python_expressions_;

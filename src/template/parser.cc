@@ -16,9 +16,13 @@ ParseResult<syntax_tree::Template> parse_template(std::string_view text, Templat
   // One memo for the whole parse, nested attribute templates included.
   ctx.expressions = std::make_shared<ExpressionMemo>(create_expression_language(language));
   ctx.expressions->reserve_for(text.size());
-  ctx.source_text = std::make_shared<const std::string>(text);
+  // The tree views its own copy of the text, which its root keeps.
+  auto tree_text = std::make_shared<syntax_tree::TreeText>(text);
+  ctx.text = tree_text;
   ctx.attribute_definitions = std::make_shared<AttributeDefinitions>();
-  return build_template(text, std::move(ctx));
+  ParseResult<syntax_tree::Template> tree = build_template(tree_text->source(), std::move(ctx));
+  if (tree) tree->text = std::move(tree_text);
+  return tree;
 }
 
 }  // namespace dravo::template_parser

@@ -150,7 +150,7 @@ grammar::LineColumn LineCursor::scan_to(std::size_t offset) {
 }
 
 ParserContext ParserContext::nested_at(const syntax_tree::Token& value) const {
-  ParserContext nested{rules, expressions, source_text, attribute_definitions};
+  ParserContext nested{rules, expressions, text, attribute_definitions};
   nested.byte_offset = value.start_index;
   nested.line_offset = value.line_col.first > 0 ? value.line_col.first - 1 : 0;
   nested.column_offset = value.line_col.second > 0 ? value.line_col.second - 1 : 0;
@@ -181,7 +181,7 @@ syntax_tree::Token pair_token(const grammar::RuleSpan& pair, const ParserContext
   grammar::LineColumn at =
       ctx.grammar_lines ? ctx.grammar_lines->at(start) : pair.start_position();
   std::size_t column = at.line == 1 ? at.column + ctx.column_offset : at.column;
-  return syntax_tree::Token{std::string(text), start + ctx.byte_offset,
+  return syntax_tree::Token{text, start + ctx.byte_offset,
                             end + ctx.byte_offset,
                             {at.line + ctx.line_offset, column}};
 }

@@ -20,6 +20,7 @@
 #include "grammar/text_position.h"
 #include "syntax_tree/tag_rules.h"
 #include "syntax_tree/token.h"
+#include "syntax_tree/tree_text.h"
 #include "template/expression_language.h"
 #include "template/expression_memo.h"
 #include "template/parser_error.h"
@@ -95,7 +96,9 @@ struct ParserContext {
   std::shared_ptr<const TagRulesMap> rules;
   // The parse's expression language, each distinct text analysed once.
   std::shared_ptr<ExpressionMemo> expressions;
-  std::shared_ptr<const std::string> source_text;  // the complete template
+  // The complete template and the copies of token texts that are not its
+  // bytes; the parsed tree keeps it.
+  std::shared_ptr<syntax_tree::TreeText> text;
   std::shared_ptr<AttributeDefinitions> attribute_definitions;
   std::size_t line_offset = 0;    // added to the line of every grammar pair
   std::size_t column_offset = 0;  // added to the column of pairs on the first line
@@ -105,7 +108,12 @@ struct ParserContext {
   // duration of its walk.
   LineCursor* grammar_lines = nullptr;
 
-  std::string_view source() const { return *source_text; }
+  std::string_view source() const { return text->source(); }
+  // Points `token`'s content at the tree's own bytes, for a token whose
+  // content views a text that the tree does not keep (an analysis result).
+  void anchor(syntax_tree::Token& token) const {
+    token.content = text->anchor(token.content, token.start_index, token.end_index);
+  }
 
   // The context of a template nested in an attribute value token.
   ParserContext nested_at(const syntax_tree::Token& value) const;

@@ -1,6 +1,7 @@
 #include "template/python_adapter.h"
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -22,25 +23,48 @@ using syntax_tree::Token;
 constexpr std::string_view kLoopPrefix = "(None for ";
 constexpr std::size_t kLoopPrefixLength = kLoopPrefix.size();
 
-// A sandbox record as a token, positions passed on as the sandbox counted
-// them (a lone CR ends a line there).
-Token to_token(const sandbox::NameRecord& record) {
-  return Token{record.content, record.start_index, record.end_index,
+// `content`, the text of a token at [start, end) of `text`, as a view that
+// lives as long as `text`: its bytes there when they are `content`, else a
+// copy kept in `kept` (created on first use).
+std::string_view view_in(std::string_view text, std::size_t start, std::size_t end,
+                         std::string_view content, std::shared_ptr<syntax_tree::TextStore>& kept) {
+  if (content.empty()) return {};
+  if (start <= end && end <= text.size() && end - start == content.size()) {
+    const std::string_view own = text.substr(start, end - start);
+    if (own == content) return own;
+  }
+  if (!kept) kept = std::make_shared<syntax_tree::TextStore>();
+  return kept->keep(content);
+}
+
+// A sandbox record of `text` as a token, positions passed on as the sandbox
+// counted them (a lone CR ends a line there).
+Token to_token(const sandbox::NameRecord& record, std::string_view text,
+               std::shared_ptr<syntax_tree::TextStore>& kept) {
+  return Token{view_in(text, record.start_index, record.end_index, record.content, kept),
+               record.start_index, record.end_index,
                {record.line_col.line, record.line_col.column}};
 }
 
-std::vector<Token> to_tokens(const std::vector<sandbox::NameRecord>& records) {
+std::vector<Token> to_tokens(const std::vector<sandbox::NameRecord>& records,
+                             std::string_view text,
+                             std::shared_ptr<syntax_tree::TextStore>& kept) {
   std::vector<Token> tokens;
   tokens.reserve(records.size());
-  for (const sandbox::NameRecord& record : records) tokens.push_back(to_token(record));
+  for (const sandbox::NameRecord& record : records) {
+    tokens.push_back(to_token(record, text, kept));
+  }
   return tokens;
 }
 
-std::vector<Comment> to_comments(const std::vector<sandbox::CommentRecord>& records) {
+std::vector<Comment> to_comments(const std::vector<sandbox::CommentRecord>& records,
+                                 std::string_view text,
+                                 std::shared_ptr<syntax_tree::TextStore>& kept) {
   std::vector<Comment> comments;
   comments.reserve(records.size());
   for (const sandbox::CommentRecord& record : records) {
-    comments.push_back(Comment{to_token(record.token), to_token(record.value)});
+    comments.push_back(
+        Comment{to_token(record.token, text, kept), to_token(record.value, text, kept)});
   }
   return comments;
 }
@@ -56,20 +80,23 @@ std::size_t unwrap(std::size_t offset) {
 
 // Appends the names bound by one `for` target, left to right.
 std::expected<void, std::string> collect_targets(const ps::Expr& target, std::string_view wrapped,
+                                                 std::string_view each,
                                                  const grammar::LineIndex& each_lines,
-                                                 std::vector<Token>& names) {
+                                                 std::vector<Token>& names,
+                                                 std::shared_ptr<syntax_tree::TextStore>& kept) {
   const ps::Expr* node = &target;
   while (const ps::Starred* starred = node->as<ps::Starred>()) node = starred->value.get();
   if (node->as<ps::Name>()) {
-    std::size_t start = unwrap(node->range.start);
+    const std::size_t start = unwrap(node->range.start);
+    const std::size_t end = unwrap(node->range.end);
     grammar::LineColumn at = each_lines.at(start);
-    names.push_back(Token{std::string(slice(wrapped, node->range)), start,
-                          unwrap(node->range.end), {at.line, at.column}});
+    names.push_back(Token{view_in(each, start, end, slice(wrapped, node->range), kept), start, end,
+                          {at.line, at.column}});
     return {};
   }
   if (const ps::Tuple* tuple = node->as<ps::Tuple>()) {
     for (const ps::Expr& element : tuple->elements) {
-      auto collected = collect_targets(element, wrapped, each_lines, names);
+      auto collected = collect_targets(element, wrapped, each, each_lines, names, kept);
       if (!collected) return collected;
     }
     return {};
@@ -84,9 +111,11 @@ std::expected<void, std::string> collect_targets(const ps::Expr& target, std::st
 // that no enclosing clause binds, positioned in `each`.
 std::expected<void, std::string> collect_reads(const PythonLanguage& python,
                                                std::string_view wrapped, ps::TextRange range,
+                                               std::string_view each,
                                                const grammar::LineIndex& each_lines,
                                                const std::set<std::string, std::less<>>& bound,
-                                               std::vector<Token>& used) {
+                                               std::vector<Token>& used,
+                                               std::shared_ptr<syntax_tree::TextStore>& kept) {
   auto analysis = python.parse_expression(slice(wrapped, range));
   if (!analysis) return std::unexpected(std::move(analysis).error());
   const std::size_t base = unwrap(range.start);
@@ -96,6 +125,7 @@ std::expected<void, std::string> collect_reads(const PythonLanguage& python,
     read.end_index += base;
     grammar::LineColumn at = each_lines.at(read.start_index);
     read.line_col = {at.line, at.column};
+    read.content = view_in(each, read.start_index, read.end_index, read.content, kept);
     used.push_back(std::move(read));
   }
   return {};
@@ -107,12 +137,15 @@ std::expected<void, std::string> collect_reads(const PythonLanguage& python,
 // that analysis would fail, collect_reads runs it for its message.
 std::expected<void, std::string> collect_parsed_reads(
     const PythonLanguage& python, std::string_view wrapped, ps::Expr& clause_part,
-    const grammar::LineIndex& each_lines, const std::set<std::string, std::less<>>& bound,
-    std::vector<Token>& used) {
+    std::string_view each, const grammar::LineIndex& each_lines,
+    const std::set<std::string, std::less<>>& bound, std::vector<Token>& used,
+    std::shared_ptr<syntax_tree::TextStore>& kept) {
   sandbox::SandboxTransformer reads(0, /*rewrite=*/false);
   const ps::TextRange range = clause_part.range;
   reads.visit_expr(clause_part);
-  if (reads.error()) return collect_reads(python, wrapped, range, each_lines, bound, used);
+  if (reads.error()) {
+    return collect_reads(python, wrapped, range, each, each_lines, bound, used, kept);
+  }
   std::vector<sandbox::RecordedName> names = reads.variable_references();
   std::stable_sort(names.begin(), names.end(),
                    [](const sandbox::RecordedName& a, const sandbox::RecordedName& b) {
@@ -121,9 +154,10 @@ std::expected<void, std::string> collect_parsed_reads(
   for (const sandbox::RecordedName& name : names) {
     std::string_view text = slice(wrapped, {name.start, name.end});
     if (bound.contains(text)) continue;
-    std::size_t start = unwrap(name.start);
+    const std::size_t start = unwrap(name.start);
+    const std::size_t end = unwrap(name.end);
     grammar::LineColumn at = each_lines.at(start);
-    used.push_back(Token{std::string(text), start, unwrap(name.end), {at.line, at.column}});
+    used.push_back(Token{view_in(each, start, end, text, kept), start, end, {at.line, at.column}});
   }
   return {};
 }
@@ -137,7 +171,7 @@ std::expected<ExpressionAnalysis, std::string> PythonLanguage::parse_expression(
   // into a list that the thread keeps from one expression to the next.
   thread_local std::vector<sandbox::NameRecord> simple;
   if (sandbox::read_simple_expression(text, simple)) {
-    analysis.variable_references = to_tokens(simple);
+    analysis.variable_references = to_tokens(simple, text, analysis.kept);
     return analysis;
   }
   auto out = sandbox::analyze_expression_tree(text);
@@ -147,12 +181,12 @@ std::expected<ExpressionAnalysis, std::string> PythonLanguage::parse_expression(
     // tree report an empty attribute value in their own words.
     auto comments = sandbox::expressionless_comments(text);
     if (!comments) return std::unexpected(std::move(out).error());
-    analysis.comments = to_comments(*comments);
+    analysis.comments = to_comments(*comments, text, analysis.kept);
     return analysis;
   }
-  analysis.variable_references = to_tokens(out->variable_references);
-  analysis.assigned_names = to_tokens(out->assigned_names);
-  analysis.comments = to_comments(out->comments);
+  analysis.variable_references = to_tokens(out->variable_references, text, analysis.kept);
+  analysis.assigned_names = to_tokens(out->assigned_names, text, analysis.kept);
+  analysis.comments = to_comments(out->comments, text, analysis.kept);
   return analysis;
 }
 
@@ -163,8 +197,8 @@ std::expected<LoopAnalysis, std::string> PythonLanguage::extract_loop_variables(
   thread_local sandbox::SimpleLoop simple;
   if (sandbox::read_simple_loop(each, simple)) {
     LoopAnalysis result;
-    result.loop_variables = to_tokens(simple.targets);
-    result.used_variables = to_tokens(simple.reads);
+    result.loop_variables = to_tokens(simple.targets, each, result.kept);
+    result.used_variables = to_tokens(simple.reads, each, result.kept);
     return result;
   }
   std::string wrapped;
@@ -187,7 +221,8 @@ std::expected<LoopAnalysis, std::string> PythonLanguage::extract_loop_variables(
   std::vector<std::vector<std::string>> clause_names;
   for (const ps::Comprehension& clause : generator->generators) {
     std::vector<Token> names;
-    auto collected = collect_targets(*clause.target, wrapped, each_lines, names);
+    auto collected =
+        collect_targets(*clause.target, wrapped, each, each_lines, names, result.kept);
     if (!collected) return std::unexpected(std::move(collected).error());
     if (names.empty()) {
       return std::unexpected(
@@ -196,7 +231,7 @@ std::expected<LoopAnalysis, std::string> PythonLanguage::extract_loop_variables(
     }
     std::vector<std::string>& texts = clause_names.emplace_back();
     for (Token& name : names) {
-      texts.push_back(name.content);
+      texts.push_back(std::string(name.content));
       result.loop_variables.push_back(std::move(name));
     }
   }
@@ -204,13 +239,13 @@ std::expected<LoopAnalysis, std::string> PythonLanguage::extract_loop_variables(
   std::set<std::string, std::less<>> bound;
   for (std::size_t i = 0; i < generator->generators.size(); ++i) {
     ps::Comprehension& clause = generator->generators[i];
-    auto iterable = collect_parsed_reads(*this, wrapped, *clause.iter, each_lines, bound,
-                                         result.used_variables);
+    auto iterable = collect_parsed_reads(*this, wrapped, *clause.iter, each, each_lines, bound,
+                                         result.used_variables, result.kept);
     if (!iterable) return std::unexpected(std::move(iterable).error());
     bound.insert(clause_names[i].begin(), clause_names[i].end());
     for (ps::Expr& condition : clause.ifs) {
-      auto read = collect_parsed_reads(*this, wrapped, condition, each_lines, bound,
-                                       result.used_variables);
+      auto read = collect_parsed_reads(*this, wrapped, condition, each, each_lines, bound,
+                                       result.used_variables, result.kept);
       if (!read) return std::unexpected(std::move(read).error());
     }
   }

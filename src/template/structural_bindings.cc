@@ -115,11 +115,10 @@ ParseResult<std::vector<Token>> bind_generic(std::string_view tag_name,
 
 // A name of a fill-data binding, made absolute from its place in the value.
 Token binding_token(const RuleSpan& identifier, const Token& value,
-                    LineCursor& value_lines) {
+                    LineCursor& value_lines, const ParserContext& ctx) {
   grammar::LineColumn at = value_lines.at(identifier.start());
-  Token token{std::string(identifier.text()), identifier.start(), identifier.end(),
-              {at.line, at.column}};
-  shift_into(token, value);
+  Token token{identifier.text(), identifier.start(), identifier.end(), {at.line, at.column}};
+  shift_into(token, value, ctx);
   return token;
 }
 
@@ -165,7 +164,7 @@ ParseResult<FillBinding> parse_destructure(const RuleSpan& destructure, const To
     std::size_t named = 0;
     for (RuleSpan identifier : item.children()) {
       if (identifier.rule() != Rule::fill_data_identifier) continue;
-      if (named < 2) names[named] = binding_token(identifier, value, value_lines);
+      if (named < 2) names[named] = binding_token(identifier, value, value_lines, ctx);
       ++named;
     }
     if (named == 0) return parse_failure(invariant_error(ctx, value));
@@ -179,7 +178,7 @@ ParseResult<FillBinding> parse_destructure(const RuleSpan& destructure, const To
       }
       if (defined.seen_before(variable_key(rest.content))) {
         return parse_failure(token_error(ctx,
-                                         "Cannot define variable '" + rest.content +
+                                         "Cannot define variable '" + std::string(rest.content) +
                                              "' more than once in a <d-fill> data binding.",
                                          rest));
       }
@@ -190,15 +189,16 @@ ParseResult<FillBinding> parse_destructure(const RuleSpan& destructure, const To
     Token target = named > 1 ? std::move(*names[1]) : source;
     if (auto ok = check_fill_data_identifiers(source, ctx); !ok) return parse_failure(std::move(ok).error());
     if (auto ok = check_fill_data_identifiers(target, ctx); !ok) return parse_failure(std::move(ok).error());
-    if (sources.seen_before(source.content)) {
+    if (sources.seen_before(std::string(source.content))) {
       return parse_failure(token_error(ctx,
-                                       "Cannot read slot-data field '" + source.content +
+                                       "Cannot read slot-data field '" +
+                                           std::string(source.content) +
                                            "' more than once in a <d-fill> data binding.",
                                        source));
     }
     if (defined.seen_before(variable_key(target.content))) {
       return parse_failure(token_error(ctx,
-                                       "Cannot define variable '" + target.content +
+                                       "Cannot define variable '" + std::string(target.content) +
                                            "' more than once in a <d-fill> data binding.",
                                        target));
     }
@@ -227,7 +227,7 @@ ParseResult<FillBinding> parse_fill_binding(const Token& value, const ParserCont
   }
   std::optional<RuleSpan> identifier = first_of(pattern, Rule::fill_data_identifier);
   if (!identifier) return parse_failure(invariant_error(ctx, value));
-  Token whole = binding_token(*identifier, value, value_lines);
+  Token whole = binding_token(*identifier, value, value_lines, ctx);
   if (auto ok = check_fill_data_identifiers(whole, ctx); !ok) return parse_failure(std::move(ok).error());
   FillBinding binding;
   binding.pattern.token = value;
@@ -312,16 +312,16 @@ ParseResult<ForEach> parse_for_each(const Token& each, const ParserContext& ctx)
   const bool several = result.loop_variables.size() > 1;
   RepeatCheck names;
   for (Token& variable : result.loop_variables) {
-    shift_into(variable, each);
+    shift_into(variable, each, ctx);
     if (several && names.seen_before(variable_key(variable.content))) {
       return parse_failure(token_error(ctx,
-                                       "Cannot define variable '" + variable.content +
+                                       "Cannot define variable '" + std::string(variable.content) +
                                            "' more than once in a '<d-for>' clause. Use a "
                                            "distinct name for each loop target.",
                                        variable));
     }
   }
-  for (Token& variable : result.used_variables) shift_into(variable, each);
+  for (Token& variable : result.used_variables) shift_into(variable, each, ctx);
   return result;
 }
 
@@ -335,7 +335,8 @@ ParseStatus check_fill_data_identifiers(const Token& name, const ParserContext& 
                      found->variable_references[0].end_index == name.content.size();
   if (valid) return {};
   return parse_failure(token_error(
-      ctx, "<d-fill> data bindings require valid Python identifiers, got \"" + name.content + "\".",
+      ctx, "<d-fill> data bindings require valid Python identifiers, got \"" +
+          std::string(name.content) + "\".",
       name));
 }
 

@@ -28,7 +28,7 @@ ParseStatus check_reserved_name(const RuleSpan& name_pair, const Token& name,
                                 const ParserContext& ctx) {
   if (name_pair.rule() == Rule::html_tag_name && std::string_view(name.content) == "d-raw") {
     return parse_failure(token_error(ctx,
-                                     "Tag name '" + name.content +
+                                     "Tag name '" + std::string(name.content) +
                                          "' is reserved and cannot be used as a regular HTML "
                                          "tag. Use the special syntax instead.",
                                      name));

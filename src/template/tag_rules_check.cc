@@ -81,7 +81,8 @@ CheckResult check_allowed(const HtmlStartTag& tag, const std::vector<AliasGroup>
     for (std::string_view name : counted) {
       if (!allowed_names.contains(name)) invalid.push_back(name);
     }
-    return fail_at(tag.token, "Tag '<" + tag.name.content + ">' can only have the following attributes: '" +
+    return fail_at(tag.token, "Tag '<" + std::string(tag.name.content) +
+        ">' can only have the following attributes: '" +
                                   join(all_allowed, "', '") +
                                   "'. Found invalid attributes: " + join(invalid, ", ") + ".");
   }
@@ -93,7 +94,8 @@ CheckResult check_allowed(const HtmlStartTag& tag, const std::vector<AliasGroup>
     for (std::string_view name : counted) {
       if (contains(members, name)) found.push_back(name);
     }
-    return fail_at(tag.token, "Tag '<" + tag.name.content + ">' must have only one of the attributes: " +
+    return fail_at(tag.token, "Tag '<" + std::string(tag.name.content) +
+        ">' must have only one of the attributes: " +
                                   join(members, ", ") + ", but found multiple: " +
                                   join(found, ", ") + ".");
   }
@@ -120,10 +122,11 @@ CheckResult check_required(const HtmlStartTag& tag, const std::vector<AliasGroup
     });
     if (satisfied) continue;
     if (group.size() == 1) {
-      return fail_at(tag.token, "Tag '<" + tag.name.content + ">' must have a '" + group[0] +
+      return fail_at(tag.token, "Tag '<" + std::string(tag.name.content) + ">' must have a '" +
+          group[0] +
                                     "' attribute.");
     }
-    return fail_at(tag.token, "Tag '<" + tag.name.content +
+    return fail_at(tag.token, "Tag '<" + std::string(tag.name.content) +
                                   ">' must have one of the following attributes: '" +
                                   join(views(group), "', '") + "'.");
   }

@@ -211,8 +211,9 @@ class TreeBuilder {
     if (!stack_.empty()) {
       const Token& name = stack_.back().start_tag().name;
       return parse_failure(token_error(ctx_,
-                                       "Unclosed tag <" + name.content + ">: expected </" +
-                                           name.content + "> before end of template",
+                                       "Unclosed tag <" + std::string(name.content) +
+                                           ">: expected </" +
+                                           std::string(name.content) + "> before end of template",
                                        stack_.back().start_tag().token));
     }
     fill_reads_of_elements(root_);
@@ -430,16 +431,18 @@ class TreeBuilder {
     HtmlEndTag unmatched;
     HtmlEndTag& end = stack_.empty() ? unmatched : stack_.back().parts().end_tag;
     if (auto ok = build_end_tag_into(tag, ctx_, end); !ok) return ok;
-    const std::string& name = end.name.content;
+    std::string_view name = end.name.content;
     if (stack_.empty()) {
       return parse_failure(pair_error(
-          ctx_, "Unexpected closing tag '</" + name + ">': no matching opening tag", element));
+          ctx_, "Unexpected closing tag '</" + std::string(name) +
+              ">': no matching opening tag", element));
     }
-    const std::string& open = stack_.back().start_tag().name.content;
+    std::string_view open = stack_.back().start_tag().name.content;
     if (!names_match(open, name)) {
       return parse_failure(pair_error(ctx_,
-                                      "Mismatched tags: expected closing tag '</" + open +
-                                          ">', found '</" + name + ">'",
+                                      "Mismatched tags: expected closing tag '</" +
+                                          std::string(open) +
+                                          ">', found '</" + std::string(name) + ">'",
                                       element));
     }
     // The frame's node is complete with its end tag and comments; it is
@@ -472,7 +475,8 @@ ParseStatus collect_spacing_comments(const RuleSpan& spacing, const ParserContex
 ParseResult<Comment> comment_of(const RuleSpan& pair, const ParserContext& ctx) {
   Token token = pair_token(pair, ctx);
   if (token.content.size() < 4) {
-    return parse_failure(pair_error(ctx, "Invalid comment: too short (" + token.content + ")", pair));
+    return parse_failure(pair_error(ctx, "Invalid comment: too short (" +
+        std::string(token.content) + ")", pair));
   }
   Token value = slice_token(token, 2, -2);
   return Comment{std::move(token), std::move(value)};

@@ -162,7 +162,7 @@ void fill_used_variables(Template& record) {
 }
 
 std::string taken_message(const Token& variable, const std::string& location) {
-  return "Cannot define variable '" + variable.content + "' in " + location +
+  return "Cannot define variable '" + std::string(variable.content) + "' in " + location +
          " - variable name is already taken. Variable shadowing is not allowed, use a different "
          "name.";
 }
@@ -172,7 +172,7 @@ std::string taken_message(const Token& variable, const std::string& location) {
 // other is kept here (a deque never moves what it holds).
 class NameKeys {
  public:
-  std::string_view of(const std::string& name) {
+  std::string_view of(std::string_view name) {
     if (is_ascii(name)) return name;
     return normalised_.emplace_back(python_syntax::nfkc(name));
   }
@@ -225,7 +225,7 @@ void DefinitionChecks::define(const syntax_tree::HtmlStartTag& tag,
                               const std::vector<Token>& introduced, std::size_t base,
                               const ParserContext& ctx) {
   // The message's words for the tag, written only on a failure.
-  const auto location = [&] { return Definition{{}, tag.name.content}.location(); };
+  const auto location = [&] { return Definition{{}, std::string(tag.name.content)}.location(); };
   std::unordered_set<std::string> own;  // only for many names
   for (const Token& variable : introduced) {
     std::string name = variable_key(variable.content);
@@ -234,12 +234,13 @@ void DefinitionChecks::define(const syntax_tree::HtmlStartTag& tag,
                               : in_scope(std::span(scope_).subspan(base), name);
     if (repeated) {
       failure_ = token_error(ctx,
-                             "Cannot define variable '" + variable.content + "' more than once in " +
+                             "Cannot define variable '" + std::string(variable.content) +
+                                 "' more than once in " +
                                  location() + ". Use a distinct name for each binding.",
                              variable);
       break;
     }
-    reads_.push_back({variable, tag.name.content});
+    reads_.push_back({variable, std::string(tag.name.content)});
     if (in_scope(std::span(scope_.data(), base), name)) {
       failure_ = token_error(ctx, taken_message(variable, location()), variable);
       break;

@@ -1,0 +1,179 @@
+#include "syntax_tree/own_text.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace dravo::syntax_tree {
+namespace {
+
+// Every token of a record, and the templates nested in it.
+class TokenWalk {
+ public:
+  void add(Token& token) {
+    if (!token.content.empty()) tokens_.push_back(&token);
+  }
+  void add(Comment& comment) {
+    add(comment.token);
+    add(comment.value);
+  }
+  template <class T>
+  void add(std::vector<T>& items) {
+    for (T& item : items) add(item);
+  }
+  template <class T>
+  void add(std::optional<T>& item) {
+    if (item) add(*item);
+  }
+  void add(UsedVariables& used) {
+    used.for_each_owned([this](Token& token) { add(token); });
+  }
+  void add(Expr& expr) {
+    add(expr.token);
+    add(expr.value);
+    add(expr.used_variables);
+    add(expr.comments);
+  }
+  void add(Text& text) { add(text.token); }
+  void add(FillDataField& field) {
+    add(field.source);
+    add(field.target);
+  }
+  void add(FillDataPattern& pattern) {
+    add(pattern.token);
+    add(pattern.whole);
+    add(pattern.fields);
+    add(pattern.rest);
+  }
+  void add(HtmlAttr& attr) {
+    add(attr.token);
+    add(attr.key);
+    add(attr.value);
+    add(attr.inner_value);
+    add(attr.comments);
+    add(attr.used_variables);
+    if (attr.fill_data_pattern) add(*attr.fill_data_pattern);
+  }
+  void add(HtmlStartTag& tag) {
+    add(tag.token);
+    add(tag.name);
+    add(tag.attrs);
+    add(tag.comments);
+  }
+  void add(HtmlEndTag& tag) {
+    add(tag.token);
+    add(tag.name);
+    add(tag.comments);
+  }
+  void add(StaticNamedSlot& slot) { add(slot.token); }
+  void add(Node& node) {
+    std::visit(
+        [this](auto& v) {
+          add(v.start_tag);
+          if constexpr (requires { v.body; }) {
+            add(v.end_tag);
+            templates_.push_back(&v.body);
+          }
+          add(v.used_variables);
+          add(v.introduced_variables);
+          add(v.comments);
+        },
+        node.variant);
+  }
+  void add(TemplateElement& element) {
+    if (Node* node = element.node()) return add(*node);
+    if (Expr* expr = element.expr()) return add(*expr);
+    add(*element.text());
+  }
+  void add(Template& tree) { templates_.push_back(&tree); }
+
+  // The tokens, once the nested templates are walked too.
+  std::vector<Token*>& finish() {
+    while (!templates_.empty()) {
+      Template* tree = templates_.back();
+      templates_.pop_back();
+      tree->text.reset();
+      add(tree->elements);
+      add(tree->comments);
+      add(tree->used_variables);
+      add(tree->slots);
+    }
+    return tokens_;
+  }
+
+ private:
+  std::vector<Token*> tokens_;
+  std::vector<Template*> templates_;
+};
+
+std::uintptr_t address(const char* p) { return reinterpret_cast<std::uintptr_t>(p); }
+
+// Copies the bytes `tokens` view into a new text, each stretch of
+// overlapping or touching views once, and points the tokens there.
+std::shared_ptr<const TreeText> copy_texts(std::vector<Token*>& tokens) {
+  std::sort(tokens.begin(), tokens.end(), [](const Token* a, const Token* b) {
+    return address(a->content.data()) < address(b->content.data());
+  });
+  // Stretches of the old bytes, in address order, and where each begins in
+  // the copy.
+  struct Stretch {
+    std::uintptr_t begin;
+    std::uintptr_t end;
+    std::size_t at;
+  };
+  std::vector<Stretch> stretches;
+  std::string bytes;
+  for (const Token* token : tokens) {
+    const std::uintptr_t begin = address(token->content.data());
+    const std::uintptr_t end = begin + token->content.size();
+    if (!stretches.empty() && begin <= stretches.back().end) {
+      Stretch& last = stretches.back();
+      if (end > last.end) {
+        bytes.append(token->content.substr(last.end - begin));
+        last.end = end;
+      }
+      continue;
+    }
+    stretches.push_back({begin, end, bytes.size()});
+    bytes.append(token->content);
+  }
+  auto text = std::make_shared<TreeText>(std::move(bytes));
+  const char* base = text->source().data();
+  std::size_t s = 0;
+  for (Token* token : tokens) {
+    const std::uintptr_t begin = address(token->content.data());
+    while (begin >= stretches[s].end) ++s;  // Sorted: the stretch only moves on.
+    token->content = {base + stretches[s].at + (begin - stretches[s].begin),
+                      token->content.size()};
+  }
+  return text;
+}
+
+}  // namespace
+
+template <class Record>
+std::shared_ptr<const TreeText> own_text(Record& record) {
+  TokenWalk walk;
+  walk.add(record);
+  std::shared_ptr<const TreeText> text = copy_texts(walk.finish());
+  if constexpr (std::is_same_v<Record, Template>) record.text = text;
+  return text;
+}
+
+template std::shared_ptr<const TreeText> own_text(Token&);
+template std::shared_ptr<const TreeText> own_text(Comment&);
+template std::shared_ptr<const TreeText> own_text(Expr&);
+template std::shared_ptr<const TreeText> own_text(Text&);
+template std::shared_ptr<const TreeText> own_text(FillDataField&);
+template std::shared_ptr<const TreeText> own_text(FillDataPattern&);
+template std::shared_ptr<const TreeText> own_text(HtmlAttr&);
+template std::shared_ptr<const TreeText> own_text(HtmlStartTag&);
+template std::shared_ptr<const TreeText> own_text(HtmlEndTag&);
+template std::shared_ptr<const TreeText> own_text(StaticNamedSlot&);
+template std::shared_ptr<const TreeText> own_text(Node&);
+template std::shared_ptr<const TreeText> own_text(TemplateElement&);
+template std::shared_ptr<const TreeText> own_text(Template&);
+
+}  // namespace dravo::syntax_tree

@@ -1,0 +1,31 @@
+#ifndef DRAVO_SYNTAX_TREE_OWN_TEXT_H_
+#define DRAVO_SYNTAX_TREE_OWN_TEXT_H_
+
+// A record that no longer depends on the texts its tokens view: own_text
+// copies those bytes into a new TreeText and points every token of the
+// record there.
+//
+// Tokens that view overlapping or touching bytes (a tag and its attributes,
+// an element and the elements after it) share one copy of them, so a record
+// taken out of a parsed tree costs about its own stretch of the template,
+// not the whole template nor one copy per token. Nested Templates drop the
+// text they kept; a root Template keeps the new one.
+//
+// The record is walked level by level: it may nest as deep as its input.
+
+#include <memory>
+
+#include "syntax_tree/template.h"
+#include "syntax_tree/tree_text.h"
+
+namespace dravo::syntax_tree {
+
+// For Token, Comment, Expr, Text, FillDataField, FillDataPattern, HtmlAttr,
+// HtmlStartTag, HtmlEndTag, StaticNamedSlot, Node, TemplateElement and
+// Template.
+template <class Record>
+std::shared_ptr<const TreeText> own_text(Record& record);
+
+}  // namespace dravo::syntax_tree
+
+#endif  // DRAVO_SYNTAX_TREE_OWN_TEXT_H_

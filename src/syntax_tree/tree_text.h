@@ -1,0 +1,46 @@
+#ifndef DRAVO_SYNTAX_TREE_TREE_TEXT_H_
+#define DRAVO_SYNTAX_TREE_TREE_TEXT_H_
+
+// The bytes that the tokens of a tree view: a copy of the template text, and
+// copies of the few token texts that are not the template's own bytes at
+// their positions. The root Template of a parsed tree holds it, so the tree
+// stays valid however long it is kept.
+//
+//   auto text = std::make_shared<TreeText>(source);
+//   token.content = text->anchor(token.content, token.start_index, token.end_index);
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "syntax_tree/text_store.h"
+
+namespace dravo::syntax_tree {
+
+class TreeText {
+ public:
+  explicit TreeText(std::string source) : source_(std::move(source)) {}
+  explicit TreeText(std::string_view source) : source_(source) {}
+  explicit TreeText(const char* source) : source_(source) {}
+  TreeText(const TreeText&) = delete;
+  TreeText& operator=(const TreeText&) = delete;
+
+  std::string_view source() const { return source_; }
+
+  // `text` as a view that lives as long as this: the source's bytes from
+  // `start` to `end` when they are `text` (nearly always), a kept copy
+  // otherwise.
+  std::string_view anchor(std::string_view text, std::size_t start, std::size_t end);
+
+  // A copy of `text` that lives as long as this.
+  std::string_view keep(std::string_view text) { return kept_.keep(text); }
+
+ private:
+  const std::string source_;
+  TextStore kept_;
+};
+
+}  // namespace dravo::syntax_tree
+
+#endif  // DRAVO_SYNTAX_TREE_TREE_TEXT_H_
