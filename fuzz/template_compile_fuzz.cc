@@ -73,7 +73,7 @@ class Program {
   HtmlAttr attribute() {
     HtmlAttr attr;
     attr.key = token();
-    attr.key.content = choose(kAttributeKeys);
+    attr.key.set_content(choose(kAttributeKeys));
     attr.token = token();
     if (byte() % 4 != 0) {
       attr.value = token();
@@ -96,7 +96,7 @@ class Program {
     HtmlStartTag tag;
     tag.token = token();
     tag.name = token();
-    tag.name.content = choose(kTagNames);
+    tag.name.set_content(choose(kTagNames));
     for (int i = byte() % 4; i > 0; --i) tag.attrs.push_back(attribute());
     return tag;
   }

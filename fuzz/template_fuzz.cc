@@ -27,8 +27,8 @@ void check_tree(const syntax_tree::Template& tree, std::size_t size) {
         body = &with_body->body;
       }
     }
-    if (token->start_index < previous_end || token->end_index > size) std::abort();
-    previous_end = token->end_index;
+    if (token->start_index() < previous_end || token->end_index() > size) std::abort();
+    previous_end = token->end_index();
     if (body) check_tree(*body, size);
   }
 }
@@ -45,6 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   syntax_tree::ParseDiagnostic d = template_parser::parse_diagnostic_from_error(tree.error());
-  if (d.start_index && (*d.start_index > *d.end_index || *d.end_index > text.size())) std::abort();
+  if (d.start_index() && (*d.start_index() > *d.end_index() || *d.end_index() > text.size())) std::abort();
   return 0;
 }

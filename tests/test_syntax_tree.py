@@ -249,6 +249,19 @@ def test_integer_conversions():
     assert Token(content="a", start_index=0, end_index=1, line_col=(1, 1)) == Token("a", 0, 1, (1, 1))
 
 
+@pytest.mark.parametrize("value", [2**32 - 1, 2**32, 2**64 - 1])
+def test_positions_of_any_size_are_kept(value):
+    # Positions past 32 bits are rare enough to be stored apart; they read
+    # back the same, alone and inside other records, after copies too.
+    token = Token("ab", value, value, (value, 1))
+    assert (token.start_index, token.end_index, token.line_col) == (value, value, (value, 1))
+    assert repr(token) == f"Token(content='ab', start_index={value}, end_index={value}, line_col=({value}, 1))"
+    element = tp.TemplateElement.Text(tp.Text(token))
+    assert element[0].token == token
+    kept = tp.Expr(token, Token("c", 0, 1, (1, 1)), [token], []).used_variables[0]
+    assert kept == token and kept.content == "ab"
+
+
 def test_lone_surrogates_are_refused():
     with pytest.raises(UnicodeEncodeError):
         Token("\ud800", 0, 1, (1, 1))

@@ -511,7 +511,11 @@ Owner field_owner(PyObject* self) {
 // Reads `Member` of the record of `self`.
 template <Record R, auto Member>
 PyResult<Ref> get_field(PyObject* self) {
-  return to_py(record_in<R>(self).*Member, field_owner<R>(self));
+  if constexpr (std::is_member_function_pointer_v<decltype(Member)>) {
+    return to_py((record_in<R>(self).*Member)(), field_owner<R>(self));  // Token's accessors.
+  } else {
+    return to_py(record_in<R>(self).*Member, field_owner<R>(self));
+  }
 }
 
 // Reads `Member` of the variant that a Node_* object always holds (the variant
@@ -630,14 +634,13 @@ constexpr auto kTokenNew =
     signature("Token.__new__()", 4, "content", "start_index", "end_index", "line_col");
 
 PyResult<Ref> token_new(PyTypeObject* cls, const BoundArgs<4>& args) {
-  Token token;
   // A view of the argument, which lives through the call; the new object
   // copies it.
-  DRAVO_ASSIGN_OR_RETURN(token.content, args.get(0, to_str_view));
-  DRAVO_ASSIGN_OR_RETURN(token.start_index, args.get(1, to_usize));
-  DRAVO_ASSIGN_OR_RETURN(token.end_index, args.get(2, to_usize));
-  DRAVO_ASSIGN_OR_RETURN(token.line_col, args.get(3, to_usize_pair));
-  return make_object(cls, std::move(token));
+  DRAVO_ASSIGN_OR_RETURN(std::string_view content, args.get(0, to_str_view));
+  DRAVO_ASSIGN_OR_RETURN(std::size_t start_index, args.get(1, to_usize));
+  DRAVO_ASSIGN_OR_RETURN(std::size_t end_index, args.get(2, to_usize));
+  DRAVO_ASSIGN_OR_RETURN(st::LineCol line_col, args.get(3, to_usize_pair));
+  return make_object(cls, Token{content, start_index, end_index, line_col});
 }
 
 PyGetSetDef token_getset[] = {
@@ -879,7 +882,7 @@ using WithBody = st::Node::WithBody;
 using SelfClosing = st::Node::SelfClosing;
 
 PyResult<Ref> node_name(PyObject* self) {
-  return py_str(record_in<Node>(self).start_tag().name.content);
+  return py_str(record_in<Node>(self).start_tag().name.content());
 }
 
 PyGetSetDef node_getset[] = {

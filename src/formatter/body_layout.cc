@@ -48,7 +48,7 @@ FormatError invariant(std::string message, uint32_t start, uint32_t end) {
 Span shifted(Span span, uint32_t base) { return {span.start + base, span.end + base}; }
 
 Span token_span(const Token& token) {
-  return {static_cast<uint32_t>(token.start_index), static_cast<uint32_t>(token.end_index)};
+  return {static_cast<uint32_t>(token.start_index()), static_cast<uint32_t>(token.end_index())};
 }
 
 enum class GapDecision : uint8_t { Untouched = 0, Keep = 1, Break = 2 };
@@ -109,7 +109,7 @@ bool contained(Span span, const std::vector<ProtectedRange>& ranges) {
 bool may_hold_python(const HtmlAttr& attr) {
   if (!attr.inner_value) return false;
   if (attr.kind == syntax_tree::HtmlAttrKind::Expression) return true;
-  const std::string_view key = attr.key.content;
+  const std::string_view key = attr.key.content();
   return ascii_iequals(key, "d-for") || ascii_iequals(key, "#d-key") ||
          ascii_iequals(key, "each") || ascii_iequals(key, "data");
 }
@@ -151,7 +151,7 @@ Result BodyWalk::expression(const Expr& expr, bool at_body_start, const ParentIn
                             : span_touches_any(span.start, span.end, model_.protected_ranges)) {
     return {};
   }
-  if (has_python_suppression_comment(expr.value.content)) return {};
+  if (has_python_suppression_comment(expr.value.content())) return {};
   uint32_t column = parent.column;
   if (!(at_body_start && parent.name)) {
     auto measured = ctx_.outer_index->column(span.start);
@@ -165,7 +165,7 @@ Result BodyWalk::expression(const Expr& expr, bool at_body_start, const ParentIn
   const size_t used = size_t{column} + suffix + kExpressionDelimiters;
   const size_t budget = used >= kLineWidth ? 0 : kLineWidth - used;
   const std::string_view newline = ctx_.newline;
-  auto formatted = format_python_expression(expr.value.content, budget, newline);
+  auto formatted = format_python_expression(expr.value.content(), budget, newline);
   if (!formatted) return std::unexpected(std::move(formatted).error());
   // Every line of the block form is indented from the column.
   const size_t lines = static_cast<size_t>(std::count(formatted->begin(), formatted->end(), '\n')) + 2;
@@ -174,7 +174,7 @@ Result BodyWalk::expression(const Expr& expr, bool at_body_start, const ParentIn
     return std::unexpected(work_bound_error(bound));
   }
   model_.replacements.push_back(
-      {render_template_expression(*formatted, column, newline, has_line_break(expr.token.content)),
+      {render_template_expression(*formatted, column, newline, has_line_break(expr.token.content())),
        span.start, span.end});
   if (ctx_.output) ctx_.output->expect(span.start, span.end, model_.replacements.back().text);
   return {};
@@ -217,7 +217,7 @@ Result BodyWalk::start_tag(const Node& node, const HtmlStartTag& tag, uint32_t c
   std::set<std::pair<size_t, size_t>> seen;
   for (const Comment& comment : tag.comments) {
     DRAVO_FORMAT_TRY(check(comment.token, "start tag comment"));
-    if (!seen.insert({comment.token.start_index, comment.token.end_index}).second) continue;
+    if (!seen.insert({comment.token.start_index(), comment.token.end_index()}).second) continue;
     comments.push_back(&comment);
     items.push_back(TagComment{shifted(token_span(comment.token), base)});
   }
@@ -231,7 +231,7 @@ Result BodyWalk::start_tag(const Node& node, const HtmlStartTag& tag, uint32_t c
 
   std::optional<Span> end_tag;
   if (const auto* with_body = std::get_if<Node::WithBody>(&node.variant)) {
-    if (with_body->end_tag.token.start_index == tag.token.end_index) {
+    if (with_body->end_tag.token.start_index() == tag.token.end_index()) {
       end_tag = shifted(token_span(with_body->end_tag.token), base);
     }
   }
@@ -282,7 +282,7 @@ void BodyWalk::anticipate_start_tag(StartTagSite& site) {
 }
 
 Result BodyWalk::attribute_template(const HtmlAttr& attr, uint32_t column, bool enabled) {
-  const FragmentValue fragment = split_fragment_value(attr.inner_value->content);
+  const FragmentValue fragment = split_fragment_value(attr.inner_value->content());
   const auto parsed = parse_fragment_for_formatting(fragment.content);
   const FormatMemo::Tree& tree = *parsed;
   if (!tree) return std::unexpected(nested_template_error(tree.error().display_text()));
@@ -294,7 +294,7 @@ Result BodyWalk::attribute_template(const HtmlAttr& attr, uint32_t column, bool 
       fragment.is_fragment ? std::optional<uint32_t>(column + 2) : std::nullopt;
   nested.nested = fragment.content;
   nested.comments = &comments;
-  nested.base = ctx_.base + static_cast<uint32_t>(attr.inner_value->start_index) + fragment.offset;
+  nested.base = ctx_.base + static_cast<uint32_t>(attr.inner_value->start_index()) + fragment.offset;
   auto done = build_source_items(nested, tree->elements, 0,
                                  static_cast<uint32_t>(fragment.content.size()), ParentInfo{},
                                  enabled, model_);
@@ -313,9 +313,9 @@ Result BodyWalk::body(const Node::WithBody& node, uint32_t column, bool nested_l
         return associate_comment(model_, comment, offset, CommentAssociation::InEndTag, owner,
                                  name);
       }));
-  const std::string_view name = node.start_tag.name.content;
-  const auto start = static_cast<uint32_t>(node.start_tag.token.end_index);
-  const auto end = static_cast<uint32_t>(node.end_tag.token.start_index);
+  const std::string_view name = node.start_tag.name.content();
+  const auto start = static_cast<uint32_t>(node.start_tag.token.end_index());
+  const auto end = static_cast<uint32_t>(node.end_tag.token.start_index());
   if (auto region = classify_embedded_region(name, node.start_tag.attrs)) {
     const bool has_expression =
         std::any_of(node.body.elements.begin(), node.body.elements.end(),
@@ -356,7 +356,7 @@ std::vector<const Comment*> sorted_comments(const std::vector<Comment>& comments
   sorted.reserve(comments.size());
   for (const Comment& comment : comments) sorted.push_back(&comment);
   stable_order(sorted.begin(), sorted.end(), [](const Comment* a, const Comment* b) {
-    return a->token.start_index < b->token.start_index;
+    return a->token.start_index() < b->token.start_index();
   });
   return sorted;
 }
@@ -388,7 +388,7 @@ std::expected<std::vector<BodyItem>, FormatError> collect_body_items(
   std::vector<BodyItem> items;
   items.reserve(body.size() + body_comments.size());
   for (size_t i = 0; i < body.size(); ++i) {
-    if (const auto* text = std::get_if<Text>(&body[i].variant); text && all_html_space(text->token.content)) {
+    if (const auto* text = std::get_if<Text>(&body[i].variant); text && all_html_space(text->token.content())) {
       continue;
     }
     items.push_back({true, i, shifted(element_span(body[i]), ctx.base), records[i].lead,
@@ -574,7 +574,7 @@ std::expected<bool, FormatError> build_source_items(const BodyContext& ctx,
         return std::unexpected(std::move(done).error());
       }
     } else if (const auto* expr = element.expr()) {
-      const bool at_start = expr->token.start_index == start;
+      const bool at_start = expr->token.start_index() == start;
       if (auto done = walk.expression(*expr, at_start, parent); !done) {
         return std::unexpected(std::move(done).error());
       }

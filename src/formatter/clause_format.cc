@@ -35,14 +35,14 @@ std::string for_wrapper(std::string_view clause, std::string_view newline) {
 std::optional<std::string> format_fill_data(const syntax_tree::HtmlAttr& attr, size_t budget) {
   if (!attr.fill_data_pattern) return std::nullopt;
   const auto& pattern = *attr.fill_data_pattern;
-  if (pattern.whole) return std::string(pattern.whole->content);
+  if (pattern.whole) return std::string(pattern.whole->content());
   std::vector<std::string> items;
   for (const auto& field : pattern.fields) {
-    if (field.source.content == field.target.content) items.push_back(std::string(field.source.content));
-    else items.push_back(std::string(field.source.content) + " as " +
-        std::string(field.target.content));
+    if (field.source.content() == field.target.content()) items.push_back(std::string(field.source.content()));
+    else items.push_back(std::string(field.source.content()) + " as " +
+        std::string(field.target.content()));
   }
-  if (pattern.rest) items.push_back("**" + std::string(pattern.rest->content));
+  if (pattern.rest) items.push_back("**" + std::string(pattern.rest->content()));
   std::string one_line = "{";
   for (size_t i = 0; i < items.size(); ++i) {
     if (i) one_line += ", ";
@@ -208,19 +208,19 @@ std::expected<void, FormatError> format_for_clause(std::string_view /*document*/
                                                    std::string_view newline) {
   for (const auto& attr : tag.attrs) {
     if (!attr.inner_value) continue;
-    const auto start = static_cast<uint32_t>(attr.inner_value->start_index + offset);
-    const auto end = static_cast<uint32_t>(attr.inner_value->end_index + offset);
+    const auto start = static_cast<uint32_t>(attr.inner_value->start_index() + offset);
+    const auto end = static_cast<uint32_t>(attr.inner_value->end_index() + offset);
     if (protect.overlaps(start, end)) continue;
 
-    const std::string_view key = attr.key.content;
-    const std::string_view inner = attr.inner_value->content;
+    const std::string_view key = attr.key.content();
+    const std::string_view inner = attr.inner_value->content();
     const size_t budget = attribute_width_budget(indent, key);
     std::optional<std::string> text;
-    if (ascii_iequals(key, "d-for") || (ascii_iequals(tag.name.content, "d-for") && ascii_iequals(key, "each"))) {
+    if (ascii_iequals(key, "d-for") || (ascii_iequals(tag.name.content(), "d-for") && ascii_iequals(key, "each"))) {
       auto clause = format_clause(inner, budget, newline);
       if (!clause) return std::unexpected(std::move(clause.error()));
       text = std::move(*clause);
-    } else if (ascii_iequals(tag.name.content, "d-fill") && ascii_iequals(key, "data")) {
+    } else if (ascii_iequals(tag.name.content(), "d-fill") && ascii_iequals(key, "data")) {
       text = format_fill_data(attr, budget);
     } else if (attr.kind == syntax_tree::HtmlAttrKind::Expression || ascii_iequals(key, "#d-key")) {
       if (has_python_suppression_comment(inner)) continue;

@@ -27,7 +27,7 @@ HtmlStartTag tag_with(std::string_view document, std::string_view name, std::str
   tag.name = token_at(document, name);
   HtmlAttr attr;
   attr.key = token_at(document, key);
-  attr.inner_value = token_at(document, inner, attr.key.end_index);
+  attr.inner_value = token_at(document, inner, attr.key.end_index());
   attr.quote_char = quote;
   attr.kind = kind;
   tag.attrs.push_back(attr);

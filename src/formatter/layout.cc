@@ -81,13 +81,13 @@ LayoutRecord text_record(std::string_view text, bool has_parent) {
 ControlTagKind attribute_control_kind(const syntax_tree::HtmlStartTag& tag) {
   // Every control attribute name has the "d-" prefix.
   if (std::none_of(tag.attrs.begin(), tag.attrs.end(),
-                   [](const auto& attr) { return attr.key.content.starts_with("d-"); })) {
+                   [](const auto& attr) { return attr.key.content().starts_with("d-"); })) {
     return ControlTagKind::Other;
   }
   for (auto names : {std::array<std::string_view, 3>{"d-elif", "d-else", "d-if"},
                      std::array<std::string_view, 3>{"d-empty", "d-for", "d-for"}}) {
     for (const auto& attr : tag.attrs) {
-      const std::string_view key = attr.key.content;
+      const std::string_view key = attr.key.content();
       if (std::find(names.begin(), names.end(), key) != names.end()) return control_tag_kind(key);
     }
   }
@@ -96,7 +96,7 @@ ControlTagKind attribute_control_kind(const syntax_tree::HtmlStartTag& tag) {
 
 bool has_loop_attribute(const syntax_tree::HtmlStartTag& tag) {
   return std::any_of(tag.attrs.begin(), tag.attrs.end(), [](const auto& attr) {
-    return attr.key.content == "d-empty" || attr.key.content == "d-for";
+    return attr.key.content() == "d-empty" || attr.key.content() == "d-for";
   });
 }
 
@@ -114,7 +114,7 @@ bool is_block_child(std::string_view parent, std::string_view name) {
 LayoutRecord node_record(const Node& node, std::optional<std::string_view> parent,
                          LayoutCache* cache) {
   const syntax_tree::HtmlStartTag& tag = node.start_tag();
-  const std::string_view name = tag.name.content;
+  const std::string_view name = tag.name.content();
   LayoutRecord record;
   record.control_kind = control_tag_kind(name);
   record.is_control_tag = record.control_kind != ControlTagKind::Other;
@@ -257,7 +257,7 @@ std::vector<LayoutRecord> analyze_layout(const std::vector<TemplateElement>& bod
     if (const auto* node = element.node()) {
       records.push_back(node_record(*node, parent, cache));
     } else if (const auto* text = std::get_if<Text>(&element.variant)) {
-      records.push_back(text_record(text->token.content, parent.has_value()));
+      records.push_back(text_record(text->token.content(), parent.has_value()));
     } else {
       records.push_back(LayoutRecord{});  // an expression: inline on both sides
     }

@@ -20,7 +20,7 @@ using syntax_tree::Token;
 
 std::expected<void, ProjectionError> check_token(std::string_view source, std::string_view label,
                                                  const Token& token) {
-  return check_projection_span(source, label, token.start_index, token.end_index, token.content);
+  return check_projection_span(source, label, token.start_index(), token.end_index(), token.content());
 }
 
 // The same for a text, expression, tag or attribute token, unless the
@@ -98,7 +98,7 @@ enum class AttrValueShape : uint8_t { Clause, FillData, Python, Fragment, Exact 
 
 AttrValueShape attr_value_shape(std::string_view tag_name, const HtmlAttr& attr) {
   // Names compare ignoring ASCII case.
-  const auto key_is = [&](std::string_view name) { return ascii_iequals(attr.key.content, name); };
+  const auto key_is = [&](std::string_view name) { return ascii_iequals(attr.key.content(), name); };
   const auto tag_is = [&](std::string_view name) { return ascii_iequals(tag_name, name); };
   if (key_is("d-for") || (tag_is("d-for") && key_is("each"))) return AttrValueShape::Clause;
   if (tag_is("d-fill") && key_is("data") && attr.fill_data_pattern) return AttrValueShape::FillData;
@@ -120,23 +120,23 @@ bool attribute_tokens_ok(const ProjectionServices& services, std::string_view so
 bool attrs_only(const HtmlStartTag& tag) {
   return tag.comments.empty() &&
          std::is_sorted(tag.attrs.begin(), tag.attrs.end(), [](const HtmlAttr& a, const HtmlAttr& b) {
-           return a.token.start_index < b.token.start_index;
+           return a.token.start_index() < b.token.start_index();
          });
 }
 
 // The value of an attribute that has one, projected as `shape`.
 std::expected<AttrValueProjection, ProjectionError> project_attribute_value(
     const ProjectionServices& services, const HtmlAttr& attr, AttrValueShape shape) {
-  const std::string_view inner = attr.inner_value->content;
+  const std::string_view inner = attr.inner_value->content();
   switch (shape) {
     case AttrValueShape::Clause:
       return project_python(clause_text(inner), "d-for clause");
     case AttrValueShape::FillData: {
       const auto& pattern = *attr.fill_data_pattern;
       FillDataValue fill;
-      if (pattern.whole) fill.whole = pattern.whole->content;
-      for (const auto& field : pattern.fields) fill.fields.emplace_back(field.source.content, field.target.content);
-      if (pattern.rest) fill.rest = pattern.rest->content;
+      if (pattern.whole) fill.whole = pattern.whole->content();
+      for (const auto& field : pattern.fields) fill.fields.emplace_back(field.source.content(), field.target.content());
+      if (pattern.rest) fill.rest = pattern.rest->content();
       return fill;
     }
     case AttrValueShape::Python:
@@ -170,7 +170,7 @@ std::expected<AttrProjection, ProjectionError> project_attribute(const Projectio
       return std::unexpected(ok.error());
     }
   }
-  AttrProjection projection{std::string(attr.key.content), attr.kind, attr.quote_char, NoValue{}};
+  AttrProjection projection{std::string(attr.key.content()), attr.kind, attr.quote_char, NoValue{}};
   if (!attr.inner_value) return projection;
   auto value = project_attribute_value(services, attr, attr_value_shape(tag_name, attr));
   if (!value) return std::unexpected(std::move(value.error()));
@@ -184,33 +184,33 @@ std::expected<StartTagProjection, ProjectionError> project_start_tag(const Proje
   if (auto ok = check_element_token(services, source, "start tag", tag.token); !ok) return std::unexpected(ok.error());
   if (auto ok = check_element_token(services, source, "start tag name", tag.name); !ok) return std::unexpected(ok.error());
   StartTagProjection projection;
-  projection.name = tag.name.content;
+  projection.name = tag.name.content();
   projection.is_self_closing = tag.is_self_closing;
   projection.attrs.reserve(tag.attrs.size());
   if (attrs_only(tag)) {
     projection.item_order.reserve(tag.attrs.size());
     for (const HtmlAttr& attr : tag.attrs) {
-      auto projected = project_attribute(services, source, tag.name.content, attr);
+      auto projected = project_attribute(services, source, tag.name.content(), attr);
       if (!projected) return std::unexpected(std::move(projected.error()));
       projection.attrs.push_back(std::move(*projected));
-      projection.item_order.emplace_back(AttrItem{std::string(attr.key.content)});
+      projection.item_order.emplace_back(AttrItem{std::string(attr.key.content())});
     }
     return projection;
   }
   std::vector<std::pair<size_t, StartTagItem>> items;
   items.reserve(tag.attrs.size() + tag.comments.size());
   for (const HtmlAttr& attr : tag.attrs) {
-    auto projected = project_attribute(services, source, tag.name.content, attr);
+    auto projected = project_attribute(services, source, tag.name.content(), attr);
     if (!projected) return std::unexpected(std::move(projected.error()));
     projection.attrs.push_back(std::move(*projected));
-    items.emplace_back(attr.token.start_index, AttrItem{std::string(attr.key.content)});
+    items.emplace_back(attr.token.start_index(), AttrItem{std::string(attr.key.content())});
   }
   for (const Comment& comment : tag.comments) {
     if (auto ok = check_token(source, "start tag comment", comment.token); !ok) return std::unexpected(ok.error());
     const bool in_attribute = std::any_of(tag.attrs.begin(), tag.attrs.end(), [&](const HtmlAttr& attr) {
-      return attr.token.start_index <= comment.token.start_index && comment.token.end_index <= attr.token.end_index;
+      return attr.token.start_index() <= comment.token.start_index() && comment.token.end_index() <= attr.token.end_index();
     });
-    if (!in_attribute) items.emplace_back(comment.token.start_index, CommentItem{std::string(comment.token.content)});
+    if (!in_attribute) items.emplace_back(comment.token.start_index(), CommentItem{std::string(comment.token.content())});
   }
   stable_order(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   projection.item_order.reserve(items.size());
@@ -235,7 +235,7 @@ std::expected<std::vector<const Comment*>, ProjectionError> end_tag_comments(
   std::vector<const Comment*> comments;
   for (const Comment& c : end_tag.comments) comments.push_back(&c);
   stable_order(comments.begin(), comments.end(), [](const Comment* a, const Comment* b) {
-    return a->token.start_index < b->token.start_index;
+    return a->token.start_index() < b->token.start_index();
   });
   for (const Comment* c : comments) {
     if (auto ok = check_token(source, "end tag comment", c->token); !ok) return std::unexpected(ok.error());
@@ -256,13 +256,13 @@ std::expected<std::optional<BodyItemProjection>, ProjectionError> project_elemen
     const CommentIndex& document_comments) {
   if (const auto* text = std::get_if<syntax_tree::Text>(&element.variant)) {
     if (auto ok = check_element_token(services, source, "text", text->token); !ok) return std::unexpected(ok.error());
-    if (all_html_space(text->token.content)) return std::nullopt;
-    return BodyItemProjection{TextItem{std::string(text->token.content)}};
+    if (all_html_space(text->token.content())) return std::nullopt;
+    return BodyItemProjection{TextItem{std::string(text->token.content())}};
   }
   if (const auto* expr = element.expr()) {
     if (auto ok = check_element_token(services, source, "expression", expr->token); !ok) return std::unexpected(ok.error());
     if (auto ok = check_element_token(services, source, "expression value", expr->value); !ok) return std::unexpected(ok.error());
-    auto value = project_python_expression_one_line(expr->value.content, "template expression");
+    auto value = project_python_expression_one_line(expr->value.content(), "template expression");
     if (!value) return std::unexpected(std::move(value.error()));
     return BodyItemProjection{ExprItem{std::move(*value)}};
   }
@@ -277,12 +277,12 @@ std::expected<std::optional<BodyItemProjection>, ProjectionError> project_elemen
     const auto& end_tag = with_body->end_tag;
     auto comments = check_end_tag(services, source, end_tag);
     if (!comments) return std::unexpected(std::move(comments.error()));
-    EndTagProjection end{std::string(end_tag.name.content), std::string(end_tag.token.content), {}};
-    for (const Comment* c : *comments) end.comments.push_back(std::string(c->token.content));
+    EndTagProjection end{std::string(end_tag.name.content()), std::string(end_tag.token.content()), {}};
+    for (const Comment* c : *comments) end.comments.push_back(std::string(c->token.content()));
     projection.end_tag = std::move(end);
-    const std::string_view name = with_body->start_tag.name.content;
+    const std::string_view name = with_body->start_tag.name.content();
     auto body = project_indexed_body(services, source, with_body->body.elements,
-                                     with_body->start_tag.token.end_index, end_tag.token.start_index,
+                                     with_body->start_tag.token.end_index(), end_tag.token.start_index(),
                                      services.tag_layout_class(name), name, document_comments);
     if (!body) return std::unexpected(std::move(body.error()));
     projection.body = Box<BodyProjection>(std::move(*body));
@@ -292,17 +292,17 @@ std::expected<std::optional<BodyItemProjection>, ProjectionError> project_elemen
 
 std::pair<size_t, size_t> element_span(const TemplateElement& element) {
   if (const auto* text = std::get_if<syntax_tree::Text>(&element.variant)) {
-    return {text->token.start_index, text->token.end_index};
+    return {text->token.start_index(), text->token.end_index()};
   }
   if (const auto* expr = element.expr()) {
-    return {expr->token.start_index, expr->token.end_index};
+    return {expr->token.start_index(), expr->token.end_index()};
   }
   const auto& node = *element.node();
   if (const auto* with_body = std::get_if<syntax_tree::Node::WithBody>(&node.variant)) {
-    return {with_body->start_tag.token.start_index, with_body->end_tag.token.end_index};
+    return {with_body->start_tag.token.start_index(), with_body->end_tag.token.end_index()};
   }
   const auto& tag = node.start_tag().token;
-  return {tag.start_index, tag.end_index};
+  return {tag.start_index(), tag.end_index()};
 }
 
 GapDecision decide_gap(std::optional<ProjectionClass> enclosing, ProjectionEdge left, ProjectionEdge right,
@@ -348,29 +348,29 @@ std::expected<void, ProjectionError> add_body_comments(std::string_view source,
     list_spans();
     if (!spans_sorted) {
       return std::any_of(spans.begin(), spans.end(), [&](const auto& span) {
-        return span.first <= token.start_index && token.end_index <= span.second;
+        return span.first <= token.start_index() && token.end_index() <= span.second;
       });
     }
-    auto it = std::upper_bound(spans.begin(), spans.end(), token.start_index,
+    auto it = std::upper_bound(spans.begin(), spans.end(), token.start_index(),
                                [](size_t position, const auto& span) { return position < span.first; });
     for (; it != spans.begin();) {
       --it;
-      if (it->first <= token.start_index && token.end_index <= it->second) return true;
-      if (it->second <= token.start_index) break;
+      if (it->first <= token.start_index() && token.end_index() <= it->second) return true;
+      if (it->second <= token.start_index()) break;
     }
     return false;
   };
   std::set<std::tuple<size_t, size_t, std::string_view>> taken;
   auto first = std::lower_bound(document_comments.begin(), document_comments.end(), start,
-                                [](const Comment* c, size_t position) { return c->token.start_index < position; });
-  for (auto it = first; it != document_comments.end() && (*it)->token.start_index <= end; ++it) {
+                                [](const Comment* c, size_t position) { return c->token.start_index() < position; });
+  for (auto it = first; it != document_comments.end() && (*it)->token.start_index() <= end; ++it) {
     const Token& token = (*it)->token;
-    if (!token.content.starts_with("{#") || token.start_index < start || token.end_index > end) continue;
-    if (inside_element(token) || !taken.insert({token.start_index, token.end_index, token.content}).second) {
+    if (!token.content().starts_with("{#") || token.start_index() < start || token.end_index() > end) continue;
+    if (inside_element(token) || !taken.insert({token.start_index(), token.end_index(), token.content()}).second) {
       continue;
     }
     if (auto ok = check_token(source, "template comment", token); !ok) return std::unexpected(ok.error());
-    PendingItem item{token.start_index, token.end_index, {ProjectionEdge::None, ProjectionEdge::None}, index++};
+    PendingItem item{token.start_index(), token.end_index(), {ProjectionEdge::None, ProjectionEdge::None}, index++};
     item.comment = &token;
     items.push_back(item);
     add(token);
@@ -461,7 +461,7 @@ std::expected<BodyProjection, ProjectionError> project_indexed_body(
   }
   auto comments = add_body_comments(source, elements, start, end, document_comments, items,
                                     body.items.size(), [&](const Token& token) {
-                                      body.items.push_back(TemplateCommentItem{std::string(token.content)});
+                                      body.items.push_back(TemplateCommentItem{std::string(token.content())});
                                     });
   if (!comments) return std::unexpected(std::move(comments.error()));
   std::vector<GapDecision> gaps;
@@ -540,7 +540,7 @@ bool plan_body(const BodySide& side, BodyPlan& plan) {
     const TemplateElement& element = side.elements[i];
     if (const auto* text = std::get_if<syntax_tree::Text>(&element.variant)) {
       if (!check_element_token(side.services, side.source, "text", text->token)) return false;
-      if (all_html_space(text->token.content)) continue;
+      if (all_html_space(text->token.content())) continue;
     }
     const auto [item_start, item_end] = element_span(element);
     PendingItem item{item_start, item_end, edges_of(i), plan.items.size()};
@@ -565,25 +565,25 @@ bool expressions_equal(const BodySide& a, const syntax_tree::Expr& x, const Body
       return false;
     }
   }
-  auto one = project_python_expression_one_line(x.value.content, "template expression");
+  auto one = project_python_expression_one_line(x.value.content(), "template expression");
   if (!one) return false;
   // The same text projects the same way.
-  if (x.value.content == y.value.content) return true;
-  auto other = project_python_expression_one_line(y.value.content, "template expression");
+  if (x.value.content() == y.value.content()) return true;
+  auto other = project_python_expression_one_line(y.value.content(), "template expression");
   return other && *one == *other;
 }
 
 bool attributes_equal(const BodySide& a, std::string_view tag_a, const HtmlAttr& x, const BodySide& b,
                       std::string_view tag_b, const HtmlAttr& y) {
   if (!attribute_tokens_ok(a.services, a.source, x) || !attribute_tokens_ok(b.services, b.source, y) ||
-      x.key.content != y.key.content || x.kind != y.kind || x.quote_char != y.quote_char ||
+      x.key.content() != y.key.content() || x.kind != y.kind || x.quote_char != y.quote_char ||
       x.inner_value.has_value() != y.inner_value.has_value()) {
     return false;
   }
   if (!x.inner_value) return true;
   const AttrValueShape shape = attr_value_shape(tag_a, x);
   const AttrValueShape shape_b = attr_value_shape(tag_b, y);
-  const bool same_text = x.inner_value->content == y.inner_value->content;
+  const bool same_text = x.inner_value->content() == y.inner_value->content();
   // A plain value projects as its text.
   if (shape == AttrValueShape::Exact && shape_b == AttrValueShape::Exact) return same_text;
   // The tokens were checked above and the keys, kinds and quotes agree:
@@ -608,12 +608,12 @@ bool start_tags_equal(const BodySide& a, const HtmlStartTag& x, const BodySide& 
       !check_element_token(a.services, a.source, "start tag name", x.name) ||
       !check_element_token(b.services, b.source, "start tag", y.token) ||
       !check_element_token(b.services, b.source, "start tag name", y.name) ||
-      x.name.content != y.name.content || x.is_self_closing != y.is_self_closing ||
+      x.name.content() != y.name.content() || x.is_self_closing != y.is_self_closing ||
       x.attrs.size() != y.attrs.size()) {
     return false;
   }
   for (size_t i = 0; i < x.attrs.size(); ++i) {
-    if (!attributes_equal(a, x.name.content, x.attrs[i], b, y.name.content, y.attrs[i])) return false;
+    if (!attributes_equal(a, x.name.content(), x.attrs[i], b, y.name.content(), y.attrs[i])) return false;
   }
   return true;
 }
@@ -626,29 +626,29 @@ bool nodes_equal(const BodySide& a, const syntax_tree::Node& x, const BodySide& 
   auto comments_a = check_end_tag(a.services, a.source, body_a->end_tag);
   auto comments_b = check_end_tag(b.services, b.source, body_b->end_tag);
   if (!comments_a || !comments_b || comments_a->size() != comments_b->size() ||
-      body_a->end_tag.name.content != body_b->end_tag.name.content ||
-      body_a->end_tag.token.content != body_b->end_tag.token.content) {
+      body_a->end_tag.name.content() != body_b->end_tag.name.content() ||
+      body_a->end_tag.token.content() != body_b->end_tag.token.content()) {
     return false;
   }
   for (size_t i = 0; i < comments_a->size(); ++i) {
-    if ((*comments_a)[i]->token.content != (*comments_b)[i]->token.content) return false;
+    if ((*comments_a)[i]->token.content() != (*comments_b)[i]->token.content()) return false;
   }
   const auto inner = [](const BodySide& side, const syntax_tree::Node::WithBody& node) {
-    const std::string_view name = node.start_tag.name.content;
-    return BodySide{side.services,  side.source, node.body.elements, node.start_tag.token.end_index,
-                    node.end_tag.token.start_index, side.services.tag_layout_class(name), name,
+    const std::string_view name = node.start_tag.name.content();
+    return BodySide{side.services,  side.source, node.body.elements, node.start_tag.token.end_index(),
+                    node.end_tag.token.start_index(), side.services.tag_layout_class(name), name,
                     side.comments,  side.pool};
   };
   return bodies_equal(inner(a, *body_a), inner(b, *body_b));
 }
 
 bool items_equal(const BodySide& a, const PendingItem& x, const BodySide& b, const PendingItem& y) {
-  if (x.comment || y.comment) return x.comment && y.comment && x.comment->content == y.comment->content;
+  if (x.comment || y.comment) return x.comment && y.comment && x.comment->content() == y.comment->content();
   const auto& ex = x.element->variant;
   const auto& ey = y.element->variant;
   if (ex.index() != ey.index()) return false;
   if (const auto* text = std::get_if<syntax_tree::Text>(&ex)) {
-    return text->token.content == std::get<syntax_tree::Text>(ey).token.content;
+    return text->token.content() == std::get<syntax_tree::Text>(ey).token.content();
   }
   if (const auto* expr = x.element->expr()) {
     return expressions_equal(a, *expr, b, *y.element->expr());
@@ -684,7 +684,7 @@ CommentIndex index_comments(const std::vector<Comment>& document_comments) {
   index.reserve(document_comments.size());
   for (const Comment& comment : document_comments) index.push_back(&comment);
   stable_order(index.begin(), index.end(), [](const Comment* a, const Comment* b) {
-    return a->token.start_index < b->token.start_index;
+    return a->token.start_index() < b->token.start_index();
   });
   return index;
 }

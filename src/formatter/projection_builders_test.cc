@@ -34,9 +34,9 @@ class Tree {
   TemplateElement text(std::string_view t) { return {syntax_tree::Text{token(t)}}; }
   TemplateElement expr(std::string_view whole, std::string_view value) {
     Token outer = token(whole);
-    skip_to(outer.start_index);
+    skip_to(outer.start_index());
     Token inner = token(value);
-    skip_to(outer.end_index);
+    skip_to(outer.end_index());
     return {syntax_tree::Expr{outer, inner, {}, {}}};
   }
   HtmlStartTag start(std::string_view whole, std::string_view name, std::vector<HtmlAttr> attrs = {},
@@ -44,13 +44,12 @@ class Tree {
     HtmlStartTag tag;
     tag.token = Token{syntax_tree::test_text(whole), 0, 0, {1, 1}};
     const size_t at = source_.find(whole, cursor_);
-    tag.token.start_index = at;
-    tag.token.end_index = at + whole.size();
+    tag.token.set_positions(at, at + whole.size(), tag.token.line_col());
     skip_to(at);
     tag.name = token(name);
     tag.attrs = std::move(attrs);
     tag.comments = std::move(comments);
-    skip_to(tag.token.end_index);
+    skip_to(tag.token.end_index());
     return tag;
   }
   // An attribute `key="inner"` (or bare) inside the start tag that begins at
@@ -59,30 +58,30 @@ class Tree {
                 HtmlAttrKind kind = HtmlAttrKind::Static) {
     HtmlAttr a;
     a.token = token(whole);
-    skip_to(a.token.start_index);
+    skip_to(a.token.start_index());
     a.key = token(key);
     if (inner) {
       a.inner_value = token(*inner);
-      const bool quoted = a.inner_value->start_index > 0 && source_[a.inner_value->start_index - 1] == '"';
+      const bool quoted = a.inner_value->start_index() > 0 && source_[a.inner_value->start_index() - 1] == '"';
       if (quoted) {
         a.quote_char = U'"';
         a.value = Token{syntax_tree::test_text("\"" + std::string(*inner) +
-            "\""), a.inner_value->start_index - 1,
-                        a.inner_value->end_index + 1, {1, 1}};
+            "\""), a.inner_value->start_index() - 1,
+                        a.inner_value->end_index() + 1, {1, 1}};
       } else {
         a.value = a.inner_value;
       }
     }
     a.kind = kind;
-    skip_to(a.token.end_index);
+    skip_to(a.token.end_index());
     return a;
   }
   HtmlEndTag end(std::string_view whole, std::string_view name) {
     HtmlEndTag tag;
     tag.token = token(whole);
-    skip_to(tag.token.start_index);
+    skip_to(tag.token.start_index());
     tag.name = token(name);
-    skip_to(tag.token.end_index);
+    skip_to(tag.token.end_index());
     return tag;
   }
   static TemplateElement with_body(HtmlStartTag start, std::vector<TemplateElement> body, HtmlEndTag end) {
@@ -108,9 +107,9 @@ class Tree {
   Comment comment(std::string_view whole, std::string_view value) {
     Comment c;
     c.token = token(whole);
-    skip_to(c.token.start_index);
+    skip_to(c.token.start_index());
     c.value = token(value);
-    skip_to(c.token.end_index);
+    skip_to(c.token.end_index());
     return c;
   }
 
@@ -127,11 +126,11 @@ ProjectionServices services() {
     std::vector<ProjectionEdges> edges;
     for (const auto& element : body) {
       if (const auto* text = std::get_if<syntax_tree::Text>(&element.variant)) {
-        const bool blank = text->token.content.find_first_not_of(" \n\t") == std::string::npos;
+        const bool blank = text->token.content().find_first_not_of(" \n\t") == std::string::npos;
         edges.push_back(blank ? ProjectionEdges{ProjectionEdge::None, ProjectionEdge::Block}
                               : ProjectionEdges{ProjectionEdge::Inline, ProjectionEdge::Inline});
       } else if (const auto* node = element.node()) {
-        const ProjectionEdge e = is_block(node->start_tag().name.content) ? ProjectionEdge::Block : ProjectionEdge::Inline;
+        const ProjectionEdge e = is_block(node->start_tag().name.content()) ? ProjectionEdge::Block : ProjectionEdge::Inline;
         edges.push_back({e, e});
       } else {
         edges.push_back({ProjectionEdge::Inline, ProjectionEdge::Inline});
@@ -262,7 +261,7 @@ TEST(ProjectBodyTest, Failures) {
   Tree m("<p>a</p>");
   auto start = m.start("<p>", "p");
   auto text = m.text("a");
-  std::get<syntax_tree::Text>(text.variant).token.content = "b";
+  std::get<syntax_tree::Text>(text.variant).token.set_content("b");
   auto end = m.end("</p>", "p");
   auto mismatch = top(m, {Tree::with_body(start, {text}, end)});
   ASSERT_FALSE(mismatch.has_value());

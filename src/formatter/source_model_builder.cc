@@ -22,16 +22,16 @@ std::expected<void, FormatError> take_inventory(std::string_view text,
                                                 SourceModel& model) {
   for (const syntax_tree::Comment& comment : tree.comments) {
     const syntax_tree::Token& token = comment.token;
-    const size_t start = token.start_index, end = token.end_index;
-    if (!is_valid_span(text, start, end) || end - start != token.content.size() ||
-        text.substr(start, end - start) != token.content) {
+    const size_t start = token.start_index(), end = token.end_index();
+    if (!is_valid_span(text, start, end) || end - start != token.content().size() ||
+        text.substr(start, end - start) != token.content()) {
       return std::unexpected(FormatError::make(
           FormatErrorKind::Invariant, "comment span does not match its source content",
           ByteRange{static_cast<uint32_t>(start), static_cast<uint32_t>(end)}));
     }
-    const CommentClass cls = comment_class(token.content);
+    const CommentClass cls = comment_class(token.content());
     CommentEntry entry;
-    entry.content = token.content;
+    entry.content = token.content();
     entry.cls = cls;
     entry.association = static_cast<uint8_t>(cls);
     model.comments.try_emplace({static_cast<uint32_t>(start), static_cast<uint32_t>(end), cls},

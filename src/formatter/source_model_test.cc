@@ -86,7 +86,7 @@ TEST(BuildSourceModel, TreesThatDisagreeWithTheirTextAreRefused) {
   syntax_tree::Template tree = parsed(text);
   auto& node = *tree.elements[0].node();
   auto& body = std::get<syntax_tree::Node::WithBody>(node.variant).body;
-  std::get<syntax_tree::Text>(body.elements[0].variant).token.content = "xy";
+  std::get<syntax_tree::Text>(body.elements[0].variant).token.set_content("xy");
   auto model = build_source_model(text, tree);
   ASSERT_FALSE(model.has_value());
   EXPECT_EQ(model.error().kind, FormatErrorKind::Invariant);

@@ -133,7 +133,7 @@ std::optional<EmbeddedClass> classify_embedded_region(
   }
   const syntax_tree::HtmlAttr* type = nullptr;
   for (const auto& attr : attributes) {
-    if (!ascii_iequals(attr.key.content, "type")) continue;
+    if (!ascii_iequals(attr.key.content(), "type")) continue;
     if (type) {
       result.language = EmbeddedLanguage::Unsupported;
       return result;
@@ -146,7 +146,7 @@ std::optional<EmbeddedClass> classify_embedded_region(
     return result;
   }
   if (!type->inner_value) return result;
-  const std::string value = ascii_lower(trim_html_space(type->inner_value->content));
+  const std::string value = ascii_lower(trim_html_space(type->inner_value->content()));
   if (value.empty()) return result;
   bool known;
   if (result.kind == EmbeddedRegionKind::StyleBody) {
@@ -164,16 +164,16 @@ std::expected<void, FormatError> scan_end_tag_comments(const syntax_tree::HtmlEn
   std::vector<const syntax_tree::Comment*> comments;
   for (const auto& c : end_tag.comments) comments.push_back(&c);
   stable_order(comments.begin(), comments.end(), [](const auto* a, const auto* b) {
-    return a->token.start_index < b->token.start_index;
+    return a->token.start_index() < b->token.start_index();
   });
   auto protect = [&](size_t start, size_t end) {
     protected_ranges.push_back(ProtectedRange{static_cast<uint32_t>(start + offset),
                                               static_cast<uint32_t>(end + offset), false});
   };
-  size_t cursor = end_tag.name.end_index;
+  size_t cursor = end_tag.name.end_index();
   for (const auto* comment : comments) {
-    if (!enabled) protect(cursor, comment->token.start_index);
-    const std::string_view value = trim_white_space(comment->value.content);
+    if (!enabled) protect(cursor, comment->token.start_index());
+    const std::string_view value = trim_white_space(comment->value.content());
     if (value == "fmt: off" || value == "fmt: on") {
       auto state = apply_suppression_directive(*comment, offset, enabled);
       if (!state) return std::unexpected(std::move(state.error()));
@@ -181,15 +181,15 @@ std::expected<void, FormatError> scan_end_tag_comments(const syntax_tree::HtmlEn
     } else if (value == "fmt: skip") {
       return std::unexpected(FormatError::make(
           FormatErrorKind::Suppression, "'fmt: skip' inside an end tag has no formatting target",
-          ByteRange{static_cast<uint32_t>(comment->token.start_index + offset),
-                    static_cast<uint32_t>(comment->token.end_index + offset)}));
+          ByteRange{static_cast<uint32_t>(comment->token.start_index() + offset),
+                    static_cast<uint32_t>(comment->token.end_index() + offset)}));
     } else if (!enabled) {
-      protect(comment->token.start_index, comment->token.end_index);
+      protect(comment->token.start_index(), comment->token.end_index());
     }
-    cursor = comment->token.end_index;
+    cursor = comment->token.end_index();
   }
-  if (!enabled && end_tag.token.end_index > 0) {
-    const size_t before_close = end_tag.token.end_index - 1;
+  if (!enabled && end_tag.token.end_index() > 0) {
+    const size_t before_close = end_tag.token.end_index() - 1;
     if (cursor <= before_close) protect(cursor, before_close);
   }
   return {};
@@ -198,10 +198,10 @@ std::expected<void, FormatError> scan_end_tag_comments(const syntax_tree::HtmlEn
 std::expected<void, FormatError> register_end_tag_comments(const syntax_tree::HtmlEndTag& end_tag,
                                                            uint32_t offset,
                                                            const AssociateEndTagComment& associate) {
-  const Span owner{static_cast<uint32_t>(end_tag.token.start_index + offset),
-                   static_cast<uint32_t>(end_tag.token.end_index + offset)};
-  const Span name{static_cast<uint32_t>(end_tag.name.start_index + offset),
-                  static_cast<uint32_t>(end_tag.name.end_index + offset)};
+  const Span owner{static_cast<uint32_t>(end_tag.token.start_index() + offset),
+                   static_cast<uint32_t>(end_tag.token.end_index() + offset)};
+  const Span name{static_cast<uint32_t>(end_tag.name.start_index() + offset),
+                  static_cast<uint32_t>(end_tag.name.end_index() + offset)};
   for (const auto& comment : end_tag.comments) {
     auto done = associate(comment, offset, owner, name);
     if (!done) return done;

@@ -147,7 +147,7 @@ TEST(RegisterEndTagCommentsTest, PassesShiftedSpansAndStopsAtTheFirstFailure) {
   std::vector<std::pair<uint32_t, uint32_t>> seen;
   auto associate = [&](const Comment& c, uint32_t offset, Span owner, Span name)
       -> std::expected<void, FormatError> {
-    seen.push_back({static_cast<uint32_t>(c.token.start_index + offset), owner.end});
+    seen.push_back({static_cast<uint32_t>(c.token.start_index() + offset), owner.end});
     EXPECT_EQ(name.start, 12u);
     if (seen.size() == 2) return std::unexpected(FormatError::make(FormatErrorKind::Verification, "no"));
     return {};

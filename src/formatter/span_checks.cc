@@ -88,8 +88,8 @@ uint32_t TextIndex::indentation(size_t position) const {
 FormatError token_span_mismatch(const syntax_tree::Token& token, uint32_t base,
                                 std::string_view name) {
   return invariant(std::string(name) + " span does not match its source content",
-                   static_cast<uint32_t>(token.start_index + base),
-                   static_cast<uint32_t>(token.end_index + base));
+                   static_cast<uint32_t>(token.start_index() + base),
+                   static_cast<uint32_t>(token.end_index() + base));
 }
 
 Span item_span(const StartTagLayoutItem& item) {

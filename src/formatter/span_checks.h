@@ -63,8 +63,8 @@ class TextIndex {
                                                      std::string_view nested,
                                                      const syntax_tree::Token& token,
                                                      uint32_t base) {
-  const size_t s = token.start_index, e = token.end_index;
-  const std::string_view t = token.content;
+  const size_t s = token.start_index(), e = token.end_index();
+  const std::string_view t = token.content();
   if (!is_valid_span(nested, s, e) || e - s != t.size() || nested.substr(s, e - s) != t) {
     return false;
   }

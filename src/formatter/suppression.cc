@@ -6,9 +6,9 @@ namespace dravo::formatter {
 
 std::expected<bool, FormatError> apply_suppression_directive(const syntax_tree::Comment& comment,
                                                              uint32_t offset, bool enabled) {
-  const std::string_view value = trim_white_space(comment.value.content);
-  const ByteRange range{static_cast<uint32_t>(comment.token.start_index + offset),
-                        static_cast<uint32_t>(comment.token.end_index + offset)};
+  const std::string_view value = trim_white_space(comment.value.content());
+  const ByteRange range{static_cast<uint32_t>(comment.token.start_index() + offset),
+                        static_cast<uint32_t>(comment.token.end_index() + offset)};
   if (value == "fmt: off") {
     if (enabled) return false;
     return std::unexpected(FormatError::make(

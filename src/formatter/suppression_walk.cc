@@ -20,7 +20,7 @@ using syntax_tree::TemplateElement;
 using syntax_tree::Text;
 
 Span token_span(const syntax_tree::Token& token) {
-  return {static_cast<uint32_t>(token.start_index), static_cast<uint32_t>(token.end_index)};
+  return {static_cast<uint32_t>(token.start_index()), static_cast<uint32_t>(token.end_index())};
 }
 
 Span shifted(Span span, uint32_t base) { return {span.start + base, span.end + base}; }
@@ -30,7 +30,7 @@ enum class CommentRole { Toggle, Skip, Other };
 // Applies "fmt: off" and "fmt: on" to `enabled` and tells what the comment is.
 std::expected<CommentRole, FormatError> read_directive(const Comment& comment, uint32_t base,
                                                        bool& enabled) {
-  const std::string_view value = trim_white_space(comment.value.content);
+  const std::string_view value = trim_white_space(comment.value.content());
   if (value == "fmt: skip") return CommentRole::Skip;
   if (value != "fmt: off" && value != "fmt: on") return CommentRole::Other;
   auto next = apply_suppression_directive(comment, base, enabled);
@@ -64,7 +64,7 @@ void sort_entries(std::vector<Entry>& entries) {
 
 bool is_blank_text(const TemplateElement& element) {
   const auto* text = std::get_if<Text>(&element.variant);
-  return text && all_html_space(text->token.content);
+  return text && all_html_space(text->token.content());
 }
 
 // The significant elements: those whose source holds something other than
@@ -88,8 +88,8 @@ std::vector<Span> significant_spans(const std::vector<TemplateElement>& elements
 Span element_span(const TemplateElement& element) {
   if (const auto* node = element.node()) {
     if (const auto* body = std::get_if<Node::WithBody>(&node->variant)) {
-      return {static_cast<uint32_t>(body->start_tag.token.start_index),
-              static_cast<uint32_t>(body->end_tag.token.end_index)};
+      return {static_cast<uint32_t>(body->start_tag.token.start_index()),
+              static_cast<uint32_t>(body->end_tag.token.end_index())};
     }
     return token_span(node->start_tag().token);
   }
@@ -101,7 +101,7 @@ std::expected<void, FormatError> associate_comment(SourceModel& model, const Com
                                                    uint32_t base, CommentAssociation association,
                                                    Span scope, std::optional<Span> target) {
   const Span span = shifted(token_span(comment.token), base);
-  auto found = model.comments.find({span.start, span.end, comment_class(comment.token.content)});
+  auto found = model.comments.find({span.start, span.end, comment_class(comment.token.content())});
   if (found == model.comments.end()) {
     return std::unexpected(
         verification_failure("formatter comment association did not match the parser inventory"));
@@ -116,9 +116,9 @@ std::vector<const Comment*> collect_scope_comments(const std::vector<TemplateEle
                                                    const std::vector<const Comment*>& comments,
                                                    uint32_t start, uint32_t end) {
   auto first = std::lower_bound(comments.begin(), comments.end(), start,
-                                [](const Comment* c, uint32_t at) { return c->token.start_index < at; });
+                                [](const Comment* c, uint32_t at) { return c->token.start_index() < at; });
   // Most bodies hold no comment: their element spans need not be listed.
-  if (first == comments.end() || (*first)->token.start_index >= end) return {};
+  if (first == comments.end() || (*first)->token.start_index() >= end) return {};
   std::vector<Span> spans;
   spans.reserve(elements.size());
   for (const TemplateElement& element : elements) spans.push_back(element_span(element));
@@ -127,10 +127,10 @@ std::vector<const Comment*> collect_scope_comments(const std::vector<TemplateEle
 
   std::vector<const Comment*> found;
   std::set<std::pair<size_t, size_t>> seen;
-  for (auto it = first; it != comments.end() && (*it)->token.start_index < end; ++it) {
+  for (auto it = first; it != comments.end() && (*it)->token.start_index() < end; ++it) {
     const Comment& comment = **it;
     const Span span = token_span(comment.token);
-    if (!comment.token.content.starts_with("{#") || span.end > end) continue;
+    if (!comment.token.content().starts_with("{#") || span.end > end) continue;
     // The last element starting at or before the comment is the only one
     // that can contain it (element spans do not overlap).
     auto after = std::upper_bound(spans.begin(), spans.end(), span.start,
@@ -234,8 +234,8 @@ std::expected<void, FormatError> associate_body_comments(
 
 std::optional<Span> template_content_span(const HtmlAttr& attr) {
   if (attr.kind != syntax_tree::HtmlAttrKind::Template || !attr.inner_value) return std::nullopt;
-  const FragmentValue fragment = split_fragment_value(attr.inner_value->content);
-  const auto start = static_cast<uint32_t>(attr.inner_value->start_index + fragment.offset);
+  const FragmentValue fragment = split_fragment_value(attr.inner_value->content());
+  const auto start = static_cast<uint32_t>(attr.inner_value->start_index() + fragment.offset);
   return Span{start, static_cast<uint32_t>(start + fragment.content.size())};
 }
 
@@ -250,7 +250,7 @@ std::expected<std::vector<bool>, FormatError> suppress_start_tag(
   sort_entries(entries);
 
   std::vector<bool> attr_enabled(tag.attrs.size(), true);
-  uint32_t previous = static_cast<uint32_t>(tag.name.end_index);
+  uint32_t previous = static_cast<uint32_t>(tag.name.end_index());
   for (size_t k = 0; k < entries.size(); ++k) {
     const Entry& entry = entries[k];
     if (!enabled) protect(protected_ranges, previous, entry.span.start, base);
@@ -295,18 +295,18 @@ std::expected<void, FormatError> associate_start_tag_comments(
     const Span span = token_span(comment->token);
     const HtmlAttr* trails = nullptr;
     for (const HtmlAttr& attr : tag.attrs) {
-      if (attr.token.end_index <= span.start) trails = &attr;
+      if (attr.token.end_index() <= span.start) trails = &attr;
     }
     CommentAssociation association = CommentAssociation::InStartTag;
     std::optional<Span> target;
-    if (trails && !has_line_break(nested.substr(trails->token.end_index,
-                                                   span.start - trails->token.end_index))) {
+    if (trails && !has_line_break(nested.substr(trails->token.end_index(),
+                                                   span.start - trails->token.end_index()))) {
       association = CommentAssociation::TrailsAttribute;
       target = shifted(token_span(trails->token), base);
     } else {
       for (const HtmlAttr& attr : tag.attrs) {
-        if (attr.token.start_index < span.end) continue;
-        if (all_html_space(nested.substr(span.end, attr.token.start_index - span.end))) {
+        if (attr.token.start_index() < span.end) continue;
+        if (all_html_space(nested.substr(span.end, attr.token.start_index() - span.end))) {
           association = CommentAssociation::LeadsAttribute;
           target = shifted(token_span(attr.token), base);
         }
@@ -320,7 +320,7 @@ std::expected<void, FormatError> associate_start_tag_comments(
     const Span span = shifted(token_span(attr.token), base);
     for (const Comment& comment : attr.comments) {
       const Span at = shifted(token_span(comment.token), base);
-      auto found = model.comments.find({at.start, at.end, comment_class(comment.token.content)});
+      auto found = model.comments.find({at.start, at.end, comment_class(comment.token.content())});
       if (found == model.comments.end()) {
         return std::unexpected(verification_failure(
             "formatter attribute comment did not match the parser inventory"));

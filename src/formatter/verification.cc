@@ -25,7 +25,7 @@ CommentKind projection_kind(std::string_view token) {
 std::expected<void, ProjectionError> check_token(std::string_view text,
                                                  const syntax_tree::Token& token,
                                                  std::string_view label) {
-  return check_projection_span(text, label, token.start_index, token.end_index, token.content);
+  return check_projection_span(text, label, token.start_index(), token.end_index(), token.content());
 }
 
 std::expected<std::vector<CommentProjection>, ProjectionError> project_comments(
@@ -39,9 +39,9 @@ std::expected<std::vector<CommentProjection>, ProjectionError> project_comments(
     if (auto ok = check_token(text, comment.value, "comment value"); !ok) {
       return std::unexpected(ok.error());
     }
-    const std::string_view token = comment.token.content;
+    const std::string_view token = comment.token.content();
     const CommentKind kind = projection_kind(token);
-    if (!seen.insert({comment.token.start_index, comment.token.end_index, kind, token}).second) {
+    if (!seen.insert({comment.token.start_index(), comment.token.end_index(), kind, token}).second) {
       continue;
     }
     std::string_view content = token;

@@ -13,7 +13,7 @@ namespace {
 class TokenWalk {
  public:
   void add(Token& token) {
-    if (!token.content.empty()) tokens_.push_back(&token);
+    if (!token.content().empty()) tokens_.push_back(&token);
   }
   void add(Comment& comment) {
     add(comment.token);
@@ -114,7 +114,7 @@ std::uintptr_t address(const char* p) { return reinterpret_cast<std::uintptr_t>(
 // overlapping or touching views once, and points the tokens there.
 std::shared_ptr<const TreeText> copy_texts(std::vector<Token*>& tokens) {
   std::sort(tokens.begin(), tokens.end(), [](const Token* a, const Token* b) {
-    return address(a->content.data()) < address(b->content.data());
+    return address(a->content().data()) < address(b->content().data());
   });
   // Stretches of the old bytes, in address order, and where each begins in
   // the copy.
@@ -126,27 +126,27 @@ std::shared_ptr<const TreeText> copy_texts(std::vector<Token*>& tokens) {
   std::vector<Stretch> stretches;
   std::string bytes;
   for (const Token* token : tokens) {
-    const std::uintptr_t begin = address(token->content.data());
-    const std::uintptr_t end = begin + token->content.size();
+    const std::uintptr_t begin = address(token->content().data());
+    const std::uintptr_t end = begin + token->content().size();
     if (!stretches.empty() && begin <= stretches.back().end) {
       Stretch& last = stretches.back();
       if (end > last.end) {
-        bytes.append(token->content.substr(last.end - begin));
+        bytes.append(token->content().substr(last.end - begin));
         last.end = end;
       }
       continue;
     }
     stretches.push_back({begin, end, bytes.size()});
-    bytes.append(token->content);
+    bytes.append(token->content());
   }
   auto text = std::make_shared<TreeText>(std::move(bytes));
   const char* base = text->source().data();
   std::size_t s = 0;
   for (Token* token : tokens) {
-    const std::uintptr_t begin = address(token->content.data());
+    const std::uintptr_t begin = address(token->content().data());
     while (begin >= stretches[s].end) ++s;  // Sorted: the stretch only moves on.
-    token->content = {base + stretches[s].at + (begin - stretches[s].begin),
-                      token->content.size()};
+    token->set_content({base + stretches[s].at + (begin - stretches[s].begin),
+                        token->content().size()});
   }
   return text;
 }

@@ -44,10 +44,10 @@ TEST(Template, CopyIsDeepAndEqual) {
   EXPECT_EQ(copy, original);
   // Change the copy at the bottom: the original keeps its own leaf.
   auto& leaf = const_cast<Template&>(only_body(only_body(only_body(copy))));
-  std::get<Text>(leaf.elements[0].variant).token.content = "other";
+  std::get<Text>(leaf.elements[0].variant).token.set_content("other");
   EXPECT_NE(copy, original);
   const Template& bottom = only_body(only_body(only_body(original)));
-  EXPECT_EQ(std::get<Text>(bottom.elements[0].variant).token.content, "leaf");
+  EXPECT_EQ(std::get<Text>(bottom.elements[0].variant).token.content(), "leaf");
   Template assigned;
   assigned = original;
   EXPECT_EQ(assigned, original);
@@ -63,7 +63,11 @@ TEST(Template, EqualityLooksAtEveryField) {
   EXPECT_NE(base, with_change([](Node::WithBody& n) { n.contains_fills = true; }));
   EXPECT_NE(base, with_change([](Node::WithBody& n) { n.body.comments.push_back({}); }));
   EXPECT_NE(base, with_change([](Node::WithBody& n) { n.body.slots.push_back({}); }));
-  EXPECT_NE(base, with_change([](Node::WithBody& n) { n.start_tag.name.line_col.second++; }));
+  EXPECT_NE(base, with_change([](Node::WithBody& n) { 
+    auto [line, column] = n.start_tag.name.line_col();
+    n.start_tag.name.set_positions(n.start_tag.name.start_index(), n.start_tag.name.end_index(),
+                                   {line, column + 1});
+   }));
   EXPECT_NE(base, with_change([](Node::WithBody& n) { n.used_variables.clear(); }));
   EXPECT_NE(base, with_change([](Node::WithBody& n) { n.body.elements.clear(); }));
   EXPECT_EQ(base, with_change([](Node::WithBody&) {}));
@@ -110,10 +114,10 @@ TEST(Template, DeepTreesNeedNoRecursion) {
 
 TEST(Node, StartTagOfBothVariants) {
   const Node with_body{element("section", Template())};
-  EXPECT_EQ(with_body.start_tag().name.content, "section");
+  EXPECT_EQ(with_body.start_tag().name.content(), "section");
   const HtmlStartTag tag{tok("<br>", 0), tok("br", 1), {}, false, {}};
   const Node self_closing{Node::SelfClosing{tag, {}, {}, {}, false}};
-  EXPECT_EQ(self_closing.start_tag().name.content, "br");
+  EXPECT_EQ(self_closing.start_tag().name.content(), "br");
 }
 
 // A list that refers to leaves reads, compares and copies as the tokens
@@ -131,7 +135,7 @@ TEST(UsedVariables, ReferencesReadAsTheTokens) {
 
   UsedVariables joined;
   joined.append(referring);
-  joined.append_if(referring, [](const Token& token) { return token.content != "b"; });
+  joined.append_if(referring, [](const Token& token) { return token.content() != "b"; });
   EXPECT_EQ(joined, (std::vector<Token>{tok("a", 0), tok("b", 2), tok("c", 4), tok("a", 0),
                                         tok("c", 4)}));
   EXPECT_EQ(&joined[3], &leaves[0]);

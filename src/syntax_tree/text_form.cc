@@ -297,10 +297,10 @@ namespace {
 // form ("Name { a: .. }") and its call form ("Name(a=..)").
 
 void write_fields(Fields f, const Token& v) {
-  f.field("content", v.content)
-      .field("start_index", v.start_index)
-      .field("end_index", v.end_index)
-      .field("line_col", v.line_col)
+  f.field("content", v.content())
+      .field("start_index", v.start_index())
+      .field("end_index", v.end_index())
+      .field("line_col", v.line_col())
       .close();
 }
 
@@ -410,13 +410,13 @@ void append_record_form(std::string& out, const TemplateElement& v) {
 std::string call_form(const Token& v) {
   // The content is written raw: the one place without escaping.
   std::string out = "Token(content='";
-  out += v.content;
+  out += v.content();
   out += "', start_index=";
-  append_value(out, v.start_index);
+  append_value(out, v.start_index());
   out += ", end_index=";
-  append_value(out, v.end_index);
+  append_value(out, v.end_index());
   out += ", line_col=";
-  append_value(out, v.line_col);
+  append_value(out, v.line_col());
   out += ')';
   return out;
 }

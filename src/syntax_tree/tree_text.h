@@ -7,7 +7,7 @@
 // stays valid however long it is kept.
 //
 //   auto text = std::make_shared<TreeText>(source);
-//   token.content = text->anchor(token.content, token.start_index, token.end_index);
+//   token.set_content(text->anchor(token.content(), token.start_index(), token.end_index()));
 
 #include <cstddef>
 #include <string>

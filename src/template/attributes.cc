@@ -68,10 +68,10 @@ ParseStatus set_expression(HtmlAttr& attr, const ParserContext& ctx, bool with_r
 }
 
 ParseStatus set_meta_kind(HtmlAttr& attr, const ParserContext& ctx) {
-  const std::string_view key = attr.key.content;
+  const std::string_view key = attr.key.content();
   attr.kind = HtmlAttrKind::Meta;
   if (key == "#d-key") {
-    if (!attr.inner_value || trim_unicode_whitespace(attr.inner_value->content).empty()) {
+    if (!attr.inner_value || trim_unicode_whitespace(attr.inner_value->content()).empty()) {
       return parse_failure(token_error(
           ctx,
           "'#d-key' must have an expression value whose result is the node's key, e.g. "
@@ -108,14 +108,14 @@ ParseStatus set_directive_kind(HtmlAttr& attr, std::string_view tag_name,
                                std::vector<syntax_tree::StaticNamedSlot>& slots,
                                const ParserContext& ctx) {
   const Token& inner = *attr.inner_value;
-  std::optional<FragmentRange> fragment = parse_fragment_value(inner.content);
-  if (!fragment && !is_markup_value(inner.content)) {
+  std::optional<FragmentRange> fragment = parse_fragment_value(inner.content());
+  if (!fragment && !is_markup_value(inner.content())) {
     attr.kind = HtmlAttrKind::Expression;
     // A loop clause's reads replace the expression's (bind_structural_attributes):
     // copying them first would only make a list to throw away.
     return set_expression(attr, ctx, !binds_loop_attribute(tag_name, attr));
   }
-  const std::string_view key = attr.key.content;
+  const std::string_view key = attr.key.content();
   if (key == "d-if" || key == "d-elif") {
     return parse_failure(token_error(
         ctx, "'" + std::string(key) + "' condition must be an expression; template values are not allowed.",
@@ -129,11 +129,11 @@ ParseStatus set_directive_kind(HtmlAttr& attr, std::string_view tag_name,
   }
   Token source = fragment ? slice_token(inner, static_cast<std::ptrdiff_t>(fragment->start),
                                         static_cast<std::ptrdiff_t>(fragment->end) -
-                                            static_cast<std::ptrdiff_t>(inner.content.size()))
+                                            static_cast<std::ptrdiff_t>(inner.content().size()))
                           : inner;
   auto nested = parse_attribute_template(source, ctx);
   if (!nested) return parse_failure(std::move(nested).error());
-  record_attribute_definitions(ctx, attr.token.start_index, attr.token.end_index,
+  record_attribute_definitions(ctx, attr.token.start_index(), attr.token.end_index(),
                                collect_defined_variables(nested->elements, ctx));
   attr.kind = HtmlAttrKind::Template;
   attr.used_variables.assign(nested->used_variables.begin(), nested->used_variables.end());
@@ -165,7 +165,7 @@ ParseStatus build_one(const RuleSpan& pair, std::string_view tag_name, HtmlAttr&
     if (auto ok = fill_value(*it, attr, ctx); !ok) return parse_failure(std::move(ok).error());
   }
 
-  const std::string_view key = attr.key.content;
+  const std::string_view key = attr.key.content();
   if ((key == "d-else" || key == "d-empty") && attr.value) {
     return parse_failure(token_error(
         ctx, "'" + std::string(key) + "' takes no value. Write it as a bare control-flow marker.", attr.token));
@@ -200,7 +200,7 @@ ParseResult<BuiltAttributes> build_attribute(std::span<const RuleSpan> pairs,
 
 syntax_tree::Token slice_token(const Token& token, std::ptrdiff_t start,
                                std::ptrdiff_t end_from_end) {
-  const std::string_view text = token.content;
+  const std::string_view text = token.content();
   const auto size = static_cast<std::ptrdiff_t>(text.size());
   const std::ptrdiff_t end = size + end_from_end;
   if (start < 0 || end < start || end > size ||
@@ -208,11 +208,7 @@ syntax_tree::Token slice_token(const Token& token, std::ptrdiff_t start,
       !is_char_boundary(text, static_cast<std::size_t>(end))) {
     return token;
   }
-  Token cut;
-  cut.content = text.substr(start, end - start);
-  cut.start_index = token.start_index + static_cast<std::size_t>(start);
-  cut.end_index = token.start_index + static_cast<std::size_t>(end);
-  auto [line, column] = token.line_col;
+  auto [line, column] = token.line_col();
   for (std::size_t i = 0; i < static_cast<std::size_t>(start);) {
     if (text[i] == '\n') {
       ++line;
@@ -223,8 +219,8 @@ syntax_tree::Token slice_token(const Token& token, std::ptrdiff_t start,
     std::size_t length = grammar::char_length_at(text, i);
     i += length > 0 ? length : 1;
   }
-  cut.line_col = {line, column};
-  return cut;
+  return Token{text.substr(start, end - start), token.start_index() + static_cast<std::size_t>(start),
+               token.start_index() + static_cast<std::size_t>(end), {line, column}};
 }
 
 std::optional<FragmentRange> parse_fragment_value(std::string_view value) {
@@ -270,7 +266,7 @@ bool is_markup_value(std::string_view value) {
 
 ParseResult<syntax_tree::Template> parse_attribute_template(const Token& value,
                                                             const ParserContext& ctx) {
-  return build_template(value.content, ctx.nested_at(value));
+  return build_template(value.content(), ctx.nested_at(value));
 }
 
 std::vector<Token> collect_defined_variables(
@@ -290,7 +286,7 @@ std::vector<Token> collect_defined_variables(
     defined.insert(defined.end(), introduced->begin(), introduced->end());
     for (const HtmlAttr& attr : node->start_tag().attrs) {
       if (attr.kind != HtmlAttrKind::Template) continue;  // only those record definitions
-      auto found = ctx.attribute_definitions->find({attr.token.start_index, attr.token.end_index});
+      auto found = ctx.attribute_definitions->find({attr.token.start_index(), attr.token.end_index()});
       if (found != ctx.attribute_definitions->end()) {
         defined.insert(defined.end(), found->second.begin(), found->second.end());
       }

@@ -42,7 +42,7 @@ struct ControlFlowRecord {
 };
 
 bool has_blank_value(const HtmlAttr& attr) {
-  return !attr.inner_value || is_blank(attr.inner_value->content);
+  return !attr.inner_value || is_blank(attr.inner_value->content());
 }
 
 std::string names_of_group(std::size_t group) { return join(kControlFlowGroups[group], ", "); }
@@ -97,17 +97,17 @@ bool is_control_flow_attribute(std::string_view key) { return is_control_flow_ta
 CheckResult check_attribute_combinations(const HtmlStartTag& tag) {
   // A single attribute has nothing to be combined with.
   if (tag.attrs.size() <= 1) return {};
-  std::string_view tag_name = tag.name.content;
+  std::string_view tag_name = tag.name.content();
   bool html_like = is_html_like(tag_name);
   std::optional<bool> component;  // looked up at the first repeated logical name
   NameTable seen(tag.attrs.size(), html_like);
   NameTable logical_names(tag.attrs.size(), html_like);  // logical name -> key
   std::array<ControlFlowRecord, 2> groups;
   for (const HtmlAttr& attr : tag.attrs) {
-    std::string_view key = attr.key.content;
+    std::string_view key = attr.key.content();
     if (key == "d-bind") continue;
     if (!seen.try_emplace(key, key).second) {
-      return fail_at(attr.token, "Duplicate attribute '" + std::string(attr.key.content) +
+      return fail_at(attr.token, "Duplicate attribute '" + std::string(attr.key.content()) +
                                      "' found. Each attribute name can only appear once (except "
                                      "'d-bind').");
     }
@@ -122,7 +122,7 @@ CheckResult check_attribute_combinations(const HtmlStartTag& tag) {
                                      is_client_attribute_name(key));
         if (!fresh && !same) {
           return fail_at(attr.token, "Attributes '" + std::string(first) + "' and '" +
-                                         std::string(attr.key.content) +
+                                         std::string(attr.key.content()) +
                                          "' provide the same logical attribute '" +
                                          (html_like ? ascii_lowered(logical) : std::string(logical)) +
                                          "'. Choose one explicit spelling; use 'd-bind' for "
@@ -134,8 +134,8 @@ CheckResult check_attribute_combinations(const HtmlStartTag& tag) {
       std::size_t group = group_of(key);
       if (groups[group].attr != nullptr) {
         return fail_at(attr.token, "Cannot have both '" +
-            std::string(groups[group].attr->key.content) +
-                                       "' and '" + std::string(attr.key.content) +
+            std::string(groups[group].attr->key.content()) +
+                                       "' and '" + std::string(attr.key.content()) +
                                        "' attributes on the same tag. Only one control flow "
                                        "attribute from the group [" +
                                        names_of_group(group) + "] is allowed.");
@@ -145,8 +145,8 @@ CheckResult check_attribute_combinations(const HtmlStartTag& tag) {
   }
   const auto& [if_record, for_record] = groups;
   if (if_record.attr != nullptr && for_record.attr != nullptr && !for_record.leader) {
-    std::string_view if_key = if_record.attr->key.content;
-    std::string_view for_key = for_record.attr->key.content;
+    std::string_view if_key = if_record.attr->key.content();
+    std::string_view for_key = for_record.attr->key.content();
     return fail_at(for_record.attr->token, "Cannot have '" + std::string(if_key) +
         "' together with '" +
                                                std::string(for_key) + "'. '" + std::string(if_key) +
@@ -158,20 +158,20 @@ CheckResult check_attribute_combinations(const HtmlStartTag& tag) {
 
 CheckResult check_attribute_values(const HtmlStartTag& tag) {
   // Views, so that each comparison with a name starts with the sizes.
-  const std::string_view tag_name = tag.name.content;
+  const std::string_view tag_name = tag.name.content();
   // What the tag is, found once: only these tags have attributes of their own.
   const bool is_tag = is_element_tag(tag_name) || is_component_keyword_tag(tag_name);
   const bool slot = tag_name == "d-slot";
   const bool fill = tag_name == "d-fill";
   for (const HtmlAttr& attr : tag.attrs) {
-    const std::string_view key = attr.key.content;
+    const std::string_view key = attr.key.content();
     if (is_tag && is_is_attribute(tag_name, key) && has_blank_value(attr)) {
-      return fail_at(attr.token, "Tag '<" + std::string(tag.name.content) +
+      return fail_at(attr.token, "Tag '<" + std::string(tag.name.content()) +
           ">' static 'is' must have a non-empty value.");
     }
     if ((slot || fill) && key == "name" && has_blank_value(attr)) {
       return fail_at(attr.token,
-                     "Tag '<" + std::string(tag.name.content) +
+                     "Tag '<" + std::string(tag.name.content()) +
                          ">' static 'name' must have a non-empty value.");
     }
     if (attr.kind == HtmlAttrKind::Static || attr.kind == HtmlAttrKind::Meta) continue;
@@ -185,22 +185,22 @@ CheckResult check_attribute_values(const HtmlStartTag& tag) {
                              (slot && (key == "d-name" || key == "d-required")) ||
                              (fill && key == "d-name");
       if (expression_only) {
-        return fail_at(attr.token, "'" + std::string(attr.key.content) + "' on '<" +
-            std::string(tag.name.content) +
+        return fail_at(attr.token, "'" + std::string(attr.key.content()) + "' on '<" +
+            std::string(tag.name.content()) +
                                        ">' must be an expression; template values are not "
                                        "allowed.");
       }
     }
     if (key == "d-else" || key == "d-empty" || !has_blank_value(attr)) continue;
     if (key == "d-bind" || key == "d-if" || key == "d-elif" || key == "d-for") {
-      return fail_at(attr.token, "'" + std::string(attr.key.content) +
+      return fail_at(attr.token, "'" + std::string(attr.key.content()) +
           "' attribute must have a non-empty value.");
     }
     std::string bare(without_prefix(key));
-    return fail_at(attr.token, "Dynamic attribute '" + std::string(attr.key.content) +
+    return fail_at(attr.token, "Dynamic attribute '" + std::string(attr.key.content()) +
                                    "' must have a non-empty value. Write '" + bare +
                                    "' for a static boolean attribute, or give it an "
-                                   "expression: " + std::string(attr.key.content) + "=\"...\".");
+                                   "expression: " + std::string(attr.key.content()) + "=\"...\".");
   }
   return {};
 }

@@ -27,7 +27,7 @@ using CheckResult = std::expected<void, CheckFailure>;
 // A failure placed on `token`'s span.
 inline std::unexpected<CheckFailure> fail_at(const syntax_tree::Token& token,
                                              std::string message) {
-  return std::unexpected(CheckFailure{std::move(message), token.start_index, token.end_index});
+  return std::unexpected(CheckFailure{std::move(message), token.start_index(), token.end_index()});
 }
 
 }  // namespace dravo::template_parser

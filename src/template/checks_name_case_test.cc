@@ -71,12 +71,12 @@ TEST(MetaAttributes, KeptOffReservedTags) {
 TEST(MetaAttributes, UnknownMetaKeyIsAnInternalError) {
   syntax_tree::Node node = unchecked_node("<div #d-key='k'></div>");
   auto& attr = std::get<syntax_tree::Node::WithBody>(node.variant).start_tag.attrs[0];
-  attr.key.content = "#d-other";
+  attr.key.set_content("#d-other");
   auto checked = check_meta_attributes(node);
   ASSERT_FALSE(checked);
   EXPECT_EQ(checked.error().message,
             "Internal error: unexpected '#d-*' attribute '#d-other' reached placement validation.");
-  EXPECT_EQ(checked.error().start, attr.token.start_index);
+  EXPECT_EQ(checked.error().start, attr.token.start_index());
 }
 
 TEST(TagCase, PrefixAndReservedNames) {

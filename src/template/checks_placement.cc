@@ -23,7 +23,7 @@ using syntax_tree::Token;
 constexpr std::string_view kFillHostExample =
     "It must be inside a component tag (e.g., '<d-component>' or '<d-MyComp>').";
 
-std::string_view name_of(const Node& node) { return node.start_tag().name.content; }
+std::string_view name_of(const Node& node) { return node.start_tag().name.content(); }
 
 const Template* body_of(const Node& node) {
   const auto* with_body = std::get_if<Node::WithBody>(&node.variant);
@@ -50,7 +50,7 @@ std::size_t control_flow_rank(std::string_view key) {
 
 bool is_blank_text(const TemplateElement& element) {
   const Text* text = std::get_if<Text>(&element.variant);
-  return text != nullptr && is_blank(text->token.content);
+  return text != nullptr && is_blank(text->token.content());
 }
 
 CheckResult check_tag_names(const Node& node) {
@@ -156,7 +156,7 @@ std::optional<StaticNamedSlot> declared_slot(const Node& node) {
   std::optional<Token> name;
   bool named = false;
   for (auto it = tag.attrs.rbegin(); it != tag.attrs.rend() && !named; ++it) {
-    std::string_view key = it->key.content;
+    std::string_view key = it->key.content();
     if (key == "d-name" || key == "d-bind") return std::nullopt;
     if (key == "name") {
       if (!it->inner_value) return std::nullopt;
@@ -164,10 +164,10 @@ std::optional<StaticNamedSlot> declared_slot(const Node& node) {
       named = true;
     }
   }
-  if (!name) name = Token{"default", tag.token.start_index, tag.token.end_index, tag.token.line_col};
+  if (!name) name = Token{"default", tag.token.start_index(), tag.token.end_index(), tag.token.line_col()};
   std::optional<bool> required = false;
   for (auto it = tag.attrs.rbegin(); it != tag.attrs.rend(); ++it) {
-    std::string_view key = it->key.content;
+    std::string_view key = it->key.content();
     if (key == "d-bind" || key == "d-required") {
       required = std::nullopt;
       break;
@@ -193,9 +193,9 @@ struct AttributeSummary {
 AttributeSummary summarize(const syntax_tree::HtmlStartTag& tag) {
   AttributeSummary summary;
   for (const HtmlAttr& attr : tag.attrs) {
-    summary.props_directive |= may_be_props_directive(attr.key.content);
+    summary.props_directive |= may_be_props_directive(attr.key.content());
     summary.meta |= attr.kind == syntax_tree::HtmlAttrKind::Meta;
-    summary.prefixed_key |= attr.key.content.starts_with("d-");
+    summary.prefixed_key |= attr.key.content().starts_with("d-");
     summary.dynamic |= attr.kind == syntax_tree::HtmlAttrKind::Expression ||
                        attr.kind == syntax_tree::HtmlAttrKind::Template;
   }
@@ -216,7 +216,7 @@ std::string_view control_flow_key(const Node& node) {
   // over the attributes.
   std::size_t best = kControlFlowRanks;
   for (const HtmlAttr& attr : node.start_tag().attrs) {
-    best = std::min(best, control_flow_rank(attr.key.content));
+    best = std::min(best, control_flow_rank(attr.key.content()));
     if (best == 0) break;
   }
   return best < kControlFlowRanks ? control_flow_name(best) : name;
@@ -271,12 +271,12 @@ std::expected<bool, CheckFailure> check_component_structure(const Node& node,
       if (auto ok = check_meta_attributes(node); !ok) return ok;
     }
     if (auto ok = check_attribute_combinations(tag); !ok) return ok;
-    if (attributes.dynamic || tag.name.content.starts_with("d-")) {
+    if (attributes.dynamic || tag.name.content().starts_with("d-")) {
       if (auto ok = check_attribute_values(tag); !ok) return ok;
     }
     if (auto ok = check_slot_data_shapes(node, fills, caller_rules); !ok) return ok;
     // Only a "d-" name or key makes a node a follow-up control-flow tag.
-    if (attributes.prefixed_key || tag.name.content.starts_with("d-")) {
+    if (attributes.prefixed_key || tag.name.content().starts_with("d-")) {
       if (auto ok = check_follow_up(node, siblings); !ok) return ok;
     }
     return check_fill_grouping(node, siblings, placement.fill_search);

@@ -113,7 +113,7 @@ Node with_template_value(std::string_view markup, std::string_view key) {
   Node node = unchecked_node(markup);
   auto& attrs = std::visit([](auto& v) -> auto& { return v.start_tag.attrs; }, node.variant);
   for (auto& attr : attrs) {
-    if (attr.key.content == key) attr.kind = syntax_tree::HtmlAttrKind::Template;
+    if (attr.key.content() == key) attr.kind = syntax_tree::HtmlAttrKind::Template;
   }
   return node;
 }
@@ -247,13 +247,13 @@ TEST(AttachNode, DeclaresSlotsAndCollectsLists) {
       continue;
     }
     ASSERT_EQ(target.slots.size(), 1u);
-    EXPECT_EQ(target.slots[0].token.content, *c.name);
+    EXPECT_EQ(target.slots[0].token.content(), *c.name);
     EXPECT_EQ(target.slots[0].required, c.required);
   }
   Template target;
   attach_node(unchecked_node("<d-slot></d-slot>"), {}, false, target);
-  EXPECT_EQ(target.slots[0].token.start_index, 0u);  // the start tag's span
-  EXPECT_EQ(target.slots[0].token.end_index, 8u);
+  EXPECT_EQ(target.slots[0].token.start_index(), 0u);  // the start tag's span
+  EXPECT_EQ(target.slots[0].token.end_index(), 8u);
 }
 
 TEST(AttachNode, OrderOfSlotsCommentsAndVariables) {
@@ -265,9 +265,9 @@ TEST(AttachNode, OrderOfSlotsCommentsAndVariables) {
   with_body.used_variables.push_back({"v", 0, 0, {1, 1}});
   attach_node(node, {StaticNamedSlot{{"attr", 0, 0, {1, 1}}, true}}, true, target);
   ASSERT_EQ(target.slots.size(), 3u);
-  EXPECT_EQ(target.slots[0].token.content, "own");
-  EXPECT_EQ(target.slots[1].token.content, "attr");
-  EXPECT_EQ(target.slots[2].token.content, "inner");
+  EXPECT_EQ(target.slots[0].token.content(), "own");
+  EXPECT_EQ(target.slots[1].token.content(), "attr");
+  EXPECT_EQ(target.slots[2].token.content(), "inner");
   EXPECT_EQ(target.comments.size(), 1u);
   EXPECT_EQ(target.used_variables.size(), 1u);
   ASSERT_EQ(target.elements.size(), 1u);

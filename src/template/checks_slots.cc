@@ -26,7 +26,7 @@ const syntax_tree::Template* body_of(const Node& node) {
   return with_body == nullptr ? nullptr : &with_body->body;
 }
 
-std::string_view name_of(const Node& node) { return node.start_tag().name.content; }
+std::string_view name_of(const Node& node) { return node.start_tag().name.content(); }
 
 // How a d-fill names its slot; the last of "name", "d-name" and "d-bind"
 // decides.
@@ -38,10 +38,10 @@ struct FillName {
 FillName fill_name(const Node& fill) {
   const auto& attrs = fill.start_tag().attrs;
   for (auto it = attrs.rbegin(); it != attrs.rend(); ++it) {
-    std::string_view key = it->key.content;
+    std::string_view key = it->key.content();
     if (key == "d-name" || key == "d-bind") return {FillName::kDynamic, {}};
     if (key == "name") {
-      return {FillName::kStatic, it->inner_value ? std::string_view(it->inner_value->content) : ""};
+      return {FillName::kStatic, it->inner_value ? std::string_view(it->inner_value->content()) : ""};
     }
   }
   return {};
@@ -55,7 +55,7 @@ CheckResult check_data_fields(const Node& fill, std::string_view slot, std::stri
   const auto& attrs = fill.start_tag().attrs;
   const HtmlAttr* data = nullptr;
   for (auto it = attrs.rbegin(); it != attrs.rend(); ++it) {
-    const std::string_view key = it->key.content;
+    const std::string_view key = it->key.content();
     if (key == "d-bind") return {};
     if (key == "data") {
       data = &*it;
@@ -64,7 +64,7 @@ CheckResult check_data_fields(const Node& fill, std::string_view slot, std::stri
   }
   if (data == nullptr || !data->fill_data_pattern) return {};
   for (const syntax_tree::FillDataField& field : data->fill_data_pattern->fields) {
-    std::string_view source = field.source.content;
+    std::string_view source = field.source.content();
     if (std::find(declared.begin(), declared.end(), source) != declared.end()) continue;
     std::vector<std::string_view> names(declared.begin(), declared.end());
     std::string hint = declared.empty() ? "This slot's declared data shape has no fields."
@@ -87,7 +87,7 @@ bool has_body_content(const Node& node) {
   if (body == nullptr) return false;
   return std::any_of(body->elements.begin(), body->elements.end(), [](const TemplateElement& e) {
     const Text* text = std::get_if<Text>(&e.variant);
-    return text == nullptr || !is_blank(text->token.content);
+    return text == nullptr || !is_blank(text->token.content());
   });
 }
 
@@ -273,7 +273,7 @@ CheckResult check_fill_siblings(Body body) {
       return fail_at(expr->token,
                      "Expression cannot appear next to '<d-fill>' tags. When a component body "
                      "contains '<d-fill>' tags, all other content must be inside the fills.");
-    } else if (const Text& text = std::get<Text>(element.variant); !is_blank(text.token.content)) {
+    } else if (const Text& text = std::get<Text>(element.variant); !is_blank(text.token.content())) {
       return fail_at(text.token,
                      "Text cannot appear next to '<d-fill>' tags. When a component body contains "
                      "'<d-fill>' tags, all other content must be inside the fills (whitespace-only "

@@ -22,7 +22,7 @@ TEST(CollectFills, DocumentOrderThroughControlFlowOnly) {
   const auto& body = std::get<syntax_tree::Node::WithBody>(node.variant).body;
   std::vector<FillEntry> fills = collect_fills(body.elements);
   ASSERT_EQ(fills.size(), 3u);
-  auto name = [](const FillEntry& e) { return e.node->start_tag().attrs[0].inner_value->content; };
+  auto name = [](const FillEntry& e) { return e.node->start_tag().attrs[0].inner_value->content(); };
   EXPECT_EQ(name(fills[0]), "a");
   EXPECT_FALSE(fills[0].inside_for);
   EXPECT_FALSE(fills[0].inside_control_flow);

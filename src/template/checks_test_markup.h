@@ -123,7 +123,7 @@ class MarkupTree {
     std::size_t start = i;
     i = scan_name(i);
     attr.key = token(start, i);
-    std::string_view key = attr.key.content;
+    std::string_view key = attr.key.content();
     attr.kind = key == "#d-key" || key == "#d-ignore" ? syntax_tree::HtmlAttrKind::Meta
                 : key.starts_with("d-")               ? syntax_tree::HtmlAttrKind::Expression
                                                       : syntax_tree::HtmlAttrKind::Static;
@@ -149,7 +149,7 @@ class MarkupTree {
   // binds the whole record.
   syntax_tree::FillDataPattern data_pattern(const syntax_tree::Token& value) const {
     syntax_tree::FillDataPattern pattern{value, std::nullopt, {}, std::nullopt};
-    std::string_view text = value.content;
+    std::string_view text = value.content();
     if (!text.starts_with("{")) {
       pattern.whole = value;
       return pattern;
@@ -159,18 +159,18 @@ class MarkupTree {
       while (i < text.size() && (is_space(text[i]) || text[i] == ',')) ++i;
       std::size_t begin = i;
       while (i < text.size() && !is_space(text[i]) && text[i] != ',' && text[i] != '}') ++i;
-      return token(value.start_index + begin, value.start_index + i);
+      return token(value.start_index() + begin, value.start_index() + i);
     };
     while (true) {
       syntax_tree::Token source = word();
-      if (source.content.empty()) break;
-      if (source.content.starts_with("**")) {
+      if (source.content().empty()) break;
+      if (source.content().starts_with("**")) {
         pattern.rest = source;
         continue;
       }
       syntax_tree::Token target = source;
       std::size_t after = i;
-      if (word().content == "as") {
+      if (word().content() == "as") {
         target = word();
       } else {
         i = after;
@@ -192,7 +192,7 @@ class MarkupTree {
     tag.is_self_closing = text_[i] == '/';
     pos_ = i + (tag.is_self_closing ? 2 : 1);
     tag.token = token(start, pos_);
-    if (tag.is_self_closing || is_void_element(tag.name.content)) {
+    if (tag.is_self_closing || is_void_element(tag.name.content())) {
       return place(syntax_tree::Node{syntax_tree::Node::SelfClosing{std::move(tag), {}, {}, {}, false}});
     }
     stack_.push_back({std::move(tag), {}, {}});

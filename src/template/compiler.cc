@@ -40,23 +40,23 @@ using template_parser::is_is_attribute;
 
 // --- node accessors ------------------------------------------------------------
 
-std::string_view name_of(const Node& node) { return node.start_tag().name.content; }
+std::string_view name_of(const Node& node) { return node.start_tag().name.content(); }
 
 // Where the node ends: after its end tag, or after a self-closing start tag.
 std::size_t end_offset(const Node& node) {
   if (const auto* with_body = std::get_if<Node::WithBody>(&node.variant)) {
-    return with_body->end_tag.token.end_index;
+    return with_body->end_tag.token.end_index();
   }
-  return node.start_tag().token.end_index;
+  return node.start_tag().token.end_index();
 }
 
 // Where the element ends in the source.
 std::size_t element_end(const TemplateElement& element) {
   if (const Node* node = element.node()) return end_offset(*node);
   if (const auto* expr = element.expr()) {
-    return expr->token.end_index;
+    return expr->token.end_index();
   }
-  return std::get<syntax_tree::Text>(element.variant).token.end_index;
+  return std::get<syntax_tree::Text>(element.variant).token.end_index();
 }
 
 // About how many bytes the compiled list of `tree` takes: a few times its
@@ -75,11 +75,11 @@ std::size_t expected_output_size(const Template& tree) {
 bool is_blank_text(const TemplateElement& element) {
   const auto* text = std::get_if<syntax_tree::Text>(&element.variant);
   if (text == nullptr) return false;
-  for (const char c : text->token.content) {
+  for (const char c : text->token.content()) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte == ' ' || (byte >= '\t' && byte <= '\r')) continue;
     if (byte < 0x80) return false;
-    return template_parser::is_blank(text->token.content);
+    return template_parser::is_blank(text->token.content());
   }
   return true;
 }
@@ -160,8 +160,8 @@ struct UsedNames {
   // Token equality with the offsets compared first: they nearly always
   // differ, and cost less to compare than the texts.
   static bool same_token(const Token& a, const Token& b) {
-    return a.start_index == b.start_index && a.end_index == b.end_index &&
-           a.line_col == b.line_col && a.content == b.content;
+    return a.start_index() == b.start_index() && a.end_index() == b.end_index() &&
+           a.line_col() == b.line_col() && a.content() == b.content();
   }
 };
 
@@ -209,12 +209,12 @@ class WrappedNodes {
 // the kind.
 template <class V>
 void set_node_fields(WorkNode& work, const V& v) {
-  work.name = v.start_tag.name.content;
+  work.name = v.start_tag.name.content();
   work.attrs.reset(v.start_tag.attrs);
   work.used.listed = &v.used_variables;
   work.introduced = v.introduced_variables;
   work.contains_fills = v.contains_fills;
-  work.start = v.start_tag.token.start_index;
+  work.start = v.start_tag.token.start_index();
 }
 
 // Sets `work` to the node as it is in the tree. Storage that `work` holds
@@ -227,13 +227,13 @@ void set_node_fields(WorkNode& work, const V& v) {
   work.inner = nullptr;
   if (const auto* with_body = std::get_if<Node::WithBody>(&node.variant)) {
     set_node_fields(work, *with_body);
-    work.end = with_body->end_tag.token.end_index;
+    work.end = with_body->end_tag.token.end_index();
     work.has_body = true;
     work.body = &with_body->body;
   } else {
     const auto& self_closing = std::get<Node::SelfClosing>(node.variant);
     set_node_fields(work, self_closing);
-    work.end = self_closing.start_tag.token.end_index;
+    work.end = self_closing.start_tag.token.end_index();
     work.has_body = false;
     work.body = nullptr;
   }
@@ -285,7 +285,7 @@ constexpr std::size_t kNoDirective = static_cast<std::size_t>(-1);
 std::size_t directive_index(const AttributeList& attrs) {
   std::size_t first_for = kNoDirective;
   for (std::size_t i = 0; i < attrs.all().size(); ++i) {
-    const std::size_t directive = directive_number(attrs.all()[i].key.content);
+    const std::size_t directive = directive_number(attrs.all()[i].key.content());
     if (directive == kDirectiveCount || !attrs.kept(i)) continue;
     if (is_if_directive(directive)) return i;
     if (first_for == kNoDirective) first_for = i;
@@ -304,7 +304,7 @@ std::string_view desugared_name(const Node& node) {
   if (is_builtin_control_flow_tag(name)) return name;
   const std::vector<HtmlAttr>& attrs = node.start_tag().attrs;
   if (const std::size_t index = directive_index(AttributeList(attrs)); index != kNoDirective) {
-    return attrs[index].key.content;
+    return attrs[index].key.content();
   }
   return name;
 }
@@ -351,7 +351,7 @@ const CompileResult<std::optional<std::string_view>>& wrapper_attribute_name(
                                                                   std::size_t index,
                                                                   WrappedNodes& wrapped) {
   const HtmlAttr& directive = work.attrs.all()[index];
-  std::string_view key = directive.key.content;
+  std::string_view key = directive.key.content();
   DRAVO_COMPILE_ASSIGN(std::optional<std::string_view> attribute,
                        wrapper_attribute_name(directive_number(key)));
   WorkNode* const inner = wrapped.make(std::move(work));
@@ -397,11 +397,11 @@ CompileResult<void> desugar(WorkNode& work, WrappedNodes& wrapped) {
 // ExprNode(source, span, expression text, used names), written whole.
 [[gnu::noinline]] void write_expr_call(PythonWriter& out, const syntax_tree::Expr& expr) {
   constexpr std::string_view kName = "ExprNode";
-  const std::string_view text = expr.value.content;
+  const std::string_view text = expr.value.content();
   char* p = out.begin_whole(kName.size() + kMaxSourceCallHeadSize + 2 +
                             max_text_block_size(text.size()) + 2 +
                             max_raw_names_size(expr.used_variables) + 1);
-  p = put_source_call_head_at(p, kName, expr.token.start_index, expr.token.end_index);
+  p = put_source_call_head_at(p, kName, expr.token.start_index(), expr.token.end_index());
   p = put_at(p, ", ");
   p = put_text_block_at(p, text);
   p = put_at(p, ", ");
@@ -437,8 +437,8 @@ bool has_meta_attributes(const AttributeList& attrs) {
   std::optional<std::string> value;
   attrs.any_of([&](const HtmlAttr& attr) {
     if (is_is_attribute(tag, attrs.key_of(attr)) && attr.inner_value &&
-        !attr.inner_value->content.empty()) {
-      value = attr.inner_value->content;
+        !attr.inner_value->content().empty()) {
+      value = attr.inner_value->content();
       return true;
     }
     return false;
@@ -476,7 +476,7 @@ void drop_body(WorkNode& work) {
   work.has_body = false;
   work.body = nullptr;
   work.inner = nullptr;
-  work.end = work.node->start_tag().token.end_index;
+  work.end = work.node->start_tag().token.end_index();
 }
 
 // <d-element is="section"> becomes the plain element <section>, unless it has
@@ -652,7 +652,7 @@ class Compiler {
   // A Text or an Expr.
   void write_leaf(const TemplateElement& element) {
     if (const auto* text = std::get_if<syntax_tree::Text>(&element.variant)) {
-      out_.text(text->token.content);
+      out_.text(text->token.content());
     } else {
       write_expr_call(out_, *element.expr());
     }
@@ -688,7 +688,7 @@ class Compiler {
     if (work.body == nullptr) return;
     for (const TemplateElement& element : work.body->elements) {
       if (const auto* text = std::get_if<syntax_tree::Text>(&element.variant)) {
-        out_.text(text->token.content);
+        out_.text(text->token.content());
       }
     }
   }
@@ -711,7 +711,7 @@ class Compiler {
     }
     DRAVO_COMPILE_TRY(compile_control_flow_node(chain, is_for ? "ForNode" : "IfNode", head));
     for (const TemplateElement& blank : rest.subspan(extent.followers, extent.taken - extent.followers)) {
-      out_.text(std::get<syntax_tree::Text>(blank.variant).token.content);
+      out_.text(std::get<syntax_tree::Text>(blank.variant).token.content());
     }
     taken = extent.taken;
     return {};
@@ -746,7 +746,7 @@ class Compiler {
     out_.open_tuple();
     for (const WorkNode& member : chain) {
       member.used.for_each([&](const Token& token) {
-        if (exact_names_.insert(token.content)) out_.str(token.content);
+        if (exact_names_.insert(token.content())) out_.str(token.content());
       });
     }
     out_.close_tuple();

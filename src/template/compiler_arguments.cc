@@ -13,13 +13,13 @@ void write_source(PythonWriter& out) { out.code("source"); }
 
 void write_raw_names(PythonWriter& out, std::span<const syntax_tree::Token> tokens) {
   out.open_tuple();
-  for (const syntax_tree::Token& token : tokens) out.str(token.content);
+  for (const syntax_tree::Token& token : tokens) out.str(token.content());
   out.close_tuple();
 }
 
 std::size_t max_raw_names_size(std::span<const syntax_tree::Token> tokens) {
   std::size_t size = 3;  // "(" and ",)"
-  for (const syntax_tree::Token& token : tokens) size += 2 + max_str_size(token.content.size());
+  for (const syntax_tree::Token& token : tokens) size += 2 + max_str_size(token.content().size());
   return size;
 }
 
@@ -29,10 +29,10 @@ char* put_raw_names_at(char* p, std::span<const syntax_tree::Token> tokens) {
     *p++ = ')';
     return p;
   }
-  p = put_str_at(p, tokens.front().content);
+  p = put_str_at(p, tokens.front().content());
   for (const syntax_tree::Token& token : tokens.subspan(1)) {
     p = put_at(p, ", ");
-    p = put_str_at(p, token.content);
+    p = put_str_at(p, token.content());
   }
   return put_at(p, ",)");
 }
@@ -87,12 +87,12 @@ void UniqueNamesWriter::add(PythonWriter& out, std::span<const syntax_tree::Toke
 
 void UniqueNamesWriter::add(PythonWriter& out, const syntax_tree::Token& token) {
   // An ASCII name is its own NFKC form, and the tree outlives the set.
-  if (template_parser::is_ascii(token.content)) {
-    if (seen_.insert(token.content)) out.str(token.content);
+  if (template_parser::is_ascii(token.content())) {
+    if (seen_.insert(token.content())) out.str(token.content());
     return;
   }
   std::string_view kept;
-  if (seen_.insert_copy(nfkc_name(token.content), kept)) out.str(kept);
+  if (seen_.insert_copy(nfkc_name(token.content()), kept)) out.str(kept);
 }
 
 void UniqueNamesWriter::close(PythonWriter& out) { out.close_tuple(); }

@@ -36,19 +36,19 @@ std::optional<std::string_view> fragment_inner_text(std::string_view value) {
 
 void write_fill_data_value(PythonWriter& out, const syntax_tree::FillDataPattern& pattern) {
   if (pattern.whole) {
-    out.text_block(nfkc_name(pattern.whole->content));
+    out.text_block(nfkc_name(pattern.whole->content()));
     return;
   }
   out.open_call("FillDataBinding");
   out.open_tuple();
   for (const syntax_tree::FillDataField& field : pattern.fields) {
     out.open_tuple();
-    out.str(field.source.content);
-    out.str(nfkc_name(field.target.content));
+    out.str(field.source.content());
+    out.str(nfkc_name(field.target.content()));
     out.close_tuple();
   }
   out.close_tuple();
-  out.str(pattern.rest ? nfkc_name(pattern.rest->content) : "");
+  out.str(pattern.rest ? nfkc_name(pattern.rest->content()) : "");
   out.close_call();
 }
 
@@ -57,15 +57,15 @@ void write_fill_data_value(PythonWriter& out, const syntax_tree::FillDataPattern
 std::optional<std::string_view> text_value(const HtmlAttr& attr) {
   if (attr.kind == HtmlAttrKind::Template) {
     if (!attr.inner_value) return std::string_view();
-    std::string_view text = attr.inner_value->content;
+    std::string_view text = attr.inner_value->content();
     return fragment_inner_text(text).value_or(text);
   }
-  if (!attr.inner_value || attr.inner_value->content.empty()) return std::nullopt;
-  return std::string_view(attr.inner_value->content);
+  if (!attr.inner_value || attr.inner_value->content().empty()) return std::nullopt;
+  return std::string_view(attr.inner_value->content());
 }
 
 bool has_value(const HtmlAttr& attr) {
-  return attr.inner_value && !attr.inner_value->content.empty();
+  return attr.inner_value && !attr.inner_value->content().empty();
 }
 
 // A key that the runtime must see even on a static attribute: client event
@@ -93,13 +93,13 @@ void write_static_attribute(PythonWriter& out, const HtmlAttr& attr, std::string
   out.text(key);
   if (has_value(attr) && attr.value) {
     out.plain_text("=");
-    out.text(attr.value->content);
+    out.text(attr.value->content());
   }
 }
 
 void write_element_attrs_call(PythonWriter& out, UniqueNamesWriter& names,
                               const AttributeList& attrs, const syntax_tree::Token& tag_token) {
-  out.open_source_call("ElementAttrsNode", tag_token.start_index, tag_token.end_index);
+  out.open_source_call("ElementAttrsNode", tag_token.start_index(), tag_token.end_index());
   out.open_tuple();
   attrs.for_each([&](const HtmlAttr& attr) {
     if (is_ordinary(attr)) compile_attribute(out, attr, call_name_of(attr.kind), attrs.key_of(attr));
@@ -116,7 +116,7 @@ void write_element_attrs_call(PythonWriter& out, UniqueNamesWriter& names,
 CompileResult<void> write_element_meta(PythonWriter& out, const HtmlAttr& meta,
                                        std::string_view key) {
   if (key == kKey) {
-    if (!meta.inner_value || template_parser::trim_unicode_whitespace(meta.inner_value->content).empty()) {
+    if (!meta.inner_value || template_parser::trim_unicode_whitespace(meta.inner_value->content()).empty()) {
       return value_error(
           "Internal error: '#d-key' reached the compiler without its expression value");
     }
@@ -145,7 +145,7 @@ void AttributeList::remove(std::size_t index) {
 }
 
 std::string_view AttributeList::key_of(const HtmlAttr& attr) const {
-  return key_.empty() ? std::string_view(attr.key.content) : key_;
+  return key_.empty() ? std::string_view(attr.key.content()) : key_;
 }
 
 const HtmlAttr* AttributeList::last() const {
@@ -158,7 +158,7 @@ const HtmlAttr* AttributeList::last() const {
 void compile_attribute(PythonWriter& out, const HtmlAttr& attr, std::string_view call_name,
                        std::string_view key) {
   if (attr.fill_data_pattern) {
-    out.open_source_call(call_name, attr.token.start_index, attr.token.end_index);
+    out.open_source_call(call_name, attr.token.start_index(), attr.token.end_index());
     out.text_block(key);
     write_fill_data_value(out, *attr.fill_data_pattern);
     write_raw_names(out, attr.used_variables);
@@ -171,7 +171,7 @@ void compile_attribute(PythonWriter& out, const HtmlAttr& attr, std::string_view
                             max_text_block_size(key.size()) + 2 +
                             max_text_block_size(value ? value->size() : 0) + 2 +
                             max_raw_names_size(attr.used_variables) + 1);
-  p = put_source_call_head_at(p, call_name, attr.token.start_index, attr.token.end_index);
+  p = put_source_call_head_at(p, call_name, attr.token.start_index(), attr.token.end_index());
   p = put_at(p, ", ");
   p = put_text_block_at(p, key);
   p = put_at(p, ", ");
@@ -218,7 +218,7 @@ StartTagShape start_tag_shape(const AttributeList& attrs) {
     const std::string_view key = attrs.key_of(attr);
     if (attr.kind != HtmlAttrKind::Static || has_dynamic_key(key)) shape.is_static = false;
     shape.most_text += 2 + max_python_escaped_size(key.size());
-    if (attr.value) shape.most_text += max_python_escaped_size(attr.value->content.size());
+    if (attr.value) shape.most_text += max_python_escaped_size(attr.value->content().size());
   });
   return shape;
 }
@@ -234,7 +234,7 @@ void write_static_start_tag(PythonWriter& out, std::string_view name, const Attr
     p = put_text_at(p, attrs.key_of(attr));
     if (has_value(attr) && attr.value) {
       *p++ = '=';
-      p = put_text_at(p, attr.value->content);
+      p = put_text_at(p, attr.value->content());
     }
   });
   if (closed) *p++ = '>';

@@ -36,7 +36,7 @@ Node element(std::string name, std::size_t start, std::size_t start_tag_end,
              std::vector<HtmlAttr> attrs, Template body, std::size_t end) {
   Node::WithBody node;
   node.start_tag.token = token("<" + name + ">", start);
-  node.start_tag.token.end_index = start_tag_end;
+  node.start_tag.token.set_positions(start, start_tag_end, node.start_tag.token.line_col());
   node.start_tag.name = token(name, start + 1);
   node.start_tag.attrs = std::move(attrs);
   node.end_tag.token = token("</" + name + ">", end - name.size() - 3);

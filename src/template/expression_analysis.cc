@@ -7,18 +7,19 @@ namespace dravo::template_parser {
 
 void shift_into(syntax_tree::Token& token, const syntax_tree::Token& base,
                 const ParserContext& ctx) {
-  token.start_index += base.start_index;
-  token.end_index += base.start_index;
-  auto& [line, column] = token.line_col;
-  if (line == 1) column += base.line_col.second > 0 ? base.line_col.second - 1 : 0;
-  line += base.line_col.first > 0 ? base.line_col.first - 1 : 0;
-  ctx.anchor(token);
+  const std::size_t start = token.start_index() + base.start_index();
+  const std::size_t end = token.end_index() + base.start_index();
+  auto [line, column] = token.line_col();
+  const auto [base_line, base_column] = base.line_col();
+  if (line == 1) column += base_column > 0 ? base_column - 1 : 0;
+  line += base_line > 0 ? base_line - 1 : 0;
+  token.set(ctx.anchor(token.content(), start, end), start, end, {line, column});
 }
 
 ParseResult<ExpressionFacts> analyze_expression(const syntax_tree::Token& expr,
                                                 std::optional<ByteSpan> span,
                                                 const ParserContext& ctx, bool with_reads) {
-  auto analysis = ctx.expressions->take_expression(expr.content);
+  auto analysis = ctx.expressions->take_expression(expr.content());
   if (!analysis) {
     std::string message = "Failed to parse expression: " + analysis.error();
     if (span) {

@@ -24,7 +24,7 @@ struct ExpressionFacts {
   std::vector<syntax_tree::Comment> comments;
 };
 
-// Analyses `expr.content`. A failure is "Failed to parse expression: " and
+// Analyses `expr.content()`. A failure is "Failed to parse expression: " and
 // the language's message, located at `span` (shifted by the byte offset)
 // when given, else at the token. Without `with_reads` the facts hold the
 // comments only: for a caller that takes the reads from another analysis.

@@ -22,7 +22,7 @@ TEST(ExpressionMemo, RepeatedTextIsAnalysedOnceAndAnswersTheSame) {
   ASSERT_TRUE(first && again);
   EXPECT_EQ(*first, *again);  // the remembered facts, not a second analysis
   ASSERT_EQ((*first)->variable_references.size(), 1u);
-  EXPECT_EQ((*first)->variable_references[0].content, "item");
+  EXPECT_EQ((*first)->variable_references[0].content(), "item");
   EXPECT_EQ((*first)->comments.size(), 1u);
 
   auto loop = memo.extract_loop_variables("row in rows if row.visible");
@@ -51,9 +51,9 @@ TEST(ExpressionMemo, ManyTextsAreEachFoundAgainWithTheirOwnFacts) {
   }
   EXPECT_TRUE(first[0]->variable_references.empty());
   ASSERT_EQ(first[2]->variable_references.size(), 1u);
-  EXPECT_EQ(first[2]->variable_references[0].content, "name_1");
+  EXPECT_EQ(first[2]->variable_references[0].content(), "name_1");
   ASSERT_EQ(first.back()->variable_references.size(), 1u);
-  EXPECT_EQ(first.back()->variable_references[0].content, "long_name");
+  EXPECT_EQ(first.back()->variable_references[0].content(), "long_name");
 }
 
 TEST(ExpressionMemo, FailuresAreNotRememberedAndRepeatTheirMessage) {
@@ -71,7 +71,7 @@ TEST(ExpressionMemo, FillDataNamesAreAnalysedAsPythonInEveryLanguage) {
   auto name = memo.parse_python_expression("row");
   ASSERT_TRUE(name);
   ASSERT_EQ((*name)->variable_references.size(), 1u);
-  EXPECT_EQ((*name)->variable_references[0].content, "row");
+  EXPECT_EQ((*name)->variable_references[0].content(), "row");
 }
 
 bool same_analysis(const ExpressionAnalysis& a, const ExpressionAnalysis& b) {

@@ -151,9 +151,9 @@ grammar::LineColumn LineCursor::scan_to(std::size_t offset) {
 
 ParserContext ParserContext::nested_at(const syntax_tree::Token& value) const {
   ParserContext nested{rules, expressions, text, attribute_definitions};
-  nested.byte_offset = value.start_index;
-  nested.line_offset = value.line_col.first > 0 ? value.line_col.first - 1 : 0;
-  nested.column_offset = value.line_col.second > 0 ? value.line_col.second - 1 : 0;
+  nested.byte_offset = value.start_index();
+  nested.line_offset = value.line_col().first > 0 ? value.line_col().first - 1 : 0;
+  nested.column_offset = value.line_col().second > 0 ? value.line_col().second - 1 : 0;
   return nested;
 }
 
@@ -170,7 +170,7 @@ TemplateParseError pair_error(const ParserContext& ctx, std::string message,
 
 TemplateParseError token_error(const ParserContext& ctx, std::string message,
                                const syntax_tree::Token& token) {
-  return span_error(ctx, std::move(message), token.start_index, token.end_index);
+  return span_error(ctx, std::move(message), token.start_index(), token.end_index());
 }
 
 syntax_tree::Token pair_token(const grammar::RuleSpan& pair, const ParserContext& ctx) {

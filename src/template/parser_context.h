@@ -109,10 +109,11 @@ struct ParserContext {
   LineCursor* grammar_lines = nullptr;
 
   std::string_view source() const { return text->source(); }
-  // Points `token`'s content at the tree's own bytes, for a token whose
-  // content views a text that the tree does not keep (an analysis result).
-  void anchor(syntax_tree::Token& token) const {
-    token.content = text->anchor(token.content, token.start_index, token.end_index);
+  // `content`, the text of a token at [start, end), as a view of the tree's
+  // own bytes, for a token whose content views a text that the tree does not
+  // keep (an analysis result).
+  std::string_view anchor(std::string_view content, std::size_t start, std::size_t end) const {
+    return text->anchor(content, start, end);
   }
 
   // The context of a template nested in an attribute value token.

@@ -5,8 +5,8 @@
 // Every check of the parser locates its failure with span_error, which falls
 // back to a message when the range does not fit the text:
 //
-//   return std::unexpected(span_error(ctx, "Unclosed tag <p>: ...", tag.start_index,
-//                                     tag.end_index));
+//   return std::unexpected(span_error(ctx, "Unclosed tag <p>: ...", tag.start_index(),
+//                                     tag.end_index()));
 //
 // Callers outside the parser read a failure through its diagnostic
 // (parse_diagnostic_from_error) or its display text ("Parse error: ...").

@@ -76,7 +76,7 @@ TEST(PythonLanguage, LoopClauses) {
   ASSERT_EQ(loop->loop_variables.size(), 2u);
   EXPECT_EQ(loop->loop_variables[1], (Token{"b", 4, 5, {1, 5}}));
   ASSERT_EQ(loop->used_variables.size(), 1u);
-  EXPECT_EQ(loop->used_variables[0].content, "pairs");
+  EXPECT_EQ(loop->used_variables[0].content(), "pairs");
   EXPECT_FALSE(python.extract_loop_variables("x in a) + (b"));
   EXPECT_FALSE(python.extract_loop_variables("x in y for"));
 

@@ -120,12 +120,11 @@ std::expected<void, std::string> collect_reads(const PythonLanguage& python,
   if (!analysis) return std::unexpected(std::move(analysis).error());
   const std::size_t base = unwrap(range.start);
   for (Token& read : analysis->variable_references) {
-    if (bound.contains(read.content)) continue;
-    read.start_index += base;
-    read.end_index += base;
-    grammar::LineColumn at = each_lines.at(read.start_index);
-    read.line_col = {at.line, at.column};
-    read.content = view_in(each, read.start_index, read.end_index, read.content, kept);
+    if (bound.contains(read.content())) continue;
+    const std::size_t start = read.start_index() + base;
+    const std::size_t end = read.end_index() + base;
+    grammar::LineColumn at = each_lines.at(start);
+    read.set(view_in(each, start, end, read.content(), kept), start, end, {at.line, at.column});
     used.push_back(std::move(read));
   }
   return {};
@@ -231,7 +230,7 @@ std::expected<LoopAnalysis, std::string> PythonLanguage::extract_loop_variables(
     }
     std::vector<std::string>& texts = clause_names.emplace_back();
     for (Token& name : names) {
-      texts.push_back(std::string(name.content));
+      texts.push_back(std::string(name.content()));
       result.loop_variables.push_back(std::move(name));
     }
   }

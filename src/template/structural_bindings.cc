@@ -61,7 +61,7 @@ ParseResult<std::vector<Token>> bind_loop_tag(std::size_t tag_start, std::size_t
                                               std::vector<HtmlAttr>& attrs,
                                               const ParserContext& ctx) {
   for (HtmlAttr& attr : attrs) {
-    if (attr.key.content != "each") continue;
+    if (attr.key.content() != "each") continue;
     if (!attr.inner_value) {
       return parse_failure(
           token_error(ctx, "Tag '<d-for>' attribute 'each' must have a value.", attr.token));
@@ -78,7 +78,7 @@ ParseResult<std::vector<Token>> bind_loop_tag(std::size_t tag_start, std::size_t
 
 // Whether the attribute has a value that is not blank.
 bool has_clause(const HtmlAttr& attr) {
-  return attr.inner_value && !trim_unicode_whitespace(attr.inner_value->content).empty();
+  return attr.inner_value && !trim_unicode_whitespace(attr.inner_value->content()).empty();
 }
 
 bool is_generic_tag(std::string_view tag_name) {
@@ -91,7 +91,7 @@ ParseResult<std::vector<Token>> bind_generic(std::string_view tag_name,
   std::vector<Token> introduced;
   const bool has_condition = tag_name == "d-if" || tag_name == "d-elif";
   for (HtmlAttr& attr : attrs) {
-    const std::string_view key = attr.key.content;
+    const std::string_view key = attr.key.content();
     const bool loop = key == "d-for";
     const bool condition = has_condition && key == "cond";
     if (!loop && !condition) continue;
@@ -176,9 +176,9 @@ ParseResult<FillBinding> parse_destructure(const RuleSpan& destructure, const To
         return parse_failure(token_error(
             ctx, "The '**rest' binding must be the last item in a <d-fill> data binding.", rest));
       }
-      if (defined.seen_before(variable_key(rest.content))) {
+      if (defined.seen_before(variable_key(rest.content()))) {
         return parse_failure(token_error(ctx,
-                                         "Cannot define variable '" + std::string(rest.content) +
+                                         "Cannot define variable '" + std::string(rest.content()) +
                                              "' more than once in a <d-fill> data binding.",
                                          rest));
       }
@@ -189,16 +189,16 @@ ParseResult<FillBinding> parse_destructure(const RuleSpan& destructure, const To
     Token target = named > 1 ? std::move(*names[1]) : source;
     if (auto ok = check_fill_data_identifiers(source, ctx); !ok) return parse_failure(std::move(ok).error());
     if (auto ok = check_fill_data_identifiers(target, ctx); !ok) return parse_failure(std::move(ok).error());
-    if (sources.seen_before(std::string(source.content))) {
+    if (sources.seen_before(std::string(source.content()))) {
       return parse_failure(token_error(ctx,
                                        "Cannot read slot-data field '" +
-                                           std::string(source.content) +
+                                           std::string(source.content()) +
                                            "' more than once in a <d-fill> data binding.",
                                        source));
     }
-    if (defined.seen_before(variable_key(target.content))) {
+    if (defined.seen_before(variable_key(target.content()))) {
       return parse_failure(token_error(ctx,
-                                       "Cannot define variable '" + std::string(target.content) +
+                                       "Cannot define variable '" + std::string(target.content()) +
                                            "' more than once in a <d-fill> data binding.",
                                        target));
     }
@@ -211,7 +211,7 @@ ParseResult<FillBinding> parse_destructure(const RuleSpan& destructure, const To
 }
 
 ParseResult<FillBinding> parse_fill_binding(const Token& value, const ParserContext& ctx) {
-  auto tree = grammar::TemplateGrammar::parse(Rule::fill_data_pattern, value.content);
+  auto tree = grammar::TemplateGrammar::parse(Rule::fill_data_pattern, value.content());
   if (!tree || tree->empty()) {
     return parse_failure(token_error(ctx,
                                      "Invalid <d-fill> data binding. Use a variable name or "
@@ -220,7 +220,7 @@ ParseResult<FillBinding> parse_fill_binding(const Token& value, const ParserCont
                                      value));
   }
   // The names are met in order: a cursor finds their lines.
-  LineCursor value_lines(value.content);
+  LineCursor value_lines(value.content());
   RuleSpan pattern = tree->root();
   if (auto destructure = first_of(pattern, Rule::fill_data_destructure)) {
     return parse_destructure(*destructure, value, value_lines, ctx);
@@ -246,7 +246,7 @@ ParseResult<std::vector<Token>> bind_fill_tag(std::vector<HtmlAttr>& attrs,
   std::optional<Binding> fallback;
   for (std::size_t i = 0; i < attrs.size(); ++i) {
     HtmlAttr& attr = attrs[i];
-    const std::string_view key = attr.key.content;
+    const std::string_view key = attr.key.content();
     if (key == "data" && attr.inner_value) {
       auto binding = parse_fill_binding(*attr.inner_value, ctx);
       if (!binding) return parse_failure(std::move(binding).error());
@@ -282,7 +282,7 @@ ParseResult<std::vector<Token>> bind_structural_attributes(std::string_view tag_
                                                            const ParserContext& ctx) {
   if (refuses_spread(tag_name)) {
     for (const HtmlAttr& attr : attrs) {
-      if (std::string_view(attr.key.content) != "d-bind") continue;
+      if (std::string_view(attr.key.content()) != "d-bind") continue;
       return parse_failure(token_error(
           ctx,
           "'d-bind' is not supported directly on '<" + std::string(tag_name) +
@@ -297,12 +297,12 @@ ParseResult<std::vector<Token>> bind_structural_attributes(std::string_view tag_
 }
 
 bool binds_loop_attribute(std::string_view tag_name, const HtmlAttr& attr) {
-  return std::string_view(attr.key.content) == "d-for" && is_generic_tag(tag_name) &&
+  return std::string_view(attr.key.content()) == "d-for" && is_generic_tag(tag_name) &&
          has_clause(attr);
 }
 
 ParseResult<ForEach> parse_for_each(const Token& each, const ParserContext& ctx) {
-  auto loop = ctx.expressions->take_loop_variables(each.content);
+  auto loop = ctx.expressions->take_loop_variables(each.content());
   if (!loop) {
     return parse_failure(
         token_error(ctx, "Failed to parse 'each' attribute: " + loop.error(), each));
@@ -313,9 +313,9 @@ ParseResult<ForEach> parse_for_each(const Token& each, const ParserContext& ctx)
   RepeatCheck names;
   for (Token& variable : result.loop_variables) {
     shift_into(variable, each, ctx);
-    if (several && names.seen_before(variable_key(variable.content))) {
+    if (several && names.seen_before(variable_key(variable.content()))) {
       return parse_failure(token_error(ctx,
-                                       "Cannot define variable '" + std::string(variable.content) +
+                                       "Cannot define variable '" + std::string(variable.content()) +
                                            "' more than once in a '<d-for>' clause. Use a "
                                            "distinct name for each loop target.",
                                        variable));
@@ -326,17 +326,17 @@ ParseResult<ForEach> parse_for_each(const Token& each, const ParserContext& ctx)
 }
 
 ParseStatus check_fill_data_identifiers(const Token& name, const ParserContext& ctx) {
-  auto analysis = ctx.expressions->parse_python_expression(name.content);
+  auto analysis = ctx.expressions->parse_python_expression(name.content());
   const ExpressionAnalysis* found = analysis ? *analysis : nullptr;
   const bool valid = found && found->assigned_names.empty() && found->comments.empty() &&
                      found->variable_references.size() == 1 &&
-                     found->variable_references[0].content == name.content &&
-                     found->variable_references[0].start_index == 0 &&
-                     found->variable_references[0].end_index == name.content.size();
+                     found->variable_references[0].content() == name.content() &&
+                     found->variable_references[0].start_index() == 0 &&
+                     found->variable_references[0].end_index() == name.content().size();
   if (valid) return {};
   return parse_failure(token_error(
       ctx, "<d-fill> data bindings require valid Python identifiers, got \"" +
-          std::string(name.content) + "\".",
+          std::string(name.content()) + "\".",
       name));
 }
 

@@ -26,9 +26,9 @@ constexpr std::initializer_list<Rule> kTagNameRules = {
 // name (e.g. a raw block whose end tag is missing) it is refused.
 ParseStatus check_reserved_name(const RuleSpan& name_pair, const Token& name,
                                 const ParserContext& ctx) {
-  if (name_pair.rule() == Rule::html_tag_name && std::string_view(name.content) == "d-raw") {
+  if (name_pair.rule() == Rule::html_tag_name && std::string_view(name.content()) == "d-raw") {
     return parse_failure(token_error(ctx,
-                                     "Tag name '" + std::string(name.content) +
+                                     "Tag name '" + std::string(name.content()) +
                                          "' is reserved and cannot be used as a regular HTML "
                                          "tag. Use the special syntax instead.",
                                      name));
@@ -56,11 +56,11 @@ ParseStatus build_any_start_tag(const RuleSpan& pair, const ParserContext& ctx, 
   if (!name_rule) return name_rule;
   tag.name = pair_token(name_pair, ctx);
   if (auto ok = check_reserved_name(name_pair, tag.name, ctx); !ok) return ok;
-  auto built = build_attribute(split.children.view().subspan(1), tag.name.content, ctx);
+  auto built = build_attribute(split.children.view().subspan(1), tag.name.content(), ctx);
   if (!built) return parse_failure(std::move(built).error());
   tag.attrs = std::move(built->attrs);
-  auto introduced = bind_structural_attributes(tag.name.content, token.start_index,
-                                               token.end_index, tag.attrs, ctx);
+  auto introduced = bind_structural_attributes(tag.name.content(), token.start_index(),
+                                               token.end_index(), tag.attrs, ctx);
   if (!introduced) return parse_failure(std::move(introduced).error());
   tag.is_self_closing = self_closing;
   tag.comments = std::move(split.comments);

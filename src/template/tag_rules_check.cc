@@ -19,7 +19,7 @@ using syntax_tree::TagRules;
 using Names = std::span<const std::string_view>;
 
 bool is_counted(const HtmlAttr& attr, bool component) {
-  std::string_view key = attr.key.content;
+  std::string_view key = attr.key.content();
   if (attr.kind == HtmlAttrKind::Meta) return false;
   if (key == "d-bind" || key == "$d-props" || key == "d-$d-props") return false;
   return !(component && is_event_listener_name(key));
@@ -81,7 +81,7 @@ CheckResult check_allowed(const HtmlStartTag& tag, const std::vector<AliasGroup>
     for (std::string_view name : counted) {
       if (!allowed_names.contains(name)) invalid.push_back(name);
     }
-    return fail_at(tag.token, "Tag '<" + std::string(tag.name.content) +
+    return fail_at(tag.token, "Tag '<" + std::string(tag.name.content()) +
         ">' can only have the following attributes: '" +
                                   join(all_allowed, "', '") +
                                   "'. Found invalid attributes: " + join(invalid, ", ") + ".");
@@ -94,7 +94,7 @@ CheckResult check_allowed(const HtmlStartTag& tag, const std::vector<AliasGroup>
     for (std::string_view name : counted) {
       if (contains(members, name)) found.push_back(name);
     }
-    return fail_at(tag.token, "Tag '<" + std::string(tag.name.content) +
+    return fail_at(tag.token, "Tag '<" + std::string(tag.name.content()) +
         ">' must have only one of the attributes: " +
                                   join(members, ", ") + ", but found multiple: " +
                                   join(found, ", ") + ".");
@@ -114,7 +114,7 @@ bool satisfies(std::string_view tag_name, std::string_view member, std::string_v
 
 CheckResult check_required(const HtmlStartTag& tag, const std::vector<AliasGroup>& required,
                            Names counted) {
-  std::string_view tag_name = tag.name.content;
+  std::string_view tag_name = tag.name.content();
   for (const AliasGroup& group : required) {
     bool satisfied = std::any_of(group.begin(), group.end(), [&](const std::string& member) {
       return std::any_of(counted.begin(), counted.end(),
@@ -122,11 +122,11 @@ CheckResult check_required(const HtmlStartTag& tag, const std::vector<AliasGroup
     });
     if (satisfied) continue;
     if (group.size() == 1) {
-      return fail_at(tag.token, "Tag '<" + std::string(tag.name.content) + ">' must have a '" +
+      return fail_at(tag.token, "Tag '<" + std::string(tag.name.content()) + ">' must have a '" +
           group[0] +
                                     "' attribute.");
     }
-    return fail_at(tag.token, "Tag '<" + std::string(tag.name.content) +
+    return fail_at(tag.token, "Tag '<" + std::string(tag.name.content()) +
                                   ">' must have one of the following attributes: '" +
                                   join(views(group), "', '") + "'.");
   }
@@ -142,7 +142,7 @@ namespace {
 class CountedNames {
  public:
   explicit CountedNames(const HtmlStartTag& tag) {
-    const bool component = is_component_tag(tag.name.content);
+    const bool component = is_component_tag(tag.name.content());
     if (tag.attrs.size() > kInline) {
       spilled_ = rule_checked_attribute_names(tag);
       names_ = spilled_;
@@ -150,7 +150,7 @@ class CountedNames {
     }
     std::size_t size = 0;
     for (const HtmlAttr& attr : tag.attrs) {
-      if (is_counted(attr, component)) inline_[size++] = attr.key.content;
+      if (is_counted(attr, component)) inline_[size++] = attr.key.content();
     }
     names_ = Names(inline_.data(), size);
   }
@@ -169,17 +169,17 @@ class CountedNames {
 }  // namespace
 
 std::vector<std::string_view> rule_checked_attribute_names(const HtmlStartTag& tag) {
-  bool component = is_component_tag(tag.name.content);
+  bool component = is_component_tag(tag.name.content());
   std::vector<std::string_view> names;
   for (const HtmlAttr& attr : tag.attrs) {
-    if (is_counted(attr, component)) names.push_back(attr.key.content);
+    if (is_counted(attr, component)) names.push_back(attr.key.content());
   }
   return names;
 }
 
 CheckResult check_tag_rules(const syntax_tree::Node& node, const TagRulesMap& caller_rules) {
   const HtmlStartTag& tag = node.start_tag();
-  const TagRules* rules = find_tag_rules(tag.name.content, caller_rules);
+  const TagRules* rules = find_tag_rules(tag.name.content(), caller_rules);
   if (rules == nullptr) return {};
   const CountedNames counted_names(tag);
   const Names counted = counted_names.names();
@@ -187,7 +187,7 @@ CheckResult check_tag_rules(const syntax_tree::Node& node, const TagRulesMap& ca
     if (auto ok = check_allowed(tag, *rules->allowed_attrs, counted); !ok) return ok;
   }
   bool has_bind = std::any_of(tag.attrs.begin(), tag.attrs.end(),
-                              [](const HtmlAttr& attr) { return std::string_view(attr.key.content) == "d-bind"; });
+                              [](const HtmlAttr& attr) { return std::string_view(attr.key.content()) == "d-bind"; });
   if (has_bind) return {};
   return check_required(tag, rules->required_attrs, counted);
 }

@@ -52,17 +52,17 @@ TEST(TagRulesCheck, CountedNamesLeaveOutMetaBindPropsAndComponentListeners) {
   MarkupTree tree("");
   syntax_tree::HtmlStartTag tag;
   tag.name = tree.token(0, 0);
-  tag.name.content = "d-card";
+  tag.name.set_content("d-card");
   for (std::string_view key : {"#d-key", "d-bind", "$d-props", "d-$d-props", "@click",
                                "d-x-on:submit", "title", "d-bind", "title"}) {
     syntax_tree::HtmlAttr attr;
-    attr.key.content = key;
+    attr.key.set_content(key);
     attr.kind = key.starts_with("#") ? syntax_tree::HtmlAttrKind::Meta
                                      : syntax_tree::HtmlAttrKind::Static;
     tag.attrs.push_back(attr);
   }
   EXPECT_EQ(rule_checked_attribute_names(tag), (std::vector<std::string_view>{"title", "title"}));
-  tag.name.content = "div";
+  tag.name.set_content("div");
   EXPECT_EQ(rule_checked_attribute_names(tag),
             (std::vector<std::string_view>{"@click", "d-x-on:submit", "title", "title"}));
 }

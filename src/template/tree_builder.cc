@@ -211,9 +211,9 @@ class TreeBuilder {
     if (!stack_.empty()) {
       const Token& name = stack_.back().start_tag().name;
       return parse_failure(token_error(ctx_,
-                                       "Unclosed tag <" + std::string(name.content) +
+                                       "Unclosed tag <" + std::string(name.content()) +
                                            ">: expected </" +
-                                           std::string(name.content) + "> before end of template",
+                                           std::string(name.content()) + "> before end of template",
                                        stack_.back().start_tag().token));
     }
     fill_reads_of_elements(root_);
@@ -374,7 +374,7 @@ class TreeBuilder {
   ParseStatus add_start_tag(const RuleSpan& tag) {
     StartTagParts start;
     if (auto ok = build_start_tag_into(tag, ctx_, /*self_closing=*/false, start); !ok) return ok;
-    if (is_html_void_element(start.start_tag.name.content)) {
+    if (is_html_void_element(start.start_tag.name.content())) {
       return add_self_closing(std::move(start), /*with_attribute_comments=*/false);
     }
     if (stack_.size() >= kMaxOpenTags) {
@@ -431,13 +431,13 @@ class TreeBuilder {
     HtmlEndTag unmatched;
     HtmlEndTag& end = stack_.empty() ? unmatched : stack_.back().parts().end_tag;
     if (auto ok = build_end_tag_into(tag, ctx_, end); !ok) return ok;
-    std::string_view name = end.name.content;
+    std::string_view name = end.name.content();
     if (stack_.empty()) {
       return parse_failure(pair_error(
           ctx_, "Unexpected closing tag '</" + std::string(name) +
               ">': no matching opening tag", element));
     }
-    std::string_view open = stack_.back().start_tag().name.content;
+    std::string_view open = stack_.back().start_tag().name.content();
     if (!names_match(open, name)) {
       return parse_failure(pair_error(ctx_,
                                       "Mismatched tags: expected closing tag '</" +
@@ -474,9 +474,9 @@ ParseStatus collect_spacing_comments(const RuleSpan& spacing, const ParserContex
 
 ParseResult<Comment> comment_of(const RuleSpan& pair, const ParserContext& ctx) {
   Token token = pair_token(pair, ctx);
-  if (token.content.size() < 4) {
+  if (token.content().size() < 4) {
     return parse_failure(pair_error(ctx, "Invalid comment: too short (" +
-        std::string(token.content) + ")", pair));
+        std::string(token.content()) + ")", pair));
   }
   Token value = slice_token(token, 2, -2);
   return Comment{std::move(token), std::move(value)};

@@ -34,10 +34,10 @@ const std::vector<Token>& introduced_of(const Node& node) {
 // attributes may read the loop variables.
 bool is_for_host(const syntax_tree::HtmlStartTag& tag, const std::vector<Token>& introduced) {
   if (introduced.empty()) return false;
-  const std::string_view name = tag.name.content;
+  const std::string_view name = tag.name.content();
   if (name == "d-for" || name == "d-fill") return false;
   return std::any_of(tag.attrs.begin(), tag.attrs.end(),
-                     [](const HtmlAttr& attr) { return std::string_view(attr.key.content) == "d-for"; });
+                     [](const HtmlAttr& attr) { return std::string_view(attr.key.content()) == "d-for"; });
 }
 
 const UsedVariables& used_variables_of(const Node& node) {
@@ -63,18 +63,18 @@ class IntroducedNames {
   explicit IntroducedNames(const std::vector<Token>& introduced) {
     if (introduced.size() <= kInline &&
         std::all_of(introduced.begin(), introduced.end(),
-                    [](const Token& variable) { return is_ascii(variable.content); })) {
-      for (const Token& variable : introduced) inline_[inline_size_++] = variable.content;
+                    [](const Token& variable) { return is_ascii(variable.content()); })) {
+      for (const Token& variable : introduced) inline_[inline_size_++] = variable.content();
       return;
     }
     names_.reserve(introduced.size());
-    for (const Token& variable : introduced) names_.push_back(variable_key(variable.content));
+    for (const Token& variable : introduced) names_.push_back(variable_key(variable.content()));
     if (names_.size() > kLinear) std::sort(names_.begin(), names_.end());
   }
 
   bool contains(const Token& used) const {
-    if (is_ascii(used.content)) return contains(std::string_view(used.content));
-    return contains(std::string_view(variable_key(used.content)));
+    if (is_ascii(used.content())) return contains(std::string_view(used.content()));
+    return contains(std::string_view(variable_key(used.content())));
   }
 
  private:
@@ -133,7 +133,7 @@ void fill_node_list(Node& node) {
   }
   const bool for_host = names && is_for_host(node);
   for (const HtmlAttr& attr : attrs) {
-    if (for_host && !is_control_flow_attribute(attr.key.content)) {
+    if (for_host && !is_control_flow_attribute(attr.key.content())) {
       append_leaves_not_introduced(collected, attr.used_variables, *names);
     } else {
       append_leaves(collected, attr.used_variables);
@@ -162,7 +162,7 @@ void fill_used_variables(Template& record) {
 }
 
 std::string taken_message(const Token& variable, const std::string& location) {
-  return "Cannot define variable '" + std::string(variable.content) + "' in " + location +
+  return "Cannot define variable '" + std::string(variable.content()) + "' in " + location +
          " - variable name is already taken. Variable shadowing is not allowed, use a different "
          "name.";
 }
@@ -225,22 +225,22 @@ void DefinitionChecks::define(const syntax_tree::HtmlStartTag& tag,
                               const std::vector<Token>& introduced, std::size_t base,
                               const ParserContext& ctx) {
   // The message's words for the tag, written only on a failure.
-  const auto location = [&] { return Definition{{}, std::string(tag.name.content)}.location(); };
+  const auto location = [&] { return Definition{{}, std::string(tag.name.content())}.location(); };
   std::unordered_set<std::string> own;  // only for many names
   for (const Token& variable : introduced) {
-    std::string name = variable_key(variable.content);
+    std::string name = variable_key(variable.content());
     const bool repeated = introduced.size() > kLinearNames
                               ? !own.insert(name).second
                               : in_scope(std::span(scope_).subspan(base), name);
     if (repeated) {
       failure_ = token_error(ctx,
-                             "Cannot define variable '" + std::string(variable.content) +
+                             "Cannot define variable '" + std::string(variable.content()) +
                                  "' more than once in " +
                                  location() + ". Use a distinct name for each binding.",
                              variable);
       break;
     }
-    reads_.push_back({variable, std::string(tag.name.content)});
+    reads_.push_back({variable, std::string(tag.name.content())});
     if (in_scope(std::span(scope_.data(), base), name)) {
       failure_ = token_error(ctx, taken_message(variable, location()), variable);
       break;
@@ -258,15 +258,15 @@ void DefinitionChecks::check_attribute_definitions(const syntax_tree::HtmlStartT
   for (const HtmlAttr& attr : tag.attrs) {
     // Only a template-valued attribute records definitions.
     if (attr.kind != syntax_tree::HtmlAttrKind::Template) continue;
-    auto found = ctx.attribute_definitions->find({attr.token.start_index, attr.token.end_index});
+    auto found = ctx.attribute_definitions->find({attr.token.start_index(), attr.token.end_index()});
     if (found == ctx.attribute_definitions->end()) continue;
     if (!for_host) for_host = is_for_host(tag, introduced);
     const std::span<const std::string> visible(
         scope_.data(),
-        *for_host && !is_control_flow_attribute(attr.key.content) ? scope_.size() : base);
+        *for_host && !is_control_flow_attribute(attr.key.content()) ? scope_.size() : base);
     for (const Token& variable : found->second) {
       reads_.push_back({variable, {}});
-      if (in_scope(visible, variable_key(variable.content))) {
+      if (in_scope(visible, variable_key(variable.content()))) {
         failure_ = token_error(ctx, taken_message(variable, "nested template attribute"), variable);
         return;
       }
@@ -292,11 +292,11 @@ ParseStatus DefinitionChecks::finish(const Template& tree, const ParserContext& 
     FirstDefinitions first;
     first.reserve(reads_.size());
     for (std::size_t i = 0; i < reads_.size(); ++i) {
-      first.try_emplace(keys.of(reads_[i].variable.content), i);
+      first.try_emplace(keys.of(reads_[i].variable.content()), i);
     }
     std::size_t failed = reads_.size();
     for (const Token& token : tree.used_variables) {
-      auto found = first.find(keys.of(token.content));
+      auto found = first.find(keys.of(token.content()));
       if (found != first.end()) failed = std::min(failed, found->second);
     }
     if (failed < reads_.size()) {
