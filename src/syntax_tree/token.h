@@ -61,7 +61,20 @@ class Token {
   LineCol line_col() const { return wide_ ? wide()->line_col : LineCol{line_, column_}; }
 
   void set(std::string_view content, std::size_t start_index, std::size_t end_index,
-           LineCol line_col);
+           LineCol line_col) {
+    release();
+    constexpr std::size_t kMax = UINT32_MAX;
+    if (content.size() > kMax || start_index > kMax || end_index > kMax ||
+        line_col.first > kMax || line_col.second > kMax) {
+      return set_wide(content, start_index, end_index, line_col);
+    }
+    data_ = content.data();
+    size_ = static_cast<std::uint32_t>(content.size());
+    start_ = static_cast<std::uint32_t>(start_index);
+    end_ = static_cast<std::uint32_t>(end_index);
+    line_ = static_cast<std::uint32_t>(line_col.first);
+    column_ = static_cast<std::uint32_t>(line_col.second);
+  }
   void set_content(std::string_view content) {
     set(content, start_index(), end_index(), line_col());
   }
@@ -88,6 +101,8 @@ class Token {
     wide_ = false;
     data_ = nullptr;
   }
+  void set_wide(std::string_view content, std::size_t start_index, std::size_t end_index,
+                LineCol line_col);
   void copy_from(const Token& other);
   // Copies every field, the Wide record's address included.
   void copy_fields(const Token& other) {
