@@ -45,8 +45,10 @@ class TextBuilder {
     text_ += content;
     return token;
   }
+  // The token views a copy of `content` that lives as long as the program.
   static Token at(std::size_t start, const std::string& content) {
-    return Token{content, start, start + content.size(), {1, start + 1}};
+    static TextStore texts;
+    return Token{texts.keep(content), start, start + content.size(), {1, start + 1}};
   }
 
  private:
@@ -54,7 +56,7 @@ class TextBuilder {
 };
 
 HtmlAttr attribute(std::size_t start, const std::string& key, const std::string& value,
-                   HtmlAttrKind kind, std::vector<Token> used) {
+                   HtmlAttrKind kind, List<Token> used) {
   HtmlAttr attr;
   attr.token = TextBuilder::at(start, key + "='" + value + "'");
   attr.key = TextBuilder::at(start, key);

@@ -64,7 +64,7 @@ std::optional<std::string> format_clause(std::string_view clause) {
   const std::string prefix = "<li d-for=\"";
   const std::string document = prefix + std::string(clause) + "\">";
   auto token = [&](size_t start, std::string_view text) {
-    return dravo::syntax_tree::Token{std::string(text), start, start + text.size(), {1, start + 1}};
+    return dravo::syntax_tree::Token{text, start, start + text.size(), {1, start + 1}};
   };
   dravo::syntax_tree::HtmlStartTag tag;
   tag.token = token(0, document);

@@ -44,30 +44,30 @@ class Program {
   bool done() const { return pos_ >= size_; }
   uint8_t byte() { return done() ? 0 : data_[pos_++]; }
 
-  std::string text() {
+  // Bytes of the input, which outlives the tree built from it.
+  std::string_view text() {
     const size_t length = std::min<size_t>(byte() % 24, size_ - pos_);
-    std::string out(reinterpret_cast<const char*>(data_ + pos_), length);
+    std::string_view out(reinterpret_cast<const char*>(data_ + pos_), length);
     pos_ += length;
     return out;
   }
 
   Token token() {
     const size_t start = byte();
-    std::string content = text();
-    const size_t end = start + content.size();
-    return Token{std::move(content), start, end, {1, 1}};
+    const std::string_view content = text();
+    return Token{content, start, start + content.size(), {1, 1}};
   }
 
-  std::vector<Token> tokens() {
-    std::vector<Token> out(byte() % 3);
-    for (Token& t : out) t = token();
+  syntax_tree::List<Token> tokens() {
+    syntax_tree::List<Token> out;
+    for (int count = byte() % 3; count > 0; --count) out.push_back(token());
     return out;
   }
 
-  std::string choose(const auto& names) {
+  std::string_view choose(const auto& names) {
     const uint8_t b = byte();
     if (b % 8 == 7) return text();  // Now and then a name of any bytes.
-    return std::string(names[b % names.size()]);
+    return names[b % names.size()];
   }
 
   HtmlAttr attribute() {
@@ -109,8 +109,8 @@ class Program {
 
 struct OpenNode {
   HtmlStartTag start_tag;
-  std::vector<TemplateElement> elements;
-  std::vector<Token> used, introduced;
+  syntax_tree::List<TemplateElement> elements;
+  syntax_tree::List<Token> used, introduced;
   bool contains_fills = false;
 };
 

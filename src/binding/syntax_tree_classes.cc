@@ -428,6 +428,8 @@ PyResult<Ref> to_py(const std::optional<T>& v, const Owner& owner);
 template <class T>
 PyResult<Ref> to_py(const st::OptionalBox<T>& v, const Owner& owner);
 template <class T>
+PyResult<Ref> to_py(const st::List<T>& v, const Owner& owner);
+template <class T>
 PyResult<Ref> to_py(const std::vector<T>& v, const Owner& owner);
 PyResult<Ref> to_py(const st::UsedVariables& v, const Owner& owner);
 template <class T>
@@ -472,6 +474,11 @@ template <class T>
 PyResult<Ref> to_py(const st::OptionalBox<T>& v, const Owner& owner) {
   if (!v) return py_none();
   return to_py(*v, owner);
+}
+
+template <class T>
+PyResult<Ref> to_py(const st::List<T>& v, const Owner& owner) {
+  return py_list(v, [&owner](const T& item) { return to_py(item, owner); });
 }
 
 template <class T>

@@ -351,7 +351,7 @@ Result BodyWalk::node(const Node& node, uint32_t column, uint32_t indent, bool n
 
 }  // namespace
 
-std::vector<const Comment*> sorted_comments(const std::vector<Comment>& comments) {
+std::vector<const Comment*> sorted_comments(const syntax_tree::List<Comment>& comments) {
   std::vector<const Comment*> sorted;
   sorted.reserve(comments.size());
   for (const Comment& comment : comments) sorted.push_back(&comment);
@@ -364,7 +364,7 @@ std::vector<const Comment*> sorted_comments(const std::vector<Comment>& comments
 namespace {
 
 // The body's range and every element's span lie on character boundaries.
-Result check_body_spans(const BodyContext& ctx, const std::vector<TemplateElement>& body,
+Result check_body_spans(const BodyContext& ctx, const syntax_tree::List<TemplateElement>& body,
                         uint32_t start, uint32_t end) {
   if (!is_valid_span(ctx.nested, start, end)) {
     return std::unexpected(invariant("template body span is not valid UTF-8 source",
@@ -382,7 +382,7 @@ Result check_body_spans(const BodyContext& ctx, const std::vector<TemplateElemen
 
 // Every element but blank text, and every body comment, in order.
 std::expected<std::vector<BodyItem>, FormatError> collect_body_items(
-    const BodyContext& ctx, const std::vector<TemplateElement>& body,
+    const BodyContext& ctx, const syntax_tree::List<TemplateElement>& body,
     const std::vector<LayoutRecord>& records, const std::vector<const Comment*>& body_comments,
     Span body_span) {
   std::vector<BodyItem> items;
@@ -511,7 +511,7 @@ Result plan_gaps(const BodyContext& ctx, std::vector<BodyItem>& items, Span body
 }  // namespace
 
 std::expected<bool, FormatError> build_source_items(const BodyContext& ctx,
-                                                    const std::vector<TemplateElement>& body,
+                                                    const syntax_tree::List<TemplateElement>& body,
                                                     uint32_t start, uint32_t end,
                                                     const ParentInfo& parent, bool enabled,
                                                     SourceModel& model) {

@@ -63,14 +63,14 @@ struct ParentInfo {
 // Walks the body [start, end) (nested offsets) with the inherited
 // suppression state `enabled`; returns the state at the end of the body.
 std::expected<bool, FormatError> build_source_items(const BodyContext& context,
-                                                    const std::vector<syntax_tree::TemplateElement>& body,
+                                                    const syntax_tree::List<syntax_tree::TemplateElement>& body,
                                                     uint32_t start, uint32_t end,
                                                     const ParentInfo& parent, bool enabled,
                                                     SourceModel& model);
 
 // The comments of a template sorted by token start, for BodyContext.
 std::vector<const syntax_tree::Comment*> sorted_comments(
-    const std::vector<syntax_tree::Comment>& comments);
+    const syntax_tree::List<syntax_tree::Comment>& comments);
 
 }  // namespace dravo::formatter
 

@@ -248,7 +248,7 @@ TagLayoutClass tag_layout_class(std::string_view name) {
   return TagLayoutClass::Inline;
 }
 
-std::vector<LayoutRecord> analyze_layout(const std::vector<TemplateElement>& body,
+std::vector<LayoutRecord> analyze_layout(const syntax_tree::List<TemplateElement>& body,
                                          std::optional<std::string_view> parent,
                                          LayoutCache* cache) {
   std::vector<LayoutRecord> records;

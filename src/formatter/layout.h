@@ -50,7 +50,7 @@ class LayoutCache;
 // control tag's record depends on the records of its own body; with
 // `cache`, those are taken from it (and kept there), so that nested
 // control tags are each analysed once.
-std::vector<LayoutRecord> analyze_layout(const std::vector<syntax_tree::TemplateElement>& body,
+std::vector<LayoutRecord> analyze_layout(const syntax_tree::List<syntax_tree::TemplateElement>& body,
                                          std::optional<std::string_view> parent,
                                          LayoutCache* cache = nullptr);
 

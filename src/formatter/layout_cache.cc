@@ -42,7 +42,7 @@ void LayoutCache::grow() {
 }
 
 const std::vector<LayoutRecord>& LayoutCache::records(
-    const std::vector<syntax_tree::TemplateElement>& body, std::optional<std::string_view> parent) {
+    const syntax_tree::List<syntax_tree::TemplateElement>& body, std::optional<std::string_view> parent) {
   auto [found, added] = find_or_add(&body);
   // The entry stays where it is while the analysis below adds the bodies
   // of nested control tags.

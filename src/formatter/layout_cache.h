@@ -23,7 +23,7 @@ class LayoutCache {
  public:
   // analyze_layout(body, parent), worked out on the first call for `body`.
   // The reference stays valid while the cache lives.
-  const std::vector<LayoutRecord>& records(const std::vector<syntax_tree::TemplateElement>& body,
+  const std::vector<LayoutRecord>& records(const syntax_tree::List<syntax_tree::TemplateElement>& body,
                                            std::optional<std::string_view> parent);
 
  private:
@@ -31,7 +31,7 @@ class LayoutCache {
     std::optional<std::string_view> parent;
     std::vector<LayoutRecord> records;
   };
-  using Body = const std::vector<syntax_tree::TemplateElement>*;
+  using Body = const syntax_tree::List<syntax_tree::TemplateElement>*;
   // An open-addressed table from a body's address to its entry: a page has
   // thousands of bodies, and each is looked up by the models and by the
   // projection of its text, so a lookup touches one slot instead of a

@@ -225,7 +225,7 @@ namespace {
 using CommentIndex = std::vector<const Comment*>;
 
 std::expected<BodyProjection, ProjectionError> project_indexed_body(
-    const ProjectionServices& services, std::string_view source, const std::vector<TemplateElement>& elements,
+    const ProjectionServices& services, std::string_view source, const syntax_tree::List<TemplateElement>& elements,
     size_t start, size_t end, std::optional<ProjectionClass> enclosing_class,
     std::optional<std::string_view> enclosing_name, const CommentIndex& document_comments);
 
@@ -325,7 +325,7 @@ GapDecision decide_gap(std::optional<ProjectionClass> enclosing, ProjectionEdge 
 // next item `index` of the body, and tells `add` its token.
 template <typename Add>
 std::expected<void, ProjectionError> add_body_comments(std::string_view source,
-                                                       const std::vector<TemplateElement>& elements,
+                                                       const syntax_tree::List<TemplateElement>& elements,
                                                        size_t start, size_t end,
                                                        const CommentIndex& document_comments,
                                                        std::vector<PendingItem>& items, size_t index,
@@ -429,7 +429,7 @@ std::expected<void, ProjectionError> plan_gaps(std::string_view source, std::vec
 
 // The layout edges of the body's elements, one per element.
 std::vector<ProjectionEdges> body_edges(const ProjectionServices& services,
-                                        const std::vector<TemplateElement>& elements,
+                                        const syntax_tree::List<TemplateElement>& elements,
                                         std::optional<std::string_view> enclosing_name) {
   std::vector<ProjectionEdges> edges = services.analyze_layout(elements, enclosing_name);
   edges.resize(elements.size());
@@ -437,7 +437,7 @@ std::vector<ProjectionEdges> body_edges(const ProjectionServices& services,
 }
 
 std::expected<BodyProjection, ProjectionError> project_indexed_body(
-    const ProjectionServices& services, std::string_view source, const std::vector<TemplateElement>& elements,
+    const ProjectionServices& services, std::string_view source, const syntax_tree::List<TemplateElement>& elements,
     size_t start, size_t end, std::optional<ProjectionClass> enclosing_class,
     std::optional<std::string_view> enclosing_name, const CommentIndex& document_comments) {
   if (auto ok = check_projection_span(source, "body", start, end, std::nullopt); !ok) {
@@ -513,7 +513,7 @@ class PlanPool {
 struct BodySide {
   const ProjectionServices& services;
   std::string_view source;
-  const std::vector<TemplateElement>& elements;
+  const syntax_tree::List<TemplateElement>& elements;
   size_t start;
   size_t end;
   std::optional<ProjectionClass> enclosing_class;
@@ -679,7 +679,7 @@ bool bodies_equal(const BodySide& a, const BodySide& b) {
   return equal;
 }
 
-CommentIndex index_comments(const std::vector<Comment>& document_comments) {
+CommentIndex index_comments(const syntax_tree::List<Comment>& document_comments) {
   CommentIndex index;
   index.reserve(document_comments.size());
   for (const Comment& comment : document_comments) index.push_back(&comment);
@@ -692,19 +692,19 @@ CommentIndex index_comments(const std::vector<Comment>& document_comments) {
 }  // namespace
 
 std::expected<BodyProjection, ProjectionError> project_body(
-    const ProjectionServices& services, std::string_view source, const std::vector<TemplateElement>& elements,
+    const ProjectionServices& services, std::string_view source, const syntax_tree::List<TemplateElement>& elements,
     size_t start, size_t end, std::optional<ProjectionClass> enclosing_class,
-    std::optional<std::string_view> enclosing_name, const std::vector<Comment>& document_comments) {
+    std::optional<std::string_view> enclosing_name, const syntax_tree::List<Comment>& document_comments) {
   return project_indexed_body(services, source, elements, start, end, enclosing_class, enclosing_name,
                               index_comments(document_comments));
 }
 
 bool document_bodies_project_equal(const ProjectionServices& services_a, std::string_view source_a,
-                                   const std::vector<TemplateElement>& elements_a,
-                                   const std::vector<Comment>& comments_a,
+                                   const syntax_tree::List<TemplateElement>& elements_a,
+                                   const syntax_tree::List<Comment>& comments_a,
                                    const ProjectionServices& services_b, std::string_view source_b,
-                                   const std::vector<TemplateElement>& elements_b,
-                                   const std::vector<Comment>& comments_b) {
+                                   const syntax_tree::List<TemplateElement>& elements_b,
+                                   const syntax_tree::List<Comment>& comments_b) {
   const CommentIndex index_a = index_comments(comments_a);
   const CommentIndex index_b = index_comments(comments_b);
   PlanPool pool;

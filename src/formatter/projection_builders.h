@@ -40,7 +40,7 @@ enum class ProjectionClass : uint8_t { Block, Inline, Verbatim };
 struct ProjectionServices {
   // One entry per element of a body; the name is the enclosing element's,
   // absent at the top level of a document.
-  std::function<std::vector<ProjectionEdges>(const std::vector<syntax_tree::TemplateElement>&,
+  std::function<std::vector<ProjectionEdges>(const syntax_tree::List<syntax_tree::TemplateElement>&,
                                              std::optional<std::string_view>)>
       analyze_layout;
   std::function<ProjectionClass(std::string_view)> tag_layout_class;
@@ -98,20 +98,20 @@ std::expected<StartTagProjection, ProjectionError> project_start_tag(const Proje
 // `document_comments` is the parsed template's complete comment list.
 std::expected<BodyProjection, ProjectionError> project_body(
     const ProjectionServices& services, std::string_view source,
-    const std::vector<syntax_tree::TemplateElement>& elements, size_t start, size_t end,
+    const syntax_tree::List<syntax_tree::TemplateElement>& elements, size_t start, size_t end,
     std::optional<ProjectionClass> enclosing_class, std::optional<std::string_view> enclosing_name,
-    const std::vector<syntax_tree::Comment>& document_comments);
+    const syntax_tree::List<syntax_tree::Comment>& document_comments);
 
 // Whether the bodies of two whole documents project alike, each without a
 // failure: what projecting both with project_body and comparing them tells,
 // worked out item by item without building either projection. False when
 // they differ or when either fails.
 bool document_bodies_project_equal(const ProjectionServices& services_a, std::string_view source_a,
-                                   const std::vector<syntax_tree::TemplateElement>& elements_a,
-                                   const std::vector<syntax_tree::Comment>& comments_a,
+                                   const syntax_tree::List<syntax_tree::TemplateElement>& elements_a,
+                                   const syntax_tree::List<syntax_tree::Comment>& comments_a,
                                    const ProjectionServices& services_b, std::string_view source_b,
-                                   const std::vector<syntax_tree::TemplateElement>& elements_b,
-                                   const std::vector<syntax_tree::Comment>& comments_b);
+                                   const syntax_tree::List<syntax_tree::TemplateElement>& elements_b,
+                                   const syntax_tree::List<syntax_tree::Comment>& comments_b);
 
 }  // namespace dravo::formatter
 

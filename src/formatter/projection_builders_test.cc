@@ -39,8 +39,8 @@ class Tree {
     skip_to(outer.end_index());
     return {syntax_tree::Expr{outer, inner, {}, {}}};
   }
-  HtmlStartTag start(std::string_view whole, std::string_view name, std::vector<HtmlAttr> attrs = {},
-                     std::vector<Comment> comments = {}) {
+  HtmlStartTag start(std::string_view whole, std::string_view name, syntax_tree::List<HtmlAttr> attrs = {},
+                     syntax_tree::List<Comment> comments = {}) {
     HtmlStartTag tag;
     tag.token = Token{syntax_tree::test_text(whole), 0, 0, {1, 1}};
     const size_t at = source_.find(whole, cursor_);
@@ -84,7 +84,7 @@ class Tree {
     skip_to(tag.token.end_index());
     return tag;
   }
-  static TemplateElement with_body(HtmlStartTag start, std::vector<TemplateElement> body, HtmlEndTag end) {
+  static TemplateElement with_body(HtmlStartTag start, syntax_tree::List<TemplateElement> body, HtmlEndTag end) {
     Node::WithBody node;
     node.start_tag = std::move(start);
     node.end_tag = std::move(end);
@@ -122,7 +122,7 @@ bool is_block(std::string_view name) { return name == "div" || name == "p" || na
 
 ProjectionServices services() {
   ProjectionServices s;
-  s.analyze_layout = [](const std::vector<TemplateElement>& body, std::optional<std::string_view>) {
+  s.analyze_layout = [](const syntax_tree::List<TemplateElement>& body, std::optional<std::string_view>) {
     std::vector<ProjectionEdges> edges;
     for (const auto& element : body) {
       if (const auto* text = std::get_if<syntax_tree::Text>(&element.variant)) {
@@ -151,8 +151,8 @@ ProjectionServices services() {
   return s;
 }
 
-std::expected<BodyProjection, ProjectionError> top(Tree& tree, std::vector<TemplateElement> elements,
-                                                   std::vector<Comment> comments = {}) {
+std::expected<BodyProjection, ProjectionError> top(Tree& tree, syntax_tree::List<TemplateElement> elements,
+                                                   syntax_tree::List<Comment> comments = {}) {
   return project_body(services(), tree.source(), elements, 0, tree.source().size(), std::nullopt, std::nullopt,
                       comments);
 }
@@ -210,7 +210,7 @@ TEST(ProjectBodyTest, AnInlineItemMakesEveryGapExact) {
 TEST(ProjectBodyTest, TopLevelEdgesKeepAnEmptyGapExact) {
   auto project = [](const std::string& lead) {
     Tree t(lead + "<p>a</p>");
-    std::vector<TemplateElement> elements;
+    syntax_tree::List<TemplateElement> elements;
     if (!lead.empty()) elements.push_back(t.text(lead));
     elements.push_back(t.simple("<p>", "p", "a", "</p>"));
     auto body = top(t, elements);

@@ -122,7 +122,7 @@ constexpr std::array<std::string_view, 17> kScriptTypes = {
 }  // namespace
 
 std::optional<EmbeddedClass> classify_embedded_region(
-    std::string_view tag_name, const std::vector<syntax_tree::HtmlAttr>& attributes) {
+    std::string_view tag_name, const syntax_tree::List<syntax_tree::HtmlAttr>& attributes) {
   EmbeddedClass result{};
   if (ascii_iequals(tag_name, "script")) {
     result = {EmbeddedRegionKind::ScriptBody, EmbeddedLanguage::JavaScript};

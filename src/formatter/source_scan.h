@@ -52,7 +52,7 @@ struct EmbeddedClass {
 // `script` and `style` elements hold embedded bodies; their `type`
 // attribute decides the language.
 std::optional<EmbeddedClass> classify_embedded_region(
-    std::string_view tag_name, const std::vector<syntax_tree::HtmlAttr>& attributes);
+    std::string_view tag_name, const syntax_tree::List<syntax_tree::HtmlAttr>& attributes);
 
 // Applies the suppression directives written inside an end tag and protects,
 // while formatting is disabled, every stretch of the tag the formatter could

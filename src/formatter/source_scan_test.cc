@@ -68,7 +68,7 @@ HtmlAttr attr(std::string key, std::optional<std::string> value, HtmlAttrKind ki
 TEST(ClassifyEmbeddedRegionTest, TagAndTypeDecide) {
   struct Row {
     const char* tag;
-    std::vector<HtmlAttr> attrs;
+    syntax_tree::List<HtmlAttr> attrs;
     std::optional<EmbeddedLanguage> language;  // none: not an embedded body
   };
   const Row rows[] = {
@@ -103,7 +103,7 @@ Comment comment(std::string inner, size_t start) {
 }
 
 // "</div {# a #} {# fmt: on #} >": name 2..5, comments at 6 and 14.
-HtmlEndTag end_tag(std::vector<Comment> comments) {
+HtmlEndTag end_tag(syntax_tree::List<Comment> comments) {
   HtmlEndTag tag;
   tag.token = token("</div {# a #} {# fmt: on #} >", 0);
   tag.name = token("div", 2);

@@ -69,7 +69,7 @@ bool is_blank_text(const TemplateElement& element) {
 
 // The significant elements: those whose source holds something other than
 // HTML whitespace.
-std::vector<Span> significant_spans(const std::vector<TemplateElement>& elements,
+std::vector<Span> significant_spans(const syntax_tree::List<TemplateElement>& elements,
                                     std::string_view nested) {
   std::vector<Span> spans;
   spans.reserve(elements.size());
@@ -112,7 +112,7 @@ std::expected<void, FormatError> associate_comment(SourceModel& model, const Com
   return {};
 }
 
-std::vector<const Comment*> collect_scope_comments(const std::vector<TemplateElement>& elements,
+std::vector<const Comment*> collect_scope_comments(const syntax_tree::List<TemplateElement>& elements,
                                                    const std::vector<const Comment*>& comments,
                                                    uint32_t start, uint32_t end) {
   auto first = std::lower_bound(comments.begin(), comments.end(), start,
@@ -146,7 +146,7 @@ std::vector<const Comment*> collect_scope_comments(const std::vector<TemplateEle
 }
 
 std::expected<BodySuppression, FormatError> suppress_body(
-    std::string_view nested, const std::vector<TemplateElement>& elements,
+    std::string_view nested, const syntax_tree::List<TemplateElement>& elements,
     const std::vector<const Comment*>& body_comments, uint32_t start, uint32_t end, uint32_t base,
     bool enabled, std::vector<ProtectedRange>& protected_ranges) {
   BodySuppression result;
@@ -197,7 +197,7 @@ std::expected<BodySuppression, FormatError> suppress_body(
 }
 
 std::expected<void, FormatError> associate_body_comments(
-    SourceModel& model, std::string_view nested, const std::vector<TemplateElement>& elements,
+    SourceModel& model, std::string_view nested, const syntax_tree::List<TemplateElement>& elements,
     const std::vector<const Comment*>& body_comments, Span body, uint32_t base) {
   if (body_comments.empty()) return {};
   const std::vector<Span> significant = significant_spans(elements, nested);

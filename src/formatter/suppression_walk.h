@@ -43,7 +43,7 @@ std::expected<void, FormatError> associate_comment(SourceModel& model,
 // The template comments of a body: those of `comments` (sorted by token
 // start) inside [start, end) and outside every element, each span once.
 std::vector<const syntax_tree::Comment*> collect_scope_comments(
-    const std::vector<syntax_tree::TemplateElement>& elements,
+    const syntax_tree::List<syntax_tree::TemplateElement>& elements,
     const std::vector<const syntax_tree::Comment*>& comments, uint32_t start, uint32_t end);
 
 // The state of each element of a body and the state at its end. Most
@@ -59,7 +59,7 @@ struct BodySuppression {
 // The body walk: protects the disabled stretches of a body and the targets
 // of "fmt: skip". Offsets of [start, end) are nested.
 std::expected<BodySuppression, FormatError> suppress_body(
-    std::string_view nested, const std::vector<syntax_tree::TemplateElement>& elements,
+    std::string_view nested, const syntax_tree::List<syntax_tree::TemplateElement>& elements,
     const std::vector<const syntax_tree::Comment*>& body_comments, uint32_t start, uint32_t end,
     uint32_t base, bool enabled, std::vector<ProtectedRange>& protected_ranges);
 
@@ -67,7 +67,7 @@ std::expected<BodySuppression, FormatError> suppress_body(
 // leads, or with the body.
 std::expected<void, FormatError> associate_body_comments(
     SourceModel& model, std::string_view nested,
-    const std::vector<syntax_tree::TemplateElement>& elements,
+    const syntax_tree::List<syntax_tree::TemplateElement>& elements,
     const std::vector<const syntax_tree::Comment*>& body_comments, Span body, uint32_t base);
 
 // The nested content span of a template-valued attribute (kind Template with

@@ -29,7 +29,7 @@ std::expected<void, ProjectionError> check_token(std::string_view text,
 }
 
 std::expected<std::vector<CommentProjection>, ProjectionError> project_comments(
-    std::string_view text, const std::vector<syntax_tree::Comment>& comments) {
+    std::string_view text, const syntax_tree::List<syntax_tree::Comment>& comments) {
   std::vector<CommentProjection> projected;
   std::set<std::tuple<size_t, size_t, CommentKind, std::string_view>> seen;
   for (const syntax_tree::Comment& comment : comments) {
@@ -70,7 +70,7 @@ std::vector<ProjectionEdges> projection_edges(const std::vector<LayoutRecord>& r
 // projection asks for them.
 const ProjectionServices& projection_services() {
   static const ProjectionServices services{
-      [](const std::vector<syntax_tree::TemplateElement>& elements,
+      [](const syntax_tree::List<syntax_tree::TemplateElement>& elements,
          std::optional<std::string_view> parent) {
         return projection_edges(analyze_layout(elements, parent));
       },
@@ -118,7 +118,7 @@ std::optional<ProjectionServices> tree_services(LayoutCache* layouts, bool token
   }
   if (layouts) {
     own->layouts = layouts;
-    own->analyze_layout = [layouts](const std::vector<syntax_tree::TemplateElement>& elements,
+    own->analyze_layout = [layouts](const syntax_tree::List<syntax_tree::TemplateElement>& elements,
                                     std::optional<std::string_view> parent) {
       return projection_edges(layouts->records(elements, parent));
     };

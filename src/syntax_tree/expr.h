@@ -4,8 +4,8 @@
 // The two kinds of template content that are not tags: a "{{ ... }}"
 // expression and a run of plain text.
 
-#include <vector>
 
+#include "syntax_tree/list.h"
 #include "syntax_tree/token.h"
 
 namespace dravo::syntax_tree {
@@ -13,8 +13,8 @@ namespace dravo::syntax_tree {
 struct Expr {
   Token token;                        // The whole expression, "{{" and "}}" included.
   Token value;                        // The expression source between the delimiters.
-  std::vector<Token> used_variables;  // Context variables read, one per reference.
-  std::vector<Comment> comments;      // Comments inside the expression source.
+  List<Token> used_variables;  // Context variables read, one per reference.
+  List<Comment> comments;      // Comments inside the expression source.
 
   bool operator==(const Expr&) const = default;
 };

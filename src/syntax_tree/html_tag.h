@@ -6,9 +6,9 @@
 
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "syntax_tree/optional_box.h"
+#include "syntax_tree/list.h"
 #include "syntax_tree/token.h"
 
 namespace dravo::syntax_tree {
@@ -38,7 +38,7 @@ struct FillDataField {
 struct FillDataPattern {
   Token token;  // The complete binding text.
   std::optional<Token> whole;
-  std::vector<FillDataField> fields;
+  List<FillDataField> fields;
   std::optional<Token> rest;  // The name after `**`, without the asterisks.
 
   bool operator==(const FillDataPattern&) const = default;
@@ -51,8 +51,8 @@ struct HtmlAttr {
   std::optional<Token> inner_value;   // Without quotes.
   std::optional<char32_t> quote_char; // Absent for unquoted and bare values.
   HtmlAttrKind kind = HtmlAttrKind::Static;
-  std::vector<Comment> comments;
-  std::vector<Token> used_variables;
+  List<Comment> comments;
+  List<Token> used_variables;
   // Only on `d-fill` `data`; boxed, as nearly every attribute has none.
   OptionalBox<FillDataPattern> fill_data_pattern;
 
@@ -63,9 +63,9 @@ struct HtmlAttr {
 struct HtmlStartTag {
   Token token;  // From "<" to ">", the "/" of a self-closing tag included.
   Token name;
-  std::vector<HtmlAttr> attrs;
+  List<HtmlAttr> attrs;
   bool is_self_closing = false;   // Written with "/>".
-  std::vector<Comment> comments;  // Comments inside the tag itself.
+  List<Comment> comments;  // Comments inside the tag itself.
 
   bool operator==(const HtmlStartTag&) const = default;
 };
@@ -73,7 +73,7 @@ struct HtmlStartTag {
 struct HtmlEndTag {
   Token token;  // From "</" to ">".
   Token name;
-  std::vector<Comment> comments;
+  List<Comment> comments;
 
   bool operator==(const HtmlEndTag&) const = default;
 };

@@ -20,7 +20,7 @@ class TokenWalk {
     add(comment.value);
   }
   template <class T>
-  void add(std::vector<T>& items) {
+  void add(List<T>& items) {
     for (T& item : items) add(item);
   }
   template <class T>

@@ -27,10 +27,10 @@ TemplateElement copy_one_level(const TemplateElement& e) {
 }
 
 // Copies `from` into the empty `to`, level by level.
-void copy_elements(const std::vector<TemplateElement>& from, std::vector<TemplateElement>& to) {
+void copy_elements(const List<TemplateElement>& from, List<TemplateElement>& to) {
   struct Job {
-    const std::vector<TemplateElement>* from;
-    std::vector<TemplateElement>* to;
+    const List<TemplateElement>* from;
+    List<TemplateElement>* to;
   };
   std::vector<Job> jobs{{&from, &to}};
   while (!jobs.empty()) {
@@ -66,8 +66,8 @@ bool equal_one_level(const TemplateElement& a, const TemplateElement& b) {
 
 Template::Template() = default;
 
-Template::Template(std::vector<TemplateElement> elements, std::vector<Comment> comments,
-                   UsedVariables used_variables, std::vector<StaticNamedSlot> slots)
+Template::Template(List<TemplateElement> elements, List<Comment> comments,
+                   UsedVariables used_variables, List<StaticNamedSlot> slots)
     : elements(std::move(elements)),
       comments(std::move(comments)),
       used_variables(std::move(used_variables)),
@@ -96,10 +96,10 @@ Template::~Template() {
   // released, so every element goes with an empty body and no destructor
   // recurses.
   if (elements.empty()) return;
-  std::vector<std::vector<TemplateElement>> pending;
+  std::vector<List<TemplateElement>> pending;
   pending.push_back(std::move(elements));
   while (!pending.empty()) {
-    std::vector<TemplateElement> level = std::move(pending.back());
+    List<TemplateElement> level = std::move(pending.back());
     pending.pop_back();
     // Each element is released as soon as its body's list is taken, while
     // it is still in the cache: one pass over the level, from its end.

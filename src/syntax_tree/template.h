@@ -13,11 +13,11 @@
 #include <memory>
 #include <optional>
 #include <variant>
-#include <vector>
 
 #include "syntax_tree/box.h"
 #include "syntax_tree/expr.h"
 #include "syntax_tree/html_tag.h"
+#include "syntax_tree/list.h"
 #include "syntax_tree/token.h"
 #include "syntax_tree/tree_text.h"
 #include "syntax_tree/used_variables.h"
@@ -36,17 +36,17 @@ struct StaticNamedSlot {
 };
 
 struct Template {
-  std::vector<TemplateElement> elements;
-  std::vector<Comment> comments;       // At any depth.
+  List<TemplateElement> elements;
+  List<Comment> comments;       // At any depth.
   UsedVariables used_variables;        // Context variables the template needs.
-  std::vector<StaticNamedSlot> slots;  // At any depth.
+  List<StaticNamedSlot> slots;  // At any depth.
   // On the root of a parsed tree, the bytes its tokens view, kept alive with
   // it (and shared by its copies); null elsewhere. Not part of the value.
   std::shared_ptr<const TreeText> text;
 
   Template();
-  Template(std::vector<TemplateElement> elements, std::vector<Comment> comments,
-           UsedVariables used_variables, std::vector<StaticNamedSlot> slots);
+  Template(List<TemplateElement> elements, List<Comment> comments, UsedVariables used_variables,
+           List<StaticNamedSlot> slots);
   Template(const Template& other);  // Deep, iterative.
   Template(Template&& other) noexcept;
   Template& operator=(const Template& other);
@@ -64,8 +64,8 @@ struct Node {
     HtmlEndTag end_tag;
     Template body;
     UsedVariables used_variables;
-    std::vector<Token> introduced_variables;
-    std::vector<Comment> comments;
+    List<Token> introduced_variables;
+    List<Comment> comments;
     bool contains_fills = false;
 
     bool operator==(const WithBody&) const = default;
@@ -75,8 +75,8 @@ struct Node {
   struct SelfClosing {
     HtmlStartTag start_tag;
     UsedVariables used_variables;
-    std::vector<Token> introduced_variables;
-    std::vector<Comment> comments;
+    List<Token> introduced_variables;
+    List<Comment> comments;
     bool contains_fills = false;
 
     bool operator==(const SelfClosing&) const = default;

@@ -38,17 +38,24 @@ template <typename T>
 void append_value(std::string& out, const OptionalBox<T>& v);
 
 template <typename T>
+void append_value(std::string& out, const List<T>& v);
+template <typename T>
 void append_value(std::string& out, const std::vector<T>& v);
 
-// A std::vector or a UsedVariables.
-template <typename List>
-void append_list(std::string& out, const List& v) {
+// A List, a std::vector or a UsedVariables.
+template <typename Items>
+void append_list(std::string& out, const Items& v) {
   out += '[';
   for (std::size_t i = 0; i < v.size(); ++i) {
     if (i > 0) out += ", ";
     append_value(out, v[i]);
   }
   out += ']';
+}
+
+template <typename T>
+void append_value(std::string& out, const List<T>& v) {
+  append_list(out, v);
 }
 
 template <typename T>
@@ -170,7 +177,7 @@ class TreeWriter {
   void write_template(const Template& t) { run({Kind::kTemplate, &t}); }
   void write_node(const Node& n) { run({Kind::kNode, &n}); }
   void write_element(const TemplateElement& e) { run({Kind::kElement, &e}); }
-  void write_element_list(const std::vector<TemplateElement>& list) {
+  void write_element_list(const syntax_tree::List<TemplateElement>& list) {
     out_ += '[';
     push({Kind::kLiteral, nullptr, "]"});
     push_elements(list);
@@ -188,7 +195,7 @@ class TreeWriter {
   void push(Task task) { stack_.push_back(task); }
 
   // Pushes the elements so that they pop in order, separated by ", ".
-  void push_elements(const std::vector<TemplateElement>& list) {
+  void push_elements(const syntax_tree::List<TemplateElement>& list) {
     for (std::size_t i = list.size(); i-- > 0;) {
       push({Kind::kElement, &list[i]});
       if (i > 0) push({Kind::kLiteral, nullptr, ", "});

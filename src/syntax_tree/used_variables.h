@@ -12,13 +12,14 @@
 // the tree does not move). A copy of the list copies the tokens, so a copied
 // tree never points into the one it was copied from.
 //
-// It reads like a std::vector<Token> that cannot be changed in place.
+// It reads like a syntax_tree::List<Token> that cannot be changed in place.
 
 #include <cstddef>
 #include <initializer_list>
 #include <iterator>
 #include <vector>
 
+#include "syntax_tree/list.h"
 #include "syntax_tree/token.h"
 
 namespace dravo::syntax_tree {
@@ -54,6 +55,7 @@ class UsedVariables {
   };
 
   UsedVariables() = default;
+  UsedVariables(List<Token> tokens) : owned_(std::move(tokens)) {}  // NOLINT: converts
   UsedVariables(std::vector<Token> tokens) : owned_(std::move(tokens)) {}  // NOLINT: converts
   UsedVariables(std::initializer_list<Token> tokens) : owned_(tokens) {}
   UsedVariables(const UsedVariables& other) : owned_(other.begin(), other.end()) {}
@@ -128,7 +130,7 @@ class UsedVariables {
     }
     return true;
   }
-  friend bool operator==(const UsedVariables& a, const std::vector<Token>& b) {
+  friend bool operator==(const UsedVariables& a, const syntax_tree::List<Token>& b) {
     return a == UsedVariables(b);
   }
 
@@ -143,8 +145,8 @@ class UsedVariables {
   }
 
   // Either the tokens themselves or references to leaves; never both.
-  std::vector<Token> owned_;
-  std::vector<const Token*> leaves_;
+  List<Token> owned_;
+  List<const Token*> leaves_;
 };
 
 }  // namespace dravo::syntax_tree

@@ -99,13 +99,13 @@ ParseStatus set_meta_kind(HtmlAttr& attr, const ParserContext& ctx) {
 }
 
 void record_attribute_definitions(const ParserContext& ctx, std::size_t start, std::size_t end,
-                                  std::vector<Token> variables) {
+                                  syntax_tree::List<Token> variables) {
   (*ctx.attribute_definitions)[{start, end}] = std::move(variables);
 }
 
 // A "d-" attribute with a value: a template or an expression.
 ParseStatus set_directive_kind(HtmlAttr& attr, std::string_view tag_name,
-                               std::vector<syntax_tree::StaticNamedSlot>& slots,
+                               syntax_tree::List<syntax_tree::StaticNamedSlot>& slots,
                                const ParserContext& ctx) {
   const Token& inner = *attr.inner_value;
   std::optional<FragmentRange> fragment = parse_fragment_value(inner.content());
@@ -136,7 +136,7 @@ ParseStatus set_directive_kind(HtmlAttr& attr, std::string_view tag_name,
   record_attribute_definitions(ctx, attr.token.start_index(), attr.token.end_index(),
                                collect_defined_variables(nested->elements, ctx));
   attr.kind = HtmlAttrKind::Template;
-  attr.used_variables.assign(nested->used_variables.begin(), nested->used_variables.end());
+  attr.used_variables = syntax_tree::List<Token>(nested->used_variables.begin(), nested->used_variables.end());
   attr.comments = std::move(nested->comments);
   slots.insert(slots.end(), std::make_move_iterator(nested->slots.begin()),
                std::make_move_iterator(nested->slots.end()));
@@ -145,7 +145,7 @@ ParseStatus set_directive_kind(HtmlAttr& attr, std::string_view tag_name,
 
 // Builds into `attr`, a fresh record already in its place in the tag.
 ParseStatus build_one(const RuleSpan& pair, std::string_view tag_name, HtmlAttr& attr,
-                      std::vector<syntax_tree::StaticNamedSlot>& slots, const ParserContext& ctx) {
+                      syntax_tree::List<syntax_tree::StaticNamedSlot>& slots, const ParserContext& ctx) {
   if (auto ok = expect_rule(pair, Rule::html_attribute, ctx); !ok) return ok;
   attr.token = pair_token(pair, ctx);
   auto children = pair.children();
@@ -269,14 +269,14 @@ ParseResult<syntax_tree::Template> parse_attribute_template(const Token& value,
   return build_template(value.content(), ctx.nested_at(value));
 }
 
-std::vector<Token> collect_defined_variables(
-    const std::vector<syntax_tree::TemplateElement>& elements, const ParserContext& ctx) {
-  std::vector<Token> defined;
+syntax_tree::List<Token> collect_defined_variables(
+    const syntax_tree::List<syntax_tree::TemplateElement>& elements, const ParserContext& ctx) {
+  syntax_tree::List<Token> defined;
   for (const syntax_tree::TemplateElement& element : elements) {
     const auto* node = element.node();
     if (!node) continue;
     const syntax_tree::Template* body = nullptr;
-    const std::vector<Token>* introduced = nullptr;
+    const syntax_tree::List<Token>* introduced = nullptr;
     std::visit(
         [&](const auto& variant) {
           introduced = &variant.introduced_variables;
@@ -292,7 +292,7 @@ std::vector<Token> collect_defined_variables(
       }
     }
     if (body) {
-      std::vector<Token> inner = collect_defined_variables(body->elements, ctx);
+      syntax_tree::List<Token> inner = collect_defined_variables(body->elements, ctx);
       defined.insert(defined.end(), std::make_move_iterator(inner.begin()),
                      std::make_move_iterator(inner.end()));
     }

@@ -24,8 +24,8 @@
 namespace dravo::template_parser {
 
 struct BuiltAttributes {
-  std::vector<syntax_tree::HtmlAttr> attrs;         // in source order
-  std::vector<syntax_tree::StaticNamedSlot> slots;  // declared by template values
+  syntax_tree::List<syntax_tree::HtmlAttr> attrs;         // in source order
+  syntax_tree::List<syntax_tree::StaticNamedSlot> slots;  // declared by template values
 };
 
 // `pairs`: the tag's children after its name (spacing pairs are skipped).
@@ -61,8 +61,8 @@ ParseResult<syntax_tree::Template> parse_attribute_template(const syntax_tree::T
 // The variables defined by these elements at any depth: each node's
 // introduced variables, then those recorded for its attributes, then its
 // body's.
-std::vector<syntax_tree::Token> collect_defined_variables(
-    const std::vector<syntax_tree::TemplateElement>& elements, const ParserContext& ctx);
+syntax_tree::List<syntax_tree::Token> collect_defined_variables(
+    const syntax_tree::List<syntax_tree::TemplateElement>& elements, const ParserContext& ctx);
 
 }  // namespace dravo::template_parser
 

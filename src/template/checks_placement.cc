@@ -203,7 +203,7 @@ AttributeSummary summarize(const syntax_tree::HtmlStartTag& tag) {
 }
 
 template <class T>
-void append_copies(std::vector<T>& to, const std::vector<T>& from) {
+void append_copies(syntax_tree::List<T>& to, const syntax_tree::List<T>& from) {
   to.insert(to.end(), from.begin(), from.end());
 }
 
@@ -285,7 +285,7 @@ std::expected<bool, CheckFailure> check_component_structure(const Node& node,
   return !fills.empty();
 }
 
-void attach_node(Node node, std::vector<StaticNamedSlot> start_tag_slots, bool contains_fills,
+void attach_node(Node node, syntax_tree::List<StaticNamedSlot> start_tag_slots, bool contains_fills,
                  Template& target) {
   attach_moved_node(std::move(node), std::move(start_tag_slots), contains_fills, target);
 }
@@ -294,7 +294,7 @@ namespace {
 
 // attach_moved_node but for the node's move: the node may stand in target's
 // elements already, as it is not one of the lists appended to.
-void attach_parts(Node& node, std::vector<StaticNamedSlot> start_tag_slots, bool contains_fills,
+void attach_parts(Node& node, syntax_tree::List<StaticNamedSlot> start_tag_slots, bool contains_fills,
                   Template& target, bool with_reads) {
   if (auto* with_body = std::get_if<Node::WithBody>(&node.variant)) {
     with_body->contains_fills = contains_fills;
@@ -316,13 +316,13 @@ void attach_parts(Node& node, std::vector<StaticNamedSlot> start_tag_slots, bool
 
 }  // namespace
 
-void attach_moved_node(Node&& node, std::vector<StaticNamedSlot> start_tag_slots,
+void attach_moved_node(Node&& node, syntax_tree::List<StaticNamedSlot> start_tag_slots,
                        bool contains_fills, Template& target, bool with_reads) {
   attach_parts(node, std::move(start_tag_slots), contains_fills, target, with_reads);
   target.elements.emplace_back(std::move(node));
 }
 
-void attach_placed_node(std::vector<StaticNamedSlot> start_tag_slots, bool contains_fills,
+void attach_placed_node(syntax_tree::List<StaticNamedSlot> start_tag_slots, bool contains_fills,
                         Template& target) {
   attach_parts(*target.elements.back().node(), std::move(start_tag_slots),
                contains_fills, target, /*with_reads=*/false);

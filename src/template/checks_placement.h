@@ -87,18 +87,18 @@ std::expected<bool, CheckFailure> check_component_structure(const syntax_tree::N
 // Appends the checked node to `target`: sets contains_fills of a node with a
 // body, declares the slot of a d-slot, then appends the start tag's slots,
 // the body's slots, the node's comments and used variables, and the node.
-void attach_node(syntax_tree::Node node, std::vector<syntax_tree::StaticNamedSlot> start_tag_slots,
+void attach_node(syntax_tree::Node node, syntax_tree::List<syntax_tree::StaticNamedSlot> start_tag_slots,
                  bool contains_fills, syntax_tree::Template& target);
 // The same, moving the node straight into `target`. Without `with_reads`
 // the node's used variables are left out: a builder that fills each
 // template's list once its elements are complete (fill_reads_of_elements).
 void attach_moved_node(syntax_tree::Node&& node,
-                       std::vector<syntax_tree::StaticNamedSlot> start_tag_slots,
+                       syntax_tree::List<syntax_tree::StaticNamedSlot> start_tag_slots,
                        bool contains_fills, syntax_tree::Template& target,
                        bool with_reads = true);
 // The same for a node already in its place, the last of target's elements;
 // its used variables are left out as above.
-void attach_placed_node(std::vector<syntax_tree::StaticNamedSlot> start_tag_slots,
+void attach_placed_node(syntax_tree::List<syntax_tree::StaticNamedSlot> start_tag_slots,
                         bool contains_fills, syntax_tree::Template& target);
 
 // The node's start-tag name when it is a control-flow tag; else the first of

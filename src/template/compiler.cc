@@ -302,7 +302,7 @@ bool is_builtin_control_flow_tag(std::string_view name) {
 std::string_view desugared_name(const Node& node) {
   const std::string_view name = name_of(node);
   if (is_builtin_control_flow_tag(name)) return name;
-  const std::vector<HtmlAttr>& attrs = node.start_tag().attrs;
+  const syntax_tree::List<HtmlAttr>& attrs = node.start_tag().attrs;
   if (const std::size_t index = directive_index(AttributeList(attrs)); index != kNoDirective) {
     return attrs[index].key.content();
   }

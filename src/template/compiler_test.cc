@@ -20,7 +20,7 @@ TemplateElement text(std::string content, std::size_t start) {
 }
 
 HtmlAttr expression_attr(std::string key, std::string value, std::size_t start,
-                         std::vector<Token> used) {
+                         syntax_tree::List<Token> used) {
   HtmlAttr attr;
   attr.token = token(key + "='" + value + "'", start);
   attr.key = token(key, start);
@@ -33,7 +33,7 @@ HtmlAttr expression_attr(std::string key, std::string value, std::size_t start,
 }
 
 Node element(std::string name, std::size_t start, std::size_t start_tag_end,
-             std::vector<HtmlAttr> attrs, Template body, std::size_t end) {
+             syntax_tree::List<HtmlAttr> attrs, Template body, std::size_t end) {
   Node::WithBody node;
   node.start_tag.token = token("<" + name + ">", start);
   node.start_tag.token.set_positions(start, start_tag_end, node.start_tag.token.line_col());
@@ -48,13 +48,13 @@ Node element(std::string name, std::size_t start, std::size_t start_tag_end,
   return {std::move(node)};
 }
 
-Template tree_of(std::vector<TemplateElement> elements) {
+Template tree_of(syntax_tree::List<TemplateElement> elements) {
   return Template(std::move(elements), {}, {}, {});
 }
 
 // A template holding only `node` (moved, never copied: the trees below are deep).
 Template around(Node node) {
-  std::vector<TemplateElement> elements;
+  syntax_tree::List<TemplateElement> elements;
   elements.push_back(TemplateElement{std::move(node)});
   return tree_of(std::move(elements));
 }
@@ -70,7 +70,7 @@ TEST(CompilerTest, ControlFlowAttributeKeepsOtherUsesOfTheSameName) {
   // leaves the component's names; the equal name read by d-x stays.
   Token in_directive = token("a", 9);
   Token in_other = token("a", 17);
-  std::vector<HtmlAttr> attrs{expression_attr("d-if", "a", 3, {in_directive}),
+  syntax_tree::List<HtmlAttr> attrs{expression_attr("d-if", "a", 3, {in_directive}),
                               expression_attr("d-x", "a", 12, {in_other})};
   Template tree =
       around(element("d-card", 0, 20, std::move(attrs), tree_of({text("A", 20)}), 30));
@@ -83,7 +83,7 @@ TEST(CompilerTest, ControlFlowAttributeKeepsOtherUsesOfTheSameName) {
 
 TEST(CompilerTest, ChainsAcrossBlankTextOnly) {
   // <d-for each='x'></d-for>" "<d-empty></d-empty>" " : one ForNode, then " ".
-  std::vector<TemplateElement> elements;
+  syntax_tree::List<TemplateElement> elements;
   elements.push_back({element("d-for", 0, 16, {expression_attr("each", "x", 7, {})}, {}, 24)});
   elements.push_back(text(" ", 24));
   elements.push_back({element("d-empty", 25, 34, {}, {}, 44)});
@@ -108,7 +108,7 @@ TEST(CompilerTest, WrappedDirectivesCountTowardsTheDepth) {
   auto nest = [](std::size_t count) {
     Template tree;
     for (std::size_t i = 0; i < count; ++i) {
-      std::vector<HtmlAttr> attrs{expression_attr("d-for", "x", 3, {}),
+      syntax_tree::List<HtmlAttr> attrs{expression_attr("d-for", "x", 3, {}),
                                   expression_attr("d-if", "y", 12, {})};
       tree = around(element("b", 0, 20, std::move(attrs), std::move(tree), 24));
     }
@@ -119,9 +119,9 @@ TEST(CompilerTest, WrappedDirectivesCountTowardsTheDepth) {
 }
 
 TEST(CompilerTest, OnePassSourceEqualsTheSourceOfTheValues) {
-  std::vector<TemplateElement> elements;
+  syntax_tree::List<TemplateElement> elements;
   elements.push_back(text("<ul>\"a\"\n", 0));
-  std::vector<HtmlAttr> attrs{expression_attr("d-for", "x in xs", 4, {token("xs", 16)})};
+  syntax_tree::List<HtmlAttr> attrs{expression_attr("d-for", "x in xs", 4, {token("xs", 16)})};
   elements.push_back({element("li", 4, 20, std::move(attrs), tree_of({text("x", 20)}), 26)});
   elements.push_back(text("</ul>", 26));
   const Template tree = tree_of(std::move(elements));

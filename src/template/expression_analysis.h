@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "syntax_tree/list.h"
 #include "syntax_tree/token.h"
 #include "template/parser_context.h"
 
@@ -20,8 +21,8 @@ struct ByteSpan {
 };
 
 struct ExpressionFacts {
-  std::vector<syntax_tree::Token> used_variables;
-  std::vector<syntax_tree::Comment> comments;
+  syntax_tree::List<syntax_tree::Token> used_variables;
+  syntax_tree::List<syntax_tree::Comment> comments;
 };
 
 // Analyses `expr.content()`. A failure is "Failed to parse expression: " and

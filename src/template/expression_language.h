@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "grammar/text_position.h"
+#include "syntax_tree/list.h"
 #include "syntax_tree/text_store.h"
 #include "syntax_tree/token.h"
 
@@ -50,15 +51,15 @@ std::expected<TemplateLanguage, std::string> parse_language_name(
 // alive while it uses them; a token text that is not a slice of it (none in
 // practice) is a copy in `kept`, shared by the copies of the analysis.
 struct ExpressionAnalysis {
-  std::vector<syntax_tree::Token> variable_references;  // free reads, by start
-  std::vector<syntax_tree::Token> assigned_names;       // `:=` targets
-  std::vector<syntax_tree::Comment> comments;           // `#` comments, in order
+  syntax_tree::List<syntax_tree::Token> variable_references;  // free reads, by start
+  syntax_tree::List<syntax_tree::Token> assigned_names;       // `:=` targets
+  syntax_tree::List<syntax_tree::Comment> comments;           // `#` comments, in order
   std::shared_ptr<syntax_tree::TextStore> kept;         // usually null
 };
 
 struct LoopAnalysis {
-  std::vector<syntax_tree::Token> loop_variables;  // bound by the `for` targets
-  std::vector<syntax_tree::Token> used_variables;  // read by iterables and conditions
+  syntax_tree::List<syntax_tree::Token> loop_variables;  // bound by the `for` targets
+  syntax_tree::List<syntax_tree::Token> used_variables;  // read by iterables and conditions
   std::shared_ptr<syntax_tree::TextStore> kept;    // usually null
 };
 

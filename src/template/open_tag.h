@@ -14,7 +14,7 @@ namespace dravo::template_parser {
 
 class OpenTag {
  public:
-  OpenTag(syntax_tree::Node* node, std::vector<syntax_tree::StaticNamedSlot>&& attribute_slots)
+  OpenTag(syntax_tree::Node* node, syntax_tree::List<syntax_tree::StaticNamedSlot>&& attribute_slots)
       : node(node), slots(std::move(attribute_slots)) {}
 
   // The node the tag begins, made at its start tag in its place, the last
@@ -22,7 +22,7 @@ class OpenTag {
   // open, so the node stays where it is): its parts are moved once into it,
   // and its end tag and comments are filled in at the end tag.
   syntax_tree::Node* node;
-  std::vector<syntax_tree::StaticNamedSlot> slots;  // from template-valued attributes
+  syntax_tree::List<syntax_tree::StaticNamedSlot> slots;  // from template-valued attributes
   FillSearch fill_search;  // how far the body has been searched for a d-fill
 
   syntax_tree::Node::WithBody& parts() {

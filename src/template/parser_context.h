@@ -19,6 +19,7 @@
 #include "grammar/parse_tree.h"
 #include "grammar/text_position.h"
 #include "syntax_tree/tag_rules.h"
+#include "syntax_tree/list.h"
 #include "syntax_tree/token.h"
 #include "syntax_tree/tree_text.h"
 #include "template/expression_language.h"
@@ -90,7 +91,7 @@ class LineCursor {
 // Attribute token range (start_index, end_index) to the variables defined
 // inside that attribute's template value.
 using AttributeDefinitions =
-    std::map<std::pair<std::size_t, std::size_t>, std::vector<syntax_tree::Token>>;
+    std::map<std::pair<std::size_t, std::size_t>, syntax_tree::List<syntax_tree::Token>>;
 
 struct ParserContext {
   std::shared_ptr<const TagRulesMap> rules;

@@ -46,10 +46,10 @@ Token to_token(const sandbox::NameRecord& record, std::string_view text,
                {record.line_col.line, record.line_col.column}};
 }
 
-std::vector<Token> to_tokens(const std::vector<sandbox::NameRecord>& records,
+syntax_tree::List<Token> to_tokens(const std::vector<sandbox::NameRecord>& records,
                              std::string_view text,
                              std::shared_ptr<syntax_tree::TextStore>& kept) {
-  std::vector<Token> tokens;
+  syntax_tree::List<Token> tokens;
   tokens.reserve(records.size());
   for (const sandbox::NameRecord& record : records) {
     tokens.push_back(to_token(record, text, kept));
@@ -57,10 +57,10 @@ std::vector<Token> to_tokens(const std::vector<sandbox::NameRecord>& records,
   return tokens;
 }
 
-std::vector<Comment> to_comments(const std::vector<sandbox::CommentRecord>& records,
+syntax_tree::List<Comment> to_comments(const std::vector<sandbox::CommentRecord>& records,
                                  std::string_view text,
                                  std::shared_ptr<syntax_tree::TextStore>& kept) {
-  std::vector<Comment> comments;
+  syntax_tree::List<Comment> comments;
   comments.reserve(records.size());
   for (const sandbox::CommentRecord& record : records) {
     comments.push_back(
@@ -82,7 +82,7 @@ std::size_t unwrap(std::size_t offset) {
 std::expected<void, std::string> collect_targets(const ps::Expr& target, std::string_view wrapped,
                                                  std::string_view each,
                                                  const grammar::LineIndex& each_lines,
-                                                 std::vector<Token>& names,
+                                                 syntax_tree::List<Token>& names,
                                                  std::shared_ptr<syntax_tree::TextStore>& kept) {
   const ps::Expr* node = &target;
   while (const ps::Starred* starred = node->as<ps::Starred>()) node = starred->value.get();
@@ -114,7 +114,7 @@ std::expected<void, std::string> collect_reads(const PythonLanguage& python,
                                                std::string_view each,
                                                const grammar::LineIndex& each_lines,
                                                const std::set<std::string, std::less<>>& bound,
-                                               std::vector<Token>& used,
+                                               syntax_tree::List<Token>& used,
                                                std::shared_ptr<syntax_tree::TextStore>& kept) {
   auto analysis = python.parse_expression(slice(wrapped, range));
   if (!analysis) return std::unexpected(std::move(analysis).error());
@@ -137,7 +137,7 @@ std::expected<void, std::string> collect_reads(const PythonLanguage& python,
 std::expected<void, std::string> collect_parsed_reads(
     const PythonLanguage& python, std::string_view wrapped, ps::Expr& clause_part,
     std::string_view each, const grammar::LineIndex& each_lines,
-    const std::set<std::string, std::less<>>& bound, std::vector<Token>& used,
+    const std::set<std::string, std::less<>>& bound, syntax_tree::List<Token>& used,
     std::shared_ptr<syntax_tree::TextStore>& kept) {
   sandbox::SandboxTransformer reads(0, /*rewrite=*/false);
   const ps::TextRange range = clause_part.range;
@@ -219,7 +219,7 @@ std::expected<LoopAnalysis, std::string> PythonLanguage::extract_loop_variables(
   LoopAnalysis result;
   std::vector<std::vector<std::string>> clause_names;
   for (const ps::Comprehension& clause : generator->generators) {
-    std::vector<Token> names;
+    syntax_tree::List<Token> names;
     auto collected =
         collect_targets(*clause.target, wrapped, each, each_lines, names, result.kept);
     if (!collected) return std::unexpected(std::move(collected).error());

@@ -57,8 +57,8 @@ class RepeatCheck {
   std::unordered_set<std::string> hashed_;
 };
 
-ParseResult<std::vector<Token>> bind_loop_tag(std::size_t tag_start, std::size_t tag_end,
-                                              std::vector<HtmlAttr>& attrs,
+ParseResult<syntax_tree::List<Token>> bind_loop_tag(std::size_t tag_start, std::size_t tag_end,
+                                              syntax_tree::List<HtmlAttr>& attrs,
                                               const ParserContext& ctx) {
   for (HtmlAttr& attr : attrs) {
     if (attr.key.content() != "each") continue;
@@ -85,10 +85,10 @@ bool is_generic_tag(std::string_view tag_name) {
   return tag_name != "d-for" && tag_name != "d-fill";
 }
 
-ParseResult<std::vector<Token>> bind_generic(std::string_view tag_name,
-                                             std::vector<HtmlAttr>& attrs,
+ParseResult<syntax_tree::List<Token>> bind_generic(std::string_view tag_name,
+                                             syntax_tree::List<HtmlAttr>& attrs,
                                              const ParserContext& ctx) {
-  std::vector<Token> introduced;
+  syntax_tree::List<Token> introduced;
   const bool has_condition = tag_name == "d-if" || tag_name == "d-elif";
   for (HtmlAttr& attr : attrs) {
     const std::string_view key = attr.key.content();
@@ -131,7 +131,7 @@ std::optional<RuleSpan> first_of(const RuleSpan& pair, Rule rule) {
 
 struct FillBinding {
   FillDataPattern pattern;
-  std::vector<Token> names;
+  syntax_tree::List<Token> names;
 };
 
 TemplateParseError invariant_error(const ParserContext& ctx, const Token& value) {
@@ -236,11 +236,11 @@ ParseResult<FillBinding> parse_fill_binding(const Token& value, const ParserCont
   return binding;
 }
 
-ParseResult<std::vector<Token>> bind_fill_tag(std::vector<HtmlAttr>& attrs,
+ParseResult<syntax_tree::List<Token>> bind_fill_tag(syntax_tree::List<HtmlAttr>& attrs,
                                               const ParserContext& ctx) {
   struct Binding {
     std::size_t position;
-    std::vector<Token> names;
+    syntax_tree::List<Token> names;
   };
   std::optional<Binding> data;
   std::optional<Binding> fallback;
@@ -265,8 +265,8 @@ ParseResult<std::vector<Token>> bind_fill_tag(std::vector<HtmlAttr>& attrs,
   if (first == nullptr || (second != nullptr && second->position < first->position)) {
     std::swap(first, second);
   }
-  if (second == nullptr) return first == nullptr ? std::vector<Token>{} : std::move(first->names);
-  std::vector<Token> introduced;
+  if (second == nullptr) return first == nullptr ? syntax_tree::List<Token>{} : std::move(first->names);
+  syntax_tree::List<Token> introduced;
   introduced.reserve(first->names.size() + second->names.size());
   introduced.insert(introduced.end(), first->names.begin(), first->names.end());
   introduced.insert(introduced.end(), second->names.begin(), second->names.end());
@@ -275,10 +275,10 @@ ParseResult<std::vector<Token>> bind_fill_tag(std::vector<HtmlAttr>& attrs,
 
 }  // namespace
 
-ParseResult<std::vector<Token>> bind_structural_attributes(std::string_view tag_name,
+ParseResult<syntax_tree::List<Token>> bind_structural_attributes(std::string_view tag_name,
                                                            std::size_t tag_start,
                                                            std::size_t tag_end,
-                                                           std::vector<HtmlAttr>& attrs,
+                                                           syntax_tree::List<HtmlAttr>& attrs,
                                                            const ParserContext& ctx) {
   if (refuses_spread(tag_name)) {
     for (const HtmlAttr& attr : attrs) {

@@ -20,9 +20,9 @@
 namespace dravo::template_parser {
 
 // `tag_start`..`tag_end`: the byte range of the whole start tag.
-ParseResult<std::vector<syntax_tree::Token>> bind_structural_attributes(
+ParseResult<syntax_tree::List<syntax_tree::Token>> bind_structural_attributes(
     std::string_view tag_name, std::size_t tag_start, std::size_t tag_end,
-    std::vector<syntax_tree::HtmlAttr>& attrs, const ParserContext& ctx);
+    syntax_tree::List<syntax_tree::HtmlAttr>& attrs, const ParserContext& ctx);
 
 // Whether bind_structural_attributes binds `attr` on a tag named `tag_name`
 // as a loop clause whose reads replace those of the attribute's expression:
@@ -31,8 +31,8 @@ ParseResult<std::vector<syntax_tree::Token>> bind_structural_attributes(
 bool binds_loop_attribute(std::string_view tag_name, const syntax_tree::HtmlAttr& attr);
 
 struct ForEach {
-  std::vector<syntax_tree::Token> loop_variables;
-  std::vector<syntax_tree::Token> used_variables;
+  syntax_tree::List<syntax_tree::Token> loop_variables;
+  syntax_tree::List<syntax_tree::Token> used_variables;
 };
 // The loop clause held by an attribute's inner value, positions absolute.
 ParseResult<ForEach> parse_for_each(const syntax_tree::Token& each, const ParserContext& ctx);

@@ -14,8 +14,8 @@ namespace dravo::template_parser {
 
 struct StartTagParts {
   syntax_tree::HtmlStartTag start_tag;
-  std::vector<syntax_tree::Token> introduced_variables;  // from the structural bindings
-  std::vector<syntax_tree::StaticNamedSlot> slots;       // from template-valued attributes
+  syntax_tree::List<syntax_tree::Token> introduced_variables;  // from the structural bindings
+  syntax_tree::List<syntax_tree::StaticNamedSlot> slots;       // from template-valued attributes
 };
 
 // An html_start_tag, an html_raw_start_tag or a text container's start tag.

@@ -165,7 +165,7 @@ class BodySizer {
 class TreeBuilder {
  public:
   // `sizes`: body_sizes of the pairs that add receives, in that order.
-  TreeBuilder(const ParserContext& ctx, std::vector<Comment> root_comments, BodySizes sizes)
+  TreeBuilder(const ParserContext& ctx, syntax_tree::List<Comment> root_comments, BodySizes sizes)
       : ctx_(ctx), sizes_(std::move(sizes)) {
     root_.comments = std::move(root_comments);
     root_.elements.reserve(sizes_.root);
@@ -228,7 +228,7 @@ class TreeBuilder {
   // they are all in (fill_reads_of_elements, at its end tag or the end of the
   // text): a node's own list is complete here, since its body was complete
   // before it.
-  ParseStatus place(Node&& node, std::vector<syntax_tree::StaticNamedSlot> slots) {
+  ParseStatus place(Node&& node, syntax_tree::List<syntax_tree::StaticNamedSlot> slots) {
     target().elements.emplace_back(std::move(node));
     return place_last(std::move(slots), stack_.size());
   }
@@ -237,7 +237,7 @@ class TreeBuilder {
   // the first `open` tags of the stack. A node goes into the innermost open
   // template only: an outer template's list never grows while a tag inside
   // it is open, so the node that an open tag points to stays where it is.
-  ParseStatus place_last(std::vector<syntax_tree::StaticNamedSlot> slots, std::size_t open) {
+  ParseStatus place_last(syntax_tree::List<syntax_tree::StaticNamedSlot> slots, std::size_t open) {
     Template& into = open == 0 ? root_ : stack_[open - 1].body();
     fill_node_used_variables(*into.elements.back().node());
     const std::span<const OpenTag> around(stack_.data(), open);
@@ -387,8 +387,8 @@ class TreeBuilder {
     Node& node = new_node(target(), [&] {
       return decltype(Node::variant)(
           std::in_place_type<Node::WithBody>, std::move(start.start_tag), HtmlEndTag{},
-          Template(), /*used_variables=*/std::vector<Token>{},
-          std::move(start.introduced_variables), /*comments=*/std::vector<Comment>{},
+          Template(), /*used_variables=*/syntax_tree::List<Token>{},
+          std::move(start.introduced_variables), /*comments=*/syntax_tree::List<Comment>{},
           /*contains_fills=*/false);
     });
     if (current_ < sizes_.open.size()) {
@@ -409,7 +409,7 @@ class TreeBuilder {
   // tag also those of its attributes.
   ParseStatus add_self_closing(StartTagParts&& start, bool with_attribute_comments) {
     definitions_.node(start.start_tag, start.introduced_variables, /*opens_body=*/false, ctx_);
-    std::vector<Comment> comments = start.start_tag.comments;
+    syntax_tree::List<Comment> comments = start.start_tag.comments;
     if (with_attribute_comments) {
       for (const syntax_tree::HtmlAttr& attr : start.start_tag.attrs) {
         comments.insert(comments.end(), attr.comments.begin(), attr.comments.end());
@@ -419,7 +419,7 @@ class TreeBuilder {
     new_node(target(), [&] {
       return decltype(Node::variant)(std::in_place_type<Node::SelfClosing>,
                                      std::move(start.start_tag),
-                                     /*used_variables=*/std::vector<Token>{},
+                                     /*used_variables=*/syntax_tree::List<Token>{},
                                      std::move(start.introduced_variables), std::move(comments),
                                      /*contains_fills=*/false);
     });
@@ -470,7 +470,7 @@ class TreeBuilder {
 
 // Visits the children of a spacing pair, collecting its template comments.
 ParseStatus collect_spacing_comments(const RuleSpan& spacing, const ParserContext& ctx,
-                                     std::vector<Comment>& comments);
+                                     syntax_tree::List<Comment>& comments);
 
 ParseResult<Comment> comment_of(const RuleSpan& pair, const ParserContext& ctx) {
   Token token = pair_token(pair, ctx);
@@ -483,7 +483,7 @@ ParseResult<Comment> comment_of(const RuleSpan& pair, const ParserContext& ctx) 
 }
 
 ParseStatus collect_spacing_comments(const RuleSpan& spacing, const ParserContext& ctx,
-                                     std::vector<Comment>& comments) {
+                                     syntax_tree::List<Comment>& comments) {
   for (RuleSpan child : spacing.children()) {
     if (child.rule() == Rule::template_comment) {
       auto comment = comment_of(child, ctx);
@@ -545,7 +545,7 @@ grammar::RuleSpanList::iterator skip_plain_spacing(grammar::RuleSpanList::iterat
 // over children whose comments the first one collected).
 template <class Visit>
 ParseStatus for_each_split_child(const RuleSpan& pair, const ParserContext& ctx,
-                                 std::vector<Comment>* comments, Visit&& visit) {
+                                 syntax_tree::List<Comment>* comments, Visit&& visit) {
   const grammar::RuleSpanList children = pair.children();
   const grammar::RuleSpanList::iterator end = children.end();
   for (grammar::RuleSpanList::iterator it = skip_plain_spacing(children.begin(), end); it != end;
@@ -581,9 +581,9 @@ ParseStatus split_children(const RuleSpan& pair, const ParserContext& ctx, Split
   });
 }
 
-std::vector<Comment> node_comments(const HtmlStartTag& start_tag, const HtmlEndTag& end_tag,
+syntax_tree::List<Comment> node_comments(const HtmlStartTag& start_tag, const HtmlEndTag& end_tag,
                                    const Template& body) {
-  std::vector<Comment> comments;
+  syntax_tree::List<Comment> comments;
   std::size_t count = body.comments.size() + end_tag.comments.size() + start_tag.comments.size();
   for (const syntax_tree::HtmlAttr& attr : start_tag.attrs) count += attr.comments.size();
   comments.reserve(count);
@@ -597,13 +597,13 @@ std::vector<Comment> node_comments(const HtmlStartTag& start_tag, const HtmlEndT
 }
 
 Node make_node(HtmlStartTag&& start_tag, HtmlEndTag&& end_tag, Template&& body,
-               std::vector<Token>&& introduced_variables) {
-  std::vector<Comment> comments = node_comments(start_tag, end_tag, body);
+               syntax_tree::List<Token>&& introduced_variables) {
+  syntax_tree::List<Comment> comments = node_comments(start_tag, end_tag, body);
   // Built from its parts at once, in its place in the variant, rather than
   // filled in after a blank start or moved in from a temporary.
   return Node{decltype(Node::variant)(
       std::in_place_type<Node::WithBody>, std::move(start_tag), std::move(end_tag),
-      std::move(body), /*used_variables=*/std::vector<Token>{}, std::move(introduced_variables),
+      std::move(body), /*used_variables=*/syntax_tree::List<Token>{}, std::move(introduced_variables),
       std::move(comments), /*contains_fills=*/false)};
 }
 
@@ -624,7 +624,7 @@ ParseResult<Template> build_template(std::string_view text, ParserContext ctx) {
   if (auto ok = expect_rule(root, Rule::template_, ctx); !ok) return parse_failure(std::move(ok).error());
   // The root's children are walked twice in place rather than listed: the
   // first walk collects the comments and sizes the bodies, the second builds.
-  std::vector<Comment> comments;
+  syntax_tree::List<Comment> comments;
   BodySizer sizer(text.size());
   if (auto ok = for_each_split_child(root, ctx, &comments,
                                      [&](const RuleSpan& pair) -> ParseStatus {

@@ -151,7 +151,7 @@ class PairList {
 // comments written there, both in source order.
 struct SplitChildren {
   PairList children;
-  std::vector<syntax_tree::Comment> comments;
+  syntax_tree::List<syntax_tree::Comment> comments;
 };
 // Fills the empty `split` in place: a list of inline pairs is not moved out
 // of a result for every tag and expression.
@@ -160,14 +160,14 @@ ParseStatus split_children(const grammar::RuleSpan& pair, const ParserContext& c
 
 // The comments of a node with a body: those of the body, the end tag, each
 // attribute and the start tag, in this order.
-std::vector<syntax_tree::Comment> node_comments(const syntax_tree::HtmlStartTag& start_tag,
+syntax_tree::List<syntax_tree::Comment> node_comments(const syntax_tree::HtmlStartTag& start_tag,
                                                 const syntax_tree::HtmlEndTag& end_tag,
                                                 const syntax_tree::Template& body);
 
 // A node with a body, made of the parts moved in, with node_comments.
 syntax_tree::Node make_node(syntax_tree::HtmlStartTag&& start_tag, syntax_tree::HtmlEndTag&& end_tag,
                             syntax_tree::Template&& body,
-                            std::vector<syntax_tree::Token>&& introduced_variables);
+                            syntax_tree::List<syntax_tree::Token>&& introduced_variables);
 
 }  // namespace dravo::template_parser
 

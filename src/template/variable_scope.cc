@@ -25,14 +25,14 @@ bool is_control_flow_attribute(std::string_view key) {
   return key == "d-if" || key == "d-for" || key == "d-elif" || key == "d-else" || key == "d-empty";
 }
 
-const std::vector<Token>& introduced_of(const Node& node) {
-  return std::visit([](const auto& v) -> const std::vector<Token>& { return v.introduced_variables; },
+const syntax_tree::List<Token>& introduced_of(const Node& node) {
+  return std::visit([](const auto& v) -> const syntax_tree::List<Token>& { return v.introduced_variables; },
                     node.variant);
 }
 
 // A node that repeats itself over the loop of a `d-for` attribute: its other
 // attributes may read the loop variables.
-bool is_for_host(const syntax_tree::HtmlStartTag& tag, const std::vector<Token>& introduced) {
+bool is_for_host(const syntax_tree::HtmlStartTag& tag, const syntax_tree::List<Token>& introduced) {
   if (introduced.empty()) return false;
   const std::string_view name = tag.name.content();
   if (name == "d-for" || name == "d-fill") return false;
@@ -49,7 +49,7 @@ bool is_for_host(const Node& node) { return is_for_host(node.start_tag(), introd
 
 // Appends references to the reads of a leaf list (an attribute's), which
 // stays in place in the tree.
-void append_leaves(UsedVariables& to, const std::vector<Token>& leaves) {
+void append_leaves(UsedVariables& to, const syntax_tree::List<Token>& leaves) {
   for (const Token& token : leaves) to.append_leaf(token);
 }
 
@@ -60,7 +60,7 @@ void append_leaves(UsedVariables& to, const std::vector<Token>& leaves) {
 // place: a node is filtered as it completes, and this spares it allocating.
 class IntroducedNames {
  public:
-  explicit IntroducedNames(const std::vector<Token>& introduced) {
+  explicit IntroducedNames(const syntax_tree::List<Token>& introduced) {
     if (introduced.size() <= kInline &&
         std::all_of(introduced.begin(), introduced.end(),
                     [](const Token& variable) { return is_ascii(variable.content()); })) {
@@ -103,7 +103,7 @@ void append_not_introduced(UsedVariables& to, const UsedVariables& used,
   to.append_if(used, [&](const Token& token) { return !introduced.contains(token); });
 }
 
-void append_leaves_not_introduced(UsedVariables& to, const std::vector<Token>& leaves,
+void append_leaves_not_introduced(UsedVariables& to, const syntax_tree::List<Token>& leaves,
                                   const IntroducedNames& introduced) {
   for (const Token& token : leaves) {
     if (!introduced.contains(token)) to.append_leaf(token);
@@ -113,10 +113,10 @@ void append_leaves_not_introduced(UsedVariables& to, const std::vector<Token>& l
 // A completed node's list: its body's uses (less the names it introduces)
 // and those of its attributes.
 void fill_node_list(Node& node) {
-  const std::vector<Token>& introduced = introduced_of(node);
+  const syntax_tree::List<Token>& introduced = introduced_of(node);
   std::optional<IntroducedNames> names;
   if (!introduced.empty()) names.emplace(introduced);
-  const std::vector<HtmlAttr>& attrs = node.start_tag().attrs;
+  const syntax_tree::List<HtmlAttr>& attrs = node.start_tag().attrs;
   UsedVariables collected;
   std::size_t size = 0;
   for (const HtmlAttr& attr : attrs) size += attr.used_variables.size();
@@ -194,7 +194,7 @@ constexpr std::size_t kLinearNames = 16;
 
 // The walk of check_variable_definitions: each node in document order, with
 // a body's nodes between its node and the node's next sibling.
-void visit_nodes(const std::vector<syntax_tree::TemplateElement>& elements,
+void visit_nodes(const syntax_tree::List<syntax_tree::TemplateElement>& elements,
                  DefinitionChecks& checks, const ParserContext& ctx) {
   for (const syntax_tree::TemplateElement& element : elements) {
     const Node* node = element.node();
@@ -211,7 +211,7 @@ void visit_nodes(const std::vector<syntax_tree::TemplateElement>& elements,
 }  // namespace
 
 void DefinitionChecks::node(const syntax_tree::HtmlStartTag& tag,
-                            const std::vector<Token>& introduced, bool opens_body,
+                            const syntax_tree::List<Token>& introduced, bool opens_body,
                             const ParserContext& ctx) {
   const std::size_t base = scope_.size();
   if (opens_body) frames_.push_back(base);
@@ -222,7 +222,7 @@ void DefinitionChecks::node(const syntax_tree::HtmlStartTag& tag,
 }
 
 void DefinitionChecks::define(const syntax_tree::HtmlStartTag& tag,
-                              const std::vector<Token>& introduced, std::size_t base,
+                              const syntax_tree::List<Token>& introduced, std::size_t base,
                               const ParserContext& ctx) {
   // The message's words for the tag, written only on a failure.
   const auto location = [&] { return Definition{{}, std::string(tag.name.content())}.location(); };
@@ -250,7 +250,7 @@ void DefinitionChecks::define(const syntax_tree::HtmlStartTag& tag,
 }
 
 void DefinitionChecks::check_attribute_definitions(const syntax_tree::HtmlStartTag& tag,
-                                                   const std::vector<Token>& introduced,
+                                                   const syntax_tree::List<Token>& introduced,
                                                    std::size_t base, const ParserContext& ctx) {
   // Most templates have no nested template that defines a variable.
   if (!ctx.attribute_definitions || ctx.attribute_definitions->empty()) return;
@@ -314,15 +314,15 @@ std::string variable_key(std::string_view name) {
   return is_ascii(name) ? std::string(name) : python_syntax::nfkc(name);
 }
 
-std::vector<Token> remove_introduced_variables(std::vector<Token> used,
-                                               const std::vector<Token>& introduced) {
+syntax_tree::List<Token> remove_introduced_variables(syntax_tree::List<Token> used,
+                                               const syntax_tree::List<Token>& introduced) {
   if (introduced.empty()) return used;
   const IntroducedNames names(introduced);
-  std::erase_if(used, [&](const Token& token) { return names.contains(token); });
+  erase_if(used, [&](const Token& token) { return names.contains(token); });
   return used;
 }
 
-std::vector<Token> compute_used_variables(Template& tree) {
+syntax_tree::List<Token> compute_used_variables(Template& tree) {
   fill_used_variables(tree);
   return {tree.used_variables.begin(), tree.used_variables.end()};
 }

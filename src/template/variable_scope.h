@@ -21,7 +21,7 @@
 namespace dravo::template_parser {
 
 // Returns the list it stored in `tree.used_variables`.
-std::vector<syntax_tree::Token> compute_used_variables(syntax_tree::Template& tree);
+syntax_tree::List<syntax_tree::Token> compute_used_variables(syntax_tree::Template& tree);
 // The same without the returned copy.
 void fill_template_used_variables(syntax_tree::Template& tree);
 // Only the list of `node`, from its attributes' lists and its body's list,
@@ -35,8 +35,8 @@ void fill_node_used_variables(syntax_tree::Node& node);
 void fill_reads_of_elements(syntax_tree::Template& record);
 
 // The used variables whose NFKC name is not that of an introduced variable.
-std::vector<syntax_tree::Token> remove_introduced_variables(
-    std::vector<syntax_tree::Token> used, const std::vector<syntax_tree::Token>& introduced);
+syntax_tree::List<syntax_tree::Token> remove_introduced_variables(
+    syntax_tree::List<syntax_tree::Token> used, const syntax_tree::List<syntax_tree::Token>& introduced);
 
 ParseStatus check_variable_definitions(const syntax_tree::Template& tree, const ParserContext& ctx);
 
@@ -57,7 +57,7 @@ class DefinitionChecks {
   // A node at its start tag; with `opens_body`, its names enclose the nodes
   // met until the matching close().
   void node(const syntax_tree::HtmlStartTag& tag,
-            const std::vector<syntax_tree::Token>& introduced, bool opens_body,
+            const syntax_tree::List<syntax_tree::Token>& introduced, bool opens_body,
             const ParserContext& ctx);
   void close();
   // `tree`: the complete template the nodes belong to.
@@ -74,10 +74,10 @@ class DefinitionChecks {
   };
   // The names a node introduces, pushed on the scope from `base` on.
   void define(const syntax_tree::HtmlStartTag& tag,
-              const std::vector<syntax_tree::Token>& introduced, std::size_t base,
+              const syntax_tree::List<syntax_tree::Token>& introduced, std::size_t base,
               const ParserContext& ctx);
   void check_attribute_definitions(const syntax_tree::HtmlStartTag& tag,
-                                   const std::vector<syntax_tree::Token>& introduced,
+                                   const syntax_tree::List<syntax_tree::Token>& introduced,
                                    std::size_t base, const ParserContext& ctx);
 
   std::vector<Definition> reads_;  // in document order, up to the failure
