@@ -90,7 +90,7 @@ class TreeChecker {
     pattern_parts(p);
   }
   void comment(const Comment& c) {
-    for (const SourceText& line : c.content()) text(line);
+    for (const SourceText& line : c.content) text(line);
   }
   // What messages and terms share: the id, the attributes, the comment.
   template <typename MessageOrTerm>
@@ -130,9 +130,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       write_term_json(*term, json);
       start = term->span.start, end = term->span.end;
     } else if (const auto* junk_entry = std::get_if<Junk>(&entry)) {
-      checker.text(junk_entry->content());
+      checker.text(junk_entry->content);
       ++junk;
-      start = junk_entry->content().start(), end = junk_entry->content().end();
+      start = junk_entry->content.start(), end = junk_entry->content.end();
     } else {
       const Comment& comment = std::visit(
           [](const auto& node) -> const Comment& {

@@ -34,7 +34,7 @@ void check_tree(const ParseTree& tree, std::size_t size) {
   std::vector<Frame> open;
   std::size_t top_cursor = 0;
   for (std::size_t i = 0; i < nodes.size(); ++i) {
-    while (!open.empty() && i >= open.back().end_index()) open.pop_back();
+    while (!open.empty() && i >= open.back().end_index) open.pop_back();
     const SpanNode& node = nodes[i];
     check(node.start <= node.end && node.end <= size);
     check(node.after > i && node.after <= nodes.size());

@@ -63,8 +63,8 @@ int bracket_depth(std::string_view text) {
 }
 
 void check_record(std::string_view source, const dravo::sandbox::NameRecord& r) {
-  check(r.start_index() <= r.end_index() && r.end_index() <= source.size());
-  check(r.line_col().line >= 1 && r.line_col().column >= 1);
+  check(r.start_index <= r.end_index && r.end_index <= source.size());
+  check(r.line_col.line >= 1 && r.line_col.column >= 1);
 }
 
 void check_output(std::string_view source, const dravo::sandbox::TransformOutput& out) {
@@ -73,18 +73,18 @@ void check_output(std::string_view source, const dravo::sandbox::TransformOutput
     previous = 0;
     for (const auto& r : *list) {
       check_record(source, r);
-      check(r.content() == source.substr(r.start_index(), r.end_index() - r.start_index()));
-      check(r.start_index() >= previous);
-      previous = r.start_index();
+      check(r.content == source.substr(r.start_index, r.end_index - r.start_index));
+      check(r.start_index >= previous);
+      previous = r.start_index;
     }
   }
   previous = 0;
   for (const auto& c : out.comments) {
     check_record(source, c.token);
     check_record(source, c.value);
-    check(c.token.content() == "#" + c.value.content());
-    check(c.token.start_index() >= previous);
-    previous = c.token.start_index();
+    check(c.token.content == "#" + c.value.content);
+    check(c.token.start_index >= previous);
+    previous = c.token.start_index;
   }
 }
 
@@ -123,10 +123,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto twice = dravo::sandbox::transform_expression(rewritten);
   if (twice) {
     for (const auto& r : twice->variable_references) {
-      check(r.content() == "context" || r.content() == "source" || r.content() == "variable" ||
-            r.content() == "attribute" || r.content() == "subscript" || r.content() == "slice" ||
-            r.content() == "call" || r.content() == "assign" || r.content() == "format" ||
-            r.content() == "template" || r.content() == "interpolation");
+      check(r.content == "context" || r.content == "source" || r.content == "variable" ||
+            r.content == "attribute" || r.content == "subscript" || r.content == "slice" ||
+            r.content == "call" || r.content == "assign" || r.content == "format" ||
+            r.content == "template" || r.content == "interpolation");
     }
   }
   return 0;

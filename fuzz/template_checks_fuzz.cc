@@ -41,7 +41,7 @@ void check_tree(const syntax_tree::Template& tree, bool in_component) {
     if (node == nullptr) continue;
     std::string_view name = node->start_tag().name.content();
     if (name == "d-fill" && !in_component) std::abort();
-    std::set<std::string> keys;
+    std::set<std::string_view> keys;
     for (const auto& attr : node->start_tag().attrs) {
       if (attr.key.content() != "d-bind" && !keys.insert(attr.key.content()).second) std::abort();
     }
@@ -67,6 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   syntax_tree::ParseDiagnostic d = template_parser::parse_diagnostic_from_error(tree.error());
-  if (d.start_index() && (*d.start_index() > *d.end_index() || *d.end_index() > text.size())) std::abort();
+  if (d.start_index && (*d.start_index > *d.end_index || *d.end_index > text.size())) std::abort();
   return 0;
 }

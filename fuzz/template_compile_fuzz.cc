@@ -58,8 +58,8 @@ class Program {
     return Token{content, start, start + content.size(), {1, 1}};
   }
 
-  syntax_tree::List<Token> tokens() {
-    syntax_tree::List<Token> out;
+  List<Token> tokens() {
+    List<Token> out;
     for (int count = byte() % 3; count > 0; --count) out.push_back(token());
     return out;
   }
@@ -109,8 +109,8 @@ class Program {
 
 struct OpenNode {
   HtmlStartTag start_tag;
-  syntax_tree::List<TemplateElement> elements;
-  syntax_tree::List<Token> used, introduced;
+  List<TemplateElement> elements;
+  List<Token> used, introduced;
   bool contains_fills = false;
 };
 

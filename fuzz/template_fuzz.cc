@@ -45,6 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   syntax_tree::ParseDiagnostic d = template_parser::parse_diagnostic_from_error(tree.error());
-  if (d.start_index() && (*d.start_index() > *d.end_index() || *d.end_index() > text.size())) std::abort();
+  if (d.start_index && (*d.start_index > *d.end_index || *d.end_index > text.size())) std::abort();
   return 0;
 }

@@ -1,9 +1,11 @@
 #ifndef DRAVO_SYNTAX_TREE_LIST_H_
 #define DRAVO_SYNTAX_TREE_LIST_H_
 
-// The lists of the syntax tree records: a std::vector in 16 bytes instead of
+// The lists of the syntax tree records: a std::vector in 8 bytes instead of
 // 24. A tag node holds a dozen lists, nearly all of them empty, so their
-// headers are a large part of a tree. A list holds fewer than 2^32 items.
+// headers are a large part of a tree: a list is one pointer, null while it
+// has no room, to a block that holds its size and capacity before its items.
+// A list holds fewer than 2^32 items.
 //
 // It offers the part of std::vector that the tree's users need, with the
 // same meaning; items must be movable without throwing. It converts from
@@ -50,10 +52,7 @@ class List {
   }
   List(const std::vector<T>& items) : List(items.begin(), items.end()) {}  // NOLINT
   List(const List& other) : List(other.begin(), other.end()) {}
-  List(List&& other) noexcept
-      : data_(std::exchange(other.data_, nullptr)),
-        size_(std::exchange(other.size_, 0)),
-        capacity_(std::exchange(other.capacity_, 0)) {}
+  List(List&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
   List& operator=(const List& other) {
     if (this != &other) *this = List(other);
     return *this;
@@ -61,103 +60,102 @@ class List {
   List& operator=(List&& other) noexcept {
     if (this != &other) {
       release();
-      data_ = std::exchange(other.data_, nullptr);
-      size_ = std::exchange(other.size_, 0);
-      capacity_ = std::exchange(other.capacity_, 0);
+      block_ = std::exchange(other.block_, nullptr);
     }
     return *this;
   }
   ~List() { release(); }
 
-  T* begin() { return data_; }
-  T* end() { return data_ + size_; }
-  const T* begin() const { return data_; }
-  const T* end() const { return data_ + size_; }
-  const T* cbegin() const { return data_; }
-  const T* cend() const { return data_ + size_; }
+  T* begin() { return items(); }
+  T* end() { return items() + size(); }
+  const T* begin() const { return items(); }
+  const T* end() const { return items() + size(); }
+  const T* cbegin() const { return begin(); }
+  const T* cend() const { return end(); }
   reverse_iterator rbegin() { return reverse_iterator(end()); }
   reverse_iterator rend() { return reverse_iterator(begin()); }
   const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
   const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
 
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  std::size_t capacity() const { return capacity_; }
-  T* data() { return data_; }
-  const T* data() const { return data_; }
-  T& operator[](std::size_t i) { return data_[i]; }
-  const T& operator[](std::size_t i) const { return data_[i]; }
-  T& front() { return data_[0]; }
-  const T& front() const { return data_[0]; }
-  T& back() { return data_[size_ - 1]; }
-  const T& back() const { return data_[size_ - 1]; }
+  std::size_t size() const { return block_ == nullptr ? 0 : block_->size; }
+  bool empty() const { return size() == 0; }
+  std::size_t capacity() const { return block_ == nullptr ? 0 : block_->capacity; }
+  T* data() { return items(); }
+  const T* data() const { return items(); }
+  T& operator[](std::size_t i) { return items()[i]; }
+  const T& operator[](std::size_t i) const { return items()[i]; }
+  T& front() { return items()[0]; }
+  const T& front() const { return items()[0]; }
+  T& back() { return items()[size() - 1]; }
+  const T& back() const { return items()[size() - 1]; }
 
-  operator std::span<const T>() const { return {data_, size_}; }  // NOLINT: views like a vector
+  operator std::span<const T>() const { return {items(), size()}; }  // NOLINT: views like a vector
 
   void reserve(std::size_t count) {
-    if (count > capacity_) move_to(count);
+    if (count > capacity()) move_to(count);
   }
   void shrink_to_fit() {
-    if (size_ == 0) return release();
-    if (capacity_ > size_) move_to(size_);
+    if (empty()) return release();
+    if (capacity() > size()) move_to(size());
   }
   void clear() {
     std::destroy(begin(), end());
-    size_ = 0;
+    if (block_ != nullptr) block_->size = 0;
   }
 
   void push_back(const T& item) { emplace_back(item); }
   void push_back(T&& item) { emplace_back(std::move(item)); }
   template <class... Args>
   T& emplace_back(Args&&... args) {
-    if (size_ < capacity_) {
-      T* at = std::construct_at(data_ + size_, std::forward<Args>(args)...);
-      ++size_;
+    const std::size_t size = this->size();
+    if (size < capacity()) {
+      T* at = std::construct_at(items() + size, std::forward<Args>(args)...);
+      ++block_->size;
       return *at;
     }
     // The new item is made first: its arguments may refer to the old items.
-    const std::size_t count = grown(size_ + 1);
-    T* fresh = allocate(count);
-    std::construct_at(fresh + size_, std::forward<Args>(args)...);
-    adopt(fresh, count);
-    ++size_;
+    Block* fresh = allocate(grown(size + 1));
+    std::construct_at(items_of(fresh) + size, std::forward<Args>(args)...);
+    adopt(fresh);
+    ++block_->size;
     return back();
   }
   void pop_back() {
-    --size_;
-    std::destroy_at(data_ + size_);
+    --block_->size;
+    std::destroy_at(items() + block_->size);
   }
   void resize(std::size_t count) {
-    if (count < size_) {
+    if (count < size()) {
       std::destroy(begin() + count, end());
-      size_ = static_cast<std::uint32_t>(count);
+      block_->size = static_cast<std::uint32_t>(count);
       return;
     }
     reserve(count);
-    while (size_ < count) emplace_back();
+    while (size() < count) emplace_back();
   }
 
   // Inserts before `position`.
   T* insert(const T* position, T item) {
-    const std::size_t at = position - data_;
+    const std::size_t at = position - items();
     emplace_back(std::move(item));
     std::rotate(begin() + at, end() - 1, end());
     return begin() + at;
   }
   template <std::input_iterator It>
   T* insert(const T* position, It first, It last) {
-    const std::size_t at = position - data_;
-    const std::size_t before = size_;
+    const std::size_t at = position - items();
+    const std::size_t before = size();
     for (; first != last; ++first) emplace_back(*first);
     std::rotate(begin() + at, begin() + before, end());
     return begin() + at;
   }
   T* erase(const T* first, const T* last) {
-    T* from = begin() + (first - data_);
-    T* to = begin() + (last - data_);
+    T* from = begin() + (first - items());
+    T* to = begin() + (last - items());
+    if (from == to) return from;
     T* kept_end = std::move(to, end(), from);
     std::destroy(kept_end, end());
-    size_ = static_cast<std::uint32_t>(kept_end - data_);
+    block_->size = static_cast<std::uint32_t>(kept_end - items());
     return from;
   }
   T* erase(const T* position) { return erase(position, position + 1); }
@@ -175,35 +173,46 @@ class List {
   }
 
  private:
-  static T* allocate(std::size_t count) {
-    if (count > UINT32_MAX) throw std::bad_alloc();
-    return static_cast<T*>(::operator new(count * sizeof(T), std::align_val_t(alignof(T))));
+  struct Block {
+    std::uint32_t size;
+    std::uint32_t capacity;
+  };
+  static constexpr std::size_t kAlignment = std::max(alignof(T), alignof(Block));
+  // Where the items start in a block.
+  static constexpr std::size_t kItemsAt = (sizeof(Block) + alignof(T) - 1) / alignof(T) * alignof(T);
+
+  static T* items_of(Block* block) {
+    return std::launder(reinterpret_cast<T*>(reinterpret_cast<char*>(block) + kItemsAt));
   }
-  static void deallocate(T* items) {
-    if (items != nullptr) ::operator delete(items, std::align_val_t(alignof(T)));
+  T* items() const { return block_ == nullptr ? nullptr : items_of(block_); }
+
+  static Block* allocate(std::size_t count) {
+    if (count > UINT32_MAX) throw std::bad_alloc();
+    void* memory = ::operator new(kItemsAt + count * sizeof(T), std::align_val_t(kAlignment));
+    return ::new (memory) Block{0, static_cast<std::uint32_t>(count)};
+  }
+  static void deallocate(Block* block) {
+    if (block != nullptr) ::operator delete(block, std::align_val_t(kAlignment));
   }
   std::size_t grown(std::size_t needed) const {
-    return std::max<std::size_t>(needed, capacity_ == 0 ? 1 : 2 * std::size_t{capacity_});
+    return std::max<std::size_t>(needed, capacity() == 0 ? 1 : 2 * capacity());
   }
-  // Moves the items into `fresh`, which has room for `count`, and keeps it.
-  void adopt(T* fresh, std::size_t count) {
-    std::uninitialized_move(begin(), end(), fresh);
+  // Moves the items into `fresh`, which has room for them, and keeps it.
+  void adopt(Block* fresh) {
+    std::uninitialized_move(begin(), end(), items_of(fresh));
+    fresh->size = static_cast<std::uint32_t>(size());
     std::destroy(begin(), end());
-    deallocate(data_);
-    data_ = fresh;
-    capacity_ = static_cast<std::uint32_t>(count);
+    deallocate(block_);
+    block_ = fresh;
   }
-  void move_to(std::size_t count) { adopt(allocate(count), count); }
+  void move_to(std::size_t count) { adopt(allocate(count)); }
   void release() {
     std::destroy(begin(), end());
-    deallocate(data_);
-    data_ = nullptr;
-    size_ = capacity_ = 0;
+    deallocate(block_);
+    block_ = nullptr;
   }
 
-  T* data_ = nullptr;
-  std::uint32_t size_ = 0;
-  std::uint32_t capacity_ = 0;
+  Block* block_ = nullptr;
 };
 
 }  // namespace dravo::syntax_tree
