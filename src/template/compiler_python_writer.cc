@@ -1,6 +1,7 @@
 #include "template/compiler_python_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -52,14 +53,32 @@ void PythonWriter::int_value(std::size_t value) {
 
 namespace {
 
+// The eight decimal digits of `value` (below 10^8), leading zeros included,
+// one per byte as numbers 0 to 9, the first digit in the lowest byte: the
+// two halves of four digits are split into pairs and the pairs into digits
+// in all lanes at once, by multiplying with reciprocals.
+std::uint64_t eight_digits(std::uint32_t value) {
+  const std::uint64_t halves = value / 10000 | std::uint64_t{value % 10000} << 32;
+  const std::uint64_t high_pairs = ((halves * 10486) >> 20) & 0x0000007F0000007F;  // x / 100
+  const std::uint64_t pairs = ((halves - 100 * high_pairs) << 16) + high_pairs;
+  std::uint64_t digits = ((pairs * 103) >> 10) & 0x000F000F000F000F;  // x / 10
+  digits += (pairs - 10 * digits) << 8;
+  return digits;
+}
+
 // Writes `value` in decimal at `p`, which has room for 20 digits; returns
-// the end. Offsets nearly always fit 32 bits, whose digits cost less to
-// work out.
+// the end. Spans are written for every node and attribute, and their
+// offsets nearly always have fewer than nine digits: those are worked out
+// without a loop and stored as one word, whose leading zeros are shifted out.
 char* write_offset_at(char* p, std::size_t value) {
-  if (value <= std::numeric_limits<std::uint32_t>::max()) {
-    return std::to_chars(p, p + 20, static_cast<std::uint32_t>(value)).ptr;
+  if (std::endian::native != std::endian::little || value >= 100'000'000) {
+    return std::to_chars(p, p + 20, value).ptr;
   }
-  return std::to_chars(p, p + 20, value).ptr;
+  const std::uint64_t digits = eight_digits(static_cast<std::uint32_t>(value));
+  const int zeros = digits == 0 ? 7 : std::countr_zero(digits) / 8;
+  const std::uint64_t text = (digits + 0x3030303030303030) >> (8 * zeros);
+  std::memcpy(p, &text, 8);
+  return p + 8 - zeros;
 }
 
 // Writes "(start, end,)" at `p`; returns the end of what it wrote. Formatted
