@@ -25,11 +25,6 @@ void PythonWriter::reserve_room(std::size_t n) {
   limit_ = out_.data() + out_.size();
 }
 
-void PythonWriter::put_escaped_long(std::string_view text, bool keep_line_feeds) {
-  char* const first = room(max_python_escaped_size(text.size()));
-  next_ = write_python_escaped(first, text, keep_line_feeds);
-}
-
 void PythonWriter::text_block(std::string_view text) {
   begin_item();
   put(R"(""")");
@@ -94,21 +89,8 @@ char* write_span_at(char* p, std::size_t start, std::size_t end) {
   return p;
 }
 
-// The body of a literal, escaped. Most texts of a whole item are short (a
-// key, a name) and stand for themselves: those are copied byte by byte with
-// one look into a table each; the rest go to the long steps.
+// The body of a literal, escaped.
 char* put_escaped_at(char* p, std::string_view text, bool keep_line_feeds) {
-  if (text.size() < 8) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      const auto byte = static_cast<unsigned char>(text[i]);
-      const char kind = kPythonEscapeKinds[byte];
-      if (kind != 0 && !(kind == 'n' && keep_line_feeds)) {
-        return write_python_escaped(p, text, keep_line_feeds);
-      }
-      p[i] = text[i];
-    }
-    return p + text.size();
-  }
   return write_python_escaped(p, text, keep_line_feeds);
 }
 

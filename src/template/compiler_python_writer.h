@@ -156,17 +156,9 @@ class PythonWriter {
   // Most pieces are a few bytes ("(", ", ", a name): copied in two
   // overlapping moves rather than through a call of memcpy.
   [[gnu::always_inline]] static void copy_bytes(char* to, const char* from, std::size_t n) {
-    if (n >= 8 && n <= 16) {
-      std::memcpy(to, from, 8);
-      std::memcpy(to + n - 8, from + n - 8, 8);
-    } else if (n >= 4 && n < 8) {
-      std::memcpy(to, from, 4);
-      std::memcpy(to + n - 4, from + n - 4, 4);
-    } else if (n > 0 && n < 4) {
-      to[0] = from[0];
-      to[n / 2] = from[n / 2];
-      to[n - 1] = from[n - 1];
-    } else if (n > 16) {
+    if (n <= 16) {
+      internal::copy_short(to, from, n);
+    } else {
       std::memcpy(to, from, n);
     }
   }
@@ -181,33 +173,10 @@ class PythonWriter {
     *room(1) = c;
     ++next_;
   }
-  // Most texts are short (a name, the white space between two tags) and
-  // stand for themselves: those are copied here, byte by byte, with one
-  // look into a table each; the rest, and any text with a byte to escape,
-  // go through the eight-byte steps of put_escaped_long().
   void put_escaped(std::string_view text, bool keep_line_feeds) {
-    if (text.size() >= 8) return put_escaped_long(text, keep_line_feeds);
-    char* const first = room(text.size());
-    const std::array<bool, 256>& escaped = kEscapedBytes[keep_line_feeds];
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      const char c = text[i];
-      if (escaped[static_cast<unsigned char>(c)]) return put_escaped_long(text, keep_line_feeds);
-      first[i] = c;
-    }
-    next_ = first + text.size();
+    char* const first = room(max_python_escaped_size(text.size()));
+    next_ = write_python_escaped(first, text, keep_line_feeds);
   }
-  void put_escaped_long(std::string_view text, bool keep_line_feeds);
-
-  // Per byte, whether a Str (index 0) or a TextBlock (index 1) escapes it.
-  static constexpr std::array<std::array<bool, 256>, 2> kEscapedBytes = [] {
-    std::array<std::array<bool, 256>, 2> escaped{};
-    for (int byte = 0; byte < 256; ++byte) {
-      const char kind = kPythonEscapeKinds[byte];
-      escaped[0][byte] = kind != 0;
-      escaped[1][byte] = kind != 0 && kind != 'n';
-    }
-    return escaped;
-  }();
 
   // The ", " before an item (not before the first), after closing an open
   // text block.
