@@ -48,6 +48,18 @@ class PlainText {
   std::string_view text_;
 };
 
+// Writes `text` as is at `p`, which has room for it; returns the end. Most
+// pieces are a few bytes ("(", ", ", the name of a call or a key): those are
+// copied in two overlapping moves rather than through a call of memcpy.
+[[gnu::always_inline]] inline char* put_at(char* p, std::string_view text) {
+  if (text.size() <= 16) {
+    internal::copy_short(p, text.data(), text.size());
+  } else {
+    std::memcpy(p, text.data(), text.size());
+  }
+  return p + text.size();
+}
+
 class PythonWriter {
  public:
   // Appends to `out`, which holds what was written once finish() is called
@@ -149,19 +161,7 @@ class PythonWriter {
   }
   void grow(std::size_t n);
   std::size_t written() const { return static_cast<std::size_t>(next_ - out_.data()); }
-  [[gnu::always_inline]] void put(std::string_view text) {
-    copy_bytes(room(text.size()), text.data(), text.size());
-    next_ += text.size();
-  }
-  // Most pieces are a few bytes ("(", ", ", a name): copied in two
-  // overlapping moves rather than through a call of memcpy.
-  [[gnu::always_inline]] static void copy_bytes(char* to, const char* from, std::size_t n) {
-    if (n <= 16) {
-      internal::copy_short(to, from, n);
-    } else {
-      std::memcpy(to, from, n);
-    }
-  }
+  [[gnu::always_inline]] void put(std::string_view text) { next_ = put_at(room(text.size()), text); }
   // Opens a text block unless the item written last is one.
   [[gnu::always_inline]] void open_text() {
     if (text_open_) return;
@@ -225,11 +225,6 @@ constexpr std::size_t max_text_block_size(std::size_t size) {
 }
 constexpr std::size_t max_str_size(std::size_t size) { return 2 + max_python_escaped_size(size); }
 
-// As is.
-[[gnu::always_inline]] inline char* put_at(char* p, std::string_view text) {
-  std::memcpy(p, text.data(), text.size());
-  return p + text.size();
-}
 char* put_span_at(char* p, std::size_t start, std::size_t end);  // (start, end,)
 char* put_text_block_at(char* p, std::string_view text);           // """text"""
 // Template text inside a text run, escaped: at most
