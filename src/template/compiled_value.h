@@ -229,11 +229,33 @@ inline constexpr std::array<std::array<bool, 256>, 2> kEscapedBytes = [] {
   return escaped;
 }();
 
-// Whether the `n` bytes at `p` stand for themselves: one look into a table
-// per byte, without a branch, which costs less than a word's marks for the
-// few bytes of most names and keys.
+// Whether the `n` bytes at `p` (fewer than sixteen) stand for themselves,
+// read without a byte outside them: from four bytes on as one block of
+// overlapping pieces, below that with one look into a table per byte. Most
+// names and keys are this short; a loop over their bytes would mispredict
+// its end at nearly every text.
 [[gnu::always_inline]] inline bool is_clean_short(const char* p, std::size_t n,
                                                   bool keep_line_feeds) {
+#if defined(__SSE2__)
+  if (n >= 4) {
+    // The bytes as two overlapping halves of one block: eight bytes each,
+    // or four each in the low half, whose other marks are ignored.
+    __m128i block;
+    unsigned lanes;
+    if (n >= 8) {
+      block = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + n - 8)));
+      lanes = 0xFFFF;
+    } else {
+      std::int32_t head, tail;
+      std::memcpy(&head, p, 4);
+      std::memcpy(&tail, p + n - 4, 4);
+      block = _mm_unpacklo_epi32(_mm_cvtsi32_si128(head), _mm_cvtsi32_si128(tail));
+      lanes = 0xFF;
+    }
+    return (python_escape_marks(block, keep_line_feeds) & lanes) == 0;
+  }
+#endif
   const std::array<bool, 256>& escaped = kEscapedBytes[keep_line_feeds];
   bool any = false;
   for (std::size_t i = 0; i < n; ++i) any |= escaped[static_cast<unsigned char>(p[i])];
