@@ -180,7 +180,7 @@ class PythonWriter {
 
   // The ", " before an item (not before the first), after closing an open
   // text block.
-  void begin_item() {
+  [[gnu::always_inline]] void begin_item() {
     end_text();
     if (counts_.empty()) return;
     if (counts_.back()++ > 0) put(", ");
