@@ -145,9 +145,10 @@ TEST(PythonWriterTest, WholeItemsAndTextRunsWriteAsThePiecesDo) {
 // written as std::to_string writes them.
 TEST(PythonWriterTest, SpansWriteOffsetsInDecimal) {
   std::vector<std::size_t> offsets = {0, 1, 4294967295u, 4294967296u, 18446744073709551615u};
-  for (std::size_t power = 10; power <= 10000000000000000000u; power *= 10) {
+  std::size_t power = 1;
+  for (int digits = 1; digits <= 19; ++digits) {
+    power *= 10;
     offsets.insert(offsets.end(), {power - 1, power, power + 1, 2 * power - 1});
-    if (power > 1000000000000000000u) break;
   }
   for (const std::size_t start : offsets) {
     std::string out;
