@@ -1,5 +1,8 @@
 #include "template/compiled_value.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace dravo::template_compiler {
@@ -51,6 +54,58 @@ CompiledValue tuple(CompiledValues items) { return {CompiledValue::Tuple{std::mo
 CompiledValue list(CompiledValues items) { return {CompiledValue::List{std::move(items)}}; }
 CompiledValue call(std::string name, CompiledValues arguments) {
   return {CompiledValue::Call{std::move(name), std::move(arguments)}};
+}
+
+char* write_python_escaped_long(char* out, std::string_view text, bool keep_line_feeds) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+#if defined(__SSE2__)
+  // Sixteen bytes at a time where SSE2 is at hand, up to the first byte to
+  // look at; the last bytes, fewer than sixteen, are tested as one block
+  // that overlaps those before them, and copied whole when clean.
+  if (text.size() >= 16) {
+    while (end - p >= 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+      const unsigned marks = internal::python_escape_marks(block, keep_line_feeds);
+      if (marks == 0) {
+        out += 16;
+        p += 16;
+        continue;
+      }
+      const auto clean = static_cast<std::size_t>(std::countr_zero(marks));
+      out += clean;
+      p += clean;
+      out = internal::write_python_escaped_byte(out, *p++, keep_line_feeds);
+    }
+    const auto rest = static_cast<std::size_t>(end - p);
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
+    if ((internal::python_escape_marks(last, keep_line_feeds) >> (16 - rest)) == 0) {
+      internal::copy_short(out, p, rest);
+      return out + rest;
+    }
+  }
+#endif
+  // Eight bytes at a time, up to the first one to look at. Each step writes
+  // eight bytes but keeps only those before the mark; the room for the
+  // eight bytes still to read (4 x 8) covers the rest.
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    std::memcpy(out, p, 8);
+    const std::uint64_t marks = internal::python_escape_marks(word, keep_line_feeds);
+    if (marks == 0) {
+      out += 8;
+      p += 8;
+      continue;
+    }
+    const auto clean = static_cast<std::size_t>(std::countr_zero(marks) / 8);
+    out += clean;
+    p += clean;
+    out = internal::write_python_escaped_byte(out, *p++, keep_line_feeds);
+  }
+  while (p != end) out = internal::write_python_escaped_byte(out, *p++, keep_line_feeds);
+  return out;
 }
 
 void append_python_escaped(std::string& out, std::string_view text, bool keep_line_feeds) {

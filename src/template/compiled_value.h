@@ -136,13 +136,15 @@ constexpr std::size_t max_python_escaped_size(std::size_t size) { return 4 * siz
 
 namespace internal {
 
+inline constexpr std::uint64_t kOnes = 0x0101010101010101;
+
 // Marks, in the high bit of its byte, each of the eight bytes of `word`
-// that a literal escapes (or, for a line feed, may keep): C0 controls other
-// than tab, DEL, backslash and double quote; bytes from 0x80 up stand for
+// that a literal escapes: C0 controls other than tab (and line feed, where
+// kept), DEL, backslash and double quote; bytes from 0x80 up stand for
 // themselves. Each byte is tested on its own (no carry crosses bytes), so
 // every mark is exact.
-constexpr std::uint64_t python_escape_marks(std::uint64_t word) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
+[[gnu::always_inline]] constexpr std::uint64_t python_escape_marks(std::uint64_t word,
+                                                                  bool keep_line_feeds) {
   constexpr std::uint64_t kLows = 0x7F * kOnes;
   constexpr std::uint64_t kHighs = 0x80 * kOnes;
   // A byte is zero when neither its high bit nor its low seven bits (which
@@ -151,19 +153,21 @@ constexpr std::uint64_t python_escape_marks(std::uint64_t word) {
   // A byte is below 0x20 when neither its high bit nor its low seven bits
   // plus 0x60 reach the high bit.
   const std::uint64_t below_space = ~(((word & kLows) + 0x60 * kOnes) | word) & kHighs;
-  const std::uint64_t tab = zero_bytes(word ^ ('\t' * kOnes));
-  return (below_space & ~tab) | zero_bytes(word ^ (0x7F * kOnes)) |
+  std::uint64_t kept = zero_bytes(word ^ ('\t' * kOnes));
+  if (keep_line_feeds) kept |= zero_bytes(word ^ ('\n' * kOnes));
+  return (below_space & ~kept) | zero_bytes(word ^ (0x7F * kOnes)) |
          zero_bytes(word ^ ('\\' * kOnes)) | zero_bytes(word ^ ('"' * kOnes));
 }
 
 #if defined(__SSE2__)
 // The same marks for sixteen bytes, one bit per byte.
-inline unsigned python_escape_marks(__m128i block) {
+[[gnu::always_inline]] inline unsigned python_escape_marks(__m128i block, bool keep_line_feeds) {
   const __m128i below_space =
       _mm_cmpeq_epi8(_mm_min_epu8(block, _mm_set1_epi8(0x1F)), block);
-  const __m128i tab = _mm_cmpeq_epi8(block, _mm_set1_epi8('\t'));
+  __m128i kept = _mm_cmpeq_epi8(block, _mm_set1_epi8('\t'));
+  if (keep_line_feeds) kept = _mm_or_si128(kept, _mm_cmpeq_epi8(block, _mm_set1_epi8('\n')));
   const __m128i marks = _mm_or_si128(
-      _mm_or_si128(_mm_andnot_si128(tab, below_space), _mm_cmpeq_epi8(block, _mm_set1_epi8(0x7F))),
+      _mm_or_si128(_mm_andnot_si128(kept, below_space), _mm_cmpeq_epi8(block, _mm_set1_epi8(0x7F))),
       _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\\')),
                    _mm_cmpeq_epi8(block, _mm_set1_epi8('"'))));
   return static_cast<unsigned>(_mm_movemask_epi8(marks));
@@ -190,52 +194,90 @@ inline char* write_python_escaped_byte(char* out, char c, bool keep_line_feeds) 
   return out;
 }
 
+// Copies `n` bytes, fewer than seventeen, in two overlapping moves rather
+// than through a call of memcpy: most pieces are a few bytes ("(", ", ", a
+// name).
+[[gnu::always_inline]] inline void copy_short(char* to, const char* from, std::size_t n) {
+  if (n >= 8) {
+    std::uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + n - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + n - 8, &tail, 8);
+  } else if (n >= 4) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + n - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + n - 4, &tail, 4);
+  } else if (n > 0) {
+    const char first = from[0], middle = from[n / 2], last = from[n - 1];
+    to[0] = first;
+    to[n / 2] = middle;
+    to[n - 1] = last;
+  }
+}
+
+// Per byte, whether a Str (index 0) or a TextBlock (index 1) escapes it.
+inline constexpr std::array<std::array<bool, 256>, 2> kEscapedBytes = [] {
+  std::array<std::array<bool, 256>, 2> escaped{};
+  for (int byte = 0; byte < 256; ++byte) {
+    const char kind = kPythonEscapeKinds[byte];
+    escaped[0][byte] = kind != 0;
+    escaped[1][byte] = kind != 0 && kind != 'n';
+  }
+  return escaped;
+}();
+
+// Whether the `n` bytes at `p` (fewer than sixteen) stand for themselves,
+// read without a byte outside them: from four bytes on as one block of
+// overlapping pieces, below that with one look into a table per byte. Most
+// names and keys are this short; a loop over their bytes would mispredict
+// its end at nearly every text.
+[[gnu::always_inline]] inline bool is_clean_short(const char* p, std::size_t n,
+                                                  bool keep_line_feeds) {
+#if defined(__SSE2__)
+  if (n >= 4) {
+    // The bytes as two overlapping halves of one block: eight bytes each,
+    // or four each in the low half, whose other marks are ignored.
+    __m128i block;
+    unsigned lanes;
+    if (n >= 8) {
+      block = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + n - 8)));
+      lanes = 0xFFFF;
+    } else {
+      std::int32_t head, tail;
+      std::memcpy(&head, p, 4);
+      std::memcpy(&tail, p + n - 4, 4);
+      block = _mm_unpacklo_epi32(_mm_cvtsi32_si128(head), _mm_cvtsi32_si128(tail));
+      lanes = 0xFF;
+    }
+    return (python_escape_marks(block, keep_line_feeds) & lanes) == 0;
+  }
+#endif
+  const std::array<bool, 256>& escaped = kEscapedBytes[keep_line_feeds];
+  bool any = false;
+  for (std::size_t i = 0; i < n; ++i) any |= escaped[static_cast<unsigned char>(p[i])];
+  return !any;
+}
+
 }  // namespace internal
 
 // Writes the escaped body of a literal to `out`, which has room for
 // max_python_escaped_size(text.size()) bytes; returns the end of what it wrote.
-inline char* write_python_escaped(char* out, std::string_view text, bool keep_line_feeds) {
-  const char* p = text.data();
-  const char* const end = p + text.size();
-#if defined(__SSE2__)
-  // Sixteen bytes at a time where SSE2 is at hand, as the eight-byte steps
-  // below do it: a page of long paragraphs compiles a sixth faster.
-  while (end - p >= 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
-    const unsigned marks = internal::python_escape_marks(block);
-    if (marks == 0) {
-      out += 16;
-      p += 16;
-      continue;
-    }
-    const auto clean = static_cast<std::size_t>(std::countr_zero(marks));
-    out += clean;
-    p += clean;
-    out = internal::write_python_escaped_byte(out, *p++, keep_line_feeds);
+// Most texts are short (a name, a key, the white space between two tags) and
+// stand for themselves: those are tested and copied whole, inline; the rest
+// go to write_python_escaped_long().
+char* write_python_escaped_long(char* out, std::string_view text, bool keep_line_feeds);
+
+[[gnu::always_inline]] inline char* write_python_escaped(char* out, std::string_view text,
+                                                         bool keep_line_feeds) {
+  if (text.size() < 16 && internal::is_clean_short(text.data(), text.size(), keep_line_feeds)) {
+    internal::copy_short(out, text.data(), text.size());
+    return out + text.size();
   }
-#endif
-  // Markup is mostly bytes that stand for themselves: eight at a time, up to
-  // the first one to look at. Each step writes eight bytes but keeps only
-  // those before the mark; the room for the eight bytes still to read
-  // (4 x 8) covers the rest.
-  while (end - p >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    std::memcpy(out, p, 8);
-    const std::uint64_t marks = internal::python_escape_marks(word);
-    if (marks == 0) {
-      out += 8;
-      p += 8;
-      continue;
-    }
-    const auto clean = static_cast<std::size_t>(std::countr_zero(marks) / 8);
-    out += clean;
-    p += clean;
-    out = internal::write_python_escaped_byte(out, *p++, keep_line_feeds);
-  }
-  while (p != end) out = internal::write_python_escaped_byte(out, *p++, keep_line_feeds);
-  return out;
+  return write_python_escaped_long(out, text, keep_line_feeds);
 }
 
 }  // namespace dravo::template_compiler

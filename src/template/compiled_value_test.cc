@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,35 @@ TEST(CompiledValueTest, EscapingDoesNotDependOnPosition) {
             append_python_escaped(out, text, keep_line_feeds);
             ASSERT_EQ(out, one_by_one(text, keep_line_feeds))
                 << "byte " << byte << " after " << previous << " at " << at << " of " << size;
+          }
+        }
+      }
+    }
+  }
+}
+
+// Longer texts go sixteen bytes at a time and test their last bytes as a
+// block that overlaps those before: one byte to look at, at every position
+// of every length up to three blocks, and texts that end in several.
+TEST(CompiledValueTest, EscapingLongTextsDoesNotDependOnPosition) {
+  auto one_by_one = [](std::string_view text, bool keep_line_feeds) {
+    std::string out;
+    for (const char c : text) append_python_escaped(out, std::string_view(&c, 1), keep_line_feeds);
+    return out;
+  };
+  for (const bool keep_line_feeds : {false, true}) {
+    for (const char byte : {'"', '\\', '\n', '\r', '\t', '\x01', '\x7F', '\x80', 'a'}) {
+      for (std::size_t size = 1; size <= 48; ++size) {
+        for (std::size_t at = 0; at < size; ++at) {
+          std::string text(size, 'a');
+          text[at] = byte;
+          std::string tail = text;
+          std::fill(tail.begin() + static_cast<std::ptrdiff_t>(at), tail.end(), byte);
+          for (const std::string& case_text : {text, tail}) {
+            std::string out;
+            append_python_escaped(out, case_text, keep_line_feeds);
+            ASSERT_EQ(out, one_by_one(case_text, keep_line_feeds))
+                << "byte " << int(byte) << " at " << at << " of " << size;
           }
         }
       }

@@ -1,6 +1,7 @@
 #include "template/compiler_python_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -22,11 +23,6 @@ void PythonWriter::reserve_room(std::size_t n) {
   out_.resize_and_overwrite(size + n, [](char*, std::size_t new_size) { return new_size; });
   next_ = out_.data() + size;
   limit_ = out_.data() + out_.size();
-}
-
-void PythonWriter::put_escaped_long(std::string_view text, bool keep_line_feeds) {
-  char* const first = room(max_python_escaped_size(text.size()));
-  next_ = write_python_escaped(first, text, keep_line_feeds);
 }
 
 void PythonWriter::text_block(std::string_view text) {
@@ -52,14 +48,32 @@ void PythonWriter::int_value(std::size_t value) {
 
 namespace {
 
+// The eight decimal digits of `value` (below 10^8), leading zeros included,
+// one per byte as numbers 0 to 9, the first digit in the lowest byte: the
+// two halves of four digits are split into pairs and the pairs into digits
+// in all lanes at once, by multiplying with reciprocals.
+std::uint64_t eight_digits(std::uint32_t value) {
+  const std::uint64_t halves = value / 10000 | std::uint64_t{value % 10000} << 32;
+  const std::uint64_t high_pairs = ((halves * 10486) >> 20) & 0x0000007F0000007F;  // x / 100
+  const std::uint64_t pairs = ((halves - 100 * high_pairs) << 16) + high_pairs;
+  std::uint64_t digits = ((pairs * 103) >> 10) & 0x000F000F000F000F;  // x / 10
+  digits += (pairs - 10 * digits) << 8;
+  return digits;
+}
+
 // Writes `value` in decimal at `p`, which has room for 20 digits; returns
-// the end. Offsets nearly always fit 32 bits, whose digits cost less to
-// work out.
+// the end. Spans are written for every node and attribute, and their
+// offsets nearly always have fewer than nine digits: those are worked out
+// without a loop and stored as one word, whose leading zeros are shifted out.
 char* write_offset_at(char* p, std::size_t value) {
-  if (value <= std::numeric_limits<std::uint32_t>::max()) {
-    return std::to_chars(p, p + 20, static_cast<std::uint32_t>(value)).ptr;
+  if (std::endian::native != std::endian::little || value >= 100'000'000) {
+    return std::to_chars(p, p + 20, value).ptr;
   }
-  return std::to_chars(p, p + 20, value).ptr;
+  const std::uint64_t digits = eight_digits(static_cast<std::uint32_t>(value));
+  const int zeros = digits == 0 ? 7 : std::countr_zero(digits) / 8;
+  const std::uint64_t text = (digits + 0x3030303030303030) >> (8 * zeros);
+  std::memcpy(p, &text, 8);
+  return p + 8 - zeros;
 }
 
 // Writes "(start, end,)" at `p`; returns the end of what it wrote. Formatted
@@ -75,21 +89,8 @@ char* write_span_at(char* p, std::size_t start, std::size_t end) {
   return p;
 }
 
-// The body of a literal, escaped. Most texts of a whole item are short (a
-// key, a name) and stand for themselves: those are copied byte by byte with
-// one look into a table each; the rest go to the long steps.
+// The body of a literal, escaped.
 char* put_escaped_at(char* p, std::string_view text, bool keep_line_feeds) {
-  if (text.size() < 8) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      const auto byte = static_cast<unsigned char>(text[i]);
-      const char kind = kPythonEscapeKinds[byte];
-      if (kind != 0 && !(kind == 'n' && keep_line_feeds)) {
-        return write_python_escaped(p, text, keep_line_feeds);
-      }
-      p[i] = text[i];
-    }
-    return p + text.size();
-  }
   return write_python_escaped(p, text, keep_line_feeds);
 }
 

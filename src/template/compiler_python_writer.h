@@ -48,6 +48,18 @@ class PlainText {
   std::string_view text_;
 };
 
+// Writes `text` as is at `p`, which has room for it; returns the end. Most
+// pieces are a few bytes ("(", ", ", the name of a call or a key): those are
+// copied in two overlapping moves rather than through a call of memcpy.
+[[gnu::always_inline]] inline char* put_at(char* p, std::string_view text) {
+  if (text.size() <= 16) {
+    internal::copy_short(p, text.data(), text.size());
+  } else {
+    std::memcpy(p, text.data(), text.size());
+  }
+  return p + text.size();
+}
+
 class PythonWriter {
  public:
   // Appends to `out`, which holds what was written once finish() is called
@@ -149,27 +161,7 @@ class PythonWriter {
   }
   void grow(std::size_t n);
   std::size_t written() const { return static_cast<std::size_t>(next_ - out_.data()); }
-  [[gnu::always_inline]] void put(std::string_view text) {
-    copy_bytes(room(text.size()), text.data(), text.size());
-    next_ += text.size();
-  }
-  // Most pieces are a few bytes ("(", ", ", a name): copied in two
-  // overlapping moves rather than through a call of memcpy.
-  [[gnu::always_inline]] static void copy_bytes(char* to, const char* from, std::size_t n) {
-    if (n >= 8 && n <= 16) {
-      std::memcpy(to, from, 8);
-      std::memcpy(to + n - 8, from + n - 8, 8);
-    } else if (n >= 4 && n < 8) {
-      std::memcpy(to, from, 4);
-      std::memcpy(to + n - 4, from + n - 4, 4);
-    } else if (n > 0 && n < 4) {
-      to[0] = from[0];
-      to[n / 2] = from[n / 2];
-      to[n - 1] = from[n - 1];
-    } else if (n > 16) {
-      std::memcpy(to, from, n);
-    }
-  }
+  [[gnu::always_inline]] void put(std::string_view text) { next_ = put_at(room(text.size()), text); }
   // Opens a text block unless the item written last is one.
   [[gnu::always_inline]] void open_text() {
     if (text_open_) return;
@@ -181,37 +173,14 @@ class PythonWriter {
     *room(1) = c;
     ++next_;
   }
-  // Most texts are short (a name, the white space between two tags) and
-  // stand for themselves: those are copied here, byte by byte, with one
-  // look into a table each; the rest, and any text with a byte to escape,
-  // go through the eight-byte steps of put_escaped_long().
   void put_escaped(std::string_view text, bool keep_line_feeds) {
-    if (text.size() >= 8) return put_escaped_long(text, keep_line_feeds);
-    char* const first = room(text.size());
-    const std::array<bool, 256>& escaped = kEscapedBytes[keep_line_feeds];
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      const char c = text[i];
-      if (escaped[static_cast<unsigned char>(c)]) return put_escaped_long(text, keep_line_feeds);
-      first[i] = c;
-    }
-    next_ = first + text.size();
+    char* const first = room(max_python_escaped_size(text.size()));
+    next_ = write_python_escaped(first, text, keep_line_feeds);
   }
-  void put_escaped_long(std::string_view text, bool keep_line_feeds);
-
-  // Per byte, whether a Str (index 0) or a TextBlock (index 1) escapes it.
-  static constexpr std::array<std::array<bool, 256>, 2> kEscapedBytes = [] {
-    std::array<std::array<bool, 256>, 2> escaped{};
-    for (int byte = 0; byte < 256; ++byte) {
-      const char kind = kPythonEscapeKinds[byte];
-      escaped[0][byte] = kind != 0;
-      escaped[1][byte] = kind != 0 && kind != 'n';
-    }
-    return escaped;
-  }();
 
   // The ", " before an item (not before the first), after closing an open
   // text block.
-  void begin_item() {
+  [[gnu::always_inline]] void begin_item() {
     end_text();
     if (counts_.empty()) return;
     if (counts_.back()++ > 0) put(", ");
@@ -256,11 +225,6 @@ constexpr std::size_t max_text_block_size(std::size_t size) {
 }
 constexpr std::size_t max_str_size(std::size_t size) { return 2 + max_python_escaped_size(size); }
 
-// As is.
-[[gnu::always_inline]] inline char* put_at(char* p, std::string_view text) {
-  std::memcpy(p, text.data(), text.size());
-  return p + text.size();
-}
 char* put_span_at(char* p, std::size_t start, std::size_t end);  // (start, end,)
 char* put_text_block_at(char* p, std::string_view text);           // """text"""
 // Template text inside a text run, escaped: at most

@@ -141,6 +141,25 @@ TEST(PythonWriterTest, WholeItemsAndTextRunsWriteAsThePiecesDo) {
   }
 }
 
+// Offsets at every change of digit count, and either side of 32 bits, are
+// written as std::to_string writes them.
+TEST(PythonWriterTest, SpansWriteOffsetsInDecimal) {
+  std::vector<std::size_t> offsets = {0, 1, 4294967295u, 4294967296u, 18446744073709551615u};
+  std::size_t power = 1;
+  for (int digits = 1; digits <= 19; ++digits) {
+    power *= 10;
+    offsets.insert(offsets.end(), {power - 1, power, power + 1, 2 * power - 1});
+  }
+  for (const std::size_t start : offsets) {
+    std::string out;
+    {
+      PythonWriter w(out);
+      w.span(start, start / 3);
+    }
+    EXPECT_EQ(out, "(" + std::to_string(start) + ", " + std::to_string(start / 3) + ",)");
+  }
+}
+
 TEST(PythonWriterTest, LongOutputGrowsIntact) {
   std::string out;
   std::string expected = "[";
