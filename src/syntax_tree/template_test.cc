@@ -123,7 +123,7 @@ TEST(Node, StartTagOfBothVariants) {
 // A list that refers to leaves reads, compares and copies as the tokens
 // themselves; a copy holds its own tokens, and so does a list given one.
 TEST(UsedVariables, ReferencesReadAsTheTokens) {
-  const syntax_tree::List<Token> leaves = {tok("a", 0), tok("b", 2), tok("c", 4)};
+  const List<Token> leaves = {tok("a", 0), tok("b", 2), tok("c", 4)};
   UsedVariables referring;
   for (const Token& leaf : leaves) referring.append_leaf(leaf);
   EXPECT_EQ(referring, leaves);
@@ -136,7 +136,7 @@ TEST(UsedVariables, ReferencesReadAsTheTokens) {
   UsedVariables joined;
   joined.append(referring);
   joined.append_if(referring, [](const Token& token) { return token.content() != "b"; });
-  EXPECT_EQ(joined, (syntax_tree::List<Token>{tok("a", 0), tok("b", 2), tok("c", 4), tok("a", 0),
+  EXPECT_EQ(joined, (List<Token>{tok("a", 0), tok("b", 2), tok("c", 4), tok("a", 0),
                                         tok("c", 4)}));
   EXPECT_EQ(&joined[3], &leaves[0]);
 

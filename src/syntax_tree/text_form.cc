@@ -177,7 +177,7 @@ class TreeWriter {
   void write_template(const Template& t) { run({Kind::kTemplate, &t}); }
   void write_node(const Node& n) { run({Kind::kNode, &n}); }
   void write_element(const TemplateElement& e) { run({Kind::kElement, &e}); }
-  void write_element_list(const syntax_tree::List<TemplateElement>& list) {
+  void write_element_list(const List<TemplateElement>& list) {
     out_ += '[';
     push({Kind::kLiteral, nullptr, "]"});
     push_elements(list);
@@ -195,7 +195,7 @@ class TreeWriter {
   void push(Task task) { stack_.push_back(task); }
 
   // Pushes the elements so that they pop in order, separated by ", ".
-  void push_elements(const syntax_tree::List<TemplateElement>& list) {
+  void push_elements(const List<TemplateElement>& list) {
     for (std::size_t i = list.size(); i-- > 0;) {
       push({Kind::kElement, &list[i]});
       if (i > 0) push({Kind::kLiteral, nullptr, ", "});

@@ -12,7 +12,7 @@
 // the tree does not move). A copy of the list copies the tokens, so a copied
 // tree never points into the one it was copied from.
 //
-// It reads like a syntax_tree::List<Token> that cannot be changed in place.
+// It reads like a List<Token> that cannot be changed in place.
 
 #include <cstddef>
 #include <initializer_list>
@@ -130,7 +130,7 @@ class UsedVariables {
     }
     return true;
   }
-  friend bool operator==(const UsedVariables& a, const syntax_tree::List<Token>& b) {
+  friend bool operator==(const UsedVariables& a, const List<Token>& b) {
     return a == UsedVariables(b);
   }
 
