@@ -38,9 +38,11 @@ std::optional<std::string> format_fill_data(const syntax_tree::HtmlAttr& attr, s
   if (pattern.whole) return std::string(pattern.whole->content());
   std::vector<std::string> items;
   for (const auto& field : pattern.fields) {
-    if (field.source.content() == field.target.content()) items.push_back(std::string(field.source.content()));
-    else items.push_back(std::string(field.source.content()) + " as " +
-        std::string(field.target.content()));
+    if (field.source.content() == field.target.content())
+      items.push_back(std::string(field.source.content()));
+    else
+      items.push_back(std::string(field.source.content()) + " as " +
+                      std::string(field.target.content()));
   }
   if (pattern.rest) items.push_back("**" + std::string(pattern.rest->content()));
   std::string one_line = "{";
@@ -216,7 +218,8 @@ std::expected<void, FormatError> format_for_clause(std::string_view /*document*/
     const std::string_view inner = attr.inner_value->content();
     const size_t budget = attribute_width_budget(indent, key);
     std::optional<std::string> text;
-    if (ascii_iequals(key, "d-for") || (ascii_iequals(tag.name.content(), "d-for") && ascii_iequals(key, "each"))) {
+    if (ascii_iequals(key, "d-for") ||
+        (ascii_iequals(tag.name.content(), "d-for") && ascii_iequals(key, "each"))) {
       auto clause = format_clause(inner, budget, newline);
       if (!clause) return std::unexpected(std::move(clause.error()));
       text = std::move(*clause);

@@ -20,7 +20,8 @@ using syntax_tree::Token;
 
 std::expected<void, ProjectionError> check_token(std::string_view source, std::string_view label,
                                                  const Token& token) {
-  return check_projection_span(source, label, token.start_index(), token.end_index(), token.content());
+  return check_projection_span(source, label, token.start_index(), token.end_index(),
+                               token.content());
 }
 
 // The same for a text, expression, tag or attribute token, unless the
@@ -98,7 +99,9 @@ enum class AttrValueShape : uint8_t { Clause, FillData, Python, Fragment, Exact 
 
 AttrValueShape attr_value_shape(std::string_view tag_name, const HtmlAttr& attr) {
   // Names compare ignoring ASCII case.
-  const auto key_is = [&](std::string_view name) { return ascii_iequals(attr.key.content(), name); };
+  const auto key_is = [&](std::string_view name) {
+    return ascii_iequals(attr.key.content(), name);
+  };
   const auto tag_is = [&](std::string_view name) { return ascii_iequals(tag_name, name); };
   if (key_is("d-for") || (tag_is("d-for") && key_is("each"))) return AttrValueShape::Clause;
   if (tag_is("d-fill") && key_is("data") && attr.fill_data_pattern) return AttrValueShape::FillData;
@@ -135,7 +138,8 @@ std::expected<AttrValueProjection, ProjectionError> project_attribute_value(
       const auto& pattern = *attr.fill_data_pattern;
       FillDataValue fill;
       if (pattern.whole) fill.whole = pattern.whole->content();
-      for (const auto& field : pattern.fields) fill.fields.emplace_back(field.source.content(), field.target.content());
+      for (const auto& field : pattern.fields)
+        fill.fields.emplace_back(field.source.content(), field.target.content());
       if (pattern.rest) fill.rest = pattern.rest->content();
       return fill;
     }
@@ -207,10 +211,14 @@ std::expected<StartTagProjection, ProjectionError> project_start_tag(const Proje
   }
   for (const Comment& comment : tag.comments) {
     if (auto ok = check_token(source, "start tag comment", comment.token); !ok) return std::unexpected(ok.error());
-    const bool in_attribute = std::any_of(tag.attrs.begin(), tag.attrs.end(), [&](const HtmlAttr& attr) {
-      return attr.token.start_index() <= comment.token.start_index() && comment.token.end_index() <= attr.token.end_index();
-    });
-    if (!in_attribute) items.emplace_back(comment.token.start_index(), CommentItem{std::string(comment.token.content())});
+    const bool in_attribute =
+        std::any_of(tag.attrs.begin(), tag.attrs.end(), [&](const HtmlAttr& attr) {
+          return attr.token.start_index() <= comment.token.start_index() &&
+                 comment.token.end_index() <= attr.token.end_index();
+        });
+    if (!in_attribute)
+      items.emplace_back(comment.token.start_index(),
+                         CommentItem{std::string(comment.token.content())});
   }
   stable_order(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   projection.item_order.reserve(items.size());
@@ -225,9 +233,10 @@ namespace {
 using CommentIndex = std::vector<const Comment*>;
 
 std::expected<BodyProjection, ProjectionError> project_indexed_body(
-    const ProjectionServices& services, std::string_view source, const syntax_tree::List<TemplateElement>& elements,
-    size_t start, size_t end, std::optional<ProjectionClass> enclosing_class,
-    std::optional<std::string_view> enclosing_name, const CommentIndex& document_comments);
+    const ProjectionServices& services, std::string_view source,
+    const syntax_tree::List<TemplateElement>& elements, size_t start, size_t end,
+    std::optional<ProjectionClass> enclosing_class, std::optional<std::string_view> enclosing_name,
+    const CommentIndex& document_comments);
 
 // The comments of an end tag in source order, each checked against the text.
 std::expected<std::vector<const Comment*>, ProjectionError> end_tag_comments(
@@ -277,13 +286,14 @@ std::expected<std::optional<BodyItemProjection>, ProjectionError> project_elemen
     const auto& end_tag = with_body->end_tag;
     auto comments = check_end_tag(services, source, end_tag);
     if (!comments) return std::unexpected(std::move(comments.error()));
-    EndTagProjection end{std::string(end_tag.name.content()), std::string(end_tag.token.content()), {}};
+    EndTagProjection end{
+        std::string(end_tag.name.content()), std::string(end_tag.token.content()), {}};
     for (const Comment* c : *comments) end.comments.push_back(std::string(c->token.content()));
     projection.end_tag = std::move(end);
     const std::string_view name = with_body->start_tag.name.content();
-    auto body = project_indexed_body(services, source, with_body->body.elements,
-                                     with_body->start_tag.token.end_index(), end_tag.token.start_index(),
-                                     services.tag_layout_class(name), name, document_comments);
+    auto body = project_indexed_body(
+        services, source, with_body->body.elements, with_body->start_tag.token.end_index(),
+        end_tag.token.start_index(), services.tag_layout_class(name), name, document_comments);
     if (!body) return std::unexpected(std::move(body.error()));
     projection.body = Box<BodyProjection>(std::move(*body));
   }
@@ -324,12 +334,10 @@ GapDecision decide_gap(std::optional<ProjectionClass> enclosing, ProjectionEdge 
 // `elements` itself (not to one of its elements) to `items`, each as the
 // next item `index` of the body, and tells `add` its token.
 template <typename Add>
-std::expected<void, ProjectionError> add_body_comments(std::string_view source,
-                                                       const syntax_tree::List<TemplateElement>& elements,
-                                                       size_t start, size_t end,
-                                                       const CommentIndex& document_comments,
-                                                       std::vector<PendingItem>& items, size_t index,
-                                                       Add add) {
+std::expected<void, ProjectionError> add_body_comments(
+    std::string_view source, const syntax_tree::List<TemplateElement>& elements, size_t start,
+    size_t end, const CommentIndex& document_comments, std::vector<PendingItem>& items,
+    size_t index, Add add) {
   // The spans of all elements, listed when a template comment of this body
   // asks whether an element holds it.
   std::vector<std::pair<size_t, size_t>> spans;
@@ -361,16 +369,23 @@ std::expected<void, ProjectionError> add_body_comments(std::string_view source,
     return false;
   };
   std::set<std::tuple<size_t, size_t, std::string_view>> taken;
-  auto first = std::lower_bound(document_comments.begin(), document_comments.end(), start,
-                                [](const Comment* c, size_t position) { return c->token.start_index() < position; });
+  auto first = std::lower_bound(
+      document_comments.begin(), document_comments.end(), start,
+      [](const Comment* c, size_t position) { return c->token.start_index() < position; });
   for (auto it = first; it != document_comments.end() && (*it)->token.start_index() <= end; ++it) {
     const Token& token = (*it)->token;
-    if (!token.content().starts_with("{#") || token.start_index() < start || token.end_index() > end) continue;
-    if (inside_element(token) || !taken.insert({token.start_index(), token.end_index(), token.content()}).second) {
+    if (!token.content().starts_with("{#") || token.start_index() < start ||
+        token.end_index() > end)
+      continue;
+    if (inside_element(token) ||
+        !taken.insert({token.start_index(), token.end_index(), token.content()}).second) {
       continue;
     }
     if (auto ok = check_token(source, "template comment", token); !ok) return std::unexpected(ok.error());
-    PendingItem item{token.start_index(), token.end_index(), {ProjectionEdge::None, ProjectionEdge::None}, index++};
+    PendingItem item{token.start_index(),
+                     token.end_index(),
+                     {ProjectionEdge::None, ProjectionEdge::None},
+                     index++};
     item.comment = &token;
     items.push_back(item);
     add(token);
@@ -437,9 +452,10 @@ std::vector<ProjectionEdges> body_edges(const ProjectionServices& services,
 }
 
 std::expected<BodyProjection, ProjectionError> project_indexed_body(
-    const ProjectionServices& services, std::string_view source, const syntax_tree::List<TemplateElement>& elements,
-    size_t start, size_t end, std::optional<ProjectionClass> enclosing_class,
-    std::optional<std::string_view> enclosing_name, const CommentIndex& document_comments) {
+    const ProjectionServices& services, std::string_view source,
+    const syntax_tree::List<TemplateElement>& elements, size_t start, size_t end,
+    std::optional<ProjectionClass> enclosing_class, std::optional<std::string_view> enclosing_name,
+    const CommentIndex& document_comments) {
   if (auto ok = check_projection_span(source, "body", start, end, std::nullopt); !ok) {
     return std::unexpected(ok.error());
   }
@@ -459,10 +475,11 @@ std::expected<BodyProjection, ProjectionError> project_indexed_body(
       body.items.push_back(std::move(**item));
     }
   }
-  auto comments = add_body_comments(source, elements, start, end, document_comments, items,
-                                    body.items.size(), [&](const Token& token) {
-                                      body.items.push_back(TemplateCommentItem{std::string(token.content())});
-                                    });
+  auto comments =
+      add_body_comments(source, elements, start, end, document_comments, items, body.items.size(),
+                        [&](const Token& token) {
+                          body.items.push_back(TemplateCommentItem{std::string(token.content())});
+                        });
   if (!comments) return std::unexpected(std::move(comments.error()));
   std::vector<GapDecision> gaps;
   if (auto planned = plan_gaps(source, items, start, end, enclosing_class, gaps); !planned) {
@@ -613,7 +630,8 @@ bool start_tags_equal(const BodySide& a, const HtmlStartTag& x, const BodySide& 
     return false;
   }
   for (size_t i = 0; i < x.attrs.size(); ++i) {
-    if (!attributes_equal(a, x.name.content(), x.attrs[i], b, y.name.content(), y.attrs[i])) return false;
+    if (!attributes_equal(a, x.name.content(), x.attrs[i], b, y.name.content(), y.attrs[i]))
+      return false;
   }
   return true;
 }
@@ -635,15 +653,22 @@ bool nodes_equal(const BodySide& a, const syntax_tree::Node& x, const BodySide& 
   }
   const auto inner = [](const BodySide& side, const syntax_tree::Node::WithBody& node) {
     const std::string_view name = node.start_tag.name.content();
-    return BodySide{side.services,  side.source, node.body.elements, node.start_tag.token.end_index(),
-                    node.end_tag.token.start_index(), side.services.tag_layout_class(name), name,
-                    side.comments,  side.pool};
+    return BodySide{side.services,
+                    side.source,
+                    node.body.elements,
+                    node.start_tag.token.end_index(),
+                    node.end_tag.token.start_index(),
+                    side.services.tag_layout_class(name),
+                    name,
+                    side.comments,
+                    side.pool};
   };
   return bodies_equal(inner(a, *body_a), inner(b, *body_b));
 }
 
 bool items_equal(const BodySide& a, const PendingItem& x, const BodySide& b, const PendingItem& y) {
-  if (x.comment || y.comment) return x.comment && y.comment && x.comment->content() == y.comment->content();
+  if (x.comment || y.comment)
+    return x.comment && y.comment && x.comment->content() == y.comment->content();
   const auto& ex = x.element->variant;
   const auto& ey = y.element->variant;
   if (ex.index() != ey.index()) return false;
@@ -692,9 +717,10 @@ CommentIndex index_comments(const syntax_tree::List<Comment>& document_comments)
 }  // namespace
 
 std::expected<BodyProjection, ProjectionError> project_body(
-    const ProjectionServices& services, std::string_view source, const syntax_tree::List<TemplateElement>& elements,
-    size_t start, size_t end, std::optional<ProjectionClass> enclosing_class,
-    std::optional<std::string_view> enclosing_name, const syntax_tree::List<Comment>& document_comments) {
+    const ProjectionServices& services, std::string_view source,
+    const syntax_tree::List<TemplateElement>& elements, size_t start, size_t end,
+    std::optional<ProjectionClass> enclosing_class, std::optional<std::string_view> enclosing_name,
+    const syntax_tree::List<Comment>& document_comments) {
   return project_indexed_body(services, source, elements, start, end, enclosing_class, enclosing_name,
                               index_comments(document_comments));
 }

@@ -39,7 +39,8 @@ class Tree {
     skip_to(outer.end_index());
     return {syntax_tree::Expr{outer, inner, {}, {}}};
   }
-  HtmlStartTag start(std::string_view whole, std::string_view name, syntax_tree::List<HtmlAttr> attrs = {},
+  HtmlStartTag start(std::string_view whole, std::string_view name,
+                     syntax_tree::List<HtmlAttr> attrs = {},
                      syntax_tree::List<Comment> comments = {}) {
     HtmlStartTag tag;
     tag.token = Token{syntax_tree::test_text(whole), 0, 0, {1, 1}};
@@ -62,12 +63,14 @@ class Tree {
     a.key = token(key);
     if (inner) {
       a.inner_value = token(*inner);
-      const bool quoted = a.inner_value->start_index() > 0 && source_[a.inner_value->start_index() - 1] == '"';
+      const bool quoted =
+          a.inner_value->start_index() > 0 && source_[a.inner_value->start_index() - 1] == '"';
       if (quoted) {
         a.quote_char = U'"';
-        a.value = Token{syntax_tree::test_text("\"" + std::string(*inner) +
-            "\""), a.inner_value->start_index() - 1,
-                        a.inner_value->end_index() + 1, {1, 1}};
+        a.value = Token{syntax_tree::test_text("\"" + std::string(*inner) + "\""),
+                        a.inner_value->start_index() - 1,
+                        a.inner_value->end_index() + 1,
+                        {1, 1}};
       } else {
         a.value = a.inner_value;
       }
@@ -84,7 +87,8 @@ class Tree {
     skip_to(tag.token.end_index());
     return tag;
   }
-  static TemplateElement with_body(HtmlStartTag start, syntax_tree::List<TemplateElement> body, HtmlEndTag end) {
+  static TemplateElement with_body(HtmlStartTag start, syntax_tree::List<TemplateElement> body,
+                                   HtmlEndTag end) {
     Node::WithBody node;
     node.start_tag = std::move(start);
     node.end_tag = std::move(end);
@@ -122,7 +126,8 @@ bool is_block(std::string_view name) { return name == "div" || name == "p" || na
 
 ProjectionServices services() {
   ProjectionServices s;
-  s.analyze_layout = [](const syntax_tree::List<TemplateElement>& body, std::optional<std::string_view>) {
+  s.analyze_layout = [](const syntax_tree::List<TemplateElement>& body,
+                        std::optional<std::string_view>) {
     std::vector<ProjectionEdges> edges;
     for (const auto& element : body) {
       if (const auto* text = std::get_if<syntax_tree::Text>(&element.variant)) {
@@ -130,7 +135,9 @@ ProjectionServices services() {
         edges.push_back(blank ? ProjectionEdges{ProjectionEdge::None, ProjectionEdge::Block}
                               : ProjectionEdges{ProjectionEdge::Inline, ProjectionEdge::Inline});
       } else if (const auto* node = element.node()) {
-        const ProjectionEdge e = is_block(node->start_tag().name.content()) ? ProjectionEdge::Block : ProjectionEdge::Inline;
+        const ProjectionEdge e = is_block(node->start_tag().name.content())
+                                     ? ProjectionEdge::Block
+                                     : ProjectionEdge::Inline;
         edges.push_back({e, e});
       } else {
         edges.push_back({ProjectionEdge::Inline, ProjectionEdge::Inline});
@@ -151,7 +158,8 @@ ProjectionServices services() {
   return s;
 }
 
-std::expected<BodyProjection, ProjectionError> top(Tree& tree, syntax_tree::List<TemplateElement> elements,
+std::expected<BodyProjection, ProjectionError> top(Tree& tree,
+                                                   syntax_tree::List<TemplateElement> elements,
                                                    syntax_tree::List<Comment> comments = {}) {
   return project_body(services(), tree.source(), elements, 0, tree.source().size(), std::nullopt, std::nullopt,
                       comments);

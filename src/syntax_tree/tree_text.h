@@ -22,7 +22,6 @@ class TreeText {
  public:
   explicit TreeText(std::string source) : source_(std::move(source)) {}
   explicit TreeText(std::string_view source) : source_(source) {}
-  explicit TreeText(const char* source) : source_(source) {}
   TreeText(const TreeText&) = delete;
   TreeText& operator=(const TreeText&) = delete;
 

@@ -121,12 +121,13 @@ CheckResult check_attribute_combinations(const HtmlStartTag& tag) {
         bool same = first == key || (!fresh && *component && is_client_attribute_name(first) &&
                                      is_client_attribute_name(key));
         if (!fresh && !same) {
-          return fail_at(attr.token, "Attributes '" + std::string(first) + "' and '" +
-                                         std::string(attr.key.content()) +
-                                         "' provide the same logical attribute '" +
-                                         (html_like ? ascii_lowered(logical) : std::string(logical)) +
-                                         "'. Choose one explicit spelling; use 'd-bind' for "
-                                         "values supplied dynamically.");
+          return fail_at(attr.token,
+                         "Attributes '" + std::string(first) + "' and '" +
+                             std::string(attr.key.content()) +
+                             "' provide the same logical attribute '" +
+                             (html_like ? ascii_lowered(logical) : std::string(logical)) +
+                             "'. Choose one explicit spelling; use 'd-bind' for "
+                             "values supplied dynamically.");
         }
       }
     }
@@ -134,8 +135,8 @@ CheckResult check_attribute_combinations(const HtmlStartTag& tag) {
       std::size_t group = group_of(key);
       if (groups[group].attr != nullptr) {
         return fail_at(attr.token, "Cannot have both '" +
-            std::string(groups[group].attr->key.content()) +
-                                       "' and '" + std::string(attr.key.content()) +
+                                       std::string(groups[group].attr->key.content()) + "' and '" +
+                                       std::string(attr.key.content()) +
                                        "' attributes on the same tag. Only one control flow "
                                        "attribute from the group [" +
                                        names_of_group(group) + "] is allowed.");
@@ -148,10 +149,11 @@ CheckResult check_attribute_combinations(const HtmlStartTag& tag) {
     std::string_view if_key = if_record.attr->key.content();
     std::string_view for_key = for_record.attr->key.content();
     return fail_at(for_record.attr->token, "Cannot have '" + std::string(if_key) +
-        "' together with '" +
-                                               std::string(for_key) + "'. '" + std::string(if_key) +
+                                               "' together with '" + std::string(for_key) + "'. '" +
+                                               std::string(if_key) +
                                                "' has higher priority and will wrap the content "
-                                               "before '" + std::string(for_key) + "'.");
+                                               "before '" +
+                                               std::string(for_key) + "'.");
   }
   return {};
 }
@@ -167,12 +169,11 @@ CheckResult check_attribute_values(const HtmlStartTag& tag) {
     const std::string_view key = attr.key.content();
     if (is_tag && is_is_attribute(tag_name, key) && has_blank_value(attr)) {
       return fail_at(attr.token, "Tag '<" + std::string(tag.name.content()) +
-          ">' static 'is' must have a non-empty value.");
+                                     ">' static 'is' must have a non-empty value.");
     }
     if ((slot || fill) && key == "name" && has_blank_value(attr)) {
-      return fail_at(attr.token,
-                     "Tag '<" + std::string(tag.name.content()) +
-                         ">' static 'name' must have a non-empty value.");
+      return fail_at(attr.token, "Tag '<" + std::string(tag.name.content()) +
+                                     ">' static 'name' must have a non-empty value.");
     }
     if (attr.kind == HtmlAttrKind::Static || attr.kind == HtmlAttrKind::Meta) continue;
     if (attr.kind == HtmlAttrKind::Template) {
@@ -186,7 +187,7 @@ CheckResult check_attribute_values(const HtmlStartTag& tag) {
                              (fill && key == "d-name");
       if (expression_only) {
         return fail_at(attr.token, "'" + std::string(attr.key.content()) + "' on '<" +
-            std::string(tag.name.content()) +
+                                       std::string(tag.name.content()) +
                                        ">' must be an expression; template values are not "
                                        "allowed.");
       }
@@ -194,13 +195,14 @@ CheckResult check_attribute_values(const HtmlStartTag& tag) {
     if (key == "d-else" || key == "d-empty" || !has_blank_value(attr)) continue;
     if (key == "d-bind" || key == "d-if" || key == "d-elif" || key == "d-for") {
       return fail_at(attr.token, "'" + std::string(attr.key.content()) +
-          "' attribute must have a non-empty value.");
+                                     "' attribute must have a non-empty value.");
     }
     std::string bare(without_prefix(key));
     return fail_at(attr.token, "Dynamic attribute '" + std::string(attr.key.content()) +
                                    "' must have a non-empty value. Write '" + bare +
                                    "' for a static boolean attribute, or give it an "
-                                   "expression: " + std::string(attr.key.content()) + "=\"...\".");
+                                   "expression: " +
+                                   std::string(attr.key.content()) + "=\"...\".");
   }
   return {};
 }

@@ -85,14 +85,14 @@ CheckResult check_meta_attributes(const syntax_tree::Node& node) {
     } else {
       return fail_at(attr.token, "Internal error: unexpected '#d-*' attribute '" +
                                      std::string(attr.key.content()) +
-                                         "' reached placement validation.");
+                                     "' reached placement validation.");
     }
     if (!reserved) reserved = is_reserved_tag_name(tag.name.content());
     if (*reserved) {
-      return fail_at(attr.token, "'" + std::string(attr.key.content()) + "' is not supported on '<" +
-                                     std::string(tag.name.content()) + ">' " + position_of(attr) +
-                                     ". It belongs on a plain HTML element (" +
-                                     std::string(belongs) + ").");
+      return fail_at(attr.token,
+                     "'" + std::string(attr.key.content()) + "' is not supported on '<" +
+                         std::string(tag.name.content()) + ">' " + position_of(attr) +
+                         ". It belongs on a plain HTML element (" + std::string(belongs) + ").");
     }
   }
   return {};
@@ -118,8 +118,7 @@ CheckResult check_tag_case(const Token& name, bool is_end_tag) {
   if (text.size() >= 2 && text[0] == 'D' && text[1] == '-') {
     return fail_at(name, "Dravo component tag prefixes are lowercase. Write '<" +
                              std::string(slash) + "d-" + std::string(text.substr(2)) +
-                                 ">' instead of '<" +
-                             std::string(slash) + std::string(text) + ">'.");
+                             ">' instead of '<" + std::string(slash) + std::string(text) + ">'.");
   }
   const bool d_prefix = text.size() >= 2 && (text[0] == 'd' || text[0] == 'D') && text[1] == '-';
   if (!d_prefix && reserved_names_start_with_d()) return {};

@@ -41,7 +41,8 @@ FillName fill_name(const Node& fill) {
     std::string_view key = it->key.content();
     if (key == "d-name" || key == "d-bind") return {FillName::kDynamic, {}};
     if (key == "name") {
-      return {FillName::kStatic, it->inner_value ? std::string_view(it->inner_value->content()) : ""};
+      return {FillName::kStatic,
+              it->inner_value ? std::string_view(it->inner_value->content()) : ""};
     }
   }
   return {};
@@ -72,8 +73,7 @@ CheckResult check_data_fields(const Node& fill, std::string_view slot, std::stri
     return fail_at(field.source, "Slot '" + std::string(slot) + "' on tag '<" +
                                      std::string(tag_name) +
                                      ">' does not expose a slot-data field named '" +
-                                         std::string(source) +
-                                     "'. " + hint);
+                                     std::string(source) + "'. " + hint);
   }
   return {};
 }
@@ -273,7 +273,8 @@ CheckResult check_fill_siblings(Body body) {
       return fail_at(expr->token,
                      "Expression cannot appear next to '<d-fill>' tags. When a component body "
                      "contains '<d-fill>' tags, all other content must be inside the fills.");
-    } else if (const Text& text = std::get<Text>(element.variant); !is_blank(text.token.content())) {
+    } else if (const Text& text = std::get<Text>(element.variant);
+               !is_blank(text.token.content())) {
       return fail_at(text.token,
                      "Text cannot appear next to '<d-fill>' tags. When a component body contains "
                      "'<d-fill>' tags, all other content must be inside the fills (whitespace-only "

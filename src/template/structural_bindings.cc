@@ -265,7 +265,8 @@ ParseResult<syntax_tree::List<Token>> bind_fill_tag(syntax_tree::List<HtmlAttr>&
   if (first == nullptr || (second != nullptr && second->position < first->position)) {
     std::swap(first, second);
   }
-  if (second == nullptr) return first == nullptr ? syntax_tree::List<Token>{} : std::move(first->names);
+  if (second == nullptr)
+    return first == nullptr ? syntax_tree::List<Token>{} : std::move(first->names);
   syntax_tree::List<Token> introduced;
   introduced.reserve(first->names.size() + second->names.size());
   introduced.insert(introduced.end(), first->names.begin(), first->names.end());
@@ -315,7 +316,8 @@ ParseResult<ForEach> parse_for_each(const Token& each, const ParserContext& ctx)
     shift_into(variable, each, ctx);
     if (several && names.seen_before(variable_key(variable.content()))) {
       return parse_failure(token_error(ctx,
-                                       "Cannot define variable '" + std::string(variable.content()) +
+                                       "Cannot define variable '" +
+                                           std::string(variable.content()) +
                                            "' more than once in a '<d-for>' clause. Use a "
                                            "distinct name for each loop target.",
                                        variable));
@@ -334,10 +336,11 @@ ParseStatus check_fill_data_identifiers(const Token& name, const ParserContext& 
                      found->variable_references[0].start_index() == 0 &&
                      found->variable_references[0].end_index() == name.content().size();
   if (valid) return {};
-  return parse_failure(token_error(
-      ctx, "<d-fill> data bindings require valid Python identifiers, got \"" +
-          std::string(name.content()) + "\".",
-      name));
+  return parse_failure(
+      token_error(ctx,
+                  "<d-fill> data bindings require valid Python identifiers, got \"" +
+                      std::string(name.content()) + "\".",
+                  name));
 }
 
 }  // namespace dravo::template_parser

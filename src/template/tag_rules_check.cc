@@ -82,7 +82,7 @@ CheckResult check_allowed(const HtmlStartTag& tag, const std::vector<AliasGroup>
       if (!allowed_names.contains(name)) invalid.push_back(name);
     }
     return fail_at(tag.token, "Tag '<" + std::string(tag.name.content()) +
-        ">' can only have the following attributes: '" +
+                                  ">' can only have the following attributes: '" +
                                   join(all_allowed, "', '") +
                                   "'. Found invalid attributes: " + join(invalid, ", ") + ".");
   }
@@ -94,10 +94,10 @@ CheckResult check_allowed(const HtmlStartTag& tag, const std::vector<AliasGroup>
     for (std::string_view name : counted) {
       if (contains(members, name)) found.push_back(name);
     }
-    return fail_at(tag.token, "Tag '<" + std::string(tag.name.content()) +
-        ">' must have only one of the attributes: " +
-                                  join(members, ", ") + ", but found multiple: " +
-                                  join(found, ", ") + ".");
+    return fail_at(tag.token,
+                   "Tag '<" + std::string(tag.name.content()) +
+                       ">' must have only one of the attributes: " + join(members, ", ") +
+                       ", but found multiple: " + join(found, ", ") + ".");
   }
   return {};
 }
@@ -123,8 +123,7 @@ CheckResult check_required(const HtmlStartTag& tag, const std::vector<AliasGroup
     if (satisfied) continue;
     if (group.size() == 1) {
       return fail_at(tag.token, "Tag '<" + std::string(tag.name.content()) + ">' must have a '" +
-          group[0] +
-                                    "' attribute.");
+                                    group[0] + "' attribute.");
     }
     return fail_at(tag.token, "Tag '<" + std::string(tag.name.content()) +
                                   ">' must have one of the following attributes: '" +
@@ -186,8 +185,9 @@ CheckResult check_tag_rules(const syntax_tree::Node& node, const TagRulesMap& ca
   if (rules->allowed_attrs) {
     if (auto ok = check_allowed(tag, *rules->allowed_attrs, counted); !ok) return ok;
   }
-  bool has_bind = std::any_of(tag.attrs.begin(), tag.attrs.end(),
-                              [](const HtmlAttr& attr) { return std::string_view(attr.key.content()) == "d-bind"; });
+  bool has_bind = std::any_of(tag.attrs.begin(), tag.attrs.end(), [](const HtmlAttr& attr) {
+    return std::string_view(attr.key.content()) == "d-bind";
+  });
   if (has_bind) return {};
   return check_required(tag, rules->required_attrs, counted);
 }

@@ -212,8 +212,8 @@ class TreeBuilder {
       const Token& name = stack_.back().start_tag().name;
       return parse_failure(token_error(ctx_,
                                        "Unclosed tag <" + std::string(name.content()) +
-                                           ">: expected </" +
-                                           std::string(name.content()) + "> before end of template",
+                                           ">: expected </" + std::string(name.content()) +
+                                           "> before end of template",
                                        stack_.back().start_tag().token));
     }
     fill_reads_of_elements(root_);
@@ -434,15 +434,15 @@ class TreeBuilder {
     std::string_view name = end.name.content();
     if (stack_.empty()) {
       return parse_failure(pair_error(
-          ctx_, "Unexpected closing tag '</" + std::string(name) +
-              ">': no matching opening tag", element));
+          ctx_, "Unexpected closing tag '</" + std::string(name) + ">': no matching opening tag",
+          element));
     }
     std::string_view open = stack_.back().start_tag().name.content();
     if (!names_match(open, name)) {
       return parse_failure(pair_error(ctx_,
                                       "Mismatched tags: expected closing tag '</" +
-                                          std::string(open) +
-                                          ">', found '</" + std::string(name) + ">'",
+                                          std::string(open) + ">', found '</" + std::string(name) +
+                                          ">'",
                                       element));
     }
     // The frame's node is complete with its end tag and comments; it is
@@ -475,8 +475,8 @@ ParseStatus collect_spacing_comments(const RuleSpan& spacing, const ParserContex
 ParseResult<Comment> comment_of(const RuleSpan& pair, const ParserContext& ctx) {
   Token token = pair_token(pair, ctx);
   if (token.content().size() < 4) {
-    return parse_failure(pair_error(ctx, "Invalid comment: too short (" +
-        std::string(token.content()) + ")", pair));
+    return parse_failure(
+        pair_error(ctx, "Invalid comment: too short (" + std::string(token.content()) + ")", pair));
   }
   Token value = slice_token(token, 2, -2);
   return Comment{std::move(token), std::move(value)};
@@ -602,8 +602,8 @@ Node make_node(HtmlStartTag&& start_tag, HtmlEndTag&& end_tag, Template&& body,
   // Built from its parts at once, in its place in the variant, rather than
   // filled in after a blank start or moved in from a temporary.
   return Node{decltype(Node::variant)(
-      std::in_place_type<Node::WithBody>, std::move(start_tag), std::move(end_tag),
-      std::move(body), /*used_variables=*/syntax_tree::List<Token>{}, std::move(introduced_variables),
+      std::in_place_type<Node::WithBody>, std::move(start_tag), std::move(end_tag), std::move(body),
+      /*used_variables=*/syntax_tree::List<Token>{}, std::move(introduced_variables),
       std::move(comments), /*contains_fills=*/false)};
 }
 

@@ -26,8 +26,9 @@ bool is_control_flow_attribute(std::string_view key) {
 }
 
 const syntax_tree::List<Token>& introduced_of(const Node& node) {
-  return std::visit([](const auto& v) -> const syntax_tree::List<Token>& { return v.introduced_variables; },
-                    node.variant);
+  return std::visit(
+      [](const auto& v) -> const syntax_tree::List<Token>& { return v.introduced_variables; },
+      node.variant);
 }
 
 // A node that repeats itself over the loop of a `d-for` attribute: its other
@@ -36,8 +37,9 @@ bool is_for_host(const syntax_tree::HtmlStartTag& tag, const syntax_tree::List<T
   if (introduced.empty()) return false;
   const std::string_view name = tag.name.content();
   if (name == "d-for" || name == "d-fill") return false;
-  return std::any_of(tag.attrs.begin(), tag.attrs.end(),
-                     [](const HtmlAttr& attr) { return std::string_view(attr.key.content()) == "d-for"; });
+  return std::any_of(tag.attrs.begin(), tag.attrs.end(), [](const HtmlAttr& attr) {
+    return std::string_view(attr.key.content()) == "d-for";
+  });
 }
 
 const UsedVariables& used_variables_of(const Node& node) {
@@ -235,8 +237,8 @@ void DefinitionChecks::define(const syntax_tree::HtmlStartTag& tag,
     if (repeated) {
       failure_ = token_error(ctx,
                              "Cannot define variable '" + std::string(variable.content()) +
-                                 "' more than once in " +
-                                 location() + ". Use a distinct name for each binding.",
+                                 "' more than once in " + location() +
+                                 ". Use a distinct name for each binding.",
                              variable);
       break;
     }
@@ -258,7 +260,8 @@ void DefinitionChecks::check_attribute_definitions(const syntax_tree::HtmlStartT
   for (const HtmlAttr& attr : tag.attrs) {
     // Only a template-valued attribute records definitions.
     if (attr.kind != syntax_tree::HtmlAttrKind::Template) continue;
-    auto found = ctx.attribute_definitions->find({attr.token.start_index(), attr.token.end_index()});
+    auto found =
+        ctx.attribute_definitions->find({attr.token.start_index(), attr.token.end_index()});
     if (found == ctx.attribute_definitions->end()) continue;
     if (!for_host) for_host = is_for_host(tag, introduced);
     const std::span<const std::string> visible(
