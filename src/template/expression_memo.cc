@@ -110,21 +110,21 @@ std::expected<const Facts*, std::string> ExpressionMemo::remembered(Table<Facts>
   return table.insert(texts_.keep(text), hash, std::move(*facts));
 }
 
-// The facts of `text` for the caller to keep (see take_expression).
+// The facts of `text` for the caller to keep (see hand_expression).
 template <class Facts, class Analyse>
-std::expected<Facts, std::string> ExpressionMemo::taken(Table<Facts>& table, std::string_view text,
-                                                        Analyse&& analyse) {
+std::expected<ExpressionMemo::Handed<Facts>, std::string> ExpressionMemo::handed(
+    Table<Facts>& table, std::string_view text, Analyse&& analyse) {
   const std::size_t hash = hash_of(text);
   auto* entry = table.find(text, hash);
-  if (entry && entry->facts) return *entry->facts;
+  if (entry && entry->facts) return Handed<Facts>{entry->facts};
   std::expected<Facts, std::string> facts = analyse(text);
-  if (!facts) return facts;
+  if (!facts) return std::unexpected(std::move(facts).error());
   if (!entry) {
     table.insert_seen(texts_.keep(text), hash);
-    return facts;
+    return Handed<Facts>{nullptr, std::move(*facts)};
   }
   // Seen once: analysed again, and remembered from now on.
-  return *table.remember(*entry, std::move(*facts));
+  return Handed<Facts>{table.remember(*entry, std::move(*facts))};
 }
 
 ExpressionMemo::ExpressionMemo(std::shared_ptr<const ExpressionLanguage> language)
@@ -143,15 +143,18 @@ std::expected<const ExpressionAnalysis*, std::string> ExpressionMemo::parse_expr
                     [&](std::string_view t) { return language_->parse_expression(t); });
 }
 
-std::expected<ExpressionAnalysis, std::string> ExpressionMemo::take_expression(
-    std::string_view text) {
-  return taken(expressions_, text,
-               [&](std::string_view t) { return language_->parse_expression(t); });
+std::expected<ExpressionMemo::Handed<ExpressionAnalysis>, std::string>
+ExpressionMemo::hand_expression(std::string_view text) {
+  return handed(expressions_, text,
+                [&](std::string_view t) { return language_->parse_expression(t); });
 }
 
 std::expected<LoopAnalysis, std::string> ExpressionMemo::take_loop_variables(std::string_view each) {
-  return taken(loops_, each,
-               [&](std::string_view t) { return language_->extract_loop_variables(t); });
+  auto loop = handed(loops_, each,
+                     [&](std::string_view t) { return language_->extract_loop_variables(t); });
+  if (!loop) return std::unexpected(std::move(loop).error());
+  if (loop->remembered) return *loop->remembered;
+  return std::move(loop->own);
 }
 
 std::expected<const LoopAnalysis*, std::string> ExpressionMemo::extract_loop_variables(

@@ -11,7 +11,7 @@
 //   memo.parse_expression("item.id");  // analysed
 //   memo.parse_expression("item.id");  // the same facts, not analysed again
 //
-// A caller that keeps the facts (take_expression, take_loop_variables) gets
+// A caller that keeps the facts (hand_expression, take_loop_variables) gets
 // the first analysis of a text handed over; the text is analysed once more
 // when it comes back, and remembered from then on.
 //
@@ -46,12 +46,19 @@ class ExpressionMemo {
   // The language's parse_expression and extract_loop_variables of `text`.
   std::expected<const ExpressionAnalysis*, std::string> parse_expression(std::string_view text);
   std::expected<const LoopAnalysis*, std::string> extract_loop_variables(std::string_view each);
-  // The same facts as the caller's own, for a caller that keeps them (in
-  // the tree). Most texts of a page appear once, so the first sight of a
-  // text hands the analysis over instead of remembering it and copying it
-  // out; a text seen again is analysed once more and remembered, and every
-  // later sight gets a copy of what was remembered.
-  std::expected<ExpressionAnalysis, std::string> take_expression(std::string_view text);
+  // The facts of a text for a caller that keeps them (in the tree). Most
+  // texts of a page appear once, so the first sight of a text hands the
+  // analysis over (`own`) instead of remembering it; a text seen again is
+  // analysed once more and remembered, and that sight and every later one
+  // point at what was remembered, for the caller to copy what it keeps.
+  template <class Facts>
+  struct Handed {
+    const Facts* remembered = nullptr;  // null: the facts are `own`
+    Facts own;
+    const Facts& facts() const { return remembered != nullptr ? *remembered : own; }
+  };
+  std::expected<Handed<ExpressionAnalysis>, std::string> hand_expression(std::string_view text);
+  // The same, as the caller's own copy.
   std::expected<LoopAnalysis, std::string> take_loop_variables(std::string_view each);
   // Python's parse_expression of `text`, whatever the language of the parse
   // (fill-data names are Python names in every language).
@@ -101,8 +108,8 @@ class ExpressionMemo {
   std::expected<const Facts*, std::string> remembered(Table<Facts>& table, std::string_view text,
                                                       Analyse&& analyse);
   template <class Facts, class Analyse>
-  std::expected<Facts, std::string> taken(Table<Facts>& table, std::string_view text,
-                                          Analyse&& analyse);
+  std::expected<Handed<Facts>, std::string> handed(Table<Facts>& table, std::string_view text,
+                                                   Analyse&& analyse);
 
   std::shared_ptr<const ExpressionLanguage> language_;
   // Copies of the remembered texts, which the tables view.

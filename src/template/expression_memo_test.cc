@@ -96,13 +96,15 @@ TEST(ExpressionMemo, TakenFactsEqualAFreshAnalysisAtEverySight) {
         }
       }
       for (int sight = 0; sight < 3; ++sight) {
-        auto taken = memo.take_expression(text);
+        auto taken = memo.hand_expression(text);
         ASSERT_EQ(bool(taken), bool(fresh)) << text;
         if (!fresh) {
           EXPECT_EQ(taken.error(), fresh.error());
           continue;
         }
-        EXPECT_TRUE(same_analysis(*taken, *fresh)) << text << " sight " << sight;
+        // Handed over at the first sight only, unless already remembered.
+        EXPECT_EQ(taken->remembered == nullptr, sight == 0 && !pointer_first) << text;
+        EXPECT_TRUE(same_analysis(taken->facts(), *fresh)) << text << " sight " << sight;
         auto found = memo.parse_expression(text);
         ASSERT_TRUE(found);
         EXPECT_TRUE(same_analysis(**found, *fresh)) << text;
