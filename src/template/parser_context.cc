@@ -173,17 +173,4 @@ TemplateParseError token_error(const ParserContext& ctx, std::string message,
   return span_error(ctx, std::move(message), token.start_index(), token.end_index());
 }
 
-syntax_tree::Token pair_token(const grammar::RuleSpan& pair, const ParserContext& ctx) {
-  // The span is read once, before the cursor moves.
-  const std::string_view text = pair.text();
-  const std::size_t start = pair.start();
-  const std::size_t end = pair.end();
-  grammar::LineColumn at =
-      ctx.grammar_lines ? ctx.grammar_lines->at(start) : pair.start_position();
-  std::size_t column = at.line == 1 ? at.column + ctx.column_offset : at.column;
-  return syntax_tree::Token{text, start + ctx.byte_offset,
-                            end + ctx.byte_offset,
-                            {at.line + ctx.line_offset, column}};
-}
-
 }  // namespace dravo::template_parser

@@ -50,6 +50,13 @@ class LineCursor {
   // answered here; every other lookup moves the cursor.
   grammar::LineColumn at(std::size_t offset) {
     if (offset == offset_ && offset <= text_.size()) return position_;
+    // Most lookups of an ASCII text stay on the line of the previous one.
+    if (kind_ == Kind::kAscii && !line_starts_.empty() && offset >= line_starts_[line_] &&
+        offset < line_starts_[line_ + 1] && offset <= text_.size()) {
+      offset_ = offset;
+      position_ = {line_ + 1, offset - line_starts_[line_] + 1};
+      return position_;
+    }
     return move_to(offset);
   }
   // Back to the start of the text for another walk in order, keeping what
@@ -138,7 +145,18 @@ TemplateParseError token_error(const ParserContext& ctx, std::string message,
 // The token of a pair with absolute positions: its text, its span plus the
 // byte offset, its line plus the line offset and, on the first line of the
 // grammar's text, its column plus the column offset.
-syntax_tree::Token pair_token(const grammar::RuleSpan& pair, const ParserContext& ctx);
+// Inline: a parse asks it for nearly every span it keeps.
+inline syntax_tree::Token pair_token(const grammar::RuleSpan& pair, const ParserContext& ctx) {
+  // The span is read once, before the cursor moves.
+  const std::size_t start = pair.start();
+  const std::size_t end = pair.end();
+  const std::string_view text = pair.text();
+  const grammar::LineColumn at =
+      ctx.grammar_lines ? ctx.grammar_lines->at(start) : pair.start_position();
+  const std::size_t column = at.line == 1 ? at.column + ctx.column_offset : at.column;
+  return syntax_tree::Token{
+      text, start + ctx.byte_offset, end + ctx.byte_offset, {at.line + ctx.line_offset, column}};
+}
 
 }  // namespace dravo::template_parser
 
