@@ -47,11 +47,18 @@ struct Token {
   uint32_t end = 0;
 };
 
-bool is_name_start(char c) {
+constexpr bool is_name_start(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_name_char(char c) { return is_name_start(c) || is_digit(c); }
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_name_char(char c) { return is_name_start(c) || is_digit(c); }
+
+// is_name_char of each byte: the rest of a name is read one lookup a byte.
+constexpr std::array<bool, 256> kNameChars = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = is_name_char(static_cast<char>(c));
+  return table;
+}();
 
 // The kind of a name token. Keywords other than the operators and the
 // constants may not stand as names, and "__debug__" is refused as a name in
@@ -160,7 +167,7 @@ class Reader {
     const char c = text_[pos_];
     if (is_name_start(c)) {
       size_t end = pos_ + 1;
-      while (end < text_.size() && is_name_char(text_[end])) ++end;
+      while (end < text_.size() && kNameChars[static_cast<unsigned char>(text_[end])]) ++end;
       return token(word_kind(text_.substr(pos_, end - pos_)), end - pos_);
     }
     if (is_digit(c)) {
