@@ -48,6 +48,12 @@ void LineCursor::classify() {
   constexpr std::uint64_t kHighBits = 0x8080808080808080u;
   std::uint64_t high = 0;
   std::size_t at = 0;
+  // Four words a step while they last, as nearly every text is all ASCII.
+  for (; text_.size() - at >= 32 && (high & kHighBits) == 0; at += 32) {
+    std::uint64_t words[4];
+    std::memcpy(words, text_.data() + at, sizeof words);
+    high |= words[0] | words[1] | words[2] | words[3];
+  }
   for (; text_.size() - at >= 8 && (high & kHighBits) == 0; at += 8) {
     std::uint64_t word;
     std::memcpy(&word, text_.data() + at, sizeof word);
