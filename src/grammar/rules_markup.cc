@@ -484,7 +484,8 @@ bool Recognizer::simple_tag() {
     const char c = text[next];
     if (c == '>' || (c == '/' && next + 1 < size && text[next + 1] == '>')) {
       if (spans_.size() + (next - p) + 8 > max_spans_) return 0;
-      spans_.push_byte_spans(Rule::spacing, p, next);
+      // Most tags close right after their last attribute or name.
+      if (next > p) spans_.push_byte_spans(Rule::spacing, p, next);
       return next;
     }
     if (next == p || spans_.size() + 16 > max_spans_) return 0;
