@@ -39,12 +39,8 @@ char* put_raw_names_at(char* p, std::span<const syntax_tree::Token> tokens) {
 
 bool FirstNames::contains(std::string_view name) const {
   if (!index_.empty()) return index_.contains(name);
-  // Few names are long or share a first byte: those two tests settle most
-  // comparisons without a call of memcmp.
-  return std::any_of(names_.begin(), names_.end(), [&](std::string_view seen) {
-    return seen.size() == name.size() && (name.empty() || seen[0] == name[0]) &&
-           std::memcmp(seen.data(), name.data(), name.size()) == 0;
-  });
+  return std::any_of(names_.begin(), names_.end(),
+                     [&](std::string_view seen) { return same_bytes(seen, name); });
 }
 
 void FirstNames::add(std::string_view name) {
