@@ -38,37 +38,28 @@ char* put_raw_names_at(char* p, std::span<const syntax_tree::Token> tokens) {
 }
 
 bool FirstNames::contains(std::string_view name) const {
-  if (!index_.empty()) return index_.contains(name);
+  if (hashed_) return index_.contains(name);
   return std::any_of(names_.begin(), names_.end(),
                      [&](std::string_view seen) { return same_bytes(seen, name); });
 }
 
-void FirstNames::add(std::string_view name) {
-  names_.emplace_back(name.data(), name.size());  // From registers, not through the stack.
-  if (!index_.empty()) {
-    index_.insert(name);
-  } else if (names_.size() > kLinear) {
-    index_.insert(names_.begin(), names_.end());
-  }
-}
+bool FirstNames::insert_hashed(std::string_view name) { return index_.insert(name).second; }
 
-bool FirstNames::insert(std::string_view name) {
-  if (contains(name)) return false;
-  add(name);
-  return true;
+void FirstNames::start_hashing() {
+  index_.insert(names_.begin(), names_.end());
+  hashed_ = true;
 }
 
 bool FirstNames::insert_copy(std::string name, std::string_view& kept) {
   if (contains(name)) return false;
   kept = copies_.emplace_back(std::move(name));
-  add(kept);
-  return true;
+  return insert(kept);  // New, so added: this rare path looks twice.
 }
 
-void FirstNames::clear() {
-  names_.clear();
-  if (!index_.empty()) index_.clear();
-  if (!copies_.empty()) copies_.clear();
+void FirstNames::clear_rest() {
+  index_.clear();
+  hashed_ = false;
+  copies_.clear();
 }
 
 void UniqueNamesWriter::open(PythonWriter& out) {
