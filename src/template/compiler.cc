@@ -116,11 +116,20 @@ class TakenOff {
       more_.push_back(attr);
     }
     ++size_;
+    for (const Token& used : attr->used_variables) {
+      first_start_ = std::min(first_start_, used.start_index());
+      last_start_ = std::max(last_start_, used.start_index());
+    }
   }
   void clear() {
     size_ = 0;
     more_.clear();
+    first_start_ = kNone;
+    last_start_ = 0;
   }
+  // Whether a name that starts at `start` can be among the attributes' used
+  // names: nearly every name of a node's list lies outside their range.
+  bool may_hold(std::size_t start) const { return start >= first_start_ && start <= last_start_; }
   template <class Predicate>
   bool any_of(Predicate&& test) const {
     const std::size_t inline_size = std::min(size_, kInline);
@@ -133,6 +142,10 @@ class TakenOff {
   std::array<const HtmlAttr*, kInline> inline_{};
   std::size_t size_ = 0;
   std::vector<const HtmlAttr*> more_;  // Those after the first kInline.
+  // The range of the start offsets of their used names; empty for none.
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t first_start_ = kNone;
+  std::size_t last_start_ = 0;
 };
 
 struct UsedNames {
@@ -152,6 +165,7 @@ struct UsedNames {
 
  private:
   bool is_taken_off(const Token& token) const {
+    if (!taken_off.may_hold(token.start_index())) return false;
     return taken_off.any_of([&](const HtmlAttr* attr) {
       return std::any_of(attr->used_variables.begin(), attr->used_variables.end(),
                          [&](const Token& used) { return same_token(used, token); });
