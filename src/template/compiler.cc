@@ -829,7 +829,7 @@ class Compiler {
   }
 
   // "<name", the element attributes, and ">" for an element with a body.
-  [[gnu::noinline]] CompileResult<void> open_element(const WorkNode& work) {
+  CompileResult<void> open_element(const WorkNode& work) {
     return compile_start_tag(out_, names_, work.name, work.attrs, work.start_tag->token,
                              work.has_body);
   }
