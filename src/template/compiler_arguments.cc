@@ -9,8 +9,6 @@
 
 namespace dravo::template_compiler {
 
-void write_source(PythonWriter& out) { out.code("source"); }
-
 void write_raw_names(PythonWriter& out, std::span<const syntax_tree::Token> tokens) {
   out.open_tuple();
   for (const syntax_tree::Token& token : tokens) out.str(token.content());
@@ -62,11 +60,6 @@ void FirstNames::clear_rest() {
   copies_.clear();
 }
 
-void UniqueNamesWriter::open(PythonWriter& out) {
-  seen_.clear();
-  out.open_tuple();
-}
-
 void UniqueNamesWriter::add(PythonWriter& out, std::span<const syntax_tree::Token> tokens) {
   // A node's list holds every reference in its body, so it can be long.
   for (const syntax_tree::Token& token : tokens) add(out, token);
@@ -81,7 +74,5 @@ void UniqueNamesWriter::add(PythonWriter& out, const syntax_tree::Token& token) 
   std::string_view kept;
   if (seen_.insert_copy(nfkc_name(token.content()), kept)) out.str(kept);
 }
-
-void UniqueNamesWriter::close(PythonWriter& out) { out.close_tuple(); }
 
 }  // namespace dravo::template_compiler

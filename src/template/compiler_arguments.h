@@ -17,7 +17,7 @@
 namespace dravo::template_compiler {
 
 // `source`: the first argument of every node and attribute call.
-void write_source(PythonWriter& out);
+inline void write_source(PythonWriter& out) { out.code("source"); }
 
 // A tuple of one Str per token, as written, duplicates kept.
 void write_raw_names(PythonWriter& out, std::span<const syntax_tree::Token> tokens);
@@ -71,10 +71,13 @@ class FirstNames {
 // for several lists, close() ends the tuple.
 class UniqueNamesWriter {
  public:
-  void open(PythonWriter& out);
+  void open(PythonWriter& out) {
+    seen_.clear();
+    out.open_tuple();
+  }
   void add(PythonWriter& out, std::span<const syntax_tree::Token> tokens);
   void add(PythonWriter& out, const syntax_tree::Token& token);
-  void close(PythonWriter& out);
+  void close(PythonWriter& out) { out.close_tuple(); }
 
  private:
   FirstNames seen_;
