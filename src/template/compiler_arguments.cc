@@ -1,6 +1,7 @@
 #include "template/compiler_arguments.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -8,6 +9,31 @@
 #include "template/compiler_text.h"
 
 namespace dravo::template_compiler {
+namespace {
+
+// The bitwise or of the first and the last sizeof(Word) bytes of `n` at `p`:
+// all of them for n <= 2 * sizeof(Word).
+template <class Word>
+Word or_of_ends(const char* p, std::size_t n) {
+  Word head, tail;
+  std::memcpy(&head, p, sizeof(Word));
+  std::memcpy(&tail, p + n - sizeof(Word), sizeof(Word));
+  return head | tail;
+}
+
+// Whether every byte of `name` is below 0x80. Names are short: up to sixteen
+// bytes are read in two overlapping words, as copy_short() reads them,
+// rather than one by one.
+bool is_ascii_name(std::string_view name) {
+  const char* const p = name.data();
+  const std::size_t n = name.size();
+  if (n > 16) return template_parser::is_ascii(name);
+  if (n >= 8) return (or_of_ends<std::uint64_t>(p, n) & 0x8080808080808080) == 0;
+  if (n >= 4) return (or_of_ends<std::uint32_t>(p, n) & 0x80808080) == 0;
+  return n == 0 || ((p[0] | p[n / 2] | p[n - 1]) & 0x80) == 0;
+}
+
+}  // namespace
 
 void write_raw_names(PythonWriter& out, std::span<const syntax_tree::Token> tokens) {
   out.open_tuple();
@@ -67,7 +93,7 @@ void UniqueNamesWriter::add(PythonWriter& out, std::span<const syntax_tree::Toke
 
 void UniqueNamesWriter::add(PythonWriter& out, const syntax_tree::Token& token) {
   // An ASCII name is its own NFKC form, and the tree outlives the set.
-  if (template_parser::is_ascii(token.content())) {
+  if (is_ascii_name(token.content())) {
     if (seen_.insert(token.content())) out.str(token.content());
     return;
   }

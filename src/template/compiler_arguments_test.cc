@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "syntax_tree/test_text.h"
+
 namespace dravo::template_compiler {
 namespace {
 
@@ -32,6 +34,32 @@ TEST(FirstNamesTest, KeepsTheFirstOfEachNameAtAnySize) {
       EXPECT_TRUE(names.insert_copy("copied", kept));
       EXPECT_EQ(kept, "copied");
       EXPECT_FALSE(names.insert("copied"));
+    }
+  }
+}
+
+// A name with a byte from 0x80 up is written in its NFKC form, wherever
+// that byte stands; an ASCII name as it is.
+TEST(UniqueNamesWriterTest, NormalisesEveryNameWithANonAsciiByte) {
+  for (std::size_t size = 0; size <= 20; ++size) {
+    for (std::size_t at = 0; at <= size; ++at) {
+      const std::string plain(size, 'a');
+      std::string ligature = plain;
+      ligature.insert(at, "\xEF\xAC\x81");  // U+FB01, "fi" in NFKC
+      std::string folded = plain;
+      folded.insert(at, "fi");
+      std::string out;
+      {
+        PythonWriter writer(out);
+        UniqueNamesWriter names;
+        names.open(writer);
+        for (const std::string& name : {plain, ligature}) {
+          const syntax_tree::Token token(syntax_tree::test_text(name), 0, name.size(), {1, 1});
+          names.add(writer, token);
+        }
+        names.close(writer);
+      }
+      EXPECT_EQ(out, "(\"" + plain + "\", \"" + folded + "\",)") << at << " of " << size;
     }
   }
 }
