@@ -218,6 +218,27 @@ inline char* write_python_escaped_byte(char* out, char c, bool keep_line_feeds) 
   }
 }
 
+// Whether the first and the last sizeof(Word) bytes of `n` at `a` and `b`
+// are the same: all of them for n <= 2 * sizeof(Word).
+template <class Word>
+[[gnu::always_inline]] inline bool equal_ends(const char* a, const char* b, std::size_t n) {
+  Word a_head, a_tail, b_head, b_tail;
+  std::memcpy(&a_head, a, sizeof(Word));
+  std::memcpy(&a_tail, a + n - sizeof(Word), sizeof(Word));
+  std::memcpy(&b_head, b, sizeof(Word));
+  std::memcpy(&b_tail, b + n - sizeof(Word), sizeof(Word));
+  return ((a_head ^ b_head) | (a_tail ^ b_tail)) == 0;
+}
+
+// Whether the `n` bytes at `a` and `b`, fewer than seventeen, are the same,
+// read as copy_short() reads them: the names that the compile compares are
+// this short, and a call of memcmp costs more than the comparison.
+[[gnu::always_inline]] inline bool equal_short(const char* a, const char* b, std::size_t n) {
+  if (n >= 8) return equal_ends<std::uint64_t>(a, b, n);
+  if (n >= 4) return equal_ends<std::uint32_t>(a, b, n);
+  return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
+}
+
 // Per byte, whether a Str (index 0) or a TextBlock (index 1) escapes it.
 inline constexpr std::array<std::array<bool, 256>, 2> kEscapedBytes = [] {
   std::array<std::array<bool, 256>, 2> escaped{};
@@ -263,6 +284,13 @@ inline constexpr std::array<std::array<bool, 256>, 2> kEscapedBytes = [] {
 }
 
 }  // namespace internal
+
+// Whether `a` and `b` hold the same bytes; short texts are compared inline.
+[[gnu::always_inline]] inline bool same_bytes(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  if (a.size() <= 16) return internal::equal_short(a.data(), b.data(), a.size());
+  return std::memcmp(a.data(), b.data(), a.size()) == 0;
+}
 
 // Writes the escaped body of a literal to `out`, which has room for
 // max_python_escaped_size(text.size()) bytes; returns the end of what it wrote.

@@ -115,6 +115,23 @@ TEST(CompiledValueTest, EscapingLongTextsDoesNotDependOnPosition) {
   }
 }
 
+// Short texts are compared in overlapping words: a difference at every
+// position of every length, and texts of different lengths, around the
+// sizes where the words change.
+TEST(CompiledValueTest, SameBytesSeesEveryDifference) {
+  for (std::size_t size = 0; size <= 40; ++size) {
+    const std::string text(size, 'a');
+    EXPECT_TRUE(same_bytes(text, std::string(size, 'a'))) << size;
+    EXPECT_FALSE(same_bytes(text, std::string(size + 1, 'a'))) << size;
+    for (std::size_t at = 0; at < size; ++at) {
+      std::string other = text;
+      other[at] = 'b';
+      EXPECT_FALSE(same_bytes(text, other)) << at << " of " << size;
+      EXPECT_FALSE(same_bytes(other, text)) << at << " of " << size;
+    }
+  }
+}
+
 TEST(CompiledValueTest, PythonFunction) {
   EXPECT_EQ(generate_python_code({}), "def generate_template():\n    body = []\n    return body\n");
   CompiledValues values;

@@ -116,11 +116,20 @@ class TakenOff {
       more_.push_back(attr);
     }
     ++size_;
+    for (const Token& used : attr->used_variables) {
+      first_start_ = std::min(first_start_, used.start_index());
+      last_start_ = std::max(last_start_, used.start_index());
+    }
   }
   void clear() {
     size_ = 0;
     more_.clear();
+    first_start_ = kNone;
+    last_start_ = 0;
   }
+  // Whether a name that starts at `start` can be among the attributes' used
+  // names: nearly every name of a node's list lies outside their range.
+  bool may_hold(std::size_t start) const { return start >= first_start_ && start <= last_start_; }
   template <class Predicate>
   bool any_of(Predicate&& test) const {
     const std::size_t inline_size = std::min(size_, kInline);
@@ -133,6 +142,10 @@ class TakenOff {
   std::array<const HtmlAttr*, kInline> inline_{};
   std::size_t size_ = 0;
   std::vector<const HtmlAttr*> more_;  // Those after the first kInline.
+  // The range of the start offsets of their used names; empty for none.
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::size_t first_start_ = kNone;
+  std::size_t last_start_ = 0;
 };
 
 struct UsedNames {
@@ -152,6 +165,7 @@ struct UsedNames {
 
  private:
   bool is_taken_off(const Token& token) const {
+    if (!taken_off.may_hold(token.start_index())) return false;
     return taken_off.any_of([&](const HtmlAttr* attr) {
       return std::any_of(attr->used_variables.begin(), attr->used_variables.end(),
                          [&](const Token& used) { return same_token(used, token); });
@@ -161,7 +175,7 @@ struct UsedNames {
   // differ, and cost less to compare than the texts.
   static bool same_token(const Token& a, const Token& b) {
     return a.start_index() == b.start_index() && a.end_index() == b.end_index() &&
-           a.line_col() == b.line_col() && a.content() == b.content();
+           a.line_col() == b.line_col() && same_bytes(a.content(), b.content());
   }
 };
 
@@ -171,6 +185,7 @@ struct WorkNode {
   // The node in the tree; for the tag that a control-flow attribute stands
   // for, the node that carries the attribute.
   const Node* node = nullptr;
+  const HtmlStartTag* start_tag = nullptr;  // The node's, read without a visit.
   std::string_view name;
   std::unique_ptr<std::string> renamed;  // Holds `name` once the compile renames the node.
   AttributeList attrs;
@@ -209,6 +224,7 @@ class WrappedNodes {
 // the kind.
 template <class V>
 void set_node_fields(WorkNode& work, const V& v) {
+  work.start_tag = &v.start_tag;
   work.name = v.start_tag.name.content();
   work.attrs.reset(v.start_tag.attrs);
   work.used.listed = &v.used_variables;
@@ -247,9 +263,15 @@ void rename(WorkNode& work, std::string name) {
 // --- phase 1: control-flow attributes become control-flow tags -------------------
 
 // Names are compared inline: the compile tests every tag and attribute name
-// against a few constants.
+// against a few constants, and string_view's own comparisons are calls.
 [[gnu::always_inline]] inline bool same_text(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), b.size()) == 0;
+}
+
+// Whether `name` starts with "d-", as the names of built-in tags, components
+// and control-flow attributes do.
+[[gnu::always_inline]] inline bool has_d_prefix(std::string_view name) {
+  return name.size() >= 2 && name[0] == 'd' && name[1] == '-';
 }
 
 // The control-flow directives by number: the if group, then the for group.
@@ -269,7 +291,7 @@ bool is_if_directive(std::size_t directive) {
 
 // The number of the directive that `key` names, or kDirectiveCount.
 std::size_t directive_number(std::string_view key) {
-  if (!key.starts_with("d-")) return kDirectiveCount;  // Most names: one test.
+  if (!has_d_prefix(key)) return kDirectiveCount;  // Most names: one test.
   for (std::size_t directive = 0; directive < kDirectiveCount; ++directive) {
     if (same_text(key, directive_key(directive))) return directive;
   }
@@ -358,8 +380,8 @@ const CompileResult<std::optional<std::string_view>>& wrapper_attribute_name(
   inner->attrs.remove(index);
   inner->used.taken_off.push_back(&directive);
 
-  // `work` is moved from: each field is set again (node, start and end keep
-  // their values, which a move copies).
+  // `work` is moved from: each field is set again (node, start_tag, start
+  // and end keep their values, which a move copies).
   work.name = key;
   work.renamed.reset();
   if (attribute) {
@@ -370,7 +392,7 @@ const CompileResult<std::optional<std::string_view>>& wrapper_attribute_name(
   work.used.listed = inner->used.listed;
   work.used.taken_off = inner->used.taken_off;
   work.used.own = directive.used_variables;
-  if (key == "d-for") {
+  if (same_text(key, "d-for")) {
     work.introduced = inner->introduced;
     inner->introduced = {};
   } else {
@@ -476,7 +498,7 @@ void drop_body(WorkNode& work) {
   work.has_body = false;
   work.body = nullptr;
   work.inner = nullptr;
-  work.end = work.node->start_tag().token.end_index();
+  work.end = work.start_tag->token.end_index();
 }
 
 // <d-element is="section"> becomes the plain element <section>, unless it has
@@ -537,7 +559,7 @@ struct ChainExtent {
     return value_error(std::string(call_name) + " requires at least one node (" +
                        std::string(head) + ")");
   }
-  if (chain.front().name != head) {
+  if (!same_text(chain.front().name, head)) {
     return value_error("First node in " + std::string(call_name) + " group must be " +
                        std::string(head));
   }
@@ -664,7 +686,7 @@ class Compiler {
                                                       std::span<const TemplateElement> rest,
                                                       std::size_t& taken) {
     const std::string_view name = work.name;
-    if (!name.starts_with("d-")) return compile_html_element(work);
+    if (!has_d_prefix(name)) return compile_html_element(work);
     if (same_text(name, "d-slot")) return compile_slot_node(work, "SlotNode");
     if (same_text(name, "d-fill")) return compile_slot_node(work, "FillNode");
     if (same_text(name, "d-for") || same_text(name, "d-if")) return compile_chain(work, rest, taken);
@@ -697,7 +719,7 @@ class Compiler {
                                                       std::span<const TemplateElement> rest,
                                                       std::size_t& taken) {
     const std::string_view head = head_work.name;
-    const bool is_for = head == "d-for";
+    const bool is_for = same_text(head, "d-for");
     const ChainExtent extent = chain_extent(rest, is_for);
     std::vector<WorkNode>& chain = level_chain();
     chain.clear();
@@ -781,7 +803,7 @@ class Compiler {
   //               contains fills[, metadata])
   [[gnu::noinline]] CompileResult<void> compile_component_node(WorkNode& work,
                                                                std::string_view kind) {
-    if (!work.name.starts_with("d-")) {
+    if (!has_d_prefix(work.name)) {
       return value_error("Component node must start with 'd-' prefix: " + std::string(work.name));
     }
     out_.open_source_call("ComponentNode", work.start, work.end);
@@ -807,8 +829,8 @@ class Compiler {
   }
 
   // "<name", the element attributes, and ">" for an element with a body.
-  [[gnu::noinline]] CompileResult<void> open_element(const WorkNode& work) {
-    return compile_start_tag(out_, names_, work.name, work.attrs, work.node->start_tag().token,
+  CompileResult<void> open_element(const WorkNode& work) {
+    return compile_start_tag(out_, names_, work.name, work.attrs, work.start_tag->token,
                              work.has_body);
   }
 

@@ -1,6 +1,7 @@
 #include "template/compiler_arguments.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -8,8 +9,31 @@
 #include "template/compiler_text.h"
 
 namespace dravo::template_compiler {
+namespace {
 
-void write_source(PythonWriter& out) { out.code("source"); }
+// The bitwise or of the first and the last sizeof(Word) bytes of `n` at `p`:
+// all of them for n <= 2 * sizeof(Word).
+template <class Word>
+Word or_of_ends(const char* p, std::size_t n) {
+  Word head, tail;
+  std::memcpy(&head, p, sizeof(Word));
+  std::memcpy(&tail, p + n - sizeof(Word), sizeof(Word));
+  return head | tail;
+}
+
+// Whether every byte of `name` is below 0x80. Names are short: up to sixteen
+// bytes are read in two overlapping words, as copy_short() reads them,
+// rather than one by one.
+bool is_ascii_name(std::string_view name) {
+  const char* const p = name.data();
+  const std::size_t n = name.size();
+  if (n > 16) return template_parser::is_ascii(name);
+  if (n >= 8) return (or_of_ends<std::uint64_t>(p, n) & 0x8080808080808080) == 0;
+  if (n >= 4) return (or_of_ends<std::uint32_t>(p, n) & 0x80808080) == 0;
+  return n == 0 || ((p[0] | p[n / 2] | p[n - 1]) & 0x80) == 0;
+}
+
+}  // namespace
 
 void write_raw_names(PythonWriter& out, std::span<const syntax_tree::Token> tokens) {
   out.open_tuple();
@@ -38,46 +62,28 @@ char* put_raw_names_at(char* p, std::span<const syntax_tree::Token> tokens) {
 }
 
 bool FirstNames::contains(std::string_view name) const {
-  if (!index_.empty()) return index_.contains(name);
-  // Few names are long or share a first byte: those two tests settle most
-  // comparisons without a call of memcmp.
-  return std::any_of(names_.begin(), names_.end(), [&](std::string_view seen) {
-    return seen.size() == name.size() && (name.empty() || seen[0] == name[0]) &&
-           std::memcmp(seen.data(), name.data(), name.size()) == 0;
-  });
+  if (hashed_) return index_.contains(name);
+  return std::any_of(names_.begin(), names_.end(),
+                     [&](std::string_view seen) { return same_bytes(seen, name); });
 }
 
-void FirstNames::add(std::string_view name) {
-  names_.emplace_back(name.data(), name.size());  // From registers, not through the stack.
-  if (!index_.empty()) {
-    index_.insert(name);
-  } else if (names_.size() > kLinear) {
-    index_.insert(names_.begin(), names_.end());
-  }
-}
+bool FirstNames::insert_hashed(std::string_view name) { return index_.insert(name).second; }
 
-bool FirstNames::insert(std::string_view name) {
-  if (contains(name)) return false;
-  add(name);
-  return true;
+void FirstNames::start_hashing() {
+  index_.insert(names_.begin(), names_.end());
+  hashed_ = true;
 }
 
 bool FirstNames::insert_copy(std::string name, std::string_view& kept) {
   if (contains(name)) return false;
   kept = copies_.emplace_back(std::move(name));
-  add(kept);
-  return true;
+  return insert(kept);  // New, so added: this rare path looks twice.
 }
 
-void FirstNames::clear() {
-  names_.clear();
-  if (!index_.empty()) index_.clear();
-  if (!copies_.empty()) copies_.clear();
-}
-
-void UniqueNamesWriter::open(PythonWriter& out) {
-  seen_.clear();
-  out.open_tuple();
+void FirstNames::clear_rest() {
+  index_.clear();
+  hashed_ = false;
+  copies_.clear();
 }
 
 void UniqueNamesWriter::add(PythonWriter& out, std::span<const syntax_tree::Token> tokens) {
@@ -87,14 +93,12 @@ void UniqueNamesWriter::add(PythonWriter& out, std::span<const syntax_tree::Toke
 
 void UniqueNamesWriter::add(PythonWriter& out, const syntax_tree::Token& token) {
   // An ASCII name is its own NFKC form, and the tree outlives the set.
-  if (template_parser::is_ascii(token.content())) {
+  if (is_ascii_name(token.content())) {
     if (seen_.insert(token.content())) out.str(token.content());
     return;
   }
   std::string_view kept;
   if (seen_.insert_copy(nfkc_name(token.content()), kept)) out.str(kept);
 }
-
-void UniqueNamesWriter::close(PythonWriter& out) { out.close_tuple(); }
 
 }  // namespace dravo::template_compiler

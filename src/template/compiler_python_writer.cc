@@ -27,16 +27,12 @@ void PythonWriter::reserve_room(std::size_t n) {
 
 void PythonWriter::text_block(std::string_view text) {
   begin_item();
-  put(R"(""")");
-  put_escaped(text, /*keep_line_feeds=*/true);
-  put(R"(""")");
+  next_ = put_text_block_at(room(max_text_block_size(text.size())), text);
 }
 
 void PythonWriter::str(std::string_view text) {
   begin_item();
-  put('"');
-  put_escaped(text, /*keep_line_feeds=*/false);
-  put('"');
+  next_ = put_str_at(room(max_str_size(text.size())), text);
 }
 
 void PythonWriter::int_value(std::size_t value) {

@@ -103,8 +103,8 @@ class PythonWriter {
     put(text.view());
   }
 
-  void open_tuple() { open('('); }
-  void close_tuple() { close(",)", ")"); }
+  [[gnu::always_inline]] void open_tuple() { open('('); }
+  [[gnu::always_inline]] void close_tuple() { close(",)", ")"); }
   void open_list() { open('['); }
   void close_list() { close(",]", "]"); }
   void open_call(std::string_view name) {
@@ -192,7 +192,7 @@ class PythonWriter {
       text_open_ = false;
     }
   }
-  void open(char bracket) {
+  [[gnu::always_inline]] void open(char bracket) {
     begin_item();
     put(bracket);
     counts_.push_back(0);
