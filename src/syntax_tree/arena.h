@@ -38,9 +38,9 @@ class Arena {
 
   // A block of `bytes`.
   void* allocate(std::size_t bytes);
-  // Keeps `block`, of `bytes`, for a later block of the same size. `block`
-  // must come from this arena.
-  void recycle(void* block, std::size_t bytes);
+  // Takes `block`, of `bytes`, back when it is the last block carved, so
+  // that the next block starts where it did; false otherwise.
+  bool give_back(void* block, std::size_t bytes);
 
   // Whether `block` lies in this arena's chunks.
   bool owns(const void* block) const;
@@ -59,8 +59,6 @@ class Arena {
     char* begin;
     char* end;
   };
-  // Blocks up to this size are recycled, by size in steps of kAlignment.
-  static constexpr std::size_t kRecycledClasses = 64;
 
   void* allocate_in_new_chunk(std::size_t bytes);
 
@@ -69,15 +67,12 @@ class Arena {
   char* end_ = nullptr;   // up to here.
   std::size_t next_chunk_bytes_;
   std::size_t reserved_ = 0;
-  void* recycled_[kRecycledClasses] = {};  // Free blocks, linked through their first word.
   bool heap_records_ = false;
 };
 
-// The arena of the innermost open scope on this thread, or null.
-Arena* current_arena();
-
 // Makes `arena` (or, given null, the heap) the place of the tree's blocks
-// on this thread until the scope closes.
+// on this thread until the scope closes. The blocks of the arena let go
+// while the scope is open are kept for later blocks of their size.
 class ArenaScope {
  public:
   explicit ArenaScope(Arena* arena);
@@ -85,9 +80,23 @@ class ArenaScope {
   ArenaScope& operator=(const ArenaScope&) = delete;
   ~ArenaScope();
 
+  Arena* arena() const { return arena_; }
+  // A block of `bytes` from the arena, which is not null.
+  void* allocate(std::size_t bytes);
+  // Keeps `block`, of `bytes`, a block of the arena, for a later block.
+  void recycle(void* block, std::size_t bytes);
+
  private:
-  Arena* outer_;
+  // Blocks up to this many kAlignment steps are recycled, by size.
+  static constexpr std::size_t kRecycledClasses = 64;
+
+  Arena* arena_;
+  ArenaScope* outer_;
+  void* recycled_[kRecycledClasses] = {};  // Free blocks, linked through their first word.
 };
+
+// The arena of the innermost open scope on this thread, or null.
+Arena* current_arena();
 
 // A block for a record of the tree, from the current arena when there is
 // one (then `in_arena` is set), else from the heap.

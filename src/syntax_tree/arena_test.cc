@@ -28,17 +28,18 @@ TEST(Arena, CarvesDistinctAlignedBlocksAcrossChunks) {
   EXPECT_GE(arena.reserved_bytes(), 70000u);
 }
 
-TEST(Arena, UsesRecycledBlocksAgain) {
+TEST(Arena, UsesBlocksLetGoInItsScopeAgain) {
   Arena arena;
-  void* first = arena.allocate(40);
-  void* last = arena.allocate(24);
+  ArenaScope scope(&arena);
+  void* first = scope.allocate(40);
+  void* last = scope.allocate(24);
   // The last block carved goes back to the free part of its chunk.
-  arena.recycle(last, 24);
-  EXPECT_EQ(arena.allocate(24), last);
+  scope.recycle(last, 24);
+  EXPECT_EQ(scope.allocate(24), last);
   // Any other block waits for the next block of its size.
-  arena.recycle(first, 40);
-  EXPECT_NE(arena.allocate(16), first);
-  EXPECT_EQ(arena.allocate(36), first);  // 36 bytes round up to 40.
+  scope.recycle(first, 40);
+  EXPECT_NE(scope.allocate(16), first);
+  EXPECT_EQ(scope.allocate(36), first);  // 36 bytes round up to 40.
 }
 
 TEST(Arena, ListsAndBoxesTakeBlocksFromTheOpenScope) {

@@ -9,9 +9,9 @@
 namespace dravo::template_parser {
 namespace {
 
-// About how many bytes of records a parsed tree takes per byte of text (16
-// on a typical page): the size of the arena's first chunk.
-constexpr std::size_t kRecordBytesPerByte = 16;
+// At least about how many bytes of records a parsed tree takes per byte of
+// text (8 to 16 on real pages): the size of the arena's first chunk.
+constexpr std::size_t kRecordBytesPerByte = 8;
 
 }  // namespace
 
