@@ -7,36 +7,39 @@
 // copies the value, == compares values. Only a box that was moved from is
 // empty, and it may only be destroyed or assigned to.
 
-#include <memory>
 #include <utility>
+
+#include "syntax_tree/tree_ptr.h"
 
 namespace dravo::syntax_tree {
 
 template <class T>
 class Box {
  public:
-  Box() : value_(std::make_unique<T>()) {}
-  Box(T value) : value_(std::make_unique<T>(std::move(value))) {}  // NOLINT: converts like T
-  Box(const Box& other) : value_(std::make_unique<T>(*other.value_)) {}
+  Box() : value_(TreePtr<T>::make()) {}
+  Box(T value) : value_(TreePtr<T>::make(std::move(value))) {}  // NOLINT: converts like T
+  Box(const Box& other) : value_(TreePtr<T>::make(*other.value_.get())) {}
   Box(Box&&) noexcept = default;
   Box& operator=(const Box& other) {
-    if (this != &other) value_ = std::make_unique<T>(*other.value_);
+    if (this != &other) value_ = TreePtr<T>::make(*other.value_.get());
     return *this;
   }
   Box& operator=(Box&&) noexcept = default;
   ~Box() = default;
 
-  T& operator*() { return *value_; }
-  const T& operator*() const { return *value_; }
+  T& operator*() { return *value_.get(); }
+  const T& operator*() const { return *value_.get(); }
   T* operator->() { return value_.get(); }
   const T* operator->() const { return value_.get(); }
   T* get() { return value_.get(); }
   const T* get() const { return value_.get(); }
+  // Whether the value sits in an arena (see arena.h).
+  bool in_arena() const { return value_.in_arena(); }
 
-  friend bool operator==(const Box& a, const Box& b) { return *a.value_ == *b.value_; }
+  friend bool operator==(const Box& a, const Box& b) { return *a == *b; }
 
  private:
-  std::unique_ptr<T> value_;
+  TreePtr<T> value_;
 };
 
 }  // namespace dravo::syntax_tree

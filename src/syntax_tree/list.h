@@ -10,6 +10,9 @@
 // It offers the part of std::vector that the tree's users need, with the
 // same meaning; items must be movable without throwing. It converts from
 // a std::vector and to a std::span.
+//
+// A list made while an ArenaScope is open takes its blocks from the arena
+// (see arena.h); such a list holds fewer than 2^31 items.
 
 #include <algorithm>
 #include <cstddef>
@@ -21,6 +24,8 @@
 #include <span>
 #include <utility>
 #include <vector>
+
+#include "syntax_tree/arena.h"
 
 namespace dravo::syntax_tree {
 
@@ -79,7 +84,7 @@ class List {
 
   std::size_t size() const { return block_ == nullptr ? 0 : block_->size; }
   bool empty() const { return size() == 0; }
-  std::size_t capacity() const { return block_ == nullptr ? 0 : block_->capacity; }
+  std::size_t capacity() const { return block_ == nullptr ? 0 : block_->capacity & kCapacity; }
   T* data() { return items(); }
   const T* data() const { return items(); }
   T& operator[](std::size_t i) { return items()[i]; }
@@ -102,6 +107,11 @@ class List {
     std::destroy(begin(), end());
     if (block_ != nullptr) block_->size = 0;
   }
+  // Lets go of the block without destroying the items: for a list whose
+  // block and items' blocks all sit in an arena that is going.
+  void abandon() { block_ = nullptr; }
+  // Whether the list's block sits in an arena.
+  bool in_arena() const { return block_ != nullptr && (block_->capacity & kInArena) != 0; }
 
   void push_back(const T& item) { emplace_back(item); }
   void push_back(T&& item) { emplace_back(std::move(item)); }
@@ -175,9 +185,10 @@ class List {
  private:
   struct Block {
     std::uint32_t size;
-    std::uint32_t capacity;
+    std::uint32_t capacity;  // With kInArena for a block of an arena.
   };
-  static constexpr std::size_t kAlignment = std::max(alignof(T), alignof(Block));
+  static constexpr std::uint32_t kInArena = std::uint32_t{1} << 31;
+  static constexpr std::uint32_t kCapacity = kInArena - 1;
   // Where the items start in a block.
   static constexpr std::size_t kItemsAt = (sizeof(Block) + alignof(T) - 1) / alignof(T) * alignof(T);
 
@@ -186,13 +197,18 @@ class List {
   }
   T* items() const { return block_ == nullptr ? nullptr : items_of(block_); }
 
+  static std::size_t bytes_for(std::size_t count) { return kItemsAt + count * sizeof(T); }
   static Block* allocate(std::size_t count) {
-    if (count > UINT32_MAX) throw std::bad_alloc();
-    void* memory = ::operator new(kItemsAt + count * sizeof(T), std::align_val_t(kAlignment));
-    return ::new (memory) Block{0, static_cast<std::uint32_t>(count)};
+    static_assert(alignof(T) <= Arena::kAlignment);
+    if (count > kCapacity) throw std::bad_alloc();
+    bool in_arena = false;
+    void* memory = allocate_tree_block(bytes_for(count), in_arena);
+    return ::new (memory) Block{0, static_cast<std::uint32_t>(count) | (in_arena ? kInArena : 0)};
   }
   static void deallocate(Block* block) {
-    if (block != nullptr) ::operator delete(block, std::align_val_t(kAlignment));
+    if (block == nullptr) return;
+    release_tree_block(block, bytes_for(block->capacity & kCapacity),
+                       (block->capacity & kInArena) != 0);
   }
   std::size_t grown(std::size_t needed) const {
     return std::max<std::size_t>(needed, capacity() == 0 ? 1 : 2 * capacity());

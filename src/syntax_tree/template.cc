@@ -74,10 +74,10 @@ Template::Template(List<TemplateElement> elements, List<Comment> comments,
       slots(std::move(slots)) {}
 
 Template::Template(const Template& other)
-    : comments(other.comments),
+    : text(other.text),
+      comments(other.comments),
       used_variables(other.used_variables),
-      slots(other.slots),
-      text(other.text) {
+      slots(other.slots) {
   copy_elements(other.elements, elements);
 }
 
@@ -91,6 +91,16 @@ Template& Template::operator=(const Template& other) {
 Template& Template::operator=(Template&& other) noexcept = default;
 
 Template::~Template() {
+  // A tree whose every record sits in its text's arena is released with the
+  // arena, at once, instead of record by record.
+  if (text != nullptr && elements.in_arena() && text->arena().owns(elements.data()) &&
+      !text->arena().holds_heap_records()) {
+    elements.abandon();
+    comments.abandon();
+    used_variables.abandon();
+    slots.abandon();
+    return;
+  }
   // Take the element lists over level by level: each node body's list is
   // moved out (its elements stay where they are) before its node is
   // released, so every element goes with an empty body and no destructor

@@ -36,13 +36,14 @@ struct StaticNamedSlot {
 };
 
 struct Template {
+  // On the root of a parsed tree, the bytes its tokens view and the arena of
+  // its records, kept alive with it (and shared by its copies); null
+  // elsewhere. Not part of the value. First, so that it goes last.
+  std::shared_ptr<const TreeText> text;
   List<TemplateElement> elements;
   List<Comment> comments;       // At any depth.
   UsedVariables used_variables;        // Context variables the template needs.
   List<StaticNamedSlot> slots;  // At any depth.
-  // On the root of a parsed tree, the bytes its tokens view, kept alive with
-  // it (and shared by its copies); null elsewhere. Not part of the value.
-  std::shared_ptr<const TreeText> text;
 
   Template();
   Template(List<TemplateElement> elements, List<Comment> comments, UsedVariables used_variables,
@@ -51,7 +52,8 @@ struct Template {
   Template(Template&& other) noexcept;
   Template& operator=(const Template& other);
   Template& operator=(Template&& other) noexcept;
-  ~Template();  // Iterative.
+  // Iterative; the root of a tree built in an arena goes at once with it.
+  ~Template();
 
   friend bool operator==(const Template& a, const Template& b);  // Deep, iterative.
 };

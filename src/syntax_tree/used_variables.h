@@ -79,6 +79,11 @@ class UsedVariables {
     owned_.clear();
     leaves_.clear();
   }
+  // Lets go of the lists' blocks, as List::abandon.
+  void abandon() {
+    owned_.abandon();
+    leaves_.abandon();
+  }
   // Appends a copy of `token`.
   void push_back(const Token& token) {
     own_all();

@@ -176,6 +176,104 @@ TEST(ParseTemplate, MalformedTextNeverCrashes) {
   }
 }
 
+// Whether every block of `root`'s records sits in `arena`: a parsed tree is
+// released with its arena, without visiting its records.
+class ArenaCheck {
+ public:
+  explicit ArenaCheck(const syntax_tree::Arena& arena) : arena_(arena) {}
+
+  template <class T>
+  void list(const syntax_tree::List<T>& items) {
+    if (items.capacity() == 0) return;
+    ++blocks_;
+    if (!items.in_arena() || !arena_.owns(items.data())) ++outside_;
+  }
+  template <class Box>
+  void box(const Box& value) {
+    ++blocks_;
+    if (!value.in_arena() || !arena_.owns(&*value)) ++outside_;
+  }
+  void reads(const syntax_tree::UsedVariables& reads) {
+    // Its two lists are private; a non-empty set of reads has one of them.
+    if (!reads.empty() && !arena_.owns(&reads[0])) ++outside_;
+  }
+  void start_tag(const syntax_tree::HtmlStartTag& tag) {
+    list(tag.attrs);
+    list(tag.comments);
+    for (const syntax_tree::HtmlAttr& attr : tag.attrs) {
+      list(attr.comments);
+      list(attr.used_variables);
+      if (attr.fill_data_pattern) {
+        box(attr.fill_data_pattern);
+        list(attr.fill_data_pattern->fields);
+      }
+    }
+  }
+  void tree(const syntax_tree::Template& root) {
+    std::vector<const syntax_tree::Template*> pending{&root};
+    while (!pending.empty()) {
+      const syntax_tree::Template& level = *pending.back();
+      pending.pop_back();
+      list(level.elements);
+      list(level.comments);
+      list(level.slots);
+      reads(level.used_variables);
+      for (const syntax_tree::TemplateElement& element : level.elements) {
+        if (const syntax_tree::Expr* expr = element.expr()) {
+          box(std::get<1>(element.variant));
+          list(expr->used_variables);
+          list(expr->comments);
+        } else if (const syntax_tree::Node* node = element.node()) {
+          box(std::get<0>(element.variant));
+          std::visit(
+              [&](const auto& parts) {
+                start_tag(parts.start_tag);
+                reads(parts.used_variables);
+                list(parts.introduced_variables);
+                list(parts.comments);
+                if constexpr (requires { parts.body; }) {
+                  list(parts.end_tag.comments);
+                  pending.push_back(&parts.body);
+                }
+              },
+              node->variant);
+        }
+      }
+    }
+  }
+
+  int blocks() const { return blocks_; }
+  int outside() const { return outside_; }
+
+ private:
+  const syntax_tree::Arena& arena_;
+  int blocks_ = 0;
+  int outside_ = 0;
+};
+
+TEST(ParseTemplate, EveryRecordSitsInTheTreesArena) {
+  const std::string text =
+      "{# head #}<div class=\"a {{ b }}\" d-if=\"x\" title='{{ t|e }}'>\n"
+      "  {{ row.name }}<!-- note --><d-Card :items=\"rows\">\n"
+      "    <d-fill name=\"body\" data=\"{ a, b as c, **rest }\"><p>{{ a }} {{ b }}</p></d-fill>\n"
+      "  </d-Card><d-slot name=\"footer\"></d-slot>\n"
+      "  <ul><d-for each=\"item in items\"><li>{{ item }}</li></d-for></ul>\n"
+      "  <img src=\"{{ src }}\"><br/><script>var x = 1;</script>\n"
+      "</div>";
+  auto tree = parse_template(text, TemplateLanguage::kAbsent, nullptr);
+  ASSERT_TRUE(tree) << parse_diagnostic_from_error(tree.error()).message;
+  ASSERT_NE(tree->text, nullptr);
+  ArenaCheck check(tree->text->arena());
+  check.tree(*tree);
+  EXPECT_GT(check.blocks(), 30);
+  EXPECT_EQ(check.outside(), 0);
+  EXPECT_FALSE(tree->text->arena().holds_heap_records());
+  // A copy is the heap's, and shares the text.
+  syntax_tree::Template copy = *tree;
+  EXPECT_FALSE(copy.elements.in_arena());
+  EXPECT_EQ(copy, *tree);
+}
+
 // A loop target repeated is refused at its second occurrence, whether the
 // targets are few or many; distinct targets, however many, are accepted.
 TEST(ParseTemplate, RepeatedLoopTargets) {
