@@ -64,12 +64,14 @@ class List {
   }
   List& operator=(List&& other) noexcept {
     if (this != &other) {
-      release();
+      if (block_ != nullptr) release();
       block_ = std::exchange(other.block_, nullptr);
     }
     return *this;
   }
-  ~List() { release(); }
+  ~List() {
+    if (block_ != nullptr) release();  // Most lists of a tree are empty.
+  }
 
   T* begin() { return items(); }
   T* end() { return items() + size(); }

@@ -143,8 +143,4 @@ bool operator==(const Template& a, const Template& b) {
   return true;
 }
 
-const HtmlStartTag& Node::start_tag() const {
-  return std::visit([](const auto& v) -> const HtmlStartTag& { return v.start_tag; }, variant);
-}
-
 }  // namespace dravo::syntax_tree

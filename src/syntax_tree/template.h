@@ -86,7 +86,9 @@ struct Node {
 
   std::variant<WithBody, SelfClosing> variant;
 
-  const HtmlStartTag& start_tag() const;
+  const HtmlStartTag& start_tag() const {
+    return variant.index() == 0 ? std::get<0>(variant).start_tag : std::get<1>(variant).start_tag;
+  }
 
   bool operator==(const Node&) const = default;
 };
