@@ -7,7 +7,6 @@
 namespace dravo::syntax_tree {
 namespace {
 
-thread_local ArenaScope* g_scope = nullptr;
 
 // The first chunk is sized for the tree expected, the next ones for as much
 // as the arena took so far, up to kMaxChunk: a small tree wastes little, a
@@ -88,10 +87,6 @@ void delete_chunk(char* chunk, std::size_t bytes) {
   ::operator delete(chunk);
 }
 
-std::size_t round_up(std::size_t bytes) {
-  return (bytes + Arena::kAlignment - 1) / Arena::kAlignment * Arena::kAlignment;
-}
-
 }  // namespace
 
 Arena::Arena(std::size_t expected_bytes)
@@ -101,16 +96,6 @@ Arena::~Arena() {
   for (const Chunk& chunk : chunks_) {
     delete_chunk(chunk.begin, static_cast<std::size_t>(chunk.end - chunk.begin));
   }
-}
-
-void* Arena::allocate(std::size_t bytes) {
-  bytes = round_up(bytes == 0 ? 1 : bytes);
-  if (static_cast<std::size_t>(end_ - next_) >= bytes) {
-    void* block = next_;
-    next_ += bytes;
-    return block;
-  }
-  return allocate_in_new_chunk(bytes);
 }
 
 void* Arena::allocate_in_new_chunk(std::size_t bytes) {
@@ -133,7 +118,7 @@ void* Arena::allocate_in_new_chunk(std::size_t bytes) {
 }
 
 bool Arena::give_back(void* block, std::size_t bytes) {
-  bytes = round_up(bytes == 0 ? 1 : bytes);
+  bytes = round_up(bytes);
   if (static_cast<char*>(block) + bytes != next_) return false;
   next_ = static_cast<char*>(block);
   return true;
@@ -147,37 +132,23 @@ bool Arena::owns(const void* block) const {
   });
 }
 
-ArenaScope::ArenaScope(Arena* arena) : arena_(arena), outer_(g_scope) { g_scope = this; }
+constinit thread_local ArenaScope* ArenaScope::current_ = nullptr;
 
-ArenaScope::~ArenaScope() { g_scope = outer_; }
+ArenaScope::ArenaScope(Arena* arena) : arena_(arena), outer_(current_) { current_ = this; }
 
-void* ArenaScope::allocate(std::size_t bytes) {
-  const std::size_t size_class = (bytes == 0 ? 0 : (bytes - 1) / Arena::kAlignment);
-  if (size_class < kRecycledClasses && recycled_[size_class] != nullptr) {
-    void* block = recycled_[size_class];
-    recycled_[size_class] = *static_cast<void**>(block);
-    return block;
-  }
-  return arena_->allocate(bytes);
-}
+ArenaScope::~ArenaScope() { current_ = outer_; }
 
 void ArenaScope::recycle(void* block, std::size_t bytes) {
   if (arena_->give_back(block, bytes)) return;
-  const std::size_t size_class = (bytes == 0 ? 0 : (bytes - 1) / Arena::kAlignment);
+  const std::size_t size_class = size_class_of(bytes);
   if (size_class >= kRecycledClasses) return;  // Rare: left until the arena goes.
   *static_cast<void**>(block) = recycled_[size_class];
   recycled_[size_class] = block;
 }
 
-Arena* current_arena() { return g_scope == nullptr ? nullptr : g_scope->arena(); }
-
-void* allocate_tree_block(std::size_t bytes, bool& in_arena) {
-  if (g_scope != nullptr && g_scope->arena() != nullptr) {
-    in_arena = true;
-    return g_scope->allocate(bytes);
-  }
-  in_arena = false;
-  return ::operator new(bytes);
+Arena* current_arena() {
+  ArenaScope* scope = ArenaScope::current();
+  return scope == nullptr ? nullptr : scope->arena();
 }
 
 void release_tree_block(void* block, std::size_t bytes, bool in_arena) {
@@ -186,7 +157,7 @@ void release_tree_block(void* block, std::size_t bytes, bool in_arena) {
   // A block of an arena still being filled is used again; once the tree is
   // built, its blocks simply wait for the arena to go.
   if (Arena* arena = current_arena(); arena != nullptr && arena->owns(block)) {
-    g_scope->recycle(block, bytes);
+    ArenaScope::current()->recycle(block, bytes);
   }
 }
 

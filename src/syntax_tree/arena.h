@@ -19,7 +19,7 @@
 //   // The tree must go before the arena (TreeText keeps both together).
 
 #include <cstddef>
-#include <memory>
+#include <new>
 #include <vector>
 
 namespace dravo::syntax_tree {
@@ -37,7 +37,15 @@ class Arena {
   ~Arena();
 
   // A block of `bytes`.
-  void* allocate(std::size_t bytes);
+  void* allocate(std::size_t bytes) {
+    bytes = round_up(bytes);
+    if (static_cast<std::size_t>(end_ - next_) >= bytes) {
+      void* block = next_;
+      next_ += bytes;
+      return block;
+    }
+    return allocate_in_new_chunk(bytes);
+  }
   // Takes `block`, of `bytes`, back when it is the last block carved, so
   // that the next block starts where it did; false otherwise.
   bool give_back(void* block, std::size_t bytes);
@@ -60,6 +68,10 @@ class Arena {
     char* end;
   };
 
+  // `bytes` (at least one) rounded up to a multiple of kAlignment.
+  static std::size_t round_up(std::size_t bytes) {
+    return bytes == 0 ? kAlignment : (bytes + kAlignment - 1) / kAlignment * kAlignment;
+  }
   void* allocate_in_new_chunk(std::size_t bytes);
 
   std::vector<Chunk> chunks_;
@@ -82,13 +94,29 @@ class ArenaScope {
 
   Arena* arena() const { return arena_; }
   // A block of `bytes` from the arena, which is not null.
-  void* allocate(std::size_t bytes);
+  void* allocate(std::size_t bytes) {
+    const std::size_t size_class = size_class_of(bytes);
+    if (size_class < kRecycledClasses && recycled_[size_class] != nullptr) {
+      void* block = recycled_[size_class];
+      recycled_[size_class] = *static_cast<void**>(block);
+      return block;
+    }
+    return arena_->allocate(bytes);
+  }
   // Keeps `block`, of `bytes`, a block of the arena, for a later block.
   void recycle(void* block, std::size_t bytes);
+
+  // The innermost open scope on this thread, or null.
+  static ArenaScope* current() { return current_; }
 
  private:
   // Blocks up to this many kAlignment steps are recycled, by size.
   static constexpr std::size_t kRecycledClasses = 64;
+  static std::size_t size_class_of(std::size_t bytes) {
+    return bytes == 0 ? 0 : (bytes - 1) / Arena::kAlignment;
+  }
+
+  static constinit thread_local ArenaScope* current_;
 
   Arena* arena_;
   ArenaScope* outer_;
@@ -100,7 +128,11 @@ Arena* current_arena();
 
 // A block for a record of the tree, from the current arena when there is
 // one (then `in_arena` is set), else from the heap.
-void* allocate_tree_block(std::size_t bytes, bool& in_arena);
+inline void* allocate_tree_block(std::size_t bytes, bool& in_arena) {
+  ArenaScope* scope = ArenaScope::current();
+  in_arena = scope != nullptr && scope->arena() != nullptr;
+  return in_arena ? scope->allocate(bytes) : ::operator new(bytes);
+}
 // Lets go of a block that allocate_tree_block gave.
 void release_tree_block(void* block, std::size_t bytes, bool in_arena);
 
