@@ -59,10 +59,7 @@ class NameTable {
 
   // The key stored for `name` and whether it was stored just now.
   std::pair<std::string_view, bool> try_emplace(std::string_view name, std::string_view key) {
-    if (many_) {
-      auto [it, fresh] = many_->try_emplace(fold_ ? ascii_lowered(name) : std::string(name), key);
-      return {it->second, fresh};
-    }
+    if (many_) [[unlikely]] return try_emplace_many(name, key);
     for (std::size_t i = 0; i < count_; ++i) {
       const Entry& entry = few_[i];
       std::string_view seen(entry.name, entry.name_size);
@@ -75,6 +72,13 @@ class NameTable {
   }
 
  private:
+  // Apart, so that the search of a few stays small enough to inline.
+  [[gnu::noinline]] std::pair<std::string_view, bool> try_emplace_many(std::string_view name,
+                                                                       std::string_view key) {
+    auto [it, fresh] = many_->try_emplace(fold_ ? ascii_lowered(name) : std::string(name), key);
+    return {it->second, fresh};
+  }
+
   static constexpr std::size_t kLinear = 16;
   // A name and its key as pointer and size: a trivial record, so that the
   // table's unused slots are left unwritten.
@@ -162,7 +166,8 @@ CheckResult check_attribute_values(const HtmlStartTag& tag) {
   // Views, so that each comparison with a name starts with the sizes.
   const std::string_view tag_name = tag.name.content();
   // What the tag is, found once: only these tags have attributes of their own.
-  const bool is_tag = is_element_tag(tag_name) || is_component_keyword_tag(tag_name);
+  const bool is_tag = tag_name.starts_with("d-") &&
+                      (is_element_tag(tag_name) || is_component_keyword_tag(tag_name));
   const bool slot = tag_name == "d-slot";
   const bool fill = tag_name == "d-fill";
   for (const HtmlAttr& attr : tag.attrs) {

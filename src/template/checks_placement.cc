@@ -54,8 +54,12 @@ bool is_blank_text(const TemplateElement& element) {
 }
 
 CheckResult check_tag_names(const Node& node) {
-  if (auto ok = check_tag_case(node.start_tag().name, false); !ok) return ok;
-  if (const auto* with_body = std::get_if<Node::WithBody>(&node.variant)) {
+  const Token& start = node.start_tag().name;
+  if (may_fail_tag_case(start.content())) {
+    if (auto ok = check_tag_case(start, false); !ok) return ok;
+  }
+  const auto* with_body = std::get_if<Node::WithBody>(&node.variant);
+  if (with_body != nullptr && may_fail_tag_case(with_body->end_tag.name.content())) {
     return check_tag_case(with_body->end_tag.name, true);
   }
   return {};
@@ -75,31 +79,42 @@ CheckResult check_fill_placement(const Node& node, std::optional<std::string_vie
   return {};
 }
 
+[[gnu::cold, gnu::noinline]] std::unexpected<CheckFailure> misplaced_follow_up(
+    const Node& node, std::string_view key, std::span<const std::string_view> predecessors,
+    std::string_view found) {
+  return fail_at(node.start_tag().token, "Tag '<" + std::string(key) + ">' must follow one of: " +
+                                             format_tag_list(predecessors) + ". " +
+                                             std::string(found));
+}
+
+[[gnu::cold, gnu::noinline]] std::unexpected<CheckFailure> follow_up_after(
+    const Node& node, std::string_view key, std::span<const std::string_view> predecessors,
+    std::string_view previous_key) {
+  return misplaced_follow_up(node, key, predecessors,
+                             "Found '<" + std::string(previous_key) + ">' instead.");
+}
+
 CheckResult check_follow_up(const Node& node, std::span<const TemplateElement> siblings) {
   std::string_view key = control_flow_key(node);
   std::span<const std::string_view> predecessors = control_flow_predecessors(key);
   if (predecessors.empty()) return {};
-  // The message is written only when the check fails.
-  auto fail = [&](std::string_view found) {
-    return fail_at(node.start_tag().token, "Tag '<" + std::string(key) +
-                                               ">' must follow one of: " +
-                                               format_tag_list(predecessors) + ". " +
-                                               std::string(found));
-  };
   for (auto it = siblings.rbegin(); it != siblings.rend(); ++it) {
     if (is_blank_text(*it)) continue;
     const Node* previous = node_of(*it);
-    if (previous == nullptr) return fail("Found other content in between.");
+    if (previous == nullptr) {
+      return misplaced_follow_up(node, key, predecessors, "Found other content in between.");
+    }
     std::string_view previous_key = control_flow_key(*previous);
     if (std::find(predecessors.begin(), predecessors.end(), previous_key) != predecessors.end()) {
       return {};
     }
-    return fail("Found '<" + std::string(previous_key) + ">' instead.");
+    return follow_up_after(node, key, predecessors, previous_key);
   }
-  return fail("No previous tag found.");
+  return misplaced_follow_up(node, key, predecessors, "No previous tag found.");
 }
 
-std::unexpected<CheckFailure> mixed_control_flow(const Node& control_flow) {
+[[gnu::cold, gnu::noinline]] std::unexpected<CheckFailure> mixed_control_flow(
+    const Node& control_flow) {
   std::string name(name_of(control_flow));
   return fail_at(control_flow.start_tag().token,
                  "Control flow tag '<" + name +
@@ -124,25 +139,28 @@ bool has_fill_element(std::span<const TemplateElement> elements, FillSearch& sea
   return search.found;
 }
 
+[[gnu::cold, gnu::noinline]] std::unexpected<CheckFailure> ungrouped(const Node& node,
+                                                                    const Node& prev) {
+  return fail_at(node.start_tag().token,
+                 "Tag '<" + std::string(name_of(node)) + ">' cannot follow '<" +
+                     std::string(name_of(prev)) +
+                     ">' here. '<d-fill>' (and control flow) tags must be grouped together, "
+                     "not mixed with other tags.");
+}
+
 CheckResult check_fill_grouping(const Node& node, std::span<const TemplateElement> siblings,
                                 FillSearch* search) {
   auto prev_it = std::find_if(siblings.rbegin(), siblings.rend(),
                               [](const TemplateElement& e) { return node_of(e) != nullptr; });
   if (prev_it == siblings.rend()) return {};
   const Node& prev = *node_of(*prev_it);
-  bool node_grouped = is_fill_or_control_flow_tag(name_of(node));
-  bool prev_grouped = is_fill_or_control_flow_tag(name_of(prev));
+  const bool node_grouped = is_fill_or_control_flow_tag(name_of(node));
+  const bool prev_grouped = is_fill_or_control_flow_tag(name_of(prev));
   if (!node_grouped && !prev_grouped) return {};
   FillSearch fresh;
   bool applies = name_of(node) == "d-fill" || has_fill_element(siblings, search ? *search : fresh);
   if (!applies) return {};
-  if (node_grouped != prev_grouped) {
-    return fail_at(node.start_tag().token,
-                   "Tag '<" + std::string(name_of(node)) + ">' cannot follow '<" +
-                       std::string(name_of(prev)) +
-                       ">' here. '<d-fill>' (and control flow) tags must be grouped together, "
-                       "not mixed with other tags.");
-  }
+  if (node_grouped != prev_grouped) return ungrouped(node, prev);
   if (holds_non_fill_content(node)) return mixed_control_flow(node);
   if (holds_non_fill_content(prev)) return mixed_control_flow(prev);
   return {};
@@ -187,15 +205,16 @@ struct AttributeSummary {
   bool props_directive = false;  // a key that may be "$d-props" or "d-$d-props"
   bool meta = false;             // a meta attribute
   bool dynamic = false;          // an expression or template attribute
-  bool prefixed_key = false;     // a key with the "d-" prefix
+  bool control_flow = false;     // a control-flow attribute
 };
 
 AttributeSummary summarize(const syntax_tree::HtmlStartTag& tag) {
   AttributeSummary summary;
   for (const HtmlAttr& attr : tag.attrs) {
-    summary.props_directive |= may_be_props_directive(attr.key.content());
+    const std::string_view key = attr.key.content();
+    summary.props_directive |= may_be_props_directive(key);
     summary.meta |= attr.kind == syntax_tree::HtmlAttrKind::Meta;
-    summary.prefixed_key |= attr.key.content().starts_with("d-");
+    summary.control_flow |= is_control_flow_tag(key);
     summary.dynamic |= attr.kind == syntax_tree::HtmlAttrKind::Expression ||
                        attr.kind == syntax_tree::HtmlAttrKind::Template;
   }
@@ -204,7 +223,7 @@ AttributeSummary summarize(const syntax_tree::HtmlStartTag& tag) {
 
 template <class T>
 void append_copies(syntax_tree::List<T>& to, const syntax_tree::List<T>& from) {
-  to.insert(to.end(), from.begin(), from.end());
+  if (!from.empty()) to.insert(to.end(), from.begin(), from.end());  // most are empty
 }
 
 }  // namespace
@@ -216,7 +235,9 @@ std::string_view control_flow_key(const Node& node) {
   // over the attributes.
   std::size_t best = kControlFlowRanks;
   for (const HtmlAttr& attr : node.start_tag().attrs) {
-    best = std::min(best, control_flow_rank(attr.key.content()));
+    const std::string_view key = attr.key.content();
+    if (!is_control_flow_tag(key)) continue;  // most keys, refused by their size
+    best = std::min(best, control_flow_rank(key));
     if (best == 0) break;
   }
   return best < kControlFlowRanks ? control_flow_name(best) : name;
@@ -232,19 +253,10 @@ std::string format_tag_list(std::span<const std::string_view> names) {
 }
 
 bool contains_only_fills(std::span<const TemplateElement> elements) {
-  std::vector<std::span<const TemplateElement>> pending{elements};
-  while (!pending.empty()) {
-    std::span<const TemplateElement> list = pending.back();
-    pending.pop_back();
-    for (const TemplateElement& element : list) {
-      if (is_blank_text(element)) continue;
-      const Node* node = node_of(element);
-      if (node == nullptr) return false;
-      std::string_view name = name_of(*node);
-      if (name == "d-fill") continue;
-      if (!is_control_flow_tag(name)) return false;
-      if (const Template* body = body_of(*node)) pending.push_back(body->elements);
-    }
+  ControlFlowWalk walk(elements);
+  while (const TemplateElement* element = walk.next()) {
+    if (is_blank_text(*element)) continue;
+    if (walk.node() == nullptr || !is_fill_or_control_flow_tag(walk.name())) return false;
   }
   return true;
 }
@@ -253,9 +265,13 @@ std::expected<bool, CheckFailure> check_component_structure(const Node& node,
                                                             const NodePlacement& placement,
                                                             const TagRulesMap& caller_rules) {
   const Template* body = body_of(node);
-  std::vector<FillEntry> fills;
-  if (body != nullptr) fills = collect_fills(body->elements);
   const auto& tag = node.start_tag();
+  const std::string_view name = tag.name.content();
+  // Only a slot host measures its fills against slot rules; of any other
+  // node's body only whether it holds fills is asked, without collecting.
+  const bool slot_host = is_slot_host(name);
+  std::vector<FillEntry> fills;
+  if (slot_host && body != nullptr) fills = collect_fills(body->elements);
   const AttributeSummary attributes = summarize(tag);
   const std::span<const TemplateElement> all(placement.target->elements);
   const std::span<const TemplateElement> siblings =
@@ -266,23 +282,31 @@ std::expected<bool, CheckFailure> check_component_structure(const Node& node,
     if (attributes.props_directive) {
       if (auto ok = check_directive_case(node); !ok) return ok;
     }
-    if (auto ok = check_tag_rules(node, caller_rules); !ok) return ok;
+    if (may_have_tag_rules(name, caller_rules)) {
+      if (auto ok = check_tag_rules(node, caller_rules); !ok) return ok;
+    }
     if (attributes.meta) {
       if (auto ok = check_meta_attributes(node); !ok) return ok;
     }
-    if (auto ok = check_attribute_combinations(tag); !ok) return ok;
-    if (attributes.dynamic || tag.name.content().starts_with("d-")) {
+    if (tag.attrs.size() > 1) {  // a single attribute has nothing to be combined with
+      if (auto ok = check_attribute_combinations(tag); !ok) return ok;
+    }
+    if (attributes.dynamic || name.starts_with("d-")) {
       if (auto ok = check_attribute_values(tag); !ok) return ok;
     }
-    if (auto ok = check_slot_data_shapes(node, fills, caller_rules); !ok) return ok;
-    // Only a "d-" name or key makes a node a follow-up control-flow tag.
-    if (attributes.prefixed_key || tag.name.content().starts_with("d-")) {
+    if (slot_host) {
+      if (auto ok = check_slot_data_shapes(node, fills, caller_rules); !ok) return ok;
+    }
+    // Only a control-flow name or key can make the node a follow-up
+    // control-flow tag (see control_flow_key).
+    if (attributes.control_flow || is_control_flow_tag(name)) {
       if (auto ok = check_follow_up(node, siblings); !ok) return ok;
     }
     return check_fill_grouping(node, siblings, placement.fill_search);
   };
   if (auto ok = run(); !ok) return std::unexpected(std::move(ok).error());
-  return !fills.empty();
+  if (slot_host) return !fills.empty();
+  return body != nullptr && holds_fills(body->elements);
 }
 
 void attach_node(Node node, syntax_tree::List<StaticNamedSlot> start_tag_slots, bool contains_fills,
@@ -294,8 +318,8 @@ namespace {
 
 // attach_moved_node but for the node's move: the node may stand in target's
 // elements already, as it is not one of the lists appended to.
-void attach_parts(Node& node, syntax_tree::List<StaticNamedSlot> start_tag_slots, bool contains_fills,
-                  Template& target, bool with_reads) {
+void attach_parts(Node& node, syntax_tree::List<StaticNamedSlot>&& start_tag_slots,
+                  bool contains_fills, Template& target, bool with_reads) {
   if (auto* with_body = std::get_if<Node::WithBody>(&node.variant)) {
     with_body->contains_fills = contains_fills;
   }
@@ -322,7 +346,7 @@ void attach_moved_node(Node&& node, syntax_tree::List<StaticNamedSlot> start_tag
   target.elements.emplace_back(std::move(node));
 }
 
-void attach_placed_node(syntax_tree::List<StaticNamedSlot> start_tag_slots, bool contains_fills,
+void attach_placed_node(syntax_tree::List<StaticNamedSlot>&& start_tag_slots, bool contains_fills,
                         Template& target) {
   attach_parts(*target.elements.back().node(), std::move(start_tag_slots),
                contains_fills, target, /*with_reads=*/false);

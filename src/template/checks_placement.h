@@ -98,7 +98,7 @@ void attach_moved_node(syntax_tree::Node&& node,
                        bool with_reads = true);
 // The same for a node already in its place, the last of target's elements;
 // its used variables are left out as above.
-void attach_placed_node(syntax_tree::List<syntax_tree::StaticNamedSlot> start_tag_slots,
+void attach_placed_node(syntax_tree::List<syntax_tree::StaticNamedSlot>&& start_tag_slots,
                         bool contains_fills, syntax_tree::Template& target);
 
 // The node's start-tag name when it is a control-flow tag; else the first of

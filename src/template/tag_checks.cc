@@ -22,7 +22,7 @@ ParseStatus located(const ParserContext& ctx, CheckResult checked) {
 
 using syntax_tree::Node;
 
-ParseStatus check_placed_component_structure(syntax_tree::List<syntax_tree::StaticNamedSlot> slots,
+ParseStatus check_placed_component_structure(syntax_tree::List<syntax_tree::StaticNamedSlot>&& slots,
                                              std::span<const OpenTag> open_tags,
                                              syntax_tree::Template& target,
                                              FillSearch& fill_search, const ParserContext& ctx) {

@@ -53,11 +53,21 @@ std::string_view builtin_rules_key(std::string_view tag_name);
 const syntax_tree::TagRules* find_tag_rules(std::string_view tag_name,
                                             const TagRulesMap& caller_rules);
 
+// False for a name that find_tag_rules finds no rules for without looking:
+// every built-in key starts with "d-", so only caller rules can govern
+// other names.
+inline bool may_have_tag_rules(std::string_view tag_name, const TagRulesMap& caller_rules) {
+  return tag_name.starts_with("d-") || !caller_rules.empty();
+}
+
 // Equal to one of the HTML void elements ignoring ASCII case.
 bool is_void_element(std::string_view tag_name);
 // Exact prefix "d-", the whole name one of the reserved tag names ignoring
 // ASCII case: "d-Raw" is reserved, "D-if" is not.
 bool is_reserved_tag_name(std::string_view tag_name);
+// The reserved tag name equal to `tag_name` ignoring ASCII case, whatever
+// its prefix ("d-if" for "D-IF"); empty when there is none.
+std::string_view reserved_tag_name_folded(std::string_view tag_name);
 // "d-" followed by "element" in any ASCII case.
 bool is_element_tag(std::string_view tag_name);
 // "d-" followed by "component" in any ASCII case.
