@@ -35,17 +35,38 @@ const Node* node_of(const TemplateElement& element) { return element.node(); }
 // The control-flow names in the groups' order, numbered from 0.
 constexpr std::size_t kControlFlowRanks = kIfGroup.size() + kForGroup.size();
 
-std::string_view control_flow_name(std::size_t rank) {
+constexpr std::string_view control_flow_name(std::size_t rank) {
   return rank < kIfGroup.size() ? kIfGroup[rank] : kForGroup[rank - kIfGroup.size()];
 }
 
 // The number of a control-flow name, or kControlFlowRanks for any other key.
-std::size_t control_flow_rank(std::string_view key) {
-  if (!key.starts_with("d-")) return kControlFlowRanks;  // as every control-flow name
-  for (std::size_t rank = 0; rank < kControlFlowRanks; ++rank) {
-    if (control_flow_name(rank) == key) return rank;
+// Asked of every attribute: the names are told apart by their size first.
+constexpr std::size_t control_flow_rank(std::string_view key) {
+  switch (key.size()) {
+    case 4:
+      return key == "d-if" ? 0 : kControlFlowRanks;
+    case 5:
+      return key == "d-for" ? 3 : kControlFlowRanks;
+    case 6:
+      return key == "d-elif" ? 1 : key == "d-else" ? 2 : kControlFlowRanks;
+    case 7:
+      return key == "d-empty" ? 4 : kControlFlowRanks;
+    default:
+      return kControlFlowRanks;
   }
-  return kControlFlowRanks;
+}
+static_assert([] {
+  for (std::size_t rank = 0; rank < kControlFlowRanks; ++rank) {
+    if (control_flow_rank(control_flow_name(rank)) != rank) return false;
+  }
+  return control_flow_rank("d-iF") == kControlFlowRanks && control_flow_rank("") == kControlFlowRanks;
+}());
+
+// The control-flow key of a tag whose name is `name` and whose attributes'
+// lowest control-flow rank is `best` (see control_flow_key).
+std::string_view control_flow_key_of(std::string_view name, std::size_t best) {
+  if (is_control_flow_tag(name)) return name;
+  return best < kControlFlowRanks ? control_flow_name(best) : name;
 }
 
 bool is_blank_text(const TemplateElement& element) {
@@ -59,7 +80,11 @@ CheckResult check_tag_names(const Node& node) {
     if (auto ok = check_tag_case(start, false); !ok) return ok;
   }
   const auto* with_body = std::get_if<Node::WithBody>(&node.variant);
-  if (with_body != nullptr && may_fail_tag_case(with_body->end_tag.name.content())) {
+  if (with_body == nullptr) return {};
+  // The check reads only the text: an end name written as the start name
+  // passes as the start name did.
+  const std::string_view end = with_body->end_tag.name.content();
+  if (may_fail_tag_case(end) && end != start.content()) {
     return check_tag_case(with_body->end_tag.name, true);
   }
   return {};
@@ -94,8 +119,9 @@ CheckResult check_fill_placement(const Node& node, std::optional<std::string_vie
                              "Found '<" + std::string(previous_key) + ">' instead.");
 }
 
-CheckResult check_follow_up(const Node& node, std::span<const TemplateElement> siblings) {
-  std::string_view key = control_flow_key(node);
+// `key`: the node's control-flow key.
+CheckResult check_follow_up(const Node& node, std::string_view key,
+                            std::span<const TemplateElement> siblings) {
   std::span<const std::string_view> predecessors = control_flow_predecessors(key);
   if (predecessors.empty()) return {};
   for (auto it = siblings.rbegin(); it != siblings.rend(); ++it) {
@@ -205,7 +231,9 @@ struct AttributeSummary {
   bool props_directive = false;  // a key that may be "$d-props" or "d-$d-props"
   bool meta = false;             // a meta attribute
   bool dynamic = false;          // an expression or template attribute
-  bool control_flow = false;     // a control-flow attribute
+  // The lowest control-flow rank among the keys; kControlFlowRanks when
+  // there is no control-flow attribute.
+  std::size_t control_flow = kControlFlowRanks;
 };
 
 AttributeSummary summarize(const syntax_tree::HtmlStartTag& tag) {
@@ -214,7 +242,7 @@ AttributeSummary summarize(const syntax_tree::HtmlStartTag& tag) {
     const std::string_view key = attr.key.content();
     summary.props_directive |= may_be_props_directive(key);
     summary.meta |= attr.kind == syntax_tree::HtmlAttrKind::Meta;
-    summary.control_flow |= is_control_flow_tag(key);
+    summary.control_flow = std::min(summary.control_flow, control_flow_rank(key));
     summary.dynamic |= attr.kind == syntax_tree::HtmlAttrKind::Expression ||
                        attr.kind == syntax_tree::HtmlAttrKind::Template;
   }
@@ -229,18 +257,13 @@ void append_copies(syntax_tree::List<T>& to, const syntax_tree::List<T>& from) {
 }  // namespace
 
 std::string_view control_flow_key(const Node& node) {
-  std::string_view name = name_of(node);
-  if (is_control_flow_tag(name)) return name;
-  // The attribute whose key comes first in the groups' order, in one pass
-  // over the attributes.
+  const auto& tag = node.start_tag();
   std::size_t best = kControlFlowRanks;
-  for (const HtmlAttr& attr : node.start_tag().attrs) {
-    const std::string_view key = attr.key.content();
-    if (!is_control_flow_tag(key)) continue;  // most keys, refused by their size
-    best = std::min(best, control_flow_rank(key));
+  for (const HtmlAttr& attr : tag.attrs) {
+    best = std::min(best, control_flow_rank(attr.key.content()));
     if (best == 0) break;
   }
-  return best < kControlFlowRanks ? control_flow_name(best) : name;
+  return control_flow_key_of(tag.name.content(), best);
 }
 
 std::string format_tag_list(std::span<const std::string_view> names) {
@@ -298,9 +321,10 @@ std::expected<bool, CheckFailure> check_component_structure(const Node& node,
       if (auto ok = check_slot_data_shapes(node, fills, caller_rules); !ok) return ok;
     }
     // Only a control-flow name or key can make the node a follow-up
-    // control-flow tag (see control_flow_key).
-    if (attributes.control_flow || is_control_flow_tag(name)) {
-      if (auto ok = check_follow_up(node, siblings); !ok) return ok;
+    // control-flow tag.
+    if (attributes.control_flow < kControlFlowRanks || is_control_flow_tag(name)) {
+      const std::string_view key = control_flow_key_of(name, attributes.control_flow);
+      if (auto ok = check_follow_up(node, key, siblings); !ok) return ok;
     }
     return check_fill_grouping(node, siblings, placement.fill_search);
   };

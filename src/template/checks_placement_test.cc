@@ -65,6 +65,41 @@ TEST(AttributeCombinations, DuplicatesAndLogicalNames) {
   expect_messages(cases);
 }
 
+// Most tags are passed without comparing names; a repeated name must still
+// be found wherever it stands among any number of others.
+TEST(AttributeCombinations, FoundAmongManyAttributes) {
+  for (int others : {1, 4, 15, 16, 40}) {
+    std::string attrs;
+    for (int i = 0; i < others; ++i) attrs += " data-" + std::to_string(i) + "='v'";
+    struct Case {
+      std::string tag, first, last, message;
+    };
+    const Case cases[] = {
+        {"div", "id='a'", "ID='b'",
+         "Duplicate attribute 'ID' found. Each attribute name can only appear once (except "
+         "'d-bind')."},
+        {"d-card", "d-x='a'", "d-x='b'",
+         "Duplicate attribute 'd-x' found. Each attribute name can only appear once (except "
+         "'d-bind')."},
+        {"d-card", "size='a'", "Size='b'", ""},
+        {"div", "Href='a'", "d-href='b'",
+         "Attributes 'Href' and 'd-href' provide the same logical attribute 'href'. Choose one "
+         "explicit spelling; use 'd-bind' for values supplied dynamically."},
+        {"d-card", "Href='a'", "d-href='b'", ""},
+        {"div", "Style='a'", "d-style='b'", ""},
+        {"div", "d-for='x in y'", "d-empty",
+         "Cannot have both 'd-for' and 'd-empty' attributes on the same tag. Only one control "
+         "flow attribute from the group [d-for, d-empty] is allowed."},
+        {"div", "d-bind='a'", "d-bind='b'", ""},
+    };
+    for (const Case& c : cases) {
+      const std::string markup =
+          "<" + c.tag + " " + c.first + attrs + " " + c.last + "></" + c.tag + ">";
+      EXPECT_EQ(testing::first_failure(markup), c.message) << markup;
+    }
+  }
+}
+
 TEST(AttributeCombinations, ControlFlowAttributes) {
   const MessageCase cases[] = {
       {"<div d-if='a' d-else></div>",

@@ -42,15 +42,6 @@ std::string_view trim_unicode_whitespace(std::string_view text, std::size_t* lea
   return text.substr(begin, end - begin);
 }
 
-bool is_blank(std::string_view text) {
-  // Most texts and values start with a byte that is plainly not white space.
-  if (!text.empty() && static_cast<unsigned char>(text[0]) < 0x80 &&
-      !is_white_space_at(text, 0)) {
-    return false;
-  }
-  return trim_unicode_whitespace(text).empty();
-}
-
 std::string join(std::span<const std::string_view> texts, std::string_view separator) {
   std::string out;
   for (std::size_t i = 0; i < texts.size(); ++i) {
