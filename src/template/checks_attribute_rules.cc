@@ -23,7 +23,7 @@ bool is_html_like(std::string_view tag_name) {
   return !tag_name.starts_with("d-") || is_element_tag(tag_name);
 }
 
-std::string_view without_prefix(std::string_view key) {
+[[gnu::always_inline]] inline std::string_view without_prefix(std::string_view key) {
   return key.starts_with("d-") ? key.substr(2) : key;
 }
 
@@ -98,7 +98,8 @@ class NameTable {
 // Whether a non-control-flow attribute counts under its logical name
 // (`logical`, its key without the "d-" prefix): meta attributes do not, nor
 // do "class" and "style" on html-like tags, which merge their spellings.
-bool has_logical_name(const HtmlAttr& attr, std::string_view logical, bool html_like) {
+[[gnu::always_inline]] inline bool has_logical_name(const HtmlAttr& attr,
+                                                     std::string_view logical, bool html_like) {
   if (attr.kind == HtmlAttrKind::Meta) return false;
   return !(html_like &&
            (equals_ascii_folded(logical, "class") || equals_ascii_folded(logical, "style")));
@@ -106,7 +107,7 @@ bool has_logical_name(const HtmlAttr& attr, std::string_view logical, bool html_
 
 // One bit of 64 for a name: names equal with A-Z folded (as a letter's
 // five low bits do not change) have the same bit.
-std::uint64_t name_bit(std::string_view name) {
+[[gnu::always_inline]] inline std::uint64_t name_bit(std::string_view name) {
   if (name.empty()) return 1;
   const std::size_t mix = name.size() * 7 + (static_cast<unsigned char>(name.front()) & 31) * 3 +
                           (static_cast<unsigned char>(name.back()) & 31);

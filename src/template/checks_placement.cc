@@ -330,7 +330,11 @@ std::expected<bool, CheckFailure> check_component_structure(const Node& node,
   };
   if (auto ok = run(); !ok) return std::unexpected(std::move(ok).error());
   if (slot_host) return !fills.empty();
-  return body != nullptr && holds_fills(body->elements);
+  if (body == nullptr) return false;
+  if (!placement.body_placed) return holds_fills(body->elements);
+  // A fill in a placed body stands under a slot host, through control flow
+  // at most: no other node holds one.
+  return is_control_flow_tag(name) && holds_placed_fills(body->elements);
 }
 
 void attach_node(Node node, syntax_tree::List<StaticNamedSlot> start_tag_slots, bool contains_fills,

@@ -56,6 +56,12 @@ struct NodePlacement {
   // them, unless the node already stands after them (a builder that makes
   // each node in its place in its parent).
   std::size_t siblings = static_cast<std::size_t>(-1);
+  // Whether every node of the node's body was placed through these checks
+  // and attached (as the tree builder does). A d-fill then stands only in a
+  // slot host's body, at most through control-flow tags, and each of those
+  // tags says whether it holds fills: whether the node holds fills is known
+  // without searching its body.
+  bool body_placed = false;
 };
 
 // The start tag of an open-tag frame that holds it as `start_tag`; a frame

@@ -310,6 +310,31 @@ TEST(AttachNode, OrderOfSlotsCommentsAndVariables) {
                   .contains_fills);
 }
 
+// Placed through the checks, a control-flow tag reports fills from its own
+// elements and the control-flow tags among them.
+TEST(CheckComponentStructure, PlacedBodiesReportFillsThroughControlFlow) {
+  auto contains_fills = [](const Node& node) {
+    return std::get<Node::WithBody>(node.variant).contains_fills;
+  };
+  auto body = [](const Node& node) -> const Template& {
+    return std::get<Node::WithBody>(node.variant).body;
+  };
+  Template with_fill = MarkupTree(
+                           "<d-card><d-if cond='a'><d-for each='x'> <d-fill name='a'/></d-for>"
+                           "</d-if><d-else></d-else></d-card>")
+                           .build()
+                           .value();
+  const Node& card = *with_fill.elements[0].node();
+  const Node& if_node = *body(card).elements[0].node();
+  EXPECT_TRUE(contains_fills(card));
+  EXPECT_TRUE(contains_fills(if_node));
+  EXPECT_TRUE(contains_fills(*body(if_node).elements[0].node()));
+  EXPECT_FALSE(contains_fills(*body(card).elements[1].node()));
+  Template without = MarkupTree("<d-card><d-if cond='a'><p>x</p></d-if></d-card>").build().value();
+  EXPECT_FALSE(contains_fills(*without.elements[0].node()));
+  EXPECT_FALSE(contains_fills(*body(*without.elements[0].node()).elements[0].node()));
+}
+
 TEST(CheckComponentStructure, ReportsWhetherTheBodyHoldsFills) {
   Template target;
   auto with_fill = check_component_structure(

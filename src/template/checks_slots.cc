@@ -281,6 +281,18 @@ bool holds_fills(Body body) {
   return false;
 }
 
+bool holds_placed_fills(Body body) {
+  for (const TemplateElement& element : body) {
+    const Node* node = node_of(element);
+    if (node == nullptr) continue;
+    const auto* with_body = std::get_if<Node::WithBody>(&node->variant);
+    std::string_view name = name_of(*node);
+    if (name == "d-fill") return true;
+    if (with_body != nullptr && with_body->contains_fills && is_control_flow_tag(name)) return true;
+  }
+  return false;
+}
+
 bool is_slot_host(std::string_view tag_name) {
   return tag_name.starts_with("d-") && !is_reserved_tag_name(tag_name);
 }

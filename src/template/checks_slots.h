@@ -81,6 +81,11 @@ std::vector<FillEntry> collect_fills(std::span<const syntax_tree::TemplateElemen
 // answered from their own elements, without collecting.
 bool holds_fills(std::span<const syntax_tree::TemplateElement> body);
 
+// The same for a body whose nodes were placed and attached through the
+// checks (see NodePlacement::body_placed): its own d-fill nodes, or the
+// contains_fills of its control-flow tags, answer.
+bool holds_placed_fills(std::span<const syntax_tree::TemplateElement> body);
+
 // The names that check_slot_data_shapes measures: "d-" names other than
 // the reserved ones (components and "d-element").
 bool is_slot_host(std::string_view tag_name);
