@@ -90,8 +90,10 @@ CheckResult check_tag_names(const Node& node) {
   return {};
 }
 
-CheckResult check_fill_placement(const Node& node, std::optional<std::string_view> host) {
-  if (name_of(node) != "d-fill") return {};
+// `name`: the node's name.
+CheckResult check_fill_placement(const Node& node, std::string_view name,
+                                 std::optional<std::string_view> host) {
+  if (name != "d-fill") return {};
   const Token& token = node.start_tag().token;
   if (!host) {
     return fail_at(token, "Tag '<d-fill>' must be inside a component tag (e.g., '<d-component>' "
@@ -174,17 +176,22 @@ bool has_fill_element(std::span<const TemplateElement> elements, FillSearch& sea
                      "not mixed with other tags.");
 }
 
-CheckResult check_fill_grouping(const Node& node, std::span<const TemplateElement> siblings,
-                                FillSearch* search) {
+// `name`: the node's name.
+CheckResult check_fill_grouping(const Node& node, std::string_view name,
+                                std::span<const TemplateElement> siblings, FillSearch* search) {
+  // The rule applies only beside a d-fill. With a search to resume, that is
+  // asked first: each sibling is searched once for all the nodes after it,
+  // and most bodies hold no fill, so the rest is seldom looked at.
+  if (search != nullptr && name != "d-fill" && !has_fill_element(siblings, *search)) return {};
   auto prev_it = std::find_if(siblings.rbegin(), siblings.rend(),
                               [](const TemplateElement& e) { return node_of(e) != nullptr; });
   if (prev_it == siblings.rend()) return {};
   const Node& prev = *node_of(*prev_it);
-  const bool node_grouped = is_fill_or_control_flow_tag(name_of(node));
+  const bool node_grouped = is_fill_or_control_flow_tag(name);
   const bool prev_grouped = is_fill_or_control_flow_tag(name_of(prev));
   if (!node_grouped && !prev_grouped) return {};
   FillSearch fresh;
-  bool applies = name_of(node) == "d-fill" || has_fill_element(siblings, search ? *search : fresh);
+  bool applies = name == "d-fill" || has_fill_element(siblings, search ? *search : fresh);
   if (!applies) return {};
   if (node_grouped != prev_grouped) return ungrouped(node, prev);
   if (holds_non_fill_content(node)) return mixed_control_flow(node);
@@ -301,7 +308,7 @@ std::expected<bool, CheckFailure> check_component_structure(const Node& node,
       all.first(std::min(placement.siblings, all.size()));
   auto run = [&]() -> CheckResult {
     if (auto ok = check_tag_names(node); !ok) return ok;
-    if (auto ok = check_fill_placement(node, placement.fill_host); !ok) return ok;
+    if (auto ok = check_fill_placement(node, name, placement.fill_host); !ok) return ok;
     if (attributes.props_directive) {
       if (auto ok = check_directive_case(node); !ok) return ok;
     }
@@ -326,7 +333,7 @@ std::expected<bool, CheckFailure> check_component_structure(const Node& node,
       const std::string_view key = control_flow_key_of(name, attributes.control_flow);
       if (auto ok = check_follow_up(node, key, siblings); !ok) return ok;
     }
-    return check_fill_grouping(node, siblings, placement.fill_search);
+    return check_fill_grouping(node, name, siblings, placement.fill_search);
   };
   if (auto ok = run(); !ok) return std::unexpected(std::move(ok).error());
   if (slot_host) return !fills.empty();
