@@ -32,41 +32,11 @@ const Template* body_of(const Node& node) {
 
 const Node* node_of(const TemplateElement& element) { return element.node(); }
 
-// The control-flow names in the groups' order, numbered from 0.
-constexpr std::size_t kControlFlowRanks = kIfGroup.size() + kForGroup.size();
-
-constexpr std::string_view control_flow_name(std::size_t rank) {
-  return rank < kIfGroup.size() ? kIfGroup[rank] : kForGroup[rank - kIfGroup.size()];
-}
-
-// The number of a control-flow name, or kControlFlowRanks for any other key.
-// Asked of every attribute: the names are told apart by their size first.
-constexpr std::size_t control_flow_rank(std::string_view key) {
-  switch (key.size()) {
-    case 4:
-      return key == "d-if" ? 0 : kControlFlowRanks;
-    case 5:
-      return key == "d-for" ? 3 : kControlFlowRanks;
-    case 6:
-      return key == "d-elif" ? 1 : key == "d-else" ? 2 : kControlFlowRanks;
-    case 7:
-      return key == "d-empty" ? 4 : kControlFlowRanks;
-    default:
-      return kControlFlowRanks;
-  }
-}
-static_assert([] {
-  for (std::size_t rank = 0; rank < kControlFlowRanks; ++rank) {
-    if (control_flow_rank(control_flow_name(rank)) != rank) return false;
-  }
-  return control_flow_rank("d-iF") == kControlFlowRanks && control_flow_rank("") == kControlFlowRanks;
-}());
-
 // The control-flow key of a tag whose name is `name` and whose attributes'
 // lowest control-flow rank is `best` (see control_flow_key).
 std::string_view control_flow_key_of(std::string_view name, std::size_t best) {
   if (is_control_flow_tag(name)) return name;
-  return best < kControlFlowRanks ? control_flow_name(best) : name;
+  return best < kControlFlowNames ? control_flow_name(best) : name;
 }
 
 bool is_blank_text(const TemplateElement& element) {
@@ -93,7 +63,7 @@ CheckResult check_tag_names(const Node& node) {
 // `name`: the node's name.
 CheckResult check_fill_placement(const Node& node, std::string_view name,
                                  std::optional<std::string_view> host) {
-  if (name != "d-fill") return {};
+  if (!is_name(name, "d-fill")) return {};
   const Token& token = node.start_tag().token;
   if (!host) {
     return fail_at(token, "Tag '<d-fill>' must be inside a component tag (e.g., '<d-component>' "
@@ -162,7 +132,7 @@ bool holds_non_fill_content(const Node& node) {
 bool has_fill_element(std::span<const TemplateElement> elements, FillSearch& search) {
   for (; !search.found && search.searched < elements.size(); ++search.searched) {
     const Node* node = node_of(elements[search.searched]);
-    search.found = node != nullptr && name_of(*node) == "d-fill";
+    search.found = node != nullptr && is_name(name_of(*node), "d-fill");
   }
   return search.found;
 }
@@ -182,7 +152,9 @@ CheckResult check_fill_grouping(const Node& node, std::string_view name,
   // The rule applies only beside a d-fill. With a search to resume, that is
   // asked first: each sibling is searched once for all the nodes after it,
   // and most bodies hold no fill, so the rest is seldom looked at.
-  if (search != nullptr && name != "d-fill" && !has_fill_element(siblings, *search)) return {};
+  if (search != nullptr && !is_name(name, "d-fill") && !has_fill_element(siblings, *search)) {
+    return {};
+  }
   auto prev_it = std::find_if(siblings.rbegin(), siblings.rend(),
                               [](const TemplateElement& e) { return node_of(e) != nullptr; });
   if (prev_it == siblings.rend()) return {};
@@ -191,7 +163,7 @@ CheckResult check_fill_grouping(const Node& node, std::string_view name,
   const bool prev_grouped = is_fill_or_control_flow_tag(name_of(prev));
   if (!node_grouped && !prev_grouped) return {};
   FillSearch fresh;
-  bool applies = name == "d-fill" || has_fill_element(siblings, search ? *search : fresh);
+  bool applies = is_name(name, "d-fill") || has_fill_element(siblings, search ? *search : fresh);
   if (!applies) return {};
   if (node_grouped != prev_grouped) return ungrouped(node, prev);
   if (holds_non_fill_content(node)) return mixed_control_flow(node);
@@ -238,9 +210,9 @@ struct AttributeSummary {
   bool props_directive = false;  // a key that may be "$d-props" or "d-$d-props"
   bool meta = false;             // a meta attribute
   bool dynamic = false;          // an expression or template attribute
-  // The lowest control-flow rank among the keys; kControlFlowRanks when
+  // The lowest control-flow rank among the keys; kControlFlowNames when
   // there is no control-flow attribute.
-  std::size_t control_flow = kControlFlowRanks;
+  std::size_t control_flow = kControlFlowNames;
 };
 
 AttributeSummary summarize(const syntax_tree::HtmlStartTag& tag) {
@@ -265,7 +237,7 @@ void append_copies(syntax_tree::List<T>& to, const syntax_tree::List<T>& from) {
 
 std::string_view control_flow_key(const Node& node) {
   const auto& tag = node.start_tag();
-  std::size_t best = kControlFlowRanks;
+  std::size_t best = kControlFlowNames;
   for (const HtmlAttr& attr : tag.attrs) {
     best = std::min(best, control_flow_rank(attr.key.content()));
     if (best == 0) break;
@@ -329,7 +301,7 @@ std::expected<bool, CheckFailure> check_component_structure(const Node& node,
     }
     // Only a control-flow name or key can make the node a follow-up
     // control-flow tag.
-    if (attributes.control_flow < kControlFlowRanks || is_control_flow_tag(name)) {
+    if (attributes.control_flow < kControlFlowNames || is_control_flow_tag(name)) {
       const std::string_view key = control_flow_key_of(name, attributes.control_flow);
       if (auto ok = check_follow_up(node, key, siblings); !ok) return ok;
     }
@@ -358,7 +330,7 @@ void attach_parts(Node& node, syntax_tree::List<StaticNamedSlot>&& start_tag_slo
   if (auto* with_body = std::get_if<Node::WithBody>(&node.variant)) {
     with_body->contains_fills = contains_fills;
   }
-  if (name_of(node) == "d-slot") {
+  if (is_name(name_of(node), "d-slot")) {
     if (auto slot = declared_slot(node)) target.slots.push_back(std::move(*slot));
   }
   for (StaticNamedSlot& slot : start_tag_slots) target.slots.push_back(std::move(slot));

@@ -213,7 +213,9 @@ CheckResult check_body_content(const Node& host, const TagRules& rules) {
 
 }  // namespace
 
-ControlFlowWalk::ControlFlowWalk(Body body) { push({body.data(), body.data() + body.size(), false}); }
+ControlFlowWalk::ControlFlowWalk(Body body) {
+  push({body.data(), body.data() + body.size(), false});
+}
 
 void ControlFlowWalk::push(Level level) {
   if (depth_ < kInPlace) {
@@ -233,7 +235,7 @@ const TemplateElement* ControlFlowWalk::next() {
   if (descend_) {
     descend_ = false;
     Body inner = body_of(*node_)->elements;
-    push({inner.data(), inner.data() + inner.size(), top().inside_for || name_ == "d-for"});
+    push({inner.data(), inner.data() + inner.size(), top().inside_for || is_name(name_, "d-for")});
   }
   while (depth_ > 0) {
     Level& level = top();
@@ -256,7 +258,7 @@ std::vector<FillEntry> collect_fills(Body body) {
   std::vector<FillEntry> fills;
   ControlFlowWalk walk(body);
   while (walk.next() != nullptr) {
-    if (walk.name() == "d-fill") {
+    if (is_name(walk.name(), "d-fill")) {
       fills.push_back({walk.node(), walk.inside_for(), walk.inside_control_flow()});
     }
   }
@@ -270,13 +272,13 @@ bool holds_fills(Body body) {
     const Node* node = node_of(element);
     if (node == nullptr) continue;
     std::string_view name = name_of(*node);
-    if (name == "d-fill") return true;
+    if (is_name(name, "d-fill")) return true;
     nested |= body_of(*node) != nullptr && is_control_flow_tag(name);
   }
   if (!nested) return false;
   ControlFlowWalk walk(body);
   while (walk.next() != nullptr) {
-    if (walk.name() == "d-fill") return true;
+    if (is_name(walk.name(), "d-fill")) return true;
   }
   return false;
 }
@@ -287,7 +289,7 @@ bool holds_placed_fills(Body body) {
     if (node == nullptr) continue;
     const auto* with_body = std::get_if<Node::WithBody>(&node->variant);
     std::string_view name = name_of(*node);
-    if (name == "d-fill") return true;
+    if (is_name(name, "d-fill")) return true;
     if (with_body != nullptr && with_body->contains_fills && is_control_flow_tag(name)) return true;
   }
   return false;
@@ -302,7 +304,7 @@ CheckResult check_fill_siblings(Body body) {
   while (const TemplateElement* element = walk.next()) {
     if (const Node* node = walk.node()) {
       std::string_view name = walk.name();
-      if (name == "d-fill" || is_control_flow_tag(name)) continue;
+      if (is_name(name, "d-fill") || is_control_flow_tag(name)) continue;
       return fail_at(node->start_tag().token,
                      "Tag " + tag_ref(name) +
                          " cannot appear next to '<d-fill>' tags. When a component body "
