@@ -76,7 +76,7 @@ const syntax_tree::HtmlStartTag& start_tag_of(const Frame& frame) {
 template <class OpenTags>
 std::optional<std::string_view> fill_host_name(const syntax_tree::Node& node,
                                                const OpenTags& open_tags) {
-  if (std::string_view(node.start_tag().name.content()) != "d-fill") return std::nullopt;
+  if (!is_name(node.start_tag().name.content(), "d-fill")) return std::nullopt;
   for (auto it = std::rbegin(open_tags); it != std::rend(open_tags); ++it) {
     std::string_view name = start_tag_of(*it).name.content();
     if (!is_control_flow_tag(name)) return name;

@@ -94,6 +94,7 @@ constexpr bool is_name(std::string_view text, const char (&name)[N]) {
 // attribute.
 inline constexpr std::size_t kControlFlowNames = kIfGroup.size() + kForGroup.size();
 constexpr std::size_t control_flow_rank(std::string_view name) {
+  if (name.size() < 4 || name[0] != 'd' || name[1] != '-') return kControlFlowNames;
   switch (name.size()) {
     case 4:
       return is_name(name, "d-if") ? 0 : kControlFlowNames;
