@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -22,7 +23,7 @@ bool is_html_like(std::string_view tag_name) {
   return !tag_name.starts_with("d-") || is_element_tag(tag_name);
 }
 
-std::string_view without_prefix(std::string_view key) {
+[[gnu::always_inline]] inline std::string_view without_prefix(std::string_view key) {
   return key.starts_with("d-") ? key.substr(2) : key;
 }
 
@@ -59,10 +60,7 @@ class NameTable {
 
   // The key stored for `name` and whether it was stored just now.
   std::pair<std::string_view, bool> try_emplace(std::string_view name, std::string_view key) {
-    if (many_) {
-      auto [it, fresh] = many_->try_emplace(fold_ ? ascii_lowered(name) : std::string(name), key);
-      return {it->second, fresh};
-    }
+    if (many_) [[unlikely]] return try_emplace_many(name, key);
     for (std::size_t i = 0; i < count_; ++i) {
       const Entry& entry = few_[i];
       std::string_view seen(entry.name, entry.name_size);
@@ -75,6 +73,13 @@ class NameTable {
   }
 
  private:
+  // Apart, so that the search of a few stays small enough to inline.
+  [[gnu::noinline]] std::pair<std::string_view, bool> try_emplace_many(std::string_view name,
+                                                                       std::string_view key) {
+    auto [it, fresh] = many_->try_emplace(fold_ ? ascii_lowered(name) : std::string(name), key);
+    return {it->second, fresh};
+  }
+
   static constexpr std::size_t kLinear = 16;
   // A name and its key as pointer and size: a trivial record, so that the
   // table's unused slots are left unwritten.
@@ -90,6 +95,52 @@ class NameTable {
   std::optional<std::unordered_map<std::string, std::string_view>> many_;  // only for many
 };
 
+// Whether a non-control-flow attribute counts under its logical name
+// (`logical`, its key without the "d-" prefix): meta attributes do not, nor
+// do "class" and "style" on html-like tags, which merge their spellings.
+[[gnu::always_inline]] inline bool has_logical_name(const HtmlAttr& attr,
+                                                     std::string_view logical, bool html_like) {
+  if (attr.kind == HtmlAttrKind::Meta) return false;
+  return !(html_like &&
+           (equals_ascii_folded(logical, "class") || equals_ascii_folded(logical, "style")));
+}
+
+// One bit of 64 for a name: names equal with A-Z folded (as a letter's
+// five low bits do not change) have the same bit.
+[[gnu::always_inline]] inline std::uint64_t name_bit(std::string_view name) {
+  if (name.empty()) return 1;
+  const std::size_t mix = name.size() * 7 + (static_cast<unsigned char>(name.front()) & 31) * 3 +
+                          (static_cast<unsigned char>(name.back()) & 31);
+  return std::uint64_t{1} << (mix & 63);
+}
+
+// True when the combination rules cannot fail: no two keys and no two
+// logical names share a bit, and at most one attribute is a control-flow
+// attribute. Most tags are passed so, without comparing names.
+bool passes_at_a_glance(const HtmlStartTag& tag, bool html_like) {
+  std::uint64_t keys = 0;
+  std::uint64_t logical_names = 0;
+  bool control_flow = false;
+  for (const HtmlAttr& attr : tag.attrs) {
+    const std::string_view key = attr.key.content();
+    if (key == "d-bind") continue;
+    const std::uint64_t key_bit = name_bit(key);
+    if ((keys & key_bit) != 0) return false;
+    keys |= key_bit;
+    if (is_control_flow_attribute(key)) {
+      if (control_flow) return false;
+      control_flow = true;
+      continue;
+    }
+    const std::string_view logical = without_prefix(key);
+    if (!has_logical_name(attr, logical, html_like)) continue;
+    const std::uint64_t logical_bit = name_bit(logical);
+    if ((logical_names & logical_bit) != 0) return false;
+    logical_names |= logical_bit;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool is_control_flow_attribute(std::string_view key) { return is_control_flow_tag(key); }
@@ -99,6 +150,7 @@ CheckResult check_attribute_combinations(const HtmlStartTag& tag) {
   if (tag.attrs.size() <= 1) return {};
   std::string_view tag_name = tag.name.content();
   bool html_like = is_html_like(tag_name);
+  if (passes_at_a_glance(tag, html_like)) return {};
   std::optional<bool> component;  // looked up at the first repeated logical name
   NameTable seen(tag.attrs.size(), html_like);
   NameTable logical_names(tag.attrs.size(), html_like);  // logical name -> key
@@ -112,10 +164,9 @@ CheckResult check_attribute_combinations(const HtmlStartTag& tag) {
                                      "'d-bind').");
     }
     bool control_flow = is_control_flow_attribute(key);
-    if (!control_flow && attr.kind != HtmlAttrKind::Meta) {
+    if (!control_flow) {
       std::string_view logical = without_prefix(key);
-      if (!(html_like && (equals_ascii_folded(logical, "class") ||
-                          equals_ascii_folded(logical, "style")))) {
+      if (has_logical_name(attr, logical, html_like)) {
         auto [first, fresh] = logical_names.try_emplace(logical, key);
         if (!fresh && !component) component = is_component_tag(tag_name);
         bool same = first == key || (!fresh && *component && is_client_attribute_name(first) &&
@@ -162,7 +213,8 @@ CheckResult check_attribute_values(const HtmlStartTag& tag) {
   // Views, so that each comparison with a name starts with the sizes.
   const std::string_view tag_name = tag.name.content();
   // What the tag is, found once: only these tags have attributes of their own.
-  const bool is_tag = is_element_tag(tag_name) || is_component_keyword_tag(tag_name);
+  const bool is_tag = tag_name.starts_with("d-") &&
+                      (is_element_tag(tag_name) || is_component_keyword_tag(tag_name));
   const bool slot = tag_name == "d-slot";
   const bool fill = tag_name == "d-fill";
   for (const HtmlAttr& attr : tag.attrs) {

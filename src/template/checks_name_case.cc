@@ -1,10 +1,8 @@
 #include "template/checks_name_case.h"
 
-#include <algorithm>
 #include <optional>
 #include <string>
 
-#include "common/template_tables.h"
 #include "template/checks_text.h"
 #include "template/tag_rules_builtin.h"
 
@@ -42,13 +40,7 @@ bool has_blank_value(const HtmlAttr& attr) {
 
 }  // namespace
 
-bool may_be_props_directive(std::string_view key) {
-  // A "$" has no other case: a key that folds to a directive name holds it
-  // where the name does.
-  static_assert(kProps[0] == '$' && kLongProps[2] == '$');
-  return (key.size() == kProps.size() && key[0] == '$') ||
-         (key.size() == kLongProps.size() && key[2] == '$');
-}
+static_assert(may_be_props_directive(kProps) && may_be_props_directive(kLongProps));
 
 CheckResult check_directive_case(const syntax_tree::Node& node) {
   const syntax_tree::HtmlStartTag& tag = node.start_tag();
@@ -98,39 +90,21 @@ CheckResult check_meta_attributes(const syntax_tree::Node& node) {
   return {};
 }
 
-namespace {
-
-// Whether every reserved name starts with "d-": then a name that does not
-// start with "d-" or "D-" folds to none of them.
-bool reserved_names_start_with_d() {
-  static const bool all = std::ranges::all_of(
-      kReservedTagNames, [](std::string_view reserved) { return reserved.starts_with("d-"); });
-  return all;
-}
-
-}  // namespace
-
 CheckResult check_tag_case(const Token& name, bool is_end_tag) {
   std::string_view text = name.content();
-  // Most names are plain elements, without a "d-" or "D-" prefix.
-  if ((text.size() < 2 || text[1] != '-') && reserved_names_start_with_d()) return {};
   const std::string_view slash = is_end_tag ? "/" : "";
   if (text.size() >= 2 && text[0] == 'D' && text[1] == '-') {
     return fail_at(name, "Dravo component tag prefixes are lowercase. Write '<" +
                              std::string(slash) + "d-" + std::string(text.substr(2)) +
                              ">' instead of '<" + std::string(slash) + std::string(text) + ">'.");
   }
-  const bool d_prefix = text.size() >= 2 && (text[0] == 'd' || text[0] == 'D') && text[1] == '-';
-  if (!d_prefix && reserved_names_start_with_d()) return {};
-  for (std::string_view reserved : kReservedTagNames) {
-    // The folded comparison first: it refuses most names by their length.
-    if (equals_ascii_folded(text, reserved) && text != reserved) {
-      return fail_at(name, "Reserved Dravo structural tags are lowercase. Write '<" +
-                               std::string(slash) + std::string(reserved) + ">' instead of '<" +
-                               std::string(slash) + std::string(text) + ">'.");
-    }
-  }
-  return {};
+  // Reserved names are lower case and distinct, so at most one folds to
+  // the name.
+  std::string_view reserved = reserved_tag_name_folded(text);
+  if (reserved.empty() || reserved == text) return {};
+  return fail_at(name, "Reserved Dravo structural tags are lowercase. Write '<" +
+                           std::string(slash) + std::string(reserved) + ">' instead of '<" +
+                           std::string(slash) + std::string(text) + ">'.");
 }
 
 }  // namespace dravo::template_parser

@@ -98,6 +98,22 @@ TEST(TagCase, PrefixAndReservedNames) {
   expect_messages(cases);
 }
 
+TEST(TagCase, OnlyNamesWithADashSecondMayFail) {
+  const char* const passing[] = {"div", "D", "d", "", "x-if", "dx-if", "IF", "d_if", "section",
+                                 "dd-if", "-d-if", "d-if", "d-card", "d-", "x-"};
+  for (const char* name : passing) {
+    SCOPED_TRACE(name);
+    syntax_tree::Token token(name, 0, std::string_view(name).size(), {1, 1});
+    EXPECT_TRUE(check_tag_case(token, false));
+  }
+  EXPECT_FALSE(may_fail_tag_case("div"));
+  EXPECT_FALSE(may_fail_tag_case("d"));
+  EXPECT_TRUE(may_fail_tag_case("d-If"));
+  EXPECT_TRUE(may_fail_tag_case("D-"));
+  EXPECT_FALSE(check_tag_case(syntax_tree::Token("D-", 0, 2, {1, 1}), false));
+  EXPECT_FALSE(check_tag_case(syntax_tree::Token("d-IF", 0, 4, {1, 1}), false));
+}
+
 TEST(TagCase, EndTagIsCheckedAtItsName) {
   syntax_tree::Node node = unchecked_node("<d-card></D-Card>");
   const auto& end = std::get<syntax_tree::Node::WithBody>(node.variant).end_tag;

@@ -56,6 +56,12 @@ struct NodePlacement {
   // them, unless the node already stands after them (a builder that makes
   // each node in its place in its parent).
   std::size_t siblings = static_cast<std::size_t>(-1);
+  // Whether every node of the node's body was placed through these checks
+  // and attached (as the tree builder does). A d-fill then stands only in a
+  // slot host's body, at most through control-flow tags, and each of those
+  // tags says whether it holds fills: whether the node holds fills is known
+  // without searching its body.
+  bool body_placed = false;
 };
 
 // The start tag of an open-tag frame that holds it as `start_tag`; a frame
@@ -70,7 +76,7 @@ const syntax_tree::HtmlStartTag& start_tag_of(const Frame& frame) {
 template <class OpenTags>
 std::optional<std::string_view> fill_host_name(const syntax_tree::Node& node,
                                                const OpenTags& open_tags) {
-  if (std::string_view(node.start_tag().name.content()) != "d-fill") return std::nullopt;
+  if (!is_name(node.start_tag().name.content(), "d-fill")) return std::nullopt;
   for (auto it = std::rbegin(open_tags); it != std::rend(open_tags); ++it) {
     std::string_view name = start_tag_of(*it).name.content();
     if (!is_control_flow_tag(name)) return name;
@@ -98,7 +104,7 @@ void attach_moved_node(syntax_tree::Node&& node,
                        bool with_reads = true);
 // The same for a node already in its place, the last of target's elements;
 // its used variables are left out as above.
-void attach_placed_node(syntax_tree::List<syntax_tree::StaticNamedSlot> start_tag_slots,
+void attach_placed_node(syntax_tree::List<syntax_tree::StaticNamedSlot>&& start_tag_slots,
                         bool contains_fills, syntax_tree::Template& target);
 
 // The node's start-tag name when it is a control-flow tag; else the first of

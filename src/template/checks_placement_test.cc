@@ -65,6 +65,41 @@ TEST(AttributeCombinations, DuplicatesAndLogicalNames) {
   expect_messages(cases);
 }
 
+// Most tags are passed without comparing names; a repeated name must still
+// be found wherever it stands among any number of others.
+TEST(AttributeCombinations, FoundAmongManyAttributes) {
+  for (int others : {1, 4, 15, 16, 40}) {
+    std::string attrs;
+    for (int i = 0; i < others; ++i) attrs += " data-" + std::to_string(i) + "='v'";
+    struct Case {
+      std::string tag, first, last, message;
+    };
+    const Case cases[] = {
+        {"div", "id='a'", "ID='b'",
+         "Duplicate attribute 'ID' found. Each attribute name can only appear once (except "
+         "'d-bind')."},
+        {"d-card", "d-x='a'", "d-x='b'",
+         "Duplicate attribute 'd-x' found. Each attribute name can only appear once (except "
+         "'d-bind')."},
+        {"d-card", "size='a'", "Size='b'", ""},
+        {"div", "Href='a'", "d-href='b'",
+         "Attributes 'Href' and 'd-href' provide the same logical attribute 'href'. Choose one "
+         "explicit spelling; use 'd-bind' for values supplied dynamically."},
+        {"d-card", "Href='a'", "d-href='b'", ""},
+        {"div", "Style='a'", "d-style='b'", ""},
+        {"div", "d-for='x in y'", "d-empty",
+         "Cannot have both 'd-for' and 'd-empty' attributes on the same tag. Only one control "
+         "flow attribute from the group [d-for, d-empty] is allowed."},
+        {"div", "d-bind='a'", "d-bind='b'", ""},
+    };
+    for (const Case& c : cases) {
+      const std::string markup =
+          "<" + c.tag + " " + c.first + attrs + " " + c.last + "></" + c.tag + ">";
+      EXPECT_EQ(testing::first_failure(markup), c.message) << markup;
+    }
+  }
+}
+
 TEST(AttributeCombinations, ControlFlowAttributes) {
   const MessageCase cases[] = {
       {"<div d-if='a' d-else></div>",
@@ -273,6 +308,31 @@ TEST(AttachNode, OrderOfSlotsCommentsAndVariables) {
   ASSERT_EQ(target.elements.size(), 1u);
   EXPECT_TRUE(std::get<Node::WithBody>(target.elements[0].node()->variant)
                   .contains_fills);
+}
+
+// Placed through the checks, a control-flow tag reports fills from its own
+// elements and the control-flow tags among them.
+TEST(CheckComponentStructure, PlacedBodiesReportFillsThroughControlFlow) {
+  auto contains_fills = [](const Node& node) {
+    return std::get<Node::WithBody>(node.variant).contains_fills;
+  };
+  auto body = [](const Node& node) -> const Template& {
+    return std::get<Node::WithBody>(node.variant).body;
+  };
+  Template with_fill = MarkupTree(
+                           "<d-card><d-if cond='a'><d-for each='x'> <d-fill name='a'/></d-for>"
+                           "</d-if><d-else></d-else></d-card>")
+                           .build()
+                           .value();
+  const Node& card = *with_fill.elements[0].node();
+  const Node& if_node = *body(card).elements[0].node();
+  EXPECT_TRUE(contains_fills(card));
+  EXPECT_TRUE(contains_fills(if_node));
+  EXPECT_TRUE(contains_fills(*body(if_node).elements[0].node()));
+  EXPECT_FALSE(contains_fills(*body(card).elements[1].node()));
+  Template without = MarkupTree("<d-card><d-if cond='a'><p>x</p></d-if></d-card>").build().value();
+  EXPECT_FALSE(contains_fills(*without.elements[0].node()));
+  EXPECT_FALSE(contains_fills(*body(*without.elements[0].node()).elements[0].node()));
 }
 
 TEST(CheckComponentStructure, ReportsWhetherTheBodyHoldsFills) {

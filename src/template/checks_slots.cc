@@ -213,68 +213,109 @@ CheckResult check_body_content(const Node& host, const TagRules& rules) {
 
 }  // namespace
 
-std::vector<FillEntry> collect_fills(Body body) {
-  struct Frame {
-    Body elements;
-    std::size_t next = 0;
-    bool inside_for = false;
-    bool inside_control_flow = false;
-  };
-  std::vector<FillEntry> fills;
-  // Most bodies hold neither fills nor control flow: nothing to walk.
-  const bool any = std::any_of(body.begin(), body.end(), [](const TemplateElement& element) {
-    const Node* node = node_of(element);
-    return node != nullptr && is_fill_or_control_flow_tag(name_of(*node));
-  });
-  if (!any) return fills;
-  std::vector<Frame> stack{{body}};
-  while (!stack.empty()) {
-    Frame& frame = stack.back();
-    if (frame.next == frame.elements.size()) {
-      stack.pop_back();
+ControlFlowWalk::ControlFlowWalk(Body body) {
+  push({body.data(), body.data() + body.size(), false});
+}
+
+void ControlFlowWalk::push(Level level) {
+  if (depth_ < kInPlace) {
+    in_place_[depth_] = level;
+  } else {
+    deeper_.push_back(level);
+  }
+  ++depth_;
+}
+
+void ControlFlowWalk::pop() {
+  if (depth_ > kInPlace) deeper_.pop_back();
+  --depth_;
+}
+
+const TemplateElement* ControlFlowWalk::next() {
+  if (descend_) {
+    descend_ = false;
+    Body inner = body_of(*node_)->elements;
+    push({inner.data(), inner.data() + inner.size(), top().inside_for || is_name(name_, "d-for")});
+  }
+  while (depth_ > 0) {
+    Level& level = top();
+    if (level.next == level.end) {
+      pop();
       continue;
     }
-    const Node* node = node_of(frame.elements[frame.next++]);
-    if (node == nullptr) continue;
-    std::string_view name = name_of(*node);
-    if (name == "d-fill") {
-      fills.push_back({node, frame.inside_for, frame.inside_control_flow});
-    } else if (const syntax_tree::Template* inner = body_of(*node);
-               inner != nullptr && is_control_flow_tag(name)) {
-      bool inside_for = frame.inside_for || name == "d-for";
-      stack.push_back({inner->elements, 0, inside_for, true});
+    const TemplateElement& element = *level.next++;
+    node_ = node_of(element);
+    name_ = node_ == nullptr ? std::string_view() : name_of(*node_);
+    descend_ = node_ != nullptr && body_of(*node_) != nullptr && is_control_flow_tag(name_);
+    return &element;
+  }
+  node_ = nullptr;
+  name_ = {};
+  return nullptr;
+}
+
+std::vector<FillEntry> collect_fills(Body body) {
+  std::vector<FillEntry> fills;
+  ControlFlowWalk walk(body);
+  while (walk.next() != nullptr) {
+    if (is_name(walk.name(), "d-fill")) {
+      fills.push_back({walk.node(), walk.inside_for(), walk.inside_control_flow()});
     }
   }
   return fills;
 }
 
+bool holds_fills(Body body) {
+  // Most bodies answer from their own elements: no walk.
+  bool nested = false;  // a control-flow tag with a body
+  for (const TemplateElement& element : body) {
+    const Node* node = node_of(element);
+    if (node == nullptr) continue;
+    std::string_view name = name_of(*node);
+    if (is_name(name, "d-fill")) return true;
+    nested |= body_of(*node) != nullptr && is_control_flow_tag(name);
+  }
+  if (!nested) return false;
+  ControlFlowWalk walk(body);
+  while (walk.next() != nullptr) {
+    if (is_name(walk.name(), "d-fill")) return true;
+  }
+  return false;
+}
+
+bool holds_placed_fills(Body body) {
+  for (const TemplateElement& element : body) {
+    const Node* node = node_of(element);
+    if (node == nullptr) continue;
+    const auto* with_body = std::get_if<Node::WithBody>(&node->variant);
+    std::string_view name = name_of(*node);
+    if (is_name(name, "d-fill")) return true;
+    if (with_body != nullptr && with_body->contains_fills && is_control_flow_tag(name)) return true;
+  }
+  return false;
+}
+
+bool is_slot_host(std::string_view tag_name) {
+  return tag_name.starts_with("d-") && !is_reserved_tag_name(tag_name);
+}
+
 CheckResult check_fill_siblings(Body body) {
-  // Bodies are checked in document order: a nested body is finished before
-  // the rest of its parent's.
-  std::vector<std::pair<Body, std::size_t>> stack{{body, 0}};
-  while (!stack.empty()) {
-    auto& [elements, next] = stack.back();
-    if (next == elements.size()) {
-      stack.pop_back();
-      continue;
+  ControlFlowWalk walk(body);
+  while (const TemplateElement* element = walk.next()) {
+    if (const Node* node = walk.node()) {
+      std::string_view name = walk.name();
+      if (is_name(name, "d-fill") || is_control_flow_tag(name)) continue;
+      return fail_at(node->start_tag().token,
+                     "Tag " + tag_ref(name) +
+                         " cannot appear next to '<d-fill>' tags. When a component body "
+                         "contains '<d-fill>' tags, all other content must be inside the fills.");
     }
-    const TemplateElement& element = elements[next++];
-    if (const Node* node = node_of(element)) {
-      std::string_view name = name_of(*node);
-      if (name == "d-fill") continue;
-      if (!is_control_flow_tag(name)) {
-        return fail_at(node->start_tag().token,
-                       "Tag " + tag_ref(name) +
-                           " cannot appear next to '<d-fill>' tags. When a component body "
-                           "contains '<d-fill>' tags, all other content must be inside the fills.");
-      }
-      if (const syntax_tree::Template* inner = body_of(*node)) stack.push_back({inner->elements, 0});
-    } else if (const auto* expr = element.expr()) {
+    if (const auto* expr = element->expr()) {
       return fail_at(expr->token,
                      "Expression cannot appear next to '<d-fill>' tags. When a component body "
                      "contains '<d-fill>' tags, all other content must be inside the fills.");
-    } else if (const Text& text = std::get<Text>(element.variant);
-               !is_blank(text.token.content())) {
+    }
+    if (const Text& text = std::get<Text>(element->variant); !is_blank(text.token.content())) {
       return fail_at(text.token,
                      "Text cannot appear next to '<d-fill>' tags. When a component body contains "
                      "'<d-fill>' tags, all other content must be inside the fills (whitespace-only "
@@ -287,7 +328,7 @@ CheckResult check_fill_siblings(Body body) {
 CheckResult check_slot_data_shapes(const Node& node, std::span<const FillEntry> fills,
                                    const TagRulesMap& caller_rules) {
   std::string_view name = name_of(node);
-  if (!name.starts_with("d-") || is_reserved_tag_name(name)) return {};
+  if (!is_slot_host(name)) return {};
   static const TagRules kUnrestricted;
   const TagRules* rules = find_tag_rules(name, caller_rules);
   if (rules == nullptr) rules = &kUnrestricted;

@@ -68,7 +68,8 @@ class MarkupTree {
       return {};
     }
     FillSearch& search = stack_.empty() ? root_search_ : stack_.back().fill_search;
-    NodePlacement placement{fill_host_name(node, stack_), &target(), &search};
+    NodePlacement placement{fill_host_name(node, stack_), &target(), &search,
+                            /*siblings=*/static_cast<std::size_t>(-1), /*body_placed=*/true};
     auto checked = check_component_structure(node, placement, rules_);
     if (!checked) return std::unexpected(std::move(checked).error());
     attach_node(std::move(node), {}, *checked, target());

@@ -42,8 +42,6 @@ std::string_view trim_unicode_whitespace(std::string_view text, std::size_t* lea
   return text.substr(begin, end - begin);
 }
 
-bool is_blank(std::string_view text) { return trim_unicode_whitespace(text).empty(); }
-
 std::string join(std::span<const std::string_view> texts, std::string_view separator) {
   std::string out;
   for (std::size_t i = 0; i < texts.size(); ++i) {

@@ -39,8 +39,16 @@ std::string ascii_lowered(std::string_view text);
 std::string_view trim_unicode_whitespace(std::string_view text, std::size_t* lead = nullptr);
 
 // True when the text is empty or holds only Unicode white space (what
-// trim_unicode_whitespace would remove entirely).
-bool is_blank(std::string_view text);
+// trim_unicode_whitespace would remove entirely). Inline, as most texts
+// and values are refused at their first byte.
+inline bool is_blank(std::string_view text) {
+  if (!text.empty()) {
+    const auto first = static_cast<unsigned char>(text[0]);
+    // A visible ASCII byte: no white space starts with it.
+    if (first > ' ' && first < 0x80) return false;
+  }
+  return trim_unicode_whitespace(text).empty();
+}
 
 // The texts joined by `separator`.
 std::string join(std::span<const std::string_view> texts, std::string_view separator);

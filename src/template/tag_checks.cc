@@ -22,13 +22,12 @@ ParseStatus located(const ParserContext& ctx, CheckResult checked) {
 
 using syntax_tree::Node;
 
-ParseStatus check_placed_component_structure(syntax_tree::List<syntax_tree::StaticNamedSlot> slots,
-                                             std::span<const OpenTag> open_tags,
-                                             syntax_tree::Template& target,
-                                             FillSearch& fill_search, const ParserContext& ctx) {
+ParseStatus check_placed_component_structure(
+    syntax_tree::List<syntax_tree::StaticNamedSlot>&& slots, std::span<const OpenTag> open_tags,
+    syntax_tree::Template& target, FillSearch& fill_search, const ParserContext& ctx) {
   const Node& node = *target.elements.back().node();
   NodePlacement placement{fill_host_name(node, open_tags), &target, &fill_search,
-                          /*siblings=*/target.elements.size() - 1};
+                          /*siblings=*/target.elements.size() - 1, /*body_placed=*/true};
   auto contains_fills = check_component_structure(node, placement, *ctx.rules);
   if (!contains_fills) return parse_failure(located(ctx, std::move(contains_fills).error()));
   attach_placed_node(std::move(slots), *contains_fills, target);

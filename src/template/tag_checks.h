@@ -24,10 +24,9 @@ namespace dravo::template_parser {
 // `slots`: the slots declared by the node's template-valued attributes.
 // `open_tags`: the tags still open around the node, outermost first.
 // `fill_search`: the search state of `target` (see FillSearch).
-ParseStatus check_placed_component_structure(syntax_tree::List<syntax_tree::StaticNamedSlot> slots,
-                                             std::span<const OpenTag> open_tags,
-                                             syntax_tree::Template& target,
-                                             FillSearch& fill_search, const ParserContext& ctx);
+ParseStatus check_placed_component_structure(
+    syntax_tree::List<syntax_tree::StaticNamedSlot>&& slots, std::span<const OpenTag> open_tags,
+    syntax_tree::Template& target, FillSearch& fill_search, const ParserContext& ctx);
 
 // Directive names written in the wrong case.
 ParseStatus check_directive_case(const syntax_tree::Node& node, const ParserContext& ctx);

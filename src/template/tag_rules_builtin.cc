@@ -1,6 +1,7 @@
 #include "template/tag_rules_builtin.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -154,18 +155,74 @@ const TagRules* find_tag_rules(std::string_view tag_name, const TagRulesMap& cal
     if (const TagRules* builtin = builtin_tag_rules(builtin_rules_key(tag_name))) return builtin;
   }
   if (caller_rules.empty()) return nullptr;
-  auto it = caller_rules.find(ascii_lowered(tag_name));
+  // A name without upper case is its own lowered form: no copy to look up.
+  auto it = std::ranges::none_of(tag_name, [](char c) { return c >= 'A' && c <= 'Z'; })
+                ? caller_rules.find(tag_name)
+                : caller_rules.find(ascii_lowered(tag_name));
   return it == caller_rules.end() ? nullptr : &it->second;
 }
 
 bool is_void_element(std::string_view tag_name) { return is_html_void_element(tag_name); }
 
-bool is_reserved_tag_name(std::string_view tag_name) {
-  if (!has_exact_prefix(tag_name)) return false;
-  for (std::string_view reserved : kReservedTagNames) {
-    if (equals_ascii_folded(tag_name, reserved)) return true;
+namespace {
+
+// The reserved names by length and last byte (A-Z folded, five low bits): a
+// name meets at most one candidate, most names none, so a lookup compares
+// once at most.
+class ReservedNameIndex {
+ public:
+  ReservedNameIndex() {
+    for (std::size_t i = 0; i < kReservedTagNames.size(); ++i) {
+      std::string_view reserved = kReservedTagNames[i];
+      if (reserved.empty() || reserved.size() >= kLengths) {
+        complete_ = false;  // not indexed: every lookup searches the table
+        continue;
+      }
+      std::uint8_t& slot = slots_[reserved.size()][key(reserved.back())];
+      slot = slot == kNone ? static_cast<std::uint8_t>(i) : kSeveral;
+    }
+    complete_ = complete_ && kReservedTagNames.size() < kSeveral;
   }
-  return false;
+
+  std::string_view find(std::string_view name) const {
+    if (complete_) {
+      if (name.empty() || name.size() >= kLengths) return {};
+      const std::uint8_t slot = slots_[name.size()][key(name.back())];
+      if (slot == kNone) return {};
+      if (slot != kSeveral) {
+        std::string_view reserved = kReservedTagNames[slot];
+        return equals_ascii_folded(name, reserved) ? reserved : std::string_view();
+      }
+    }
+    for (std::string_view reserved : kReservedTagNames) {
+      if (equals_ascii_folded(name, reserved)) return reserved;
+    }
+    return {};
+  }
+
+ private:
+  static constexpr std::size_t kLengths = 16;
+  static constexpr std::uint8_t kNone = 0xff;
+  static constexpr std::uint8_t kSeveral = 0xfe;
+  static std::size_t key(char c) { return static_cast<unsigned char>(fold_ascii(c)) & 31; }
+
+  bool complete_ = true;
+  std::array<std::array<std::uint8_t, 32>, kLengths> slots_ = [] {
+    std::array<std::array<std::uint8_t, 32>, kLengths> none;
+    for (auto& row : none) row.fill(kNone);
+    return none;
+  }();
+};
+
+}  // namespace
+
+std::string_view reserved_tag_name_folded(std::string_view tag_name) {
+  static const ReservedNameIndex index;
+  return index.find(tag_name);
+}
+
+bool is_reserved_tag_name(std::string_view tag_name) {
+  return has_exact_prefix(tag_name) && !reserved_tag_name_folded(tag_name).empty();
 }
 
 bool is_element_tag(std::string_view tag_name) { return is_prefixed_folded(tag_name, "element"); }

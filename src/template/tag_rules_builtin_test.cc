@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
+#include "common/template_tables.h"
 #include "template/checks_placement.h"
 
 namespace dravo::template_parser {
@@ -44,6 +46,35 @@ TEST(TagNamePredicates, ClassifyNames) {
     EXPECT_EQ(is_control_flow_tag(c.name), c.control_flow);
     EXPECT_EQ(is_fill_or_control_flow_tag(c.name), c.fill_or_control_flow);
   }
+}
+
+TEST(TagNamePredicates, ReservedNameUnderAnyCase) {
+  for (std::string_view reserved : kReservedTagNames) {
+    SCOPED_TRACE(std::string(reserved));
+    // The checks skip names without "-" second on the strength of this.
+    EXPECT_TRUE(reserved.starts_with("d-"));
+    std::string upper(reserved);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(reserved_tag_name_folded(reserved), reserved);
+    EXPECT_EQ(reserved_tag_name_folded(upper), reserved);
+    // Same length and last letter, another name.
+    std::string other(reserved);
+    other[0] = 'x';
+    EXPECT_EQ(reserved_tag_name_folded(other), "");
+    other = reserved;
+    other[other.size() - 2] ^= 1;
+    EXPECT_EQ(reserved_tag_name_folded(other), "");
+    EXPECT_EQ(reserved_tag_name_folded(std::string(reserved) + "s"), "");
+  }
+  // Bytes whose five low bits equal those of a reserved name's last letter.
+  using namespace std::literals;
+  for (std::string_view name : {""sv, "d"sv, "d-"sv, "d-card"sv, "d-i\x06"sv, "d-i\xe6"sv,
+                                "d-if\0"sv, "d-i\0"sv, "section"sv}) {
+    SCOPED_TRACE(std::string(name));
+    EXPECT_EQ(reserved_tag_name_folded(name), "");
+  }
+  EXPECT_EQ(reserved_tag_name_folded("D-IF"), "d-if");
+  EXPECT_EQ(reserved_tag_name_folded("d-eLSE"), "d-else");
 }
 
 TEST(TagNamePredicates, ComponentKeywordFoldsAfterTheExactPrefix) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -18,11 +19,26 @@ using syntax_tree::HtmlStartTag;
 using syntax_tree::TagRules;
 using Names = std::span<const std::string_view>;
 
-bool is_counted(const HtmlAttr& attr, bool component) {
+// Whether the tag is a component, looked up at the first event listener:
+// most tags have none.
+class ComponentTag {
+ public:
+  explicit ComponentTag(std::string_view tag_name) : tag_name_(tag_name) {}
+  bool operator()() {
+    if (!component_) component_ = is_component_tag(tag_name_);
+    return *component_;
+  }
+
+ private:
+  std::string_view tag_name_;
+  std::optional<bool> component_;
+};
+
+bool is_counted(const HtmlAttr& attr, ComponentTag& component) {
   std::string_view key = attr.key.content();
   if (attr.kind == HtmlAttrKind::Meta) return false;
   if (key == "d-bind" || key == "$d-props" || key == "d-$d-props") return false;
-  return !(component && is_event_listener_name(key));
+  return !(is_event_listener_name(key) && component());
 }
 
 std::vector<std::string_view> views(const AliasGroup& group) {
@@ -141,7 +157,7 @@ namespace {
 class CountedNames {
  public:
   explicit CountedNames(const HtmlStartTag& tag) {
-    const bool component = is_component_tag(tag.name.content());
+    ComponentTag component(tag.name.content());
     if (tag.attrs.size() > kInline) {
       spilled_ = rule_checked_attribute_names(tag);
       names_ = spilled_;
@@ -168,7 +184,7 @@ class CountedNames {
 }  // namespace
 
 std::vector<std::string_view> rule_checked_attribute_names(const HtmlStartTag& tag) {
-  bool component = is_component_tag(tag.name.content());
+  ComponentTag component(tag.name.content());
   std::vector<std::string_view> names;
   for (const HtmlAttr& attr : tag.attrs) {
     if (is_counted(attr, component)) names.push_back(attr.key.content());
@@ -176,10 +192,10 @@ std::vector<std::string_view> rule_checked_attribute_names(const HtmlStartTag& t
   return names;
 }
 
-CheckResult check_tag_rules(const syntax_tree::Node& node, const TagRulesMap& caller_rules) {
-  const HtmlStartTag& tag = node.start_tag();
-  const TagRules* rules = find_tag_rules(tag.name.content(), caller_rules);
-  if (rules == nullptr) return {};
+namespace {
+
+// Apart from the lookup, which is all that most tags (with no rules) need.
+[[gnu::noinline]] CheckResult check_rules(const HtmlStartTag& tag, const TagRules* rules) {
   const CountedNames counted_names(tag);
   const Names counted = counted_names.names();
   if (rules->allowed_attrs) {
@@ -190,6 +206,15 @@ CheckResult check_tag_rules(const syntax_tree::Node& node, const TagRulesMap& ca
   });
   if (has_bind) return {};
   return check_required(tag, rules->required_attrs, counted);
+}
+
+}  // namespace
+
+CheckResult check_tag_rules(const syntax_tree::Node& node, const TagRulesMap& caller_rules) {
+  const HtmlStartTag& tag = node.start_tag();
+  const TagRules* rules = find_tag_rules(tag.name.content(), caller_rules);
+  if (rules == nullptr) return {};
+  return check_rules(tag, rules);
 }
 
 }  // namespace dravo::template_parser
