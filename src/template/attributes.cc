@@ -25,6 +25,20 @@ bool starts_with_directive_prefix(std::string_view key) { return key.starts_with
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+// slice_token(value, 1, -1) of a quoted value, whose quotes are single
+// ASCII bytes: the inner text starts one column on, on the same line. The
+// general slice is kept for a value of another shape.
+Token inside_quotes(const Token& value) {
+  const std::string_view text = value.content();
+  if (text.size() < 2 || text.front() == '\n' || !is_char_boundary(text, 1) ||
+      !is_char_boundary(text, text.size() - 1)) {
+    return slice_token(value, 1, -1);
+  }
+  const auto [line, column] = value.line_col();
+  return Token{text.substr(1, text.size() - 2), value.start_index() + 1,
+               value.start_index() + text.size() - 1, {line, column + 1}};
+}
+
 // The attribute's value tokens: with quotes, without, and the quote.
 ParseStatus fill_value(const RuleSpan& value_pair, HtmlAttr& attr, const ParserContext& ctx) {
   auto children = value_pair.children();
@@ -39,7 +53,7 @@ ParseStatus fill_value(const RuleSpan& value_pair, HtmlAttr& attr, const ParserC
   switch (value.rule()) {
     case Rule::double_quoted_value:
     case Rule::single_quoted_value:
-      attr.inner_value = slice_token(token, 1, -1);
+      attr.inner_value = inside_quotes(token);
       attr.quote_char = value.rule() == Rule::double_quoted_value ? U'"' : U'\'';
       break;
     case Rule::unquoted_value:
@@ -108,8 +122,14 @@ ParseStatus set_directive_kind(HtmlAttr& attr, std::string_view tag_name,
                                syntax_tree::List<syntax_tree::StaticNamedSlot>& slots,
                                const ParserContext& ctx) {
   const Token& inner = *attr.inner_value;
-  std::optional<FragmentRange> fragment = parse_fragment_value(inner.content());
-  if (!fragment && !is_markup_value(inner.content())) {
+  // Both a fragment and markup start with "<" after white space: a value
+  // whose first byte is neither (nearly every expression) is not parsed
+  // for either.
+  const auto first = inner.content().empty() ? 0 : static_cast<unsigned char>(inner.content()[0]);
+  const bool plain_start = inner.content().empty() || (first > ' ' && first < 0x80 && first != '<');
+  std::optional<FragmentRange> fragment =
+      plain_start ? std::nullopt : parse_fragment_value(inner.content());
+  if (!fragment && (plain_start || !is_markup_value(inner.content()))) {
     attr.kind = HtmlAttrKind::Expression;
     // A loop clause's reads replace the expression's (bind_structural_attributes):
     // copying them first would only make a list to throw away.
@@ -159,14 +179,20 @@ ParseStatus build_one(const RuleSpan& pair, std::string_view tag_name, HtmlAttr&
       !ok) {
     return parse_failure(std::move(ok).error());
   }
-  const bool meta = (*it).rule() == Rule::html_meta_attribute_name;
-  attr.key = pair_token(*it, ctx);
+  const RuleSpan name = *it;
+  const bool meta = name.rule() == Rule::html_meta_attribute_name;
+  // The name starts the attribute, at the position just found for it.
+  attr.key = name.start() == pair.start()
+                 ? Token{name.text(), attr.token.start_index(),
+                         attr.token.start_index() + (name.end() - name.start()),
+                         attr.token.line_col()}
+                 : pair_token(name, ctx);
   if (++it != children.end()) {
     if (auto ok = fill_value(*it, attr, ctx); !ok) return parse_failure(std::move(ok).error());
   }
 
   const std::string_view key = attr.key.content();
-  if ((key == "d-else" || key == "d-empty") && attr.value) {
+  if (attr.value && (key == "d-else" || key == "d-empty")) {
     return parse_failure(token_error(
         ctx, "'" + std::string(key) + "' takes no value. Write it as a bare control-flow marker.", attr.token));
   }
@@ -185,17 +211,16 @@ ParseStatus build_one(const RuleSpan& pair, std::string_view tag_name, HtmlAttr&
 
 }  // namespace
 
-ParseResult<BuiltAttributes> build_attribute(std::span<const RuleSpan> pairs,
-                                             std::string_view tag_name, const ParserContext& ctx) {
-  BuiltAttributes built;
-  built.attrs.reserve(pairs.size());
+ParseStatus build_attributes(std::span<const RuleSpan> pairs, std::string_view tag_name,
+                             syntax_tree::List<HtmlAttr>& attrs,
+                             syntax_tree::List<syntax_tree::StaticNamedSlot>& slots,
+                             const ParserContext& ctx) {
+  attrs.reserve(pairs.size());
   for (const RuleSpan& pair : pairs) {
     if (pair.rule() == Rule::spacing || pair.rule() == Rule::spacing_with_whitespace) continue;
-    if (auto ok = build_one(pair, tag_name, built.attrs.emplace_back(), built.slots, ctx); !ok) {
-      return parse_failure(std::move(ok).error());
-    }
+    if (auto ok = build_one(pair, tag_name, attrs.emplace_back(), slots, ctx); !ok) return ok;
   }
-  return built;
+  return {};
 }
 
 syntax_tree::Token slice_token(const Token& token, std::ptrdiff_t start,

@@ -36,6 +36,21 @@ ParseStatus check_reserved_name(const RuleSpan& name_pair, const Token& name,
   return {};
 }
 
+// The token of a tag's name: it follows the "<" or "</" that opens the tag,
+// on the tag's line, so its position is the tag's moved on by those bytes.
+Token tag_name_token(const RuleSpan& tag, const Token& tag_token, const RuleSpan& name,
+                     const ParserContext& ctx) {
+  const std::size_t skipped = name.start() - tag.start();
+  const std::string_view opening = tag_token.content();
+  if (name.start() < tag.start() || skipped == 0 || skipped > 2 || opening.size() < skipped ||
+      opening[0] != '<' || (skipped == 2 && opening[1] != '/')) {
+    return pair_token(name, ctx);
+  }
+  const auto [line, column] = tag_token.line_col();
+  const std::size_t start = tag_token.start_index() + skipped;
+  return Token{name.text(), start, start + (name.end() - name.start()), {line, column + skipped}};
+}
+
 ParseStatus build_any_start_tag(const RuleSpan& pair, const ParserContext& ctx, bool self_closing,
                                 StartTagParts& parts) {
   syntax_tree::HtmlStartTag& tag = parts.start_tag;
@@ -54,18 +69,19 @@ ParseStatus build_any_start_tag(const RuleSpan& pair, const ParserContext& ctx, 
   ParseStatus name_rule = self_closing ? expect_rule(name_pair, Rule::html_tag_name, ctx)
                                        : expect_one_of_rules(name_pair, kTagNameRules, ctx);
   if (!name_rule) return name_rule;
-  tag.name = pair_token(name_pair, ctx);
+  tag.name = tag_name_token(pair, token, name_pair, ctx);
   if (auto ok = check_reserved_name(name_pair, tag.name, ctx); !ok) return ok;
-  auto built = build_attribute(split.children.view().subspan(1), tag.name.content(), ctx);
-  if (!built) return parse_failure(std::move(built).error());
-  tag.attrs = std::move(built->attrs);
+  if (auto ok = build_attributes(split.children.view().subspan(1), tag.name.content(), tag.attrs,
+                                 parts.slots, ctx);
+      !ok) {
+    return ok;
+  }
   auto introduced = bind_structural_attributes(tag.name.content(), token.start_index(),
                                                token.end_index(), tag.attrs, ctx);
   if (!introduced) return parse_failure(std::move(introduced).error());
   tag.is_self_closing = self_closing;
   tag.comments = std::move(split.comments);
   parts.introduced_variables = std::move(*introduced);
-  parts.slots = std::move(built->slots);
   return {};
 }
 
@@ -86,21 +102,20 @@ ParseStatus build_start_tag_into(const RuleSpan& pair, const ParserContext& ctx,
 
 ParseStatus build_end_tag_into(const RuleSpan& pair, const ParserContext& ctx,
                                syntax_tree::HtmlEndTag& end) {
-  const std::string_view rule = grammar::fmt_rule(pair.rule());
+  const auto rule = [&] { return std::string(grammar::fmt_rule(pair.rule())); };
   end.token = pair_token(pair, ctx);
   SplitChildren split;
   if (auto ok = split_children(pair, ctx, split); !ok) return ok;
   if (split.children.empty()) {
-    return parse_failure(
-        token_error(ctx, std::string(rule) + " should contain tag name", end.token));
+    return parse_failure(token_error(ctx, rule() + " should contain tag name", end.token));
   }
   const RuleSpan& name_pair = split.children.front();
   if (auto ok = expect_one_of_rules(name_pair, kTagNameRules, ctx); !ok) return ok;
-  end.name = pair_token(name_pair, ctx);
+  end.name = tag_name_token(pair, end.token, name_pair, ctx);
   if (auto ok = check_reserved_name(name_pair, end.name, ctx); !ok) return ok;
   if (split.children.size() > 1) {
     return parse_failure(
-        pair_error(ctx, std::string(rule) + " must not contain any attributes", split.children[1]));
+        pair_error(ctx, rule() + " must not contain any attributes", split.children[1]));
   }
   end.comments = std::move(split.comments);
   return {};
