@@ -112,8 +112,15 @@ ParseStatus set_meta_kind(HtmlAttr& attr, const ParserContext& ctx) {
                                    attr.key));
 }
 
+// An attribute that defines nothing is not recorded: its readers treat a
+// missing entry as an empty one, and a template whose table stays empty
+// skips the search for every tag.
 void record_attribute_definitions(const ParserContext& ctx, std::size_t start, std::size_t end,
                                   syntax_tree::List<Token> variables) {
+  if (variables.empty()) {
+    ctx.attribute_definitions->erase({start, end});
+    return;
+  }
   (*ctx.attribute_definitions)[{start, end}] = std::move(variables);
 }
 

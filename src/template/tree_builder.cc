@@ -83,6 +83,12 @@ std::optional<ContainerRules> container_rules(Rule kind) {
   }
 }
 
+// Most lists of comments are empty: they are appended only when they hold
+// some, which spares the list's insert its calls.
+void append_comments(syntax_tree::List<Comment>& to, const syntax_tree::List<Comment>& comments) {
+  if (!comments.empty()) to.insert(to.end(), comments.begin(), comments.end());
+}
+
 // Converts to the record `make` returns: a list's emplace_back given it lets
 // the conversion's result initialise the element (or the element's variant),
 // which the compiler may do in place instead of moving a temporary.
@@ -98,7 +104,7 @@ InPlace(Make) -> InPlace<Make>;
 // variables it reads `with_reads` (else they are taken from the elements
 // once the template is complete, see fill_reads_of_elements).
 void add_expr(Template& target, syntax_tree::Expr&& expr, bool with_reads) {
-  target.comments.insert(target.comments.end(), expr.comments.begin(), expr.comments.end());
+  append_comments(target.comments, expr.comments);
   // The reads are referred to where the expression stays, in its element.
   const syntax_tree::Expr& placed = *target.elements.emplace_back(std::move(expr)).expr();
   if (with_reads) {
@@ -198,7 +204,8 @@ class TreeBuilder {
         Template& into = target();
         auto& expr = *into.elements.emplace_back(syntax_tree::Expr{}).expr();
         if (auto ok = build_expr_into(*element, ctx_, expr); !ok) return ok;
-        into.comments.insert(into.comments.end(), expr.comments.begin(), expr.comments.end());
+        append_comments(into.comments, expr.comments);
+        reads() += expr.used_variables.size();
         return {};
       }
       default:
@@ -216,13 +223,15 @@ class TreeBuilder {
                                            "> before end of template",
                                        stack_.back().start_tag().token));
     }
-    fill_reads_of_elements(root_);
+    fill_reads_of_elements(root_, root_reads_);
     if (auto ok = definitions_.finish(root_, ctx_); !ok) return parse_failure(std::move(ok).error());
     return std::move(root_);
   }
 
  private:
   Template& target() { return stack_.empty() ? root_ : stack_.back().body(); }
+  // The reads of the elements of target() so far.
+  std::size_t& reads() { return stack_.empty() ? root_reads_ : stack_.back().reads; }
 
   // Every template's list of used variables is filled from its elements once
   // they are all in (fill_reads_of_elements, at its end tag or the end of the
@@ -239,7 +248,8 @@ class TreeBuilder {
   // it is open, so the node that an open tag points to stays where it is.
   ParseStatus place_last(syntax_tree::List<syntax_tree::StaticNamedSlot> slots, std::size_t open) {
     Template& into = open == 0 ? root_ : stack_[open - 1].body();
-    fill_node_used_variables(*into.elements.back().node());
+    (open == 0 ? root_reads_ : stack_[open - 1].reads) +=
+        fill_node_used_variables(*into.elements.back().node());
     const std::span<const OpenTag> around(stack_.data(), open);
     FillSearch& search = open == 0 ? root_fill_search_ : stack_[open - 1].fill_search;
     return check_placed_component_structure(std::move(slots), around, into, search, ctx_);
@@ -283,7 +293,7 @@ class TreeBuilder {
     if (auto ok = check_directive_case(node, ctx_); !ok) return ok;
     if (auto ok = check_tag_rules(node, *ctx_.rules, ctx_); !ok) return ok;
     if (auto ok = check_meta_attributes(node, ctx_); !ok) return ok;
-    fill_node_used_variables(node);
+    reads() += fill_node_used_variables(node);
     target().elements.emplace_back(std::move(node));
     return {};
   }
@@ -383,17 +393,15 @@ class TreeBuilder {
           start.start_tag.token));
     }
     definitions_.node(start.start_tag, start.introduced_variables, /*opens_body=*/true, ctx_);
-    // Made in its place in its parent, with its body sized at once.
+    // Made in its place in its parent from the start tag alone (its other
+    // parts start blank, without temporaries to move from), with its body
+    // sized at once.
     Node& node = new_node(target(), [&] {
-      return decltype(Node::variant)(
-          std::in_place_type<Node::WithBody>, std::move(start.start_tag), HtmlEndTag{},
-          Template(), /*used_variables=*/syntax_tree::List<Token>{},
-          std::move(start.introduced_variables), /*comments=*/syntax_tree::List<Comment>{},
-          /*contains_fills=*/false);
+      return decltype(Node::variant)(std::in_place_type<Node::WithBody>, std::move(start.start_tag));
     });
-    if (current_ < sizes_.open.size()) {
-      std::get_if<Node::WithBody>(&node.variant)->body.elements.reserve(sizes_.open[current_]);
-    }
+    Node::WithBody& parts = *std::get_if<Node::WithBody>(&node.variant);
+    parts.introduced_variables = std::move(start.introduced_variables);
+    if (current_ < sizes_.open.size()) parts.body.elements.reserve(sizes_.open[current_]);
     stack_.emplace_back(&node, std::move(start.slots));
     return {};
   }
@@ -412,7 +420,7 @@ class TreeBuilder {
     syntax_tree::List<Comment> comments = start.start_tag.comments;
     if (with_attribute_comments) {
       for (const syntax_tree::HtmlAttr& attr : start.start_tag.attrs) {
-        comments.insert(comments.end(), attr.comments.begin(), attr.comments.end());
+        append_comments(comments, attr.comments);
       }
     }
     // Made in its place in its parent.
@@ -449,7 +457,7 @@ class TreeBuilder {
     // checked in its place in its parent, then the frame leaves the stack.
     OpenTag& frame = stack_.back();
     Node::WithBody& parts = frame.parts();
-    fill_reads_of_elements(parts.body);
+    fill_reads_of_elements(parts.body, frame.reads);
     parts.comments = node_comments(parts.start_tag, parts.end_tag, parts.body);
     definitions_.close();
     ParseStatus placed = place_last(std::move(frame.slots), stack_.size() - 1);
@@ -465,6 +473,7 @@ class TreeBuilder {
   // The variable definitions of every node met so far.
   DefinitionChecks definitions_;
   FillSearch root_fill_search_;
+  std::size_t root_reads_ = 0;  // the reads of the root's elements so far
   std::vector<OpenTag> stack_;
 };
 
@@ -586,13 +595,12 @@ syntax_tree::List<Comment> node_comments(const HtmlStartTag& start_tag, const Ht
   syntax_tree::List<Comment> comments;
   std::size_t count = body.comments.size() + end_tag.comments.size() + start_tag.comments.size();
   for (const syntax_tree::HtmlAttr& attr : start_tag.attrs) count += attr.comments.size();
+  if (count == 0) return comments;  // nearly every node
   comments.reserve(count);
-  comments.insert(comments.end(), body.comments.begin(), body.comments.end());
-  comments.insert(comments.end(), end_tag.comments.begin(), end_tag.comments.end());
-  for (const syntax_tree::HtmlAttr& attr : start_tag.attrs) {
-    comments.insert(comments.end(), attr.comments.begin(), attr.comments.end());
-  }
-  comments.insert(comments.end(), start_tag.comments.begin(), start_tag.comments.end());
+  append_comments(comments, body.comments);
+  append_comments(comments, end_tag.comments);
+  for (const syntax_tree::HtmlAttr& attr : start_tag.attrs) append_comments(comments, attr.comments);
+  append_comments(comments, start_tag.comments);
   return comments;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <type_traits>
 #include <unordered_set>
 #include <utility>
 
@@ -46,8 +47,6 @@ const UsedVariables& used_variables_of(const Node& node) {
   return std::visit([](const auto& v) -> const UsedVariables& { return v.used_variables; },
                     node.variant);
 }
-
-bool is_for_host(const Node& node) { return is_for_host(node.start_tag(), introduced_of(node)); }
 
 // Appends references to the reads of a leaf list (an attribute's), which
 // stays in place in the tree.
@@ -113,35 +112,46 @@ void append_leaves_not_introduced(UsedVariables& to, const syntax_tree::List<Tok
 }
 
 // A completed node's list: its body's uses (less the names it introduces)
-// and those of its attributes.
-void fill_node_list(Node& node) {
-  const syntax_tree::List<Token>& introduced = introduced_of(node);
-  std::optional<IntroducedNames> names;
-  if (!introduced.empty()) names.emplace(introduced);
-  const syntax_tree::List<HtmlAttr>& attrs = node.start_tag().attrs;
-  UsedVariables collected;
+// and those of its attributes. `Parts` is the node's variant; a node with
+// nothing to list (most elements without a body) is done at once.
+template <class Parts>
+void fill_parts_list(Parts& parts) {
+  const syntax_tree::List<HtmlAttr>& attrs = parts.start_tag.attrs;
   std::size_t size = 0;
   for (const HtmlAttr& attr : attrs) size += attr.used_variables.size();
-  if (auto* with_body = std::get_if<Node::WithBody>(&node.variant)) {
-    const UsedVariables& inner = with_body->body.used_variables;
-    collected.reserve(size + inner.size());
+  const UsedVariables* inner = nullptr;
+  if constexpr (std::is_same_v<Parts, Node::WithBody>) inner = &parts.body.used_variables;
+  if (size == 0 && (inner == nullptr || inner->empty())) {
+    parts.used_variables = UsedVariables();
+    return;
+  }
+  const syntax_tree::List<Token>& introduced = parts.introduced_variables;
+  std::optional<IntroducedNames> names;
+  if (!introduced.empty()) names.emplace(introduced);
+  UsedVariables collected;
+  collected.reserve(size + (inner == nullptr ? 0 : inner->size()));
+  if (inner != nullptr) {
     if (names) {
-      append_not_introduced(collected, inner, *names);
+      append_not_introduced(collected, *inner, *names);
     } else {
-      collected.append(inner);
-    }
-  } else {
-    collected.reserve(size);
-  }
-  const bool for_host = names && is_for_host(node);
-  for (const HtmlAttr& attr : attrs) {
-    if (for_host && !is_control_flow_attribute(attr.key.content())) {
-      append_leaves_not_introduced(collected, attr.used_variables, *names);
-    } else {
-      append_leaves(collected, attr.used_variables);
+      collected.append(*inner);
     }
   }
-  std::visit([&](auto& v) { v.used_variables = std::move(collected); }, node.variant);
+  if (size != 0) {
+    const bool for_host = names && is_for_host(parts.start_tag, introduced);
+    for (const HtmlAttr& attr : attrs) {
+      if (for_host && !is_control_flow_attribute(attr.key.content())) {
+        append_leaves_not_introduced(collected, attr.used_variables, *names);
+      } else {
+        append_leaves(collected, attr.used_variables);
+      }
+    }
+  }
+  parts.used_variables = std::move(collected);
+}
+
+void fill_node_list(Node& node) {
+  std::visit([](auto& parts) { fill_parts_list(parts); }, node.variant);
 }
 
 // Fills the used variables of `record` and of every node and body in it.
@@ -332,19 +342,27 @@ syntax_tree::List<Token> compute_used_variables(Template& tree) {
 
 void fill_template_used_variables(Template& tree) { fill_used_variables(tree); }
 
-void fill_node_used_variables(Node& node) { fill_node_list(node); }
+std::size_t fill_node_used_variables(Node& node) {
+  fill_node_list(node);
+  return used_variables_of(node).size();
+}
 
 void fill_reads_of_elements(Template& record) {
   // Sized once before it is filled.
-  std::size_t total = record.used_variables.size();
+  std::size_t reads = 0;
   for (const syntax_tree::TemplateElement& element : record.elements) {
     if (const auto* expr = element.expr()) {
-      total += expr->used_variables.size();
+      reads += expr->used_variables.size();
     } else if (const Node* node = element.node()) {
-      total += used_variables_of(*node).size();
+      reads += used_variables_of(*node).size();
     }
   }
-  record.used_variables.reserve(total);
+  fill_reads_of_elements(record, reads);
+}
+
+void fill_reads_of_elements(Template& record, std::size_t reads) {
+  if (reads == 0) return;  // nothing to append
+  record.used_variables.reserve(record.used_variables.size() + reads);
   for (const syntax_tree::TemplateElement& element : record.elements) {
     if (const auto* expr = element.expr()) {
       append_leaves(record.used_variables, expr->used_variables);
