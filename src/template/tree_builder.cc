@@ -1,6 +1,5 @@
 #include "template/tree_builder.h"
 
-#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -114,71 +113,17 @@ void add_expr(Template& target, syntax_tree::Expr&& expr, bool with_reads) {
 
 bool is_spacing(Rule rule) { return rule == Rule::spacing || rule == Rule::spacing_with_whitespace; }
 
-// The first child of a tag pair that is not spacing: its name.
-std::optional<RuleSpan> tag_name_pair(const RuleSpan& tag) {
-  for (RuleSpan child : tag.children()) {
-    if (!is_spacing(child.rule())) return child;
-  }
-  return std::nullopt;
-}
-
-// How many elements each body will receive, so that its list is sized once
-// instead of growing element by element. The walk pairs start and end tags
-// in order as the builder does, but checks nothing: on a text the builder
-// refuses the sizes are merely wrong, and only ever bounded by the number of
-// pairs. `open[i]` is for the start tag at pairs[i]; `root` for the root.
-struct BodySizes {
-  std::vector<std::uint32_t> open;
-  std::uint32_t root = 0;
-};
-
-// Finds the body sizes one pair at a time, in the order add receives them.
-class BodySizer {
- public:
-  // Room for the pairs of a text of `bytes` bytes: pages hold about one
-  // element per 14 bytes; past the estimate the list simply grows.
-  explicit BodySizer(std::size_t bytes) { sizes_.open.reserve(bytes / 16 + 8); }
-
-  void add(const RuleSpan& pair) {
-    const std::size_t i = sizes_.open.size();
-    sizes_.open.push_back(0);
-    std::optional<RuleSpan> element = first_child(pair);
-    if (!element) return;
-    if (element->rule() != Rule::html_tag) {
-      ++count();
-      return;
-    }
-    std::optional<RuleSpan> tag = first_child(*element);
-    if (!tag) return;
-    if (tag->rule() == Rule::html_end_tag) {
-      if (!frames_.empty()) frames_.pop_back();
-      return;
-    }
-    ++count();
-    if (tag->rule() != Rule::html_start_tag) return;
-    std::optional<RuleSpan> name = tag_name_pair(*tag);
-    if (name && !is_html_void_element(name->text())) frames_.push_back(i);
-  }
-  BodySizes finish() && { return std::move(sizes_); }
-
- private:
-  std::uint32_t& count() { return frames_.empty() ? sizes_.root : sizes_.open[frames_.back()]; }
-
-  BodySizes sizes_;
-  std::vector<std::size_t> frames_;  // indices of the open start tags
-};
+// Room a body's list is given at its first element: most bodies hold one
+// to seven elements, and a body is not walked ahead to count them (the
+// walk would read the whole parse twice), so its list starts with room for
+// a few and grows from there.
+constexpr std::size_t kFirstRoom = 4;
 
 class TreeBuilder {
  public:
-  // `sizes`: body_sizes of the pairs that add receives, in that order.
-  TreeBuilder(const ParserContext& ctx, syntax_tree::List<Comment> root_comments, BodySizes sizes)
-      : ctx_(ctx), sizes_(std::move(sizes)) {
-    root_.comments = std::move(root_comments);
-    root_.elements.reserve(sizes_.root);
-  }
+  explicit TreeBuilder(const ParserContext& ctx) : ctx_(ctx) {}
 
   ParseStatus add(const RuleSpan& pair) {
-    current_ = next_++;
     if (pair.rule() == Rule::EOI) return {};
     if (auto ok = expect_rule(pair, Rule::template_element, ctx_); !ok) return ok;
     std::optional<RuleSpan> element = first_child(pair);
@@ -214,7 +159,10 @@ class TreeBuilder {
     }
   }
 
-  ParseResult<Template> finish() && {
+  // `leading`: the template comments among the root's pairs, collected in
+  // the walk that added them. They come first in the root's list, before
+  // those that its elements carry.
+  ParseResult<Template> finish(syntax_tree::List<Comment> leading) && {
     if (!stack_.empty()) {
       const Token& name = stack_.back().start_tag().name;
       return parse_failure(token_error(ctx_,
@@ -223,13 +171,23 @@ class TreeBuilder {
                                            "> before end of template",
                                        stack_.back().start_tag().token));
     }
+    if (!leading.empty()) {
+      leading.reserve(leading.size() + root_.comments.size());
+      append_comments(leading, root_.comments);
+      root_.comments = std::move(leading);
+    }
     fill_reads_of_elements(root_, root_reads_);
     if (auto ok = definitions_.finish(root_, ctx_); !ok) return parse_failure(std::move(ok).error());
     return std::move(root_);
   }
 
  private:
-  Template& target() { return stack_.empty() ? root_ : stack_.back().body(); }
+  // The template that receives the next element.
+  Template& target() {
+    Template& into = stack_.empty() ? root_ : stack_.back().body();
+    if (into.elements.capacity() == 0) into.elements.reserve(kFirstRoom);
+    return into;
+  }
   // The reads of the elements of target() so far.
   std::size_t& reads() { return stack_.empty() ? root_reads_ : stack_.back().reads; }
 
@@ -394,14 +352,12 @@ class TreeBuilder {
     }
     definitions_.node(start.start_tag, start.introduced_variables, /*opens_body=*/true, ctx_);
     // Made in its place in its parent from the start tag alone (its other
-    // parts start blank, without temporaries to move from), with its body
-    // sized at once.
+    // parts start blank, without temporaries to move from).
     Node& node = new_node(target(), [&] {
       return decltype(Node::variant)(std::in_place_type<Node::WithBody>, std::move(start.start_tag));
     });
     Node::WithBody& parts = *std::get_if<Node::WithBody>(&node.variant);
     parts.introduced_variables = std::move(start.introduced_variables);
-    if (current_ < sizes_.open.size()) parts.body.elements.reserve(sizes_.open[current_]);
     stack_.emplace_back(&node, std::move(start.slots));
     return {};
   }
@@ -466,9 +422,6 @@ class TreeBuilder {
   }
 
   const ParserContext& ctx_;
-  BodySizes sizes_;
-  std::size_t next_ = 0;     // the index of the next pair add receives
-  std::size_t current_ = 0;  // the index of the pair being added
   Template root_;
   // The variable definitions of every node met so far.
   DefinitionChecks definitions_;
@@ -550,28 +503,25 @@ grammar::RuleSpanList::iterator skip_plain_spacing(grammar::RuleSpanList::iterat
 
 // The walk of split_children: `visit` receives each child it keeps, in
 // order, and may stop the walk with a failure. The comments are collected
-// into `comments`, or, when it is null, passed over unread (a second walk
-// over children whose comments the first one collected).
+// into `comments` as they are met.
 template <class Visit>
 ParseStatus for_each_split_child(const RuleSpan& pair, const ParserContext& ctx,
-                                 syntax_tree::List<Comment>* comments, Visit&& visit) {
+                                 syntax_tree::List<Comment>& comments, Visit&& visit) {
   const grammar::RuleSpanList children = pair.children();
   const grammar::RuleSpanList::iterator end = children.end();
   for (grammar::RuleSpanList::iterator it = skip_plain_spacing(children.begin(), end); it != end;
        it = skip_plain_spacing(++it, end)) {
     const RuleSpan child = *it;
     if (is_spacing(child.rule())) {
-      if (comments == nullptr) continue;
-      if (auto ok = collect_spacing_comments(child, ctx, *comments); !ok) return ok;
+      if (auto ok = collect_spacing_comments(child, ctx, comments); !ok) return ok;
       continue;
     }
     if (child.rule() == Rule::template_element) {
       std::optional<RuleSpan> inner = first_child(child);
       if (inner && inner->rule() == Rule::template_comment) {
-        if (comments == nullptr) continue;
         auto comment = comment_of(*inner, ctx);
         if (!comment) return parse_failure(std::move(comment).error());
-        comments->push_back(std::move(*comment));
+        comments.push_back(std::move(*comment));
         continue;
       }
     }
@@ -584,7 +534,7 @@ ParseStatus for_each_split_child(const RuleSpan& pair, const ParserContext& ctx,
 
 ParseStatus split_children(const RuleSpan& pair, const ParserContext& ctx, SplitChildren& split) {
   // Not sized first: counting the children walks them all again.
-  return for_each_split_child(pair, ctx, &split.comments, [&](const RuleSpan& child) -> ParseStatus {
+  return for_each_split_child(pair, ctx, split.comments, [&](const RuleSpan& child) -> ParseStatus {
     split.children.push_back(child);
     return {};
   });
@@ -622,35 +572,21 @@ ParseResult<Template> build_template(std::string_view text, ParserContext ctx) {
   if (tree->empty()) {
     return parse_failure(span_error(ctx, "Template is empty", 0, ctx.source().size()));
   }
-  // The root's comments are collected over the whole text before the walk
-  // starts again at its beginning: the cursor is rewound in between, so that
-  // both passes read the text in order.
+  // The walk reads the text in order, as the cursor wants.
   LineCursor lines(text);
   ctx.grammar_lines = &lines;
 
   RuleSpan root = tree->root();
   if (auto ok = expect_rule(root, Rule::template_, ctx); !ok) return parse_failure(std::move(ok).error());
-  // The root's children are walked twice in place rather than listed: the
-  // first walk collects the comments and sizes the bodies, the second builds.
+  // The root's children are walked once in place rather than listed.
   syntax_tree::List<Comment> comments;
-  BodySizer sizer(text.size());
-  if (auto ok = for_each_split_child(root, ctx, &comments,
-                                     [&](const RuleSpan& pair) -> ParseStatus {
-                                       sizer.add(pair);
-                                       return {};
-                                     });
-      !ok) {
-    return parse_failure(std::move(ok).error());
-  }
-  lines.rewind();
-
-  TreeBuilder builder(ctx, std::move(comments), std::move(sizer).finish());
-  if (auto ok = for_each_split_child(root, ctx, nullptr,
+  TreeBuilder builder(ctx);
+  if (auto ok = for_each_split_child(root, ctx, comments,
                                      [&](const RuleSpan& pair) { return builder.add(pair); });
       !ok) {
     return parse_failure(std::move(ok).error());
   }
-  return std::move(builder).finish();
+  return std::move(builder).finish(std::move(comments));
 }
 
 }  // namespace dravo::template_parser
