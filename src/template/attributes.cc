@@ -203,17 +203,16 @@ ParseStatus build_one(const RuleSpan& pair, std::string_view tag_name, HtmlAttr&
     return parse_failure(token_error(
         ctx, "'" + std::string(key) + "' takes no value. Write it as a bare control-flow marker.", attr.token));
   }
-  ParseStatus kind = {};
-  if (meta) {
-    kind = set_meta_kind(attr, ctx);
-  } else if (!starts_with_directive_prefix(key)) {
+  if (meta) return set_meta_kind(attr, ctx);
+  if (!starts_with_directive_prefix(key)) {
     attr.kind = HtmlAttrKind::Static;
-  } else if (!attr.inner_value) {
-    attr.kind = HtmlAttrKind::Expression;
-  } else {
-    kind = set_directive_kind(attr, tag_name, slots, ctx);
+    return {};
   }
-  return kind;
+  if (!attr.inner_value) {
+    attr.kind = HtmlAttrKind::Expression;
+    return {};
+  }
+  return set_directive_kind(attr, tag_name, slots, ctx);
 }
 
 }  // namespace

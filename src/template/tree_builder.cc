@@ -50,6 +50,7 @@ TemplateParseError relocate(const grammar::GrammarError& error, const ParserCont
 // Names of an end tag and an open start tag match when they are equal after
 // folding ASCII letters; other bytes must be identical.
 bool names_match(std::string_view a, std::string_view b) {
+  if (a == b) return true;  // as nearly every end tag is written
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };

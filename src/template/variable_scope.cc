@@ -237,7 +237,7 @@ void DefinitionChecks::define(const syntax_tree::HtmlStartTag& tag,
                               const syntax_tree::List<Token>& introduced, std::size_t base,
                               const ParserContext& ctx) {
   // The message's words for the tag, written only on a failure.
-  const auto location = [&] { return Definition{{}, std::string(tag.name.content())}.location(); };
+  const auto location = [&] { return Definition{{}, tag.name.content()}.location(); };
   std::unordered_set<std::string> own;  // only for many names
   for (const Token& variable : introduced) {
     std::string name = variable_key(variable.content());
@@ -252,7 +252,7 @@ void DefinitionChecks::define(const syntax_tree::HtmlStartTag& tag,
                              variable);
       break;
     }
-    reads_.push_back({variable, std::string(tag.name.content())});
+    reads_.push_back({variable, tag.name.content()});
     if (in_scope(std::span(scope_.data(), base), name)) {
       failure_ = token_error(ctx, taken_message(variable, location()), variable);
       break;
@@ -288,7 +288,7 @@ void DefinitionChecks::check_attribute_definitions(const syntax_tree::HtmlStartT
 }
 
 std::string DefinitionChecks::Definition::location() const {
-  return tag.empty() ? "nested template attribute" : "tag '<" + tag + ">'";
+  return tag.empty() ? "nested template attribute" : "tag '<" + std::string(tag) + ">'";
 }
 
 void DefinitionChecks::close() {

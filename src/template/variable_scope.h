@@ -70,9 +70,10 @@ class DefinitionChecks {
   // A definition that fails if the template reads its name.
   struct Definition {
     syntax_tree::Token variable;
-    // Where it is defined, for the message: the name of the tag, or empty
-    // for a nested template attribute (a tag always has a name).
-    std::string tag;
+    // Where it is defined, for the message: the name of the tag (a view of
+    // the template's text, which outlives the checks), or empty for a
+    // nested template attribute (a tag always has a name).
+    std::string_view tag;
     std::string location() const;
   };
   // The names a node introduces, pushed on the scope from `base` on.
