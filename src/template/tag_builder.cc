@@ -51,9 +51,12 @@ Token tag_name_token(const RuleSpan& tag, const Token& tag_token, const RuleSpan
   return Token{name.text(), start, start + (name.end() - name.start()), {line, column + skipped}};
 }
 
-ParseStatus build_any_start_tag(const RuleSpan& pair, const ParserContext& ctx, bool self_closing,
-                                StartTagParts& parts) {
-  syntax_tree::HtmlStartTag& tag = parts.start_tag;
+}  // namespace
+
+ParseStatus build_start_tag_into(const RuleSpan& pair, const ParserContext& ctx, bool self_closing,
+                                 syntax_tree::HtmlStartTag& tag,
+                                 syntax_tree::List<Token>& introduced_variables,
+                                 syntax_tree::List<syntax_tree::StaticNamedSlot>& slots) {
   tag.token = pair_token(pair, ctx);
   const Token& token = tag.token;
   SplitChildren split;
@@ -72,7 +75,7 @@ ParseStatus build_any_start_tag(const RuleSpan& pair, const ParserContext& ctx, 
   tag.name = tag_name_token(pair, token, name_pair, ctx);
   if (auto ok = check_reserved_name(name_pair, tag.name, ctx); !ok) return ok;
   if (auto ok = build_attributes(split.children.view().subspan(1), tag.name.content(), tag.attrs,
-                                 parts.slots, ctx);
+                                 slots, ctx);
       !ok) {
     return ok;
   }
@@ -81,23 +84,18 @@ ParseStatus build_any_start_tag(const RuleSpan& pair, const ParserContext& ctx, 
   if (!introduced) return parse_failure(std::move(introduced).error());
   tag.is_self_closing = self_closing;
   tag.comments = std::move(split.comments);
-  parts.introduced_variables = std::move(*introduced);
+  introduced_variables = std::move(*introduced);
   return {};
 }
 
-}  // namespace
-
 ParseResult<StartTagParts> build_start_tag(const RuleSpan& pair, const ParserContext& ctx) {
   StartTagParts parts;
-  if (auto ok = build_any_start_tag(pair, ctx, /*self_closing=*/false, parts); !ok) {
+  if (auto ok = build_start_tag_into(pair, ctx, /*self_closing=*/false, parts.start_tag,
+                                     parts.introduced_variables, parts.slots);
+      !ok) {
     return parse_failure(std::move(ok).error());
   }
   return parts;
-}
-
-ParseStatus build_start_tag_into(const RuleSpan& pair, const ParserContext& ctx, bool self_closing,
-                                 StartTagParts& parts) {
-  return build_any_start_tag(pair, ctx, self_closing, parts);
 }
 
 ParseStatus build_end_tag_into(const RuleSpan& pair, const ParserContext& ctx,

@@ -20,11 +20,13 @@ struct StartTagParts {
 
 // An html_start_tag, an html_raw_start_tag or a text container's start tag.
 ParseResult<StartTagParts> build_start_tag(const grammar::RuleSpan& pair, const ParserContext& ctx);
-// The same built into the blank `parts` in place, for a builder that moves
-// the tag on only once; with `self_closing`, an html_self_closing_tag (the
-// same steps, with is_self_closing set).
+// The same built in place into the blank parts of a node: `tag` and
+// `introduced` (the node's), and `slots`. With `self_closing`, an
+// html_self_closing_tag (the same steps, with is_self_closing set).
 ParseStatus build_start_tag_into(const grammar::RuleSpan& pair, const ParserContext& ctx,
-                                 bool self_closing, StartTagParts& parts);
+                                 bool self_closing, syntax_tree::HtmlStartTag& tag,
+                                 syntax_tree::List<syntax_tree::Token>& introduced,
+                                 syntax_tree::List<syntax_tree::StaticNamedSlot>& slots);
 // An html_end_tag, an html_raw_end_tag or a text container's end tag.
 ParseResult<syntax_tree::HtmlEndTag> build_end_tag(const grammar::RuleSpan& pair,
                                                    const ParserContext& ctx);

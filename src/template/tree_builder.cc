@@ -114,6 +114,20 @@ void add_expr(Template& target, syntax_tree::Expr&& expr, bool with_reads) {
 
 bool is_spacing(Rule rule) { return rule == Rule::spacing || rule == Rule::spacing_with_whitespace; }
 
+// The pair of a tag's name, read ahead of building the tag: its first child
+// that split_children keeps (one that is not spacing nor a comment).
+std::optional<RuleSpan> name_pair_of(const RuleSpan& tag) {
+  for (RuleSpan child : tag.children()) {
+    if (is_spacing(child.rule())) continue;
+    if (child.rule() == Rule::template_element) {
+      std::optional<RuleSpan> inner = first_child(child);
+      if (inner && inner->rule() == Rule::template_comment) continue;
+    }
+    return child;
+  }
+  return std::nullopt;
+}
+
 // Room a body's list is given at its first element: most bodies hold one
 // to seven elements, and a body is not walked ahead to count them (the
 // walk would read the whole parse twice), so its list starts with room for
@@ -329,37 +343,43 @@ class TreeBuilder {
         return add_start_tag(*tag);
       case Rule::html_end_tag:
         return add_end_tag(*tag, element);
-      case Rule::html_self_closing_tag: {
-        StartTagParts start;
-        if (auto ok = build_start_tag_into(*tag, ctx_, /*self_closing=*/true, start); !ok) return ok;
-        return add_self_closing(std::move(start), /*with_attribute_comments=*/true);
-      }
+      case Rule::html_self_closing_tag:
+        return add_self_closing(*tag, /*self_closing=*/true);
       default:
         return parse_failure(
             pair_error(ctx_, "Unexpected HTML tag rule: " + rule_name(tag->rule()), element));
     }
   }
 
+  // A start tag's node is made blank in its place in its parent, and its
+  // start tag is built into it: nothing is moved. Whether the element is
+  // void, and so has no body, is read from its name pair first. A failure
+  // leaves the node there, in a tree that is thrown away.
   ParseStatus add_start_tag(const RuleSpan& tag) {
-    StartTagParts start;
-    if (auto ok = build_start_tag_into(tag, ctx_, /*self_closing=*/false, start); !ok) return ok;
-    if (is_html_void_element(start.start_tag.name.content())) {
-      return add_self_closing(std::move(start), /*with_attribute_comments=*/false);
+    std::optional<RuleSpan> name = name_pair_of(tag);
+    if (name && is_html_void_element(name->text())) {
+      return add_self_closing(tag, /*self_closing=*/false);
+    }
+    // (A blank start tag is given: the variant does not take WithBody as
+    // default-constructible, since its body's elements are incomplete
+    // where the variant is declared.)
+    Node& node = new_node(target(), [] {
+      return decltype(Node::variant)(std::in_place_type<Node::WithBody>, HtmlStartTag{});
+    });
+    Node::WithBody& parts = *std::get_if<Node::WithBody>(&node.variant);
+    syntax_tree::List<syntax_tree::StaticNamedSlot> slots;
+    if (auto ok = build_start_tag_into(tag, ctx_, /*self_closing=*/false, parts.start_tag,
+                                       parts.introduced_variables, slots);
+        !ok) {
+      return ok;
     }
     if (stack_.size() >= kMaxOpenTags) {
       return parse_failure(token_error(
           ctx_, "Tags nested too deeply: more than " + std::to_string(kMaxOpenTags) + " open tags",
-          start.start_tag.token));
+          parts.start_tag.token));
     }
-    definitions_.node(start.start_tag, start.introduced_variables, /*opens_body=*/true, ctx_);
-    // Made in its place in its parent from the start tag alone (its other
-    // parts start blank, without temporaries to move from).
-    Node& node = new_node(target(), [&] {
-      return decltype(Node::variant)(std::in_place_type<Node::WithBody>, std::move(start.start_tag));
-    });
-    Node::WithBody& parts = *std::get_if<Node::WithBody>(&node.variant);
-    parts.introduced_variables = std::move(start.introduced_variables);
-    stack_.emplace_back(&node, std::move(start.slots));
+    definitions_.node(parts.start_tag, parts.introduced_variables, /*opens_body=*/true, ctx_);
+    stack_.emplace_back(&node, std::move(slots));
     return {};
   }
 
@@ -370,25 +390,30 @@ class TreeBuilder {
     return *element.node();
   }
 
-  // A void element keeps only the start tag's own comments; a self-closing
-  // tag also those of its attributes.
-  ParseStatus add_self_closing(StartTagParts&& start, bool with_attribute_comments) {
-    definitions_.node(start.start_tag, start.introduced_variables, /*opens_body=*/false, ctx_);
-    syntax_tree::List<Comment> comments = start.start_tag.comments;
-    if (with_attribute_comments) {
-      for (const syntax_tree::HtmlAttr& attr : start.start_tag.attrs) {
-        append_comments(comments, attr.comments);
+  // An element without a body: a void element (`tag` an html_start_tag)
+  // or, with `self_closing`, an html_self_closing_tag; its node is made
+  // blank in its place and its start tag built into it. A void element
+  // keeps only the start tag's own comments; a self-closing tag also those
+  // of its attributes.
+  ParseStatus add_self_closing(const RuleSpan& tag, bool self_closing) {
+    Node& node = new_node(target(), [] {
+      return decltype(Node::variant)(std::in_place_type<Node::SelfClosing>);
+    });
+    Node::SelfClosing& parts = *std::get_if<Node::SelfClosing>(&node.variant);
+    syntax_tree::List<syntax_tree::StaticNamedSlot> slots;
+    if (auto ok = build_start_tag_into(tag, ctx_, self_closing, parts.start_tag,
+                                       parts.introduced_variables, slots);
+        !ok) {
+      return ok;
+    }
+    definitions_.node(parts.start_tag, parts.introduced_variables, /*opens_body=*/false, ctx_);
+    parts.comments = parts.start_tag.comments;
+    if (self_closing) {
+      for (const syntax_tree::HtmlAttr& attr : parts.start_tag.attrs) {
+        append_comments(parts.comments, attr.comments);
       }
     }
-    // Made in its place in its parent.
-    new_node(target(), [&] {
-      return decltype(Node::variant)(std::in_place_type<Node::SelfClosing>,
-                                     std::move(start.start_tag),
-                                     /*used_variables=*/syntax_tree::List<Token>{},
-                                     std::move(start.introduced_variables), std::move(comments),
-                                     /*contains_fills=*/false);
-    });
-    return place_last(std::move(start.slots), stack_.size());
+    return place_last(std::move(slots), stack_.size());
   }
 
   ParseStatus add_end_tag(const RuleSpan& tag, const RuleSpan& element) {
