@@ -527,8 +527,8 @@ grammar::RuleSpanList::iterator skip_plain_spacing(grammar::RuleSpanList::iterat
   return it;
 }
 
-// The walk of split_children: `visit` receives each child it keeps, in
-// order, and may stop the walk with a failure. The comments are collected
+// The walk of split_children: `visit` receives (an iterator at) each child
+// it keeps, in order, and may stop the walk with a failure. The comments are collected
 // into `comments` as they are met.
 template <class Visit>
 ParseStatus for_each_split_child(const RuleSpan& pair, const ParserContext& ctx,
@@ -551,7 +551,7 @@ ParseStatus for_each_split_child(const RuleSpan& pair, const ParserContext& ctx,
         continue;
       }
     }
-    if (auto ok = visit(child); !ok) return ok;
+    if (auto ok = visit(it); !ok) return ok;
   }
   return {};
 }
@@ -560,8 +560,8 @@ ParseStatus for_each_split_child(const RuleSpan& pair, const ParserContext& ctx,
 
 ParseStatus split_children(const RuleSpan& pair, const ParserContext& ctx, SplitChildren& split) {
   // Not sized first: counting the children walks them all again.
-  return for_each_split_child(pair, ctx, split.comments, [&](const RuleSpan& child) -> ParseStatus {
-    split.children.push_back(child);
+  return for_each_split_child(pair, ctx, split.comments, [&](const auto& child) -> ParseStatus {
+    split.children.push_back_at(child);
     return {};
   });
 }
@@ -608,7 +608,7 @@ ParseResult<Template> build_template(std::string_view text, ParserContext ctx) {
   syntax_tree::List<Comment> comments;
   TreeBuilder builder(ctx);
   if (auto ok = for_each_split_child(root, ctx, comments,
-                                     [&](const RuleSpan& pair) { return builder.add(pair); });
+                                     [&](const auto& pair) { return builder.add(*pair); });
       !ok) {
     return parse_failure(std::move(ok).error());
   }
