@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <span>
@@ -196,6 +197,15 @@ class NameKeys {
 // The index of the first definition of each name.
 using FirstDefinitions = std::unordered_map<std::string_view, std::size_t>;
 
+// One of 64 classes of keys, by length and end bytes: a key whose class no
+// definition has is looked up in no table. A template reads many names and
+// defines few, so most reads are settled by this test alone.
+std::uint64_t key_class(std::string_view key) {
+  const unsigned first = key.empty() ? 0 : static_cast<unsigned char>(key.front());
+  const unsigned last = key.empty() ? 0 : static_cast<unsigned char>(key.back());
+  return std::uint64_t{1} << ((key.size() * 31 + first * 7 + last) & 63);
+}
+
 bool in_scope(std::span<const std::string> scope, std::string_view name) {
   return std::find(scope.begin(), scope.end(), name) != scope.end();
 }
@@ -304,12 +314,17 @@ ParseStatus DefinitionChecks::finish(const Template& tree, const ParserContext& 
     NameKeys keys;
     FirstDefinitions first;
     first.reserve(reads_.size());
+    std::uint64_t classes = 0;  // key_class of every definition
     for (std::size_t i = 0; i < reads_.size(); ++i) {
-      first.try_emplace(keys.of(reads_[i].variable.content()), i);
+      const std::string_view key = keys.of(reads_[i].variable.content());
+      classes |= key_class(key);
+      first.try_emplace(key, i);
     }
     std::size_t failed = reads_.size();
     for (const Token& token : tree.used_variables) {
-      auto found = first.find(keys.of(token.content()));
+      const std::string_view key = keys.of(token.content());
+      if ((classes & key_class(key)) == 0) continue;
+      auto found = first.find(key);
       if (found != first.end()) failed = std::min(failed, found->second);
     }
     if (failed < reads_.size()) {
