@@ -22,16 +22,21 @@ constexpr std::initializer_list<Rule> kTagNameRules = {
     Rule::html_style_tag_name,  Rule::html_textarea_tag_name, Rule::html_title_tag_name,
 };
 
+ParseStatus reserved_name_failure(const Token& name, const ParserContext& ctx) {
+  return parse_failure(token_error(ctx,
+                                   "Tag name '" + std::string(name.content()) +
+                                       "' is reserved and cannot be used as a regular HTML "
+                                       "tag. Use the special syntax instead.",
+                                   name));
+}
+
 // "d-raw" is written only through the raw-block syntax; as an ordinary tag
-// name (e.g. a raw block whose end tag is missing) it is refused.
-ParseStatus check_reserved_name(const RuleSpan& name_pair, const Token& name,
-                                const ParserContext& ctx) {
+// name (e.g. a raw block whose end tag is missing) it is refused. Tested
+// for every tag: the test is inline, the failure out of line.
+inline ParseStatus check_reserved_name(const RuleSpan& name_pair, const Token& name,
+                                       const ParserContext& ctx) {
   if (name_pair.rule() == Rule::html_tag_name && std::string_view(name.content()) == "d-raw") {
-    return parse_failure(token_error(ctx,
-                                     "Tag name '" + std::string(name.content()) +
-                                         "' is reserved and cannot be used as a regular HTML "
-                                         "tag. Use the special syntax instead.",
-                                     name));
+    return reserved_name_failure(name, ctx);
   }
   return {};
 }
