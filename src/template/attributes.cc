@@ -10,6 +10,7 @@
 #include "template/checks_text.h"
 #include "template/expression_analysis.h"
 #include "template/structural_bindings.h"
+#include "template/tag_builder.h"
 #include "template/tree_builder.h"
 
 namespace dravo::template_parser {
@@ -25,18 +26,19 @@ bool starts_with_directive_prefix(std::string_view key) { return key.starts_with
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// slice_token(value, 1, -1) of a quoted value, whose quotes are single
-// ASCII bytes: the inner text starts one column on, on the same line. The
-// general slice is kept for a value of another shape.
-Token inside_quotes(const Token& value) {
+// `inner` set to slice_token(value, 1, -1) of a quoted value, whose quotes
+// are single ASCII bytes: the inner text starts one column on, on the same
+// line. The general slice is kept for a value of another shape.
+void set_inside_quotes(Token& inner, const Token& value) {
   const std::string_view text = value.content();
   if (text.size() < 2 || text.front() == '\n' || !is_char_boundary(text, 1) ||
       !is_char_boundary(text, text.size() - 1)) {
-    return slice_token(value, 1, -1);
+    inner = slice_token(value, 1, -1);
+    return;
   }
   const auto [line, column] = value.line_col();
-  return Token{text.substr(1, text.size() - 2), value.start_index() + 1,
-               value.start_index() + text.size() - 1, {line, column + 1}};
+  inner.set(text.substr(1, text.size() - 2), value.start_index() + 1,
+            value.start_index() + text.size() - 1, {line, column + 1});
 }
 
 // The attribute's value tokens: with quotes, without, and the quote.
@@ -49,11 +51,13 @@ ParseStatus fill_value(const RuleSpan& value_pair, HtmlAttr& attr, const ParserC
                                     value_pair));
   }
   RuleSpan value = *children.begin();
-  Token token = pair_token(value, ctx);
+  // Made in their places in the attribute.
+  Token& token = attr.value.emplace();
+  make_pair_token(token, value, ctx);
   switch (value.rule()) {
     case Rule::double_quoted_value:
     case Rule::single_quoted_value:
-      attr.inner_value = inside_quotes(token);
+      set_inside_quotes(attr.inner_value.emplace(), token);
       attr.quote_char = value.rule() == Rule::double_quoted_value ? U'"' : U'\'';
       break;
     case Rule::unquoted_value:
@@ -67,7 +71,6 @@ ParseStatus fill_value(const RuleSpan& value_pair, HtmlAttr& attr, const ParserC
               ".." + std::to_string(value.end()),
           value));
   }
-  attr.value = std::move(token);
   return {};
 }
 
@@ -174,7 +177,7 @@ ParseStatus set_directive_kind(HtmlAttr& attr, std::string_view tag_name,
 ParseStatus build_one(const RuleSpan& pair, std::string_view tag_name, HtmlAttr& attr,
                       syntax_tree::List<syntax_tree::StaticNamedSlot>& slots, const ParserContext& ctx) {
   if (auto ok = expect_rule(pair, Rule::html_attribute, ctx); !ok) return ok;
-  attr.token = pair_token(pair, ctx);
+  make_pair_token(attr.token, pair, ctx);
   auto children = pair.children();
   auto it = children.begin();
   if (it == children.end()) {
@@ -189,11 +192,12 @@ ParseStatus build_one(const RuleSpan& pair, std::string_view tag_name, HtmlAttr&
   const RuleSpan name = *it;
   const bool meta = name.rule() == Rule::html_meta_attribute_name;
   // The name starts the attribute, at the position just found for it.
-  attr.key = name.start() == pair.start()
-                 ? Token{name.text(), attr.token.start_index(),
-                         attr.token.start_index() + (name.end() - name.start()),
-                         attr.token.line_col()}
-                 : pair_token(name, ctx);
+  if (name.start() == pair.start()) {
+    attr.key.set(name.text(), attr.token.start_index(),
+                 attr.token.start_index() + (name.end() - name.start()), attr.token.line_col());
+  } else {
+    make_pair_token(attr.key, name, ctx);
+  }
   if (++it != children.end()) {
     if (auto ok = fill_value(*it, attr, ctx); !ok) return parse_failure(std::move(ok).error());
   }

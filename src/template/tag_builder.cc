@@ -41,19 +41,20 @@ inline ParseStatus check_reserved_name(const RuleSpan& name_pair, const Token& n
   return {};
 }
 
-// The token of a tag's name: it follows the "<" or "</" that opens the tag,
-// on the tag's line, so its position is the tag's moved on by those bytes.
-Token tag_name_token(const RuleSpan& tag, const Token& tag_token, const RuleSpan& name,
-                     const ParserContext& ctx) {
+// `to` set to the token of a tag's name: it follows the "<" or "</" that
+// opens the tag, on the tag's line, so its position is the tag's moved on by
+// those bytes.
+void set_tag_name_token(Token& to, const RuleSpan& tag, const Token& tag_token,
+                        const RuleSpan& name, const ParserContext& ctx) {
   const std::size_t skipped = name.start() - tag.start();
   const std::string_view opening = tag_token.content();
   if (name.start() < tag.start() || skipped == 0 || skipped > 2 || opening.size() < skipped ||
       opening[0] != '<' || (skipped == 2 && opening[1] != '/')) {
-    return pair_token(name, ctx);
+    return make_pair_token(to, name, ctx);
   }
   const auto [line, column] = tag_token.line_col();
   const std::size_t start = tag_token.start_index() + skipped;
-  return Token{name.text(), start, start + (name.end() - name.start()), {line, column + skipped}};
+  to.set(name.text(), start, start + (name.end() - name.start()), {line, column + skipped});
 }
 
 }  // namespace
@@ -62,7 +63,7 @@ ParseStatus build_start_tag_into(const RuleSpan& pair, const ParserContext& ctx,
                                  syntax_tree::HtmlStartTag& tag,
                                  syntax_tree::List<Token>& introduced_variables,
                                  syntax_tree::List<syntax_tree::StaticNamedSlot>& slots) {
-  tag.token = pair_token(pair, ctx);
+  make_pair_token(tag.token, pair, ctx);
   const Token& token = tag.token;
   SplitChildren split;
   if (auto ok = split_children(pair, ctx, split); !ok) return ok;
@@ -77,7 +78,7 @@ ParseStatus build_start_tag_into(const RuleSpan& pair, const ParserContext& ctx,
   ParseStatus name_rule = self_closing ? expect_rule(name_pair, Rule::html_tag_name, ctx)
                                        : expect_one_of_rules(name_pair, kTagNameRules, ctx);
   if (!name_rule) return name_rule;
-  tag.name = tag_name_token(pair, token, name_pair, ctx);
+  set_tag_name_token(tag.name, pair, token, name_pair, ctx);
   if (auto ok = check_reserved_name(name_pair, tag.name, ctx); !ok) return ok;
   if (auto ok = build_attributes(split.children.view().subspan(1), tag.name.content(), tag.attrs,
                                  slots, ctx);
@@ -106,7 +107,7 @@ ParseResult<StartTagParts> build_start_tag(const RuleSpan& pair, const ParserCon
 ParseStatus build_end_tag_into(const RuleSpan& pair, const ParserContext& ctx,
                                syntax_tree::HtmlEndTag& end) {
   const auto rule = [&] { return std::string(grammar::fmt_rule(pair.rule())); };
-  end.token = pair_token(pair, ctx);
+  make_pair_token(end.token, pair, ctx);
   SplitChildren split;
   if (auto ok = split_children(pair, ctx, split); !ok) return ok;
   if (split.children.empty()) {
@@ -114,7 +115,7 @@ ParseStatus build_end_tag_into(const RuleSpan& pair, const ParserContext& ctx,
   }
   const RuleSpan& name_pair = split.children.front();
   if (auto ok = expect_one_of_rules(name_pair, kTagNameRules, ctx); !ok) return ok;
-  end.name = tag_name_token(pair, end.token, name_pair, ctx);
+  set_tag_name_token(end.name, pair, end.token, name_pair, ctx);
   if (auto ok = check_reserved_name(name_pair, end.name, ctx); !ok) return ok;
   if (split.children.size() > 1) {
     return parse_failure(
@@ -135,14 +136,14 @@ syntax_tree::Text build_text(const RuleSpan& pair, const ParserContext& ctx) {
 }
 
 ParseStatus build_expr_into(const RuleSpan& pair, const ParserContext& ctx, syntax_tree::Expr& expr) {
-  expr.token = pair_token(pair, ctx);
+  make_pair_token(expr.token, pair, ctx);
   SplitChildren split;
   if (auto ok = split_children(pair, ctx, split); !ok) return ok;
   if (split.children.empty()) {
     return parse_failure(pair_error(ctx, "python_expr should contain python_expr", pair));
   }
   const RuleSpan& source = split.children.front();
-  expr.value = pair_token(source, ctx);
+  make_pair_token(expr.value, source, ctx);
   auto analysis = analyze_expression(expr.value, ByteSpan{source.start(), source.end()}, ctx);
   if (!analysis) return parse_failure(std::move(analysis).error());
   expr.used_variables = std::move(analysis->used_variables);

@@ -18,6 +18,17 @@ struct StartTagParts {
   syntax_tree::List<syntax_tree::StaticNamedSlot> slots;       // from template-valued attributes
 };
 
+// Makes `blank`, a token that holds nothing yet (as a token is made by
+// default, with no record of its own to free), the token of `pair`:
+// pair_token makes it right in its place. A token copied from one that
+// pair_token has just returned is read in wider loads than its fields were
+// stored with, and such loads wait for the stores to complete, on nearly
+// every token of a parse.
+inline void make_pair_token(syntax_tree::Token& blank, const grammar::RuleSpan& pair,
+                            const ParserContext& ctx) {
+  ::new (static_cast<void*>(&blank)) syntax_tree::Token(pair_token(pair, ctx));
+}
+
 // An html_start_tag, an html_raw_start_tag or a text container's start tag.
 ParseResult<StartTagParts> build_start_tag(const grammar::RuleSpan& pair, const ParserContext& ctx);
 // The same built in place into the blank parts of a node: `tag` and

@@ -151,7 +151,9 @@ class TreeBuilder {
       case Rule::html_directive:
       case Rule::html_processing_instruction:
       case Rule::text:
-        target().elements.emplace_back(InPlace{[&] { return build_text(*element, ctx_); }});
+        // A blank text element whose token is set in its place.
+        make_pair_token(target().elements.emplace_back(syntax_tree::Text{}).text()->token, *element,
+                       ctx_);
         return {};
       case Rule::html_raw:
         return add_raw_block(*element);
