@@ -188,6 +188,86 @@ def test_nesting_and_tokens():
     assert names(t.used_variables) == ["a"]
 
 
+def _tokens(record):
+    """Every token of a parsed record, at any depth."""
+    if isinstance(record, tp.Token):
+        yield record
+    elif isinstance(record, list):
+        for item in record:
+            yield from _tokens(item)
+    elif hasattr(record, "_0"):  # an element or a node: its variant
+        yield from _tokens(record._0)
+    elif any(getattr(tp, kind.__name__, None) is kind for kind in type(record).__mro__[:-1]):
+        for field in dir(record):
+            if not field.startswith("_") and not field[0].isupper():
+                yield from _tokens(getattr(record, field))
+
+
+def _place(source, index):
+    """(line, column) of a UTF-8 byte offset: lines end at LF, columns count characters."""
+    before = source.encode()[:index].decode()
+    return before.count("\n") + 1, len(before) - before.rfind("\n")
+
+
+def _generated(seed):
+    import random
+    r = random.Random(seed)
+    space = lambda: r.choice([" ", "\n  ", "  ", "\t", " {# c #} "])
+    value = lambda: r.choice(['"a"', "'é ü'", '"\nx"', "b", '""', '"{{ q }}"', "'x\ny'"])
+    def attrs(depth):
+        out = []
+        for _ in range(r.randint(0, 3)):
+            kind = r.randrange(5)
+            if kind == 0:
+                out.append(r.choice(["class", "id", ":a", "hidden"]) + "=" + value())
+            elif kind == 1:
+                out.append(r.choice(["d-if", "d-title", "#d-key"]) + '="' + r.choice(["x", "y.z", "f(é)"]) + '"')
+            elif kind == 2 and depth < 2:
+                out.append("d-h='<>" + body(depth + 1).replace("'", '"') + "</>'")
+            elif kind == 3:
+                out.append("hidden")
+            else:
+                out.append('d-for="v in vs"')
+        return "".join(space() + a for a in out)
+    def body(depth):
+        parts = []
+        for _ in range(r.randint(0, 4)):
+            kind = r.randrange(5)
+            name = r.choice(["div", "span", "Pé", "x-a"])
+            if kind == 0 and depth < 3:
+                parts.append(f"<{name}{attrs(depth)}>{body(depth + 1)}</{name}{r.choice(['', ' ', chr(10)])}>")
+            elif kind == 1:
+                parts.append(f"<{r.choice(['br', 'img'])}{attrs(depth)}{r.choice(['>', '/>'])}")
+            elif kind == 2:
+                parts.append("{{ " + r.choice(["a", "b.c", "é + d"]) + " }}")
+            elif kind == 3:
+                parts.append(r.choice(["text", "é\n", "\n\n  ", "{# n #}", "<!-- h -->"]))
+            else:
+                parts.append(f"<{name}{attrs(depth)}/>")
+        return "".join(parts)
+    return body(0)
+
+
+# Tokens whose places are worked out from another token (a tag's name from
+# the tag, an attribute's name and unquoted value from the attribute) must
+# agree with the source as much as those the line index finds.
+@pytest.mark.parametrize("source", [
+    '<div a="xé" b=\'é\'>é <span\n  c="1"\n>{{ y }}</span\n></div>\n',
+    "<x-a d-h='<><b x=\"1\">{{ z }}</b></>' d-m=\" <i>{{ q }}</i>\n<br>\"/>",
+    'é\n  <p\n  x="\ny"  z=\'\' #d-key="k">t</P\n>',
+    "<d-card d-h='<>\n<b c=\"é\">{{ w }}</b></>'></d-card>",
+] + [_generated(seed) for seed in range(150)])
+def test_every_token_views_its_place(source):
+    try:
+        tree = parse_template(source)
+    except (SyntaxError, ValueError):
+        return  # the generator writes some templates the checks refuse
+    data = source.encode()
+    for token in _tokens(tree):
+        assert data[token.start_index:token.end_index].decode() == token.content, token
+        assert tuple(token.line_col) == _place(source, token.start_index), token
+
+
 def test_comment_routing():
     t = parse_template("{# top #}<div {# attr #} a=1>{# body #}<!-- html -->{{ x # py\n}}"
                        "</div {# end #}>")

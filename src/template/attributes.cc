@@ -10,6 +10,7 @@
 #include "template/checks_text.h"
 #include "template/expression_analysis.h"
 #include "template/structural_bindings.h"
+#include "template/tag_builder.h"
 #include "template/tree_builder.h"
 
 namespace dravo::template_parser {
@@ -25,6 +26,21 @@ bool starts_with_directive_prefix(std::string_view key) { return key.starts_with
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+// `inner` set to slice_token(value, 1, -1) of a quoted value, whose quotes
+// are single ASCII bytes: the inner text starts one column on, on the same
+// line. The general slice is kept for a value of another shape.
+void set_inside_quotes(Token& inner, const Token& value) {
+  const std::string_view text = value.content();
+  if (text.size() < 2 || text.front() == '\n' || !is_char_boundary(text, 1) ||
+      !is_char_boundary(text, text.size() - 1)) {
+    inner = slice_token(value, 1, -1);
+    return;
+  }
+  const auto [line, column] = value.line_col();
+  inner.set(text.substr(1, text.size() - 2), value.start_index() + 1,
+            value.start_index() + text.size() - 1, {line, column + 1});
+}
+
 // The attribute's value tokens: with quotes, without, and the quote.
 ParseStatus fill_value(const RuleSpan& value_pair, HtmlAttr& attr, const ParserContext& ctx) {
   auto children = value_pair.children();
@@ -35,11 +51,13 @@ ParseStatus fill_value(const RuleSpan& value_pair, HtmlAttr& attr, const ParserC
                                     value_pair));
   }
   RuleSpan value = *children.begin();
-  Token token = pair_token(value, ctx);
+  // Made in their places in the attribute.
+  Token& token = attr.value.emplace();
+  make_pair_token(token, value, ctx);
   switch (value.rule()) {
     case Rule::double_quoted_value:
     case Rule::single_quoted_value:
-      attr.inner_value = slice_token(token, 1, -1);
+      set_inside_quotes(attr.inner_value.emplace(), token);
       attr.quote_char = value.rule() == Rule::double_quoted_value ? U'"' : U'\'';
       break;
     case Rule::unquoted_value:
@@ -53,7 +71,6 @@ ParseStatus fill_value(const RuleSpan& value_pair, HtmlAttr& attr, const ParserC
               ".." + std::to_string(value.end()),
           value));
   }
-  attr.value = std::move(token);
   return {};
 }
 
@@ -98,8 +115,15 @@ ParseStatus set_meta_kind(HtmlAttr& attr, const ParserContext& ctx) {
                                    attr.key));
 }
 
+// An attribute that defines nothing is not recorded: its readers treat a
+// missing entry as an empty one, and a template whose table stays empty
+// skips the search for every tag.
 void record_attribute_definitions(const ParserContext& ctx, std::size_t start, std::size_t end,
                                   syntax_tree::List<Token> variables) {
+  if (variables.empty()) {
+    ctx.attribute_definitions->erase({start, end});
+    return;
+  }
   (*ctx.attribute_definitions)[{start, end}] = std::move(variables);
 }
 
@@ -108,8 +132,14 @@ ParseStatus set_directive_kind(HtmlAttr& attr, std::string_view tag_name,
                                syntax_tree::List<syntax_tree::StaticNamedSlot>& slots,
                                const ParserContext& ctx) {
   const Token& inner = *attr.inner_value;
-  std::optional<FragmentRange> fragment = parse_fragment_value(inner.content());
-  if (!fragment && !is_markup_value(inner.content())) {
+  // Both a fragment and markup start with "<" after white space: a value
+  // whose first byte is neither (nearly every expression) is not parsed
+  // for either.
+  const auto first = inner.content().empty() ? 0 : static_cast<unsigned char>(inner.content()[0]);
+  const bool plain_start = inner.content().empty() || (first > ' ' && first < 0x80 && first != '<');
+  std::optional<FragmentRange> fragment =
+      plain_start ? std::nullopt : parse_fragment_value(inner.content());
+  if (!fragment && (plain_start || !is_markup_value(inner.content()))) {
     attr.kind = HtmlAttrKind::Expression;
     // A loop clause's reads replace the expression's (bind_structural_attributes):
     // copying them first would only make a list to throw away.
@@ -147,7 +177,7 @@ ParseStatus set_directive_kind(HtmlAttr& attr, std::string_view tag_name,
 ParseStatus build_one(const RuleSpan& pair, std::string_view tag_name, HtmlAttr& attr,
                       syntax_tree::List<syntax_tree::StaticNamedSlot>& slots, const ParserContext& ctx) {
   if (auto ok = expect_rule(pair, Rule::html_attribute, ctx); !ok) return ok;
-  attr.token = pair_token(pair, ctx);
+  make_pair_token(attr.token, pair, ctx);
   auto children = pair.children();
   auto it = children.begin();
   if (it == children.end()) {
@@ -159,43 +189,48 @@ ParseStatus build_one(const RuleSpan& pair, std::string_view tag_name, HtmlAttr&
       !ok) {
     return parse_failure(std::move(ok).error());
   }
-  const bool meta = (*it).rule() == Rule::html_meta_attribute_name;
-  attr.key = pair_token(*it, ctx);
+  const RuleSpan name = *it;
+  const bool meta = name.rule() == Rule::html_meta_attribute_name;
+  // The name starts the attribute, at the position just found for it.
+  if (name.start() == pair.start()) {
+    attr.key.set(name.text(), attr.token.start_index(),
+                 attr.token.start_index() + (name.end() - name.start()), attr.token.line_col());
+  } else {
+    make_pair_token(attr.key, name, ctx);
+  }
   if (++it != children.end()) {
     if (auto ok = fill_value(*it, attr, ctx); !ok) return parse_failure(std::move(ok).error());
   }
 
   const std::string_view key = attr.key.content();
-  if ((key == "d-else" || key == "d-empty") && attr.value) {
+  if (attr.value && (key == "d-else" || key == "d-empty")) {
     return parse_failure(token_error(
         ctx, "'" + std::string(key) + "' takes no value. Write it as a bare control-flow marker.", attr.token));
   }
-  ParseStatus kind = {};
-  if (meta) {
-    kind = set_meta_kind(attr, ctx);
-  } else if (!starts_with_directive_prefix(key)) {
+  if (meta) return set_meta_kind(attr, ctx);
+  if (!starts_with_directive_prefix(key)) {
     attr.kind = HtmlAttrKind::Static;
-  } else if (!attr.inner_value) {
-    attr.kind = HtmlAttrKind::Expression;
-  } else {
-    kind = set_directive_kind(attr, tag_name, slots, ctx);
+    return {};
   }
-  return kind;
+  if (!attr.inner_value) {
+    attr.kind = HtmlAttrKind::Expression;
+    return {};
+  }
+  return set_directive_kind(attr, tag_name, slots, ctx);
 }
 
 }  // namespace
 
-ParseResult<BuiltAttributes> build_attribute(std::span<const RuleSpan> pairs,
-                                             std::string_view tag_name, const ParserContext& ctx) {
-  BuiltAttributes built;
-  built.attrs.reserve(pairs.size());
+ParseStatus build_attributes(std::span<const RuleSpan> pairs, std::string_view tag_name,
+                             syntax_tree::List<HtmlAttr>& attrs,
+                             syntax_tree::List<syntax_tree::StaticNamedSlot>& slots,
+                             const ParserContext& ctx) {
+  attrs.reserve(pairs.size());
   for (const RuleSpan& pair : pairs) {
     if (pair.rule() == Rule::spacing || pair.rule() == Rule::spacing_with_whitespace) continue;
-    if (auto ok = build_one(pair, tag_name, built.attrs.emplace_back(), built.slots, ctx); !ok) {
-      return parse_failure(std::move(ok).error());
-    }
+    if (auto ok = build_one(pair, tag_name, attrs.emplace_back(), slots, ctx); !ok) return ok;
   }
-  return built;
+  return {};
 }
 
 syntax_tree::Token slice_token(const Token& token, std::ptrdiff_t start,

@@ -1,6 +1,6 @@
 // Attributes of a tag.
 //
-// build_attribute turns the attribute pairs of one tag into HtmlAttr records
+// build_attributes turns the attribute pairs of one tag into HtmlAttr records
 // and decides what each value is:
 //   - a plain attribute (no "d-" prefix) keeps its value verbatim (Static);
 //   - "#d-key" and "#d-ignore" are node metadata (Meta);
@@ -23,18 +23,17 @@
 
 namespace dravo::template_parser {
 
-struct BuiltAttributes {
-  syntax_tree::List<syntax_tree::HtmlAttr> attrs;         // in source order
-  syntax_tree::List<syntax_tree::StaticNamedSlot> slots;  // declared by template values
-};
-
+// Appends the attributes to the empty `attrs` in source order, built in
+// their place, and the slots that their template values declare to `slots`.
 // `pairs`: the tag's children after its name (spacing pairs are skipped).
 // `tag_name`: the tag's name. A `d-for` attribute of a tag other than
 // <d-for> and <d-fill> is a loop clause: it is analysed here as an
 // expression for its failures and comments, and its reads are left for
 // bind_structural_attributes, which takes them from the loop analysis.
-ParseResult<BuiltAttributes> build_attribute(std::span<const grammar::RuleSpan> pairs,
-                                             std::string_view tag_name, const ParserContext& ctx);
+ParseStatus build_attributes(std::span<const grammar::RuleSpan> pairs, std::string_view tag_name,
+                             syntax_tree::List<syntax_tree::HtmlAttr>& attrs,
+                             syntax_tree::List<syntax_tree::StaticNamedSlot>& slots,
+                             const ParserContext& ctx);
 
 // The token cut to bytes [start, size + end_from_end) with its position
 // advanced over the removed prefix; unchanged when that range is reversed or

@@ -3,6 +3,7 @@
 #ifndef DRAVO_TEMPLATE_OPEN_TAG_H_
 #define DRAVO_TEMPLATE_OPEN_TAG_H_
 
+#include <cstddef>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -24,6 +25,7 @@ class OpenTag {
   syntax_tree::Node* node;
   syntax_tree::List<syntax_tree::StaticNamedSlot> slots;  // from template-valued attributes
   FillSearch fill_search;  // how far the body has been searched for a d-fill
+  std::size_t reads = 0;   // the reads of the body's elements so far, to size its list
 
   syntax_tree::Node::WithBody& parts() {
     return *std::get_if<syntax_tree::Node::WithBody>(&node->variant);

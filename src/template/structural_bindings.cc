@@ -281,6 +281,9 @@ ParseResult<syntax_tree::List<Token>> bind_structural_attributes(std::string_vie
                                                            std::size_t tag_end,
                                                            syntax_tree::List<HtmlAttr>& attrs,
                                                            const ParserContext& ctx) {
+  // Only "d-" tags refuse a spread or bind their own attributes: any other
+  // binds at most a loop clause.
+  if (!tag_name.starts_with("d-")) return bind_generic(tag_name, attrs, ctx);
   if (refuses_spread(tag_name)) {
     for (const HtmlAttr& attr : attrs) {
       if (std::string_view(attr.key.content()) != "d-bind") continue;

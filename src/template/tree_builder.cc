@@ -1,6 +1,5 @@
 #include "template/tree_builder.h"
 
-#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -51,6 +50,7 @@ TemplateParseError relocate(const grammar::GrammarError& error, const ParserCont
 // Names of an end tag and an open start tag match when they are equal after
 // folding ASCII letters; other bytes must be identical.
 bool names_match(std::string_view a, std::string_view b) {
+  if (a == b) return true;  // as nearly every end tag is written
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -83,6 +83,12 @@ std::optional<ContainerRules> container_rules(Rule kind) {
   }
 }
 
+// Most lists of comments are empty: they are appended only when they hold
+// some, which spares the list's insert its calls.
+void append_comments(syntax_tree::List<Comment>& to, const syntax_tree::List<Comment>& comments) {
+  if (!comments.empty()) to.insert(to.end(), comments.begin(), comments.end());
+}
+
 // Converts to the record `make` returns: a list's emplace_back given it lets
 // the conversion's result initialise the element (or the element's variant),
 // which the compiler may do in place instead of moving a temporary.
@@ -98,7 +104,7 @@ InPlace(Make) -> InPlace<Make>;
 // variables it reads `with_reads` (else they are taken from the elements
 // once the template is complete, see fill_reads_of_elements).
 void add_expr(Template& target, syntax_tree::Expr&& expr, bool with_reads) {
-  target.comments.insert(target.comments.end(), expr.comments.begin(), expr.comments.end());
+  append_comments(target.comments, expr.comments);
   // The reads are referred to where the expression stays, in its element.
   const syntax_tree::Expr& placed = *target.elements.emplace_back(std::move(expr)).expr();
   if (with_reads) {
@@ -108,71 +114,31 @@ void add_expr(Template& target, syntax_tree::Expr&& expr, bool with_reads) {
 
 bool is_spacing(Rule rule) { return rule == Rule::spacing || rule == Rule::spacing_with_whitespace; }
 
-// The first child of a tag pair that is not spacing: its name.
-std::optional<RuleSpan> tag_name_pair(const RuleSpan& tag) {
+// The pair of a tag's name, read ahead of building the tag: its first child
+// that split_children keeps (one that is not spacing nor a comment).
+std::optional<RuleSpan> name_pair_of(const RuleSpan& tag) {
   for (RuleSpan child : tag.children()) {
-    if (!is_spacing(child.rule())) return child;
+    if (is_spacing(child.rule())) continue;
+    if (child.rule() == Rule::template_element) {
+      std::optional<RuleSpan> inner = first_child(child);
+      if (inner && inner->rule() == Rule::template_comment) continue;
+    }
+    return child;
   }
   return std::nullopt;
 }
 
-// How many elements each body will receive, so that its list is sized once
-// instead of growing element by element. The walk pairs start and end tags
-// in order as the builder does, but checks nothing: on a text the builder
-// refuses the sizes are merely wrong, and only ever bounded by the number of
-// pairs. `open[i]` is for the start tag at pairs[i]; `root` for the root.
-struct BodySizes {
-  std::vector<std::uint32_t> open;
-  std::uint32_t root = 0;
-};
-
-// Finds the body sizes one pair at a time, in the order add receives them.
-class BodySizer {
- public:
-  // Room for the pairs of a text of `bytes` bytes: pages hold about one
-  // element per 14 bytes; past the estimate the list simply grows.
-  explicit BodySizer(std::size_t bytes) { sizes_.open.reserve(bytes / 16 + 8); }
-
-  void add(const RuleSpan& pair) {
-    const std::size_t i = sizes_.open.size();
-    sizes_.open.push_back(0);
-    std::optional<RuleSpan> element = first_child(pair);
-    if (!element) return;
-    if (element->rule() != Rule::html_tag) {
-      ++count();
-      return;
-    }
-    std::optional<RuleSpan> tag = first_child(*element);
-    if (!tag) return;
-    if (tag->rule() == Rule::html_end_tag) {
-      if (!frames_.empty()) frames_.pop_back();
-      return;
-    }
-    ++count();
-    if (tag->rule() != Rule::html_start_tag) return;
-    std::optional<RuleSpan> name = tag_name_pair(*tag);
-    if (name && !is_html_void_element(name->text())) frames_.push_back(i);
-  }
-  BodySizes finish() && { return std::move(sizes_); }
-
- private:
-  std::uint32_t& count() { return frames_.empty() ? sizes_.root : sizes_.open[frames_.back()]; }
-
-  BodySizes sizes_;
-  std::vector<std::size_t> frames_;  // indices of the open start tags
-};
+// Room a body's list is given at its first element: most bodies hold one
+// to seven elements, and a body is not walked ahead to count them (the
+// walk would read the whole parse twice), so its list starts with room for
+// a few and grows from there.
+constexpr std::size_t kFirstRoom = 4;
 
 class TreeBuilder {
  public:
-  // `sizes`: body_sizes of the pairs that add receives, in that order.
-  TreeBuilder(const ParserContext& ctx, syntax_tree::List<Comment> root_comments, BodySizes sizes)
-      : ctx_(ctx), sizes_(std::move(sizes)) {
-    root_.comments = std::move(root_comments);
-    root_.elements.reserve(sizes_.root);
-  }
+  explicit TreeBuilder(const ParserContext& ctx) : ctx_(ctx) {}
 
   ParseStatus add(const RuleSpan& pair) {
-    current_ = next_++;
     if (pair.rule() == Rule::EOI) return {};
     if (auto ok = expect_rule(pair, Rule::template_element, ctx_); !ok) return ok;
     std::optional<RuleSpan> element = first_child(pair);
@@ -185,7 +151,9 @@ class TreeBuilder {
       case Rule::html_directive:
       case Rule::html_processing_instruction:
       case Rule::text:
-        target().elements.emplace_back(InPlace{[&] { return build_text(*element, ctx_); }});
+        // A blank text element whose token is set in its place.
+        make_pair_token(target().elements.emplace_back(syntax_tree::Text{}).text()->token, *element,
+                       ctx_);
         return {};
       case Rule::html_raw:
         return add_raw_block(*element);
@@ -198,7 +166,8 @@ class TreeBuilder {
         Template& into = target();
         auto& expr = *into.elements.emplace_back(syntax_tree::Expr{}).expr();
         if (auto ok = build_expr_into(*element, ctx_, expr); !ok) return ok;
-        into.comments.insert(into.comments.end(), expr.comments.begin(), expr.comments.end());
+        append_comments(into.comments, expr.comments);
+        reads() += expr.used_variables.size();
         return {};
       }
       default:
@@ -207,7 +176,10 @@ class TreeBuilder {
     }
   }
 
-  ParseResult<Template> finish() && {
+  // `leading`: the template comments among the root's pairs, collected in
+  // the walk that added them. They come first in the root's list, before
+  // those that its elements carry.
+  ParseResult<Template> finish(syntax_tree::List<Comment> leading) && {
     if (!stack_.empty()) {
       const Token& name = stack_.back().start_tag().name;
       return parse_failure(token_error(ctx_,
@@ -216,13 +188,25 @@ class TreeBuilder {
                                            "> before end of template",
                                        stack_.back().start_tag().token));
     }
-    fill_reads_of_elements(root_);
+    if (!leading.empty()) {
+      leading.reserve(leading.size() + root_.comments.size());
+      append_comments(leading, root_.comments);
+      root_.comments = std::move(leading);
+    }
+    fill_reads_of_elements(root_, root_reads_);
     if (auto ok = definitions_.finish(root_, ctx_); !ok) return parse_failure(std::move(ok).error());
     return std::move(root_);
   }
 
  private:
-  Template& target() { return stack_.empty() ? root_ : stack_.back().body(); }
+  // The template that receives the next element.
+  Template& target() {
+    Template& into = stack_.empty() ? root_ : stack_.back().body();
+    if (into.elements.capacity() == 0) into.elements.reserve(kFirstRoom);
+    return into;
+  }
+  // The reads of the elements of target() so far.
+  std::size_t& reads() { return stack_.empty() ? root_reads_ : stack_.back().reads; }
 
   // Every template's list of used variables is filled from its elements once
   // they are all in (fill_reads_of_elements, at its end tag or the end of the
@@ -239,7 +223,8 @@ class TreeBuilder {
   // it is open, so the node that an open tag points to stays where it is.
   ParseStatus place_last(syntax_tree::List<syntax_tree::StaticNamedSlot> slots, std::size_t open) {
     Template& into = open == 0 ? root_ : stack_[open - 1].body();
-    fill_node_used_variables(*into.elements.back().node());
+    (open == 0 ? root_reads_ : stack_[open - 1].reads) +=
+        fill_node_used_variables(*into.elements.back().node());
     const std::span<const OpenTag> around(stack_.data(), open);
     FillSearch& search = open == 0 ? root_fill_search_ : stack_[open - 1].fill_search;
     return check_placed_component_structure(std::move(slots), around, into, search, ctx_);
@@ -283,7 +268,7 @@ class TreeBuilder {
     if (auto ok = check_directive_case(node, ctx_); !ok) return ok;
     if (auto ok = check_tag_rules(node, *ctx_.rules, ctx_); !ok) return ok;
     if (auto ok = check_meta_attributes(node, ctx_); !ok) return ok;
-    fill_node_used_variables(node);
+    reads() += fill_node_used_variables(node);
     target().elements.emplace_back(std::move(node));
     return {};
   }
@@ -360,41 +345,43 @@ class TreeBuilder {
         return add_start_tag(*tag);
       case Rule::html_end_tag:
         return add_end_tag(*tag, element);
-      case Rule::html_self_closing_tag: {
-        StartTagParts start;
-        if (auto ok = build_start_tag_into(*tag, ctx_, /*self_closing=*/true, start); !ok) return ok;
-        return add_self_closing(std::move(start), /*with_attribute_comments=*/true);
-      }
+      case Rule::html_self_closing_tag:
+        return add_self_closing(*tag, /*self_closing=*/true);
       default:
         return parse_failure(
             pair_error(ctx_, "Unexpected HTML tag rule: " + rule_name(tag->rule()), element));
     }
   }
 
+  // A start tag's node is made blank in its place in its parent, and its
+  // start tag is built into it: nothing is moved. Whether the element is
+  // void, and so has no body, is read from its name pair first. A failure
+  // leaves the node there, in a tree that is thrown away.
   ParseStatus add_start_tag(const RuleSpan& tag) {
-    StartTagParts start;
-    if (auto ok = build_start_tag_into(tag, ctx_, /*self_closing=*/false, start); !ok) return ok;
-    if (is_html_void_element(start.start_tag.name.content())) {
-      return add_self_closing(std::move(start), /*with_attribute_comments=*/false);
+    std::optional<RuleSpan> name = name_pair_of(tag);
+    if (name && is_html_void_element(name->text())) {
+      return add_self_closing(tag, /*self_closing=*/false);
+    }
+    // (A blank start tag is given: the variant does not take WithBody as
+    // default-constructible, since its body's elements are incomplete
+    // where the variant is declared.)
+    Node& node = new_node(target(), [] {
+      return decltype(Node::variant)(std::in_place_type<Node::WithBody>, HtmlStartTag{});
+    });
+    Node::WithBody& parts = *std::get_if<Node::WithBody>(&node.variant);
+    syntax_tree::List<syntax_tree::StaticNamedSlot> slots;
+    if (auto ok = build_start_tag_into(tag, ctx_, /*self_closing=*/false, parts.start_tag,
+                                       parts.introduced_variables, slots);
+        !ok) {
+      return ok;
     }
     if (stack_.size() >= kMaxOpenTags) {
       return parse_failure(token_error(
           ctx_, "Tags nested too deeply: more than " + std::to_string(kMaxOpenTags) + " open tags",
-          start.start_tag.token));
+          parts.start_tag.token));
     }
-    definitions_.node(start.start_tag, start.introduced_variables, /*opens_body=*/true, ctx_);
-    // Made in its place in its parent, with its body sized at once.
-    Node& node = new_node(target(), [&] {
-      return decltype(Node::variant)(
-          std::in_place_type<Node::WithBody>, std::move(start.start_tag), HtmlEndTag{},
-          Template(), /*used_variables=*/syntax_tree::List<Token>{},
-          std::move(start.introduced_variables), /*comments=*/syntax_tree::List<Comment>{},
-          /*contains_fills=*/false);
-    });
-    if (current_ < sizes_.open.size()) {
-      std::get_if<Node::WithBody>(&node.variant)->body.elements.reserve(sizes_.open[current_]);
-    }
-    stack_.emplace_back(&node, std::move(start.slots));
+    definitions_.node(parts.start_tag, parts.introduced_variables, /*opens_body=*/true, ctx_);
+    stack_.emplace_back(&node, std::move(slots));
     return {};
   }
 
@@ -405,25 +392,30 @@ class TreeBuilder {
     return *element.node();
   }
 
-  // A void element keeps only the start tag's own comments; a self-closing
-  // tag also those of its attributes.
-  ParseStatus add_self_closing(StartTagParts&& start, bool with_attribute_comments) {
-    definitions_.node(start.start_tag, start.introduced_variables, /*opens_body=*/false, ctx_);
-    syntax_tree::List<Comment> comments = start.start_tag.comments;
-    if (with_attribute_comments) {
-      for (const syntax_tree::HtmlAttr& attr : start.start_tag.attrs) {
-        comments.insert(comments.end(), attr.comments.begin(), attr.comments.end());
+  // An element without a body: a void element (`tag` an html_start_tag)
+  // or, with `self_closing`, an html_self_closing_tag; its node is made
+  // blank in its place and its start tag built into it. A void element
+  // keeps only the start tag's own comments; a self-closing tag also those
+  // of its attributes.
+  ParseStatus add_self_closing(const RuleSpan& tag, bool self_closing) {
+    Node& node = new_node(target(), [] {
+      return decltype(Node::variant)(std::in_place_type<Node::SelfClosing>);
+    });
+    Node::SelfClosing& parts = *std::get_if<Node::SelfClosing>(&node.variant);
+    syntax_tree::List<syntax_tree::StaticNamedSlot> slots;
+    if (auto ok = build_start_tag_into(tag, ctx_, self_closing, parts.start_tag,
+                                       parts.introduced_variables, slots);
+        !ok) {
+      return ok;
+    }
+    definitions_.node(parts.start_tag, parts.introduced_variables, /*opens_body=*/false, ctx_);
+    parts.comments = parts.start_tag.comments;
+    if (self_closing) {
+      for (const syntax_tree::HtmlAttr& attr : parts.start_tag.attrs) {
+        append_comments(parts.comments, attr.comments);
       }
     }
-    // Made in its place in its parent.
-    new_node(target(), [&] {
-      return decltype(Node::variant)(std::in_place_type<Node::SelfClosing>,
-                                     std::move(start.start_tag),
-                                     /*used_variables=*/syntax_tree::List<Token>{},
-                                     std::move(start.introduced_variables), std::move(comments),
-                                     /*contains_fills=*/false);
-    });
-    return place_last(std::move(start.slots), stack_.size());
+    return place_last(std::move(slots), stack_.size());
   }
 
   ParseStatus add_end_tag(const RuleSpan& tag, const RuleSpan& element) {
@@ -449,7 +441,7 @@ class TreeBuilder {
     // checked in its place in its parent, then the frame leaves the stack.
     OpenTag& frame = stack_.back();
     Node::WithBody& parts = frame.parts();
-    fill_reads_of_elements(parts.body);
+    fill_reads_of_elements(parts.body, frame.reads);
     parts.comments = node_comments(parts.start_tag, parts.end_tag, parts.body);
     definitions_.close();
     ParseStatus placed = place_last(std::move(frame.slots), stack_.size() - 1);
@@ -458,13 +450,11 @@ class TreeBuilder {
   }
 
   const ParserContext& ctx_;
-  BodySizes sizes_;
-  std::size_t next_ = 0;     // the index of the next pair add receives
-  std::size_t current_ = 0;  // the index of the pair being added
   Template root_;
   // The variable definitions of every node met so far.
   DefinitionChecks definitions_;
   FillSearch root_fill_search_;
+  std::size_t root_reads_ = 0;  // the reads of the root's elements so far
   std::vector<OpenTag> stack_;
 };
 
@@ -539,34 +529,31 @@ grammar::RuleSpanList::iterator skip_plain_spacing(grammar::RuleSpanList::iterat
   return it;
 }
 
-// The walk of split_children: `visit` receives each child it keeps, in
-// order, and may stop the walk with a failure. The comments are collected
-// into `comments`, or, when it is null, passed over unread (a second walk
-// over children whose comments the first one collected).
+// The walk of split_children: `visit` receives (an iterator at) each child
+// it keeps, in order, and may stop the walk with a failure. The comments are collected
+// into `comments` as they are met.
 template <class Visit>
 ParseStatus for_each_split_child(const RuleSpan& pair, const ParserContext& ctx,
-                                 syntax_tree::List<Comment>* comments, Visit&& visit) {
+                                 syntax_tree::List<Comment>& comments, Visit&& visit) {
   const grammar::RuleSpanList children = pair.children();
   const grammar::RuleSpanList::iterator end = children.end();
   for (grammar::RuleSpanList::iterator it = skip_plain_spacing(children.begin(), end); it != end;
        it = skip_plain_spacing(++it, end)) {
     const RuleSpan child = *it;
     if (is_spacing(child.rule())) {
-      if (comments == nullptr) continue;
-      if (auto ok = collect_spacing_comments(child, ctx, *comments); !ok) return ok;
+      if (auto ok = collect_spacing_comments(child, ctx, comments); !ok) return ok;
       continue;
     }
     if (child.rule() == Rule::template_element) {
       std::optional<RuleSpan> inner = first_child(child);
       if (inner && inner->rule() == Rule::template_comment) {
-        if (comments == nullptr) continue;
         auto comment = comment_of(*inner, ctx);
         if (!comment) return parse_failure(std::move(comment).error());
-        comments->push_back(std::move(*comment));
+        comments.push_back(std::move(*comment));
         continue;
       }
     }
-    if (auto ok = visit(child); !ok) return ok;
+    if (auto ok = visit(it); !ok) return ok;
   }
   return {};
 }
@@ -575,8 +562,8 @@ ParseStatus for_each_split_child(const RuleSpan& pair, const ParserContext& ctx,
 
 ParseStatus split_children(const RuleSpan& pair, const ParserContext& ctx, SplitChildren& split) {
   // Not sized first: counting the children walks them all again.
-  return for_each_split_child(pair, ctx, &split.comments, [&](const RuleSpan& child) -> ParseStatus {
-    split.children.push_back(child);
+  return for_each_split_child(pair, ctx, split.comments, [&](const auto& child) -> ParseStatus {
+    split.children.push_back_at(child);
     return {};
   });
 }
@@ -586,13 +573,12 @@ syntax_tree::List<Comment> node_comments(const HtmlStartTag& start_tag, const Ht
   syntax_tree::List<Comment> comments;
   std::size_t count = body.comments.size() + end_tag.comments.size() + start_tag.comments.size();
   for (const syntax_tree::HtmlAttr& attr : start_tag.attrs) count += attr.comments.size();
+  if (count == 0) return comments;  // nearly every node
   comments.reserve(count);
-  comments.insert(comments.end(), body.comments.begin(), body.comments.end());
-  comments.insert(comments.end(), end_tag.comments.begin(), end_tag.comments.end());
-  for (const syntax_tree::HtmlAttr& attr : start_tag.attrs) {
-    comments.insert(comments.end(), attr.comments.begin(), attr.comments.end());
-  }
-  comments.insert(comments.end(), start_tag.comments.begin(), start_tag.comments.end());
+  append_comments(comments, body.comments);
+  append_comments(comments, end_tag.comments);
+  for (const syntax_tree::HtmlAttr& attr : start_tag.attrs) append_comments(comments, attr.comments);
+  append_comments(comments, start_tag.comments);
   return comments;
 }
 
@@ -614,35 +600,21 @@ ParseResult<Template> build_template(std::string_view text, ParserContext ctx) {
   if (tree->empty()) {
     return parse_failure(span_error(ctx, "Template is empty", 0, ctx.source().size()));
   }
-  // The root's comments are collected over the whole text before the walk
-  // starts again at its beginning: the cursor is rewound in between, so that
-  // both passes read the text in order.
+  // The walk reads the text in order, as the cursor wants.
   LineCursor lines(text);
   ctx.grammar_lines = &lines;
 
   RuleSpan root = tree->root();
   if (auto ok = expect_rule(root, Rule::template_, ctx); !ok) return parse_failure(std::move(ok).error());
-  // The root's children are walked twice in place rather than listed: the
-  // first walk collects the comments and sizes the bodies, the second builds.
+  // The root's children are walked once in place rather than listed.
   syntax_tree::List<Comment> comments;
-  BodySizer sizer(text.size());
-  if (auto ok = for_each_split_child(root, ctx, &comments,
-                                     [&](const RuleSpan& pair) -> ParseStatus {
-                                       sizer.add(pair);
-                                       return {};
-                                     });
+  TreeBuilder builder(ctx);
+  if (auto ok = for_each_split_child(root, ctx, comments,
+                                     [&](const auto& pair) { return builder.add(*pair); });
       !ok) {
     return parse_failure(std::move(ok).error());
   }
-  lines.rewind();
-
-  TreeBuilder builder(ctx, std::move(comments), std::move(sizer).finish());
-  if (auto ok = for_each_split_child(root, ctx, nullptr,
-                                     [&](const RuleSpan& pair) { return builder.add(pair); });
-      !ok) {
-    return parse_failure(std::move(ok).error());
-  }
-  return std::move(builder).finish();
+  return std::move(builder).finish(std::move(comments));
 }
 
 }  // namespace dravo::template_parser

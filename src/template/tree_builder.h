@@ -104,9 +104,18 @@ class PairList {
       ++size_;
       return;
     }
-    if (spilled_.empty()) spilled_.assign(inline_data(), inline_data() + size_);
-    spilled_.push_back(pair);
-    ++size_;
+    spill_back(pair);
+  }
+  // The same for the pair at `it`, made in its place rather than copied
+  // from a span just made elsewhere (a copy that reads the span's fields
+  // back wider than they were written waits on the stores).
+  void push_back_at(const grammar::RuleSpanList::iterator& it) {
+    if (spilled_.empty() && size_ < kInline) {
+      new (inline_data() + size_) grammar::RuleSpan(*it);
+      ++size_;
+      return;
+    }
+    spill_back(*it);
   }
   std::span<const grammar::RuleSpan> view() const {
     return spilled_.empty() ? std::span<const grammar::RuleSpan>(inline_data(), size_)
@@ -132,6 +141,11 @@ class PairList {
   void clear() {
     size_ = 0;
     spilled_.clear();
+  }
+  void spill_back(const grammar::RuleSpan& pair) {
+    if (spilled_.empty()) spilled_.assign(inline_data(), inline_data() + size_);
+    spilled_.push_back(pair);
+    ++size_;
   }
   // After size_ and spilled_ are taken over from `other`: its inline pairs,
   // unless it had spilled (the test is on this list's spilled_, as a move

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <type_traits>
 #include <unordered_set>
 #include <utility>
 
@@ -46,8 +48,6 @@ const UsedVariables& used_variables_of(const Node& node) {
   return std::visit([](const auto& v) -> const UsedVariables& { return v.used_variables; },
                     node.variant);
 }
-
-bool is_for_host(const Node& node) { return is_for_host(node.start_tag(), introduced_of(node)); }
 
 // Appends references to the reads of a leaf list (an attribute's), which
 // stays in place in the tree.
@@ -113,35 +113,46 @@ void append_leaves_not_introduced(UsedVariables& to, const syntax_tree::List<Tok
 }
 
 // A completed node's list: its body's uses (less the names it introduces)
-// and those of its attributes.
-void fill_node_list(Node& node) {
-  const syntax_tree::List<Token>& introduced = introduced_of(node);
-  std::optional<IntroducedNames> names;
-  if (!introduced.empty()) names.emplace(introduced);
-  const syntax_tree::List<HtmlAttr>& attrs = node.start_tag().attrs;
-  UsedVariables collected;
+// and those of its attributes. `Parts` is the node's variant; a node with
+// nothing to list (most elements without a body) is done at once.
+template <class Parts>
+void fill_parts_list(Parts& parts) {
+  const syntax_tree::List<HtmlAttr>& attrs = parts.start_tag.attrs;
   std::size_t size = 0;
   for (const HtmlAttr& attr : attrs) size += attr.used_variables.size();
-  if (auto* with_body = std::get_if<Node::WithBody>(&node.variant)) {
-    const UsedVariables& inner = with_body->body.used_variables;
-    collected.reserve(size + inner.size());
+  const UsedVariables* inner = nullptr;
+  if constexpr (std::is_same_v<Parts, Node::WithBody>) inner = &parts.body.used_variables;
+  if (size == 0 && (inner == nullptr || inner->empty())) {
+    parts.used_variables = UsedVariables();
+    return;
+  }
+  const syntax_tree::List<Token>& introduced = parts.introduced_variables;
+  std::optional<IntroducedNames> names;
+  if (!introduced.empty()) names.emplace(introduced);
+  UsedVariables collected;
+  collected.reserve(size + (inner == nullptr ? 0 : inner->size()));
+  if (inner != nullptr) {
     if (names) {
-      append_not_introduced(collected, inner, *names);
+      append_not_introduced(collected, *inner, *names);
     } else {
-      collected.append(inner);
-    }
-  } else {
-    collected.reserve(size);
-  }
-  const bool for_host = names && is_for_host(node);
-  for (const HtmlAttr& attr : attrs) {
-    if (for_host && !is_control_flow_attribute(attr.key.content())) {
-      append_leaves_not_introduced(collected, attr.used_variables, *names);
-    } else {
-      append_leaves(collected, attr.used_variables);
+      collected.append(*inner);
     }
   }
-  std::visit([&](auto& v) { v.used_variables = std::move(collected); }, node.variant);
+  if (size != 0) {
+    const bool for_host = names && is_for_host(parts.start_tag, introduced);
+    for (const HtmlAttr& attr : attrs) {
+      if (for_host && !is_control_flow_attribute(attr.key.content())) {
+        append_leaves_not_introduced(collected, attr.used_variables, *names);
+      } else {
+        append_leaves(collected, attr.used_variables);
+      }
+    }
+  }
+  parts.used_variables = std::move(collected);
+}
+
+void fill_node_list(Node& node) {
+  std::visit([](auto& parts) { fill_parts_list(parts); }, node.variant);
 }
 
 // Fills the used variables of `record` and of every node and body in it.
@@ -186,6 +197,15 @@ class NameKeys {
 // The index of the first definition of each name.
 using FirstDefinitions = std::unordered_map<std::string_view, std::size_t>;
 
+// One of 64 classes of keys, by length and end bytes: a key whose class no
+// definition has is looked up in no table. A template reads many names and
+// defines few, so most reads are settled by this test alone.
+std::uint64_t key_class(std::string_view key) {
+  const unsigned first = key.empty() ? 0 : static_cast<unsigned char>(key.front());
+  const unsigned last = key.empty() ? 0 : static_cast<unsigned char>(key.back());
+  return std::uint64_t{1} << ((key.size() * 31 + first * 7 + last) & 63);
+}
+
 bool in_scope(std::span<const std::string> scope, std::string_view name) {
   return std::find(scope.begin(), scope.end(), name) != scope.end();
 }
@@ -227,7 +247,7 @@ void DefinitionChecks::define(const syntax_tree::HtmlStartTag& tag,
                               const syntax_tree::List<Token>& introduced, std::size_t base,
                               const ParserContext& ctx) {
   // The message's words for the tag, written only on a failure.
-  const auto location = [&] { return Definition{{}, std::string(tag.name.content())}.location(); };
+  const auto location = [&] { return Definition{{}, tag.name.content()}.location(); };
   std::unordered_set<std::string> own;  // only for many names
   for (const Token& variable : introduced) {
     std::string name = variable_key(variable.content());
@@ -242,7 +262,7 @@ void DefinitionChecks::define(const syntax_tree::HtmlStartTag& tag,
                              variable);
       break;
     }
-    reads_.push_back({variable, std::string(tag.name.content())});
+    reads_.push_back({variable, tag.name.content()});
     if (in_scope(std::span(scope_.data(), base), name)) {
       failure_ = token_error(ctx, taken_message(variable, location()), variable);
       break;
@@ -278,7 +298,7 @@ void DefinitionChecks::check_attribute_definitions(const syntax_tree::HtmlStartT
 }
 
 std::string DefinitionChecks::Definition::location() const {
-  return tag.empty() ? "nested template attribute" : "tag '<" + tag + ">'";
+  return tag.empty() ? "nested template attribute" : "tag '<" + std::string(tag) + ">'";
 }
 
 void DefinitionChecks::close() {
@@ -294,12 +314,17 @@ ParseStatus DefinitionChecks::finish(const Template& tree, const ParserContext& 
     NameKeys keys;
     FirstDefinitions first;
     first.reserve(reads_.size());
+    std::uint64_t classes = 0;  // key_class of every definition
     for (std::size_t i = 0; i < reads_.size(); ++i) {
-      first.try_emplace(keys.of(reads_[i].variable.content()), i);
+      const std::string_view key = keys.of(reads_[i].variable.content());
+      classes |= key_class(key);
+      first.try_emplace(key, i);
     }
     std::size_t failed = reads_.size();
     for (const Token& token : tree.used_variables) {
-      auto found = first.find(keys.of(token.content()));
+      const std::string_view key = keys.of(token.content());
+      if ((classes & key_class(key)) == 0) continue;
+      auto found = first.find(key);
       if (found != first.end()) failed = std::min(failed, found->second);
     }
     if (failed < reads_.size()) {
@@ -332,19 +357,27 @@ syntax_tree::List<Token> compute_used_variables(Template& tree) {
 
 void fill_template_used_variables(Template& tree) { fill_used_variables(tree); }
 
-void fill_node_used_variables(Node& node) { fill_node_list(node); }
+std::size_t fill_node_used_variables(Node& node) {
+  fill_node_list(node);
+  return used_variables_of(node).size();
+}
 
 void fill_reads_of_elements(Template& record) {
   // Sized once before it is filled.
-  std::size_t total = record.used_variables.size();
+  std::size_t reads = 0;
   for (const syntax_tree::TemplateElement& element : record.elements) {
     if (const auto* expr = element.expr()) {
-      total += expr->used_variables.size();
+      reads += expr->used_variables.size();
     } else if (const Node* node = element.node()) {
-      total += used_variables_of(*node).size();
+      reads += used_variables_of(*node).size();
     }
   }
-  record.used_variables.reserve(total);
+  fill_reads_of_elements(record, reads);
+}
+
+void fill_reads_of_elements(Template& record, std::size_t reads) {
+  if (reads == 0) return;  // nothing to append
+  record.used_variables.reserve(record.used_variables.size() + reads);
   for (const syntax_tree::TemplateElement& element : record.elements) {
     if (const auto* expr = element.expr()) {
       append_leaves(record.used_variables, expr->used_variables);

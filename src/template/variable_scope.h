@@ -28,11 +28,14 @@ void fill_template_used_variables(syntax_tree::Template& tree);
 // which must be filled already. A builder that completes children before
 // their parents and appends each element's list to its template's as it
 // appends the element fills the whole tree this way, without walking it
-// again once built.
-void fill_node_used_variables(syntax_tree::Node& node);
+// again once built. Returns the size of the list it filled.
+std::size_t fill_node_used_variables(syntax_tree::Node& node);
 // Only the list of `record`: the lists of its expressions and nodes in
 // order, appended to it at once. Each node's list must be filled already.
 void fill_reads_of_elements(syntax_tree::Template& record);
+// The same for a builder that counted the reads of the elements as it
+// appended them (`reads`): the list is sized without a walk to count them.
+void fill_reads_of_elements(syntax_tree::Template& record, std::size_t reads);
 
 // The used variables whose NFKC name is not that of an introduced variable.
 syntax_tree::List<syntax_tree::Token> remove_introduced_variables(
@@ -67,9 +70,10 @@ class DefinitionChecks {
   // A definition that fails if the template reads its name.
   struct Definition {
     syntax_tree::Token variable;
-    // Where it is defined, for the message: the name of the tag, or empty
-    // for a nested template attribute (a tag always has a name).
-    std::string tag;
+    // Where it is defined, for the message: the name of the tag (a view of
+    // the template's text, which outlives the checks), or empty for a
+    // nested template attribute (a tag always has a name).
+    std::string_view tag;
     std::string location() const;
   };
   // The names a node introduces, pushed on the scope from `base` on.
