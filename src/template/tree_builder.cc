@@ -441,6 +441,10 @@ class TreeBuilder {
     // checked in its place in its parent, then the frame leaves the stack.
     OpenTag& frame = stack_.back();
     Node::WithBody& parts = frame.parts();
+    // The body's list grew by doubling; it is cut to its size now that it is
+    // complete. In the tree's arena the room given back serves the next
+    // bodies, so the tree holds no more than its elements.
+    parts.body.elements.shrink_to_fit();
     fill_reads_of_elements(parts.body, frame.reads);
     parts.comments = node_comments(parts.start_tag, parts.end_tag, parts.body);
     definitions_.close();
