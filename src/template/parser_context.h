@@ -59,14 +59,6 @@ class LineCursor {
     }
     return move_to(offset);
   }
-  // Back to the start of the text for another walk in order, keeping what
-  // was learnt about the text (its kind, its lines, the index).
-  void rewind() {
-    offset_ = 0;
-    position_ = {};
-    line_ = 0;
-    scan_budget_ = kBudgetPerByte * text_.size() + kMaxScan;
-  }
 
  private:
   enum class Kind : unsigned char { kUnknown, kAscii, kOther };
