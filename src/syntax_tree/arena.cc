@@ -7,15 +7,16 @@
 namespace dravo::syntax_tree {
 namespace {
 
-
-// The first chunk is sized for the tree expected, the next ones for as much
-// as the arena took so far, up to kMaxChunk: a small tree wastes little, a
-// large one takes few chunks. kMaxChunk stays below the size from which the
+// Chunks are small while the arena is small (doubling it up to kSmallChunk),
+// then grow with it up to kMaxChunk, each an eighth of what the arena took
+// so far: the unused end of the last chunk, which is waste, stays within a
+// small part of a tree, and a large tree takes few chunks. kMaxChunk stays below the size from which the
 // heap maps a block from the system (and unmaps it when it goes), so that
 // the chunks of one parse are reused by the next one instead of being
 // faulted in page by page.
 constexpr std::size_t kMinChunk = std::size_t{1} << 10;
-constexpr std::size_t kMaxChunk = std::size_t{1} << 16;
+constexpr std::size_t kSmallChunk = std::size_t{4} << 10;
+constexpr std::size_t kMaxChunk = std::size_t{64} << 10;
 // A block bigger than this, or than half the next chunk, takes a chunk of
 // its own.
 constexpr std::size_t kOwnChunk = kMaxChunk / 4;
@@ -90,7 +91,7 @@ void delete_chunk(char* chunk, std::size_t bytes) {
 }  // namespace
 
 Arena::Arena(std::size_t expected_bytes)
-    : next_chunk_bytes_(std::clamp(round_up(expected_bytes), kMinChunk, kMaxChunk)) {}
+    : next_chunk_bytes_(std::clamp(round_up(expected_bytes), kMinChunk, kSmallChunk)) {}
 
 Arena::~Arena() {
   for (const Chunk& chunk : chunks_) {
@@ -102,16 +103,16 @@ void* Arena::allocate_in_new_chunk(std::size_t bytes) {
   if (bytes > std::min(kOwnChunk, next_chunk_bytes_ / 2)) {
     // A block of its own: the chunk being carved stays the one to carve from.
     char* begin = static_cast<char*>(::operator new(bytes));
-    chunks_.push_back({begin, begin + bytes});
-    reserved_ += bytes;
+    add_chunk(begin, bytes);
     return begin;
   }
   // What is left of the last chunk is passed over: it is less than one block.
   const std::size_t chunk_bytes = next_chunk_bytes_;
   char* begin = new_chunk(chunk_bytes);
-  chunks_.push_back({begin, begin + chunk_bytes});
-  reserved_ += chunk_bytes;
-  next_chunk_bytes_ = std::min(std::max(next_chunk_bytes_, reserved_), kMaxChunk);
+  add_chunk(begin, chunk_bytes);
+  next_chunk_bytes_ =
+      std::clamp(round_up(std::max(std::min(reserved_, kSmallChunk), reserved_ / 8)), kMinChunk,
+                 kMaxChunk);
   next_ = begin + bytes;
   end_ = begin + chunk_bytes;
   return begin;
@@ -124,12 +125,19 @@ bool Arena::give_back(void* block, std::size_t bytes) {
   return true;
 }
 
+void Arena::add_chunk(char* begin, std::size_t bytes) {
+  const auto at = std::upper_bound(chunks_.begin(), chunks_.end(), begin,
+                                   [](const char* b, const Chunk& chunk) { return b < chunk.begin; });
+  chunks_.insert(at, {begin, begin + bytes});
+  reserved_ += bytes;
+}
+
 bool Arena::owns(const void* block) const {
   const char* at = static_cast<const char*>(block);
-  // Newest first: the blocks let go during a build are mostly recent ones.
-  return std::any_of(chunks_.rbegin(), chunks_.rend(), [at](const Chunk& chunk) {
-    return chunk.begin <= at && at < chunk.end;
-  });
+  // The last chunk that starts at or before `at`.
+  auto after = std::upper_bound(chunks_.begin(), chunks_.end(), at,
+                                [](const char* b, const Chunk& chunk) { return b < chunk.begin; });
+  return after != chunks_.begin() && at < std::prev(after)->end;
 }
 
 constinit thread_local ArenaScope* ArenaScope::current_ = nullptr;
@@ -149,16 +157,6 @@ void ArenaScope::recycle(void* block, std::size_t bytes) {
 Arena* current_arena() {
   ArenaScope* scope = ArenaScope::current();
   return scope == nullptr ? nullptr : scope->arena();
-}
-
-void release_tree_block(void* block, std::size_t bytes, bool in_arena) {
-  if (block == nullptr) return;
-  if (!in_arena) return ::operator delete(block, bytes);
-  // A block of an arena still being filled is used again; once the tree is
-  // built, its blocks simply wait for the arena to go.
-  if (Arena* arena = current_arena(); arena != nullptr && arena->owns(block)) {
-    ArenaScope::current()->recycle(block, bytes);
-  }
 }
 
 }  // namespace dravo::syntax_tree

@@ -73,8 +73,9 @@ class Arena {
     return bytes == 0 ? kAlignment : (bytes + kAlignment - 1) / kAlignment * kAlignment;
   }
   void* allocate_in_new_chunk(std::size_t bytes);
+  void add_chunk(char* begin, std::size_t bytes);
 
-  std::vector<Chunk> chunks_;
+  std::vector<Chunk> chunks_;  // By address.
   char* next_ = nullptr;  // The free part of the last chunk,
   char* end_ = nullptr;   // up to here.
   std::size_t next_chunk_bytes_;
@@ -105,6 +106,11 @@ class ArenaScope {
   }
   // Keeps `block`, of `bytes`, a block of the arena, for a later block.
   void recycle(void* block, std::size_t bytes);
+  // Recycles `block`, of `bytes`, a block of some arena, if it is one of
+  // this scope's arena.
+  void release(void* block, std::size_t bytes) {
+    if (arena_->owns(block)) recycle(block, bytes);
+  }
 
   // The innermost open scope on this thread, or null.
   static ArenaScope* current() { return current_; }
@@ -134,7 +140,15 @@ inline void* allocate_tree_block(std::size_t bytes, bool& in_arena) {
   return in_arena ? scope->allocate(bytes) : ::operator new(bytes);
 }
 // Lets go of a block that allocate_tree_block gave.
-void release_tree_block(void* block, std::size_t bytes, bool in_arena);
+inline void release_tree_block(void* block, std::size_t bytes, bool in_arena) {
+  if (block == nullptr) return;
+  if (!in_arena) return ::operator delete(block, bytes);
+  // A block of an arena still being filled is used again; once the tree is
+  // built, its blocks simply wait for the arena to go.
+  if (ArenaScope* scope = ArenaScope::current(); scope != nullptr && scope->arena() != nullptr) {
+    scope->release(block, bytes);
+  }
+}
 
 }  // namespace dravo::syntax_tree
 
