@@ -162,11 +162,17 @@ struct TreeState {
   }
 };
 
-// The record and the bytes its tokens view.
+// The record and the bytes its tokens view. The record never changes: a
+// parsed template's records go at once with its arena.
 template <Record R>
 struct Tree {
   Tree(R record, std::shared_ptr<const st::TreeText> text)
       : text(std::move(text)), record(std::move(record)) {}
+  Tree(const Tree&) = delete;
+  Tree& operator=(const Tree&) = delete;
+  ~Tree() {
+    if constexpr (std::is_same_v<R, st::Template>) st::leave_to_arena(record);
+  }
 
   TreeState state;
   std::shared_ptr<const st::TreeText> text;

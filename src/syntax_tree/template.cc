@@ -91,16 +91,6 @@ Template& Template::operator=(const Template& other) {
 Template& Template::operator=(Template&& other) noexcept = default;
 
 Template::~Template() {
-  // A tree whose every record sits in its text's arena is released with the
-  // arena, at once, instead of record by record.
-  if (text != nullptr && elements.in_arena() && text->arena().owns(elements.data()) &&
-      !text->arena().holds_heap_records()) {
-    elements.abandon();
-    comments.abandon();
-    used_variables.abandon();
-    slots.abandon();
-    return;
-  }
   // Take the element lists over level by level: each node body's list is
   // moved out (its elements stay where they are) before its node is
   // released, so every element goes with an empty body and no destructor
@@ -120,6 +110,16 @@ Template::~Template() {
       }
       level.pop_back();
     }
+  }
+}
+
+void leave_to_arena(Template& root) {
+  if (root.text != nullptr && root.elements.in_arena() &&
+      root.text->arena().owns(root.elements.data()) && !root.text->arena().holds_heap_records()) {
+    root.elements.abandon();
+    root.comments.abandon();
+    root.used_variables.abandon();
+    root.slots.abandon();
   }
 }
 

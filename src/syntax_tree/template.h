@@ -52,11 +52,19 @@ struct Template {
   Template(Template&& other) noexcept;
   Template& operator=(const Template& other);
   Template& operator=(Template&& other) noexcept;
-  // Iterative; the root of a tree built in an arena goes at once with it.
-  ~Template();
+  ~Template();  // Iterative.
 
   friend bool operator==(const Template& a, const Template& b);  // Deep, iterative.
 };
+
+// Lets go of the records of `root`, the root of a parsed tree that nothing
+// changed since the parse, without visiting them, when they all sit in the
+// arena of its text: they go at once with the arena, when the last holder
+// of the text lets it go. Otherwise (a root that is not one, or whose tree
+// holds a heap record) it does nothing, and the root is destroyed as usual.
+// A tree that was changed may hold lists from the heap among its records:
+// only an owner that never changes its tree may call this.
+void leave_to_arena(Template& root);
 
 // A tagged element: an HTML element, a component or a built-in tag.
 struct Node {

@@ -272,6 +272,14 @@ TEST(ParseTemplate, EveryRecordSitsInTheTreesArena) {
   syntax_tree::Template copy = *tree;
   EXPECT_FALSE(copy.elements.in_arena());
   EXPECT_EQ(copy, *tree);
+  // The root lets its records go to the arena; the copy, which holds none
+  // of them, is left as it is.
+  syntax_tree::leave_to_arena(copy);
+  EXPECT_EQ(copy.elements.size(), tree->elements.size());
+  syntax_tree::leave_to_arena(*tree);
+  EXPECT_TRUE(tree->elements.empty());
+  EXPECT_TRUE(tree->comments.empty());
+  EXPECT_FALSE(copy.elements.empty());
 }
 
 // A loop target repeated is refused at its second occurrence, whether the
