@@ -3,9 +3,8 @@
 // Nodes are trivially destructible, so the arena frees its blocks without
 // running destructors; everything it hands out lives as long as the arena.
 //
-// The blocks of a finished arena go back to a small stock (at most
-// kStockBlocks blocks of kBlockSize bytes for the whole process), and the
-// next arena starts from them: a short snippet, analysed on every request,
+// The blocks of a finished arena go back to a small stock (see
+// common/block_stock.h), and the next arena starts from them: a short snippet, analysed on every request,
 // then costs no heap allocation for its tree, and a large module no more
 // than the blocks it needs beyond the stock.
 //
@@ -24,6 +23,8 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "common/block_stock.h"
 
 namespace dravo::javascript {
 
@@ -70,14 +71,8 @@ class Arena {
     return {out, text.size()};
   }
 
-  // Below 64 KiB: glibc consolidates its free lists whenever a chunk of that
-  // size or more is freed, which costs more than a small parse.
-  static constexpr size_t kBlockSize = 32 * 1024;
-  // 1 MiB: the tree of a module of some tens of kilobytes. Blocks beyond
-  // the stock go back to the C library, which returns freed memory at the
-  // top of the heap to the system, so each parse of such a module would
-  // pay for its pages afresh (page faults) on every call.
-  static constexpr size_t kStockBlocks = 32;
+  // The size of the stock's blocks.
+  static constexpr size_t kBlockSize = kStockBlockSize;
 
  private:
   // A block starts with the link to the block before it.

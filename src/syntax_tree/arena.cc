@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <new>
-#include <vector>
+
+#include "common/block_stock.h"
 
 namespace dravo::syntax_tree {
 namespace {
@@ -10,81 +11,39 @@ namespace {
 // Chunks are small while the arena is small (doubling it up to kSmallChunk),
 // then grow with it up to kMaxChunk, each an eighth of what the arena took
 // so far: the unused end of the last chunk, which is waste, stays within a
-// small part of a tree, and a large tree takes few chunks. kMaxChunk stays below the size from which the
-// heap maps a block from the system (and unmaps it when it goes), so that
-// the chunks of one parse are reused by the next one instead of being
-// faulted in page by page.
+// small part of a tree, and a large tree takes few chunks. Full-size chunks
+// are the blocks of the shared stock, so the chunks of one parse serve the
+// next one.
 constexpr std::size_t kMinChunk = std::size_t{1} << 10;
 constexpr std::size_t kSmallChunk = std::size_t{4} << 10;
-constexpr std::size_t kMaxChunk = std::size_t{64} << 10;
+constexpr std::size_t kMaxChunk = kStockBlockSize;
 // A block bigger than this, or than half the next chunk, takes a chunk of
 // its own.
 constexpr std::size_t kOwnChunk = kMaxChunk / 4;
 
-// The full-size chunks of the arenas that went on this thread, kept for the
-// next arenas up to a bound. Given back to the heap, the chunks of a large
-// tree leave a large free stretch that the heap returns to the system, and
-// the next parse pays a page fault for every page it takes back.
-class ChunkCache {
- public:
-  ChunkCache() = default;
-  ChunkCache(const ChunkCache&) = delete;
-  ChunkCache& operator=(const ChunkCache&) = delete;
-  ~ChunkCache() {
-    gone = true;
-    for (char* chunk : chunks_) ::operator delete(chunk);
-  }
-
-  // A chunk of kMaxChunk bytes, or null.
-  char* take() {
-    if (chunks_.empty()) return nullptr;
-    char* chunk = chunks_.back();
-    chunks_.pop_back();
-    return chunk;
-  }
-  // Keeps `chunk`, of kMaxChunk bytes, unless the cache is full.
-  bool keep(char* chunk) {
-    if (chunks_.size() >= kMaxChunks) return false;
-    chunks_.push_back(chunk);
-    return true;
-  }
-
-  // Set once the thread's cache is destroyed (at thread exit), for an arena
-  // that goes later still.
-  static thread_local bool gone;
-
- private:
-  static constexpr std::size_t kMaxChunks = (std::size_t{4} << 20) / kMaxChunk;
-
-  std::vector<char*> chunks_;
-};
-
-thread_local bool ChunkCache::gone = false;
-thread_local ChunkCache g_chunks;
-
-// Under the address sanitizer a chunk goes back at once, so that a record
-// read after its tree went is caught.
+// Under the address sanitizer a chunk goes back to the heap at once, so that
+// a record read after its tree went is caught.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr bool kCacheChunks = false;
+constexpr bool kStockChunks = false;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr bool kCacheChunks = false;
+constexpr bool kStockChunks = false;
 #else
-constexpr bool kCacheChunks = true;
+constexpr bool kStockChunks = true;
 #endif
 #else
-constexpr bool kCacheChunks = true;
+constexpr bool kStockChunks = true;
 #endif
 
 char* new_chunk(std::size_t bytes) {
-  if (kCacheChunks && bytes == kMaxChunk && !ChunkCache::gone) {
-    if (char* chunk = g_chunks.take()) return chunk;
+  if (kStockChunks && bytes == kMaxChunk) {
+    if (void* chunk = take_stock_block()) return static_cast<char*>(chunk);
   }
   return static_cast<char*>(::operator new(bytes));
 }
 
 void delete_chunk(char* chunk, std::size_t bytes) {
-  if (kCacheChunks && bytes == kMaxChunk && !ChunkCache::gone && g_chunks.keep(chunk)) return;
+  if (kStockChunks && bytes == kMaxChunk && leave_stock_block(chunk)) return;
   ::operator delete(chunk);
 }
 
