@@ -235,20 +235,30 @@ class Chaos:
         self.armed = False  # Only while the call runs.
         self.depth = 0
 
-    def __call__(self):
+    def __call__(self, source):
+        """Runs while `source`, a stand-in among the arguments, is read."""
         if not self.armed or self.depth > 0:  # No chaos inside chaos.
             return
         self.depth += 1
         try:
-            self.act(self.rng.random())
+            self.act(self.rng.random(), source)
         except BaseException:
             self.honest = False
             raise
         finally:
             self.depth -= 1
 
-    def act(self, roll):
-        if roll < 0.35:
+    def act(self, roll, source):
+        if roll < 0.05:
+            # Empty the dicts that hold the stand-in: the call's keyword
+            # dict among them, so that only the call itself holds its
+            # arguments. Emptying a dict that is an argument changes it.
+            for referrer in gc.get_referrers(source):
+                if type(referrer) is dict and any(v is source for v in referrer.values()):
+                    if any(referrer is victim for victim in self.victims):
+                        self.honest = False
+                    referrer.clear()
+        elif roll < 0.35:
             self.holder.drop()
             gc.collect()
         elif roll < 0.45:
@@ -294,17 +304,17 @@ class Lazy:
         self.length = len(items) if length is None else length
 
     def __len__(self):
-        self.chaos()
+        self.chaos(self)
         return self.length
 
     def __getitem__(self, i):
-        self.chaos()
+        self.chaos(self)
         return self.items[i]
 
 
 class BadLen(Lazy):
     def __len__(self):
-        self.chaos()
+        self.chaos(self)
         raise RuntimeError("no length")
 
 
@@ -314,16 +324,16 @@ class ChaosList(list):
         self.chaos = chaos
 
     def __len__(self):
-        self.chaos()
+        self.chaos(self)
         return super().__len__()
 
     def __getitem__(self, i):
-        self.chaos()
+        self.chaos(self)
         return super().__getitem__(i)
 
     def __iter__(self):
         for i in range(super().__len__()):
-            self.chaos()
+            self.chaos(self)
             if i >= super().__len__():
                 return
             yield super().__getitem__(i)
@@ -336,16 +346,16 @@ class ChaosTuple(tuple):
         return made
 
     def __len__(self):
-        self.chaos()
+        self.chaos(self)
         return super().__len__()
 
     def __getitem__(self, i):
-        self.chaos()
+        self.chaos(self)
         return super().__getitem__(i)
 
     def __iter__(self):
         for item in tuple.__iter__(self):
-            self.chaos()
+            self.chaos(self)
             yield item
 
 
@@ -358,11 +368,11 @@ class ChaosStr(str):
         return made
 
     def __hash__(self):
-        self.chaos()
+        self.chaos(self)
         return str.__hash__(self)
 
     def __eq__(self, other):
-        self.chaos()
+        self.chaos(self)
         return str.__eq__(self, other)
 
 
@@ -373,7 +383,7 @@ class ChaosInt(int):
         return made
 
     def __index__(self):
-        self.chaos()
+        self.chaos(self)
         return int(self)
 
 
@@ -384,14 +394,14 @@ class Index:
         self.value, self.chaos = value, chaos
 
     def __index__(self):
-        self.chaos()
+        self.chaos(self)
         return self.value
 
 
 def numpy_bool(value, chaos):
     class Bool:
         def __bool__(self):
-            chaos()
+            chaos(self)
             return value
 
     Bool.__name__ = Bool.__qualname__ = "bool_"
@@ -406,23 +416,23 @@ class Impostor:
         self.chaos = chaos
 
     def __eq__(self, other):
-        self.chaos()
+        self.chaos(self)
         return False
 
     def __hash__(self):
-        self.chaos()
+        self.chaos(self)
         return 0
 
     def __str__(self):
-        self.chaos()
+        self.chaos(self)
         return "impostor"
 
     def __index__(self):
-        self.chaos()
+        self.chaos(self)
         return "not an int"
 
     def __len__(self):
-        self.chaos()
+        self.chaos(self)
         return 1
 
 

@@ -112,9 +112,12 @@ class Holder:
 
     def __init__(self):
         self.tree = tp.parse_template(SOURCE)
+        self.lists = []  # Arguments read already, whose items would keep the tree.
 
     def drop(self):
         self.tree = None
+        for items in self.lists:
+            items.clear()
         gc.collect()
         # Churn the allocator, so that freed memory is handed out again.
         garbage = [tp.parse_template(SOURCE.replace("alpha", "x" * n)) for n in range(1, 4)]
@@ -144,7 +147,8 @@ class Lazy:
 
 
 class DroppingList(list):
-    """A list whose length and iteration drop the tree its items come from."""
+    """A list whose length and iteration drop the tree its items come from,
+    and that lets go of each item it hands out."""
 
     def __init__(self, holder, items):
         super().__init__(items)
@@ -159,9 +163,9 @@ class DroppingList(list):
         return super().__getitem__(i)
 
     def __iter__(self):
-        for i in range(super().__len__()):
+        while super().__len__():
             self.holder.drop()
-            yield super().__getitem__(i)
+            yield self.pop(0)
 
 
 class DroppingTuple(tuple):
@@ -197,6 +201,8 @@ def test_a_list_parameter_that_drops_the_tree_its_arguments_view(cls, name, kind
     record, items = samples(holder.tree)
     hostile = SEQUENCES[sequence](holder, kind, items[kind])
     values = arguments(cls, name, record, hostile)
+    names = parameters(cls)
+    holder.lists = [values[p] for p in names[:names.index(name)] if isinstance(values[p], list)]
     del record, items
     made = cls(**values)
     del values, hostile
@@ -263,7 +269,8 @@ def test_a_bool_that_drops_the_tree_earlier_arguments_view(cls, name):
     values = {p: getattr(record[cls], p) for p in parameters(cls)}
     expected = repr(cls(**values))
     values[name] = numpy_bool(values[name], holder.drop)
-    del record
+    holder.lists = [value for value in values.values() if isinstance(value, list)]
+    del record, _
     made = cls(**values)
     del values
     gc.collect()
