@@ -1504,7 +1504,10 @@ PyResult<Ref> wrap_template_element(st::TemplateElement record) {
 }
 
 PyResult<st::Template> copy_template_record(PyObject* object) {
-  return to_record<st::Template>(object);
+  DRAVO_ASSIGN_OR_RETURN(st::Template copy, to_record<st::Template>(object));
+  // A body read out of a larger tree views that tree's bytes.
+  if (!copy.text) st::own_text(copy);
+  return copy;
 }
 
 PyResult<std::shared_ptr<const st::Template>> borrow_template_record(PyObject* object) {

@@ -27,8 +27,9 @@ PyResult<Ref> wrap_node(syntax_tree::Node record);
 // A new `TemplateElement_Node`, `_Expr` or `_Text`, after the record's variant.
 PyResult<Ref> wrap_template_element(syntax_tree::TemplateElement record);
 
-// A copy of the record of a `Template` (or `TagRules`) object; any other
-// object fails with TypeError "'{}' object cannot be cast as 'Template'".
+// A copy of the record of a `Template` (or `TagRules`) object, which holds
+// the bytes its tokens view; any other object fails with TypeError
+// "'{}' object cannot be cast as 'Template'".
 PyResult<syntax_tree::Template> copy_template_record(PyObject* object);
 PyResult<syntax_tree::TagRules> copy_tag_rules_record(PyObject* object);
 // As copy_template_record, the record itself, shared with the object: it
