@@ -318,40 +318,38 @@ class BadLen(Lazy):
         raise RuntimeError("no length")
 
 
-class ChaosList(list):
+class ChaosReads:
+    """Mixed into a list or tuple subclass: its length and items run code."""
+
+    def __len__(self):
+        self.chaos(self)
+        return super().__len__()
+
+    def __getitem__(self, i):
+        self.chaos(self)
+        return super().__getitem__(i)
+
+
+class ChaosList(ChaosReads, list):
     def __init__(self, items, chaos):
         super().__init__(items)
         self.chaos = chaos
 
-    def __len__(self):
-        self.chaos(self)
-        return super().__len__()
-
-    def __getitem__(self, i):
-        self.chaos(self)
-        return super().__getitem__(i)
-
     def __iter__(self):
-        for i in range(super().__len__()):
+        i = 0
+        while True:
             self.chaos(self)
-            if i >= super().__len__():
+            if i >= list.__len__(self):
                 return
-            yield super().__getitem__(i)
+            yield list.__getitem__(self, i)
+            i += 1
 
 
-class ChaosTuple(tuple):
+class ChaosTuple(ChaosReads, tuple):
     def __new__(cls, items, chaos):
         made = super().__new__(cls, items)
         made.chaos = chaos
         return made
-
-    def __len__(self):
-        self.chaos(self)
-        return super().__len__()
-
-    def __getitem__(self, i):
-        self.chaos(self)
-        return super().__getitem__(i)
 
     def __iter__(self):
         for item in tuple.__iter__(self):

@@ -13,17 +13,9 @@ import gc
 import pytest
 
 from dravo_core._native import template_parser as tp
+from test_hostile_arguments import hostile
 
-SOURCE = (
-    "{# a template comment long enough to sit on the heap #}"
-    "<section class='a long attribute value around {{ title }}'>"
-    "<d-card><d-fill data='{ alpha, beta as gamma, **rest }' name='s'>"
-    "{{ alpha|upper }}</d-fill></d-card>"
-    "<img src='/a/rather/long/path/to/an/image.png' d-if='shown' {# in a tag #}/>"
-    "<d-slot name='a_slot_name' required>some text</d-slot>"
-    "<!-- a markup comment -->"
-    "</section>"
-)
+SOURCE = hostile.SOURCE  # A tree with every kind of record.
 
 
 # --- samples of every record, read out of one parsed tree ------------------------
@@ -146,41 +138,37 @@ class Lazy:
         return fresh_items(self.kind)[i]
 
 
-class DroppingList(list):
-    """A list whose length and iteration drop the tree its items come from,
-    and that lets go of each item it hands out."""
+class DropsOnRead:
+    """Mixed into a list or tuple subclass: reading its length or an item
+    drops the tree its items come from."""
+
+    def __len__(self):
+        self.holder.drop()
+        return super().__len__()
+
+    def __getitem__(self, i):
+        self.holder.drop()
+        return super().__getitem__(i)
+
+
+class DroppingList(DropsOnRead, list):
+    """Also lets go of each item it hands out."""
 
     def __init__(self, holder, items):
         super().__init__(items)
         self.holder = holder
 
-    def __len__(self):
-        self.holder.drop()
-        return super().__len__()
-
-    def __getitem__(self, i):
-        self.holder.drop()
-        return super().__getitem__(i)
-
     def __iter__(self):
-        while super().__len__():
+        while list.__len__(self):
             self.holder.drop()
             yield self.pop(0)
 
 
-class DroppingTuple(tuple):
+class DroppingTuple(DropsOnRead, tuple):
     def __new__(cls, holder, items):
         made = super().__new__(cls, items)
         made.holder = holder
         return made
-
-    def __len__(self):
-        self.holder.drop()
-        return super().__len__()
-
-    def __getitem__(self, i):
-        self.holder.drop()
-        return super().__getitem__(i)
 
 
 SEQUENCES = {

@@ -143,6 +143,17 @@ def rebuilt(value):
     return cls(*[rebuilt(getattr(value, name)) for name in names])
 
 
+def held_per_call(make, count=10):
+    """Heap bytes that what `make` returns holds, on average."""
+    from test_memory_growth import HEAP_BYTES
+    make()
+    gc.collect()
+    before = HEAP_BYTES()
+    kept = [make() for _ in range(count)]
+    gc.collect()
+    return (HEAP_BYTES() - before) / count, kept
+
+
 def test_a_node_kept_alone_holds_only_its_subtree():
     from test_memory_growth import HEAP_BYTES
     if HEAP_BYTES is None:
@@ -152,16 +163,8 @@ def test_a_node_kept_alone_holds_only_its_subtree():
     def heading():
         return tp.parse_template(source).elements[0]._0.body.elements[0]._0
 
-    def held_by(make, count=30):
-        make()
-        gc.collect()
-        before = HEAP_BYTES()
-        kept = [make() for _ in range(count)]
-        gc.collect()
-        return (HEAP_BYTES() - before) / count, kept
-
-    parsed, kept = held_by(heading)
-    built, copies = held_by(lambda: rebuilt(heading()))
+    parsed, kept = held_per_call(heading, 30)
+    built, copies = held_per_call(lambda: rebuilt(heading()), 30)
     assert [repr(node) for node in kept[:1]] == [repr(node) for node in copies[:1]]
     assert parsed < 4 * built + 1024, (parsed, built, len(source))
 
@@ -189,17 +192,6 @@ def test_nodes_along_a_deep_path_share_their_tree_when_the_root_goes():
         assert HEAP_BYTES() <= before + 64 * 1024
     assert [node.name for node in path] == ["div"] * 3
     assert path[-1].body.elements[0]._0.value.content == "v "
-
-
-def held_per_call(make, count=10):
-    """Heap bytes that what `make` returns holds, on average."""
-    from test_memory_growth import HEAP_BYTES
-    make()
-    gc.collect()
-    before = HEAP_BYTES()
-    kept = [make() for _ in range(count)]
-    gc.collect()
-    return (HEAP_BYTES() - before) / count, kept
 
 
 def test_a_small_reader_of_a_shared_tree_takes_its_own_copy():
