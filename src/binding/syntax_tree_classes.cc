@@ -38,7 +38,7 @@
 #include "binding/class_object.h"
 #include "binding/class_objects.h"
 #include "syntax_tree/own_text.h"
-#include "syntax_tree/tree_weights.h"
+#include "syntax_tree/tree_readers.h"
 #include "syntax_tree/text_form.h"
 
 namespace dravo::binding {
@@ -98,99 +98,6 @@ template <Record R>
 constexpr bool kInTree = !std::is_same_v<R, st::ParseDiagnostic> &&
                          !std::is_same_v<R, st::TagRules> && !std::is_same_v<R, st::HtmlAttrKind>;
 
-// A tree is owned by one object, its root (the object that a constructor,
-// or the parser, returned). Objects read out of the tree point into it
-// without copying and are listed with the tree. When the root goes, each
-// object still listed takes a copy of its own record into a tree of its
-// own: a small node kept from a large parsed tree holds no more than that
-// node, and reading a tree stays free of copies while its root lives.
-//
-// Where the listed objects reach more than half of the tree (all the
-// elements of a template, or every node along a deep path, whose copies
-// would add up to many times the tree), they share the tree instead. From
-// then on the tree is weighed again whenever its readers change: each
-// reader counts with the weight of what it reaches (see TreeWeights), and
-// once the readers left reach half of the tree or less, they take their
-// copies. So a tree is never held by readers that together reach less than
-// half of it, and the copies cost no more than twice what sharing held.
-// The tree is weighed once when its root goes; after that, a reader costs a
-// look-up when it comes and a subtraction when it goes.
-struct Listed {
-  Listed() = default;
-  Listed(const Listed&) = delete;
-  Listed& operator=(const Listed&) = delete;
-
-  Listed* previous = this;
-  Listed* next = this;
-  void (*go_alone)(Listed*) = nullptr;  // Copies the record into a tree of its own.
-  // The weight of the record's subtree, with the weights of its tree.
-  std::size_t (*weigh)(const Listed*, const st::TreeWeights&) = nullptr;
-  std::size_t weight = 0;  // As counted in its tree's `reached`, while shared.
-
-  bool listed() const { return next != this; }
-  void unlink() {
-    previous->next = next;
-    next->previous = previous;
-    previous = next = this;
-  }
-};
-
-struct TreeState {
-  Listed readers;  // The head of the list of objects reading the tree.
-  bool root_alive = true;
-  bool shared = false;      // The root went; the readers share the tree.
-  st::TreeWeights weights;  // While shared.
-  std::size_t half = 0;     // Half the tree's weight, while shared.
-  std::size_t reached = 0;  // The weights of the readers, summed, while shared.
-
-  // A reader joins the list; once the root went, its weight counts.
-  void add(Listed* reader) {
-    reader->previous = readers.previous;
-    reader->next = &readers;
-    reader->previous->next = reader;
-    readers.previous = reader;
-    if (shared) {
-      reader->weight = reader->weigh(reader, weights);
-      reached += reader->weight;
-    }
-  }
-  void remove(Listed* reader) {
-    reader->unlink();
-    if (!shared) return;
-    reached -= reader->weight;
-    if (reached <= half) release();
-  }
-  // The root went, `root` its record: the readers share the tree if they
-  // reach more than half of it, else they take their copies.
-  template <Record R>
-  void root_gone(const R& root) {
-    root_alive = false;
-    if (!readers.listed()) return;
-    weights = st::TreeWeights(root);
-    half = weights.total() / 2;
-    reached = 0;
-    for (Listed* reader = readers.next; reader != &readers; reader = reader->next) {
-      reader->weight = reader->weigh(reader, weights);
-      reached += reader->weight;
-    }
-    shared = true;
-    if (reached <= half) release();
-  }
-
- private:
-  // Every reader takes its copy. The tree stays alive meanwhile: the
-  // object whose going called this still holds it.
-  void release() {
-    shared = false;
-    weights = st::TreeWeights();
-    while (readers.listed()) {
-      Listed* reader = readers.next;
-      reader->unlink();
-      reader->go_alone(reader);
-    }
-  }
-};
-
 // The record and the bytes its tokens view. The record never changes: a
 // parsed template's records go at once with its arena.
 template <Record R>
@@ -203,7 +110,7 @@ struct Tree {
     if constexpr (std::is_same_v<R, st::Template>) st::leave_to_arena(record);
   }
 
-  TreeState state;
+  st::TreeReaders readers;
   std::shared_ptr<const st::TreeText> text;
   R record;
 };
@@ -213,11 +120,14 @@ struct Tree {
 // could go while a list of objects is built, when a collection runs).
 struct Owner {
   std::shared_ptr<const void> keep;
-  TreeState* tree = nullptr;  // Null for a record held by value.
+  st::TreeReaders* tree = nullptr;  // Null for a record held by value.
 };
 
+// A tree is owned by one object, its root (the object that a constructor,
+// or the parser, returned); the objects read out of it are its readers,
+// and share it or go alone as st::TreeReaders decides.
 template <Record R>
-class Held : Listed {
+class Held : st::TreeReader {
  public:
   // The root of a new tree holding `record`.
   explicit Held(R record) { own(std::move(record)); }
@@ -240,13 +150,11 @@ class Held : Listed {
   }
 
   // Called once the object sits at its final address: a reader joins its
-  // tree's list, or takes its own copy if the root is already gone (and
-  // its readers do not share the tree).
+  // tree's readers (or takes its own copy at once).
   void settle() {
     if (root_ || tree_ == nullptr) return;
-    if (!tree_->root_alive && !tree_->shared) return go_alone_now();
-    go_alone = [](Listed* self) { static_cast<Held*>(self)->go_alone_now(); };
-    weigh = [](const Listed* self, const st::TreeWeights& weights) {
+    go_alone = [](st::TreeReader* self) { static_cast<Held*>(self)->go_alone_now(); };
+    weigh = [](const st::TreeReader* self, const st::TreeWeights& weights) {
       return weights.of(static_cast<const Held*>(self)->record());
     };
     tree_->add(this);
@@ -267,14 +175,14 @@ class Held : Listed {
     if constexpr (std::is_same_v<R, st::Template>) text = record.text;
     if (!text) text = st::own_text(record);
     auto tree = std::make_shared<Tree<R>>(std::move(record), std::move(text));
-    tree_ = &tree->state;
+    tree_ = &tree->readers;
     record_ = std::shared_ptr<const R>(std::move(tree), &tree->record);
     root_ = true;
   }
   void go_alone_now() { own(R(*record_)); }
 
   std::shared_ptr<const R> record_;
-  TreeState* tree_ = nullptr;
+  st::TreeReaders* tree_ = nullptr;
   bool root_ = false;
 };
 

@@ -2,34 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
-
-#include "syntax_tree/test_text.h"
+#include "syntax_tree/test_trees.h"
 
 namespace dravo::syntax_tree {
 namespace {
-
-Token tok(std::string_view content) {
-  return Token{test_text(content), 0, content.size(), {1, 1}};
-}
-
-HtmlStartTag start_tag(std::size_t attrs) {
-  HtmlStartTag tag{tok("<d>"), tok("d"), {}, false, {}};
-  for (std::size_t i = 0; i < attrs; ++i) {
-    HtmlAttr attr;
-    attr.token = tok("a");
-    attr.key = tok("a");
-    tag.attrs.push_back(std::move(attr));
-  }
-  return tag;
-}
-
-TemplateElement node_with_body(std::size_t attrs, Template body) {
-  return TemplateElement{Node{Node::WithBody{start_tag(attrs), HtmlEndTag{tok("</d>"), tok("d"), {}},
-                                             std::move(body), {}, {}, {}, false}}};
-}
-
-TemplateElement text() { return TemplateElement{Text{tok("t")}}; }
 
 // The weight by its definition, recursively (the trees here are shallow).
 std::size_t expected(const Template& t);
@@ -46,38 +22,6 @@ std::size_t expected(const Template& t) {
   std::size_t weight = 1;
   for (const TemplateElement& element : t.elements) weight += expected(element);
   return weight;
-}
-
-// A random tree of up to `depth` levels.
-Template random_tree(std::mt19937& random, int depth) {
-  Template t;
-  const int elements = static_cast<int>(random() % 4);
-  for (int i = 0; i < elements; ++i) {
-    if (depth > 0 && random() % 2 == 0) {
-      t.elements.push_back(node_with_body(random() % 3, random_tree(random, depth - 1)));
-    } else if (random() % 3 == 0) {
-      t.elements.push_back(TemplateElement{Node{Node::SelfClosing{start_tag(random() % 3), {}, {}, {}, false}}});
-    } else {
-      t.elements.push_back(text());
-    }
-  }
-  return t;
-}
-
-// Every body and node of `t`, with `visit`.
-template <class Visit>
-void each_part(const Template& t, Visit visit) {
-  visit(t);
-  for (const TemplateElement& element : t.elements) {
-    visit(element);
-    if (const Node* node = element.node()) {
-      visit(*node);
-      visit(node->start_tag());
-      if (const auto* with_body = std::get_if<Node::WithBody>(&node->variant)) {
-        each_part(with_body->body, visit);
-      }
-    }
-  }
 }
 
 TEST(TreeWeights, EveryPartWeighsWhatItReaches) {
