@@ -143,6 +143,17 @@ def rebuilt(value):
     return cls(*[rebuilt(getattr(value, name)) for name in names])
 
 
+def held_per_call(make, count=10):
+    """Heap bytes that what `make` returns holds, on average."""
+    from test_memory_growth import HEAP_BYTES
+    make()
+    gc.collect()
+    before = HEAP_BYTES()
+    kept = [make() for _ in range(count)]
+    gc.collect()
+    return (HEAP_BYTES() - before) / count, kept
+
+
 def test_a_node_kept_alone_holds_only_its_subtree():
     from test_memory_growth import HEAP_BYTES
     if HEAP_BYTES is None:
@@ -152,16 +163,8 @@ def test_a_node_kept_alone_holds_only_its_subtree():
     def heading():
         return tp.parse_template(source).elements[0]._0.body.elements[0]._0
 
-    def held_by(make, count=30):
-        make()
-        gc.collect()
-        before = HEAP_BYTES()
-        kept = [make() for _ in range(count)]
-        gc.collect()
-        return (HEAP_BYTES() - before) / count, kept
-
-    parsed, kept = held_by(heading)
-    built, copies = held_by(lambda: rebuilt(heading()))
+    parsed, kept = held_per_call(heading, 30)
+    built, copies = held_per_call(lambda: rebuilt(heading()), 30)
     assert [repr(node) for node in kept[:1]] == [repr(node) for node in copies[:1]]
     assert parsed < 4 * built + 1024, (parsed, built, len(source))
 
@@ -189,3 +192,52 @@ def test_nodes_along_a_deep_path_share_their_tree_when_the_root_goes():
         assert HEAP_BYTES() <= before + 64 * 1024
     assert [node.name for node in path] == ["div"] * 3
     assert path[-1].body.elements[0]._0.value.content == "v "
+
+
+def test_a_small_reader_of_a_shared_tree_takes_its_own_copy():
+    # The readers left once the root went share the tree (`big` reaches all
+    # of it); a token read from `big` afterwards joins them, and when `big`
+    # goes the token alone would hold the whole tree: it takes a copy.
+    from test_memory_growth import HEAP_BYTES
+    source = "<main>" + page(300) + "</main>"
+
+    def token_left_alone():
+        tree = tp.parse_template(source)
+        big = tree.elements[0]._0
+        del tree
+        token = big.start_tag.name
+        del big
+        return token
+
+    def token_read_directly():
+        return tp.parse_template(source).elements[0]._0.start_tag.name
+
+    if HEAP_BYTES is not None:
+        alone, kept = held_per_call(token_left_alone)
+        direct, _ = held_per_call(token_read_directly)
+        assert alone < direct + 2048, (alone, direct, len(source))
+        assert alone < 4096, alone
+    else:
+        kept = [token_left_alone()]
+    assert kept[0].content == "main" and kept[0].start_index == 1
+
+
+def test_readers_that_together_reach_the_tree_keep_sharing_it():
+    # Many small readers reach more than half of the tree together; they
+    # share it until enough of them go, then each takes its own copy.
+    tree = tp.parse_template(page(40))
+    sections = [element._0 for element in tree.elements if isinstance(element._0, tp.Node)]
+    expected = [repr(section) for section in sections]
+    del tree
+    gc.collect()
+    while sections:
+        sections.pop(0)
+        gc.collect()
+        assert [repr(section) for section in sections] == expected[len(expected) - len(sections):]
+    tree = tp.parse_template(page(40))
+    big = tree.elements[0]._0
+    del tree
+    small = [big.start_tag.attrs[0].key for _ in range(50)]
+    del big
+    gc.collect()
+    assert {token.content for token in small} == {"id"}

@@ -24,6 +24,10 @@
 //
 // BoundArgs::get converts one argument and, when the conversion fails with
 // exactly TypeError, replaces that error by TypeError "argument '{}': {}".
+// BoundArgs holds a reference to each argument for the whole call, as
+// pybind11 and nanobind do: a view of an argument (its text) then stays
+// valid whatever Python code a later conversion runs, even code that finds
+// the call's keyword dict and empties it.
 // Converters are functions PyObject* -> PyResult<T>; the ones below cover
 // text, sequences, integers, booleans, characters, pairs and class checks.
 #ifndef DRAVO_BINDING_BINDER_H_
@@ -99,10 +103,15 @@ class BoundArgs {
   }
 
   std::array<PyObject*, N>& values() { return values_; }
+  // Takes a reference to each argument given, once they are bound.
+  void hold_values() {
+    for (size_t i = 0; i < N; ++i) held_[i] = Ref::borrow(values_[i]);
+  }
 
  private:
   const Signature<N>* signature_;
   std::array<PyObject*, N> values_{};
+  std::array<Ref, N> held_{};
 };
 
 template <size_t N>
@@ -111,6 +120,7 @@ PyResult<BoundArgs<N>> bind(const Signature<N>& sig, PyObject* const* args, Py_s
   BoundArgs<N> bound(sig);
   DRAVO_TRY(bind_arguments(sig.full_name, sig.required, sig.names, args, nargs, kwnames,
                            bound.values()));
+  bound.hold_values();
   return bound;
 }
 
@@ -119,6 +129,7 @@ PyResult<BoundArgs<N>> bind(const Signature<N>& sig, PyObject* args, PyObject* k
   BoundArgs<N> bound(sig);
   DRAVO_TRY(bind_arguments(sig.full_name, sig.required, sig.names, args, kwargs,
                            bound.values()));
+  bound.hold_values();
   return bound;
 }
 

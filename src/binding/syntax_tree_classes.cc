@@ -6,13 +6,21 @@
 // root goes, each object still reading the tree takes a copy of its own
 // record, so that what Python keeps holds only what it can reach. Records
 // never change once wrapped, so sharing is invisible from Python: every read
-// still gives new objects, equal to those of the last read. Constructors convert their
-// arguments in parameter order, copy nested records and own a fresh tree of
-// their own. ParseDiagnostic, TagRules and HtmlAttrKind stand alone and hold
-// their record by value. The value classes compare records with their
-// operator==; repr() is the record's call form. The tagged
-// unions Node and TemplateElement are a base class holding the union record
-// plus one subclass per variant, whose instances always hold that variant.
+// still gives new objects, equal to those of the last read.
+//
+// Each class with a constructor is described once, as a table of its fields
+// (Field: parameter name, attribute docstring, how None reads), from which
+// its constructor, its signature and its attributes are made. The one
+// constructor (fields_new) converts the arguments in parameter order, copies
+// nested records while holding the trees they view (Borrowed), and lets the
+// holds go only once the new object owns copies of the bytes: converting an
+// argument can run Python code that drops what an earlier one viewed.
+//
+// ParseDiagnostic, TagRules and HtmlAttrKind stand alone and hold their
+// record by value. The value classes compare records with their operator==;
+// repr() is the record's call form. The tagged unions Node and
+// TemplateElement are a base class holding the union record plus one
+// subclass per variant, whose instances always hold that variant.
 #include "binding/syntax_tree_classes.h"
 
 #include <cstddef>
@@ -21,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -29,6 +38,7 @@
 #include "binding/class_object.h"
 #include "binding/class_objects.h"
 #include "syntax_tree/own_text.h"
+#include "syntax_tree/tree_readers.h"
 #include "syntax_tree/text_form.h"
 
 namespace dravo::binding {
@@ -88,80 +98,6 @@ template <Record R>
 constexpr bool kInTree = !std::is_same_v<R, st::ParseDiagnostic> &&
                          !std::is_same_v<R, st::TagRules> && !std::is_same_v<R, st::HtmlAttrKind>;
 
-// A tree is owned by one object, its root (the object that a constructor,
-// or the parser, returned). Objects read out of the tree point into it
-// without copying and are listed with the tree. When the root goes, each
-// object still listed takes a copy of its own record into a tree of its
-// own: a small node kept from a large parsed tree holds no more than that
-// node, and reading a tree stays free of copies while its root lives.
-//
-// Where the listed objects reach more than half of the tree (all the
-// elements of a template, or every node along a deep path, whose copies
-// would add up to many times the tree), they share the tree instead, and
-// are weighed again each time half of them have gone: the copies are taken
-// once they reach half of it or less. The cost of the copies stays linear
-// in the tree, a weighing costs no more than the objects weighed and half
-// the tree, and the weighings halve in number of objects each time.
-struct Listed {
-  Listed() = default;
-  Listed(const Listed&) = delete;
-  Listed& operator=(const Listed&) = delete;
-
-  Listed* previous = this;
-  Listed* next = this;
-  void (*go_alone)(Listed*) = nullptr;  // Copies the record into a tree of its own.
-  // The size of the record's subtree, counted up to a little over `limit`.
-  std::size_t (*weigh)(const Listed*, std::size_t limit) = nullptr;
-
-  bool listed() const { return next != this; }
-  void unlink() {
-    previous->next = next;
-    next->previous = previous;
-    previous = next = this;
-  }
-};
-
-struct TreeState {
-  Listed readers;  // The head of the list of objects reading the tree.
-  std::size_t count = 0;  // Of the readers.
-  bool root_alive = true;
-  bool shared = false;        // The root went; the readers share the tree.
-  std::size_t half = 0;       // Half the tree's weight, once the root went.
-  std::size_t recheck = 0;    // While shared: weigh again at this many readers.
-
-  void add(Listed* reader) {
-    reader->previous = readers.previous;
-    reader->next = &readers;
-    reader->previous->next = reader;
-    readers.previous = reader;
-    ++count;
-  }
-  void remove(Listed* reader) {
-    reader->unlink();
-    --count;
-    if (shared && count > 0 && count <= recheck) release();
-  }
-  // The readers take their copies, or share the tree for now.
-  void release() {
-    std::size_t reached = 0;
-    for (Listed* reader = readers.next; reader != &readers && reached <= half;
-         reader = reader->next) {
-      reached += reader->weigh(reader, half - reached);
-    }
-    shared = reached > half;
-    if (shared) {
-      recheck = count / 2;
-      return;
-    }
-    while (readers.listed()) {
-      Listed* reader = readers.next;
-      reader->unlink();
-      --count;
-      reader->go_alone(reader);
-    }
-  }
-};
-
 // The record and the bytes its tokens view. The record never changes: a
 // parsed template's records go at once with its arena.
 template <Record R>
@@ -174,62 +110,24 @@ struct Tree {
     if constexpr (std::is_same_v<R, st::Template>) st::leave_to_arena(record);
   }
 
-  TreeState state;
+  st::TreeReaders readers;
   std::shared_ptr<const st::TreeText> text;
   R record;
 };
-
-// The size of a subtree in elements and attributes, counted up to a little
-// over `limit`, level by level (trees can be as deep as the input nests).
-std::size_t weight_of_template(const st::Template& root, std::size_t limit) {
-  std::size_t weight = 1;
-  std::vector<const st::Template*> pending{&root};
-  while (!pending.empty() && weight <= limit) {
-    const st::Template* level = pending.back();
-    pending.pop_back();
-    weight += level->elements.size();
-    for (const st::TemplateElement& element : level->elements) {
-      const st::Node* node = element.node();
-      if (node == nullptr) continue;
-      weight += node->start_tag().attrs.size();
-      if (const auto* with_body = std::get_if<st::Node::WithBody>(&node->variant)) {
-        pending.push_back(&with_body->body);
-      }
-    }
-  }
-  return weight;
-}
-
-std::size_t weight_of(const st::Template& record, std::size_t limit) {
-  return weight_of_template(record, limit);
-}
-std::size_t weight_of(const st::Node& record, std::size_t limit) {
-  const std::size_t own = 1 + record.start_tag().attrs.size();
-  const auto* with_body = std::get_if<st::Node::WithBody>(&record.variant);
-  return with_body == nullptr ? own : own + weight_of_template(with_body->body, limit);
-}
-std::size_t weight_of(const st::TemplateElement& record, std::size_t limit) {
-  const st::Node* node = record.node();
-  return node == nullptr ? 1 : weight_of(*node, limit);
-}
-std::size_t weight_of(const st::HtmlStartTag& record, std::size_t) {
-  return 1 + record.attrs.size();
-}
-template <Record R>
-std::size_t weight_of(const R&, std::size_t) {
-  return 1;
-}
 
 // What the converters of a record's fields need: the tree they read, and a
 // reference that keeps its memory alive through the conversion (the root
 // could go while a list of objects is built, when a collection runs).
 struct Owner {
   std::shared_ptr<const void> keep;
-  TreeState* tree = nullptr;  // Null for a record held by value.
+  st::TreeReaders* tree = nullptr;  // Null for a record held by value.
 };
 
+// A tree is owned by one object, its root (the object that a constructor,
+// or the parser, returned); the objects read out of it are its readers,
+// and share it or go alone as st::TreeReaders decides.
 template <Record R>
-class Held : Listed {
+class Held : st::TreeReader {
  public:
   // The root of a new tree holding `record`.
   explicit Held(R record) { own(std::move(record)); }
@@ -245,29 +143,27 @@ class Held : Listed {
   Held& operator=(Held&&) = delete;
   ~Held() {
     if (root_) {
-      tree_->root_alive = false;
-      if (!tree_->readers.listed()) return;
-      tree_->half = weight_of(record(), SIZE_MAX) / 2;
-      tree_->release();
+      tree_->root_gone(record());
     } else if (listed()) {
       tree_->remove(this);
     }
   }
 
   // Called once the object sits at its final address: a reader joins its
-  // tree's list, or takes its own copy if the root is already gone (and
-  // its readers do not share the tree).
+  // tree's readers (or takes its own copy at once).
   void settle() {
     if (root_ || tree_ == nullptr) return;
-    if (!tree_->root_alive && !tree_->shared) return go_alone_now();
-    go_alone = [](Listed* self) { static_cast<Held*>(self)->go_alone_now(); };
-    weigh = [](const Listed* self, std::size_t limit) {
-      return weight_of(static_cast<const Held*>(self)->record(), limit);
+    go_alone = [](st::TreeReader* self) { static_cast<Held*>(self)->go_alone_now(); };
+    weigh = [](const st::TreeReader* self, const st::TreeWeights& weights) {
+      return weights.of(static_cast<const Held*>(self)->record());
     };
     tree_->add(this);
   }
 
   const R& record() const { return *record_; }
+  // The record, with the tree it sits in: holding it keeps that tree's
+  // memory, whatever becomes of this object.
+  const std::shared_ptr<const R>& shared_record() const { return record_; }
   Owner owner() const { return {record_, tree_}; }
 
  private:
@@ -279,14 +175,14 @@ class Held : Listed {
     if constexpr (std::is_same_v<R, st::Template>) text = record.text;
     if (!text) text = st::own_text(record);
     auto tree = std::make_shared<Tree<R>>(std::move(record), std::move(text));
-    tree_ = &tree->state;
+    tree_ = &tree->readers;
     record_ = std::shared_ptr<const R>(std::move(tree), &tree->record);
     root_ = true;
   }
   void go_alone_now() { own(R(*record_)); }
 
   std::shared_ptr<const R> record_;
-  TreeState* tree_ = nullptr;
+  st::TreeReaders* tree_ = nullptr;
   bool root_ = false;
 };
 
@@ -360,18 +256,6 @@ PyResult<R> to_record(PyObject* object) {
   return R(*record);
 }
 
-template <Record R>
-PyResult<std::vector<R>> to_record_list(PyObject* object) {
-  return to_vector(object, to_record<R>);
-}
-
-// A list parameter for which None stands for the empty list.
-template <Record R>
-PyResult<std::vector<R>> to_record_list_or_none(PyObject* object) {
-  if (object == Py_None) return std::vector<R>();
-  return to_record_list<R>(object);
-}
-
 PyResult<std::vector<st::AliasGroup>> to_alias_groups(PyObject* object) {
   return to_vector(object, to_string_vector);
 }
@@ -413,6 +297,172 @@ PyResult<std::map<std::string, std::vector<std::string>>> to_slot_data_fields(Py
     fields.insert_or_assign(std::move(name), std::move(names));
   }
   return fields;
+}
+
+// --- constructor arguments to records ----------------------------------------------
+
+// The trees that a constructor's copied records still view. A record copied
+// out of an argument views the bytes of the tree it was read from until the
+// new object copies them (Held::own), and converting the next argument, or
+// the next item of a list, can run Python code (a sequence's `__len__` or
+// `__getitem__`, an `__index__`, a `__bool__`, a collection) that drops the
+// argument, its tree's root or the item just read. Each copy therefore takes
+// a hold on its tree first, and the holds last until the new object owns
+// its bytes.
+class Borrowed {
+ public:
+  // A copy of the record of an instance of R's class (or of a subclass),
+  // whose tree stays held.
+  template <Record R>
+  PyResult<R> copy(PyObject* object) {
+    if (!PyObject_TypeCheck(object, kClass<R>.type())) {
+      return fail(cast_error(object, kClass<R>.name));
+    }
+    const std::shared_ptr<const R>& record = record_of<Held<R>>(object).shared_record();
+    hold(record);
+    return R(*record);
+  }
+
+ private:
+  void hold(std::shared_ptr<const void> tree) {
+    // Items of one list mostly come from one tree: hold it once.
+    if (!trees_.empty() && !trees_.back().owner_before(tree) && !tree.owner_before(trees_.back())) {
+      return;
+    }
+    trees_.push_back(std::move(tree));
+  }
+
+  std::vector<std::shared_ptr<const void>> trees_;
+};
+
+// A field's value from an argument, chosen by the field's type: nested
+// records are copied (their trees held by `borrowed`), lists read item by
+// item as sequences, optional values take None for absent.
+template <class T>
+struct As {};
+
+template <Record R>
+  requires kInTree<R>
+PyResult<R> from_py(PyObject* object, Borrowed& borrowed, As<R>) {
+  return borrowed.copy<R>(object);
+}
+PyResult<st::HtmlAttrKind> from_py(PyObject* object, Borrowed&, As<st::HtmlAttrKind>) {
+  return to_record<st::HtmlAttrKind>(object);
+}
+PyResult<bool> from_py(PyObject* object, Borrowed&, As<bool>) { return to_bool(object); }
+PyResult<char32_t> from_py(PyObject* object, Borrowed&, As<char32_t>) { return to_scalar(object); }
+
+template <class T>
+PyResult<std::optional<T>> from_py(PyObject* object, Borrowed& borrowed, As<std::optional<T>>) {
+  if (object == Py_None) return std::optional<T>();
+  DRAVO_ASSIGN_OR_RETURN(T value, from_py(object, borrowed, As<T>()));
+  return std::optional<T>(std::move(value));
+}
+
+template <class T>
+PyResult<st::OptionalBox<T>> from_py(PyObject* object, Borrowed& borrowed,
+                                     As<st::OptionalBox<T>>) {
+  DRAVO_ASSIGN_OR_RETURN(std::optional<T> value, from_py(object, borrowed, As<std::optional<T>>()));
+  return st::OptionalBox<T>(std::move(value));
+}
+
+template <class T>
+PyResult<st::List<T>> from_py(PyObject* object, Borrowed& borrowed, As<st::List<T>>) {
+  st::List<T> items;
+  size_t hint = 0;
+  DRAVO_TRY(for_each_sequence_item(object, &hint, [&](PyObject* item) -> Status {
+    if (items.empty() && hint) items.reserve(hint);
+    DRAVO_ASSIGN_OR_RETURN(T value, borrowed.copy<T>(item));
+    items.push_back(std::move(value));
+    return {};
+  }));
+  return items;
+}
+
+PyResult<st::UsedVariables> from_py(PyObject* object, Borrowed& borrowed, As<st::UsedVariables>) {
+  DRAVO_ASSIGN_OR_RETURN(st::List<st::Token> tokens,
+                         from_py(object, borrowed, As<st::List<st::Token>>()));
+  return st::UsedVariables(std::move(tokens));
+}
+
+// --- fields as data --------------------------------------------------------------------
+
+// One field of a record: its constructor parameter and its read-only
+// attribute. `Member` is a data member of the record, or of the variant a
+// Node_* class holds.
+template <auto Member>
+struct Field {
+  static constexpr auto member = Member;
+
+  const char* name;
+  const char* doc = "";
+  // A list parameter for which None stands for the empty list.
+  bool none_is_empty = false;
+  // A parameter that may be left out, for None.
+  bool defaults_to_none = false;
+};
+
+template <class>
+struct MemberOf;
+template <class S, class T>
+struct MemberOf<T S::*> {
+  using Shape = S;
+  using Type = T;
+};
+
+// The type of a field, and the record (or variant) it is a member of.
+template <auto Member>
+using FieldType = typename MemberOf<decltype(Member)>::Type;
+template <auto Member>
+using ShapeOf = typename MemberOf<decltype(Member)>::Shape;
+
+// The signature of a constructor whose parameters are `fields`, in order;
+// the parameters from the first one with a default on are optional.
+template <class... Fields>
+constexpr Signature<sizeof...(Fields)> fields_signature(const char* full_name,
+                                                        const std::tuple<Fields...>& fields) {
+  return std::apply(
+      [full_name](const auto&... field) {
+        size_t required = 0;
+        bool optional = false;
+        ((optional = optional || field.defaults_to_none, required += optional ? 0 : 1), ...);
+        return Signature<sizeof...(Fields)>{full_name, required, {field.name...}};
+      },
+      fields);
+}
+
+// Converts argument `i` into its field of `shape`.
+template <auto Member, size_t N>
+Status convert_field(const Field<Member>& field, const BoundArgs<N>& args, size_t i,
+                     Borrowed& borrowed, ShapeOf<Member>& shape) {
+  using T = FieldType<Member>;
+  if (!args.given(i)) return {};  // Left out: the field keeps its default, None.
+  if (field.none_is_empty && args[i] == Py_None) return {};
+  DRAVO_ASSIGN_OR_RETURN(shape.*Member, args.get(i, [&borrowed](PyObject* object) {
+                           return from_py(object, borrowed, As<T>());
+                         }));
+  return {};
+}
+
+// The constructor of a class whose record is `Stored`, built from a `Shape`
+// (the record itself, or the variant of a Node_* class) whose fields are
+// `Fields`: the arguments convert in parameter order and the first failure
+// raises; the new object owns copies of the bytes its tokens view before
+// the trees borrowed from the arguments are let go.
+template <class Stored, const auto& Fields, const auto& Sig>
+PyResult<Ref> fields_new(PyTypeObject* cls, const BoundArgs<Sig.names.size()>& args) {
+  using Shape = ShapeOf<std::get<0>(Fields).member>;
+  Borrowed borrowed;
+  Shape shape;
+  Status status;
+  size_t i = 0;
+  auto convert = [&](const auto& field) {
+    if (status) status = convert_field(field, args, i, borrowed, shape);
+    ++i;
+  };
+  std::apply([&](const auto&... field) { (convert(field), ...); }, Fields);
+  DRAVO_TRY(status);
+  return make_object(cls, Stored{std::move(shape)});
 }
 
 // --- records to Python objects ---------------------------------------------------
@@ -531,12 +581,18 @@ PyResult<Ref> get_field(PyObject* self) {
   }
 }
 
-// Reads `Member` of the variant that a Node_* object always holds (the variant
-// classes are fixed, so no `__class__` assignment can break that).
-template <class Variant, auto Member>
-PyResult<Ref> get_node_field(PyObject* self) {
-  return to_py(std::get<Variant>(record_in<st::Node>(self).variant).*Member,
-               owner_of<st::Node>(self));
+// Reads `Member` of the record of `self`, or of the variant that a Node_*
+// object always holds (the variant classes are fixed, so no `__class__`
+// assignment can break that).
+template <Record Stored, auto Member>
+PyResult<Ref> get_member(PyObject* self) {
+  using Shape = ShapeOf<Member>;
+  const Stored& record = record_in<Stored>(self);
+  if constexpr (std::is_same_v<Stored, Shape>) {
+    return to_py(record.*Member, field_owner<Stored>(self));
+  } else {
+    return to_py(std::get<Shape>(record.variant).*Member, field_owner<Stored>(self));
+  }
 }
 
 template <Record R, auto Member>
@@ -544,9 +600,14 @@ PyGetSetDef field(const char* name, const char* doc) {
   return getter<&get_field<R, Member>>(name, doc);
 }
 
-template <class Variant, auto Member>
-PyGetSetDef node_field(const char* name) {
-  return getter<&get_node_field<Variant, Member>>(name, "");
+// The attributes of the fields `Fields` of a class whose record is `Stored`.
+template <Record Stored, const auto& Fields, size_t... I>
+PyGetSetDef* fields_getset(std::index_sequence<I...>);
+
+template <Record Stored, const auto& Fields>
+PyGetSetDef* fields_getset() {
+  return fields_getset<Stored, Fields>(
+      std::make_index_sequence<std::tuple_size_v<std::remove_cvref_t<decltype(Fields)>>>());
 }
 
 template <Record R>
@@ -606,6 +667,23 @@ PyType_Slot* value_class_slots(PyGetSetDef* getset) {
   return slots;
 }
 
+template <Record Stored, const auto& Fields, size_t... I>
+PyGetSetDef* fields_getset(std::index_sequence<I...>) {
+  static PyGetSetDef getset[] = {
+      getter<&get_member<Stored, std::get<I>(Fields).member>>(std::get<I>(Fields).name,
+                                                              std::get<I>(Fields).doc)...,
+      kEnd,
+  };
+  return getset;
+}
+
+// The slots of a value class whose fields are `Fields`, as constructor
+// parameters and as attributes.
+template <Record R, const auto& Fields, const auto& Sig>
+PyType_Slot* fields_class_slots() {
+  return value_class_slots<Sig, fields_new<R, Fields, Sig>, R>(fields_getset<R, Fields>());
+}
+
 // --- ParseDiagnostic -------------------------------------------------------------
 
 using st::ParseDiagnostic;
@@ -646,9 +724,10 @@ using st::Token;
 constexpr auto kTokenNew =
     signature("Token.__new__()", 4, "content", "start_index", "end_index", "line_col");
 
+// The one constructor whose fields are not records: the content views the
+// `str` argument, which the call holds (BoundArgs) while the integers
+// convert, and the new object copies it.
 PyResult<Ref> token_new(PyTypeObject* cls, const BoundArgs<4>& args) {
-  // A view of the argument, which lives through the call; the new object
-  // copies it.
   DRAVO_ASSIGN_OR_RETURN(std::string_view content, args.get(0, to_str_view));
   DRAVO_ASSIGN_OR_RETURN(std::size_t start_index, args.get(1, to_usize));
   DRAVO_ASSIGN_OR_RETURN(std::size_t end_index, args.get(2, to_usize));
@@ -664,65 +743,29 @@ PyGetSetDef token_getset[] = {
     kEnd,
 };
 
-
-constexpr auto kCommentNew = signature("Comment.__new__()", 2, "token", "value");
-
-PyResult<Ref> comment_new(PyTypeObject* cls, const BoundArgs<2>& args) {
-  Comment comment;
-  DRAVO_ASSIGN_OR_RETURN(comment.token, args.get(0, to_record<Token>));
-  DRAVO_ASSIGN_OR_RETURN(comment.value, args.get(1, to_record<Token>));
-  return make_object(cls, std::move(comment));
-}
-
-PyGetSetDef comment_getset[] = {
-    field<Comment, &Comment::token>(
-        "token",
-        "Token containing the entire comment span including `{# #}` or `<!-- ... -->` "
-        "delimiters"),
-    field<Comment, &Comment::value>("value",
-                                    "Token for the comment text (without the delimiters)"),
-    kEnd,
+constexpr std::tuple kCommentFields{
+    Field<&Comment::token>{"token",
+                           "Token containing the entire comment span including `{# #}` or "
+                           "`<!-- ... -->` delimiters"},
+    Field<&Comment::value>{"value", "Token for the comment text (without the delimiters)"},
 };
+constexpr auto kCommentNew = fields_signature("Comment.__new__()", kCommentFields);
 
-
-constexpr auto kExprNew =
-    signature("Expr.__new__()", 4, "token", "value", "used_variables", "comments");
-
-PyResult<Ref> expr_new(PyTypeObject* cls, const BoundArgs<4>& args) {
-  Expr expr;
-  DRAVO_ASSIGN_OR_RETURN(expr.token, args.get(0, to_record<Token>));
-  DRAVO_ASSIGN_OR_RETURN(expr.value, args.get(1, to_record<Token>));
-  DRAVO_ASSIGN_OR_RETURN(expr.used_variables, args.get(2, to_record_list<Token>));
-  DRAVO_ASSIGN_OR_RETURN(expr.comments, args.get(3, to_record_list<Comment>));
-  return make_object(cls, std::move(expr));
-}
-
-PyGetSetDef expr_getset[] = {
-    field<Expr, &Expr::token>(
-        "token", "Token containing the entire expression span including `{{ }}` delimiters"),
-    field<Expr, &Expr::value>("value",
-                              "A single value inside the expression with optional filters"),
-    field<Expr, &Expr::used_variables>("used_variables",
-                                       "Variables that are used from the outside context"),
-    field<Expr, &Expr::comments>("comments", "Comments found in the original source"),
-    kEnd,
+constexpr std::tuple kExprFields{
+    Field<&Expr::token>{"token",
+                        "Token containing the entire expression span including `{{ }}` "
+                        "delimiters"},
+    Field<&Expr::value>{"value", "A single value inside the expression with optional filters"},
+    Field<&Expr::used_variables>{"used_variables",
+                                 "Variables that are used from the outside context"},
+    Field<&Expr::comments>{"comments", "Comments found in the original source"},
 };
+constexpr auto kExprNew = fields_signature("Expr.__new__()", kExprFields);
 
-
-constexpr auto kTextNew = signature("Text.__new__()", 1, "token");
-
-PyResult<Ref> text_new(PyTypeObject* cls, const BoundArgs<1>& args) {
-  Text text;
-  DRAVO_ASSIGN_OR_RETURN(text.token, args.get(0, to_record<Token>));
-  return make_object(cls, std::move(text));
-}
-
-PyGetSetDef text_getset[] = {
-    field<Text, &Text::token>("token",
-                              "Token containing the text content and position information"),
-    kEnd,
+constexpr std::tuple kTextFields{
+    Field<&Text::token>{"token", "Token containing the text content and position information"},
 };
-
+constexpr auto kTextNew = fields_signature("Text.__new__()", kTextFields);
 
 // --- HtmlAttrKind ------------------------------------------------------------------
 
@@ -757,86 +800,42 @@ using st::FillDataField;
 using st::FillDataPattern;
 using st::HtmlAttr;
 
-constexpr auto kFillDataFieldNew = signature("FillDataField.__new__()", 2, "source", "target");
-
-PyResult<Ref> fill_data_field_new(PyTypeObject* cls, const BoundArgs<2>& args) {
-  FillDataField item;
-  DRAVO_ASSIGN_OR_RETURN(item.source, args.get(0, to_record<Token>));
-  DRAVO_ASSIGN_OR_RETURN(item.target, args.get(1, to_record<Token>));
-  return make_object(cls, std::move(item));
-}
-
-PyGetSetDef fill_data_field_getset[] = {
-    field<FillDataField, &FillDataField::source>("source", "Slot-data key read by this field."),
-    field<FillDataField, &FillDataField::target>(
-        "target", "Template variable introduced for the field value."),
-    kEnd,
+constexpr std::tuple kFillDataFieldFields{
+    Field<&FillDataField::source>{"source", "Slot-data key read by this field."},
+    Field<&FillDataField::target>{"target", "Template variable introduced for the field value."},
 };
+constexpr auto kFillDataFieldNew = fields_signature("FillDataField.__new__()", kFillDataFieldFields);
 
-
+constexpr std::tuple kFillDataPatternFields{
+    Field<&FillDataPattern::token>{"token", "Token containing the complete binding expression."},
+    Field<&FillDataPattern::whole>{
+        "whole", "Variable receiving the whole slot-data record, for `data=\"data\"`."},
+    Field<&FillDataPattern::fields>{"fields",
+                                    "Selected fields, empty for a whole-record binding."},
+    Field<&FillDataPattern::rest>{
+        "rest", "Variable receiving unselected fields after `**`, when present."},
+};
 constexpr auto kFillDataPatternNew =
-    signature("FillDataPattern.__new__()", 4, "token", "whole", "fields", "rest");
+    fields_signature("FillDataPattern.__new__()", kFillDataPatternFields);
 
-PyResult<Ref> fill_data_pattern_new(PyTypeObject* cls, const BoundArgs<4>& args) {
-  FillDataPattern pattern;
-  DRAVO_ASSIGN_OR_RETURN(pattern.token, args.get(0, to_record<Token>));
-  DRAVO_ASSIGN_OR_RETURN(pattern.whole, args.get(1, or_none(to_record<Token>)));
-  DRAVO_ASSIGN_OR_RETURN(pattern.fields, args.get(2, to_record_list<FillDataField>));
-  DRAVO_ASSIGN_OR_RETURN(pattern.rest, args.get(3, or_none(to_record<Token>)));
-  return make_object(cls, std::move(pattern));
-}
-
-PyGetSetDef fill_data_pattern_getset[] = {
-    field<FillDataPattern, &FillDataPattern::token>(
-        "token", "Token containing the complete binding expression."),
-    field<FillDataPattern, &FillDataPattern::whole>(
-        "whole", "Variable receiving the whole slot-data record, for `data=\"data\"`."),
-    field<FillDataPattern, &FillDataPattern::fields>(
-        "fields", "Selected fields, empty for a whole-record binding."),
-    field<FillDataPattern, &FillDataPattern::rest>(
-        "rest", "Variable receiving unselected fields after `**`, when present."),
-    kEnd,
+constexpr std::tuple kHtmlAttrFields{
+    Field<&HtmlAttr::token>{"token", "Token containing the entire attribute span"},
+    Field<&HtmlAttr::key>{"key", "The attribute key/name"},
+    Field<&HtmlAttr::value>{"value",
+                            "The attribute value with quotes (None for boolean attributes)"},
+    Field<&HtmlAttr::inner_value>{
+        "inner_value", "The attribute value without quotes (None for boolean attributes)"},
+    Field<&HtmlAttr::quote_char>{
+        "quote_char", "Whether the value is quoted, e.g. `key=\"value\"` or `key='value'`"},
+    Field<&HtmlAttr::kind>{"kind", "The kind of attribute, determining how it should be processed"},
+    Field<&HtmlAttr::comments>{"comments", "All comments found in the attribute"},
+    Field<&HtmlAttr::used_variables>{"used_variables", "All variables used in the attribute"},
+    Field<&HtmlAttr::fill_data_pattern>{
+        .name = "fill_data_pattern",
+        .doc = "Parsed binding for a direct `<d-fill data=\"...\">` attribute.",
+        .defaults_to_none = true},
 };
-
-
-constexpr auto kHtmlAttrNew =
-    signature("HtmlAttr.__new__()", 8, "token", "key", "value", "inner_value", "quote_char",
-              "kind", "comments", "used_variables", "fill_data_pattern");
-
-PyResult<Ref> html_attr_new(PyTypeObject* cls, const BoundArgs<9>& args) {
-  HtmlAttr attr;
-  DRAVO_ASSIGN_OR_RETURN(attr.token, args.get(0, to_record<Token>));
-  DRAVO_ASSIGN_OR_RETURN(attr.key, args.get(1, to_record<Token>));
-  DRAVO_ASSIGN_OR_RETURN(attr.value, args.get(2, or_none(to_record<Token>)));
-  DRAVO_ASSIGN_OR_RETURN(attr.inner_value, args.get(3, or_none(to_record<Token>)));
-  DRAVO_ASSIGN_OR_RETURN(attr.quote_char, args.get(4, or_none(to_scalar)));
-  DRAVO_ASSIGN_OR_RETURN(attr.kind, args.get(5, to_record<HtmlAttrKind>));
-  DRAVO_ASSIGN_OR_RETURN(attr.comments, args.get(6, to_record_list<Comment>));
-  DRAVO_ASSIGN_OR_RETURN(attr.used_variables, args.get(7, to_record_list<Token>));
-  DRAVO_ASSIGN_OR_RETURN(attr.fill_data_pattern,
-                         args.get_or(8, or_none(to_record<FillDataPattern>), std::nullopt));
-  return make_object(cls, std::move(attr));
-}
-
-PyGetSetDef html_attr_getset[] = {
-    field<HtmlAttr, &HtmlAttr::token>("token", "Token containing the entire attribute span"),
-    field<HtmlAttr, &HtmlAttr::key>("key", "The attribute key/name"),
-    field<HtmlAttr, &HtmlAttr::value>(
-        "value", "The attribute value with quotes (None for boolean attributes)"),
-    field<HtmlAttr, &HtmlAttr::inner_value>(
-        "inner_value", "The attribute value without quotes (None for boolean attributes)"),
-    field<HtmlAttr, &HtmlAttr::quote_char>(
-        "quote_char", "Whether the value is quoted, e.g. `key=\"value\"` or `key='value'`"),
-    field<HtmlAttr, &HtmlAttr::kind>(
-        "kind", "The kind of attribute, determining how it should be processed"),
-    field<HtmlAttr, &HtmlAttr::comments>("comments", "All comments found in the attribute"),
-    field<HtmlAttr, &HtmlAttr::used_variables>("used_variables",
-                                               "All variables used in the attribute"),
-    field<HtmlAttr, &HtmlAttr::fill_data_pattern>(
-        "fill_data_pattern", "Parsed binding for a direct `<d-fill data=\"...\">` attribute."),
-    kEnd,
-};
-
+constexpr auto kHtmlAttrNew = fields_signature("HtmlAttr.__new__()", kHtmlAttrFields);
 
 // --- HtmlStartTag, HtmlEndTag ------------------------------------------------------
 
@@ -846,47 +845,21 @@ using st::HtmlStartTag;
 constexpr const char* kTagTokenDoc =
     "Token containing the entire tag span including `<`, `>`, and `/` delimiters";
 
-constexpr auto kHtmlStartTagNew = signature("HtmlStartTag.__new__()", 5, "token", "name", "attrs",
-                                            "is_self_closing", "comments");
-
-PyResult<Ref> html_start_tag_new(PyTypeObject* cls, const BoundArgs<5>& args) {
-  HtmlStartTag tag;
-  DRAVO_ASSIGN_OR_RETURN(tag.token, args.get(0, to_record<Token>));
-  DRAVO_ASSIGN_OR_RETURN(tag.name, args.get(1, to_record<Token>));
-  DRAVO_ASSIGN_OR_RETURN(tag.attrs, args.get(2, to_record_list<HtmlAttr>));
-  DRAVO_ASSIGN_OR_RETURN(tag.is_self_closing, args.get(3, to_bool));
-  DRAVO_ASSIGN_OR_RETURN(tag.comments, args.get(4, to_record_list<Comment>));
-  return make_object(cls, std::move(tag));
-}
-
-PyGetSetDef html_start_tag_getset[] = {
-    field<HtmlStartTag, &HtmlStartTag::token>("token", kTagTokenDoc),
-    field<HtmlStartTag, &HtmlStartTag::name>("name", "The name of the tag"),
-    field<HtmlStartTag, &HtmlStartTag::attrs>("attrs", "The attributes of the tag"),
-    field<HtmlStartTag, &HtmlStartTag::is_self_closing>("is_self_closing",
-                                                        "Whether the tag is self-closing"),
-    field<HtmlStartTag, &HtmlStartTag::comments>("comments", "All comments found in the tag"),
-    kEnd,
+constexpr std::tuple kHtmlStartTagFields{
+    Field<&HtmlStartTag::token>{"token", kTagTokenDoc},
+    Field<&HtmlStartTag::name>{"name", "The name of the tag"},
+    Field<&HtmlStartTag::attrs>{"attrs", "The attributes of the tag"},
+    Field<&HtmlStartTag::is_self_closing>{"is_self_closing", "Whether the tag is self-closing"},
+    Field<&HtmlStartTag::comments>{"comments", "All comments found in the tag"},
 };
+constexpr auto kHtmlStartTagNew = fields_signature("HtmlStartTag.__new__()", kHtmlStartTagFields);
 
-
-constexpr auto kHtmlEndTagNew = signature("HtmlEndTag.__new__()", 3, "token", "name", "comments");
-
-PyResult<Ref> html_end_tag_new(PyTypeObject* cls, const BoundArgs<3>& args) {
-  HtmlEndTag tag;
-  DRAVO_ASSIGN_OR_RETURN(tag.token, args.get(0, to_record<Token>));
-  DRAVO_ASSIGN_OR_RETURN(tag.name, args.get(1, to_record<Token>));
-  DRAVO_ASSIGN_OR_RETURN(tag.comments, args.get(2, to_record_list<Comment>));
-  return make_object(cls, std::move(tag));
-}
-
-PyGetSetDef html_end_tag_getset[] = {
-    field<HtmlEndTag, &HtmlEndTag::token>("token", kTagTokenDoc),
-    field<HtmlEndTag, &HtmlEndTag::name>("name", "The name of the tag"),
-    field<HtmlEndTag, &HtmlEndTag::comments>("comments", "All comments found in the tag"),
-    kEnd,
+constexpr std::tuple kHtmlEndTagFields{
+    Field<&HtmlEndTag::token>{"token", kTagTokenDoc},
+    Field<&HtmlEndTag::name>{"name", "The name of the tag"},
+    Field<&HtmlEndTag::comments>{"comments", "All comments found in the tag"},
 };
-
+constexpr auto kHtmlEndTagNew = fields_signature("HtmlEndTag.__new__()", kHtmlEndTagFields);
 
 // --- Node and its variants ------------------------------------------------------------
 
@@ -909,67 +882,37 @@ PyType_Slot node_slots[] = {
     {0, nullptr},
 };
 
-constexpr auto kNodeWithBodyNew =
-    signature("Node_WithBody.__new__()", 7, "start_tag", "end_tag", "body", "used_variables",
-              "introduced_variables", "comments", "contains_fills");
-
-PyResult<Ref> node_with_body_new(PyTypeObject* cls, const BoundArgs<7>& args) {
-  WithBody node;
-  DRAVO_ASSIGN_OR_RETURN(node.start_tag, args.get(0, to_record<HtmlStartTag>));
-  DRAVO_ASSIGN_OR_RETURN(node.end_tag, args.get(1, to_record<HtmlEndTag>));
-  DRAVO_ASSIGN_OR_RETURN(node.body, args.get(2, to_record<st::Template>));
-  DRAVO_ASSIGN_OR_RETURN(node.used_variables, args.get(3, to_record_list<Token>));
-  DRAVO_ASSIGN_OR_RETURN(node.introduced_variables, args.get(4, to_record_list<Token>));
-  DRAVO_ASSIGN_OR_RETURN(node.comments, args.get(5, to_record_list<Comment>));
-  DRAVO_ASSIGN_OR_RETURN(node.contains_fills, args.get(6, to_bool));
-  return make_object(cls, Node{std::move(node)});
-}
-
-PyGetSetDef node_with_body_getset[] = {
-    node_field<WithBody, &WithBody::start_tag>("start_tag"),
-    node_field<WithBody, &WithBody::end_tag>("end_tag"),
-    node_field<WithBody, &WithBody::body>("body"),
-    node_field<WithBody, &WithBody::used_variables>("used_variables"),
-    node_field<WithBody, &WithBody::introduced_variables>("introduced_variables"),
-    node_field<WithBody, &WithBody::comments>("comments"),
-    node_field<WithBody, &WithBody::contains_fills>("contains_fills"),
-    kEnd,
+constexpr std::tuple kNodeWithBodyFields{
+    Field<&WithBody::start_tag>{"start_tag"},
+    Field<&WithBody::end_tag>{"end_tag"},
+    Field<&WithBody::body>{"body"},
+    Field<&WithBody::used_variables>{"used_variables"},
+    Field<&WithBody::introduced_variables>{"introduced_variables"},
+    Field<&WithBody::comments>{"comments"},
+    Field<&WithBody::contains_fills>{"contains_fills"},
 };
+constexpr auto kNodeWithBodyNew = fields_signature("Node_WithBody.__new__()", kNodeWithBodyFields);
 
-PyType_Slot node_with_body_slots[] = {
-    {Py_tp_new, new_slot<kNodeWithBodyNew, node_with_body_new>()},
-    {Py_tp_getset, node_with_body_getset},
-    {0, nullptr},
+constexpr std::tuple kNodeSelfClosingFields{
+    Field<&SelfClosing::start_tag>{"start_tag"},
+    Field<&SelfClosing::used_variables>{"used_variables"},
+    Field<&SelfClosing::introduced_variables>{"introduced_variables"},
+    Field<&SelfClosing::comments>{"comments"},
+    Field<&SelfClosing::contains_fills>{"contains_fills"},
 };
-
 constexpr auto kNodeSelfClosingNew =
-    signature("Node_SelfClosing.__new__()", 5, "start_tag", "used_variables",
-              "introduced_variables", "comments", "contains_fills");
+    fields_signature("Node_SelfClosing.__new__()", kNodeSelfClosingFields);
 
-PyResult<Ref> node_self_closing_new(PyTypeObject* cls, const BoundArgs<5>& args) {
-  SelfClosing node;
-  DRAVO_ASSIGN_OR_RETURN(node.start_tag, args.get(0, to_record<HtmlStartTag>));
-  DRAVO_ASSIGN_OR_RETURN(node.used_variables, args.get(1, to_record_list<Token>));
-  DRAVO_ASSIGN_OR_RETURN(node.introduced_variables, args.get(2, to_record_list<Token>));
-  DRAVO_ASSIGN_OR_RETURN(node.comments, args.get(3, to_record_list<Comment>));
-  DRAVO_ASSIGN_OR_RETURN(node.contains_fills, args.get(4, to_bool));
-  return make_object(cls, Node{std::move(node)});
+// A variant class of Node: the union's repr, its own constructor and fields.
+template <const auto& Fields, const auto& Sig>
+PyType_Slot* node_variant_slots() {
+  static PyType_Slot slots[] = {
+      {Py_tp_new, new_slot<Sig, fields_new<Node, Fields, Sig>>()},
+      {Py_tp_getset, fields_getset<Node, Fields>()},
+      {0, nullptr},
+  };
+  return slots;
 }
-
-PyGetSetDef node_self_closing_getset[] = {
-    node_field<SelfClosing, &SelfClosing::start_tag>("start_tag"),
-    node_field<SelfClosing, &SelfClosing::used_variables>("used_variables"),
-    node_field<SelfClosing, &SelfClosing::introduced_variables>("introduced_variables"),
-    node_field<SelfClosing, &SelfClosing::comments>("comments"),
-    node_field<SelfClosing, &SelfClosing::contains_fills>("contains_fills"),
-    kEnd,
-};
-
-PyType_Slot node_self_closing_slots[] = {
-    {Py_tp_new, new_slot<kNodeSelfClosingNew, node_self_closing_new>()},
-    {Py_tp_getset, node_self_closing_getset},
-    {0, nullptr},
-};
 
 // --- TemplateElement and its variants -------------------------------------------------
 
@@ -1002,9 +945,13 @@ PyObject* element_subscript(PyObject* self, PyObject* key) {
   });
 }
 
+// One payload, converted as a field is.
 template <Record Payload>
 PyResult<Ref> element_new(PyTypeObject* cls, const BoundArgs<1>& args) {
-  DRAVO_ASSIGN_OR_RETURN(Payload payload, args.get(0, to_record<Payload>));
+  Borrowed borrowed;
+  DRAVO_ASSIGN_OR_RETURN(Payload payload, args.get(0, [&borrowed](PyObject* object) {
+                           return borrowed.copy<Payload>(object);
+                         }));
   return make_object(cls, TemplateElement{std::move(payload)});
 }
 
@@ -1032,59 +979,39 @@ PyType_Slot* element_variant_slots() {
 // --- StaticNamedSlot and Template -------------------------------------------------
 
 using st::StaticNamedSlot;
+using st::Template;
 
-constexpr auto kStaticNamedSlotNew = signature("StaticNamedSlot.__new__()", 2, "token", "required");
-
-PyResult<Ref> static_named_slot_new(PyTypeObject* cls, const BoundArgs<2>& args) {
-  StaticNamedSlot slot;
-  DRAVO_ASSIGN_OR_RETURN(slot.token, args.get(0, to_record<Token>));
-  DRAVO_ASSIGN_OR_RETURN(slot.required, args.get(1, or_none(to_bool)));
-  return make_object(cls, std::move(slot));
-}
-
-PyGetSetDef static_named_slot_getset[] = {
-    field<StaticNamedSlot, &StaticNamedSlot::token>(
-        "token", "Token containing the slot name (from the `name` attribute's inner value)"),
-    field<StaticNamedSlot, &StaticNamedSlot::required>(
+constexpr std::tuple kStaticNamedSlotFields{
+    Field<&StaticNamedSlot::token>{
+        "token", "Token containing the slot name (from the `name` attribute's inner value)"},
+    Field<&StaticNamedSlot::required>{
         "required",
         "Whether this slot is required\n"
         "- `None`: unknown (no explicit `required` attribute, but has `d-bind` or `d-required`)\n"
         "- `Some(true)`: required (has `required` attribute)\n"
         "- `Some(false)`: not required (no `required` attribute, nor `d-bind`, nor "
-        "`d-required`)"),
-    kEnd,
+        "`d-required`)"},
 };
+constexpr auto kStaticNamedSlotNew =
+    fields_signature("StaticNamedSlot.__new__()", kStaticNamedSlotFields);
 
-
-using st::Template;
-
-constexpr auto kTemplateNew =
-    signature("Template.__new__()", 4, "elements", "comments", "used_variables", "slots");
-
-PyResult<Ref> template_new(PyTypeObject* cls, const BoundArgs<4>& args) {
-  Template t;
-  DRAVO_ASSIGN_OR_RETURN(t.elements, args.get(0, to_record_list<TemplateElement>));
-  DRAVO_ASSIGN_OR_RETURN(t.comments, args.get(1, to_record_list_or_none<Comment>));
-  DRAVO_ASSIGN_OR_RETURN(t.used_variables, args.get(2, to_record_list<Token>));
-  DRAVO_ASSIGN_OR_RETURN(t.slots, args.get(3, to_record_list_or_none<StaticNamedSlot>));
-  return make_object(cls, std::move(t));
-}
-
-PyGetSetDef template_getset[] = {
-    field<Template, &Template::elements>("elements", "The elements in the template"),
-    field<Template, &Template::comments>(
-        "comments", "All comments found in the template at any nesting level."),
-    field<Template, &Template::used_variables>(
+constexpr std::tuple kTemplateFields{
+    Field<&Template::elements>{"elements", "The elements in the template"},
+    Field<&Template::comments>{
+        .name = "comments",
+        .doc = "All comments found in the template at any nesting level.",
+        .none_is_empty = true},
+    Field<&Template::used_variables>{
         "used_variables",
         "Context variables that this Template needs (used variables from all tags and "
-        "expressions)"),
-    field<Template, &Template::slots>(
-        "slots",
-        "All slots defined by `<d-slot>` tags (with static names) found in the template (at any "
-        "nesting level)"),
-    kEnd,
+        "expressions)"},
+    Field<&Template::slots>{
+        .name = "slots",
+        .doc = "All slots defined by `<d-slot>` tags (with static names) found in the template "
+               "(at any nesting level)",
+        .none_is_empty = true},
 };
-
+constexpr auto kTemplateNew = fields_signature("Template.__new__()", kTemplateFields);
 
 // --- TagRules -------------------------------------------------------------------------
 
@@ -1207,7 +1134,7 @@ const ClassSpec kComment = record_class<Comment>(
     "Represents a template comment like `{# ... #}` or `<!-- ... -->`\n\n"
     "- `{# ... #}` comments are NOT included in the output.\n"
     "- `<!-- ... -->` comments ARE included in the output, and treated as text.",
-    value_class_slots<kCommentNew, comment_new, Comment>(comment_getset), true);
+    fields_class_slots<Comment, kCommentFields, kCommentNew>(), true);
 
 ClassSpec html_attr_kind_spec() {
   ClassSpec spec = record_class<HtmlAttrKind>(
@@ -1222,16 +1149,14 @@ const ClassSpec kFillDataField = record_class<FillDataField>(
     "FillDataField",
     "FillDataField(source, target)\n--\n\n"
     "One source-to-target field in a `<d-fill data=\"{ ... }\">` binding.",
-    value_class_slots<kFillDataFieldNew, fill_data_field_new, FillDataField>(
-        fill_data_field_getset),
+    fields_class_slots<FillDataField, kFillDataFieldFields, kFillDataFieldNew>(),
     true);
 
 const ClassSpec kFillDataPattern = record_class<FillDataPattern>(
     "FillDataPattern",
     "FillDataPattern(token, whole, fields, rest)\n--\n\n"
     "Parsed binding form for a `<d-fill>` `data` attribute.",
-    value_class_slots<kFillDataPatternNew, fill_data_pattern_new, FillDataPattern>(
-        fill_data_pattern_getset),
+    fields_class_slots<FillDataPattern, kFillDataPatternFields, kFillDataPatternNew>(),
     true);
 
 const ClassSpec kHtmlAttr = record_class<HtmlAttr>(
@@ -1242,38 +1167,34 @@ const ClassSpec kHtmlAttr = record_class<HtmlAttr>(
     "Attributes can be:\n"
     "- Key-value pairs: `key=\"value\"`, `key='value'`, `key=value`\n"
     "- Boolean attributes: `disabled` (no value)",
-    value_class_slots<kHtmlAttrNew, html_attr_new, HtmlAttr>(html_attr_getset), true);
+    fields_class_slots<HtmlAttr, kHtmlAttrFields, kHtmlAttrNew>(), true);
 
 const ClassSpec kHtmlStartTag = record_class<HtmlStartTag>(
     "HtmlStartTag",
     "HtmlStartTag(token, name, attrs, is_self_closing, comments)\n--\n\n"
     "Represents an HTML tag (start tag, or self-closing tag)",
-    value_class_slots<kHtmlStartTagNew, html_start_tag_new, HtmlStartTag>(
-        html_start_tag_getset),
+    fields_class_slots<HtmlStartTag, kHtmlStartTagFields, kHtmlStartTagNew>(),
     true);
 
 const ClassSpec kHtmlEndTag = record_class<HtmlEndTag>(
     "HtmlEndTag",
     "HtmlEndTag(token, name, comments)\n--\n\n"
     "Represents an HTML end tag",
-    value_class_slots<kHtmlEndTagNew, html_end_tag_new, HtmlEndTag>(
-        html_end_tag_getset),
+    fields_class_slots<HtmlEndTag, kHtmlEndTagFields, kHtmlEndTagNew>(),
     true);
 
 const ClassSpec kExpr = record_class<Expr>(
     "Expr",
     "Expr(token, value, used_variables, comments)\n--\n\n"
     "Represents a template expression `{{ ... }}`",
-    value_class_slots<kExprNew, expr_new, Expr>(
-        expr_getset),
+    fields_class_slots<Expr, kExprFields, kExprNew>(),
     true);
 
 const ClassSpec kText = record_class<Text>(
     "Text",
     "Text(token)\n--\n\n"
     "Represents plain text in a template",
-    value_class_slots<kTextNew, text_new, Text>(
-        text_getset),
+    fields_class_slots<Text, kTextFields, kTextNew>(),
     true);
 
 // A tagged union: a base class that holds the union and accepts subclasses,
@@ -1328,12 +1249,12 @@ const ClassSpec kNodeWithBody = variant_spec<Node>(
     "Node_WithBody",
     "Node_WithBody(start_tag, end_tag, body, used_variables, introduced_variables, comments, "
     "contains_fills)\n--\n\n",
-    node_with_body_slots, node_type_object, init_node_with_body_attributes);
+    node_variant_slots<kNodeWithBodyFields, kNodeWithBodyNew>(), node_type_object, init_node_with_body_attributes);
 const ClassSpec kNodeSelfClosing = variant_spec<Node>(
     "Node_SelfClosing",
     "Node_SelfClosing(start_tag, used_variables, introduced_variables, comments, "
     "contains_fills)\n--\n\n",
-    node_self_closing_slots, node_type_object, init_node_self_closing_attributes);
+    node_variant_slots<kNodeSelfClosingFields, kNodeSelfClosingNew>(), node_type_object, init_node_self_closing_attributes);
 
 Status init_template_element_attributes(PyTypeObject* cls) {
   DRAVO_TRY(set_class_attribute(cls, "Node", class_ref(template_element_node_type_object())));
@@ -1386,15 +1307,14 @@ const ClassSpec kStaticNamedSlot = record_class<StaticNamedSlot>(
     "```\n\n"
     "Then we can infer and raise as error that the component declared \"bar\",\n"
     "but \"bar\" is missing, and instead there's \"fee\".",
-    value_class_slots<kStaticNamedSlotNew, static_named_slot_new, StaticNamedSlot>(
-        static_named_slot_getset),
+    fields_class_slots<StaticNamedSlot, kStaticNamedSlotFields, kStaticNamedSlotNew>(),
     true);
 
 const ClassSpec kTemplate = record_class<Template>(
     "Template",
     "Template(elements, comments, used_variables, slots)\n--\n\n"
     "Represents a complete parsed template",
-    value_class_slots<kTemplateNew, template_new, Template>(template_getset), true);
+    fields_class_slots<Template, kTemplateFields, kTemplateNew>(), true);
 
 const ClassSpec kTagRules = record_class<TagRules>(
     "TagRules",
@@ -1492,11 +1412,15 @@ PyResult<Ref> wrap_template_element(st::TemplateElement record) {
 }
 
 PyResult<st::Template> copy_template_record(PyObject* object) {
-  return to_record<st::Template>(object);
+  DRAVO_ASSIGN_OR_RETURN(st::Template copy, to_record<st::Template>(object));
+  // A body read out of a larger tree views that tree's bytes.
+  if (!copy.text) st::own_text(copy);
+  return copy;
 }
 
-PyResult<const st::Template*> borrow_template_record(PyObject* object) {
-  return borrow_record<st::Template>(object);
+PyResult<std::shared_ptr<const st::Template>> borrow_template_record(PyObject* object) {
+  if (!PyObject_TypeCheck(object, template_type_object())) return fail(cast_error(object, "Template"));
+  return record_of<Held<st::Template>>(object).shared_record();
 }
 
 PyResult<st::TagRules> copy_tag_rules_record(PyObject* object) {

@@ -9,6 +9,8 @@
 #ifndef DRAVO_BINDING_SYNTAX_TREE_CLASSES_H_
 #define DRAVO_BINDING_SYNTAX_TREE_CLASSES_H_
 
+#include <memory>
+
 #include "binding/errors.h"
 #include "syntax_tree/parse_diagnostic.h"
 #include "syntax_tree/tag_rules.h"
@@ -25,13 +27,14 @@ PyResult<Ref> wrap_node(syntax_tree::Node record);
 // A new `TemplateElement_Node`, `_Expr` or `_Text`, after the record's variant.
 PyResult<Ref> wrap_template_element(syntax_tree::TemplateElement record);
 
-// A copy of the record of a `Template` (or `TagRules`) object; any other
-// object fails with TypeError "'{}' object cannot be cast as 'Template'".
+// A copy of the record of a `Template` (or `TagRules`) object, which holds
+// the bytes its tokens view; any other object fails with TypeError
+// "'{}' object cannot be cast as 'Template'".
 PyResult<syntax_tree::Template> copy_template_record(PyObject* object);
 PyResult<syntax_tree::TagRules> copy_tag_rules_record(PyObject* object);
-// As copy_template_record, the record itself, borrowed from the object: valid
-// while the object lives and no Python code runs that could set its fields.
-PyResult<const syntax_tree::Template*> borrow_template_record(PyObject* object);
+// As copy_template_record, the record itself, shared with the object: it
+// stays valid however long it is held, whatever becomes of the object.
+PyResult<std::shared_ptr<const syntax_tree::Template>> borrow_template_record(PyObject* object);
 
 }  // namespace dravo::binding
 

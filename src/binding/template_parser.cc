@@ -71,14 +71,13 @@ PyResult<Ref> parse_template(PyObject* /*module*/, const BoundArgs<3>& args) {
   if (!tree) return fail(raise_parse_error(tree.error()));
   return wrap_template(std::move(*tree));
 }
-// The compile reads the tree in place, borrowed from its object: the object
-// stays alive through the call's arguments, and nothing between the borrow
-// and the end of the compile runs Python code that could set its fields
-// (the language is a plain str, read without calling back). The language
-// is checked before anything is compiled.
+// The compile reads the tree in place, shared with its object: the hold
+// keeps the tree whatever Python code runs meanwhile. The language is
+// checked before anything is compiled.
 PyResult<Ref> compile_template(PyObject* /*module*/, const BoundArgs<2>& args) {
   using namespace template_compiler;
-  DRAVO_ASSIGN_OR_RETURN(const syntax_tree::Template* tree, args.get(0, borrow_template_record));
+  DRAVO_ASSIGN_OR_RETURN(std::shared_ptr<const syntax_tree::Template> tree,
+                         args.get(0, borrow_template_record));
   DRAVO_ASSIGN_OR_RETURN(std::optional<std::string_view> lang,
                          args.get_or(1, to_optional_str_view, std::nullopt));
   auto language = template_parser::parse_language_name(lang);
