@@ -803,6 +803,24 @@ CASES = [
     '/x(?<n>a)|y(?<n>b)|(?<m>c)(?<n>d)/',
     '/(?<n>a)|(?<n>b)\\k<n>/',
     '/(?<a>.)(?<b>.)|(?<b>.)(?<a>.)/',
+    'for (a = 1 of b);',
+    'for ([a] = 1 in b);',
+    'for ((a = 1) of b);',
+    'for ([a = 1] of b);',
+    'x = a => {} ? 1 : 2',
+    'x = async () => {} ? 1 : 2',
+    'x = (() => {}) ? 1 : 2',
+    "f({a = 1}, () => 0)",
+    "[{__proto__: a, __proto__: b}, () => 0]",
+    'new import.meta',
+    'new import.meta.url()',
+    'async (a, ...b,) => 0',
+    'async (...[a],) => 0',
+    '{ using r = open(r); r.read() } r',
+    'for (await using c of cs) c; c',
+    'switch (k) { case 0: { using x = f() } }',
+    'using\nx = 1',
+    'using [a] = b',
 ]
 
 # Where the reference tools are known to be wrong, their scope answers are not
@@ -934,7 +952,7 @@ MUTATION_TOKENS = [";", ",", "(", ")", "{", "}", "[", "]", "=", "=>", "...", "?"
                    "let ", "async ", "`", "/", "#x", "new ", ".", "?.", "\n", "var ", "class ", "static ",
                    "get ", "*", "++", "in ", "of ", "super", "this", "import ", "export ", "return ",
                    "break ", "continue ", "function ", '"use strict";', "eval", "arguments", "delete ",
-                   "0", "08", "x", "\\u0061", "@", "#"]
+                   "0", "08", "x", "\\u0061", "@", "#", "using ", "await using ", "import.meta"]
 
 
 def mutate(text, rng):

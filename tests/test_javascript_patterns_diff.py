@@ -6,8 +6,9 @@ defaults, computed and literal keys, rest and spread, member, call and
 parenthesised targets, duplicate "__proto__" keys, methods and literals
 where a target belongs) and puts each into every place where the cover
 grammar must decide what it is: an assignment, a plain expression, a
-declaration, a for-in or for-of head, arrow and function parameters, call
-arguments, a sequence. Our verdict, syntax tree and references must be the
+declaration, a for-in or for-of head, arrow and function parameters (rest
+parameters too), call arguments, a sequence, a member of a variable named
+`using`. Our verdict, syntax tree and references must be the
 reference's, through the dump tool and through the browser analyses alike.
 """
 
@@ -102,7 +103,7 @@ class Generator:
         """One literal in one of the places that decide what it is."""
         p = self.target(2) if self.chance(0.1) else self.pick([self.array, self.object])(2)
         q = self.target(1)
-        place = self.rng.randrange(16)
+        place = self.rng.randrange(21)
         return [
             f"({p} = v);",
             f"({p});",
@@ -120,6 +121,12 @@ class Generator:
             f"f({p}, {q});",
             f"try {{}} catch ({p}) {{}}",
             f"class A extends B {{ m() {{ ({p} = v); }} }}",
+            f"(...{p}) => 0;",
+            f"async ({q}, ...{p}) => 0;",
+            f"async (...{p}, {q}) => 0;",
+            # `using` before a literal is a variable, not a declaration.
+            f"{{ using {p} = v; }}",
+            f"for (using {p} of v);",
         ][place]
 
 

@@ -419,6 +419,9 @@ Node* Parser::parse_for() {
           init->start == init_start) {
         fail("The left-hand side of a for-of loop may not be 'async'", init->start, init->end);
       }
+      // "a = b" converts to a pattern with a default, which only a
+      // destructuring target holds, not the loop's head itself.
+      if (init->type == NodeType::AssignmentExpression) fail_at("Invalid left-hand side in for-loop", init);
       init = to_pattern(init, false);
       result = parse_for_in_of(n, init);
     } else {
