@@ -1,8 +1,9 @@
 // javascript_dump FILE...: for each file, one line of JSON describing the
 // parse: {"ok":true,"nodes":[[type,start,end],...],"unresolved":[[name,start,end],...],
-// (a VariableDeclaration's entry has its kind as a fourth item, e.g. "await using")
 // "resolved":[[name,start,end,declaration_start,declaration_end],...]}
 // or {"ok":false,"message":...,"start":...,"end":...}. Offsets are UTF-8 bytes.
+// A VariableDeclaration's node entry has its kind as a fourth item
+// ("var", "let", "const", "using" or "await using").
 // The differential tests compare this output with reference tools.
 #include <algorithm>
 #include <cstdio>
