@@ -894,13 +894,18 @@ def disagreements(label, ours, ref, compare_scopes=True):
     return found
 
 
-def test_hand_written_cases_agree(tools, tmp_path):
+def write_sources(directory, sources, stem):
+    """Writes each source to <directory>/<stem><i>.js and returns the paths."""
     paths = []
-    for i, source in enumerate(CASES):
-        path = tmp_path / f"case{i}.js"
+    for i, source in enumerate(sources):
+        path = directory / f"{stem}{i}.js"
         path.write_bytes(source.encode("utf-8"))
         paths.append(path)
-    ours, ref = describe_all(tools, paths)
+    return paths
+
+
+def test_hand_written_cases_agree(tools, tmp_path):
+    ours, ref = describe_all(tools, write_sources(tmp_path, CASES, "case"))
     problems = []
     for source, o, r in zip(CASES, ours, ref):
         problems += disagreements(repr(source), o, r, source not in UNRESOLVED_QUIRKS)

@@ -14,8 +14,8 @@ import random
 import pytest
 
 from dravo_core._native import template_parser as tp
-from test_browser_analysis_diff import WRAPPERS, _may_leave_the_wrapper, expected, reference  # noqa: F401 (fixture)
-from test_javascript_diff import describe_all, disagreements, tools  # noqa: F401 (fixture)
+from test_browser_analysis_diff import WRAPPERS, expected, may_leave_the_wrapper, reference  # noqa: F401 (fixture)
+from test_javascript_diff import describe_all, disagreements, tools, write_sources  # noqa: F401 (fixture)
 
 SEED = 20261214
 
@@ -218,19 +218,10 @@ GENERATORS = {
 }
 
 
-def write_programs(tmp_path, programs):
-    paths = []
-    for i, source in enumerate(programs):
-        path = tmp_path / f"form{i}.js"
-        path.write_bytes(source.encode("utf-8"))
-        paths.append(path)
-    return paths
-
-
 @pytest.mark.parametrize("family", sorted(GENERATORS))
 def test_generated_forms_agree(family, tools, tmp_path):  # noqa: F811
     programs = GENERATORS[family]()
-    ours, ref = describe_all(tools, write_programs(tmp_path, programs))
+    ours, ref = describe_all(tools, write_sources(tmp_path, programs, "form"))
     problems = []
     for source, o, r in zip(programs, ours, ref):
         problems += disagreements(repr(source), o, r)
@@ -244,7 +235,7 @@ def test_generated_using_declarations_bind(tools, tmp_path):  # noqa: F811
     # Enough of the accepted programs declare with using and await using for
     # the comparison of their trees and references to mean something.
     programs = using_programs()
-    ours, _ = describe_all(tools, write_programs(tmp_path, programs))
+    ours, _ = describe_all(tools, write_sources(tmp_path, programs, "form"))
     kinds = [n[3] for o in ours if o["ok"] for n in o["nodes"] if n[0] == "VariableDeclaration"]
     assert kinds.count("using") > 50 and kinds.count("await using") > 20
 
@@ -252,7 +243,7 @@ def test_generated_using_declarations_bind(tools, tmp_path):  # noqa: F811
 @pytest.mark.parametrize("family", sorted(GENERATORS))
 def test_generated_forms_agree_in_the_browser_analysis(family, reference):  # noqa: F811
     prefix, suffix = WRAPPERS["statement"]
-    programs = [p for p in GENERATORS[family]()[:400] if not _may_leave_the_wrapper(p)]
+    programs = [p for p in GENERATORS[family]()[:400] if not may_leave_the_wrapper(p)]
     wrong = []
     for program, result in zip(programs, reference([prefix + p + suffix for p in programs])):
         want = expected(result, prefix, program)

@@ -18,7 +18,7 @@ import pytest
 
 from dravo_core._native import template_parser as tp
 from test_browser_analysis_diff import WRAPPERS, expected, reference  # noqa: F401 (fixture)
-from test_javascript_diff import describe_all, disagreements, tools  # noqa: F401 (fixture)
+from test_javascript_diff import describe_all, disagreements, tools, write_sources  # noqa: F401 (fixture)
 
 SEED = 20261213
 COUNT = 1200
@@ -169,12 +169,7 @@ QUIRKS = {
 
 def test_generated_patterns_agree(tools, tmp_path):
     programs = generated_programs()
-    paths = []
-    for i, source in enumerate(programs + CASES):
-        path = tmp_path / f"pattern{i}.js"
-        path.write_bytes(source.encode("utf-8"))
-        paths.append(path)
-    ours, ref = describe_all(tools, paths)
+    ours, ref = describe_all(tools, write_sources(tmp_path, programs + CASES, "pattern"))
     problems = []
     for source, o, r in zip(programs + CASES, ours, ref):
         problems += disagreements(repr(source), o, r)
