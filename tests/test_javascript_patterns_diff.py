@@ -155,7 +155,7 @@ CASES = [
 ]
 # acorn accepts these, but a literal that is the object of a member
 # expression is an expression and its shorthand default an error, and
-# `new super()` is no NewExpression; acorn 8.14 has Unicode 16 identifiers.
+# `new super()` is no NewExpression; acorn 8.18 has Unicode 16 identifiers.
 QUIRKS = {
     "[{a = 1}.x] = y;": False,
     "({a: {b = 1}.c} = d);": False,
