@@ -152,18 +152,17 @@ CASES = [
     "class A extends B { m() { new super.x; new super[x]() } }",
     "class A { m() { new super() } }",
     "var \U00010d50 = 1, \U0002ebf0 = 2;",
+    "var \U000323b0 = 1;",
+    "class A extends B { constructor() { new super() } }",
+    "class A extends B { constructor() { new super()() } }",
 ]
 # acorn accepts these, but a literal that is the object of a member
-# expression is an expression and its shorthand default an error, and
-# `new super()` is no NewExpression; acorn 8.18 has Unicode 16 identifiers.
+# expression is an expression and its shorthand default an error.
 QUIRKS = {
     "[{a = 1}.x] = y;": False,
     "({a: {b = 1}.c} = d);": False,
     "for ({a = 1}.x of y);": False,
     "({a: {__proto__: a, __proto__: b}.c} = d);": False,
-    "class A extends B { constructor() { new super() } }": False,
-    "class A extends B { constructor() { new super()() } }": False,
-    "var \U000323b0 = 1;": True,
 }
 
 
