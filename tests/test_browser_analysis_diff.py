@@ -122,11 +122,11 @@ def test_front_end_cases_agree_in_both_modes(reference):
     # The front end's own cases, mostly module code, now inside a function;
     # those where the reference's scope answers are known to be wrong are left out.
     cases = [(s, m) for s in FRONT_END_CASES for m in ("statement", "expression")
-             if s not in UNRESOLVED_QUIRKS and not _may_leave_the_wrapper(s)]
+             if s not in UNRESOLVED_QUIRKS and not may_leave_the_wrapper(s)]
     assert compare(reference, cases) == []
 
 
-def _may_leave_the_wrapper(snippet):
+def may_leave_the_wrapper(snippet):
     # Unbalanced closers can end the wrapper early; the analysis refuses that
     # while the reference, parsing the joined text, would accept it.
     return any(snippet.count(o) < snippet.count(c) for o, c in ("()", "{}", "[]"))

@@ -803,6 +803,24 @@ CASES = [
     '/x(?<n>a)|y(?<n>b)|(?<m>c)(?<n>d)/',
     '/(?<n>a)|(?<n>b)\\k<n>/',
     '/(?<a>.)(?<b>.)|(?<b>.)(?<a>.)/',
+    'for (a = 1 of b);',
+    'for ([a] = 1 in b);',
+    'for ((a = 1) of b);',
+    'for ([a = 1] of b);',
+    'x = a => {} ? 1 : 2',
+    'x = async () => {} ? 1 : 2',
+    'x = (() => {}) ? 1 : 2',
+    "f({a = 1}, () => 0)",
+    "[{__proto__: a, __proto__: b}, () => 0]",
+    'new import.meta',
+    'new import.meta.url()',
+    'async (a, ...b,) => 0',
+    'async (...[a],) => 0',
+    '{ using r = open(r); r.read() } r',
+    'for (await using c of cs) c; c',
+    'switch (k) { case 0: { using x = f() } }',
+    'using\nx = 1',
+    'using [a] = b',
 ]
 
 # Where the reference tools are known to be wrong, their scope answers are not
@@ -876,13 +894,18 @@ def disagreements(label, ours, ref, compare_scopes=True):
     return found
 
 
-def test_hand_written_cases_agree(tools, tmp_path):
+def write_sources(directory, sources, stem):
+    """Writes each source to <directory>/<stem><i>.js and returns the paths."""
     paths = []
-    for i, source in enumerate(CASES):
-        path = tmp_path / f"case{i}.js"
+    for i, source in enumerate(sources):
+        path = directory / f"{stem}{i}.js"
         path.write_bytes(source.encode("utf-8"))
         paths.append(path)
-    ours, ref = describe_all(tools, paths)
+    return paths
+
+
+def test_hand_written_cases_agree(tools, tmp_path):
+    ours, ref = describe_all(tools, write_sources(tmp_path, CASES, "case"))
     problems = []
     for source, o, r in zip(CASES, ours, ref):
         problems += disagreements(repr(source), o, r, source not in UNRESOLVED_QUIRKS)
@@ -934,7 +957,7 @@ MUTATION_TOKENS = [";", ",", "(", ")", "{", "}", "[", "]", "=", "=>", "...", "?"
                    "let ", "async ", "`", "/", "#x", "new ", ".", "?.", "\n", "var ", "class ", "static ",
                    "get ", "*", "++", "in ", "of ", "super", "this", "import ", "export ", "return ",
                    "break ", "continue ", "function ", '"use strict";', "eval", "arguments", "delete ",
-                   "0", "08", "x", "\\u0061", "@", "#"]
+                   "0", "08", "x", "\\u0061", "@", "#", "using ", "await using ", "import.meta"]
 
 
 def mutate(text, rng):

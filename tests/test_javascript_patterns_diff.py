@@ -6,8 +6,9 @@ defaults, computed and literal keys, rest and spread, member, call and
 parenthesised targets, duplicate "__proto__" keys, methods and literals
 where a target belongs) and puts each into every place where the cover
 grammar must decide what it is: an assignment, a plain expression, a
-declaration, a for-in or for-of head, arrow and function parameters, call
-arguments, a sequence. Our verdict, syntax tree and references must be the
+declaration, a for-in or for-of head, arrow and function parameters (rest
+parameters too), call arguments, a sequence, a member of a variable named
+`using`. Our verdict, syntax tree and references must be the
 reference's, through the dump tool and through the browser analyses alike.
 """
 
@@ -17,7 +18,7 @@ import pytest
 
 from dravo_core._native import template_parser as tp
 from test_browser_analysis_diff import WRAPPERS, expected, reference  # noqa: F401 (fixture)
-from test_javascript_diff import describe_all, disagreements, tools  # noqa: F401 (fixture)
+from test_javascript_diff import describe_all, disagreements, tools, write_sources  # noqa: F401 (fixture)
 
 SEED = 20261213
 COUNT = 1200
@@ -102,7 +103,7 @@ class Generator:
         """One literal in one of the places that decide what it is."""
         p = self.target(2) if self.chance(0.1) else self.pick([self.array, self.object])(2)
         q = self.target(1)
-        place = self.rng.randrange(16)
+        place = self.rng.randrange(21)
         return [
             f"({p} = v);",
             f"({p});",
@@ -120,6 +121,12 @@ class Generator:
             f"f({p}, {q});",
             f"try {{}} catch ({p}) {{}}",
             f"class A extends B {{ m() {{ ({p} = v); }} }}",
+            f"(...{p}) => 0;",
+            f"async ({q}, ...{p}) => 0;",
+            f"async (...{p}, {q}) => 0;",
+            # `using` before a literal is a variable, not a declaration.
+            f"{{ using {p} = v; }}",
+            f"for (using {p} of v);",
         ][place]
 
 
@@ -145,29 +152,23 @@ CASES = [
     "class A extends B { m() { new super.x; new super[x]() } }",
     "class A { m() { new super() } }",
     "var \U00010d50 = 1, \U0002ebf0 = 2;",
+    "var \U000323b0 = 1;",
+    "class A extends B { constructor() { new super() } }",
+    "class A extends B { constructor() { new super()() } }",
 ]
 # acorn accepts these, but a literal that is the object of a member
-# expression is an expression and its shorthand default an error, and
-# `new super()` is no NewExpression; acorn 8.14 has Unicode 16 identifiers.
+# expression is an expression and its shorthand default an error.
 QUIRKS = {
     "[{a = 1}.x] = y;": False,
     "({a: {b = 1}.c} = d);": False,
     "for ({a = 1}.x of y);": False,
     "({a: {__proto__: a, __proto__: b}.c} = d);": False,
-    "class A extends B { constructor() { new super() } }": False,
-    "class A extends B { constructor() { new super()() } }": False,
-    "var \U000323b0 = 1;": True,
 }
 
 
 def test_generated_patterns_agree(tools, tmp_path):
     programs = generated_programs()
-    paths = []
-    for i, source in enumerate(programs + CASES):
-        path = tmp_path / f"pattern{i}.js"
-        path.write_bytes(source.encode("utf-8"))
-        paths.append(path)
-    ours, ref = describe_all(tools, paths)
+    ours, ref = describe_all(tools, write_sources(tmp_path, programs + CASES, "pattern"))
     problems = []
     for source, o, r in zip(programs + CASES, ours, ref):
         problems += disagreements(repr(source), o, r)

@@ -30,7 +30,8 @@
 //   FunctionDeclaration, FunctionExpression, ArrowFunctionExpression
 //                            id, params, body (is_async, is_generator;
 //                            arrows: is_expression when the body is one)
-//   VariableDeclaration      declarations, variable_kind
+//   VariableDeclaration      declarations, variable_kind (ESTree's kind "var",
+//                            "let", "const", "using" or "await using")
 //   VariableDeclarator       id, init
 //   ClassDeclaration, ClassExpression            id, super_class, body
 //   MethodDefinition         key, value, method_kind, is_static, computed
@@ -131,7 +132,7 @@ enum class Operator : uint8_t {
 std::string_view operator_text(Operator op);
 
 enum class LiteralKind : uint8_t { String, Number, BigInt, Boolean, Null, RegExp };
-enum class VariableKind : uint8_t { Var, Let, Const };
+enum class VariableKind : uint8_t { Var, Let, Const, Using, AwaitUsing };
 enum class PropertyKind : uint8_t { Init, Get, Set };
 enum class MethodKind : uint8_t { Method, Constructor, Get, Set };
 

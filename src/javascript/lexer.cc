@@ -211,7 +211,7 @@ inline Keyword keyword_of(std::string_view name) {
       {"get", Keyword::Get}, {"set", Keyword::Set}, {"as", Keyword::As},
       {"from", Keyword::From}, {"target", Keyword::Target}, {"meta", Keyword::Meta},
       {"arguments", Keyword::Arguments}, {"eval", Keyword::Eval},
-      {"constructor", Keyword::Constructor}};
+      {"constructor", Keyword::Constructor}, {"using", Keyword::Using}};
   // Every name is looked up, so the table is bucketed by first letter and
   // length, and a bucket holds at most a few words.
   struct Buckets {

@@ -80,6 +80,7 @@ Node* Parser::parse_conditional(bool no_in, CoverErrors* cover) {
   uint32_t start = tok_.start;
   Node* test = parse_binary_chain(no_in, cover);
   if (!is(TokenType::Question)) return test;
+  operand(test);  // "() => {} ? a : b" is no conditional: an arrow function is no test
   check_cover(*cover);
   Node* n = make(NodeType::ConditionalExpression, start);
   next();
@@ -352,7 +353,11 @@ NodeList Parser::parse_arguments(CoverErrors* cover) {
       Node* spread = make(NodeType::SpreadElement, tok_.start);
       next();
       spread->a = parse_assign(false, cover);
-      scratch_.push_back(finish(spread));
+      finish(spread);
+      // Valid in a call, but not as the rest parameter that "async (...a,)
+      // => {}" would make of it.
+      spread->tail = is(TokenType::Comma);
+      scratch_.push_back(spread);
     } else {
       scratch_.push_back(parse_assign(false, cover));
     }
@@ -750,7 +755,11 @@ Node* Parser::parse_new() {
   Node* n = make(NodeType::NewExpression, start);
   DepthGuard guard(*this);
   uint32_t callee_start = tok_.start;
-  if (is_keyword(Keyword::Import)) fail("Cannot use new with import()", tok_.start, tok_.end);
+  // "new import.meta" constructs whatever import.meta holds; only the
+  // import() call has no constructor.
+  if (is_keyword(Keyword::Import) && peek().type != TokenType::Dot) {
+    fail("Cannot use new with import()", tok_.start, tok_.end);
+  }
   Node* callee = operand(parse_atom(nullptr));
   // "new super()" would construct with a super call, which is no member
   // expression: only "new super.x" and "new super[x]" are.

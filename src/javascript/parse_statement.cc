@@ -153,6 +153,19 @@ Node* Parser::parse_statement(StatementContext context) {
     case Keyword::Class:
       if (nested) fail("Class declarations are not allowed in this position", tok_.start, tok_.end);
       return parse_class(start, true, false);
+    case Keyword::Using:
+    case Keyword::Await:
+      if (at_using_declaration(false)) {
+        if (nested) fail("Using declaration is not allowed in single-statement positions", tok_.start, tok_.end);
+        if (context == StatementContext::CaseClause) {
+          fail("Using declaration is not allowed directly in a case clause", tok_.start, tok_.end);
+        }
+        VariableKind kind = is_keyword(Keyword::Await) ? VariableKind::AwaitUsing : VariableKind::Using;
+        if (kind == VariableKind::AwaitUsing) next();
+        next();
+        return parse_variable_statement(kind, start);
+      }
+      break;
     case Keyword::Async: {
       Token after = peek();
       if (after.type == TokenType::Name && after.keyword == Keyword::Function && !after.escaped &&
@@ -257,17 +270,52 @@ Node* Parser::parse_variable_statement(VariableKind kind, uint32_t start) {
   return finish(n);
 }
 
+// At `using`, or at `await` where it is an operator: whether a using
+// declaration starts here rather than an expression that reads a variable
+// named `using`. It does when a binding name follows on the same line
+// ("using\nx = 1" is two expression statements, "using [a] = b" an
+// assignment to a member), other than the operators `in` and `instanceof`.
+// `await using` is written on one line as well. In the head of a for
+// statement "for (using of x)" iterates into the variable `using`: there
+// only "using of = ..." declares a variable named `of`.
+bool Parser::at_using_declaration(bool in_for_head) {
+  bool is_await = is_keyword(Keyword::Await);
+  if (!is_await && !is_keyword(Keyword::Using)) return false;
+  if (is_await && !fn().is_async) return false;
+  Token name = peek();
+  if (is_await) {
+    if (name.type != TokenType::Name || name.keyword != Keyword::Using || name.escaped || name.newline_before) {
+      return false;
+    }
+    name = peek(2);
+  }
+  if (name.type != TokenType::Name || name.newline_before) return false;
+  if (name.escaped) return true;
+  if (name.keyword == Keyword::In || name.keyword == Keyword::Instanceof) return false;
+  if (in_for_head && !is_await && name.keyword == Keyword::Of) return peek(2).type == TokenType::Assign;
+  return true;
+}
+
 Node* Parser::parse_variable_declaration(VariableKind kind, uint32_t start, bool in_for) {
   Node* n = make(NodeType::VariableDeclaration, start);
   n->subkind = static_cast<uint8_t>(kind);
+  bool is_using = kind == VariableKind::Using || kind == VariableKind::AwaitUsing;
   size_t base = list_begin();
   do {
     Node* d = make(NodeType::VariableDeclarator, tok_.start);
+    // A using declaration binds plain names: there is no value to dispose
+    // of behind a pattern.
+    if (is_using && !is(TokenType::Name)) unexpected();
     d->a = parse_binding_target();
     if (eat(TokenType::Assign)) {
       d->c = parse_assign(in_for);
     } else if (!(in_for && (is_keyword(Keyword::In) || is_keyword(Keyword::Of)))) {
       if (kind == VariableKind::Const) fail("Missing initializer in const declaration", d->a->start, d->a->end);
+      if (is_using) {
+        fail(kind == VariableKind::Using ? "Missing initializer in using declaration"
+                                         : "Missing initializer in await using declaration",
+             d->a->start, d->a->end);
+      }
       if (d->a->type != NodeType::Identifier) fail("Missing initializer in destructuring declaration", d->a->start, d->a->end);
     }
     declare_pattern(d->a, kind == VariableKind::Var ? Binding::Var : Binding::Lexical);
@@ -335,16 +383,23 @@ Node* Parser::parse_for() {
   Node* result = nullptr;
   if (is(TokenType::Semicolon)) {
     if (is_await) unexpected();
-  } else if (is_keyword(Keyword::Var) || is_keyword(Keyword::Let) || is_keyword(Keyword::Const)) {
-    VariableKind kind = is_keyword(Keyword::Var) ? VariableKind::Var
-                        : is_keyword(Keyword::Let) ? VariableKind::Let
-                                                   : VariableKind::Const;
+  } else if (is_keyword(Keyword::Var) || is_keyword(Keyword::Let) || is_keyword(Keyword::Const) ||
+             at_using_declaration(true)) {
+    VariableKind kind = is_keyword(Keyword::Var)     ? VariableKind::Var
+                        : is_keyword(Keyword::Let)   ? VariableKind::Let
+                        : is_keyword(Keyword::Const) ? VariableKind::Const
+                        : is_keyword(Keyword::Await) ? VariableKind::AwaitUsing
+                                                     : VariableKind::Using;
     uint32_t decl_start = tok_.start;
+    if (kind == VariableKind::AwaitUsing) next();
     next();
     Node* decl = parse_variable_declaration(kind, decl_start, true);
     if (is_keyword(Keyword::Of) || is_keyword(Keyword::In)) {
       if (decl->declarations().size() != 1) {
         fail("Only one variable may be declared in a for-in or for-of loop", decl->start, decl->end);
+      }
+      if (is_keyword(Keyword::In) && (kind == VariableKind::Using || kind == VariableKind::AwaitUsing)) {
+        fail("Using declaration is not allowed in for-in loops", tok_.start, tok_.end);
       }
       if (decl->declarations()[0]->init()) {
         fail("for-in or for-of loop variable declaration may not have an initializer", decl->start, decl->end);
@@ -364,6 +419,9 @@ Node* Parser::parse_for() {
           init->start == init_start) {
         fail("The left-hand side of a for-of loop may not be 'async'", init->start, init->end);
       }
+      // "a = b" converts to a pattern with a default, which only a
+      // destructuring target holds, not the loop's head itself.
+      if (init->type == NodeType::AssignmentExpression) fail_at("Invalid left-hand side in for-loop", init);
       init = to_pattern(init, false);
       result = parse_for_in_of(n, init);
     } else {
@@ -488,7 +546,7 @@ Node* Parser::parse_switch() {
     size_t body = list_begin();
     while (!is(TokenType::RBrace) && !is_keyword(Keyword::Case) && !is_keyword(Keyword::Default)) {
       if (is(TokenType::Eof)) unexpected();
-      scratch_.push_back(parse_statement(StatementContext::Body));
+      scratch_.push_back(parse_statement(StatementContext::CaseClause));
     }
     c->list = list_end(body);
     scratch_.push_back(finish(c));

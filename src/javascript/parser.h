@@ -1,9 +1,11 @@
 // The JavaScript parser: module source text to a syntax tree.
 //
-// parse_module() reads ECMAScript module code (always strict; no TypeScript,
-// no JSX) and returns the tree or the first syntax error, including the early
-// errors of the language (reserved words, redeclarations, invalid assignment
-// targets, misplaced return/break/continue/await/yield/super/new.target,
+// parse_module() reads ECMAScript module code of the current standard
+// (using and await using declarations included; always strict; no
+// TypeScript, no JSX) and returns the tree or the first syntax error,
+// including the early errors of the language (reserved words,
+// redeclarations, invalid assignment targets, misplaced
+// return/break/continue/await/yield/super/new.target/using,
 // duplicate or undeclared exports, undeclared private names, duplicate
 // __proto__, class constructor rules, invalid regular expressions, ...).
 //

@@ -97,7 +97,12 @@ struct ClassState {
   std::vector<const Node*> used;
 };
 
-enum class StatementContext { TopLevel, Body, Nested };
+// Where a statement stands: the module's body, a list of statements (a
+// function body or block), the statements of a case clause (which take
+// lexical declarations but no using declarations: a case clause is no block
+// that could dispose of them), or the single statement of an if, a loop or
+// a label.
+enum class StatementContext { TopLevel, Body, CaseClause, Nested };
 
 class Parser {
  public:
@@ -246,6 +251,7 @@ class Parser {
   Node* parse_block(bool new_scope = true);
   Node* parse_variable_statement(VariableKind kind, uint32_t start);
   Node* parse_variable_declaration(VariableKind kind, uint32_t start, bool in_for);
+  bool at_using_declaration(bool in_for_head);
   Node* parse_if();
   Node* parse_for();
   Node* parse_for_in_of(Node* node, Node* left);

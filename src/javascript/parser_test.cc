@@ -203,6 +203,47 @@ TEST(Parser, ClassesAndMethods) {
   EXPECT_EQ(members[4]->value()->type, NodeType::FunctionExpression);
 }
 
+// `using` declares only before a name on its line; elsewhere it is a
+// variable like any other.
+TEST(Parser, UsingDeclarations) {
+  struct Case {
+    const char* source;
+    NodeType statement;
+    VariableKind kind;  // of the statement or of a for statement's head
+  };
+  const Case cases[] = {
+      {"using x = f(), y = g();", NodeType::VariableDeclaration, VariableKind::Using},
+      {"await using x = f();", NodeType::VariableDeclaration, VariableKind::AwaitUsing},
+      {"await /* */ using x = f();", NodeType::VariableDeclaration, VariableKind::AwaitUsing},
+      {"for (using x of y);", NodeType::ForOfStatement, VariableKind::Using},
+      {"for await (await using x of y);", NodeType::ForOfStatement, VariableKind::AwaitUsing},
+      {"for (using of = f();;);", NodeType::ForStatement, VariableKind::Using},
+      {"for (await using of of y);", NodeType::ForOfStatement, VariableKind::AwaitUsing},
+  };
+  for (const Case& c : cases) {
+    Module m = parse_ok(c.source);
+    const Node* statement = m.program().body_list()[0];
+    ASSERT_EQ(statement->type, c.statement) << c.source;
+    const Node* declaration =
+        c.statement == NodeType::VariableDeclaration ? statement
+        : c.statement == NodeType::ForStatement      ? statement->init()
+                                                     : statement->left();
+    ASSERT_EQ(declaration->type, NodeType::VariableDeclaration) << c.source;
+    EXPECT_EQ(declaration->variable_kind(), c.kind) << c.source;
+    EXPECT_EQ(declaration->declarations()[0]->id()->type, NodeType::Identifier) << c.source;
+  }
+  const char* identifiers[] = {
+      "using[0] = 1;", "using [a] = b;", "using\nx = 1;", "await using\nx;", "using in o;",
+      "for (using of x);", "for (using.x of y);", "using;", "await using;",
+  };
+  for (const char* source : identifiers) {
+    Module m = parse_ok(source);
+    const Node* statement = m.program().body_list()[0];
+    const Node* head = statement->type == NodeType::ForOfStatement ? statement->left() : statement;
+    EXPECT_NE(head->type, NodeType::VariableDeclaration) << source;
+  }
+}
+
 TEST(Parser, DirectivesAndAutomaticSemicolons) {
   Module m = parse_ok("'use strict'\nlet a = 1\nlet b = a\n++b\nreturn_ = a\n(b)");
   NodeList body = m.program().body_list();
@@ -250,6 +291,15 @@ TEST(Parser, ReportsEarlyErrors) {
       {"x = 'unterminated", "Unterminated string constant"},
       {"if (a) function f() {}", "not allowed in this position"},
       {"{ import a from 'm' }", "may only appear at the top level"},
+      {"using x;", "Missing initializer in using declaration"},
+      {"for (await using x, y of z);", "Missing initializer in await using declaration"},
+      {"if (a) using x = f();", "not allowed in single-statement positions"},
+      {"switch (a) { case 1: using x = f(); }", "not allowed directly in a case clause"},
+      {"for (using x in o);", "not allowed in for-in loops"},
+      {"{ using x = 1; let x; }", "has already been declared"},
+      {"for (a = 1 of b);", "Invalid left-hand side in for-loop"},
+      {"x = () => {} ? 1 : 2", "Arrow function must be parenthesised"},
+      {"async (a, ...b,) => {}", "Comma is not permitted after the rest element"},
   };
   for (const Case& c : cases) {
     auto parsed = parse_module(c.source);

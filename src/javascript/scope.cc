@@ -66,6 +66,17 @@ inline uint64_t name_bit(std::string_view name) {
   return uint64_t{1} << (mix & 63);
 }
 
+DeclarationKind declaration_kind(VariableKind kind) {
+  switch (kind) {
+    case VariableKind::Var: return DeclarationKind::Var;
+    case VariableKind::Let: return DeclarationKind::Let;
+    case VariableKind::Const: return DeclarationKind::Const;
+    case VariableKind::Using: return DeclarationKind::Using;
+    case VariableKind::AwaitUsing: return DeclarationKind::AwaitUsing;
+  }
+  return DeclarationKind::Var;
+}
+
 }  // namespace
 
 const Variable* Scope::find(std::string_view name) const { return find_mutable(name); }
@@ -509,9 +520,7 @@ class ScopeBuilder {
   }
 
   void variables(const Node* d) {
-    DeclarationKind kind = d->variable_kind() == VariableKind::Var   ? DeclarationKind::Var
-                           : d->variable_kind() == VariableKind::Let ? DeclarationKind::Let
-                                                                     : DeclarationKind::Const;
+    DeclarationKind kind = declaration_kind(d->variable_kind());
     Scope* target = kind == DeclarationKind::Var ? const_cast<Scope*>(current_->variable_scope) : current_;
     for (const Node* declarator : d->list) {
       bind(declarator->id(), target, kind);

@@ -41,8 +41,9 @@ enum class ScopeKind : uint8_t {
   ClassStaticBlock, Block, For, Switch, Catch,
 };
 
+// Using and AwaitUsing bind as Const does: in their block, unassignable.
 enum class DeclarationKind : uint8_t {
-  Var, Let, Const, Function, Class, Parameter, CatchParameter, Import,
+  Var, Let, Const, Using, AwaitUsing, Function, Class, Parameter, CatchParameter, Import,
   FunctionExpressionName, ImplicitArguments,
 };
 

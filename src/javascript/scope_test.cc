@@ -61,6 +61,23 @@ TEST(Scope, DeclarationsBindAndHoist) {
             (std::vector<Occurrence>{{"b", 15, 16}, {"k", 33, 34}, {"v", 37, 38}, {"w", 40, 41}, {"o", 46, 47}, {"q", 57, 58}}));
 }
 
+// A using declaration binds like const: in its block (or its loop), not
+// beyond it.
+TEST(Scope, UsingDeclarationsBindInTheirBlock) {
+  EXPECT_EQ(unresolved("{ using r = open(r); r } r; for (await using c of cs) c; c"),
+            (std::vector<Occurrence>{{"open", 12, 16}, {"r", 25, 26}, {"cs", 50, 52}, {"c", 57, 58}}));
+  auto parsed = parse_module("{ using a = f(); await using b = g(); a; b }");
+  ASSERT_TRUE(parsed.has_value());
+  auto scopes = analyze_scopes(parsed->program());
+  ASSERT_TRUE(scopes.has_value());
+  const Scope* block = scopes->root().children[0]->children[0];
+  EXPECT_EQ(block->kind, ScopeKind::Block);
+  ASSERT_EQ(block->variables.size(), 2u);
+  EXPECT_EQ(block->variables[0]->kind, DeclarationKind::Using);
+  EXPECT_EQ(block->variables[1]->kind, DeclarationKind::AwaitUsing);
+  EXPECT_EQ(block->variables[0]->references.size(), 1u);
+}
+
 TEST(Scope, LeanAnalysisFindsTheSameFreeNames) {
   std::string deep = "let a; ";
   for (int depth = 0; depth < 300; ++depth) deep += "{ let c; a; c; b; ";

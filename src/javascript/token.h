@@ -29,7 +29,7 @@ enum class Keyword : uint8_t {
   Typeof, Var, Void, While, With, Yield, Let, Static, Implements, Interface,
   Package, Private, Protected, Public,
   // Contextual names.
-  Async, Of, Get, Set, As, From, Target, Meta, Arguments, Eval, Constructor,
+  Async, Of, Get, Set, As, From, Target, Meta, Arguments, Eval, Constructor, Using,
 };
 
 inline bool is_reserved_word(Keyword k) {

@@ -1,7 +1,7 @@
 // node reference.mjs FILE...: for each file, one line of JSON in the format
 // of javascript_dump, produced by acorn (acceptance, node ranges) and
 // eslint-scope (unresolved references), with UTF-16 offsets converted to
-// UTF-8 byte offsets.
+// UTF-8 byte offsets. A VariableDeclaration's node carries its kind as well.
 import { readFileSync } from "node:fs";
 import * as acorn from "acorn";
 import * as eslintScope from "eslint-scope";
@@ -43,7 +43,8 @@ export function describe(text) {
     if (Array.isArray(value)) { value.forEach(collect); return; }
     if (!value || typeof value.type !== "string") return;
     seen.add(value);
-    nodes.push([value.type, at[value.start], at[value.end]]);
+    nodes.push(value.type === "VariableDeclaration" ? [value.type, at[value.start], at[value.end], value.kind]
+                                                    : [value.type, at[value.start], at[value.end]]);
     if (value.type === "Literal" && typeof value.value === "number") {
       values.push([at[value.start], "number", String(value.value)]);
     } else if (value.type === "Literal" && typeof value.value === "string") {

@@ -2,6 +2,8 @@
 // parse: {"ok":true,"nodes":[[type,start,end],...],"unresolved":[[name,start,end],...],
 // "resolved":[[name,start,end,declaration_start,declaration_end],...]}
 // or {"ok":false,"message":...,"start":...,"end":...}. Offsets are UTF-8 bytes.
+// A VariableDeclaration's node entry has its kind as a fourth item
+// ("var", "let", "const", "using" or "await using").
 // The differential tests compare this output with reference tools.
 #include <algorithm>
 #include <cstdio>
@@ -46,6 +48,18 @@ void write_string(std::string& out, std::string_view text) {
   out.push_back('"');
 }
 
+// ESTree's name of a declaration's kind.
+std::string_view kind_name(js::VariableKind kind) {
+  switch (kind) {
+    case js::VariableKind::Var: return "var";
+    case js::VariableKind::Let: return "let";
+    case js::VariableKind::Const: return "const";
+    case js::VariableKind::Using: return "using";
+    case js::VariableKind::AwaitUsing: return "await using";
+  }
+  return "";
+}
+
 class NodeLister : public js::Visitor {
  public:
   explicit NodeLister(std::string& out) : out_(out) {}
@@ -53,7 +67,9 @@ class NodeLister : public js::Visitor {
     if (!first_) out_.push_back(',');
     first_ = false;
     out_ += "[\"" + std::string(js::node_type_name(n.type)) + "\"," + std::to_string(n.start) + "," +
-            std::to_string(n.end) + "]";
+            std::to_string(n.end);
+    if (n.type == js::NodeType::VariableDeclaration) out_ += ",\"" + std::string(kind_name(n.variable_kind())) + "\"";
+    out_ += "]";
     collect_value(n);
     return true;
   }
