@@ -235,6 +235,8 @@ class Place:
         self.reference = reference
 
     def source(self, text):
+        if "{{{{{}}}}}" in self.template and text.endswith("}"):
+            return None  # its "}" and the closing "}}" would end the expression a byte early
         if "Q" not in self.template:
             return self.template.format(text)
         quote = next((q for q in "\"'" if q not in text), None)
