@@ -132,8 +132,8 @@ def test_lines_end_at_lf(source, line, column):
     ("x\n{{ a +\rb }}", 1, [(2, 4), (3, 1)], []),
     ("{{ a\r# c\n}}", 0, [(1, 4)], [("# c", 5, 8, 2, 1), (" c", 6, 8, 2, 2)]),
     ("{{ a\r\n# c\n}}", 0, [(1, 4)], [("# c", 6, 9, 2, 1), (" c", 7, 9, 2, 2)]),
-    ("{{ # a\r# c\n}}", 0, [], [("# a", 3, 6, 1, 4), (" a", 4, 6, 1, 5),
-                               ("# c", 7, 10, 2, 1), (" c", 8, 10, 2, 2)]),
+    ("{{ # a\r# c\nb }}", 0, [(3, 1)], [("# a", 3, 6, 1, 4), (" a", 4, 6, 1, 5),
+                                     ("# c", 7, 10, 2, 1), (" c", 8, 10, 2, 2)]),
 ])
 def test_expression_positions_follow_the_sandboxs_lines(source, index, names_at, comments_at):
     expr = inner(parse_template(source).elements[index])

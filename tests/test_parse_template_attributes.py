@@ -58,14 +58,12 @@ def test_duplicate_keys_are_kept():
     assert [a.key.content for a in first_node(source).start_tag.attrs] == ["d-bind", "d-bind"]
 
 
-def test_empty_value_on_directive_is_an_empty_expression():
+def test_empty_quoted_value_tokens():
+    # A value that holds no expression on a "d-" key is refused
+    # (test_parse_template_empty_expressions.py).
     a = first_attr("<div title=''></div>")
     assert tok(a.value) == ("''", 11, 13, 1, 12)
     assert tok(a.inner_value) == ("", 12, 12, 1, 13)
-    for value in ["# only a comment"]:  # blank values are refused by the value rules
-        a = first_attr(f"<div d-x='{value}'></div>")
-        assert (a.kind, a.used_variables) == (Kind.Expression, [])
-    assert [tok(c.token) for c in a.comments] == [("# only a comment", 10, 26, 1, 11)]
 
 
 @pytest.mark.parametrize("source,message,start,end", [

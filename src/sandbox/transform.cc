@@ -30,12 +30,6 @@ void wrap_into(std::string_view source, std::string& wrapped) {
   wrapped += "\n)";
 }
 
-std::string wrap(std::string_view source) {
-  std::string wrapped;
-  wrap_into(source, wrapped);
-  return wrapped;
-}
-
 uint32_t unwrap(uint32_t offset) {
   return offset > kWrapperPrefixLength ? offset - kWrapperPrefixLength : 0;
 }
@@ -259,15 +253,6 @@ std::expected<TransformOutput, std::string> analyze_expression(std::string_view 
 
 std::expected<TransformOutput, std::string> analyze_expression_tree(std::string_view source) {
   return transform(source, /*rewrite=*/false);
-}
-
-std::optional<std::vector<CommentRecord>> expressionless_comments(std::string_view source) {
-  if (source.size() > kMaxSourceLength) return std::nullopt;
-  const std::string wrapped = wrap(source);
-  auto parsed = parse_python_expression(wrapped, source, kWrapperPrefixLength);
-  if (!parsed || !is_wrapper_only(parsed->expression, wrapped)) return std::nullopt;
-  LineIndex lines(wrapped);
-  return make_comments(wrapped, lines, parsed->tokens);
 }
 
 std::expected<void, std::string> write_sandbox_source(std::string_view source,

@@ -16,7 +16,6 @@
 #define DRAVO_SANDBOX_TRANSFORM_H_
 
 #include <expected>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,11 +50,6 @@ std::expected<TransformOutput, std::string> analyze_expression(std::string_view 
 // The same through the syntax tree alone, for a caller that has already
 // found that read_simple_expression refuses `source`.
 std::expected<TransformOutput, std::string> analyze_expression_tree(std::string_view source);
-
-// The comments of a `source` that holds no expression (empty, blank or only
-// comments), which `transform_expression` refuses; nullopt for any other
-// source. Positions are counted as for `transform_expression`.
-std::optional<std::vector<CommentRecord>> expressionless_comments(std::string_view source);
 
 // The sandboxed rewrite of `source` as Python source text, or the message of
 // `transform_expression`, or "Parse error: too many nested parentheses ..."

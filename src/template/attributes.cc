@@ -77,6 +77,10 @@ ParseStatus fill_value(const RuleSpan& value_pair, HtmlAttr& attr, const ParserC
 // Without `with_reads` only the failures and comments of the analysis count
 // (see loop_reads_elsewhere).
 ParseStatus set_expression(HtmlAttr& attr, const ParserContext& ctx, bool with_reads = true) {
+  // A blank value holds nothing to analyse in any language; the attribute
+  // checks refuse it in their own words ("'d-if' attribute must have a
+  // non-empty value.").
+  if (is_blank(attr.inner_value->content())) return {};
   auto facts = analyze_expression(*attr.inner_value, std::nullopt, ctx, with_reads);
   if (!facts) return parse_failure(std::move(facts).error());
   attr.used_variables = std::move(facts->used_variables);

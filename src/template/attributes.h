@@ -30,6 +30,9 @@ namespace dravo::template_parser {
 // <d-for> and <d-fill> is a loop clause: it is analysed here as an
 // expression for its failures and comments, and its reads are left for
 // bind_structural_attributes, which takes them from the loop analysis.
+// The value of a "d-" attribute that is not a template is analysed as an
+// expression, unless it is blank: a blank value is left for the attribute
+// checks to refuse in their own words.
 ParseStatus build_attributes(std::span<const grammar::RuleSpan> pairs, std::string_view tag_name,
                              syntax_tree::List<syntax_tree::HtmlAttr>& attrs,
                              syntax_tree::List<syntax_tree::StaticNamedSlot>& slots,

@@ -32,10 +32,11 @@ TEST(ExpressionMemo, RepeatedTextIsAnalysedOnceAndAnswersTheSame) {
 }
 
 // Many distinct texts, past every growth of the tables, each found again
-// with the facts first found for it; the empty text is one of them.
+// with the facts first found for it; the shortest text that reads nothing
+// is one of them.
 TEST(ExpressionMemo, ManyTextsAreEachFoundAgainWithTheirOwnFacts) {
   ExpressionMemo memo(create_expression_language(TemplateLanguage::kPython));
-  std::vector<std::string> texts{""};
+  std::vector<std::string> texts{"()"};
   for (int i = 0; i < 3000; ++i) texts.push_back("name_" + std::to_string(i) + ".field");
   texts.push_back(std::string(40000, ' ') + "long_name");  // longer than a block of texts
   std::vector<const ExpressionAnalysis*> first;

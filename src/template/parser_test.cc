@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "grammar/text_position.h"
+#include "sandbox/transform.h"
 #include "template/attributes.h"
 #include "template/checks_text.h"
 #include "template/parser_context.h"
@@ -88,11 +89,30 @@ TEST(PythonLanguage, LoopClauses) {
   EXPECT_EQ(analysis->variable_references[2], (Token{"d", 12, 13, {3, 2}}));
   ASSERT_EQ(analysis->comments.size(), 1u);
   EXPECT_EQ(analysis->comments[0].value, (Token{" c", 8, 10, {2, 7}}));
-  auto empty = python.parse_expression(" \r# c\n");
-  ASSERT_TRUE(empty);
-  EXPECT_TRUE(empty->variable_references.empty());
-  ASSERT_EQ(empty->comments.size(), 1u);
-  EXPECT_EQ(empty->comments[0].token, (Token{"# c", 2, 5, {2, 1}}));
+  auto commented = python.parse_expression(" \r# c\nx");
+  ASSERT_TRUE(commented);
+  ASSERT_EQ(commented->variable_references.size(), 1u);
+  EXPECT_EQ(commented->variable_references[0], (Token{"x", 6, 7, {3, 1}}));
+  ASSERT_EQ(commented->comments.size(), 1u);
+  EXPECT_EQ(commented->comments[0].token, (Token{"# c", 2, 5, {2, 1}}));
+}
+
+// A text that holds no expression is refused exactly as the sandbox refuses
+// it, also where the sandbox's own answer is not "expected an expression".
+TEST(PythonLanguage, TextsWithoutAnExpressionFailAsInTheSandbox) {
+  PythonLanguage python;
+  for (std::string_view text : {"", " ", "\t\n", "\r", "\f", "# c", " # c\n", "#}\n# d", "\\\n",
+                                "  \\\n  ", "(", ")", "\xC2\xA0", "\v"}) {
+    auto analysis = python.parse_expression(text);
+    auto sandboxed = sandbox::transform_expression(text);
+    ASSERT_FALSE(analysis) << text;
+    ASSERT_FALSE(sandboxed) << text;
+    EXPECT_EQ(analysis.error(), sandboxed.error()) << text;
+  }
+  EXPECT_EQ(python.parse_expression("  # c").error(),
+            "Parse error: expected an expression at byte range 5..5");
+  EXPECT_TRUE(python.parse_expression("()"));
+  EXPECT_TRUE(python.parse_expression("() # c"));
 }
 
 TEST(LineCursor, AgreesWithTheGrammarsLineColumn) {

@@ -173,16 +173,11 @@ std::expected<ExpressionAnalysis, std::string> PythonLanguage::parse_expression(
     analysis.variable_references = to_tokens(simple, text, analysis.kept);
     return analysis;
   }
+  // A text without an expression (empty, blank, or only comments) is
+  // refused here as the sandbox refuses it: a blank attribute value never
+  // reaches the language (the tree's checks refuse it in their own words).
   auto out = sandbox::analyze_expression_tree(text);
-  if (!out) {
-    // A text without an expression (empty, blank, or only comments) is an
-    // empty expression to templates: it reads nothing, and the checks of the
-    // tree report an empty attribute value in their own words.
-    auto comments = sandbox::expressionless_comments(text);
-    if (!comments) return std::unexpected(std::move(out).error());
-    analysis.comments = to_comments(*comments, text, analysis.kept);
-    return analysis;
-  }
+  if (!out) return std::unexpected(std::move(out).error());
   analysis.variable_references = to_tokens(out->variable_references, text, analysis.kept);
   analysis.assigned_names = to_tokens(out->assigned_names, text, analysis.kept);
   analysis.comments = to_comments(out->comments, text, analysis.kept);

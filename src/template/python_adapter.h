@@ -16,7 +16,9 @@ class PythonLanguage final : public ExpressionLanguage {
  public:
   // The sandbox's positions are passed on as it counted them (lines end at
   // LF, CR LF and a lone CR), and its message unchanged ("Parse error: ..."
-  // or "Validation Error: ...").
+  // or "Validation Error: ..."). A text that holds no expression (empty,
+  // blank or only comments) is refused as the sandbox refuses it: "Parse
+  // error: expected an expression at byte range N..N".
   std::expected<ExpressionAnalysis, std::string> parse_expression(
       std::string_view text) const override;
 

@@ -81,6 +81,16 @@ bool has_clause(const HtmlAttr& attr) {
   return attr.inner_value && !trim_unicode_whitespace(attr.inner_value->content()).empty();
 }
 
+// A condition written without a value holds no expression: it fails as the
+// language refuses the empty text, at the attribute. (A blank value is
+// analysed, and refused the same way at the value.)
+ParseStatus refuse_bare_condition(const HtmlAttr& attr, const ParserContext& ctx) {
+  auto analysis = ctx.expressions->parse_expression("");
+  if (analysis) return {};
+  return parse_failure(
+      token_error(ctx, "Failed to parse expression: " + std::move(analysis).error(), attr.token));
+}
+
 bool is_generic_tag(std::string_view tag_name) {
   return tag_name != "d-for" && tag_name != "d-fill";
 }
@@ -95,7 +105,13 @@ ParseResult<syntax_tree::List<Token>> bind_generic(std::string_view tag_name,
     const bool loop = key == "d-for";
     const bool condition = has_condition && key == "cond";
     if (!loop && !condition) continue;
-    if (!has_clause(attr)) continue;
+    // A blank loop attribute is left to the attribute checks, which refuse
+    // it in their own words; a condition is refused here (below).
+    if (loop && !has_clause(attr)) continue;
+    if (condition && !attr.inner_value) {
+      if (auto ok = refuse_bare_condition(attr, ctx); !ok) return parse_failure(std::move(ok).error());
+      continue;
+    }
     if (loop) {
       auto analysed = parse_for_each(*attr.inner_value, ctx);
       if (!analysed) return parse_failure(std::move(analysed).error());

@@ -2,7 +2,9 @@
 //   - the `each` clause of `<d-for>` and a `d-for` attribute on any other
 //     element (except `<d-fill>`): the loop variables the element introduces
 //     and the variables the clause reads;
-//   - the `cond` of `<d-if>` and `<d-elif>`: an expression;
+//   - the `cond` of `<d-if>` and `<d-elif>`: an expression, which a bare,
+//     blank or comment-only value is not (it fails as the language refuses
+//     that text, "Failed to parse expression: ...");
 //   - the `data` and `fallback` bindings of `<d-fill>`: the names they bind;
 //   - no `d-bind` spread on the control-flow tags and `<d-raw>`.
 // Analysed attributes are updated in place; the result is the element's
