@@ -141,10 +141,12 @@ FormatError verification_failure(std::string message);
 // not against templates: every indentation it writes is taken from a line
 // (body_layout.h), so its output grows linearly with its input.
 //
-// The bytes that the edits of one model may hold: 64 times the text plus
-// 256 MiB. The edits are what the model's pass writes; only lines indented
-// by hundreds of thousands of columns, whose indentation every line broken
-// from them repeats, come near it.
+// The bytes that the edits of one model may hold: 1,024 times the text plus
+// 256 MiB. The edits are what the model's pass writes: at most a line break
+// for every two bytes of the text, each indented by two columns for each of
+// the parser's 1,024 open tags at most. Only lines that the author indented
+// by thousands of columns, whose indentation every line broken from them
+// repeats, pass it.
 size_t edit_bound(size_t text_size);
 // The bytes that one formatting run may read and write over all its passes,
 // once its first pass has written `first_edits` bytes of edits: 32 times
