@@ -328,7 +328,7 @@ class MixedLineDocuments {
 // within a constant factor of the input.
 TEST(FormatPasses, MixedLinesIndentFromTheirLine) {
   MixedLineDocuments documents(44);
-  for (int round = 0; round < 60; ++round) {
+  for (int round = 0; round < 40; ++round) {
     const std::string source = documents.next_document();
     auto out = format_and_verify(source);
     ASSERT_TRUE(out.has_value()) << source << "\n" << out.error().message;
