@@ -176,9 +176,9 @@ std::expected<OutputColumns::Place, FormatError> BodyWalk::output_place(uint32_t
 // line, followed by the line's fixed tail (line_tail.h). When the "{{" or
 // that tail alone passes the width it stays on one line; otherwise it has
 // the width left after its delimiters and that tail. The tail ends where
-// what follows may break, so the expression decides from what lies before
-// it on the line and the text that stays after it whatever follows decides:
-// one pass in document order settles a whole line.
+// what follows may break, so such an expression decides from what precedes
+// it on its line and from text that no later decision moves: one pass in
+// document order settles the whole line.
 size_t BodyWalk::expression_budget(OutputColumns::Place place, uint32_t column, uint32_t end) {
   const TextIndex& index = *ctx_.outer_index;
   size_t used = size_t{column} + kExpressionDelimiters;
