@@ -169,33 +169,31 @@ std::expected<OutputColumns::Place, FormatError> BodyWalk::output_place(uint32_t
   return OutputColumns::Place{*measured, ctx_.outer_index->indentation(position)};
 }
 
-// An expression that starts its line has the width of that line left after
-// its delimiters and all that follows it on the line. One inside a line
-// breaks only where breaking can bring its line within the width: broken,
-// it leaves "{{" where it stood and puts "}}" at the indentation of the
-// line, followed by the line's fixed tail (line_tail.h). When the "{{" or
-// that tail alone passes the width it stays on one line; otherwise it has
-// the width left after its delimiters and that tail. The tail ends where
-// what follows may break, so such an expression decides from what precedes
-// it on its line and from text that no later decision moves: one pass in
-// document order settles the whole line.
+// A template expression breaks only where breaking can bring its line
+// within the width. Broken, it leaves "{{" where it stood and puts "}}" at
+// the indentation of its line, followed by the line's fixed tail
+// (line_tail.h), which no later decision moves: when the "{{" or that tail
+// alone passes the width it stays on one line, wherever it stands on its
+// line. Otherwise one that starts its line has the width of that line left
+// after its delimiters and all that follows it on the line, and one inside a
+// line the width left after its delimiters and the fixed tail. The tail ends
+// where what follows may break, so an expression inside a line decides from
+// what precedes it on its line and from text that no later decision moves:
+// one pass in document order settles the whole line.
 size_t BodyWalk::expression_budget(OutputColumns::Place place, uint32_t column, uint32_t end) {
   const TextIndex& index = *ctx_.outer_index;
-  size_t used = size_t{column} + kExpressionDelimiters;
-  if (place.column == place.indentation) {
-    used += index.chars(end, index.line_end(end));
-  } else {
-    size_t line_end = index.line_end(end);
-    if (const auto decided = ctx_.output ? ctx_.output->next_break(end) : std::nullopt) {
-      line_end = std::min<size_t>(line_end, *decided);
-    }
-    const size_t tail = fixed_line_tail(index, end, line_end);
-    if (size_t{place.column} + kExpressionClose > kLineWidth ||
-        size_t{place.indentation} + kExpressionClose + tail > kLineWidth) {
-      return kOneLineBudget;
-    }
-    used += tail;
+  size_t line_end = index.line_end(end);
+  if (const auto decided = ctx_.output ? ctx_.output->next_break(end) : std::nullopt) {
+    line_end = std::min<size_t>(line_end, *decided);
   }
+  const size_t tail = fixed_line_tail(index, end, line_end);
+  if (size_t{place.column} + kExpressionClose > kLineWidth ||
+      size_t{place.indentation} + kExpressionClose + tail > kLineWidth) {
+    return kOneLineBudget;
+  }
+  const bool starts_line = place.column == place.indentation;
+  const size_t after = starts_line ? index.chars(end, index.line_end(end)) : tail;
+  const size_t used = size_t{column} + kExpressionDelimiters + after;
   return used >= kLineWidth ? 0 : kLineWidth - used;
 }
 
