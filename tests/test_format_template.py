@@ -379,6 +379,65 @@ def test_expression_layout(source, expected):
     assert fmt(out) == out
 
 
+LONG_TEXT = (" items in your cart. Please review the items below before you continue to the"
+             " checkout page, thanks a lot.")
+LONG_CALL = ("some.long.expression.call(argument_one, argument_two, argument_three, keyword=value,"
+             " other=thing)")
+BROKEN_CALL = ["{{", "  some.long.expression.call(", "    argument_one,", "    argument_two,",
+               "    argument_three,", "    keyword=value,", "    other=thing,", "  )"]
+
+# An expression that starts its line, and the lines it comes out as (None:
+# as written), indented from that line.
+LINE_START_CASES = [
+    # The text after it alone passes the width: breaking could not bring the
+    # line within the width, so it stays on one line however long it is.
+    ("{{ total | pluralize }}" + LONG_TEXT, None),
+    ("{{ " + LONG_CALL + " }}" + LONG_TEXT, None),
+    # A short text: a long expression breaks, "}}" back at its line's
+    # indentation; a short one stays.
+    ("{{ " + LONG_CALL + " }} items.", BROKEN_CALL + ["}} items."]),
+    ("{{ total | pluralize }} items.", None),
+    # Only the text up to where the line may still break counts: a later
+    # tag or expression breaks instead of a short expression.
+    ('{{ total | pluralize }} items in your cart, see <a href="/cart">the cart</a> or ask for'
+     ' <a href="/help" class="link">help</a>.',
+     ['{{ total | pluralize }} items in your cart, see <a href="/cart">the cart</a> or ask for <a',
+      '  href="/help"', '  class="link"', ">help</a>."]),
+    ("{{ total | pluralize }} items in your cart, see the cart or ask for help, and {{ "
+     + LONG_CALL + " }}.",
+     ["{{ total | pluralize }} items in your cart, see the cart or ask for help, and " + BROKEN_CALL[0]]
+     + BROKEN_CALL[1:] + ["}}."]),
+]
+
+
+def nested_in_divs(lines, depth):
+    return "\n".join(["  " * i + "<div>" for i in range(depth)]
+                     + ["  " * depth + line for line in lines]
+                     + ["  " * i + "</div>" for i in reversed(range(depth))])
+
+
+@pytest.mark.parametrize("depth", [0, 1, 3, 6])
+@pytest.mark.parametrize("line, expected", LINE_START_CASES)
+def test_expression_starting_its_line(line, expected, depth):
+    source = nested_in_divs([line], depth)
+    out = fmt(source)
+    assert out == (source if expected is None else nested_in_divs(expected, depth))
+    assert fmt(out) == out
+
+
+@pytest.mark.parametrize("depth", [0, 1, 3, 6])
+def test_expression_starting_its_line_breaks_only_when_that_can_fit_the_line(depth):
+    # Broken, "}}" and the text after it end exactly at the width; one
+    # character more and breaking could not bring the line within it.
+    indent = "  " * depth
+    fits = "x" * (100 - len(indent) - len("}}"))
+    out = fmt(nested_in_divs(["{{ total | pluralize }}" + fits], depth))
+    assert indent + "}}" + fits in out.split("\n")
+    assert fmt(out) == out
+    too_long = nested_in_divs(["{{ total | pluralize }}" + fits + "x"], depth)
+    assert fmt(too_long) == too_long
+
+
 def broken_expressions_paragraph(count):
     return "<p>Some text " + " and more ".join(
         f"{{{{ some.long.expression.call_{i}(argument_one, argument_two, argument_three, "

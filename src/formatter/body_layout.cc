@@ -173,13 +173,11 @@ std::expected<OutputColumns::Place, FormatError> BodyWalk::output_place(uint32_t
 // within the width. Broken, it leaves "{{" where it stood and puts "}}" at
 // the indentation of its line, followed by the line's fixed tail
 // (line_tail.h), which no later decision moves: when the "{{" or that tail
-// alone passes the width it stays on one line, wherever it stands on its
-// line. Otherwise one that starts its line has the width of that line left
-// after its delimiters and all that follows it on the line, and one inside a
-// line the width left after its delimiters and the fixed tail. The tail ends
-// where what follows may break, so an expression inside a line decides from
-// what precedes it on its line and from text that no later decision moves:
-// one pass in document order settles the whole line.
+// alone passes the width it stays on one line, whether it starts its line
+// or not. Otherwise it has the width left after its delimiters and that
+// tail. The tail ends where what follows may break, so an expression
+// decides from what precedes it on its line and from text that no later
+// decision moves: one pass in document order settles the whole line.
 size_t BodyWalk::expression_budget(OutputColumns::Place place, uint32_t column, uint32_t end) {
   const TextIndex& index = *ctx_.outer_index;
   size_t line_end = index.line_end(end);
@@ -191,9 +189,7 @@ size_t BodyWalk::expression_budget(OutputColumns::Place place, uint32_t column, 
       size_t{place.indentation} + kExpressionClose + tail > kLineWidth) {
     return kOneLineBudget;
   }
-  const bool starts_line = place.column == place.indentation;
-  const size_t after = starts_line ? index.chars(end, index.line_end(end)) : tail;
-  const size_t used = size_t{column} + kExpressionDelimiters + after;
+  const size_t used = size_t{column} + kExpressionDelimiters + tail;
   return used >= kLineWidth ? 0 : kLineWidth - used;
 }
 

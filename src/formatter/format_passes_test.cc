@@ -207,9 +207,11 @@ class MixedLineDocuments {
   explicit MixedLineDocuments(uint32_t seed) : state_(seed) {}
 
   // A new document; levels() is then the deepest element nesting in it,
-  // counting a template-valued attribute as a level.
+  // counting a template-valued attribute as a level, and kept() the texts
+  // in it that no layout may change.
   std::string next_document() {
     deepest_ = 0;
+    kept_.clear();
     std::string out;
     const uint32_t groups = 1 + pick(3);
     for (uint32_t g = 0; g < groups; ++g) {
@@ -219,6 +221,7 @@ class MixedLineDocuments {
     return out;
   }
   uint32_t levels() const { return deepest_; }
+  const std::vector<std::string>& kept() const { return kept_; }
 
  private:
   uint32_t pick(uint32_t n) {
@@ -283,7 +286,7 @@ class MixedLineDocuments {
   void run(std::string& out, uint32_t level, uint32_t budget) {
     for (uint32_t i = 0, n = 2 + pick(12); i < n; ++i) {
       const std::string k = id();
-      switch (pick(12)) {
+      switch (pick(13)) {
         case 0: out += "Some text and more text "; break;
         case 1: out += "{{ name_" + k + " }} "; break;
         case 2:
@@ -305,7 +308,16 @@ class MixedLineDocuments {
           out += "<b d-x=\"<><em>{{ note_" + k + " }}</em> and <i>more</i></>\">b</b> ";
           break;
         case 8: out += "\n" + std::string(pick(11), ' '); break;
-        case 9:
+        case 9: {
+          // An expression that starts its line, followed by a text that
+          // alone passes the width: breaking it could not bring the line
+          // within the width, so it stays on one line.
+          kept_.push_back("{{ total_" + k + " | pluralize }} items in your cart. Please review the " +
+                          "items below before you continue to the checkout page, thanks.");
+          out += "\n" + std::string(pick(11), ' ') + kept_.back() + "\n";
+          break;
+        }
+        case 10:
           if (budget > 0) {
             block(out, level, budget - 1);
             break;
@@ -319,15 +331,18 @@ class MixedLineDocuments {
   uint32_t state_;
   uint32_t names_ = 0;
   uint32_t deepest_ = 0;
+  std::vector<std::string> kept_;
 };
 
 // Every indentation the formatter writes comes from a line, so however much
 // a line holds, no output line is deeper than the source's deepest line plus
 // two columns per element level (plus the few columns that a broken
 // expression or attribute value adds inside itself), and the output stays
-// within a constant factor of the input.
+// within a constant factor of the input. An expression followed by a text
+// that alone passes the width stays on one line wherever it stands.
 TEST(FormatPasses, MixedLinesIndentFromTheirLine) {
   MixedLineDocuments documents(44);
+  size_t kept = 0;
   for (int round = 0; round < 40; ++round) {
     const std::string source = documents.next_document();
     auto out = format_and_verify(source);
@@ -338,8 +353,13 @@ TEST(FormatPasses, MixedLinesIndentFromTheirLine) {
               deepest_indentation(source) + 2 * documents.levels() + kOwnLevels)
         << source << "\n" << *out;
     EXPECT_LE(out->size(), 3 * source.size()) << source << "\n" << *out;
+    for (const std::string& text : documents.kept()) {
+      EXPECT_NE(out->find(text), std::string::npos) << text << "\n" << *out;
+    }
+    kept += documents.kept().size();
     expect_same_text_both_ways(source);
   }
+  EXPECT_GE(kept, 10u);
 }
 
 TEST(FormatPasses, EditsInsideSuppressedRangesMoveNoColumn) {
