@@ -3,15 +3,17 @@ input, and the ratio of the two times (about 2 means linear, about 4
 quadratic).
 
 Inputs: a page of template sections, a long inline paragraph, a paragraph
-of inline links with several attributes each (one line of source), a long
-expression, a long minified script body, a component initialiser with many
-writes, an HTML page, a large catalog, many locales with fallbacks (each
-falling back to English, or chained, each falling back to the next), long
-messages, long numbers and lists, a long string of `\\N{...}` escapes (beside
-CPython's own compile of it). The chain of active locales is also run
-at 4N, a line for each doubling. Sizes are modest so the section finishes;
-where the call at N already takes longer than the per-call limit, 2N is not
-run and the row says so.
+of inline links with several attributes each (one line of source), a
+paragraph of template expressions too long for the line (one line of
+source), a long expression, a long minified script body, a component
+initialiser with many writes, an HTML page, a large catalog, many locales
+with fallbacks (each falling back to English, or chained, each falling back
+to the next), long messages, long numbers and lists, a long string of
+`\\N{...}` escapes (beside CPython's own compile of it). The paragraph of
+expressions is also run at 4N and 8N, and so is the chain of active
+locales at 4N, a line for each doubling. Sizes are modest so the section
+finishes; where the call at N already takes longer than the per-call limit,
+2N is not run and the row says so.
 """
 
 import dataclasses
@@ -69,6 +71,15 @@ def links_paragraph(n):
     links = " ".join(f'<a href="/docs/page-{i}.html" class="link link-{i}" title="Page number {i}">'
                      f"page {i}</a>" for i in range(n))
     return f"<div>\n  <p>See {links}</p>\n</div>\n"
+
+
+def expressions_paragraph(n):
+    """One source line of n template expressions, each too long for the line:
+    each breaks with its "}}" back at the indentation of its line."""
+    expressions = " and more ".join(
+        f"{{{{ some.long.expression.call_{i}(argument_one, argument_two, argument_three, "
+        f"keyword=value_{i}) }}}}" for i in range(n))
+    return f"<div>\n  <p>Some text {expressions}</p>\n</div>\n"
 
 
 def script_page(n):
@@ -213,6 +224,9 @@ def cases(quick):
         Case("format_template", "paragraph of inline links (href, class, title)",
              150 * scale,
              lambda n: (lambda s=links_paragraph(n): lambda: template_formatter.format_template(s))()),
+        Case("format_template", "paragraph of broken expressions (one line)", 1250,
+             lambda n: (lambda s=expressions_paragraph(n): lambda: template_formatter.format_template(s))(),
+             doublings=3),
         Case("prepare_embedded_format", "page of script bodies", 100 * scale,
              lambda n: (lambda s=script_page(n): lambda: template_formatter.prepare_embedded_format(s))()),
         Case("finish_embedded_format", "plan of that page, all unchanged", 100 * scale, embedded_finish),

@@ -134,6 +134,17 @@ def test_finish_reindents_at_the_element_column():
     assert notices == [] and providers == ["prov@1"]
 
 
+def test_finish_reindents_a_body_inside_a_line_at_the_line():
+    # A script that does not start its line indents from the line, not from
+    # its column in the middle of it.
+    source = "<div>\n  <p>Text <script>\nvar a = 1;\n</script></p>\n</div>\n"
+    plan = prepare(source)
+    assert [request[6] for request in plan.requests] == [4]
+    text, _, _ = finish(plan, [formatted(plan, "script-body-0", "var a = 1;\nvar b = 2;\n")])
+    assert text == ("<div>\n  <p>Text <script>\n    var a = 1;\n    var b = 2;\n  </script></p>\n"
+                    "</div>\n")
+
+
 def test_finish_crlf_breaks():
     plan = prepare("<div>\r\n  <script>\r\n    a();\r\n  </script>\r\n</div>")
     text, _, _ = finish(plan, [formatted(plan, "script-body-0", "a();\nb();")])

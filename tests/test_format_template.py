@@ -48,6 +48,12 @@ LAYOUT_CASES = [
      "<div><option>a</option><option>b</option></div>"),
     # Markup comments do not stop the rule.
     ("<div><!-- c --><p>a</p></div>", "<div>\n  <!-- c -->\n  <p>a</p>\n</div>"),
+    # A block body after inline content on its line indents from that line,
+    # its end tag back at the line's indentation.
+    ('<ul class="nav"><li class="item"><a href="/one">One</a><ul class="sub"><li><a href="/x">X</a>'
+     '</li><li><a href="/y">Y</a></li></ul></li></ul>',
+     '<ul class="nav">\n  <li class="item"><a href="/one">One</a><ul class="sub">\n'
+     '    <li><a href="/x">X</a></li>\n    <li><a href="/y">Y</a></li>\n  </ul></li>\n</ul>'),
     # Already formatted text comes back unchanged.
     ("<div>\n  <p>a</p>\n</div>\n", "<div>\n  <p>a</p>\n</div>\n"),
     ("", ""),
@@ -108,6 +114,25 @@ START_TAG_CASES = [
      '<p>Go <i\n  x="' + "a" * 47 + '"\n  b\n><b\n  y="' + "a" * 47 + '"\n  c\n>t</b></i></p>'),
     ("<div d-x=\"<><p>a <i x='" + "a" * 47 + "' b>t</i></p></>\"></div>",
      "<div\n  d-x=\"<><p>a <i\n    x='" + "a" * 47 + "'\n    b\n  >t</i></p></>\"\n></div>"),
+    # Its values over several lines and its body indent from that line too.
+    ('<d-card><d-fill name="x" data="{aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa, bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb'
+     ' as cccccccccccccccccccccccccccc, **rrrrrrrrrrrrrrrrrr}"><p>{{ a }}</p></d-fill></d-card>',
+     '<d-card><d-fill\n  name="x"\n  data="{\n    aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa,\n'
+     '    bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb as cccccccccccccccccccccccccccc,\n'
+     '    **rrrrrrrrrrrrrrrrrr,\n  }"\n>\n  <p>{{ a }}</p>\n</d-fill></d-card>'),
+    ('<div>\n    text <i d-class="{\'active\': item.id == current, \'disabled\': item.disabled, '
+     '\'shown\': item.shown}">i</i></div>',
+     '<div>\n    text <i\n      d-class="{\n        \'active\': item.id == current,\n'
+     '        \'disabled\': item.disabled,\n        \'shown\': item.shown,\n      }"\n    >i</i></div>'),
+    # One that starts its line keeps its own column for both.
+    ('<d-card>\n    <d-fill name="x" data="{aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa, bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb'
+     'bbbb as cccccccccccccccccccccccccccc, **rrrrrrrrrrrrrrrrrr}"><p>{{ a }}</p></d-fill></d-card>',
+     '<d-card>\n    <d-fill\n      name="x"\n      data="{\n        aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa,\n'
+     '        bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb as cccccccccccccccccccccccccccc,\n'
+     '        **rrrrrrrrrrrrrrrrrr,\n      }"\n    >\n      <p>{{ a }}</p>\n    </d-fill></d-card>'),
+    # A template-valued attribute's content indents from the tag's line.
+    ('<p>Go <b d-x="<><div><p>a</p><p>b</p></div></>">x</b></p>',
+     '<p>Go <b\n  d-x="<><div>\n      <p>a</p>\n      <p>b</p>\n    </div></>"\n>x</b></p>'),
 ]
 
 
@@ -314,20 +339,156 @@ def test_inline_runs_on_long_lines_settle():
     assert fmt(fmt(short)) == fmt(short)
 
 
-def test_runaway_output_hits_the_work_bound():
-    # An expression broken over lines is indented from its own column, and
-    # its closing "}}" stays there, so along one long line of such
-    # expressions the output grows with the square of the line. A line whose
-    # output would pass the bound is refused.
+EXPRESSION_CASES = [
+    # Broken inside a line, an expression leaves "{{" where it stood and puts
+    # "}}" back at the indentation of the line.
+    ("<div>\n  <p>Some text {{ some.long.expression.call(argument_one, argument_two, argument_three,"
+     " keyword=value) }} and more</p>\n</div>",
+     "<div>\n  <p>Some text {{\n    some.long.expression.call(\n      argument_one,\n"
+     "      argument_two,\n      argument_three,\n      keyword=value,\n    )\n  }} and more</p>\n"
+     "</div>"),
+    # When the text after it alone passes the width, breaking could not
+    # bring its line within the width: it stays on one line.
+    ("<p>You have {{ total | pluralize }} items in your cart. Please review the items below before"
+     " continuing to the checkout page, thanks.</p>",
+     "<p>You have {{ total | pluralize }} items in your cart. Please review the items below before"
+     " continuing to the checkout page, thanks.</p>"),
+    # Only the text up to where the line may still break counts: a start tag
+    # with attributes may break, a bare inline tag may not.
+    ("<p>You have {{ total_items_in_the_cart | pluralize(singular_form, plural_form) }} items, see "
+     '<a href="/cart">the cart</a>.</p>',
+     "<p>You have {{ total_items_in_the_cart | pluralize(singular_form, plural_form) }} items, see <a\n"
+     '  href="/cart"\n>the cart</a>.</p>'),
+    ("<p>You have {{ total_items_in_the_cart | pluralize(singular_form, plural_form) }} items, see "
+     "<b>the cart</b>.</p>",
+     "<p>You have {{\n  (\n    total_items_in_the_cart\n    | pluralize(singular_form, plural_form)\n"
+     "  )\n}} items, see <b>the cart</b>.</p>"),
+    # One that starts its line keeps its column.
+    ("<div>\n      {{ some.long.expression.call(argument_one, argument_two, argument_three,"
+     " keyword=value) }} and more <b>x</b></div>",
+     "<div>\n      {{\n        some.long.expression.call(\n          argument_one,\n"
+     "          argument_two,\n          argument_three,\n          keyword=value,\n        )\n"
+     "      }} and more <b>x</b></div>"),
+]
+
+
+@pytest.mark.parametrize("source, expected", EXPRESSION_CASES)
+def test_expression_layout(source, expected):
+    out = fmt(source)
+    assert out == expected
+    assert fmt(out) == out
+
+
+LONG_TEXT = (" items in your cart. Please review the items below before you continue to the"
+             " checkout page, thanks a lot.")
+LONG_CALL = ("some.long.expression.call(argument_one, argument_two, argument_three, keyword=value,"
+             " other=thing)")
+BROKEN_CALL = ["{{", "  some.long.expression.call(", "    argument_one,", "    argument_two,",
+               "    argument_three,", "    keyword=value,", "    other=thing,", "  )"]
+
+# An expression that starts its line, and the lines it comes out as (None:
+# as written), indented from that line.
+LINE_START_CASES = [
+    # The text after it alone passes the width: breaking could not bring the
+    # line within the width, so it stays on one line however long it is.
+    ("{{ total | pluralize }}" + LONG_TEXT, None),
+    ("{{ " + LONG_CALL + " }}" + LONG_TEXT, None),
+    # A short text: a long expression breaks, "}}" back at its line's
+    # indentation; a short one stays.
+    ("{{ " + LONG_CALL + " }} items.", BROKEN_CALL + ["}} items."]),
+    ("{{ total | pluralize }} items.", None),
+    # Only the text up to where the line may still break counts: a later
+    # tag or expression breaks instead of a short expression.
+    ('{{ total | pluralize }} items in your cart, see <a href="/cart">the cart</a> or ask for'
+     ' <a href="/help" class="link">help</a>.',
+     ['{{ total | pluralize }} items in your cart, see <a href="/cart">the cart</a> or ask for <a',
+      '  href="/help"', '  class="link"', ">help</a>."]),
+    ("{{ total | pluralize }} items in your cart, see the cart or ask for help, and {{ "
+     + LONG_CALL + " }}.",
+     ["{{ total | pluralize }} items in your cart, see the cart or ask for help, and " + BROKEN_CALL[0]]
+     + BROKEN_CALL[1:] + ["}}."]),
+]
+
+
+def nested_in_divs(lines, depth):
+    return "\n".join(["  " * i + "<div>" for i in range(depth)]
+                     + ["  " * depth + line for line in lines]
+                     + ["  " * i + "</div>" for i in reversed(range(depth))])
+
+
+@pytest.mark.parametrize("depth", [0, 1, 3, 6])
+@pytest.mark.parametrize("line, expected", LINE_START_CASES)
+def test_expression_starting_its_line(line, expected, depth):
+    source = nested_in_divs([line], depth)
+    out = fmt(source)
+    assert out == (source if expected is None else nested_in_divs(expected, depth))
+    assert fmt(out) == out
+
+
+@pytest.mark.parametrize("depth", [0, 1, 3, 6])
+def test_expression_starting_its_line_breaks_only_when_that_can_fit_the_line(depth):
+    # Broken, "}}" and the text after it end exactly at the width; one
+    # character more and breaking could not bring the line within it.
+    indent = "  " * depth
+    fits = "x" * (100 - len(indent) - len("}}"))
+    out = fmt(nested_in_divs(["{{ total | pluralize }}" + fits], depth))
+    assert indent + "}}" + fits in out.split("\n")
+    assert fmt(out) == out
+    too_long = nested_in_divs(["{{ total | pluralize }}" + fits + "x"], depth)
+    assert fmt(too_long) == too_long
+
+
+def broken_expressions_paragraph(count):
+    return "<p>Some text " + " and more ".join(
+        f"{{{{ some.long.expression.call_{i}(argument_one, argument_two, argument_three, "
+        f"keyword=value_{i}) }}}}" for i in range(count)) + "</p>"
+
+
+@pytest.mark.parametrize("count", [10, 100, 1000])
+@pytest.mark.parametrize("wrap, indent", [
+    ("{}", 0),
+    ("<section>\n  <div>\n    {}\n  </div>\n</section>\n", 4),
+    ("<section><div>{}</div></section>", 4),
+])
+def test_paragraph_of_broken_expressions_indents_from_its_line(count, wrap, indent):
+    # However many expressions a line holds, each broken one indents from
+    # the line, so the output stays near the input and no line goes deeper
+    # than the paragraph plus an expression's own two levels.
+    source = wrap.format(broken_expressions_paragraph(count))
+    out = fmt(source)
+    assert fmt(out) == out
+    assert out.count("}} and more {{") == count - 1
+    for line in out.split("\n"):
+        assert len(line) - len(line.lstrip(" ")) <= indent + 4, line
+    assert len(out) <= 2 * len(source)
+
+
+def test_long_line_of_expressions_formats():
+    # A line of a thousand expressions, each broken, once reached the
+    # formatter's work bound: the output grew with the square of the line.
     source = "<p>" + " and ".join(
         f"{{{{ format_price(item{i}.price, currency=cur, locale=loc) }}}}" for i in range(1000)
     ) + "</p>"
-    with pytest.raises(TemplateFormatError) as info:
-        fmt(source)
-    bound = 32 * len(source.encode()) + 8 * 1024 * 1024
-    assert info.value.code == "dravo.format.invariant"
-    assert info.value.message == f"formatter exceeded its bound of {bound} processed bytes"
-    assert info.value.range is None
+    out = fmt(source)
+    assert fmt(out) == out
+    assert len(out) <= 2 * len(source)
+
+
+def test_navigation_nested_on_one_line_indents_two_columns_a_level():
+    # A table of contents: <li><a>...</a><ul> nested sixteen times, all on
+    # one line. Each nested list indents from its item's line.
+    levels = 16
+    source = '<ul class="nav"><li class="item"><a href="/one">One</a>'
+    for i in range(levels):
+        source += f'<ul class="sub"><li><a href="/x{i}">X{i}</a>'
+    source += "</li></ul>" * levels + "</li></ul>"
+    out = fmt(source)
+    assert fmt(out) == out
+    depths = [len(line) - len(line.lstrip(" ")) for line in out.split("\n")]
+    # Every list and every item is an element level.
+    assert max(depths) <= 2 * (2 * levels + 2)
+    assert max(depths) == 2 * (levels + 1)
+    assert max(map(len, out.split("\n"))) < 100
 
 
 def links_paragraph(count):

@@ -8,6 +8,7 @@
 #include "formatter/clause_format.h"
 #include "formatter/format_memo.h"
 #include "formatter/layout.h"
+#include "formatter/line_tail.h"
 #include "formatter/python_expression.h"
 #include "formatter/source_scan.h"
 #include "formatter/span_checks.h"
@@ -32,6 +33,11 @@ using syntax_tree::Token;
 constexpr uint32_t kLineWidth = 100;
 constexpr uint32_t kIndentStep = 2;
 constexpr uint32_t kExpressionDelimiters = 6;  // "{{ " and " }}"
+constexpr uint32_t kExpressionClose = 2;       // "}}" or "{{" alone on the end of a line
+// The width given to an expression that stays on one line: the expression
+// formatter then breaks it only where the author's trailing commas or its
+// comments ask for it.
+constexpr size_t kOneLineBudget = size_t{1} << 24;
 
 using Result = std::expected<void, FormatError>;
 #define DRAVO_FORMAT_TRY(expr)                                           \
@@ -125,21 +131,67 @@ class BodyWalk {
   }
 
   Result expression(const Expr& expr, bool at_body_start, const ParentInfo& parent);
-  // `indent`: where the start tag, broken over lines, puts its delimiter
-  // (StartTagSite::indent).
-  Result node(const Node& node, uint32_t column, uint32_t indent, bool nested_layout,
-              bool enabled);
+  // `place`: the element's column and the indentation from which what it
+  // breaks over lines indents (the column when it starts its line).
+  Result node(const Node& node, OutputColumns::Place place, bool nested_layout, bool enabled);
 
  private:
-  Result start_tag(const Node& node, const HtmlStartTag& tag, uint32_t column, uint32_t indent,
+  Result start_tag(const Node& node, const HtmlStartTag& tag, OutputColumns::Place place,
                    bool enabled);
-  Result attribute_template(const HtmlAttr& attr, uint32_t column, bool enabled);
-  Result body(const Node::WithBody& node, uint32_t column, bool nested_layout, bool enabled);
+  Result attribute_template(const HtmlAttr& attr, uint32_t indent, bool enabled);
+  Result body(const Node::WithBody& node, OutputColumns::Place place, bool nested_layout,
+              bool enabled);
   void anticipate_start_tag(StartTagSite& site);
+  // Counts `bytes` more of written edits against the bound.
+  Result charge(size_t bytes);
+  // Where a position stands once this pass's edits before it apply.
+  std::expected<OutputColumns::Place, FormatError> output_place(uint32_t position);
+  // The width left for the value of a template expression that stands at
+  // `place` and whose token ends at `end`; `column` is the column its width
+  // is measured from.
+  size_t expression_budget(OutputColumns::Place place, uint32_t column, uint32_t end);
 
   const BodyContext& ctx_;
   SourceModel& model_;
 };
+
+Result BodyWalk::charge(size_t bytes) {
+  *ctx_.edit_bytes += bytes;
+  const size_t bound = edit_bound(ctx_.outer.size());
+  if (*ctx_.edit_bytes > bound) return std::unexpected(work_bound_error(bound));
+  return {};
+}
+
+std::expected<OutputColumns::Place, FormatError> BodyWalk::output_place(uint32_t position) {
+  auto measured = ctx_.outer_index->column(position);
+  if (!measured) return std::unexpected(std::move(measured).error());
+  if (ctx_.output) return ctx_.output->place(position, *measured);
+  return OutputColumns::Place{*measured, ctx_.outer_index->indentation(position)};
+}
+
+// A template expression breaks only where breaking can bring its line
+// within the width. Broken, it leaves "{{" where it stood and puts "}}" at
+// the indentation of its line, followed by the line's fixed tail
+// (line_tail.h), which no later decision moves: when the "{{" or that tail
+// alone passes the width it stays on one line, whether it starts its line
+// or not. Otherwise it has the width left after its delimiters and that
+// tail. The tail ends where what follows may break, so an expression
+// decides from what precedes it on its line and from text that no later
+// decision moves: one pass in document order settles the whole line.
+size_t BodyWalk::expression_budget(OutputColumns::Place place, uint32_t column, uint32_t end) {
+  const TextIndex& index = *ctx_.outer_index;
+  size_t line_end = index.line_end(end);
+  if (const auto decided = ctx_.output ? ctx_.output->next_break(end) : std::nullopt) {
+    line_end = std::min<size_t>(line_end, *decided);
+  }
+  const size_t tail = fixed_line_tail(index, end, line_end);
+  if (size_t{place.column} + kExpressionClose > kLineWidth ||
+      size_t{place.indentation} + kExpressionClose + tail > kLineWidth) {
+    return kOneLineBudget;
+  }
+  const size_t used = size_t{column} + kExpressionDelimiters + tail;
+  return used >= kLineWidth ? 0 : kLineWidth - used;
+}
 
 Result BodyWalk::expression(const Expr& expr, bool at_body_start, const ParentInfo& parent) {
   DRAVO_FORMAT_TRY(check(expr.token, "expression"));
@@ -152,36 +204,28 @@ Result BodyWalk::expression(const Expr& expr, bool at_body_start, const ParentIn
     return {};
   }
   if (has_python_suppression_comment(expr.value.content())) return {};
-  uint32_t column = parent.column;
-  if (!(at_body_start && parent.name)) {
-    auto measured = ctx_.outer_index->column(span.start);
-    if (!measured) return std::unexpected(std::move(measured).error());
-    column = ctx_.output ? ctx_.output->column(span.start, *measured) : *measured;
-  }
+  auto place = output_place(span.start);
+  if (!place) return std::unexpected(std::move(place).error());
+  // The width of an expression that opens its parent's body is measured
+  // from the parent's column.
+  const uint32_t column = at_body_start && parent.name ? parent.column : place->column;
   if (!is_char_boundary(ctx_.outer, span.end)) {
     return std::unexpected(expression_suffix_width(ctx_.outer, span.end).error());
   }
-  const size_t suffix = ctx_.outer_index->chars(span.end, ctx_.outer_index->line_end(span.end));
-  const size_t used = size_t{column} + suffix + kExpressionDelimiters;
-  const size_t budget = used >= kLineWidth ? 0 : kLineWidth - used;
+  const size_t budget = expression_budget(*place, column, span.end);
   const std::string_view newline = ctx_.newline;
   auto formatted = format_python_expression(expr.value.content(), budget, newline);
   if (!formatted) return std::unexpected(std::move(formatted).error());
-  // Every line of the block form is indented from the column.
-  const size_t lines = static_cast<size_t>(std::count(formatted->begin(), formatted->end(), '\n')) + 2;
-  const size_t bound = work_bound(ctx_.outer.size());
-  if (formatted->size() + lines * (size_t{column} + 2 + newline.size()) > bound) {
-    return std::unexpected(work_bound_error(bound));
-  }
-  model_.replacements.push_back(
-      {render_template_expression(*formatted, column, newline, has_line_break(expr.token.content())),
-       span.start, span.end});
+  model_.replacements.push_back({render_template_expression(*formatted, place->indentation, newline,
+                                                            has_line_break(expr.token.content())),
+                                 span.start, span.end});
+  DRAVO_FORMAT_TRY(charge(model_.replacements.back().text.size()));
   if (ctx_.output) ctx_.output->expect(span.start, span.end, model_.replacements.back().text);
   return {};
 }
 
-Result BodyWalk::start_tag(const Node& node, const HtmlStartTag& tag, uint32_t column,
-                           uint32_t indent, bool enabled) {
+Result BodyWalk::start_tag(const Node& node, const HtmlStartTag& tag, OutputColumns::Place place,
+                           bool enabled) {
   const uint32_t base = ctx_.base;
   DRAVO_FORMAT_TRY(check(tag.token, "start tag"));
   DRAVO_FORMAT_TRY(check(tag.name, "start tag name"));
@@ -250,24 +294,28 @@ Result BodyWalk::start_tag(const Node& node, const HtmlStartTag& tag, uint32_t c
   if (ctx_.layout) {
     const Span whole = shifted(tag_span, base);
     model_.sites.push_back({end_tag, std::move(items), whole.start, whole.end, name.start,
-                            name.end, delimiter.start, delimiter.end, column, indent, std::nullopt});
+                            name.end, delimiter.start, delimiter.end, place.column,
+                            place.indentation, std::nullopt});
     if (ctx_.output) anticipate_start_tag(model_.sites.back());
+    if (const auto& planned = model_.sites.back().planned_edits) {
+      for (const SourceEdit& edit : *planned) DRAVO_FORMAT_TRY(charge(edit.text.size()));
+    }
   }
   if (ctx_.python && std::any_of(tag.attrs.begin(), tag.attrs.end(), may_hold_python)) {
     const size_t before = model_.replacements.size();
-    DRAVO_FORMAT_TRY(format_for_clause(ctx_.outer, base, tag, column, *ctx_.overlaps,
-                                       model_.replacements, ctx_.newline));
-    if (ctx_.output) {
-      for (size_t i = before; i < model_.replacements.size(); ++i) {
-        const SourceEdit& edit = model_.replacements[i];
-        ctx_.output->expect(edit.start, edit.end, edit.text);
-      }
+    DRAVO_FORMAT_TRY(format_for_clause(ctx_.outer, base, tag, place.column, place.indentation,
+                                       *ctx_.overlaps, model_.replacements, ctx_.newline));
+    for (size_t i = before; i < model_.replacements.size(); ++i) {
+      const SourceEdit& edit = model_.replacements[i];
+      if (ctx_.output) ctx_.output->expect(edit.start, edit.end, edit.text);
+      DRAVO_FORMAT_TRY(charge(edit.text.size()));
     }
   }
   for (size_t i = 0; i < tag.attrs.size(); ++i) {
     const HtmlAttr& attr = tag.attrs[i];
     if (attr.kind != syntax_tree::HtmlAttrKind::Template || !attr.inner_value) continue;
-    DRAVO_FORMAT_TRY(attribute_template(attr, column, attr_enabled.empty() || attr_enabled[i]));
+    DRAVO_FORMAT_TRY(
+        attribute_template(attr, place.indentation, attr_enabled.empty() || attr_enabled[i]));
   }
   return {};
 }
@@ -281,7 +329,7 @@ void BodyWalk::anticipate_start_tag(StartTagSite& site) {
   if (model_.protected_ranges.empty()) site.planned_edits = std::move(edits);
 }
 
-Result BodyWalk::attribute_template(const HtmlAttr& attr, uint32_t column, bool enabled) {
+Result BodyWalk::attribute_template(const HtmlAttr& attr, uint32_t indent, bool enabled) {
   const FragmentValue fragment = split_fragment_value(attr.inner_value->content());
   const auto parsed = parse_fragment_for_formatting(fragment.content);
   const FormatMemo::Tree& tree = *parsed;
@@ -289,9 +337,9 @@ Result BodyWalk::attribute_template(const HtmlAttr& attr, uint32_t column, bool 
   const std::vector<const Comment*> comments = sorted_comments(tree->comments);
   BodyContext nested = ctx_;
   nested.layouts = nullptr;  // the fragment is a tree of its own
-  nested.explicit_column = column + (fragment.is_fragment ? 4 : 2);
+  nested.explicit_column = indent + (fragment.is_fragment ? 4 : 2);
   nested.closing_column =
-      fragment.is_fragment ? std::optional<uint32_t>(column + 2) : std::nullopt;
+      fragment.is_fragment ? std::optional<uint32_t>(indent + 2) : std::nullopt;
   nested.nested = fragment.content;
   nested.comments = &comments;
   nested.base = ctx_.base + static_cast<uint32_t>(attr.inner_value->start_index()) + fragment.offset;
@@ -302,7 +350,7 @@ Result BodyWalk::attribute_template(const HtmlAttr& attr, uint32_t column, bool 
   return {};
 }
 
-Result BodyWalk::body(const Node::WithBody& node, uint32_t column, bool nested_layout,
+Result BodyWalk::body(const Node::WithBody& node, OutputColumns::Place place, bool nested_layout,
                       bool enabled) {
   const uint32_t base = ctx_.base;
   DRAVO_FORMAT_TRY(check(node.end_tag.token, "end tag"));
@@ -321,7 +369,8 @@ Result BodyWalk::body(const Node::WithBody& node, uint32_t column, bool nested_l
         std::any_of(node.body.elements.begin(), node.body.elements.end(),
                     [](const TemplateElement& e) { return e.expr() != nullptr; });
     model_.embedded.push_back(
-        {start + base, end + base, column, region->language, region->kind, has_expression});
+        {start + base, end + base, place.indentation, region->language, region->kind,
+         has_expression});
   }
   const bool verbatim = tag_layout_class(name) == TagLayoutClass::Verbatim;
   if (verbatim) {
@@ -334,17 +383,17 @@ Result BodyWalk::body(const Node::WithBody& node, uint32_t column, bool nested_l
   inner.layout = ctx_.layout && nested_layout && !verbatim;
   inner.python = ctx_.python && !verbatim;
   auto final_state =
-      build_source_items(inner, node.body.elements, start, end, ParentInfo{name, column}, enabled,
-                         model_);
+      build_source_items(inner, node.body.elements, start, end,
+                         ParentInfo{name, place.column, place.indentation}, enabled, model_);
   if (!final_state) return std::unexpected(std::move(final_state).error());
   return scan_end_tag_comments(node.end_tag, base, *final_state, model_.protected_ranges);
 }
 
-Result BodyWalk::node(const Node& node, uint32_t column, uint32_t indent, bool nested_layout,
+Result BodyWalk::node(const Node& node, OutputColumns::Place place, bool nested_layout,
                       bool enabled) {
-  DRAVO_FORMAT_TRY(start_tag(node, node.start_tag(), column, indent, enabled));
+  DRAVO_FORMAT_TRY(start_tag(node, node.start_tag(), place, enabled));
   if (const auto* with_body = std::get_if<Node::WithBody>(&node.variant)) {
-    return body(*with_body, column, nested_layout, enabled);
+    return body(*with_body, place, nested_layout, enabled);
   }
   return {};
 }
@@ -456,13 +505,13 @@ BodyPlan plan_body(const BodyContext& ctx, const ParentInfo& parent,
                          (!blocked(body_span.start, protect) && !blocked(body_span.end, protect));
   }
   if (parent.name) {
-    plan.child_indent = parent.column + kIndentStep;
+    plan.child_indent = parent.indent + kIndentStep;
   } else if (ctx.explicit_column) {
     plan.child_indent = *ctx.explicit_column;
   } else if (!items.empty()) {
     plan.child_indent = ctx.outer_index->column(items.front().span.start).value_or(0);
   }
-  plan.closing_indent = parent.name ? parent.column : ctx.closing_column.value_or(plan.child_indent);
+  plan.closing_indent = parent.name ? parent.indent : ctx.closing_column.value_or(plan.child_indent);
   return plan;
 }
 
@@ -515,10 +564,12 @@ std::expected<bool, FormatError> build_source_items(const BodyContext& ctx,
                                                     uint32_t start, uint32_t end,
                                                     const ParentInfo& parent, bool enabled,
                                                     SourceModel& model) {
-  if (!ctx.overlaps) {
+  if (!ctx.overlaps || !ctx.edit_bytes) {
     ProtectedOverlaps overlaps(model.protected_ranges);
+    size_t edit_bytes = 0;
     BodyContext indexed = ctx;
-    indexed.overlaps = &overlaps;
+    if (!indexed.overlaps) indexed.overlaps = &overlaps;
+    if (!indexed.edit_bytes) indexed.edit_bytes = &edit_bytes;
     return build_source_items(indexed, body, start, end, parent, enabled, model);
   }
   const uint32_t base = ctx.base;
@@ -584,8 +635,7 @@ std::expected<bool, FormatError> build_source_items(const BodyContext& ctx,
           !(record.is_control_tag &&
             (record.lead != EdgeClass::Block || record.trail != EdgeClass::Block));
       const OutputColumns::Place place = place_of(i);
-      if (auto done = walk.node(*element.node(), place.column, place.indentation, nested_layout,
-                                suppression->enabled(i));
+      if (auto done = walk.node(*element.node(), place, nested_layout, suppression->enabled(i));
           !done) {
         return std::unexpected(std::move(done).error());
       }

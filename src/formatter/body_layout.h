@@ -13,6 +13,18 @@
 // deeper than the element, and its end tag returns to the element's column;
 // mixed content (text, inline elements or expressions next to blocks) is
 // left as written; verbatim bodies are never touched.
+//
+// Every indentation the walk writes is taken from a line, never from a
+// column in the middle of one: a construct that does not start its output
+// line (a block body after inline content, a template expression broken
+// over lines, a broken start tag with its multi-line values, the template
+// of an attribute) indents from the indentation of the line it starts on,
+// its continuation lines and children two columns deeper and its closing
+// "}}", ">", "/>", "</>" or end tag at that indentation. A construct that
+// starts its line has that indentation as its column. So however long a
+// line of inline content grows, nothing on it indents deeper than the line
+// itself plus the nesting of the elements that follow it. Whether a
+// construct goes over lines at all may still depend on its column.
 #ifndef DRAVO_FORMATTER_BODY_LAYOUT_H_
 #define DRAVO_FORMATTER_BODY_LAYOUT_H_
 
@@ -53,11 +65,17 @@ struct BodyContext {
   // The index over the model's protected ranges; the outermost walk makes
   // one when none is given, and every walk inside it shares it.
   ProtectedOverlaps* overlaps = nullptr;
+  // The bytes of the replacements and planned edits the walk has written,
+  // kept within edit_bound of `outer`; made and shared like `overlaps`.
+  size_t* edit_bytes = nullptr;
 };
 
 struct ParentInfo {
   std::optional<std::string_view> name;  // absent for the document and attribute templates
-  uint32_t column = 0;
+  uint32_t column = 0;  // where the parent element starts
+  // Where its body's lines take their indentation from: its column when it
+  // starts its line, else the indentation of the line it starts on.
+  uint32_t indent = 0;
 };
 
 // Walks the body [start, end) (nested offsets) with the inherited

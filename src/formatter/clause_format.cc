@@ -200,11 +200,12 @@ std::expected<void, FormatError> format_for_clause(std::string_view document, ui
                                                    std::vector<SourceEdit>& proposals,
                                                    std::string_view newline) {
   ProtectedOverlaps protect(protected_ranges);
-  return format_for_clause(document, offset, tag, indent, protect, proposals, newline);
+  return format_for_clause(document, offset, tag, indent, indent, protect, proposals, newline);
 }
 
 std::expected<void, FormatError> format_for_clause(std::string_view /*document*/, uint32_t offset,
-                                                   const syntax_tree::HtmlStartTag& tag, size_t indent,
+                                                   const syntax_tree::HtmlStartTag& tag,
+                                                   size_t column, size_t indent,
                                                    ProtectedOverlaps& protect,
                                                    std::vector<SourceEdit>& proposals,
                                                    std::string_view newline) {
@@ -216,7 +217,7 @@ std::expected<void, FormatError> format_for_clause(std::string_view /*document*/
 
     const std::string_view key = attr.key.content();
     const std::string_view inner = attr.inner_value->content();
-    const size_t budget = attribute_width_budget(indent, key);
+    const size_t budget = attribute_width_budget(column, key);
     std::optional<std::string> text;
     if (ascii_iequals(key, "d-for") ||
         (ascii_iequals(tag.name.content(), "d-for") && ascii_iequals(key, "each"))) {

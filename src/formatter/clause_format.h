@@ -36,8 +36,14 @@ std::expected<void, FormatError> format_for_clause(std::string_view document, ui
 
 // The same, asking `protect` (an index over the protected ranges) instead
 // of scanning the ranges for every value: the body walk visits every tag.
+// The width is measured from the tag's `column`; the lines after the first
+// of a value indent from `indent`, the indentation of the line the tag
+// starts on (its column when it starts its line), so that a tag inside a
+// long line of inline content does not indent its values from the middle
+// of the line.
 std::expected<void, FormatError> format_for_clause(std::string_view document, uint32_t offset,
-                                                   const syntax_tree::HtmlStartTag& tag, size_t indent,
+                                                   const syntax_tree::HtmlStartTag& tag,
+                                                   size_t column, size_t indent,
                                                    ProtectedOverlaps& protect,
                                                    std::vector<SourceEdit>& proposals,
                                                    std::string_view newline);

@@ -27,7 +27,7 @@ struct EmbeddedFormatRequest {
   std::string newline;  // the document newline of formatted_source
   uint32_t start = 0;
   uint32_t end = 0;
-  uint32_t indent = 0;  // the element's column + 2
+  uint32_t indent = 0;  // the region's indent (EmbeddedRegion) + 2
   EmbeddedLanguage language = EmbeddedLanguage::JavaScript;
   EmbeddedRegionKind region = EmbeddedRegionKind::ScriptBody;
 };

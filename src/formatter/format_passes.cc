@@ -1,5 +1,6 @@
 #include "formatter/format_passes.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -133,14 +134,19 @@ std::expected<std::string, FormatError> format_through_passes(std::string_view t
   // outcome, which `holder` keeps.
   std::string_view current = text;
   std::shared_ptr<const FormatMemo::PassOutcome> holder;
-  // Every pass reads its whole text; the bound covers them all together.
-  const size_t bound = work_bound(text.size());
+  // Every pass reads its whole text and writes its edits; the bound covers
+  // them all together. The first pass may write what one model may hold;
+  // the passes after it are bounded by what the first one wrote.
+  size_t bound = edit_bound(text.size());
   size_t processed = 0;
   for (size_t pass = 0;; ++pass) {
+    const size_t allowed = pass == 0 ? bound : bound - std::min(bound, processed + current.size());
     processed += current.size();
-    if (processed > bound) return std::unexpected(work_bound_error(bound));
-    auto outcome = run_pass(current, **model, columns, bound - processed, bound, memo);
+    if (pass > 0 && processed > bound) return std::unexpected(work_bound_error(bound));
+    auto outcome = run_pass(current, **model, columns, allowed, bound, memo);
     if (!outcome) return std::unexpected(std::move(outcome).error());
+    processed += (*outcome)->edit_bytes;
+    if (pass == 0) bound = work_bound(text.size(), (*outcome)->edit_bytes);
     if (!(*outcome)->next) return std::string(current);
     const std::string& next = *(*outcome)->next;
     const auto next_tree = memo.parse(next);

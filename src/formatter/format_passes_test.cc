@@ -12,10 +12,14 @@
 namespace dravo::formatter {
 namespace {
 
-// The passes measure columns as their output will read them; measured in
-// each pass's input instead, the same text comes out after more passes
-// wherever no expression's layout depends on the columns of an unsettled
-// intermediate text (see ExpressionsDecideWithSettledColumns).
+// The passes measure columns as their output will read them. Measured in
+// each pass's input instead, the passes find nothing to change in that
+// output: its anticipated columns are its real ones. From the source the
+// slower passes reach the same text, except where they sent an expression
+// over lines at a column of an unsettled intermediate text: an expression
+// written over lines keeps that form (see ExpressionsDecideWithSettledColumns),
+// and what follows it on its line then decides from other columns. Their
+// text is then a fixed point too.
 void expect_same_text_both_ways(const std::string& source) {
   auto fast = run_format_passes(source, ColumnMode::Output);
   auto slow = run_format_passes(source, ColumnMode::Text);
@@ -32,7 +36,13 @@ void expect_same_text_both_ways(const std::string& source) {
     return;
   }
   ASSERT_TRUE(fast.has_value()) << source << "\n" << fast.error().message;
-  EXPECT_EQ(fast->text, slow->text) << source;
+  auto settled = run_format_passes(fast->text, ColumnMode::Text);
+  ASSERT_TRUE(settled.has_value()) << fast->text << "\n" << settled.error().message;
+  EXPECT_EQ(settled->text, fast->text) << source;
+  if (fast->text == slow->text) return;
+  auto again = run_format_passes(slow->text);
+  ASSERT_TRUE(again.has_value()) << slow->text << "\n" << again.error().message;
+  EXPECT_EQ(again->text, slow->text) << source;
 }
 
 std::string repeat(std::string_view piece, size_t n) {
@@ -185,6 +195,171 @@ TEST(FormatPasses, TagsBrokenInsideLongLinesStayNearTheirLine) {
     EXPECT_LE(out->size(), 2 * source.size()) << *out;
     expect_same_text_both_ways(source);
   }
+}
+
+// Documents that put inline content, blocks, expressions and long
+// attributes on one line at many depths, from a fixed seed: lists of links
+// with sublists, paragraphs of expressions too long for the line, components
+// with fills and long bindings, template-valued and expression-valued
+// attributes, lines indented by the author.
+class MixedLineDocuments {
+ public:
+  explicit MixedLineDocuments(uint32_t seed) : state_(seed) {}
+
+  // A new document; levels() is then the deepest element nesting in it,
+  // counting a template-valued attribute as a level, and kept() the texts
+  // in it that no layout may change.
+  std::string next_document() {
+    deepest_ = 0;
+    kept_.clear();
+    std::string out;
+    const uint32_t groups = 1 + pick(3);
+    for (uint32_t g = 0; g < groups; ++g) {
+      block(out, 1, 1 + pick(4));
+      if (pick(2) == 0) out += "\n";
+    }
+    return out;
+  }
+  uint32_t levels() const { return deepest_; }
+  const std::vector<std::string>& kept() const { return kept_; }
+
+ private:
+  uint32_t pick(uint32_t n) {
+    state_ = state_ * 1103515245u + 12345u;
+    return (state_ >> 16) % n;
+  }
+  std::string id() { return std::to_string(++names_); }
+  void enter(uint32_t level) { deepest_ = std::max(deepest_, level); }
+
+  // An element that holds blocks or runs of inline content, at `level`.
+  void block(std::string& out, uint32_t level, uint32_t budget) {
+    enter(level);
+    switch (budget == 0 ? 4 : pick(5)) {
+      case 0: return links(out, level, budget);
+      case 1: return component(out, level, budget);
+      case 2:
+        out += "<div class=\"box\">";
+        for (uint32_t i = 0, n = 1 + pick(3); i < n; ++i) block(out, level + 1, budget - 1);
+        out += "</div>";
+        return;
+      default:
+        out += "<p>";
+        run(out, level + 1, budget == 0 ? 0 : budget - 1);
+        out += "</p>";
+        return;
+    }
+  }
+
+  // `<ul><li><a>...</a><ul>...` nested, on one line or broken by the author.
+  void links(std::string& out, uint32_t level, uint32_t budget) {
+    enter(level);
+    out += "<ul class=\"nav\">";
+    for (uint32_t i = 0, n = 1 + pick(3); i < n; ++i) {
+      enter(level + 1);
+      const std::string k = id();
+      out += "<li class=\"item\"><a href=\"/docs/page-" + k + ".html\">Page " + k + "</a>";
+      if (budget > 0 && pick(3) != 0) links(out, level + 2, budget - 1);
+      if (pick(4) == 0) run(out, level + 2, 0);
+      out += "</li>";
+      if (pick(5) == 0) out += "\n" + std::string(pick(9), ' ');
+    }
+    out += "</ul>";
+  }
+
+  // A component with a template-valued attribute and a fill whose binding
+  // may not fit the line.
+  void component(std::string& out, uint32_t level, uint32_t budget) {
+    const std::string k = id();
+    enter(level + 1);
+    out += "<d-card title=\"Card " + k + "\" d-header=\"<><h3>{{ heading_" + k +
+           " }}</h3><p>Some <b>text</b> {{ card_" + k + ".subtitle(width, height) }}</p></>\">";
+    const std::string data = pick(2) == 0 ? "{rows_" + k + ", total_" + k + " as sum_" + k + "}"
+                                          : "{first_row_of_the_table_" + k +
+                                                ", second_row_of_the_table_" + k +
+                                                " as the_second_row_" + k + ", **rest_of_rows_" + k + "}";
+    out += "<d-fill name=\"body\" data=\"" + data + "\">";
+    block(out, level + 2, budget == 0 ? 0 : budget - 1);
+    out += "</d-fill></d-card>";
+  }
+
+  // A run of inline content that passes the line width, with blocks in it.
+  void run(std::string& out, uint32_t level, uint32_t budget) {
+    for (uint32_t i = 0, n = 2 + pick(12); i < n; ++i) {
+      const std::string k = id();
+      switch (pick(13)) {
+        case 0: out += "Some text and more text "; break;
+        case 1: out += "{{ name_" + k + " }} "; break;
+        case 2:
+          out += "{{ some.long.expression.call_" + k +
+                 "(argument_one, argument_two, argument_three, keyword=value) }} and ";
+          break;
+        case 3: out += "{{ total_" + k + " | pluralize }} items in your cart, please review them all "; break;
+        case 4:
+          out += "<a href=\"/docs/page-" + k + ".html\" class=\"link link-" + k +
+                 "\" title=\"Page number " + k + "\">page " + k + "</a> ";
+          break;
+        case 5: out += "<span title=\"" + std::string(56, 'q') + "\" lang=\"en\">x</span>"; break;
+        case 6:
+          out += "<i d-class=\"{'active': item_" + k + ".id == current, 'disabled': item_" + k +
+                 ".disabled, 'shown': item_" + k + ".shown}\">i</i> ";
+          break;
+        case 7:
+          enter(level + 1);
+          out += "<b d-x=\"<><em>{{ note_" + k + " }}</em> and <i>more</i></>\">b</b> ";
+          break;
+        case 8: out += "\n" + std::string(pick(11), ' '); break;
+        case 9: {
+          // An expression that starts its line, followed by a text that
+          // alone passes the width: breaking it could not bring the line
+          // within the width, so it stays on one line.
+          kept_.push_back("{{ total_" + k + " | pluralize }} items in your cart. Please review the " +
+                          "items below before you continue to the checkout page, thanks.");
+          out += "\n" + std::string(pick(11), ' ') + kept_.back() + "\n";
+          break;
+        }
+        case 10:
+          if (budget > 0) {
+            block(out, level, budget - 1);
+            break;
+          }
+          [[fallthrough]];
+        default: out += "<b>bold</b> "; break;
+      }
+    }
+  }
+
+  uint32_t state_;
+  uint32_t names_ = 0;
+  uint32_t deepest_ = 0;
+  std::vector<std::string> kept_;
+};
+
+// Every indentation the formatter writes comes from a line, so however much
+// a line holds, no output line is deeper than the source's deepest line plus
+// two columns per element level (plus the few columns that a broken
+// expression or attribute value adds inside itself), and the output stays
+// within a constant factor of the input. An expression followed by a text
+// that alone passes the width stays on one line wherever it stands.
+TEST(FormatPasses, MixedLinesIndentFromTheirLine) {
+  MixedLineDocuments documents(44);
+  size_t kept = 0;
+  for (int round = 0; round < 40; ++round) {
+    const std::string source = documents.next_document();
+    auto out = format_and_verify(source);
+    ASSERT_TRUE(out.has_value()) << source << "\n" << out.error().message;
+    // A broken expression's lines and a broken binding's items: two levels.
+    constexpr size_t kOwnLevels = 4;
+    EXPECT_LE(deepest_indentation(*out),
+              deepest_indentation(source) + 2 * documents.levels() + kOwnLevels)
+        << source << "\n" << *out;
+    EXPECT_LE(out->size(), 3 * source.size()) << source << "\n" << *out;
+    for (const std::string& text : documents.kept()) {
+      EXPECT_NE(out->find(text), std::string::npos) << text << "\n" << *out;
+    }
+    kept += documents.kept().size();
+    expect_same_text_both_ways(source);
+  }
+  EXPECT_GE(kept, 10u);
 }
 
 TEST(FormatPasses, EditsInsideSuppressedRangesMoveNoColumn) {

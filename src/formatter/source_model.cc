@@ -52,7 +52,11 @@ FormatError verification_failure(std::string message) {
   return FormatError::make(FormatErrorKind::Verification, std::move(message));
 }
 
-size_t work_bound(size_t input_size) { return 32 * input_size + (size_t{8} << 20); }
+size_t edit_bound(size_t text_size) { return 1024 * text_size + (size_t{256} << 20); }
+
+size_t work_bound(size_t input_size, size_t first_edits) {
+  return 32 * (input_size + first_edits) + (size_t{8} << 20);
+}
 
 FormatError work_bound_error(size_t bound) {
   return verification_failure("formatter exceeded its bound of " + std::to_string(bound) +

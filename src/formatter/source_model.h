@@ -97,7 +97,9 @@ struct LayoutPosition {
 struct EmbeddedRegion {
   uint32_t start = 0;   // where the start tag ends
   uint32_t end = 0;     // where the end tag starts
-  uint32_t indent = 0;  // the element's column
+  // Where the body's lines indent from: the element's column when it starts
+  // its line, else the indentation of the line it starts on.
+  uint32_t indent = 0;
   EmbeddedLanguage language = EmbeddedLanguage::Unsupported;
   EmbeddedRegionKind kind = EmbeddedRegionKind::ScriptBody;
   bool has_template_expression = false;
@@ -134,12 +136,23 @@ std::expected<std::vector<std::string>, FormatError> collect_protected_bytes(
 // Kind Verification, no range.
 FormatError verification_failure(std::string message);
 
-// The most bytes that one formatting run may produce and read, counted over
-// all its passes, for an input of `input_size` bytes: 32 times the input
-// plus 8 MiB. An expression broken over lines is indented from its column,
-// and on a long line of them columns grow with the line: without a bound
-// such input makes the output grow quadratically.
-size_t work_bound(size_t input_size);
+// The formatter's bounds on its own work guard against faults of its own (a
+// layout that does not settle, or one that grows the text pass after pass),
+// not against templates: every indentation it writes is taken from a line
+// (body_layout.h), so its output grows linearly with its input.
+//
+// The bytes that the edits of one model may hold: 1,024 times the text plus
+// 256 MiB. The edits are what the model's pass writes: at most a line break
+// for every two bytes of the text, each indented by two columns for each of
+// the parser's 1,024 open tags at most. Only lines that the author indented
+// by thousands of columns, whose indentation every line broken from them
+// repeats, pass it.
+size_t edit_bound(size_t text_size);
+// The bytes that one formatting run may read and write over all its passes,
+// once its first pass has written `first_edits` bytes of edits: 32 times
+// the input and those edits, plus 8 MiB. A run settles in a few passes,
+// each about the size of its first output.
+size_t work_bound(size_t input_size, size_t first_edits);
 // "formatter exceeded its bound of {} processed bytes" (Verification).
 FormatError work_bound_error(size_t bound);
 // "formatted template failed its second pass: {}".
