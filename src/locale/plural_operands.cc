@@ -13,10 +13,24 @@ bool all_digits(std::string_view text) {
   return true;
 }
 
+// k when the number is 10^k (k from 1 to 9), else 0.
+size_t power_of_ten_digits(uint32_t number) {
+  size_t k = 0;
+  for (uint32_t power = 10; power <= number && k < 9; power *= 10) {
+    ++k;
+    if (power == number) return k;
+  }
+  return 0;
+}
+
 // A digit string as a number, or its remainder modulo `modulus` (not 0).
 OperandValue digits_value(std::string_view digits, uint32_t modulus) {
   OperandValue out;
   if (modulus != 0) {
+    // The rules take remainders by powers of ten: the last digits.
+    if (const size_t k = power_of_ten_digits(modulus); k != 0 && digits.size() > k) {
+      digits.remove_prefix(digits.size() - k);
+    }
     for (const char c : digits) out.integer = (out.integer * 10 + uint64_t(c - '0')) % modulus;
     return out;
   }

@@ -61,6 +61,11 @@ TEST(PluralOperandsTest, RemaindersOfLongNumbers) {
     ASSERT_TRUE(operands) << text.substr(0, 30);
     EXPECT_EQ(operands_text(*operands, 100), expected) << text.substr(0, 30);
   }
+  // Remainders by numbers other than powers of ten too.
+  EXPECT_EQ(PluralOperands::of_plain("100000000000000000003")->value(PluralOperand::kI, 7).integer,
+            5u);
+  EXPECT_EQ(PluralOperands::of_plain("12345678901234567891")->value(PluralOperand::kN, 1000).integer,
+            891u);
   // Remainders modulo a million keep six digits.
   EXPECT_EQ(PluralOperands::of_plain("123" + std::string(40, '0') + "654321")
                 ->value(PluralOperand::kI, 1000000)
