@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "locale/plural_samples_test_support.h"
@@ -31,24 +32,30 @@ std::string formatted_category(const std::string& locale, PluralKind kind, const
   return out;
 }
 
-TEST(PluralRulesTest, IntegersSelectAsTheirFormattedText) {
-  const std::string integers[] = {"0",  "1",  "2",   "3",   "4",       "5",        "6",
-                                  "7",  "8",  "10",  "11",  "12",      "13",       "14",
-                                  "19", "20", "21",  "22",  "100",     "101",      "102",
-                                  "103", "111", "1000", "1000000", "1000001", "999999999999999",
-                                  "-0", "-1", "-2", "-11", "0001", "000000000000000000002"};
+// Every value selects in every locale, both kinds, what ICU's rules give
+// its formatted text.
+void expect_categories_of_formatted_text(std::span<const std::string> values) {
   for (const std::string& locale : available_locale_tags()) {
     const auto id = parse_locale_id(locale);
     ASSERT_TRUE(id) << locale;
     for (const PluralKind kind : {PluralKind::kCardinal, PluralKind::kOrdinal}) {
       const auto rules = load_plural_rules(*id, kind);
       ASSERT_TRUE(rules) << locale;
-      for (const std::string& integer : integers) {
-        EXPECT_EQ(rules->select(integer), formatted_category(locale, kind, integer))
-            << locale << " " << integer;
+      for (const std::string& value : values) {
+        EXPECT_EQ(rules->select(value), formatted_category(locale, kind, value))
+            << locale << " " << value;
       }
     }
   }
+}
+
+TEST(PluralRulesTest, IntegersSelectAsTheirFormattedText) {
+  const std::string integers[] = {"0",  "1",  "2",   "3",   "4",       "5",        "6",
+                                  "7",  "8",  "10",  "11",  "12",      "13",       "14",
+                                  "19", "20", "21",  "22",  "100",     "101",      "102",
+                                  "103", "111", "1000", "1000000", "1000001", "999999999999999",
+                                  "-0", "-1", "-2", "-11", "0001", "000000000000000000002"};
+  expect_categories_of_formatted_text(integers);
 }
 
 // Decimals of at most 15 digits, which ICU reads exactly; no trailing
@@ -58,18 +65,7 @@ TEST(PluralRulesTest, DecimalsSelectAsTheirFormattedText) {
                                   "0.11", "1.21",  "2.25",   "3.5",    "11.5",   "0.001",
                                   "0.02", "100.5", "1.01",   "21.11",  "0.000001", "12.345",
                                   "-1.5", "-0.1",  "123456.789012345", "1000000.5"};
-  for (const std::string& locale : available_locale_tags()) {
-    const auto id = parse_locale_id(locale);
-    ASSERT_TRUE(id) << locale;
-    for (const PluralKind kind : {PluralKind::kCardinal, PluralKind::kOrdinal}) {
-      const auto rules = load_plural_rules(*id, kind);
-      ASSERT_TRUE(rules) << locale;
-      for (const std::string& decimal : decimals) {
-        EXPECT_EQ(rules->select(decimal), formatted_category(locale, kind, decimal))
-            << locale << " " << decimal;
-      }
-    }
-  }
+  expect_categories_of_formatted_text(decimals);
 }
 
 TEST(PluralRulesTest, OperandsComeFromTheExactText) {
