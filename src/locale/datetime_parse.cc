@@ -38,9 +38,8 @@ I18nResult<DateTimeInput> prepare_datetime_input(const ProfileMap<DateTimeProfil
             return std::unexpected(std::move(ok.error()));
           }
         }
-        if (auto month = learn_month_field(*pattern, formatter, kProbeTime, setup->digits); !month) {
-          return std::unexpected(std::move(month.error()));
-        }
+        auto month = learn_month_field(*pattern, formatter, kProbeTime, setup->digits);
+        if (!month) return std::unexpected(std::move(month.error()));
         if (pattern->has(TemporalField::kDayPeriod)) {
           auto periods = learn_day_period_names(formatter, kDayPeriodProbeDate);
           if (!periods) return std::unexpected(std::move(periods.error()));

@@ -76,7 +76,8 @@ Profiles make_profiles() {
   out.percents["p"] = PercentProfile{{PercentAffix::kRequired}};
   for (const char* name : kLengths) {
     const TemporalLength length = length_named(name);
-    out.dates[name] = DateProfile{length, DateInputProfile{InputMode::kStrictText, window_of(name)}};
+    out.dates[name] =
+        DateProfile{length, DateInputProfile{InputMode::kStrictText, window_of(name)}};
     out.times[name] = TimeProfile{length, TimeInputProfile{InputMode::kStrictText}};
     out.datetimes[name] = DateTimeProfile{
         length, TimeZoneNameStyle::kNone,
@@ -150,15 +151,16 @@ Written written(TemporalFormatter& formatter, const IsoDate& date, const TimeOfD
   for (const TemporalPart& part : formatted->parts) {
     if (part.category != "datetime" || !editable(part.field)) continue;
     fields.push_back(part);
-    const std::string_view text = std::string_view(formatted->text).substr(part.start, part.end - part.start);
+    const std::string_view text =
+        std::string_view(formatted->text).substr(part.start, part.end - part.start);
     if (part.field == "year") out.year_digits = characters(text);
     if (part.field == "second") out.has_second = true;
   }
   std::sort(fields.begin(), fields.end(),
             [](const TemporalPart& a, const TemporalPart& b) { return a.start < b.start; });
   for (size_t i = 1; i < fields.size(); ++i) {
-    const std::string_view gap = std::string_view(formatted->text)
-                                     .substr(fields[i - 1].end, fields[i].start - fields[i - 1].end);
+    const size_t from = fields[i - 1].end;
+    const std::string_view gap = std::string_view(formatted->text).substr(from, fields[i].start - from);
     out.joined_fields |= strip_bidi_marks(gap).empty();
   }
   return out;
@@ -337,7 +339,10 @@ std::string random_decimal(std::mt19937& random) {
     const int fraction = 1 + random() % 6;
     for (int i = 0; i < fraction; ++i) out += char('0' + random() % 10);
   }
-  if (random() % 8 == 0) out += "e" + std::string(random() % 2 ? "-" : "") + char('1' + random() % 4);
+  if (random() % 8 == 0) {
+    out += random() % 2 ? "e-" : "e";
+    out += char('1' + random() % 4);
+  }
   return out;
 }
 
