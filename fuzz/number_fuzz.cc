@@ -4,7 +4,9 @@
 //   - every parse result is valid with a value, or carries a token;
 //   - a valid value is itself an exact decimal, ASCII only;
 //   - a decimal that reads is formatted, and the formatted text parses
-//     strictly back to the decimal's plain digits (write and read agree).
+//     strictly back to the decimal's plain digits (write and read agree);
+//   - the text has a plural category, cardinal and ordinal, exactly when
+//     it is an exact decimal, and it is that of its plain digits.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include "locale/number_format.h"
 #include "locale/number_parse.h"
 #include "locale/number_symbols.h"
+#include "locale/plural_rules.h"
 
 namespace {
 
@@ -31,6 +34,8 @@ constexpr std::string_view kLocales[] = {"en", "de", "es", "hi", "ar-EG", "fa", 
 struct LocaleData {
   NumberSymbols symbols;
   NumberParser parser;
+  PluralRules cardinal;
+  PluralRules ordinal;
 };
 
 // Loading symbols per input would make the fuzzer crawl; they are fixed per
@@ -40,8 +45,11 @@ const LocaleData& data_for(std::string_view tag) {
   auto it = cache.find(tag);
   if (it != cache.end()) return it->second;
   const LocaleId locale = *parse_locale_id(tag);
-  return cache[tag] = {*load_number_symbols(locale, "number", "fuzz"),
-                       *build_number_parser(locale, "fuzz")};
+  return cache.emplace(tag, LocaleData{*load_number_symbols(locale, "number", "fuzz"),
+                                       *build_number_parser(locale, "fuzz"),
+                                       *load_plural_rules(locale, PluralKind::kCardinal),
+                                       *load_plural_rules(locale, PluralKind::kOrdinal)})
+      .first->second;
 }
 
 void check_result(const NumberParseResult& result) {
@@ -67,7 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   check_result(parse_number(locale.parser, notation, text));
 
-  if (auto decimal = parse_exact_decimal(text)) {
+  const auto decimal = parse_exact_decimal(text);
+  for (const PluralRules* rules : {&locale.cardinal, &locale.ordinal}) {
+    const auto category = rules->select(text);
+    check(category.has_value() == decimal.has_value());
+    if (category) check(category == rules->select(decimal_to_plain_string(*decimal)));
+  }
+  if (decimal) {
     const std::string formatted = format_exact_decimal(locale.symbols, *decimal);
     const NumberParseResult back = parse_localized_number(locale.parser, formatted);
     check(back.state == ParseState::kValid);

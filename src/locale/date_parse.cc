@@ -47,10 +47,8 @@ I18nResult<DateInput> prepare_date_input(const ProfileMap<DateProfile>& profiles
         if (auto ok = require_temporal_fields(pattern->fields, kDateRequiredFields, profile); !ok) {
           return std::unexpected(std::move(ok.error()));
         }
-        if (!pattern->month_is_numeric) {
-          auto names = learn_month_names(formatter, {});
-          if (!names) return std::unexpected(std::move(names.error()));
-          pattern->month_names = std::move(*names);
+        if (auto month = learn_month_field(*pattern, formatter, {}, setup->digits); !month) {
+          return std::unexpected(std::move(month.error()));
         }
         return pattern;
       });

@@ -38,11 +38,8 @@ I18nResult<DateTimeInput> prepare_datetime_input(const ProfileMap<DateTimeProfil
             return std::unexpected(std::move(ok.error()));
           }
         }
-        if (!pattern->month_is_numeric) {
-          auto names = learn_month_names(formatter, kProbeTime);
-          if (!names) return std::unexpected(std::move(names.error()));
-          pattern->month_names = std::move(*names);
-        }
+        auto month = learn_month_field(*pattern, formatter, kProbeTime, setup->digits);
+        if (!month) return std::unexpected(std::move(month.error()));
         if (pattern->has(TemporalField::kDayPeriod)) {
           auto periods = learn_day_period_names(formatter, kDayPeriodProbeDate);
           if (!periods) return std::unexpected(std::move(periods.error()));

@@ -5,8 +5,12 @@
 //   rules->select("2")   -> "two"
 //   rules->select("1.5") -> "other" (cardinal rules: "other" as well)
 //
-// The value is read exactly: "1.5" has one visible fraction digit, so rules
-// that look at fraction digits see them as written.
+// The value is read exactly, at any length: the rules' operands come from
+// its digits (plural_operands.h), never from a double, so
+// "1000000000000000001" is not "one" in English. "1.50" has two visible
+// fraction digits, so rules that look at fraction digits see them as
+// written. The rule texts come from the locale data (ICU); they are applied
+// here (plural_rule_set.h), as ICU would read its operands through a double.
 #ifndef DRAVO_LOCALE_PLURAL_RULES_H_
 #define DRAVO_LOCALE_PLURAL_RULES_H_
 

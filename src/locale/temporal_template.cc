@@ -55,6 +55,19 @@ bool all_locale_digits(std::string_view text, const LocaleDigits& digits) {
   return true;
 }
 
+// The value of a text of one to four locale digits, or nothing.
+std::optional<unsigned> locale_digits_value(std::string_view text, const LocaleDigits& digits) {
+  if (text.empty()) return std::nullopt;
+  unsigned value = 0;
+  for (int count = 0; !text.empty(); ++count) {
+    const auto digit = leading_digit(text, digits);
+    if (!digit || count == 4) return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(digit->value - '0');
+    text.remove_prefix(digit->length);
+  }
+  return value;
+}
+
 // Consumes the separator, or says why the text does not continue with it.
 TemporalParse<std::string_view> match_separator(std::string_view text, std::string_view separator) {
   if (text.starts_with(separator)) return text.substr(separator.size());
@@ -245,6 +258,20 @@ I18nResult<std::vector<MonthNameEntry>> learn_month_names(TemporalFormatter& for
   out.reserve(names.size());
   for (auto& [name, months] : names) out.push_back({name, std::move(months)});
   return out;
+}
+
+I18nResult<void> learn_month_field(TemporalTemplate& pattern, TemporalFormatter& formatter,
+                                   const TimeOfDay& time, const LocaleDigits& digits) {
+  if (!pattern.has(TemporalField::kMonth)) return {};
+  auto names = learn_month_names(formatter, time);
+  if (!names) return std::unexpected(std::move(names.error()));
+  const bool numeric = std::all_of(names->begin(), names->end(), [&](const MonthNameEntry& entry) {
+    return entry.months.size() == 1 && locale_digits_value(entry.name, digits) == entry.months[0];
+  });
+  if (numeric) return {};
+  pattern.month_is_numeric = false;
+  pattern.month_names = std::move(*names);
+  return {};
 }
 
 I18nResult<std::vector<DayPeriodEntry>> learn_day_period_names(TemporalFormatter& formatter,

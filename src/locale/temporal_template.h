@@ -73,7 +73,9 @@ struct TemporalTemplate {
   // One more than fields: before the first field, between each two (never
   // empty there), after the last. Bidi marks removed.
   std::vector<std::string> separators;
-  // The probe's month was written in locale digits (true without a month).
+  // Every month is written as its number in locale digits (true without a
+  // month); inspect_temporal_parts sees the probe's month only, and
+  // learn_month_field settles it.
   bool month_is_numeric = true;
   std::vector<MonthNameEntry> month_names;  // filled by the date parsers
   std::vector<DayPeriodEntry> day_periods;  // filled by the time parsers
@@ -226,6 +228,16 @@ I18nResult<std::optional<std::string>> collect_temporal_parts(const FormattedPro
 // order of the names.
 I18nResult<std::vector<MonthNameEntry>> learn_month_names(TemporalFormatter& formatter,
                                                           const TimeOfDay& time);
+
+// Settles how the template's month is read. It is numeric only when the
+// formatter writes every month of the year as that month's number in locale
+// digits; otherwise it is read by the names the formatter writes for each
+// month (learn_month_names at `time`). The probe's month alone cannot tell:
+// the abbreviated months of Dzongkha are Tibetan numerals from January to
+// November and "12", in ASCII digits, for December. A template without a
+// month is left as it is.
+I18nResult<void> learn_month_field(TemporalTemplate& pattern, TemporalFormatter& formatter,
+                                   const TimeOfDay& time, const LocaleDigits& digits);
 
 // The day-period names the formatter writes for kAmProbeTime and
 // kPmProbeTime on `date`: the morning name first; the afternoon name only
