@@ -151,7 +151,7 @@ Result BodyWalk::expression(const Expr& expr, bool at_body_start, const ParentIn
                             : span_touches_any(span.start, span.end, model_.protected_ranges)) {
     return {};
   }
-  if (has_python_suppression_comment(expr.value.content())) return {};
+  if (leaves_python_expression_as_written(expr.value.content())) return {};
   uint32_t column = parent.column;
   if (!(at_body_start && parent.name)) {
     auto measured = ctx_.outer_index->column(span.start);

@@ -104,6 +104,10 @@ bool has_python_suppression_comment(std::string_view text) {
   return parsed && scan_python_comment_directives(text, parsed->tokens);
 }
 
+bool leaves_python_expression_as_written(std::string_view text) {
+  return has_python_suppression_comment(text) || closes_template_wrapper(text);
+}
+
 std::vector<PythonComment> collect_expression_comments(std::string_view text,
                                                        const std::vector<ps::Token>& tokens) {
   if (!has_comment_token(tokens)) return {};
@@ -251,6 +255,7 @@ std::expected<std::string, FormatError> format_expression_once(std::string_view 
   if (!lenient) {
     own = parse_template_expression(expression, &read_as_template);
     if (!*own) {
+      if (closes_template_wrapper(expression)) return std::string(expression);
       return std::unexpected(verification(fill_message(
           "Dravo accepted a Python expression that the formatter provider rejected: {}",
           own->error().render())));
