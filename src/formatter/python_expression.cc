@@ -105,7 +105,12 @@ bool has_python_suppression_comment(std::string_view text) {
 }
 
 bool leaves_python_expression_as_written(std::string_view text) {
-  return has_python_suppression_comment(text) || closes_template_wrapper(text);
+  if (has_python_suppression_comment(text)) return true;
+  if (!may_close_template_wrapper(text)) return false;
+  // Every run of the formatter asks again about the same texts.
+  PythonFormatMemo* memo = PythonFormatMemo::current();
+  if (!memo) return closes_template_wrapper(text);
+  return memo->closing_texts.remember(text, [&] { return closes_template_wrapper(text); });
 }
 
 std::vector<PythonComment> collect_expression_comments(std::string_view text,

@@ -119,6 +119,8 @@ class PythonFormatMemo {
   // The projections of the expressions formatted above, by their text: the
   // formatting parsed them already.
   RecentAnswers<PythonValue> parsed_projections{kEntries};
+  // Whether texts that may close the template parser's parentheses do.
+  RecentAnswers<bool> closing_texts{kEntries};
   // The one-line dumps of projections, by label and text: verification
   // dumps every template expression of its input and of its output.
   RecentAnswers<std::expected<std::string, ProjectionError>> projection_dumps{kEntries};

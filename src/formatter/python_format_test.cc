@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,45 @@ TEST(ClosesTemplateWrapperTest, CountsOnlyTheBracketTokens) {
       {"a] + [b", false},  // the brackets do not pair with the parentheses
   };
   for (const auto& [text, closes] : cases) EXPECT_EQ(closes_template_wrapper(text), closes) << text;
+}
+
+// The quick scan never misses a text that closes the parser's parentheses:
+// compared over generated texts with the tokens of the parser's own reading.
+TEST(ClosesTemplateWrapperTest, TheQuickScanMissesNoClosingText) {
+  // Operands hold brackets in strings, comments and f-string fields; joins
+  // close the parser's "(" and open another, or join as an operator.
+  const std::vector<std::string> operands = {
+      "a", "')'", "\"(\"", "'''\n)'''", "f'{a}'", "f'{(a)}'", "f'{a!r:>{w}}'", "rb')'",
+      "[a,  # )\n b]", "(a)", "x[0]", "'\\')'", "t'{x}'", "f'{\"(\"}'", "f'{'('}'", "{'(': 1}", ""};
+  const std::vector<std::string> joins = {") + (", ")(", ") or (", " ) , ( ", "\n)(\n", " + ",
+                                          "[0] + ", " # )\n) + ("};
+  std::mt19937 random(46);
+  size_t closing = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = operands[random() % operands.size()];
+    for (size_t i = random() % 4; i > 0; --i) {
+      text += joins[random() % joins.size()];
+      text += operands[random() % operands.size()];
+    }
+    bool closes = false;
+    if (auto parsed = python_syntax::parse_expression("(\n" + text + "\n)")) {
+      int depth = 0;
+      for (const auto& token : parsed->tokens) {
+        if (token.range.start < 2 || token.range.end > 2 + text.size() ||
+            token.kind != python_syntax::TokenKind::kOperator) {
+          continue;
+        }
+        const auto op = token.op;
+        using python_syntax::Op;
+        if (op == Op::kLParen || op == Op::kLSquare || op == Op::kLBrace) ++depth;
+        if ((op == Op::kRParen || op == Op::kRSquare || op == Op::kRBrace) && --depth < 0) closes = true;
+      }
+    }
+    closing += closes;
+    if (closes) EXPECT_TRUE(may_close_template_wrapper(text)) << text;
+    EXPECT_EQ(closes_template_wrapper(text), closes) << text;
+  }
+  EXPECT_GT(closing, 100u);
 }
 
 TEST(FormatPythonExpressionTest, MultiLineStringsChangedByReindentationAreRefused) {

@@ -1119,11 +1119,24 @@ size_t string_literal_end(std::string_view text, size_t quote) {
   return std::string_view::npos;
 }
 
-// False only when `text` surely closes no bracket that it did not open: a
-// scan of its brackets that skips comments and string literals. Where it
-// cannot be sure (the fields of an f- or t-string hold brackets of their
-// own; a literal that does not end) it answers true.
-bool may_close_unopened_bracket(std::string_view text) {
+}  // namespace
+
+std::expected<python_syntax::ParsedExpression, python_syntax::SyntaxError> parse_template_expression(
+    std::string_view text, bool* needed_wrapper) {
+  if (needed_wrapper) *needed_wrapper = false;
+  auto parsed = parse_expression_leniently(text);
+  if (parsed) return parsed;
+  if (needed_wrapper) *needed_wrapper = true;
+  // A text that closes more brackets than it opens ("a)+(b") only parses
+  // because the added parentheses pair with its own: it is no expression of
+  // its own and stays refused here (see `closes_template_wrapper`).
+  bool closes = false;
+  auto retry = read_inside_wrapper(text, &closes);
+  if (!retry) return parsed;
+  return std::move(*retry);
+}
+
+bool may_close_template_wrapper(std::string_view text) {
   int depth = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
@@ -1148,25 +1161,8 @@ bool may_close_unopened_bracket(std::string_view text) {
   return false;
 }
 
-}  // namespace
-
-std::expected<python_syntax::ParsedExpression, python_syntax::SyntaxError> parse_template_expression(
-    std::string_view text, bool* needed_wrapper) {
-  if (needed_wrapper) *needed_wrapper = false;
-  auto parsed = parse_expression_leniently(text);
-  if (parsed) return parsed;
-  if (needed_wrapper) *needed_wrapper = true;
-  // A text that closes more brackets than it opens ("a)+(b") only parses
-  // because the added parentheses pair with its own: it is no expression of
-  // its own and stays refused here (see `closes_template_wrapper`).
-  bool closes = false;
-  auto retry = read_inside_wrapper(text, &closes);
-  if (!retry) return parsed;
-  return std::move(*retry);
-}
-
 bool closes_template_wrapper(std::string_view text) {
-  if (!may_close_unopened_bracket(text)) return false;
+  if (!may_close_template_wrapper(text)) return false;
   bool closes = false;
   read_inside_wrapper(text, &closes);
   return closes;

@@ -93,6 +93,13 @@ std::expected<python_syntax::ParsedExpression, python_syntax::SyntaxError> parse
 // formatter leaves it exactly as written.
 bool closes_template_wrapper(std::string_view text);
 
+// The quick part of that test: false only when `text` surely closes no
+// bracket that it did not open, by a scan of its brackets that skips
+// comments and string literals. Where the scan cannot be sure (the fields
+// of an f- or t-string hold brackets of their own; a literal that does not
+// end) it answers true.
+bool may_close_template_wrapper(std::string_view text);
+
 // `text` with the indentation before its first line of code and the blanks
 // after its last line break turned into line feeds (the same length, so
 // every offset stays valid).
