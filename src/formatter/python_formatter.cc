@@ -1218,10 +1218,9 @@ bool fits_wrapped_bounds(std::string_view source, const python_syntax::ParsedExp
   for (const Token& t : parsed.tokens) {
     // Comments would attach to the call's parentheses.
     if (t.kind == TokenKind::kComment) return false;
-    if (t.kind != TokenKind::kOperator) continue;
-    if (t.op == Op::kLParen || t.op == Op::kLSquare || t.op == Op::kLBrace) {
+    if (opens_bracket(t)) {
       if (++open > kWrappedMaxBrackets) return false;
-    } else if ((t.op == Op::kRParen || t.op == Op::kRSquare || t.op == Op::kRBrace) && open > 0) {
+    } else if (closes_bracket(t) && open > 0) {
       --open;
     }
   }
