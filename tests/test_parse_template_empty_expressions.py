@@ -6,7 +6,8 @@ written: a `{{ }}` expression, a comment-only value and a blank or bare conditio
 value keeps the message of its attribute check. A seeded generator of blank, comment-only and
 near-empty texts compares the parser's verdict in each place with `safe_eval`'s (and CPython's
 for loop clauses); every template the parser accepts compiles without an empty expression and
-goes through format_template and back through the parser.
+goes through format_template and back through the parser. A text that is an expression only
+inside the sandbox's parentheses ("a) + (b") is formatted as written in every place.
 """
 import ast
 import keyword
