@@ -44,11 +44,11 @@ void check_expression(std::string_view text, size_t budget, std::string_view new
   }
   check(projected.has_value());
   const std::string& out = *formatted;
-  check(out.find('\r') == std::string::npos || fmt::has_python_suppression_comment(text));
-  if (fmt::has_python_suppression_comment(text)) {
+  if (fmt::leaves_python_expression_as_written(text)) {
     check(out == text);
     return;
   }
+  check(out.find('\r') == std::string::npos);
   check(fmt::trim_white_space(out) == out);
   auto reprojected = fmt::project_python_expression(out, "template expression");
   check(reprojected.has_value() && *reprojected == *projected);

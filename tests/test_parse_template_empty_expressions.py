@@ -6,7 +6,8 @@ written: a `{{ }}` expression, a comment-only value and a blank or bare conditio
 value keeps the message of its attribute check. A seeded generator of blank, comment-only and
 near-empty texts compares the parser's verdict in each place with `safe_eval`'s (and CPython's
 for loop clauses); every template the parser accepts compiles without an empty expression and
-goes through format_template and back through the parser.
+goes through format_template and back through the parser. A text that is an expression only
+inside the sandbox's parentheses ("a) + (b") is formatted as written in every place.
 """
 import ast
 import keyword
@@ -381,8 +382,6 @@ def test_accepted_templates_compile_and_format(seed):
                 assert clause_error(expression) is None, (source, key, expression)
             else:
                 assert sandbox_error(expression) is None, (source, key, expression)
-        if closes_the_wrapper(text):
-            continue  # test_formatter_on_an_expression_that_closes_the_wrapper
         try:
             formatted = format_template(source)
         except TemplateFormatError as error:
@@ -391,9 +390,77 @@ def test_accepted_templates_compile_and_format(seed):
         parse_template(formatted)
 
 
-@pytest.mark.xfail(strict=True, reason="the formatter reads the expression without the sandbox's "
-                   "parentheses, refuses it and fails its own verification")
 @pytest.mark.parametrize("source", ["{{ a) + (b }}", "{{ f)(x }}", '<div d-if="a) or (b">x</div>'])
 def test_formatter_on_an_expression_that_closes_the_wrapper(source):
     parse_template(source)
-    parse_template(format_template(source))
+    formatted = format_template(source)
+    assert formatted == source
+    parse_template(formatted)
+
+
+# --- texts that are expressions only inside the sandbox's parentheses -----------------------
+
+# Operands, and joins that close the sandbox's "(" and open a new one. A line break may stand
+# only where a bracket is open: before the ")" of a join (inside the sandbox's "(") and after
+# its "(". No piece holds "}}", "<" or both quotes.
+OPERANDS = ["a", "b.c", "f(x)", "[1, 2]", "'('", '")"', "x[0]", "{'k': v}", "f'{a}'", "n + 1",
+            "not m", "-1", "'''a\n)'''", "(x)", "", "g(\n  y,\n)"]
+OPEN_BLANKS = ["", " ", "  ", "\n", "\n    ", "  # note\n", "\t", " # )(\n  "]
+JOINS = [") + (", ") or (", ")(", ")[0](", ") if (c) else (", "), (", ")  *  (", ") == (",
+         ").d(", ") in ("]
+
+
+def wrapper_closing_texts(rng, count):
+    def blank():
+        return rng.choice(OPEN_BLANKS) if rng.random() < 0.4 else rng.choice(["", " "])
+
+    texts = []
+    while len(texts) < count:
+        pieces = [blank(), rng.choice(OPERANDS)]
+        for _ in range(rng.randint(1, 3)):
+            close, rest = rng.choice(JOINS).split(")", 1)
+            pieces += [close, blank(), ")", rest, blank(), rng.choice(OPERANDS)]
+        pieces.append(rng.choice(["", " ", "\n", "  # end\n", " "]))
+        text = "".join(pieces)
+        if sandbox_error(text) is None and not text.rstrip().endswith("}"):
+            texts.append(text)
+    return texts
+
+
+def nested(source, rng):
+    """`source` inside indented markup, with the document's line breaks one of three kinds."""
+    if rng.random() < 0.5:
+        source = "<div>\n  <section>\n    " + source + "\n  </section>\n</div>\n"
+    return source.replace("\n", rng.choice(["\n", "\r\n", "\r"]))
+
+
+@pytest.mark.parametrize("seed", [1, 2])
+def test_expressions_that_close_the_wrapper_are_formatted_as_written(seed):
+    """Every place that holds a Python expression keeps such a text exactly as written; the output
+    re-parses and formats to itself, and the formatter never fails its own invariants on it."""
+    rng = random.Random(seed)
+    accepted = set()
+    for text in wrapper_closing_texts(rng, 25):
+        assert closes_the_wrapper(text), text
+        for place in PLACES:
+            source = place.source(text)
+            if source is None:
+                continue
+            source = nested(source, rng)
+            try:
+                parse_template(source)
+            except (SyntaxError, ValueError):
+                # Loop clauses and fill data are no expressions: the sandbox's parentheses are
+                # not theirs.
+                assert place in CLAUSE_PLACES, (place.name, source)
+                continue
+            accepted.add(place.name)
+            try:
+                formatted = format_template(source)
+            except TemplateFormatError as error:
+                raise AssertionError((place.name, source, error.code, error.message)) from None
+            newline = "\r\n" if "\r\n" in source else "\r" if "\r" in source else "\n"
+            assert text.replace("\n", newline) in formatted, (place.name, source, formatted)
+            parse_template(formatted)
+            assert format_template(formatted) == formatted, (place.name, source)
+    assert accepted == {place.name for place in EXPRESSION_PLACES + VALUE_PLACES}

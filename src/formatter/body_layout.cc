@@ -203,7 +203,7 @@ Result BodyWalk::expression(const Expr& expr, bool at_body_start, const ParentIn
                             : span_touches_any(span.start, span.end, model_.protected_ranges)) {
     return {};
   }
-  if (has_python_suppression_comment(expr.value.content())) return {};
+  if (leaves_python_expression_as_written(expr.value.content())) return {};
   auto place = output_place(span.start);
   if (!place) return std::unexpected(std::move(place).error());
   // The width of an expression that opens its parent's body is measured

@@ -227,7 +227,7 @@ std::expected<void, FormatError> format_for_clause(std::string_view /*document*/
     } else if (ascii_iequals(tag.name.content(), "d-fill") && ascii_iequals(key, "data")) {
       text = format_fill_data(attr, budget);
     } else if (attr.kind == syntax_tree::HtmlAttrKind::Expression || ascii_iequals(key, "#d-key")) {
-      if (has_python_suppression_comment(inner)) continue;
+      if (leaves_python_expression_as_written(inner)) continue;
       auto formatted = format_python_expression(inner, budget, newline);
       if (!formatted) return std::unexpected(std::move(formatted.error()));
       text = std::move(*formatted);

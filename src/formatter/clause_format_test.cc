@@ -99,6 +99,9 @@ TEST(ClauseFormatTest, ExpressionAttributesAndQuotingSafety) {
   const std::string quoted = "<p d-if='f( \"a\" )' >";
   EXPECT_EQ(run(quoted, tag_with(quoted, "p", "d-if", "f( \"a\" )", U'\''))[0].text, "f(\"a\")");
   EXPECT_TRUE(run(quoted, tag_with(quoted, "p", "d-if", "f( \"a\" )", U'"')).empty());
+  // A value that closes the template parser's parentheses is left as written.
+  const std::string closes = "<p d-if=\"a)  or  (b\">";
+  EXPECT_TRUE(run(closes, tag_with(closes, "p", "d-if", "a)  or  (b", U'"')).empty());
   // Static attributes are left alone, and so are protected values.
   EXPECT_TRUE(run(doc, tag_with(doc, "p", "d-if", "a+b", U'"', HtmlAttrKind::Static)).empty());
   EXPECT_TRUE(run(doc, tag_with(doc, "p", "d-if", "a+b", U'"'), 0, {{9, 10, false}}).empty());

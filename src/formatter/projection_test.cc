@@ -48,6 +48,19 @@ TEST(PythonProjectionTest, FailuresNameTheLabel) {
   }
 }
 
+// A text that closes the template parser's parentheses is left as written
+// by the formatter; it projects as that text, so any change to it shows.
+TEST(PythonProjectionTest, TextClosingTheParsersParenthesesProjectsAsWritten) {
+  const PythonValue value = python("a) + (b  # c\n");
+  EXPECT_EQ(value.syntax, "#as written:a) + (b  # c\n");
+  EXPECT_TRUE(value.comments.empty());
+  EXPECT_NE(python("a)+(b"), python("a) + (b"));
+  EXPECT_NE(python("f)(x"), python("f(x)"));
+  auto failed = project_python_expression("a)+", "template expression");
+  ASSERT_FALSE(failed.has_value());
+  EXPECT_EQ(failed.error().kind, ProjectionError::Kind::PythonProjection);
+}
+
 TEST(PythonProjectionTest, DescribeNeedsAnExactCommentRange) {
   const std::string text = "a  # c";
   auto parsed = python_syntax::parse_expression(text);

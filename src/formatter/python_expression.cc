@@ -104,6 +104,15 @@ bool has_python_suppression_comment(std::string_view text) {
   return parsed && scan_python_comment_directives(text, parsed->tokens);
 }
 
+bool leaves_python_expression_as_written(std::string_view text) {
+  if (has_python_suppression_comment(text)) return true;
+  if (!may_close_template_wrapper(text)) return false;
+  // Every run of the formatter asks again about the same texts.
+  PythonFormatMemo* memo = PythonFormatMemo::current();
+  if (!memo) return closes_template_wrapper(text);
+  return memo->closing_texts.remember(text, [&] { return closes_template_wrapper(text); });
+}
+
 std::vector<PythonComment> collect_expression_comments(std::string_view text,
                                                        const std::vector<ps::Token>& tokens) {
   if (!has_comment_token(tokens)) return {};
@@ -251,6 +260,7 @@ std::expected<std::string, FormatError> format_expression_once(std::string_view 
   if (!lenient) {
     own = parse_template_expression(expression, &read_as_template);
     if (!*own) {
+      if (closes_template_wrapper(expression)) return std::string(expression);
       return std::unexpected(verification(fill_message(
           "Dravo accepted a Python expression that the formatter provider rejected: {}",
           own->error().render())));

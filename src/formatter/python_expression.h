@@ -5,7 +5,9 @@
 // and proves that only layout changed: the result parses as one expression,
 // its comparable form equals that of the expression as written, and its
 // comments are the same comments between the same tokens. An expression
-// holding a formatter suppression comment is returned unchanged.
+// holding a formatter suppression comment is returned unchanged, and so is
+// a text that reads as an expression only inside the parentheses that the
+// template parser puts around it ("a) + (b"): it has no layout of its own.
 #ifndef DRAVO_FORMATTER_PYTHON_EXPRESSION_H_
 #define DRAVO_FORMATTER_PYTHON_EXPRESSION_H_
 
@@ -117,6 +119,8 @@ class PythonFormatMemo {
   // The projections of the expressions formatted above, by their text: the
   // formatting parsed them already.
   RecentAnswers<PythonValue> parsed_projections{kEntries};
+  // Whether texts that may close the template parser's parentheses do.
+  RecentAnswers<bool> closing_texts{kEntries};
   // The one-line dumps of projections, by label and text: verification
   // dumps every template expression of its input and of its output.
   RecentAnswers<std::expected<std::string, ProjectionError>> projection_dumps{kEntries};
@@ -138,6 +142,11 @@ void keep_parsed_projection(std::string_view text, PythonValue projection);
 
 // True when the text parses as one expression holding a suppression comment.
 bool has_python_suppression_comment(std::string_view text);
+
+// True when the formatter leaves the expression exactly as written: it
+// holds a suppression comment, or it closes the template parser's
+// parentheses (`closes_template_wrapper`).
+bool leaves_python_expression_as_written(std::string_view text);
 
 // True when a comment token of `tokens` is a suppression directive.
 bool scan_python_comment_directives(std::string_view text,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -102,10 +103,7 @@ TEST(FormatPythonExpressionTest, LineBreaksOfTheDocumentBecomeLineFeeds) {
 }
 
 TEST(FormatPythonExpressionTest, RefusesTextThatIsNotAnExpression) {
-  // "a)+(b" parses only when the parentheses the template parser adds pair
-  // with its own brackets; formatted, it would not read back the same.
-  for (const char* source : {"a +", "", "x = 1", "a\n  b", "# only a comment\n", "a)+(b",
-                             " +a)+aliiiiniik, niik,  inae( "}) {
+  for (const char* source : {"a +", "", "x = 1", "a\n  b", "# only a comment\n", "a)+", "(a"}) {
     auto result = format_python_expression(source, 80, "\n");
     ASSERT_FALSE(result.has_value()) << source;
     EXPECT_EQ(result.error().kind, FormatErrorKind::Verification);
@@ -115,6 +113,90 @@ TEST(FormatPythonExpressionTest, RefusesTextThatIsNotAnExpression) {
         << result.error().message;
     EXPECT_NE(result.error().message.find(" at byte range "), std::string::npos);
   }
+}
+
+// "a)+(b" parses only when the parentheses that the template parser adds
+// pair with its own brackets: it has no layout of its own, and is left as
+// written, like an expression holding a suppression comment.
+TEST(FormatPythonExpressionTest, TextClosingTheParsersParenthesesIsLeftAsWritten) {
+  for (const char* source : {"a)+(b", " +a)+aliiiiniik, niik,  inae( ", "f)(x", ")(", "a) or (b # c\n",
+                             "a)[0](", "a) + (b,\n  c ", "x) if (y) else (z"}) {
+    EXPECT_TRUE(closes_template_wrapper(source)) << source;
+    EXPECT_TRUE(leaves_python_expression_as_written(source)) << source;
+    for (size_t budget : {0, 80}) {
+      auto result = format_python_expression(source, budget, "\r\n");
+      ASSERT_TRUE(result.has_value()) << source << ": " << result.error().message;
+      EXPECT_EQ(*result, source);
+    }
+  }
+}
+
+// Brackets in strings and comments are no brackets; the fields of an f- or
+// t-string hold real ones.
+TEST(ClosesTemplateWrapperTest, CountsOnlyTheBracketTokens) {
+  const std::pair<const char*, bool> cases[] = {
+      {"a + b", false},
+      {"(a) + (b)", false},
+      {"f(x)[0]", false},
+      {"')' + (b)", false},
+      {"\")(\"", false},
+      {"'''a\n)'''", false},
+      {"r'\\' + x", false},
+      {"'\\')' + x", false},
+      {"[a,  # )(\n b]", false},
+      {"# )(\nx", false},
+      {"x := 1", false},
+      {"", false},
+      {"# only ) a comment", false},
+      {"a +", false},
+      {"a)+", false},
+      {"')' ) + ( b", true},
+      {"f'{a}') + (b", true},
+      {"f'{(a)}'", false},
+      {"t'{x}') + (y", true},
+      {"a) + (b  # (", true},
+      {"a] + [b", false},  // the brackets do not pair with the parentheses
+  };
+  for (const auto& [text, closes] : cases) EXPECT_EQ(closes_template_wrapper(text), closes) << text;
+}
+
+// The quick scan never misses a text that closes the parser's parentheses:
+// compared over generated texts with the tokens of the parser's own reading.
+TEST(ClosesTemplateWrapperTest, TheQuickScanMissesNoClosingText) {
+  // Operands hold brackets in strings, comments and f-string fields; joins
+  // close the parser's "(" and open another, or join as an operator.
+  const std::vector<std::string> operands = {
+      "a", "')'", "\"(\"", "'''\n)'''", "f'{a}'", "f'{(a)}'", "f'{a!r:>{w}}'", "rb')'",
+      "[a,  # )\n b]", "(a)", "x[0]", "'\\')'", "t'{x}'", "f'{\"(\"}'", "f'{'('}'", "{'(': 1}", ""};
+  const std::vector<std::string> joins = {") + (", ")(", ") or (", " ) , ( ", "\n)(\n", " + ",
+                                          "[0] + ", " # )\n) + ("};
+  std::mt19937 random(46);
+  size_t closing = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = operands[random() % operands.size()];
+    for (size_t i = random() % 4; i > 0; --i) {
+      text += joins[random() % joins.size()];
+      text += operands[random() % operands.size()];
+    }
+    bool closes = false;
+    if (auto parsed = python_syntax::parse_expression("(\n" + text + "\n)")) {
+      int depth = 0;
+      for (const auto& token : parsed->tokens) {
+        if (token.range.start < 2 || token.range.end > 2 + text.size() ||
+            token.kind != python_syntax::TokenKind::kOperator) {
+          continue;
+        }
+        const auto op = token.op;
+        using python_syntax::Op;
+        if (op == Op::kLParen || op == Op::kLSquare || op == Op::kLBrace) ++depth;
+        if ((op == Op::kRParen || op == Op::kRSquare || op == Op::kRBrace) && --depth < 0) closes = true;
+      }
+    }
+    closing += closes;
+    if (closes) EXPECT_TRUE(may_close_template_wrapper(text)) << text;
+    EXPECT_EQ(closes_template_wrapper(text), closes) << text;
+  }
+  EXPECT_GT(closing, 100u);
 }
 
 TEST(FormatPythonExpressionTest, MultiLineStringsChangedByReindentationAreRefused) {

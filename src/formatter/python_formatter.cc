@@ -1046,45 +1046,126 @@ std::expected<python_syntax::ParsedExpression, python_syntax::SyntaxError> parse
   return retry ? std::move(retry) : std::move(parsed);
 }
 
+namespace {
+
+constexpr uint32_t kWrapperOpen = 2;  // "(" and a line feed
+
+bool opens_bracket(const Token& token) {
+  return token.kind == TokenKind::kOperator &&
+         (token.op == Op::kLParen || token.op == Op::kLSquare || token.op == Op::kLBrace);
+}
+
+bool closes_bracket(const Token& token) {
+  return token.kind == TokenKind::kOperator &&
+         (token.op == Op::kRParen || token.op == Op::kRSquare || token.op == Op::kRBrace);
+}
+
+// The template parser's reading of `text`, between parentheses on lines of
+// their own, with the parentheses' tokens left out and the other tokens'
+// offsets those of `text`. None when that does not read, when it reads as
+// the parentheses alone (a text without an expression: blank, or only
+// comments), or when the text closes a bracket that it did not open; only
+// in that last case is `*closes` set.
+std::optional<ps::ParsedExpression> read_inside_wrapper(std::string_view text, bool* closes) {
+  *closes = false;
+  std::string wrapped = "(\n";
+  wrapped += text;
+  wrapped += "\n)";
+  auto parsed = python_syntax::parse_expression(wrapped);
+  if (!parsed) return std::nullopt;
+  const auto* tuple = parsed->expression.as<ps::Tuple>();
+  if (tuple && tuple->elements.empty() && parsed->expression.range.start == 0 &&
+      parsed->expression.range.end == wrapped.size()) {
+    return std::nullopt;
+  }
+  std::vector<Token> tokens;
+  tokens.reserve(parsed->tokens.size());
+  int depth = 0;
+  for (Token token : parsed->tokens) {
+    if (token.range.start < kWrapperOpen || token.range.end > kWrapperOpen + text.size()) continue;
+    if (opens_bracket(token)) ++depth;
+    if (closes_bracket(token) && --depth < 0) {
+      *closes = true;
+      return std::nullopt;
+    }
+    token.range.start -= kWrapperOpen;
+    token.range.end -= kWrapperOpen;
+    tokens.push_back(token);
+  }
+  parsed->tokens = std::move(tokens);
+  return std::move(*parsed);
+}
+
+// Whether three quotes `q` start at `at`.
+bool three_quotes(std::string_view text, size_t at, char q) {
+  return at + 2 < text.size() && text[at] == q && text[at + 1] == q && text[at + 2] == q;
+}
+
+// The end of the string literal whose opening quote is at `quote`, or npos
+// when it does not end (or a line break ends a one-line literal).
+size_t string_literal_end(std::string_view text, size_t quote) {
+  const char q = text[quote];
+  const bool triple = three_quotes(text, quote, q);
+  for (size_t i = quote + (triple ? 3 : 1); i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\\') {
+      ++i;  // an escaped character, or a line continued
+    } else if (c == q && (!triple || three_quotes(text, i, q))) {
+      return i + (triple ? 3 : 1);
+    } else if (!triple && (c == '\n' || c == '\r')) {
+      return std::string_view::npos;
+    }
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
 std::expected<python_syntax::ParsedExpression, python_syntax::SyntaxError> parse_template_expression(
     std::string_view text, bool* needed_wrapper) {
   if (needed_wrapper) *needed_wrapper = false;
   auto parsed = parse_expression_leniently(text);
   if (parsed) return parsed;
   if (needed_wrapper) *needed_wrapper = true;
-  constexpr uint32_t kOpen = 2;  // "(" and a line feed
-  std::string wrapped = "(\n";
-  wrapped += text;
-  wrapped += "\n)";
-  auto retry = python_syntax::parse_expression(wrapped);
-  if (!retry) return parsed;
-  // The parentheses alone read as an empty tuple: a text without an
-  // expression (blank, or only comments) stays refused.
-  const auto* tuple = retry->expression.as<ps::Tuple>();
-  if (tuple && tuple->elements.empty() && retry->expression.range.start == 0 &&
-      retry->expression.range.end == wrapped.size()) {
-    return parsed;
-  }
   // A text that closes more brackets than it opens ("a)+(b") only parses
   // because the added parentheses pair with its own: it is no expression of
-  // its own, and its layout would not survive formatting, so it stays refused.
-  std::vector<Token> tokens;
-  tokens.reserve(retry->tokens.size());
+  // its own and stays refused here (see `closes_template_wrapper`).
+  bool closes = false;
+  auto retry = read_inside_wrapper(text, &closes);
+  if (!retry) return parsed;
+  return std::move(*retry);
+}
+
+bool may_close_template_wrapper(std::string_view text) {
   int depth = 0;
-  for (Token token : retry->tokens) {
-    if (token.range.start < kOpen || token.range.end > kOpen + text.size()) continue;
-    if (token.kind == ps::TokenKind::kOperator) {
-      if (token.op == ps::Op::kLParen || token.op == ps::Op::kLSquare || token.op == ps::Op::kLBrace) ++depth;
-      if (token.op == ps::Op::kRParen || token.op == ps::Op::kRSquare || token.op == ps::Op::kRBrace) {
-        if (--depth < 0) return parsed;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '#') {
+      i = text.find_first_of("\r\n", i);
+      if (i == std::string_view::npos) return false;
+    } else if (c == '\'' || c == '"') {
+      // A prefix has at most two letters.
+      for (size_t back = 1; back <= 2 && back <= i; ++back) {
+        const char letter = text[i - back];
+        if (letter == 'f' || letter == 'F' || letter == 't' || letter == 'T') return true;
       }
+      const size_t end = string_literal_end(text, i);
+      if (end == std::string_view::npos) return true;
+      i = end - 1;
+    } else if (c == '(' || c == '[' || c == '{') {
+      ++depth;
+    } else if ((c == ')' || c == ']' || c == '}') && --depth < 0) {
+      return true;
     }
-    token.range.start -= kOpen;
-    token.range.end -= kOpen;
-    tokens.push_back(token);
   }
-  retry->tokens = std::move(tokens);
-  return retry;
+  return false;
+}
+
+bool closes_template_wrapper(std::string_view text) {
+  if (!may_close_template_wrapper(text)) return false;
+  bool closes = false;
+  read_inside_wrapper(text, &closes);
+  return closes;
 }
 
 std::expected<python_syntax::ParsedStatements, python_syntax::SyntaxError> parse_statements_leniently(
@@ -1137,10 +1218,9 @@ bool fits_wrapped_bounds(std::string_view source, const python_syntax::ParsedExp
   for (const Token& t : parsed.tokens) {
     // Comments would attach to the call's parentheses.
     if (t.kind == TokenKind::kComment) return false;
-    if (t.kind != TokenKind::kOperator) continue;
-    if (t.op == Op::kLParen || t.op == Op::kLSquare || t.op == Op::kLBrace) {
+    if (opens_bracket(t)) {
       if (++open > kWrappedMaxBrackets) return false;
-    } else if ((t.op == Op::kRParen || t.op == Op::kRSquare || t.op == Op::kRBrace) && open > 0) {
+    } else if (closes_bracket(t) && open > 0) {
       --open;
     }
   }

@@ -80,10 +80,25 @@ std::expected<python_syntax::ParsedStatements, python_syntax::SyntaxError> parse
 // assignment expression ("x := 1") and an expression continued on an
 // indented line after a comment. The wrapper's tokens are left out and the
 // other tokens' offsets are those of `text`; a failure is the error of the
-// lenient reading. `needed_wrapper`, when given, tells whether the lenient
-// reading failed and the wrapper was needed.
+// lenient reading. A text that closes the parser's parentheses (below) is
+// refused. `needed_wrapper`, when given, tells whether the lenient reading
+// failed and the wrapper was needed.
 std::expected<python_syntax::ParsedExpression, python_syntax::SyntaxError> parse_template_expression(
     std::string_view text, bool* needed_wrapper = nullptr);
+
+// Whether the template parser reads `text` as an expression only because
+// the parentheses that it puts around the text pair with brackets that the
+// text closes without opening them ("a) + (b", "f)(x"). Such a text is no
+// expression of its own: `parse_template_expression` refuses it, and the
+// formatter leaves it exactly as written.
+bool closes_template_wrapper(std::string_view text);
+
+// The quick part of that test: false only when `text` surely closes no
+// bracket that it did not open, by a scan of its brackets that skips
+// comments and string literals. Where the scan cannot be sure (the fields
+// of an f- or t-string hold brackets of their own; a literal that does not
+// end) it answers true.
+bool may_close_template_wrapper(std::string_view text);
 
 // `text` with the indentation before its first line of code and the blanks
 // after its last line break turned into line feeds (the same length, so

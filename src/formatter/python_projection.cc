@@ -116,11 +116,21 @@ PythonValue project_parsed_python(std::string_view text, const ps::ParsedExpress
 
 namespace {
 
+// The projection of a text kept as written: the text itself, behind a "#",
+// which starts no comparable form.
+PythonValue project_as_written(std::string_view text) {
+  PythonValue value;
+  value.syntax = "#as written:";
+  value.syntax += text;
+  return value;
+}
+
 std::expected<AttrValueProjection, ProjectionError> project_once(std::string_view text,
                                                                  std::string_view label) {
   auto parsed = parse_template_expression(text);
-  if (!parsed) return std::unexpected(ProjectionError::python_projection(label, parsed.error().render()));
-  return project_parsed_python(text, *parsed);
+  if (parsed) return project_parsed_python(text, *parsed);
+  if (closes_template_wrapper(text)) return project_as_written(text);
+  return std::unexpected(ProjectionError::python_projection(label, parsed.error().render()));
 }
 
 }  // namespace

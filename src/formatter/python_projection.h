@@ -18,6 +18,8 @@
 namespace dravo::formatter {
 
 // Always the Python alternative, or "Python projection failed for {label}: ...".
+// A text that closes the template parser's parentheses ("a) + (b"), which
+// the formatter leaves as written, projects as that very text.
 std::expected<AttrValueProjection, ProjectionError> project_python_expression(std::string_view text,
                                                                               std::string_view label);
 
