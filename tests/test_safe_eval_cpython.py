@@ -3,7 +3,10 @@ refuses, with CPython's message and a byte range, and what it accepts comes
 out as source that compiles.
 
 The reference is the running interpreter's `compile`; t-strings, which it
-may not know, are checked against the f-string written the same way."""
+may not know, are checked against the f-string written the same way. An
+interpreter older than the f-string grammar the sandbox follows is no
+reference for f-strings: there those comparisons skip, and the sandbox's own
+checks of the same inputs still run."""
 
 import ast
 import pathlib
@@ -15,6 +18,7 @@ import warnings
 
 import pytest
 
+from cpython_reference import NO_FSTRING_FIELDS, READS_FSTRING_FIELDS, has_fstring, skip_comparison
 from dravo_core import _native
 
 safe_eval = _native.safe_eval.safe_eval
@@ -102,6 +106,8 @@ def test_refused_with_a_position(source, message, where):
     ok, result = verdict(source)
     assert not ok, result
     assert result == f"Parse error: {message} at byte range {where}"
+    if has_fstring(source) and not READS_FSTRING_FIELDS:
+        skip_comparison(NO_FSTRING_FIELDS)
     reference = cpython_error(source.replace("t'", "f'"))
     if "written back" in message or "nested" in message:
         assert reference is None  # CPython takes the expression, not our output
@@ -129,10 +135,19 @@ UNSET = object()
 def check_against_cpython(source, reference=UNSET, t_string=False):
     """One generated input: the sandbox refuses what CPython refuses (with
     its message, for the kinds the sandbox checks itself), and accepts the
-    rest with output that compiles, unless the output could not compile."""
+    rest with output that compiles, unless the output could not compile.
+    Where the running CPython is no reference for the f-strings of `source`,
+    only the sandbox's own checks run: a refusal has its form, and accepted
+    output compiles."""
+    ok, result = verdict(source)
+    if has_fstring(source) and not READS_FSTRING_FIELDS:
+        if ok:
+            compile(result, "<sandboxed>", "eval")
+        else:
+            assert re.fullmatch(r"(Parse error|Validation Error|SyntaxError): .*", result, re.S), result
+        return
     if reference is UNSET:
         reference = cpython_error(source)
-    ok, result = verdict(source)
     if not ok:
         if reference is None:
             assert any(m in result for m in OUR_MESSAGES), (source, result)
@@ -177,6 +192,8 @@ def test_fstring_fields_match_cpython():
         check_against_cpython(source)
         tsource = "t" + source[1:]
         check_against_cpython(tsource, cpython_error(source), t_string=True)
+    if not READS_FSTRING_FIELDS:
+        skip_comparison(NO_FSTRING_FIELDS)
 
 
 def parameter_list(rng):
