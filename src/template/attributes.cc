@@ -148,7 +148,7 @@ ParseStatus set_directive_kind(HtmlAttr& attr, std::string_view tag_name,
   const std::string_view key = attr.key.content();
   if (key == "d-if" || key == "d-elif") {
     return parse_failure(token_error(
-        ctx, std::string("'").append(key) + "' condition must be an expression; template values are not allowed.",
+        ctx, "'" + std::string(key) + "' condition must be an expression; template values are not allowed.",
         attr.token));
   }
   if (key == "d-for") {
@@ -205,7 +205,7 @@ ParseStatus build_one(const RuleSpan& pair, std::string_view tag_name, HtmlAttr&
   const std::string_view key = attr.key.content();
   if (attr.value && (key == "d-else" || key == "d-empty")) {
     return parse_failure(token_error(
-        ctx, std::string("'").append(key) + "' takes no value. Write it as a bare control-flow marker.", attr.token));
+        ctx, "'" + std::string(key) + "' takes no value. Write it as a bare control-flow marker.", attr.token));
   }
   if (meta) return set_meta_kind(attr, ctx);
   if (!starts_with_directive_prefix(key)) {

@@ -238,7 +238,7 @@ CheckResult check_attribute_values(const HtmlStartTag& tag) {
                              (slot && (key == "d-name" || key == "d-required")) ||
                              (fill && key == "d-name");
       if (expression_only) {
-        return fail_at(attr.token, std::string("'").append(attr.key.content()) + "' on '<" +
+        return fail_at(attr.token, "'" + std::string(attr.key.content()) + "' on '<" +
                                        std::string(tag.name.content()) +
                                        ">' must be an expression; template values are not "
                                        "allowed.");
@@ -246,7 +246,7 @@ CheckResult check_attribute_values(const HtmlStartTag& tag) {
     }
     if (key == "d-else" || key == "d-empty" || !has_blank_value(attr)) continue;
     if (key == "d-bind" || key == "d-if" || key == "d-elif" || key == "d-for") {
-      return fail_at(attr.token, std::string("'").append(attr.key.content()) +
+      return fail_at(attr.token, "'" + std::string(attr.key.content()) +
                                      "' attribute must have a non-empty value.");
     }
     std::string bare(without_prefix(key));

@@ -28,7 +28,7 @@ std::unexpected<CheckFailure> lowercase_failure(const HtmlAttr& attr) {
 }
 
 std::unexpected<CheckFailure> placement_failure(const HtmlAttr& attr, std::string_view tag_name) {
-  return fail_at(attr.token, std::string("'").append(attr.key.content()) + "' is not supported on '<" +
+  return fail_at(attr.token, "'" + std::string(attr.key.content()) + "' is not supported on '<" +
                                  std::string(tag_name) + ">' " + position_of(attr) +
                                  ". It is a client props directive and belongs on a Dravo "
                                  "component tag, including '<d-component>'.");
