@@ -131,6 +131,23 @@ OUR_MESSAGES = ("written back as a name", "too many nested parentheses")
 
 UNSET = object()
 
+# The generated inputs of the running test that CPython could not judge.
+UNCOMPARED = []
+
+
+@pytest.fixture(autouse=True)
+def comparisons():
+    """After a test's own checks: skipped, if some of its inputs were not
+    compared with CPython."""
+    UNCOMPARED.clear()
+    yield
+    UNCOMPARED.clear()
+
+
+def skip_uncompared_inputs():
+    if UNCOMPARED:
+        skip_comparison(f"{NO_FSTRING_FIELDS} ({len(UNCOMPARED)} generated inputs)")
+
 
 def check_against_cpython(source, reference=UNSET, t_string=False):
     """One generated input: the sandbox refuses what CPython refuses (with
@@ -145,6 +162,7 @@ def check_against_cpython(source, reference=UNSET, t_string=False):
             compile(result, "<sandboxed>", "eval")
         else:
             assert re.fullmatch(r"(Parse error|Validation Error|SyntaxError): .*", result, re.S), result
+        UNCOMPARED.append(source)
         return
     if reference is UNSET:
         reference = cpython_error(source)
@@ -192,8 +210,7 @@ def test_fstring_fields_match_cpython():
         check_against_cpython(source)
         tsource = "t" + source[1:]
         check_against_cpython(tsource, cpython_error(source), t_string=True)
-    if not READS_FSTRING_FIELDS:
-        skip_comparison(NO_FSTRING_FIELDS)
+    skip_uncompared_inputs()
 
 
 def parameter_list(rng):
@@ -258,6 +275,7 @@ def test_compatibility_identifiers_match_cpython():
         if unicodedata.normalize("NFKC", name) != word or name == word:
             continue
         check_against_cpython(rng.choice(forms).format(n=name))
+    skip_uncompared_inputs()
 
 
 def test_deep_chains_compile_or_are_refused_at_the_limit():
@@ -268,6 +286,7 @@ def test_deep_chains_compile_or_are_refused_at_the_limit():
         chain = "a" + "".join(rng.choice(links) for _ in range(depth))
         source = rng.choice(["{}", "[{}]", "f({})", "f'{{{}}}'", "-{}", "{} + 1", "lambda: {}"])
         check_against_cpython(source.format(chain))
+    skip_uncompared_inputs()
 
 
 def test_deep_mixtures_compile_or_are_refused_at_the_limit():
@@ -283,6 +302,7 @@ def test_deep_mixtures_compile_or_are_refused_at_the_limit():
             continue
         reference = cpython_error(expression.replace("t'", "f'"))
         check_against_cpython(expression, reference, t_string="t'" in expression)
+    skip_uncompared_inputs()
 
 
 def test_assignment_expressions_in_comprehensions_match_cpython():
@@ -301,6 +321,7 @@ def test_assignment_expressions_in_comprehensions_match_cpython():
         element = rng.choice(walrus + ["v", "v"])
         shape = rng.choice(["[{} {}]", "({} {})", "{{{} {}}}"])
         check_against_cpython(shape.format(element, " ".join(clauses)))
+    skip_uncompared_inputs()
 
 
 # ---- character names -----------------------------------------------------------------
