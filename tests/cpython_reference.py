@@ -9,6 +9,7 @@ comparison is skipped, and the project's own checks of the same inputs still
 run.
 """
 
+import io
 import re
 import tokenize
 import warnings
@@ -35,14 +36,23 @@ READS_FSTRING_FIELDS = compiles("f'{'a'}'")
 # t-strings (3.14 and later).
 READS_TEMPLATE_STRINGS = compiles("t''")
 
-# `tokenize` with the interpreter's own tokenizer, which splits f-strings into
-# tokens of their own (3.12 and later); the older pure-Python `tokenize`
-# places several tokens differently.
-TOKENIZES_FSTRINGS = hasattr(tokenize, "FSTRING_START")
+
+
+def _tokenize_reads_as_the_parser():
+    tokens = list(tokenize.generate_tokens(io.StringIO("f'{x\u00b7y}'\n").readline))
+    kinds = [tokenize.tok_name[t.type] for t in tokens[:4]]
+    return kinds == ["FSTRING_START", "OP", "NAME", "OP"] and tokens[2].string == "x\u00b7y"
+
+
+# `tokenize` driven by the interpreter's own tokenizer (3.12 and later), which
+# splits an f-string into tokens and reads every identifier the parser reads;
+# the older `tokenize`, a tokenizer of its own, differs from the parser in
+# both.
+TOKENIZES_AS_THE_PARSER = _tokenize_reads_as_the_parser()
 
 NO_FSTRING_FIELDS = "the running CPython reads f-string fields with its older grammar"
 NO_TEMPLATE_STRINGS = "the running CPython has no t-strings"
-NO_FSTRING_TOKENS = "the running CPython's tokenize predates f-string tokens"
+NO_PARSER_TOKENS = "the running CPython's tokenize is not its parser's tokenizer"
 
 _STRING_PREFIX = re.compile(r"(?<![\w.])(?:[rR]?[fFtT]|[fFtT][rR])['\"]")
 

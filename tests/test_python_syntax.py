@@ -8,11 +8,10 @@ import os
 import pytest
 
 from cpython_reference import (
-    NO_FSTRING_TOKENS,
+    NO_PARSER_TOKENS,
     READS_TEMPLATE_STRINGS,
-    TOKENIZES_FSTRINGS,
+    TOKENIZES_AS_THE_PARSER,
     compares_fstrings_of,
-    has_fstring,
     skip_comparison,
     skip_uncompared,
 )
@@ -34,6 +33,8 @@ TOOL = find_dump_tool()
 pytestmark = [
     pytest.mark.usefixtures("dump_tool"),
     pytest.mark.filterwarnings("ignore::SyntaxWarning"),
+    # What 3.12 on warns of with a SyntaxWarning, 3.11 does with this one.
+    pytest.mark.filterwarnings("ignore:invalid .*escape sequence:DeprecationWarning"),
 ]
 
 
@@ -298,8 +299,6 @@ def token_disagreements(sources):
             continue
         if has_template_string(result["ast"]) and not READS_TEMPLATE_STRINGS:
             continue
-        if has_fstring(source) and not TOKENIZES_FSTRINGS:
-            continue
         ours = [tuple(t) for t in result["tokens"] if t[0] != "FSTRING_MIDDLE"]
         theirs = cpython_tokens(source)
         if ours != theirs:
@@ -308,6 +307,8 @@ def token_disagreements(sources):
 
 
 def test_tokens_agree_with_cpython_tokenize(stdlib_corpus):
+    if not TOKENIZES_AS_THE_PARSER:
+        skip_comparison(NO_PARSER_TOKENS)
     # `tokenize` misplaces the ends of multi-line tokens that hold non-ASCII
     # text, so those are compared on single lines only.
     plain = [s for s in ACCEPTED + stdlib_corpus[::4] if "\r" not in s and "\f" not in s]
@@ -317,5 +318,3 @@ def test_tokens_agree_with_cpython_tokenize(stdlib_corpus):
     for i in range(0, len(sources), 20000):
         problems += token_disagreements(sources[i : i + 20000])
     assert problems[:10] == []
-    if not TOKENIZES_FSTRINGS and any(has_fstring(s) for s in sources):
-        skip_comparison(NO_FSTRING_TOKENS)
