@@ -37,7 +37,6 @@ READS_FSTRING_FIELDS = compiles("f'{'a'}'")
 READS_TEMPLATE_STRINGS = compiles("t''")
 
 
-
 def _tokenize_reads_as_the_parser():
     tokens = list(tokenize.generate_tokens(io.StringIO("f'{x\u00b7y}'\n").readline))
     kinds = [tokenize.tok_name[t.type] for t in tokens[:4]]
@@ -51,7 +50,6 @@ def _tokenize_reads_as_the_parser():
 TOKENIZES_AS_THE_PARSER = _tokenize_reads_as_the_parser()
 
 NO_FSTRING_FIELDS = "the running CPython reads f-string fields with its older grammar"
-NO_TEMPLATE_STRINGS = "the running CPython has no t-strings"
 NO_PARSER_TOKENS = "the running CPython's tokenize is not its parser's tokenizer"
 
 _STRING_PREFIX = re.compile(r"(?<![\w.])(?:[rR]?[fFtT]|[fFtT][rR])['\"]")
