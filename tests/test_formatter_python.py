@@ -1,15 +1,17 @@
 """Differential tests of the in-process Python expression formatter against
 CPython's `ast`: a formatted expression must parse to the same tree as the
-expression as written, and formatting it again must change nothing."""
+expression as written, and formatting it again must change nothing. Where
+the running CPython reads f-strings with its older grammar, expressions that
+hold one are only formatted twice, not compared."""
 
 import ast
 import json
 import subprocess
-import sys
 import warnings
 
 import pytest
 
+from cpython_reference import compares_fstrings_of, skip_uncompared
 from test_python_syntax_support import stdlib_expressions
 from tooling import find_tool, require_tool
 
@@ -17,7 +19,6 @@ from tooling import find_tool, require_tool
 TOOL = find_tool("python_format_dump", "DRAVO_PYTHON_FORMAT_DUMP")
 pytestmark = [
     pytest.mark.usefixtures("format_tool"),
-    pytest.mark.skipif(sys.version_info < (3, 12), reason="the reference needs 3.12 f-strings"),
     pytest.mark.filterwarnings("ignore::SyntaxWarning"),
 ]
 
@@ -107,8 +108,11 @@ def check(sources, budget, newline="lf"):
     results = run_format(sources, budget, newline)
     formatted = []
     for source, result in zip(sources, results):
-        expected = cpython_dump(source)
+        compared = compares_fstrings_of(source)
+        expected = cpython_dump(source) if compared else None
         if not result["ok"]:
+            if not compared:
+                continue
             error = result["error"]
             if error.startswith(REFUSED_BY_STEP_ONE) and expected is None:
                 continue
@@ -117,7 +121,7 @@ def check(sources, budget, newline="lf"):
             problems.append(("refused", source, error))
             continue
         text = result["text"]
-        if expected is None or cpython_dump(text) != expected:
+        if compared and (expected is None or cpython_dump(text) != expected):
             problems.append(("tree", source, text))
         if text != text.strip() or "\r" in text:
             problems.append(("layout", source, text))
@@ -132,6 +136,7 @@ def check(sources, budget, newline="lf"):
 def test_stdlib_expressions_keep_their_tree(corpus, budget):
     assert len(corpus) > 10000
     assert check(corpus, budget)[:10] == []
+    skip_uncompared(corpus)
 
 
 def test_document_line_breaks_give_the_same_results(corpus):
@@ -169,6 +174,7 @@ HANDWRITTEN = [
 @pytest.mark.parametrize("budget", [0, 10, 100])
 def test_handwritten_expressions(budget):
     assert check(HANDWRITTEN, budget) == []
+    skip_uncompared(HANDWRITTEN)
 
 
 COMMENTED = [
@@ -225,3 +231,4 @@ def test_comments_anywhere_stay_between_the_same_tokens(budget):
     sources = [v for e in COMMENTED for v in with_a_comment_after_every_token(e)]
     assert len(sources) > 200
     assert check(sources, budget) == []
+    skip_uncompared(sources)

@@ -1,11 +1,20 @@
 """Differential tests of the Python expression parser and source generator
-against CPython's own `ast` module."""
+against CPython's own `ast` module. What the running CPython cannot judge
+(f-strings before its 3.12 grammar, t-strings before 3.14) is left out of the
+comparisons; the parser's own checks run on every version."""
 
 import os
-import sys
 
 import pytest
 
+from cpython_reference import (
+    NO_PARSER_TOKENS,
+    READS_TEMPLATE_STRINGS,
+    TOKENIZES_AS_THE_PARSER,
+    compares_fstrings_of,
+    skip_comparison,
+    skip_uncompared,
+)
 from test_python_syntax_support import (
     cpython_tokens,
     cpython_tree,
@@ -23,8 +32,9 @@ from tooling import require_tool
 TOOL = find_dump_tool()
 pytestmark = [
     pytest.mark.usefixtures("dump_tool"),
-    pytest.mark.skipif(sys.version_info < (3, 12), reason="the reference needs 3.12 f-strings"),
     pytest.mark.filterwarnings("ignore::SyntaxWarning"),
+    # What 3.12 on warns of with a SyntaxWarning, 3.11 does with this one.
+    pytest.mark.filterwarnings("ignore:invalid .*escape sequence:DeprecationWarning"),
 ]
 
 
@@ -37,9 +47,11 @@ def check_agreement(sources):
     """Returns a list of human-readable disagreements with CPython."""
     problems = []
     for source, result in zip(sources, run_dump(TOOL, sources)):
+        if not compares_fstrings_of(source):
+            continue
         expected, error = cpython_tree(source)
         if error is not None:
-            if result["ok"] and has_template_string(result["ast"]) and sys.version_info < (3, 14):
+            if result["ok"] and has_template_string(result["ast"]) and not READS_TEMPLATE_STRINGS:
                 continue
             if result["ok"] and not has_nonname_walrus(result["ast"]):
                 problems.append(f"{source!r}: accepted, CPython refuses: {error}")
@@ -165,11 +177,13 @@ def check_in_chunks(sources, size=20000):
 def test_stdlib_expressions_agree_with_cpython(stdlib_corpus):
     assert len(stdlib_corpus) > 10000
     assert check_in_chunks(stdlib_corpus)[:20] == []
+    skip_uncompared(stdlib_corpus)
 
 
 def test_stdlib_expressions_wrapped_agree_with_cpython(stdlib_corpus):
     # As the sandbox wraps them: multi-line fragments become valid here.
     assert check_in_chunks(["(\n" + s + "\n)" for s in stdlib_corpus])[:20] == []
+    skip_uncompared(stdlib_corpus)
 
 
 def test_near_valid_variants_agree_with_cpython(stdlib_corpus):
@@ -178,10 +192,12 @@ def test_near_valid_variants_agree_with_cpython(stdlib_corpus):
     short = [s for s in stdlib_corpus if len(s) < 200]
     variants = mutations(short, 30000, seed=5)
     assert check_in_chunks(variants + ["(\n" + s + "\n)" for s in variants])[:20] == []
+    skip_uncompared(variants)
 
 
 def test_accepted_expressions_agree_with_cpython():
     assert check_agreement(ACCEPTED) == []
+    skip_uncompared(ACCEPTED)
 
 
 def test_refused_expressions_are_refused_like_cpython():
@@ -189,13 +205,15 @@ def test_refused_expressions_are_refused_like_cpython():
     accepted = [s for s, r in zip(REFUSED, results) if r["ok"]]
     assert accepted == []
     # CPython refuses them too (they are in this list for that reason).
-    assert [s for s in REFUSED if cpython_tree(s)[1] is None] == []
+    assert [s for s in REFUSED if compares_fstrings_of(s) and cpython_tree(s)[1] is None] == []
+    skip_uncompared(REFUSED)
 
 
 def test_wrapped_forms_agree_with_cpython():
     # The sandbox parses "(\n" + source + "\n)"; many fragments become valid.
     wrapped = ["(\n" + s + "\n)" for s in ACCEPTED + REFUSED if "\x00" not in s]
     assert check_agreement(wrapped) == []
+    skip_uncompared(wrapped)
 
 
 def test_error_rendering_names_a_byte_range_within_the_text():
@@ -279,7 +297,7 @@ def token_disagreements(sources):
     for source, result in zip(sources, run_dump(TOOL, sources)):
         if not result["ok"]:
             continue
-        if has_template_string(result["ast"]) and sys.version_info < (3, 14):
+        if has_template_string(result["ast"]) and not READS_TEMPLATE_STRINGS:
             continue
         ours = [tuple(t) for t in result["tokens"] if t[0] != "FSTRING_MIDDLE"]
         theirs = cpython_tokens(source)
@@ -289,6 +307,8 @@ def token_disagreements(sources):
 
 
 def test_tokens_agree_with_cpython_tokenize(stdlib_corpus):
+    if not TOKENIZES_AS_THE_PARSER:
+        skip_comparison(NO_PARSER_TOKENS)
     # `tokenize` misplaces the ends of multi-line tokens that hold non-ASCII
     # text, so those are compared on single lines only.
     plain = [s for s in ACCEPTED + stdlib_corpus[::4] if "\r" not in s and "\f" not in s]

@@ -3,7 +3,10 @@ refuses, with CPython's message and a byte range, and what it accepts comes
 out as source that compiles.
 
 The reference is the running interpreter's `compile`; t-strings, which it
-may not know, are checked against the f-string written the same way."""
+may not know, are checked against the f-string written the same way. An
+interpreter older than the f-string grammar the sandbox follows is no
+reference for f-strings: there those comparisons skip, and the sandbox's own
+checks of the same inputs still run."""
 
 import ast
 import pathlib
@@ -15,6 +18,7 @@ import warnings
 
 import pytest
 
+from cpython_reference import NO_FSTRING_FIELDS, READS_FSTRING_FIELDS, has_fstring, skip_comparison
 from dravo_core import _native
 
 safe_eval = _native.safe_eval.safe_eval
@@ -102,6 +106,8 @@ def test_refused_with_a_position(source, message, where):
     ok, result = verdict(source)
     assert not ok, result
     assert result == f"Parse error: {message} at byte range {where}"
+    if has_fstring(source) and not READS_FSTRING_FIELDS:
+        skip_comparison(NO_FSTRING_FIELDS)
     reference = cpython_error(source.replace("t'", "f'"))
     if "written back" in message or "nested" in message:
         assert reference is None  # CPython takes the expression, not our output
@@ -125,14 +131,41 @@ OUR_MESSAGES = ("written back as a name", "too many nested parentheses")
 
 UNSET = object()
 
+# The generated inputs of the running test that CPython could not judge.
+UNCOMPARED = []
+
+
+@pytest.fixture(autouse=True)
+def comparisons():
+    """After a test's own checks: skipped, if some of its inputs were not
+    compared with CPython."""
+    UNCOMPARED.clear()
+    yield
+    UNCOMPARED.clear()
+
+
+def skip_uncompared_inputs():
+    if UNCOMPARED:
+        skip_comparison(f"{NO_FSTRING_FIELDS} ({len(UNCOMPARED)} generated inputs)")
+
 
 def check_against_cpython(source, reference=UNSET, t_string=False):
     """One generated input: the sandbox refuses what CPython refuses (with
     its message, for the kinds the sandbox checks itself), and accepts the
-    rest with output that compiles, unless the output could not compile."""
+    rest with output that compiles, unless the output could not compile.
+    Where the running CPython is no reference for the f-strings of `source`,
+    only the sandbox's own checks run: a refusal has its form, and accepted
+    output compiles."""
+    ok, result = verdict(source)
+    if has_fstring(source) and not READS_FSTRING_FIELDS:
+        if ok:
+            compile(result, "<sandboxed>", "eval")
+        else:
+            assert re.fullmatch(r"(Parse error|Validation Error|SyntaxError): .*", result, re.S), result
+        UNCOMPARED.append(source)
+        return
     if reference is UNSET:
         reference = cpython_error(source)
-    ok, result = verdict(source)
     if not ok:
         if reference is None:
             assert any(m in result for m in OUR_MESSAGES), (source, result)
@@ -177,6 +210,7 @@ def test_fstring_fields_match_cpython():
         check_against_cpython(source)
         tsource = "t" + source[1:]
         check_against_cpython(tsource, cpython_error(source), t_string=True)
+    skip_uncompared_inputs()
 
 
 def parameter_list(rng):
@@ -241,6 +275,7 @@ def test_compatibility_identifiers_match_cpython():
         if unicodedata.normalize("NFKC", name) != word or name == word:
             continue
         check_against_cpython(rng.choice(forms).format(n=name))
+    skip_uncompared_inputs()
 
 
 def test_deep_chains_compile_or_are_refused_at_the_limit():
@@ -251,6 +286,7 @@ def test_deep_chains_compile_or_are_refused_at_the_limit():
         chain = "a" + "".join(rng.choice(links) for _ in range(depth))
         source = rng.choice(["{}", "[{}]", "f({})", "f'{{{}}}'", "-{}", "{} + 1", "lambda: {}"])
         check_against_cpython(source.format(chain))
+    skip_uncompared_inputs()
 
 
 def test_deep_mixtures_compile_or_are_refused_at_the_limit():
@@ -266,6 +302,7 @@ def test_deep_mixtures_compile_or_are_refused_at_the_limit():
             continue
         reference = cpython_error(expression.replace("t'", "f'"))
         check_against_cpython(expression, reference, t_string="t'" in expression)
+    skip_uncompared_inputs()
 
 
 def test_assignment_expressions_in_comprehensions_match_cpython():
@@ -284,6 +321,7 @@ def test_assignment_expressions_in_comprehensions_match_cpython():
         element = rng.choice(walrus + ["v", "v"])
         shape = rng.choice(["[{} {}]", "({} {})", "{{{} {}}}"])
         check_against_cpython(shape.format(element, " ".join(clauses)))
+    skip_uncompared_inputs()
 
 
 # ---- character names -----------------------------------------------------------------

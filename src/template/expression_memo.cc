@@ -116,7 +116,7 @@ std::expected<ExpressionMemo::Handed<Facts>, std::string> ExpressionMemo::handed
     Table<Facts>& table, std::string_view text, Analyse&& analyse) {
   const std::size_t hash = hash_of(text);
   auto* entry = table.find(text, hash);
-  if (entry && entry->facts) return Handed<Facts>{entry->facts};
+  if (entry && entry->facts) return Handed<Facts>{entry->facts, {}};
   std::expected<Facts, std::string> facts = analyse(text);
   if (!facts) return std::unexpected(std::move(facts).error());
   if (!entry) {
@@ -124,7 +124,7 @@ std::expected<ExpressionMemo::Handed<Facts>, std::string> ExpressionMemo::handed
     return Handed<Facts>{nullptr, std::move(*facts)};
   }
   // Seen once: analysed again, and remembered from now on.
-  return Handed<Facts>{table.remember(*entry, std::move(*facts))};
+  return Handed<Facts>{table.remember(*entry, std::move(*facts)), {}};
 }
 
 ExpressionMemo::ExpressionMemo(std::shared_ptr<const ExpressionLanguage> language)

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -25,13 +24,19 @@ class ComponentTag {
  public:
   explicit ComponentTag(std::string_view tag_name) : tag_name_(tag_name) {}
   bool operator()() {
-    if (!component_) component_ = is_component_tag(tag_name_);
-    return *component_;
+    if (!looked_up_) {
+      component_ = is_component_tag(tag_name_);
+      looked_up_ = true;
+    }
+    return component_;
   }
 
  private:
   std::string_view tag_name_;
-  std::optional<bool> component_;
+  // Two flags rather than an optional<bool>, which g++ 12 takes for
+  // uninitialised once inlined.
+  bool looked_up_ = false;
+  bool component_ = false;
 };
 
 bool is_counted(const HtmlAttr& attr, ComponentTag& component) {
