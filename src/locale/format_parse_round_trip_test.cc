@@ -268,7 +268,7 @@ void check_dates(const Profiles& profiles, const std::string& locale, std::strin
                  std::mt19937& random, size_t& checked) {
   const std::string profile(length);
   std::vector<Sample> samples;
-  for (uint8_t month = 1; month <= 12; ++month) samples.push_back({random_date(random, month), {}});
+  for (uint8_t month = 1; month <= 12; ++month) samples.push_back({random_date(random, month), {}, {}});
   const std::string calendar = learn_samples(locale, TemporalKind::kDate, length, samples);
   for (const Sample& s : samples) {
     auto text = format_date_with_profile(profiles.dates, locale, profile, s.date.year,
@@ -286,7 +286,7 @@ void check_times(const Profiles& profiles, const std::string& locale, std::strin
                  std::mt19937& random, size_t& checked) {
   const std::string profile(length);
   std::vector<Sample> samples;
-  for (int i = 0; i < 2; ++i) samples.push_back({{}, random_time(random)});
+  for (int i = 0; i < 2; ++i) samples.push_back({{}, random_time(random), {}});
   std::vector<TimeOfDay> times;
   for (const Sample& s : samples) times.push_back(s.time);
   const std::string calendar = learn_samples(locale, TemporalKind::kTime, length, samples);
@@ -309,7 +309,7 @@ void check_datetimes(const Profiles& profiles, const std::string& locale, std::s
   std::vector<Sample> samples;
   std::vector<TimeOfDay> times;
   for (int i = 0; i < 4; ++i) {
-    samples.push_back({random_date(random, uint8_t(1 + random() % 12)), random_time(random)});
+    samples.push_back({random_date(random, uint8_t(1 + random() % 12)), random_time(random), {}});
     times.push_back(samples.back().time);
   }
   const std::string calendar = learn_samples(locale, TemporalKind::kDateTime, length, samples);
