@@ -1014,9 +1014,13 @@ class Linker {
     return entry == lines->second.end() ? nullptr : &entry->second;
   }
 
+  // `fresh`: the pattern was compiled for this output. Candidates of a
+  // pattern compiled before are repeats of the first ones, which the source
+  // maps would drop; a record still notes them, for it may be taken over
+  // without the output that first reached the pattern.
   void add_candidates(const CompiledPattern& compiled, const OutputKey& output,
                       const std::string& id, size_t index, const std::string& locale,
-                      const BundleLine* entry) {
+                      const BundleLine* entry, bool fresh) {
     // A record holds its candidates itself.
     if (noting_) {
       const std::string shown = display_output_key(output);
@@ -1024,6 +1028,7 @@ class Linker {
         noting_->mapped.push_back({shown, id, index, locale, segment});
       return;
     }
+    if (!fresh) return;
     const CatalogRecord& catalog = graph_.catalogs[index].record;
     for (const SourceMapSegment& segment : compiled.segments)
       candidates_.push_back(
@@ -1035,19 +1040,25 @@ class Linker {
   I18nResult<void> link_messages(const OutputKey& output, const OutputResolution& resolution,
                                  std::string& output_id) {
     for (const auto& [key, index] : resolution.messages) {
+      // Asked for every output that reaches the message: the walk of the
+      // interfaces counts what each output reads.
       auto table = owner_source_parameter_table(graph_, key);
       if (!table) return std::unexpected(std::move(table.error()));
-      const CatalogInput& catalog = graph_.catalogs[index];
-      const fluent::Pattern& pattern = *output_pattern(*catalog.parsed, key);
-      auto compiled = compile_pattern(pattern, key, index, resolution, graph_, **table);
-      if (!compiled) return std::unexpected(std::move(compiled.error()));
-      std::string id = internal_message_id(resolution.bundle_locale, key, catalog.record);
-      auto entered = enter_line(resolution.bundle_locale, id, id + " = " + compiled->text + "\n",
-                                kMessageCollision);
-      if (!entered) return std::unexpected(std::move(entered.error()));
-      add_candidates(*compiled, key, id, index, resolution.bundle_locale, *entered);
+      auto linked = link_definition(
+          DefinitionKey{resolution.bundle_locale, index, key.id, key.attribute, false},
+          [&]() -> I18nResult<std::pair<std::string, CompiledPattern>> {
+            const CatalogInput& catalog = graph_.catalogs[index];
+            const fluent::Pattern& pattern = *output_pattern(*catalog.parsed, key);
+            auto compiled = compile_pattern(pattern, key, index, resolution, graph_, **table);
+            if (!compiled) return std::unexpected(std::move(compiled.error()));
+            return std::pair(internal_message_id(resolution.bundle_locale, key, catalog.record),
+                             std::move(*compiled));
+          });
+      if (!linked) return std::unexpected(std::move(linked.error()));
+      add_candidates((*linked)->compiled, key, (*linked)->id, index, resolution.bundle_locale,
+                     (*linked)->entry, (*linked)->fresh);
       note_piece(index, false, key.id);
-      if (key == output) output_id = std::move(id);
+      if (key == output) output_id = (*linked)->id;
     }
     return {};
   }
@@ -1055,18 +1066,71 @@ class Linker {
   I18nResult<void> link_terms(const OutputKey& output, const OutputResolution& resolution) {
     static const Contract kNoParameters;
     for (const auto& [index, term] : resolution.terms) {
-      const CatalogInput& catalog = graph_.catalogs[index];
-      const fluent::Pattern& pattern = catalog.parsed->terms.at(term).value;
-      const std::string& id = term_id(resolution.bundle_locale, term, index);
-      auto compiled = compile_pattern(pattern, output, index, resolution, graph_, kNoParameters);
-      if (!compiled) return std::unexpected(std::move(compiled.error()));
-      auto entered = enter_line(resolution.bundle_locale, id, id + " = " + compiled->text + "\n",
-                                kTermCollision);
-      if (!entered) return std::unexpected(std::move(entered.error()));
-      add_candidates(*compiled, output, id, index, resolution.bundle_locale, *entered);
+      auto linked = link_definition(
+          DefinitionKey{resolution.bundle_locale, index, term, std::nullopt, true},
+          [&]() -> I18nResult<std::pair<std::string, CompiledPattern>> {
+            const CatalogInput& catalog = graph_.catalogs[index];
+            const fluent::Pattern& pattern = catalog.parsed->terms.at(term).value;
+            auto compiled =
+                compile_pattern(pattern, output, index, resolution, graph_, kNoParameters);
+            if (!compiled) return std::unexpected(std::move(compiled.error()));
+            return std::pair(term_id(resolution.bundle_locale, term, index), std::move(*compiled));
+          });
+      if (!linked) return std::unexpected(std::move(linked.error()));
+      add_candidates((*linked)->compiled, output, (*linked)->id, index, resolution.bundle_locale,
+                     (*linked)->entry, (*linked)->fresh);
       note_piece(index, true, term);
     }
     return {};
+  }
+
+  // A definition compiled for a bundle: a message (id and attribute) or a
+  // term of a catalog, by index.
+  struct DefinitionKey {
+    std::string bundle_locale;
+    size_t catalog;
+    std::string id;
+    std::optional<std::string> attribute;
+    bool term;
+    friend auto operator<=>(const DefinitionKey&, const DefinitionKey&) = default;
+  };
+  struct LinkedDefinition {
+    std::string id;
+    CompiledPattern compiled;
+    std::string line;  // as entered
+    const BundleLine* entry = nullptr;
+    bool fresh = true;  // compiled by this call
+  };
+
+  // Compiles a definition and enters its line, the first time an output
+  // reaches it; later outputs reach the same. Within one candidate locale a
+  // definition compiles alike for every output that reaches it (its
+  // references select the same definitions, whose internal ids it names),
+  // and so enters an equal line, whose candidates are repeats: only the
+  // first compile of it has effects beyond what records note, and linking
+  // stays linear in the definitions however many outputs reach each.
+  template <typename Compile>
+  I18nResult<LinkedDefinition*> link_definition(DefinitionKey key, Compile&& compile) {
+    auto found = linked_definitions_.find(key);
+    if (found != linked_definitions_.end()) {
+      LinkedDefinition& linked = found->second;
+      linked.fresh = false;
+      if (noting_)
+        noting_->lines.push_back({key.bundle_locale, linked.id, linked.line, key.term});
+      return &linked;
+    }
+    auto compiled = compile();
+    if (!compiled) return std::unexpected(std::move(compiled.error()));
+    auto& [id, pattern] = *compiled;
+    std::string line = id + " = " + pattern.text + "\n";
+    std::string kept = line;
+    auto entered = enter_line(key.bundle_locale, id, std::move(line),
+                              key.term ? kTermCollision : kMessageCollision);
+    if (!entered) return std::unexpected(std::move(entered.error()));
+    auto [it, inserted] = linked_definitions_.try_emplace(
+        std::move(key), LinkedDefinition{std::move(id), std::move(pattern), std::move(kept),
+                                         *entered, true});
+    return &it->second;
   }
 
   // Every output that uses a term names it alike: its id is digested once.
@@ -1134,6 +1198,7 @@ class Linker {
   const std::set<std::string, std::less<>>* left_out_ = nullptr;
   size_t linked_ = 0;
   std::map<std::tuple<std::string, std::string, size_t>, std::string> term_ids_;
+  std::map<DefinitionKey, LinkedDefinition> linked_definitions_;
 };
 
 void add_digest_text(std::string& input, std::string_view text) {
