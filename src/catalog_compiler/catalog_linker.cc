@@ -24,8 +24,8 @@ namespace {
 // where the line begins in its text and its place among all entries in
 // (bundle locale, internal id) order.
 struct BundleLine {
-  std::string owned;      // the line, unless a record of the memo holds it
-  std::string_view line;  // into `owned` or that record
+  std::shared_ptr<const std::string> shared;  // the line, unless a record holds it
+  std::string_view line;  // into `shared` or that record
   size_t offset = 0;
   size_t rank = 0;
 };
@@ -340,7 +340,8 @@ class Linker {
       if (record) noted = std::make_shared<LinkedLocale::Output>();
       noting_ = noted.get();
       graph_.table_requests = noted ? &noted->table_requests : nullptr;
-      auto resolution = resolve_public_messages(graph_, chain, key, record ? &reads : nullptr);
+      auto resolution = resolve_public_messages(graph_, chain, key, record ? &reads : nullptr,
+                                                &pattern_references_);
       if (!resolution) return std::unexpected(std::move(resolution.error()));
       if (auto checked = check_translation_references(graph_, key, *resolution, contract); !checked)
         return checked;
@@ -376,8 +377,9 @@ class Linker {
       for (const auto& output : record->outputs) {
         for (const LinkedLocale::Line& line : output->lines)
           record->bundles.insert(line.bundle_locale);
-        for (const LinkedLocale::Mapped& mapped : output->mapped)
-          record->bundles.insert(mapped.generated_locale);
+        for (const LinkedLocale::Output::Piece& piece : output->pieces)
+          for (const LinkedLocale::Mapped& mapped : *piece.mapped)
+            record->bundles.insert(mapped.generated_locale);
       }
     }
     runs_.push_back(Run{record, candidates_before, candidates_.size(), false});
@@ -412,7 +414,7 @@ class Linker {
           waiting_[line.bundle_locale].push_back(&line);
           continue;
         }
-        if (auto entered = enter_text(line.bundle_locale, line.internal_id, line.line, nullptr,
+        if (auto entered = enter_text(line.bundle_locale, line.internal_id, *line.line, nullptr,
                                       line.term ? kTermCollision : kMessageCollision);
             !entered)
           return std::unexpected(std::move(entered.error()));
@@ -451,6 +453,9 @@ class Linker {
     };
     std::vector<Origin> origins;
     std::unordered_set<CandidateIdentity, CandidateIdentityHash> seen;
+    // The shared candidates of record pieces mapped so far, with their
+    // shift and catalog.
+    std::set<std::tuple<const void*, size_t, size_t>> mapped_pieces;
     std::map<std::string_view, LineIndex> lines;  // by bundle locale
     for (const auto& [locale, text] : artifacts)
       if (!is_left_out(locale)) lines.try_emplace(locale, text);
@@ -534,13 +539,17 @@ class Linker {
       if (names_only_left_out(*run.record)) continue;
       size_t piece_number = 0;  // into the record's starts
       for (const auto& output : run.record->outputs) {
-        size_t at = 0;
         for (size_t p = 0; p < output->pieces.size(); ++p) {
           const LinkedLocale::Output::Piece& piece = output->pieces[p];
           const size_t definition_start = run.record->starts[piece_number++];
           const size_t shift = definition_start - piece.start;
-          for (; at < piece.mapped_end; ++at) {
-            const LinkedLocale::Mapped& mapped = output->mapped[at];
+          // A message's candidates met again, moved alike into the same
+          // catalog, repeat those met first: none would map.
+          const size_t catalog = run.replayed ? catalog_by_key_->at(run.record->catalog_keys[piece.catalog])
+                                              : piece.catalog;
+          if (!piece.term && !mapped_pieces.emplace(piece.mapped.get(), shift, catalog).second)
+            continue;
+          for (const LinkedLocale::Mapped& mapped : *piece.mapped) {
             if (is_left_out(mapped.generated_locale) ||
                 taken_over(mapped.generated_locale, mapped.internal_id))
               continue;
@@ -833,22 +842,24 @@ class Linker {
   // The entry of the line, which is new or equal to the line entered
   // under the id before.
   I18nResult<const BundleLine*> enter_line(const std::string& locale, const std::string& id,
-                                           std::string line, std::string_view collision) {
+                                           std::shared_ptr<const std::string> line,
+                                           std::string_view collision) {
     if (noting_) noting_->lines.push_back({locale, id, line, collision == kTermCollision});
-    return enter_text(locale, id, line, &line, collision);
+    return enter_text(locale, id, *line, &line, collision);
   }
 
-  // As enter_line, for `text` held by `owned`, which the entry may take
-  // over, or, without `owned`, held elsewhere for as long as the linker.
+  // As enter_line, for `text` held by `shared`, which the entry may share,
+  // or, without `shared`, held elsewhere for as long as the linker.
   I18nResult<const BundleLine*> enter_text(const std::string& locale, const std::string& id,
-                                           std::string_view text, std::string* owned,
+                                           std::string_view text,
+                                           const std::shared_ptr<const std::string>* shared,
                                            std::string_view collision) {
     if (!waiting_.empty())
       if (auto woken = wake(locale); !woken) return std::unexpected(std::move(woken.error()));
     auto [it, inserted] = bundles_[locale].try_emplace(id);
-    if (inserted && owned) {
-      it->second.owned = std::move(*owned);
-      it->second.line = it->second.owned;
+    if (inserted && shared) {
+      it->second.shared = *shared;
+      it->second.line = *it->second.shared;
     } else if (inserted) {
       it->second.line = text;
     } else if (it->second.line != text)
@@ -866,7 +877,7 @@ class Linker {
     std::vector<const LinkedLocale::Line*> lines = std::move(found->second);
     waiting_.erase(found);
     for (const LinkedLocale::Line* line : lines)
-      if (auto entered = enter_text(line->bundle_locale, line->internal_id, line->line, nullptr,
+      if (auto entered = enter_text(line->bundle_locale, line->internal_id, *line->line, nullptr,
                                     line->term ? kTermCollision : kMessageCollision);
           !entered)
         return std::unexpected(std::move(entered.error()));
@@ -888,21 +899,20 @@ class Linker {
     return ids;
   }
 
-  // Notes, for the output being recorded, the pattern whose candidates were
-  // just added.
-  void note_piece(size_t catalog, bool term, const std::string& id) {
-    if (!noting_) return;
+  // Notes, for the output being recorded, a pattern and its candidates.
+  void note_piece(size_t catalog, bool term, const std::string& id,
+                  std::shared_ptr<const std::vector<LinkedLocale::Mapped>> mapped) {
     std::optional<size_t> start = definition_start(*graph_.catalogs[catalog].parsed, term, id);
     DRAVO_CHECK(start.has_value());
     noting_->pieces.push_back(
-        LinkedLocale::Output::Piece{catalog, term, id, *start, noting_->mapped.size()});
+        LinkedLocale::Output::Piece{catalog, term, id, *start, std::move(mapped)});
   }
 
   // Enters an output's lines as they were entered when it was linked. The
   // records outlive the linker: the lines are entered in place.
   I18nResult<void> enter_lines(const LinkedLocale::Output& output) {
     for (const LinkedLocale::Line& line : output.lines)
-      if (auto entered = enter_text(line.bundle_locale, line.internal_id, line.line, nullptr,
+      if (auto entered = enter_text(line.bundle_locale, line.internal_id, *line.line, nullptr,
                                     line.term ? kTermCollision : kMessageCollision);
           !entered)
         return std::unexpected(std::move(entered.error()));
@@ -1014,25 +1024,64 @@ class Linker {
     return entry == lines->second.end() ? nullptr : &entry->second;
   }
 
-  // `fresh`: the pattern was compiled for this output. Candidates of a
-  // pattern compiled before are repeats of the first ones, which the source
-  // maps would drop; a record still notes them, for it may be taken over
-  // without the output that first reached the pattern.
-  void add_candidates(const CompiledPattern& compiled, const OutputKey& output,
-                      const std::string& id, size_t index, const std::string& locale,
-                      const BundleLine* entry, bool fresh) {
-    // A record holds its candidates itself.
-    if (noting_) {
-      const std::string shown = display_output_key(output);
-      for (const SourceMapSegment& segment : compiled.segments)
-        noting_->mapped.push_back({shown, id, index, locale, segment});
-      return;
+  // A definition compiled for a bundle: a message (id and attribute) or a
+  // term of a catalog, by index.
+  struct DefinitionKey {
+    std::string bundle_locale;
+    size_t catalog;
+    std::string id;
+    std::optional<std::string> attribute;
+    bool term;
+    friend bool operator==(const DefinitionKey&, const DefinitionKey&) = default;
+  };
+  struct DefinitionKeyHash {
+    size_t operator()(const DefinitionKey& key) const {
+      size_t hash = std::hash<std::string>{}(key.id);
+      auto mix = [&hash](size_t value) { hash ^= value + 0x9e3779b97f4a7c15 + (hash << 6) + (hash >> 2); };
+      mix(std::hash<std::string>{}(key.bundle_locale));
+      mix(key.catalog);
+      mix(key.attribute ? std::hash<std::string>{}(*key.attribute) : 1);
+      mix(key.term);
+      return hash;
     }
-    if (!fresh) return;
+  };
+  struct LinkedDefinition {
+    std::string name;  // the message id, or the term id without "-"
+    std::string id;    // internal
+    CompiledPattern compiled;
+    std::shared_ptr<const std::string> line;  // as entered
+    const BundleLine* entry = nullptr;
+    bool fresh = true;  // compiled for the output being linked
+    // A message's candidates as records note them, once one does.
+    std::shared_ptr<const std::vector<LinkedLocale::Mapped>> mapped;
+  };
+
+  // The candidates of a linked definition: the source maps drop repeats,
+  // so only a pattern compiled for this output adds them; a record notes
+  // them for each output all the same, for it may be taken over without
+  // the output that first reached the pattern. A message's candidates name
+  // the message as their output and are shared by every record that notes
+  // them; a term's name the output that reached it.
+  void add_candidates(LinkedDefinition& linked, const OutputKey& output, size_t index,
+                      const std::string& locale, bool term) {
+    const std::string& id = linked.id;
+    if (noting_) {
+      auto make = [&] {
+        auto mapped = std::make_shared<std::vector<LinkedLocale::Mapped>>();
+        const std::string shown = display_output_key(output);
+        for (const SourceMapSegment& segment : linked.compiled.segments)
+          mapped->push_back({shown, id, index, locale, segment});
+        return mapped;
+      };
+      if (term) return note_piece(index, true, linked.name, make());
+      if (!linked.mapped) linked.mapped = make();
+      return note_piece(index, false, linked.name, linked.mapped);
+    }
+    if (!linked.fresh) return;
     const CatalogRecord& catalog = graph_.catalogs[index].record;
-    for (const SourceMapSegment& segment : compiled.segments)
+    for (const SourceMapSegment& segment : linked.compiled.segments)
       candidates_.push_back(
-          Candidate{display_output_key(output), id, &catalog, locale, segment, entry});
+          Candidate{display_output_key(output), id, &catalog, locale, segment, linked.entry});
   }
 
   // Links the messages the output reaches; `output_id` receives the
@@ -1040,13 +1089,13 @@ class Linker {
   I18nResult<void> link_messages(const OutputKey& output, const OutputResolution& resolution,
                                  std::string& output_id) {
     for (const auto& [key, index] : resolution.messages) {
-      // Asked for every output that reaches the message: the walk of the
-      // interfaces counts what each output reads.
-      auto table = owner_source_parameter_table(graph_, key);
-      if (!table) return std::unexpected(std::move(table.error()));
       auto linked = link_definition(
           DefinitionKey{resolution.bundle_locale, index, key.id, key.attribute, false},
           [&]() -> I18nResult<std::pair<std::string, CompiledPattern>> {
+            // The resolution asked for the table of every message it
+            // selected: asking again reads what it built and notes nothing new.
+            auto table = owner_source_parameter_table(graph_, key);
+            if (!table) return std::unexpected(std::move(table.error()));
             const CatalogInput& catalog = graph_.catalogs[index];
             const fluent::Pattern& pattern = *output_pattern(*catalog.parsed, key);
             auto compiled = compile_pattern(pattern, key, index, resolution, graph_, **table);
@@ -1055,9 +1104,7 @@ class Linker {
                              std::move(*compiled));
           });
       if (!linked) return std::unexpected(std::move(linked.error()));
-      add_candidates((*linked)->compiled, key, (*linked)->id, index, resolution.bundle_locale,
-                     (*linked)->entry, (*linked)->fresh);
-      note_piece(index, false, key.id);
+      add_candidates(**linked, key, index, resolution.bundle_locale, false);
       if (key == output) output_id = (*linked)->id;
     }
     return {};
@@ -1077,30 +1124,10 @@ class Linker {
             return std::pair(term_id(resolution.bundle_locale, term, index), std::move(*compiled));
           });
       if (!linked) return std::unexpected(std::move(linked.error()));
-      add_candidates((*linked)->compiled, output, (*linked)->id, index, resolution.bundle_locale,
-                     (*linked)->entry, (*linked)->fresh);
-      note_piece(index, true, term);
+      add_candidates(**linked, output, index, resolution.bundle_locale, true);
     }
     return {};
   }
-
-  // A definition compiled for a bundle: a message (id and attribute) or a
-  // term of a catalog, by index.
-  struct DefinitionKey {
-    std::string bundle_locale;
-    size_t catalog;
-    std::string id;
-    std::optional<std::string> attribute;
-    bool term;
-    friend auto operator<=>(const DefinitionKey&, const DefinitionKey&) = default;
-  };
-  struct LinkedDefinition {
-    std::string id;
-    CompiledPattern compiled;
-    std::string line;  // as entered
-    const BundleLine* entry = nullptr;
-    bool fresh = true;  // compiled by this call
-  };
 
   // Compiles a definition and enters its line, the first time an output
   // reaches it; later outputs reach the same. Within one candidate locale a
@@ -1122,14 +1149,14 @@ class Linker {
     auto compiled = compile();
     if (!compiled) return std::unexpected(std::move(compiled.error()));
     auto& [id, pattern] = *compiled;
-    std::string line = id + " = " + pattern.text + "\n";
-    std::string kept = line;
-    auto entered = enter_line(key.bundle_locale, id, std::move(line),
-                              key.term ? kTermCollision : kMessageCollision);
+    auto line = std::make_shared<const std::string>(id + " = " + pattern.text + "\n");
+    auto entered =
+        enter_line(key.bundle_locale, id, line, key.term ? kTermCollision : kMessageCollision);
     if (!entered) return std::unexpected(std::move(entered.error()));
+    std::string name = key.id;
     auto [it, inserted] = linked_definitions_.try_emplace(
-        std::move(key), LinkedDefinition{std::move(id), std::move(pattern), std::move(kept),
-                                         *entered, true});
+        std::move(key), LinkedDefinition{std::move(name), std::move(id), std::move(pattern),
+                                         std::move(line), *entered, true, nullptr});
     return &it->second;
   }
 
@@ -1198,7 +1225,8 @@ class Linker {
   const std::set<std::string, std::less<>>* left_out_ = nullptr;
   size_t linked_ = 0;
   std::map<std::tuple<std::string, std::string, size_t>, std::string> term_ids_;
-  std::map<DefinitionKey, LinkedDefinition> linked_definitions_;
+  std::unordered_map<DefinitionKey, LinkedDefinition, DefinitionKeyHash> linked_definitions_;
+  PatternReferenceCache pattern_references_;
 };
 
 void add_digest_text(std::string& input, std::string_view text) {
@@ -1383,9 +1411,10 @@ SourceMapTakeOvers source_map_take_overs(LinkMemo& previous, const LinkedLocales
   }
   if (take_overs.empty()) return take_overs;
   auto note = [&take_overs](const LinkedLocale::Output& output) {
-    for (const LinkedLocale::Mapped& mapped : output.mapped)
-      if (auto take = take_overs.find(mapped.generated_locale); take != take_overs.end())
-        take->second.dirty.insert(mapped.internal_id);
+    for (const LinkedLocale::Output::Piece& piece : output.pieces)
+      for (const LinkedLocale::Mapped& mapped : *piece.mapped)
+        if (auto take = take_overs.find(mapped.generated_locale); take != take_overs.end())
+          take->second.dirty.insert(mapped.internal_id);
   };
   std::set<std::string_view> locales;
   for (const auto& [locale, record] : previous.locales) locales.insert(locale);

@@ -38,7 +38,8 @@ struct LinkedLocale {
   struct Line {
     std::string bundle_locale;
     std::string internal_id;
-    std::string line;
+    // Shared by every output that entered the line, and by the bundle.
+    std::shared_ptr<const std::string> line;
     bool term = false;
   };
   struct Mapped {
@@ -54,17 +55,18 @@ struct LinkedLocale {
   struct Output {
     // A pattern compiled for the output: its definition (a message, or a
     // term without "-") in a catalog by index, where the definition began
-    // when it was linked, and the end of its candidates in `mapped`.
+    // when it was linked, and its source-map candidates in order. A
+    // message's candidates are the same for every output that reaches it,
+    // and all of them share one list.
     struct Piece {
       size_t catalog = 0;
       bool term = false;
       std::string id;
       size_t start = 0;
-      size_t mapped_end = 0;
+      std::shared_ptr<const std::vector<Mapped>> mapped;
     };
     OutputKey key;
     std::vector<Line> lines;      // in the order they were entered
-    std::vector<Mapped> mapped;   // source-map candidates, in order
     std::vector<Piece> pieces;
     std::vector<std::string> message_reads;  // ascending, no repeats
     std::vector<std::string> term_reads;     // ascending, no repeats

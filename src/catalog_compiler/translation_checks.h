@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -52,11 +53,32 @@ struct ResolutionReads {
   std::vector<std::string> terms;     // term ids without "-"
 };
 
-// With `reads`, notes every lookup there.
+// What a resolution reads of a pattern: the variables it names (ascending,
+// no repeats), and the messages and terms it references (walk order,
+// repeats kept). Kept per pattern for the resolutions of one compile, which
+// walk a pattern once for every output that reaches it.
+struct PatternReferences {
+  std::vector<std::string> variables;
+  std::vector<OutputKey> messages;
+  std::vector<std::string> terms;
+};
+
+class PatternReferenceCache {
+ public:
+  // The patterns must outlive the cache.
+  const PatternReferences& of(const fluent::Pattern& pattern);
+
+ private:
+  std::unordered_map<const fluent::Pattern*, PatternReferences> kept_;
+};
+
+// With `reads`, notes every lookup there; with `cache`, reads patterns
+// through it.
 I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
                                                      const CandidateLocales& chain,
                                                      const OutputKey& key,
-                                                     ResolutionReads* reads = nullptr);
+                                                     ResolutionReads* reads = nullptr,
+                                                     PatternReferenceCache* cache = nullptr);
 I18nResult<void> check_translation_references(const ProjectGraph& graph, const OutputKey& key,
                                               const OutputResolution& resolution,
                                               const Contract& contract);
