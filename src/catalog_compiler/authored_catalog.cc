@@ -449,7 +449,14 @@ size_t LineIndex::characters_before(size_t offset) const {
 LineColumn LineIndex::at(size_t offset) const {
   offset = std::min(offset, text_.size());
   size_t line = std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin();
-  return LineColumn{line, 1 + characters_before(offset) - characters_before(starts_[line - 1])};
+  const size_t start = starts_[line - 1];
+  if (offset - start <= kColumnStride) {  // a short line: count it
+    LineColumn result{line, 1};
+    for (size_t i = start; i < offset; ++i)
+      if (begins_character(text_[i])) ++result.column;
+    return result;
+  }
+  return LineColumn{line, 1 + characters_before(offset) - characters_before(start)};
 }
 
 LineColumn line_column(const CatalogRecord& catalog, size_t offset) {

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -283,6 +284,12 @@ class Linker {
  public:
   Linker(const ProjectGraph& graph) : graph_(graph) {}
 
+  // Linking is over: what it kept to link each definition once goes.
+  void forget_definitions() {
+    linked_definitions_.clear();
+    pattern_references_ = PatternReferenceCache();
+  }
+
   // The bundles whose source-map entries the result leaves out.
   void leave_out(const std::set<std::string, std::less<>>* bundles) { left_out_ = bundles; }
 
@@ -377,9 +384,9 @@ class Linker {
       for (const auto& output : record->outputs) {
         for (const LinkedLocale::Line& line : output->lines)
           record->bundles.insert(line.bundle_locale);
-        for (const LinkedLocale::Output::Piece& piece : output->pieces)
-          for (const LinkedLocale::Mapped& mapped : *piece.mapped)
-            record->bundles.insert(mapped.generated_locale);
+        output->for_each_mapped([&](const LinkedLocale::Mapped& mapped) {
+          record->bundles.insert(mapped.generated_locale);
+        });
       }
     }
     runs_.push_back(Run{record, candidates_before, candidates_.size(), false});
@@ -539,17 +546,24 @@ class Linker {
       if (names_only_left_out(*run.record)) continue;
       size_t piece_number = 0;  // into the record's starts
       for (const auto& output : run.record->outputs) {
+        size_t at = 0;
         for (size_t p = 0; p < output->pieces.size(); ++p) {
           const LinkedLocale::Output::Piece& piece = output->pieces[p];
           const size_t definition_start = run.record->starts[piece_number++];
           const size_t shift = definition_start - piece.start;
-          // A message's candidates met again, moved alike into the same
-          // catalog, repeat those met first: none would map.
-          const size_t catalog = run.replayed ? catalog_by_key_->at(run.record->catalog_keys[piece.catalog])
-                                              : piece.catalog;
-          if (!piece.term && !mapped_pieces.emplace(piece.mapped.get(), shift, catalog).second)
-            continue;
-          for (const LinkedLocale::Mapped& mapped : *piece.mapped) {
+          std::span<const LinkedLocale::Mapped> candidates(output->mapped.data() + at,
+                                                           piece.mapped_end - at);
+          at = piece.mapped_end;
+          if (piece.shared) {
+            // A shared list met again, moved alike into the same catalog,
+            // repeats the candidates met first: none would map.
+            const size_t catalog =
+                run.replayed ? catalog_by_key_->at(run.record->catalog_keys[piece.catalog])
+                             : piece.catalog;
+            if (!mapped_pieces.emplace(piece.shared.get(), shift, catalog).second) continue;
+            candidates = *piece.shared;
+          }
+          for (const LinkedLocale::Mapped& mapped : candidates) {
             if (is_left_out(mapped.generated_locale) ||
                 taken_over(mapped.generated_locale, mapped.internal_id))
               continue;
@@ -899,13 +913,14 @@ class Linker {
     return ids;
   }
 
-  // Notes, for the output being recorded, a pattern and its candidates.
+  // Notes, for the output being recorded, a pattern whose candidates were
+  // just added to its own, or are shared.
   void note_piece(size_t catalog, bool term, const std::string& id,
-                  std::shared_ptr<const std::vector<LinkedLocale::Mapped>> mapped) {
+                  std::shared_ptr<const std::vector<LinkedLocale::Mapped>> shared = nullptr) {
     std::optional<size_t> start = definition_start(*graph_.catalogs[catalog].parsed, term, id);
     DRAVO_CHECK(start.has_value());
-    noting_->pieces.push_back(
-        LinkedLocale::Output::Piece{catalog, term, id, *start, std::move(mapped)});
+    noting_->pieces.push_back(LinkedLocale::Output::Piece{catalog, term, id, *start,
+                                                          noting_->mapped.size(), std::move(shared)});
   }
 
   // Enters an output's lines as they were entered when it was linked. The
@@ -1025,30 +1040,53 @@ class Linker {
   }
 
   // A definition compiled for a bundle: a message (id and attribute) or a
-  // term of a catalog, by index.
+  // term of a catalog, by index; looked up by views, kept as texts.
+  struct DefinitionView {
+    std::string_view bundle_locale;
+    size_t catalog;
+    std::string_view id;
+    std::optional<std::string_view> attribute;
+    bool term;
+    friend bool operator==(const DefinitionView&, const DefinitionView&) = default;
+  };
   struct DefinitionKey {
     std::string bundle_locale;
     size_t catalog;
     std::string id;
     std::optional<std::string> attribute;
     bool term;
-    friend bool operator==(const DefinitionKey&, const DefinitionKey&) = default;
+
+    DefinitionView view() const {
+      return {bundle_locale, catalog, id,
+              attribute ? std::optional<std::string_view>(*attribute) : std::nullopt, term};
+    }
   };
-  struct DefinitionKeyHash {
-    size_t operator()(const DefinitionKey& key) const {
-      size_t hash = std::hash<std::string>{}(key.id);
+  struct DefinitionHash {
+    using is_transparent = void;
+    size_t operator()(const DefinitionView& key) const {
+      size_t hash = std::hash<std::string_view>{}(key.id);
       auto mix = [&hash](size_t value) { hash ^= value + 0x9e3779b97f4a7c15 + (hash << 6) + (hash >> 2); };
-      mix(std::hash<std::string>{}(key.bundle_locale));
+      mix(std::hash<std::string_view>{}(key.bundle_locale));
       mix(key.catalog);
-      mix(key.attribute ? std::hash<std::string>{}(*key.attribute) : 1);
+      mix(key.attribute ? std::hash<std::string_view>{}(*key.attribute) : 1);
       mix(key.term);
       return hash;
     }
+    size_t operator()(const DefinitionKey& key) const { return (*this)(key.view()); }
+  };
+  struct DefinitionEqual {
+    using is_transparent = void;
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+      return view_of(a) == view_of(b);
+    }
+    static DefinitionView view_of(const DefinitionView& key) { return key; }
+    static DefinitionView view_of(const DefinitionKey& key) { return key.view(); }
   };
   struct LinkedDefinition {
     std::string name;  // the message id, or the term id without "-"
     std::string id;    // internal
-    CompiledPattern compiled;
+    std::vector<SourceMapSegment> segments;
     std::shared_ptr<const std::string> line;  // as entered
     const BundleLine* entry = nullptr;
     bool fresh = true;  // compiled for the output being linked
@@ -1066,20 +1104,26 @@ class Linker {
                       const std::string& locale, bool term) {
     const std::string& id = linked.id;
     if (noting_) {
-      auto make = [&] {
+      // The first output to reach a message, and every output that reaches
+      // a term, hold its candidates themselves; the later outputs reaching
+      // a message share one list of them.
+      const std::string shown = display_output_key(output);
+      if (term || linked.fresh) {
+        for (const SourceMapSegment& segment : linked.segments)
+          noting_->mapped.push_back({shown, id, index, locale, segment});
+        return note_piece(index, term, linked.name);
+      }
+      if (!linked.mapped) {
         auto mapped = std::make_shared<std::vector<LinkedLocale::Mapped>>();
-        const std::string shown = display_output_key(output);
-        for (const SourceMapSegment& segment : linked.compiled.segments)
+        for (const SourceMapSegment& segment : linked.segments)
           mapped->push_back({shown, id, index, locale, segment});
-        return mapped;
-      };
-      if (term) return note_piece(index, true, linked.name, make());
-      if (!linked.mapped) linked.mapped = make();
+        linked.mapped = std::move(mapped);
+      }
       return note_piece(index, false, linked.name, linked.mapped);
     }
     if (!linked.fresh) return;
     const CatalogRecord& catalog = graph_.catalogs[index].record;
-    for (const SourceMapSegment& segment : linked.compiled.segments)
+    for (const SourceMapSegment& segment : linked.segments)
       candidates_.push_back(
           Candidate{display_output_key(output), id, &catalog, locale, segment, linked.entry});
   }
@@ -1090,7 +1134,10 @@ class Linker {
                                  std::string& output_id) {
     for (const auto& [key, index] : resolution.messages) {
       auto linked = link_definition(
-          DefinitionKey{resolution.bundle_locale, index, key.id, key.attribute, false},
+          DefinitionView{resolution.bundle_locale, index, key.id,
+                         key.attribute ? std::optional<std::string_view>(*key.attribute)
+                                       : std::nullopt,
+                         false},
           [&]() -> I18nResult<std::pair<std::string, CompiledPattern>> {
             // The resolution asked for the table of every message it
             // selected: asking again reads what it built and notes nothing new.
@@ -1114,7 +1161,7 @@ class Linker {
     static const Contract kNoParameters;
     for (const auto& [index, term] : resolution.terms) {
       auto linked = link_definition(
-          DefinitionKey{resolution.bundle_locale, index, term, std::nullopt, true},
+          DefinitionView{resolution.bundle_locale, index, term, std::nullopt, true},
           [&]() -> I18nResult<std::pair<std::string, CompiledPattern>> {
             const CatalogInput& catalog = graph_.catalogs[index];
             const fluent::Pattern& pattern = catalog.parsed->terms.at(term).value;
@@ -1137,26 +1184,28 @@ class Linker {
   // first compile of it has effects beyond what records note, and linking
   // stays linear in the definitions however many outputs reach each.
   template <typename Compile>
-  I18nResult<LinkedDefinition*> link_definition(DefinitionKey key, Compile&& compile) {
+  I18nResult<LinkedDefinition*> link_definition(const DefinitionView& key, Compile&& compile) {
+    const std::string bundle(key.bundle_locale);
     auto found = linked_definitions_.find(key);
     if (found != linked_definitions_.end()) {
       LinkedDefinition& linked = found->second;
       linked.fresh = false;
-      if (noting_)
-        noting_->lines.push_back({key.bundle_locale, linked.id, linked.line, key.term});
+      if (noting_) noting_->lines.push_back({bundle, linked.id, linked.line, key.term});
       return &linked;
     }
     auto compiled = compile();
     if (!compiled) return std::unexpected(std::move(compiled.error()));
     auto& [id, pattern] = *compiled;
     auto line = std::make_shared<const std::string>(id + " = " + pattern.text + "\n");
-    auto entered =
-        enter_line(key.bundle_locale, id, line, key.term ? kTermCollision : kMessageCollision);
+    auto entered = enter_line(bundle, id, line, key.term ? kTermCollision : kMessageCollision);
     if (!entered) return std::unexpected(std::move(entered.error()));
-    std::string name = key.id;
+    DefinitionKey kept{bundle, key.catalog, std::string(key.id),
+                       key.attribute ? std::optional<std::string>(*key.attribute) : std::nullopt,
+                       key.term};
     auto [it, inserted] = linked_definitions_.try_emplace(
-        std::move(key), LinkedDefinition{std::move(name), std::move(id), std::move(pattern),
-                                         std::move(line), *entered, true, nullptr});
+        std::move(kept), LinkedDefinition{std::string(key.id), std::move(id),
+                                          std::move(pattern.segments), std::move(line), *entered,
+                                          true, nullptr});
     return &it->second;
   }
 
@@ -1225,7 +1274,8 @@ class Linker {
   const std::set<std::string, std::less<>>* left_out_ = nullptr;
   size_t linked_ = 0;
   std::map<std::tuple<std::string, std::string, size_t>, std::string> term_ids_;
-  std::unordered_map<DefinitionKey, LinkedDefinition, DefinitionKeyHash> linked_definitions_;
+  std::unordered_map<DefinitionKey, LinkedDefinition, DefinitionHash, DefinitionEqual>
+      linked_definitions_;
   PatternReferenceCache pattern_references_;
 };
 
@@ -1411,10 +1461,10 @@ SourceMapTakeOvers source_map_take_overs(LinkMemo& previous, const LinkedLocales
   }
   if (take_overs.empty()) return take_overs;
   auto note = [&take_overs](const LinkedLocale::Output& output) {
-    for (const LinkedLocale::Output::Piece& piece : output.pieces)
-      for (const LinkedLocale::Mapped& mapped : *piece.mapped)
-        if (auto take = take_overs.find(mapped.generated_locale); take != take_overs.end())
-          take->second.dirty.insert(mapped.internal_id);
+    output.for_each_mapped([&](const LinkedLocale::Mapped& mapped) {
+      if (auto take = take_overs.find(mapped.generated_locale); take != take_overs.end())
+        take->second.dirty.insert(mapped.internal_id);
+    });
   };
   std::set<std::string_view> locales;
   for (const auto& [locale, record] : previous.locales) locales.insert(locale);
@@ -1559,6 +1609,7 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
     }
     result.manifest.emplace(locale, std::move(manifest));
   }
+  linker.forget_definitions();
   if (remember) reused.bundles = unchanged_bundles(*previous, records.locales, request.formats);
   linker.leave_out(&reused.bundles);
   if (auto settled = linker.settle(previous->artifacts); !settled)

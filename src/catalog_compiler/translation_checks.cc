@@ -12,12 +12,10 @@ namespace {
 
 using SlotCounts = std::map<std::string, size_t, std::less<>>;
 
-// One resolution's walk: the path of references it is on (the stack, for
-// the depth limit), the same as sets (for cycles), and where it notes.
+// One resolution's walk: the path of references it is on, and where it
+// notes and reads.
 struct ResolutionWalk {
   ReferenceStack stack;
-  std::set<OutputKey> open_messages;
-  std::set<std::pair<size_t, std::string>> open_terms;
   ResolutionReads* reads;
   PatternReferenceCache& cache;
 };
@@ -42,12 +40,12 @@ std::optional<size_t> select_definition(const ProjectGraph& graph, LocaleNumber 
 
 // A definition on the walk's path is already selected (it is entered
 // before its references are walked), so only a selected one can close a
-// cycle.
+// cycle: the path is searched for those alone.
 I18nResult<void> check_selected_definition(const ProjectGraph& graph, LocaleNumber locale,
                                            const OutputKey& key, OutputResolution& resolution,
                                            ResolutionWalk& walk) {
   if (resolution.messages.contains(key)) {
-    if (walk.open_messages.contains(key))
+    if (stack_holds(walk.stack, key))
       return std::unexpected(i18n_error(
           "I18N_REFERENCE_CYCLE",
           "public reference cycle reaches " + quote_text(display_output_key(key))));
@@ -63,12 +61,12 @@ I18nResult<void> check_selected_definition(const ProjectGraph& graph, LocaleNumb
                                           " is missing " +
                                           quote_text(display_output_key(key))));
   walk.stack.push_back(key);
-  walk.open_messages.insert(key);
   const CatalogInput& catalog = graph.catalogs[*selected];
   const fluent::Pattern& pattern = *output_pattern(*catalog.parsed, key);
   auto table = owner_source_parameter_table(graph, key);
   if (!table) return std::unexpected(std::move(table.error()));
-  const PatternReferences& references = walk.cache.of(pattern);
+  PatternReferences read;
+  const PatternReferences& references = walk.cache.of(pattern, read);
   for (const std::string& name : references.variables) {
     if ((*table)->contains(name)) continue;
     std::optional<fluent::Span> span;
@@ -90,7 +88,6 @@ I18nResult<void> check_selected_definition(const ProjectGraph& graph, LocaleNumb
         !checked)
       return checked;
   walk.stack.pop_back();
-  walk.open_messages.erase(key);
   return {};
 }
 
@@ -99,7 +96,7 @@ I18nResult<void> walk_private_term_references(const ProjectGraph& graph, LocaleN
                                               OutputResolution& resolution, ResolutionWalk& walk,
                                               std::string_view owner_id) {
   if (resolution.terms.contains({index, term})) {
-    if (walk.open_terms.contains({index, term}))
+    if (stack_holds(walk.stack, TermNode{index, term}))
       return std::unexpected(i18n_error(
           "I18N_REFERENCE_CYCLE", "message/term reference cycle reaches " + quote_text("-" + term)));
     return {};
@@ -114,14 +111,14 @@ I18nResult<void> walk_private_term_references(const ProjectGraph& graph, LocaleN
                                          quote_text(catalog.record.layer) +
                                          " is missing private term -" + term));
   const fluent::Pattern& value = found->second.value;
-  const PatternReferences& references = walk.cache.of(value);
+  PatternReferences read;
+  const PatternReferences& references = walk.cache.of(value, read);
   if (!references.variables.empty())
     return std::unexpected(error_at_message_definition(
         "I18N_UNSUPPORTED_TERM_VARIABLE",
         "private term -" + term + " uses variables; parameterized private terms are not supported yet",
         catalog.record, owner_id));
   walk.stack.push_back(TermNode{index, term});
-  walk.open_terms.emplace(index, term);
   resolution.terms.emplace(index, term);
   for (const OutputKey& reference : references.messages)
     if (auto checked = check_selected_definition(graph, locale, reference, resolution, walk);
@@ -133,7 +130,6 @@ I18nResult<void> walk_private_term_references(const ProjectGraph& graph, LocaleN
         !checked)
       return checked;
   walk.stack.pop_back();
-  walk.open_terms.erase({index, term});
   return {};
 }
 
@@ -309,13 +305,15 @@ CandidateLocales candidate_locales(const ProjectGraph& graph, LocaleNumber local
   return candidates;
 }
 
-const PatternReferences& PatternReferenceCache::of(const fluent::Pattern& pattern) {
+const PatternReferences& PatternReferenceCache::of(const fluent::Pattern& pattern,
+                                                  PatternReferences& read) {
   auto [it, inserted] = kept_.try_emplace(&pattern);
-  if (inserted)
-    it->second = PatternReferences{pattern_variable_names(pattern),
-                                   collect_message_references(pattern),
-                                   collect_term_references(pattern)};
-  return it->second;
+  if (it->second) return *it->second;
+  read = PatternReferences{pattern_variable_names(pattern), collect_message_references(pattern),
+                           collect_term_references(pattern)};
+  if (inserted) return read;
+  it->second = std::make_unique<const PatternReferences>(std::move(read));
+  return *it->second;
 }
 
 I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
@@ -339,7 +337,7 @@ I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
     if (reads) reads->messages.push_back(key.id);
     if (i + 1 < count && !select_definition(graph, candidate, key)) continue;
     OutputResolution selection{locale_name(graph, candidate), {}, {}};
-    ResolutionWalk walk{{}, {}, {}, reads, cache ? *cache : own};
+    ResolutionWalk walk{{}, reads, cache ? *cache : own};
     auto checked = check_selected_definition(graph, candidate, key, selection, walk);
     if (checked) return selection;
     if (checked.error().code != "I18N_CANDIDATE_INCOMPLETE")

@@ -11,6 +11,7 @@
 #define DRAVO_CATALOG_COMPILER_TRANSLATION_CHECKS_H_
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -65,11 +66,13 @@ struct PatternReferences {
 
 class PatternReferenceCache {
  public:
-  // The patterns must outlive the cache.
-  const PatternReferences& of(const fluent::Pattern& pattern);
+  // The references of the pattern, read into `read` the first time (most
+  // patterns are walked once) and kept from the second on. The patterns
+  // must outlive the cache.
+  const PatternReferences& of(const fluent::Pattern& pattern, PatternReferences& read);
 
  private:
-  std::unordered_map<const fluent::Pattern*, PatternReferences> kept_;
+  std::unordered_map<const fluent::Pattern*, std::unique_ptr<const PatternReferences>> kept_;
 };
 
 // With `reads`, notes every lookup there; with `cache`, reads patterns
