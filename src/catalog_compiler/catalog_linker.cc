@@ -1039,49 +1039,14 @@ class Linker {
     return entry == lines->second.end() ? nullptr : &entry->second;
   }
 
-  // A definition compiled for a bundle: a message (id and attribute) or a
-  // term of a catalog, by index; looked up by views, kept as texts.
-  struct DefinitionView {
-    std::string_view bundle_locale;
-    size_t catalog;
-    std::string_view id;
-    std::optional<std::string_view> attribute;
-    bool term;
-    friend bool operator==(const DefinitionView&, const DefinitionView&) = default;
-  };
-  struct DefinitionKey {
-    std::string bundle_locale;
-    size_t catalog;
-    std::string id;
-    std::optional<std::string> attribute;
-    bool term;
-
-    DefinitionView view() const {
-      return {bundle_locale, catalog, id,
-              attribute ? std::optional<std::string_view>(*attribute) : std::nullopt, term};
-    }
-  };
+  // A definition compiled for a bundle, by its catalog's index and its
+  // authored pattern (which tells a message's id and attribute, or a term's
+  // id). Parsed catalogs may be shared between catalogs: the index is kept.
+  using DefinitionKey = std::pair<size_t, const fluent::Pattern*>;
   struct DefinitionHash {
-    using is_transparent = void;
-    size_t operator()(const DefinitionView& key) const {
-      size_t hash = std::hash<std::string_view>{}(key.id);
-      auto mix = [&hash](size_t value) { hash ^= value + 0x9e3779b97f4a7c15 + (hash << 6) + (hash >> 2); };
-      mix(std::hash<std::string_view>{}(key.bundle_locale));
-      mix(key.catalog);
-      mix(key.attribute ? std::hash<std::string_view>{}(*key.attribute) : 1);
-      mix(key.term);
-      return hash;
+    size_t operator()(const DefinitionKey& key) const {
+      return std::hash<const void*>{}(key.second) ^ (key.first * 0x9e3779b97f4a7c15);
     }
-    size_t operator()(const DefinitionKey& key) const { return (*this)(key.view()); }
-  };
-  struct DefinitionEqual {
-    using is_transparent = void;
-    template <typename A, typename B>
-    bool operator()(const A& a, const B& b) const {
-      return view_of(a) == view_of(b);
-    }
-    static DefinitionView view_of(const DefinitionView& key) { return key; }
-    static DefinitionView view_of(const DefinitionKey& key) { return key.view(); }
   };
   struct LinkedDefinition {
     std::string name;  // the message id, or the term id without "-"
@@ -1093,6 +1058,7 @@ class Linker {
     // A message's candidates as records note them, once one does.
     std::shared_ptr<const std::vector<LinkedLocale::Mapped>> mapped;
   };
+  using LinkedDefinitions = std::unordered_map<DefinitionKey, LinkedDefinition, DefinitionHash>;
 
   // The candidates of a linked definition: the source maps drop repeats,
   // so only a pattern compiled for this output adds them; a record notes
@@ -1132,19 +1098,17 @@ class Linker {
   // internal id of the output's own message.
   I18nResult<void> link_messages(const OutputKey& output, const OutputResolution& resolution,
                                  std::string& output_id) {
+    LinkedDefinitions& linked_here = linked_definitions_[resolution.bundle_locale];
     for (const auto& [key, index] : resolution.messages) {
+      const CatalogInput& catalog = graph_.catalogs[index];
+      const fluent::Pattern& pattern = *output_pattern(*catalog.parsed, key);
       auto linked = link_definition(
-          DefinitionView{resolution.bundle_locale, index, key.id,
-                         key.attribute ? std::optional<std::string_view>(*key.attribute)
-                                       : std::nullopt,
-                         false},
+          linked_here, {index, &pattern}, resolution.bundle_locale, key.id, false,
           [&]() -> I18nResult<std::pair<std::string, CompiledPattern>> {
             // The resolution asked for the table of every message it
             // selected: asking again reads what it built and notes nothing new.
             auto table = owner_source_parameter_table(graph_, key);
             if (!table) return std::unexpected(std::move(table.error()));
-            const CatalogInput& catalog = graph_.catalogs[index];
-            const fluent::Pattern& pattern = *output_pattern(*catalog.parsed, key);
             auto compiled = compile_pattern(pattern, key, index, resolution, graph_, **table);
             if (!compiled) return std::unexpected(std::move(compiled.error()));
             return std::pair(internal_message_id(resolution.bundle_locale, key, catalog.record),
@@ -1159,12 +1123,12 @@ class Linker {
 
   I18nResult<void> link_terms(const OutputKey& output, const OutputResolution& resolution) {
     static const Contract kNoParameters;
+    LinkedDefinitions& linked_here = linked_definitions_[resolution.bundle_locale];
     for (const auto& [index, term] : resolution.terms) {
+      const fluent::Pattern& pattern = graph_.catalogs[index].parsed->terms.at(term).value;
       auto linked = link_definition(
-          DefinitionView{resolution.bundle_locale, index, term, std::nullopt, true},
+          linked_here, {index, &pattern}, resolution.bundle_locale, term, true,
           [&]() -> I18nResult<std::pair<std::string, CompiledPattern>> {
-            const CatalogInput& catalog = graph_.catalogs[index];
-            const fluent::Pattern& pattern = catalog.parsed->terms.at(term).value;
             auto compiled =
                 compile_pattern(pattern, output, index, resolution, graph_, kNoParameters);
             if (!compiled) return std::unexpected(std::move(compiled.error()));
@@ -1184,29 +1148,32 @@ class Linker {
   // first compile of it has effects beyond what records note, and linking
   // stays linear in the definitions however many outputs reach each.
   template <typename Compile>
-  I18nResult<LinkedDefinition*> link_definition(const DefinitionView& key, Compile&& compile) {
-    const std::string bundle(key.bundle_locale);
-    auto found = linked_definitions_.find(key);
-    if (found != linked_definitions_.end()) {
-      LinkedDefinition& linked = found->second;
+  I18nResult<LinkedDefinition*> link_definition(LinkedDefinitions& linked_here,
+                                                 const DefinitionKey& key,
+                                                 const std::string& bundle, std::string_view name,
+                                                 bool term, Compile&& compile) {
+    auto [it, inserted] = linked_here.try_emplace(key);
+    LinkedDefinition& linked = it->second;
+    if (!inserted) {
       linked.fresh = false;
-      if (noting_) noting_->lines.push_back({bundle, linked.id, linked.line, key.term});
+      if (noting_) noting_->lines.push_back({bundle, linked.id, linked.line, term});
       return &linked;
     }
     auto compiled = compile();
-    if (!compiled) return std::unexpected(std::move(compiled.error()));
+    if (!compiled) {
+      linked_here.erase(it);
+      return std::unexpected(std::move(compiled.error()));
+    }
     auto& [id, pattern] = *compiled;
     auto line = std::make_shared<const std::string>(id + " = " + pattern.text + "\n");
-    auto entered = enter_line(bundle, id, line, key.term ? kTermCollision : kMessageCollision);
-    if (!entered) return std::unexpected(std::move(entered.error()));
-    DefinitionKey kept{bundle, key.catalog, std::string(key.id),
-                       key.attribute ? std::optional<std::string>(*key.attribute) : std::nullopt,
-                       key.term};
-    auto [it, inserted] = linked_definitions_.try_emplace(
-        std::move(kept), LinkedDefinition{std::string(key.id), std::move(id),
-                                          std::move(pattern.segments), std::move(line), *entered,
-                                          true, nullptr});
-    return &it->second;
+    auto entered = enter_line(bundle, id, line, term ? kTermCollision : kMessageCollision);
+    if (!entered) {
+      linked_here.erase(it);
+      return std::unexpected(std::move(entered.error()));
+    }
+    linked = LinkedDefinition{std::string(name), std::move(id), std::move(pattern.segments),
+                              std::move(line), *entered, true, nullptr};
+    return &linked;
   }
 
   // Every output that uses a term names it alike: its id is digested once.
@@ -1274,8 +1241,8 @@ class Linker {
   const std::set<std::string, std::less<>>* left_out_ = nullptr;
   size_t linked_ = 0;
   std::map<std::tuple<std::string, std::string, size_t>, std::string> term_ids_;
-  std::unordered_map<DefinitionKey, LinkedDefinition, DefinitionHash, DefinitionEqual>
-      linked_definitions_;
+  // By bundle locale.
+  std::map<std::string, LinkedDefinitions, std::less<>> linked_definitions_;
   PatternReferenceCache pattern_references_;
 };
 

@@ -65,8 +65,10 @@ I18nResult<void> check_selected_definition(const ProjectGraph& graph, LocaleNumb
   const fluent::Pattern& pattern = *output_pattern(*catalog.parsed, key);
   auto table = owner_source_parameter_table(graph, key);
   if (!table) return std::unexpected(std::move(table.error()));
+  // The output's own pattern is walked by that output alone (other outputs
+  // reach it through a reference): it is read without being looked up.
   PatternReferences read;
-  const PatternReferences& references = walk.cache.of(pattern, read);
+  const PatternReferences& references = walk.cache.of(pattern, read, walk.stack.size() > 1);
   for (const std::string& name : references.variables) {
     if ((*table)->contains(name)) continue;
     std::optional<fluent::Span> span;
@@ -306,12 +308,17 @@ CandidateLocales candidate_locales(const ProjectGraph& graph, LocaleNumber local
 }
 
 const PatternReferences& PatternReferenceCache::of(const fluent::Pattern& pattern,
-                                                  PatternReferences& read) {
+                                                  PatternReferences& read, bool referenced) {
+  auto read_now = [&]() -> const PatternReferences& {
+    read = PatternReferences{pattern_variable_names(pattern), collect_message_references(pattern),
+                             collect_term_references(pattern)};
+    return read;
+  };
+  if (!referenced) return read_now();
   auto [it, inserted] = kept_.try_emplace(&pattern);
   if (it->second) return *it->second;
-  read = PatternReferences{pattern_variable_names(pattern), collect_message_references(pattern),
-                           collect_term_references(pattern)};
-  if (inserted) return read;
+  if (inserted) return read_now();
+  read_now();
   it->second = std::make_unique<const PatternReferences>(std::move(read));
   return *it->second;
 }

@@ -67,9 +67,11 @@ struct PatternReferences {
 class PatternReferenceCache {
  public:
   // The references of the pattern, read into `read` the first time (most
-  // patterns are walked once) and kept from the second on. The patterns
-  // must outlive the cache.
-  const PatternReferences& of(const fluent::Pattern& pattern, PatternReferences& read);
+  // patterns are walked once) and kept from the second on; a pattern not
+  // `referenced` (an output's own, walked by that output alone) is read
+  // into `read` and not kept. The patterns must outlive the cache.
+  const PatternReferences& of(const fluent::Pattern& pattern, PatternReferences& read,
+                              bool referenced = true);
 
  private:
   std::unordered_map<const fluent::Pattern*, std::unique_ptr<const PatternReferences>> kept_;
