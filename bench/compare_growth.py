@@ -8,17 +8,19 @@ paragraph of template expressions too long for the line (one line of
 source), a long expression, a long minified script body, a component
 initialiser with many writes, an HTML page, a large catalog, many locales
 with fallbacks (each falling back to English, or chained, each falling back
-to the next), long messages, long numbers and lists, a long string of
+to the next), a message of many placeables, messages each referencing two
+earlier ones, long messages, long numbers and lists, a long string of
 `\\N{...}` escapes (beside CPython's own compile of it). The paragraph of
-expressions is also run at 4N and 8N, and so is the chain of active
-locales at 4N, a line for each doubling. Sizes are modest so the section
-finishes; where the call at N already takes longer than the per-call limit,
-2N is not run and the row says so.
+expressions is also run at 4N and 8N, the messages referencing earlier ones
+and the chain of active locales at 4N, a line for each doubling. Sizes are
+modest so the section finishes; where the call at N already takes longer
+than the per-call limit, 2N is not run and the row says so.
 """
 
 import dataclasses
 import json
 import math
+import random
 
 import compare_fluent
 import compare_locale
@@ -150,6 +152,22 @@ def fallback_chain(n, active):
     return json.dumps(body)
 
 
+def placeables_message(n):
+    """One message of n placeables, each a reference to the same message."""
+    return compare_fluent.request(["a = A\nm = " + " ".join(["{ a }"] * n) + "\n"], ["en"])
+
+
+def referencing_messages(n, seed=48):
+    """n messages, each referencing two earlier ones picked at random: the
+    messages an output reaches grow faster than the catalog, the artifact
+    does not."""
+    rng = random.Random(seed)
+    lines = ["m0 = start\n", "m1 = one\n"]
+    for i in range(2, n):
+        lines.append(f"m{i} = x {{ m{rng.randrange(i)} }} {{ m{rng.randrange(i)} }}\n")
+    return compare_fluent.request(["".join(lines)], ["en"])
+
+
 def long_message(n):
     """A message with n variables, its arguments, and a rich one with n Slots
     (n at most 50: the runtime refuses messages of more than 100 placeables)."""
@@ -268,6 +286,11 @@ def cases(quick):
              doublings=2),
         Case("CatalogCompiler.compile", "one active locale, long fallback chain", CHAIN[quick],
              lambda n: (lambda s=fallback_chain(n, 1): lambda: i18n.CatalogCompiler().compile(s))()),
+        Case("CatalogCompiler.compile", "one message of N placeables", 4000 * scale,
+             lambda n: (lambda s=placeables_message(n): lambda: i18n.CatalogCompiler().compile(s))()),
+        Case("CatalogCompiler.compile", "N messages, each referencing two earlier", 400 * scale,
+             lambda n: (lambda s=referencing_messages(n): lambda: i18n.CatalogCompiler().compile(s))(),
+             doublings=2),
         Case("CatalogCompiler.compile_link_unit", "large catalog, 3 locales", 300 * scale,
              lambda n: (lambda s=project(n): lambda: i18n.CatalogCompiler().compile_link_unit(s))()),
         Case("CatalogCompiler.analyze_source", "large catalog", 1000 * scale,

@@ -59,6 +59,9 @@ HAND_WRITTEN = [
     "a =\n    { $x }\n    second { $n }\n",
     "a = { -t(n: 1) }\n-t = { $n ->\n    [one] one\n   *[other] other\n}\n",
     "a = { $x -> \n    [X] { $n ->\n        [3] nested { $x }\n       *[other] no\n    }\n   *[other] no\n}\n",
+    # References, each nested as deep as the parser allows: the reference
+    # has no limit but the placeables, and neither may ours.
+    "".join(f"c{i} = {'{ ' * 99}c{i + 1}{' }' * 99}\n" for i in range(8)) + "c8 = end\n",
 ]
 
 # Term attributes may be used only as selectors.

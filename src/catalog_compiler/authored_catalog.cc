@@ -421,18 +421,42 @@ LineColumn offset_to_line_column(std::string_view source, size_t offset) {
   return at;
 }
 
+namespace {
+
+bool begins_character(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }
+
+}  // namespace
+
 LineIndex::LineIndex(std::string_view text) : text_(text) {
-  for (size_t i = 0; i < text.size(); ++i)
+  strides_.reserve(text.size() / kColumnStride + 1);
+  size_t characters = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (i % kColumnStride == 0) strides_.push_back(characters);
+    if (begins_character(text[i])) ++characters;
     if (text[i] == '\n') starts_.push_back(i + 1);
+  }
+  if (text.size() % kColumnStride == 0) strides_.push_back(characters);
+}
+
+size_t LineIndex::characters_before(size_t offset) const {
+  const size_t stride = offset / kColumnStride;
+  size_t characters = strides_[stride];
+  for (size_t i = stride * kColumnStride; i < offset; ++i)
+    if (begins_character(text_[i])) ++characters;
+  return characters;
 }
 
 LineColumn LineIndex::at(size_t offset) const {
   offset = std::min(offset, text_.size());
   size_t line = std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin();
-  LineColumn result{line, 1};
-  for (size_t i = starts_[line - 1]; i < offset; ++i)
-    if ((static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80) ++result.column;
-  return result;
+  const size_t start = starts_[line - 1];
+  if (offset - start <= kColumnStride) {  // a short line: count it
+    LineColumn result{line, 1};
+    for (size_t i = start; i < offset; ++i)
+      if (begins_character(text_[i])) ++result.column;
+    return result;
+  }
+  return LineColumn{line, 1 + characters_before(offset) - characters_before(start)};
 }
 
 LineColumn line_column(const CatalogRecord& catalog, size_t offset) {

@@ -36,6 +36,9 @@ struct LineColumn {
 
 // Line starts of one text, for many line and column look-ups in it: gives
 // what offset_to_line_column gives without rescanning the text each time.
+// A look-up costs a search among the lines and a count of at most
+// kColumnStride bytes, however long the line: a message of thousands of
+// placeables on one line is looked up once per placeable.
 // The text must outlive the index.
 class LineIndex {
  public:
@@ -43,8 +46,15 @@ class LineIndex {
   LineColumn at(size_t offset) const;
 
  private:
+  static constexpr size_t kColumnStride = 64;
+
+  // Characters (Unicode scalar values) that begin before `offset`.
+  size_t characters_before(size_t offset) const;
+
   std::string_view text_;
   std::vector<size_t> starts_{0};
+  // characters_before(k * kColumnStride), for every k.
+  std::vector<size_t> strides_;
 };
 
 // A catalog of a compile: the request's record plus the byte range of every

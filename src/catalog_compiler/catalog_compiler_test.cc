@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <stdexcept>
 #include <thread>
 
@@ -254,6 +255,28 @@ TEST(AuthoredCatalogTest, LineAndColumn) {
     LineColumn at = offset_to_line_column(source, c.offset);
     EXPECT_EQ(at.line, c.line) << c.offset;
     EXPECT_EQ(at.column, c.column) << c.offset;
+  }
+}
+
+// The index gives what a scan from the start gives, at every offset of texts
+// whose lines are short and long, around the strides it counts by.
+TEST(AuthoredCatalogTest, LineIndexAgreesWithAScan) {
+  std::mt19937 random(48);
+  const std::string pieces[] = {"a", "\n", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "{ a }"};
+  for (int round = 0; round < 40; ++round) {
+    std::string text;
+    const size_t length = random() % 400;
+    // Every other round without line breaks: one long line.
+    while (text.size() < length) {
+      const std::string& piece = pieces[random() % 6];
+      if (round % 2 == 0 || piece != "\n") text += piece;
+    }
+    LineIndex index(text);
+    for (size_t offset = 0; offset <= text.size() + 1; ++offset) {
+      LineColumn want = offset_to_line_column(text, offset), got = index.at(offset);
+      ASSERT_EQ(got.line, want.line) << round << " " << offset;
+      ASSERT_EQ(got.column, want.column) << round << " " << offset;
+    }
   }
 }
 

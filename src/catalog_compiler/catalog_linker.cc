@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -24,8 +25,8 @@ namespace {
 // where the line begins in its text and its place among all entries in
 // (bundle locale, internal id) order.
 struct BundleLine {
-  std::string owned;      // the line, unless a record of the memo holds it
-  std::string_view line;  // into `owned` or that record
+  std::shared_ptr<const std::string> shared;  // the line, unless a record holds it
+  std::string_view line;  // into `shared` or that record
   size_t offset = 0;
   size_t rank = 0;
 };
@@ -283,6 +284,12 @@ class Linker {
  public:
   Linker(const ProjectGraph& graph) : graph_(graph) {}
 
+  // Linking is over: what it kept to link each definition once goes.
+  void forget_definitions() {
+    linked_definitions_.clear();
+    pattern_references_ = PatternReferenceCache();
+  }
+
   // The bundles whose source-map entries the result leaves out.
   void leave_out(const std::set<std::string, std::less<>>* bundles) { left_out_ = bundles; }
 
@@ -340,7 +347,8 @@ class Linker {
       if (record) noted = std::make_shared<LinkedLocale::Output>();
       noting_ = noted.get();
       graph_.table_requests = noted ? &noted->table_requests : nullptr;
-      auto resolution = resolve_public_messages(graph_, chain, key, record ? &reads : nullptr);
+      auto resolution = resolve_public_messages(graph_, chain, key, record ? &reads : nullptr,
+                                                &pattern_references_);
       if (!resolution) return std::unexpected(std::move(resolution.error()));
       if (auto checked = check_translation_references(graph_, key, *resolution, contract); !checked)
         return checked;
@@ -376,8 +384,9 @@ class Linker {
       for (const auto& output : record->outputs) {
         for (const LinkedLocale::Line& line : output->lines)
           record->bundles.insert(line.bundle_locale);
-        for (const LinkedLocale::Mapped& mapped : output->mapped)
+        output->for_each_mapped([&](const LinkedLocale::Mapped& mapped) {
           record->bundles.insert(mapped.generated_locale);
+        });
       }
     }
     runs_.push_back(Run{record, candidates_before, candidates_.size(), false});
@@ -412,7 +421,7 @@ class Linker {
           waiting_[line.bundle_locale].push_back(&line);
           continue;
         }
-        if (auto entered = enter_text(line.bundle_locale, line.internal_id, line.line, nullptr,
+        if (auto entered = enter_text(line.bundle_locale, line.internal_id, *line.line, nullptr,
                                       line.term ? kTermCollision : kMessageCollision);
             !entered)
           return std::unexpected(std::move(entered.error()));
@@ -451,6 +460,9 @@ class Linker {
     };
     std::vector<Origin> origins;
     std::unordered_set<CandidateIdentity, CandidateIdentityHash> seen;
+    // The shared candidates of record pieces mapped so far, with their
+    // shift and catalog.
+    std::set<std::tuple<const void*, size_t, size_t>> mapped_pieces;
     std::map<std::string_view, LineIndex> lines;  // by bundle locale
     for (const auto& [locale, text] : artifacts)
       if (!is_left_out(locale)) lines.try_emplace(locale, text);
@@ -539,8 +551,19 @@ class Linker {
           const LinkedLocale::Output::Piece& piece = output->pieces[p];
           const size_t definition_start = run.record->starts[piece_number++];
           const size_t shift = definition_start - piece.start;
-          for (; at < piece.mapped_end; ++at) {
-            const LinkedLocale::Mapped& mapped = output->mapped[at];
+          std::span<const LinkedLocale::Mapped> candidates(output->mapped.data() + at,
+                                                           piece.mapped_end - at);
+          at = piece.mapped_end;
+          if (piece.shared) {
+            // A shared list met again, moved alike into the same catalog,
+            // repeats the candidates met first: none would map.
+            const size_t catalog =
+                run.replayed ? catalog_by_key_->at(run.record->catalog_keys[piece.catalog])
+                             : piece.catalog;
+            if (!mapped_pieces.emplace(piece.shared.get(), shift, catalog).second) continue;
+            candidates = *piece.shared;
+          }
+          for (const LinkedLocale::Mapped& mapped : candidates) {
             if (is_left_out(mapped.generated_locale) ||
                 taken_over(mapped.generated_locale, mapped.internal_id))
               continue;
@@ -833,22 +856,24 @@ class Linker {
   // The entry of the line, which is new or equal to the line entered
   // under the id before.
   I18nResult<const BundleLine*> enter_line(const std::string& locale, const std::string& id,
-                                           std::string line, std::string_view collision) {
+                                           std::shared_ptr<const std::string> line,
+                                           std::string_view collision) {
     if (noting_) noting_->lines.push_back({locale, id, line, collision == kTermCollision});
-    return enter_text(locale, id, line, &line, collision);
+    return enter_text(locale, id, *line, &line, collision);
   }
 
-  // As enter_line, for `text` held by `owned`, which the entry may take
-  // over, or, without `owned`, held elsewhere for as long as the linker.
+  // As enter_line, for `text` held by `shared`, which the entry may share,
+  // or, without `shared`, held elsewhere for as long as the linker.
   I18nResult<const BundleLine*> enter_text(const std::string& locale, const std::string& id,
-                                           std::string_view text, std::string* owned,
+                                           std::string_view text,
+                                           const std::shared_ptr<const std::string>* shared,
                                            std::string_view collision) {
     if (!waiting_.empty())
       if (auto woken = wake(locale); !woken) return std::unexpected(std::move(woken.error()));
     auto [it, inserted] = bundles_[locale].try_emplace(id);
-    if (inserted && owned) {
-      it->second.owned = std::move(*owned);
-      it->second.line = it->second.owned;
+    if (inserted && shared) {
+      it->second.shared = *shared;
+      it->second.line = *it->second.shared;
     } else if (inserted) {
       it->second.line = text;
     } else if (it->second.line != text)
@@ -866,7 +891,7 @@ class Linker {
     std::vector<const LinkedLocale::Line*> lines = std::move(found->second);
     waiting_.erase(found);
     for (const LinkedLocale::Line* line : lines)
-      if (auto entered = enter_text(line->bundle_locale, line->internal_id, line->line, nullptr,
+      if (auto entered = enter_text(line->bundle_locale, line->internal_id, *line->line, nullptr,
                                     line->term ? kTermCollision : kMessageCollision);
           !entered)
         return std::unexpected(std::move(entered.error()));
@@ -888,21 +913,21 @@ class Linker {
     return ids;
   }
 
-  // Notes, for the output being recorded, the pattern whose candidates were
-  // just added.
-  void note_piece(size_t catalog, bool term, const std::string& id) {
-    if (!noting_) return;
+  // Notes, for the output being recorded, a pattern whose candidates were
+  // just added to its own, or are shared.
+  void note_piece(size_t catalog, bool term, const std::string& id,
+                  std::shared_ptr<const std::vector<LinkedLocale::Mapped>> shared = nullptr) {
     std::optional<size_t> start = definition_start(*graph_.catalogs[catalog].parsed, term, id);
     DRAVO_CHECK(start.has_value());
-    noting_->pieces.push_back(
-        LinkedLocale::Output::Piece{catalog, term, id, *start, noting_->mapped.size()});
+    noting_->pieces.push_back(LinkedLocale::Output::Piece{catalog, term, id, *start,
+                                                          noting_->mapped.size(), std::move(shared)});
   }
 
   // Enters an output's lines as they were entered when it was linked. The
   // records outlive the linker: the lines are entered in place.
   I18nResult<void> enter_lines(const LinkedLocale::Output& output) {
     for (const LinkedLocale::Line& line : output.lines)
-      if (auto entered = enter_text(line.bundle_locale, line.internal_id, line.line, nullptr,
+      if (auto entered = enter_text(line.bundle_locale, line.internal_id, *line.line, nullptr,
                                     line.term ? kTermCollision : kMessageCollision);
           !entered)
         return std::unexpected(std::move(entered.error()));
@@ -1014,59 +1039,141 @@ class Linker {
     return entry == lines->second.end() ? nullptr : &entry->second;
   }
 
-  void add_candidates(const CompiledPattern& compiled, const OutputKey& output,
-                      const std::string& id, size_t index, const std::string& locale,
-                      const BundleLine* entry) {
-    // A record holds its candidates itself.
-    if (noting_) {
-      const std::string shown = display_output_key(output);
-      for (const SourceMapSegment& segment : compiled.segments)
-        noting_->mapped.push_back({shown, id, index, locale, segment});
-      return;
+  // A definition compiled for a bundle, by its catalog's index and its
+  // authored pattern (which tells a message's id and attribute, or a term's
+  // id). Parsed catalogs may be shared between catalogs: the index is kept.
+  using DefinitionKey = std::pair<size_t, const fluent::Pattern*>;
+  struct DefinitionHash {
+    size_t operator()(const DefinitionKey& key) const {
+      return std::hash<const void*>{}(key.second) ^ (key.first * 0x9e3779b97f4a7c15);
     }
+  };
+  struct LinkedDefinition {
+    std::string name;  // the message id, or the term id without "-"
+    std::string id;    // internal
+    std::vector<SourceMapSegment> segments;
+    std::shared_ptr<const std::string> line;  // as entered
+    const BundleLine* entry = nullptr;
+    bool fresh = true;  // compiled for the output being linked
+    // A message's candidates as records note them, once one does.
+    std::shared_ptr<const std::vector<LinkedLocale::Mapped>> mapped;
+  };
+  using LinkedDefinitions = std::unordered_map<DefinitionKey, LinkedDefinition, DefinitionHash>;
+
+  // The candidates of a linked definition: the source maps drop repeats,
+  // so only a pattern compiled for this output adds them; a record notes
+  // them for each output all the same, for it may be taken over without
+  // the output that first reached the pattern. A message's candidates name
+  // the message as their output and are shared by every record that notes
+  // them; a term's name the output that reached it.
+  void add_candidates(LinkedDefinition& linked, const OutputKey& output, size_t index,
+                      const std::string& locale, bool term) {
+    const std::string& id = linked.id;
+    if (noting_) {
+      // The first output to reach a message, and every output that reaches
+      // a term, hold its candidates themselves; the later outputs reaching
+      // a message share one list of them.
+      const std::string shown = display_output_key(output);
+      if (term || linked.fresh) {
+        for (const SourceMapSegment& segment : linked.segments)
+          noting_->mapped.push_back({shown, id, index, locale, segment});
+        return note_piece(index, term, linked.name);
+      }
+      if (!linked.mapped) {
+        auto mapped = std::make_shared<std::vector<LinkedLocale::Mapped>>();
+        for (const SourceMapSegment& segment : linked.segments)
+          mapped->push_back({shown, id, index, locale, segment});
+        linked.mapped = std::move(mapped);
+      }
+      return note_piece(index, false, linked.name, linked.mapped);
+    }
+    if (!linked.fresh) return;
     const CatalogRecord& catalog = graph_.catalogs[index].record;
-    for (const SourceMapSegment& segment : compiled.segments)
+    for (const SourceMapSegment& segment : linked.segments)
       candidates_.push_back(
-          Candidate{display_output_key(output), id, &catalog, locale, segment, entry});
+          Candidate{display_output_key(output), id, &catalog, locale, segment, linked.entry});
   }
 
   // Links the messages the output reaches; `output_id` receives the
   // internal id of the output's own message.
   I18nResult<void> link_messages(const OutputKey& output, const OutputResolution& resolution,
                                  std::string& output_id) {
+    LinkedDefinitions& linked_here = linked_definitions_[resolution.bundle_locale];
     for (const auto& [key, index] : resolution.messages) {
-      auto table = owner_source_parameter_table(graph_, key);
-      if (!table) return std::unexpected(std::move(table.error()));
       const CatalogInput& catalog = graph_.catalogs[index];
       const fluent::Pattern& pattern = *output_pattern(*catalog.parsed, key);
-      auto compiled = compile_pattern(pattern, key, index, resolution, graph_, **table);
-      if (!compiled) return std::unexpected(std::move(compiled.error()));
-      std::string id = internal_message_id(resolution.bundle_locale, key, catalog.record);
-      auto entered = enter_line(resolution.bundle_locale, id, id + " = " + compiled->text + "\n",
-                                kMessageCollision);
-      if (!entered) return std::unexpected(std::move(entered.error()));
-      add_candidates(*compiled, key, id, index, resolution.bundle_locale, *entered);
-      note_piece(index, false, key.id);
-      if (key == output) output_id = std::move(id);
+      auto linked = link_definition(
+          linked_here, {index, &pattern}, resolution.bundle_locale, key.id, false,
+          [&]() -> I18nResult<std::pair<std::string, CompiledPattern>> {
+            // The resolution asked for the table of every message it
+            // selected: asking again reads what it built and notes nothing new.
+            auto table = owner_source_parameter_table(graph_, key);
+            if (!table) return std::unexpected(std::move(table.error()));
+            auto compiled = compile_pattern(pattern, key, index, resolution, graph_, **table);
+            if (!compiled) return std::unexpected(std::move(compiled.error()));
+            return std::pair(internal_message_id(resolution.bundle_locale, key, catalog.record),
+                             std::move(*compiled));
+          });
+      if (!linked) return std::unexpected(std::move(linked.error()));
+      add_candidates(**linked, key, index, resolution.bundle_locale, false);
+      if (key == output) output_id = (*linked)->id;
     }
     return {};
   }
 
   I18nResult<void> link_terms(const OutputKey& output, const OutputResolution& resolution) {
     static const Contract kNoParameters;
+    LinkedDefinitions& linked_here = linked_definitions_[resolution.bundle_locale];
     for (const auto& [index, term] : resolution.terms) {
-      const CatalogInput& catalog = graph_.catalogs[index];
-      const fluent::Pattern& pattern = catalog.parsed->terms.at(term).value;
-      const std::string& id = term_id(resolution.bundle_locale, term, index);
-      auto compiled = compile_pattern(pattern, output, index, resolution, graph_, kNoParameters);
-      if (!compiled) return std::unexpected(std::move(compiled.error()));
-      auto entered = enter_line(resolution.bundle_locale, id, id + " = " + compiled->text + "\n",
-                                kTermCollision);
-      if (!entered) return std::unexpected(std::move(entered.error()));
-      add_candidates(*compiled, output, id, index, resolution.bundle_locale, *entered);
-      note_piece(index, true, term);
+      const fluent::Pattern& pattern = graph_.catalogs[index].parsed->terms.at(term).value;
+      auto linked = link_definition(
+          linked_here, {index, &pattern}, resolution.bundle_locale, term, true,
+          [&]() -> I18nResult<std::pair<std::string, CompiledPattern>> {
+            auto compiled =
+                compile_pattern(pattern, output, index, resolution, graph_, kNoParameters);
+            if (!compiled) return std::unexpected(std::move(compiled.error()));
+            return std::pair(term_id(resolution.bundle_locale, term, index), std::move(*compiled));
+          });
+      if (!linked) return std::unexpected(std::move(linked.error()));
+      add_candidates(**linked, output, index, resolution.bundle_locale, true);
     }
     return {};
+  }
+
+  // Compiles a definition and enters its line, the first time an output
+  // reaches it; later outputs reach the same. Within one candidate locale a
+  // definition compiles alike for every output that reaches it (its
+  // references select the same definitions, whose internal ids it names),
+  // and so enters an equal line, whose candidates are repeats: only the
+  // first compile of it has effects beyond what records note, and linking
+  // stays linear in the definitions however many outputs reach each.
+  template <typename Compile>
+  I18nResult<LinkedDefinition*> link_definition(LinkedDefinitions& linked_here,
+                                                 const DefinitionKey& key,
+                                                 const std::string& bundle, std::string_view name,
+                                                 bool term, Compile&& compile) {
+    auto [it, inserted] = linked_here.try_emplace(key);
+    LinkedDefinition& linked = it->second;
+    if (!inserted) {
+      linked.fresh = false;
+      if (noting_) noting_->lines.push_back({bundle, linked.id, linked.line, term});
+      return &linked;
+    }
+    auto compiled = compile();
+    if (!compiled) {
+      linked_here.erase(it);
+      return std::unexpected(std::move(compiled.error()));
+    }
+    auto& [id, pattern] = *compiled;
+    auto line = std::make_shared<const std::string>(id + " = " + pattern.text + "\n");
+    auto entered = enter_line(bundle, id, line, term ? kTermCollision : kMessageCollision);
+    if (!entered) {
+      linked_here.erase(it);
+      return std::unexpected(std::move(entered.error()));
+    }
+    linked = LinkedDefinition{std::string(name), std::move(id), std::move(pattern.segments),
+                              std::move(line), *entered, true, nullptr};
+    return &linked;
   }
 
   // Every output that uses a term names it alike: its id is digested once.
@@ -1134,6 +1241,9 @@ class Linker {
   const std::set<std::string, std::less<>>* left_out_ = nullptr;
   size_t linked_ = 0;
   std::map<std::tuple<std::string, std::string, size_t>, std::string> term_ids_;
+  // By bundle locale.
+  std::map<std::string, LinkedDefinitions, std::less<>> linked_definitions_;
+  PatternReferenceCache pattern_references_;
 };
 
 void add_digest_text(std::string& input, std::string_view text) {
@@ -1318,9 +1428,10 @@ SourceMapTakeOvers source_map_take_overs(LinkMemo& previous, const LinkedLocales
   }
   if (take_overs.empty()) return take_overs;
   auto note = [&take_overs](const LinkedLocale::Output& output) {
-    for (const LinkedLocale::Mapped& mapped : output.mapped)
+    output.for_each_mapped([&](const LinkedLocale::Mapped& mapped) {
       if (auto take = take_overs.find(mapped.generated_locale); take != take_overs.end())
         take->second.dirty.insert(mapped.internal_id);
+    });
   };
   std::set<std::string_view> locales;
   for (const auto& [locale, record] : previous.locales) locales.insert(locale);
@@ -1465,6 +1576,7 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
     }
     result.manifest.emplace(locale, std::move(manifest));
   }
+  linker.forget_definitions();
   if (remember) reused.bundles = unchanged_bundles(*previous, records.locales, request.formats);
   linker.leave_out(&reused.bundles);
   if (auto settled = linker.settle(previous->artifacts); !settled)

@@ -38,7 +38,8 @@ struct LinkedLocale {
   struct Line {
     std::string bundle_locale;
     std::string internal_id;
-    std::string line;
+    // Shared by every output that entered the line, and by the bundle.
+    std::shared_ptr<const std::string> line;
     bool term = false;
   };
   struct Mapped {
@@ -54,18 +55,33 @@ struct LinkedLocale {
   struct Output {
     // A pattern compiled for the output: its definition (a message, or a
     // term without "-") in a catalog by index, where the definition began
-    // when it was linked, and the end of its candidates in `mapped`.
+    // when it was linked, and its source-map candidates in order: those in
+    // `mapped` up to mapped_end, or, for a message that an earlier output
+    // reached first, the list that every later output reaching it shares
+    // (a message's candidates are the same for every output).
     struct Piece {
       size_t catalog = 0;
       bool term = false;
       std::string id;
       size_t start = 0;
       size_t mapped_end = 0;
+      std::shared_ptr<const std::vector<Mapped>> shared;
     };
     OutputKey key;
     std::vector<Line> lines;      // in the order they were entered
     std::vector<Mapped> mapped;   // source-map candidates, in order
     std::vector<Piece> pieces;
+
+    // Calls visit(mapped) for every candidate, in order.
+    template <typename Visit>
+    void for_each_mapped(Visit&& visit) const {
+      size_t at = 0;
+      for (const Piece& piece : pieces) {
+        for (; at < piece.mapped_end; ++at) visit(mapped[at]);
+        if (piece.shared)
+          for (const Mapped& one : *piece.shared) visit(one);
+      }
+    }
     std::vector<std::string> message_reads;  // ascending, no repeats
     std::vector<std::string> term_reads;     // ascending, no repeats
     // The outputs whose source parameter tables linking it asked for, in

@@ -1,6 +1,7 @@
 #include "catalog_compiler/link_unit.h"
 
 #include <array>
+#include <type_traits>
 #include <utility>
 
 #include "catalog/catalog_values.h"
@@ -9,6 +10,7 @@
 #include "common/json_utf8.h"
 #include "common/json_writer.h"
 #include "common/sha256.h"
+#include "fluent/nesting.h"
 #include "fluent/tree_json.h"
 
 namespace dravo::i18n {
@@ -17,6 +19,12 @@ namespace {
 using json::Presence;
 using json::Reader;
 using json::Status;
+
+// JSON nesting of a unit: a few levels around each entry, and at most six for
+// each level of nesting within its patterns (a placeable holding a select:
+// the placeable, the select, its variants, a variant, its pattern, the
+// pattern's elements), so that every tree the parser accepts can be read.
+constexpr int kTreeJsonDepth = 16 + 8 * (fluent::kMaxNestingDepth + 1);
 
 template <size_t N>
 constexpr json::RecordSpec tree_spec(std::string_view type, std::string_view sequence,
@@ -423,6 +431,23 @@ Status read_term(Reader& reader, fluent::Term& out) {
   });
 }
 
+// A unit holds trees that the parser accepted, and so within its nesting
+// limit; a tree nested deeper would compile to text that does not parse.
+template <typename Entry>
+Status check_entry_nesting(const Reader& reader, const Entry& entry) {
+  bool fits = true;
+  if constexpr (std::is_same_v<Entry, fluent::Message>) {
+    fits = !entry.value || fluent::nesting_fits(*entry.value);
+  } else {
+    fits = fluent::nesting_fits(entry.value);
+  }
+  for (const fluent::Attribute& attribute : entry.attributes) {
+    fits = fits && fluent::nesting_fits(attribute.value);
+  }
+  if (fits) return {};
+  return std::unexpected(reader.error("placeables or calls are nested too deeply"));
+}
+
 template <typename Map, typename ReadOne>
 Status read_entry_map(Reader& reader, Map& out, ReadOne&& read_one) {
   DRAVO_JSON_TRY(reader.begin_object("a map"));
@@ -433,6 +458,7 @@ Status read_entry_map(Reader& reader, Map& out, ReadOne&& read_one) {
     if (!*more) break;
     typename Map::mapped_type entry;
     DRAVO_JSON_TRY(read_one(entry));
+    DRAVO_JSON_TRY(check_entry_nesting(reader, entry));
     out.insert_or_assign(key, std::move(entry));
   }
   return reader.end_object();
@@ -595,7 +621,7 @@ I18nResult<std::string> write_link_unit(const LinkUnit& unit) {
 }
 
 json::Result<LinkUnit> read_link_unit(std::string_view text) {
-  Reader reader(text);
+  Reader reader(text, kTreeJsonDepth);
   LinkUnit unit;
   DRAVO_JSON_TRY(json::read_record(reader, kUnitSpec, [&](size_t field) -> Status {
     switch (field) {

@@ -12,10 +12,18 @@ namespace {
 
 using SlotCounts = std::map<std::string, size_t, std::less<>>;
 
+// One resolution's walk: the path of references it is on, and where it
+// notes and reads.
+struct ResolutionWalk {
+  ReferenceStack stack;
+  ResolutionReads* reads;
+  PatternReferenceCache& cache;
+};
+
 I18nResult<void> walk_private_term_references(const ProjectGraph& graph, LocaleNumber locale,
                                               size_t index, const std::string& term,
-                                              OutputResolution& resolution, ReferenceStack& stack,
-                                              std::string_view owner_id, ResolutionReads* reads);
+                                              OutputResolution& resolution, ResolutionWalk& walk,
+                                              std::string_view owner_id);
 
 // The winning catalog of the locale that defines the output.
 std::optional<size_t> select_definition(const ProjectGraph& graph, LocaleNumber locale,
@@ -30,28 +38,38 @@ std::optional<size_t> select_definition(const ProjectGraph& graph, LocaleNumber 
   return selected;
 }
 
+// A definition on the walk's path is already selected (it is entered
+// before its references are walked), so only a selected one can close a
+// cycle: the path is searched for those alone.
 I18nResult<void> check_selected_definition(const ProjectGraph& graph, LocaleNumber locale,
                                            const OutputKey& key, OutputResolution& resolution,
-                                           ReferenceStack& stack, ResolutionReads* reads) {
-  if (stack_holds(stack, key))
-    return std::unexpected(i18n_error(
-        "I18N_REFERENCE_CYCLE",
-        "public reference cycle reaches " + quote_text(display_output_key(key))));
-  if (resolution.messages.contains(key)) return {};
-  if (auto deep = check_reference_depth(stack.size(), display_output_key(key)); !deep) return deep;
-  if (reads) reads->messages.push_back(key.id);
+                                           ResolutionWalk& walk) {
+  if (resolution.messages.contains(key)) {
+    if (stack_holds(walk.stack, key))
+      return std::unexpected(i18n_error(
+          "I18N_REFERENCE_CYCLE",
+          "public reference cycle reaches " + quote_text(display_output_key(key))));
+    return {};
+  }
+  if (auto deep = check_reference_depth(walk.stack.size(), display_output_key(key)); !deep)
+    return deep;
+  if (walk.reads) walk.reads->messages.push_back(key.id);
   std::optional<size_t> selected = select_definition(graph, locale, key);
   if (!selected)
     return std::unexpected(i18n_error("I18N_CANDIDATE_INCOMPLETE",
                                       "locale " + quote_text(locale_name(graph, locale)) +
                                           " is missing " +
                                           quote_text(display_output_key(key))));
-  stack.push_back(key);
+  walk.stack.push_back(key);
   const CatalogInput& catalog = graph.catalogs[*selected];
   const fluent::Pattern& pattern = *output_pattern(*catalog.parsed, key);
   auto table = owner_source_parameter_table(graph, key);
   if (!table) return std::unexpected(std::move(table.error()));
-  for (const std::string& name : pattern_variable_names(pattern)) {
+  // The output's own pattern is walked by that output alone (other outputs
+  // reach it through a reference): it is read without being looked up.
+  PatternReferences read;
+  const PatternReferences& references = walk.cache.of(pattern, read, walk.stack.size() > 1);
+  for (const std::string& name : references.variables) {
     if ((*table)->contains(name)) continue;
     std::optional<fluent::Span> span;
     find_reference_span(pattern, name, span);
@@ -62,32 +80,32 @@ I18nResult<void> check_selected_definition(const ProjectGraph& graph, LocaleNumb
         catalog.record, span->start, span->end, key.id));
   }
   resolution.messages.emplace(key, *selected);
-  for (const OutputKey& reference : collect_message_references(pattern))
+  for (const OutputKey& reference : references.messages)
+    if (auto checked = check_selected_definition(graph, locale, reference, resolution, walk);
+        !checked)
+      return checked;
+  for (const std::string& term : references.terms)
     if (auto checked =
-            check_selected_definition(graph, locale, reference, resolution, stack, reads);
+            walk_private_term_references(graph, locale, *selected, term, resolution, walk, key.id);
         !checked)
       return checked;
-  for (const std::string& term : collect_term_references(pattern))
-    if (auto checked = walk_private_term_references(graph, locale, *selected, term, resolution,
-                                                    stack, key.id, reads);
-        !checked)
-      return checked;
-  stack.pop_back();
+  walk.stack.pop_back();
   return {};
 }
 
 I18nResult<void> walk_private_term_references(const ProjectGraph& graph, LocaleNumber locale,
                                               size_t index, const std::string& term,
-                                              OutputResolution& resolution, ReferenceStack& stack,
-                                              std::string_view owner_id, ResolutionReads* reads) {
-  TermNode node{index, term};
-  if (stack_holds(stack, node))
-    return std::unexpected(i18n_error(
-        "I18N_REFERENCE_CYCLE", "message/term reference cycle reaches " + quote_text("-" + term)));
-  if (resolution.terms.contains({index, term})) return {};
-  if (auto deep = check_reference_depth(stack.size(), "-" + term); !deep) return deep;
+                                              OutputResolution& resolution, ResolutionWalk& walk,
+                                              std::string_view owner_id) {
+  if (resolution.terms.contains({index, term})) {
+    if (stack_holds(walk.stack, TermNode{index, term}))
+      return std::unexpected(i18n_error(
+          "I18N_REFERENCE_CYCLE", "message/term reference cycle reaches " + quote_text("-" + term)));
+    return {};
+  }
+  if (auto deep = check_reference_depth(walk.stack.size(), "-" + term); !deep) return deep;
   const CatalogInput& catalog = graph.catalogs[index];
-  if (reads) reads->terms.push_back(term);
+  if (walk.reads) walk.reads->terms.push_back(term);
   auto found = catalog.parsed->terms.find(term);
   if (found == catalog.parsed->terms.end())
     return std::unexpected(i18n_error(
@@ -95,24 +113,25 @@ I18nResult<void> walk_private_term_references(const ProjectGraph& graph, LocaleN
                                          quote_text(catalog.record.layer) +
                                          " is missing private term -" + term));
   const fluent::Pattern& value = found->second.value;
-  if (!pattern_variable_names(value).empty())
+  PatternReferences read;
+  const PatternReferences& references = walk.cache.of(value, read);
+  if (!references.variables.empty())
     return std::unexpected(error_at_message_definition(
         "I18N_UNSUPPORTED_TERM_VARIABLE",
         "private term -" + term + " uses variables; parameterized private terms are not supported yet",
         catalog.record, owner_id));
-  stack.push_back(node);
+  walk.stack.push_back(TermNode{index, term});
   resolution.terms.emplace(index, term);
-  for (const OutputKey& reference : collect_message_references(value))
+  for (const OutputKey& reference : references.messages)
+    if (auto checked = check_selected_definition(graph, locale, reference, resolution, walk);
+        !checked)
+      return checked;
+  for (const std::string& id : references.terms)
     if (auto checked =
-            check_selected_definition(graph, locale, reference, resolution, stack, reads);
+            walk_private_term_references(graph, locale, index, id, resolution, walk, owner_id);
         !checked)
       return checked;
-  for (const std::string& id : collect_term_references(value))
-    if (auto checked = walk_private_term_references(graph, locale, index, id, resolution, stack,
-                                                    owner_id, reads);
-        !checked)
-      return checked;
-  stack.pop_back();
+  walk.stack.pop_back();
   return {};
 }
 
@@ -288,10 +307,27 @@ CandidateLocales candidate_locales(const ProjectGraph& graph, LocaleNumber local
   return candidates;
 }
 
+const PatternReferences& PatternReferenceCache::of(const fluent::Pattern& pattern,
+                                                  PatternReferences& read, bool referenced) {
+  auto read_now = [&]() -> const PatternReferences& {
+    read = PatternReferences{pattern_variable_names(pattern), collect_message_references(pattern),
+                             collect_term_references(pattern)};
+    return read;
+  };
+  if (!referenced) return read_now();
+  auto [it, inserted] = kept_.try_emplace(&pattern);
+  if (it->second) return *it->second;
+  if (inserted) return read_now();
+  read_now();
+  it->second = std::make_unique<const PatternReferences>(std::move(read));
+  return *it->second;
+}
+
 I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
                                                      const CandidateLocales& chain,
                                                      const OutputKey& key,
-                                                     ResolutionReads* reads) {
+                                                     ResolutionReads* reads,
+                                                     PatternReferenceCache* cache) {
   auto owner = graph.owners.find(key.id);
   if (owner == graph.owners.end())
     return std::unexpected(
@@ -300,6 +336,7 @@ I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
   const bool source_listed = chain.contains(source);
   const size_t count = chain.order.size() + (source_listed ? 0 : 1);
   std::optional<I18nError> kept;
+  PatternReferenceCache own;
   for (size_t i = 0; i < count; ++i) {
     const LocaleNumber candidate = i < chain.order.size() ? chain.order[i] : source;
     // A candidate without the output's own definition fails at once with an
@@ -307,8 +344,8 @@ I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
     if (reads) reads->messages.push_back(key.id);
     if (i + 1 < count && !select_definition(graph, candidate, key)) continue;
     OutputResolution selection{locale_name(graph, candidate), {}, {}};
-    ReferenceStack stack;
-    auto checked = check_selected_definition(graph, candidate, key, selection, stack, reads);
+    ResolutionWalk walk{{}, reads, cache ? *cache : own};
+    auto checked = check_selected_definition(graph, candidate, key, selection, walk);
     if (checked) return selection;
     if (checked.error().code != "I18N_CANDIDATE_INCOMPLETE")
       return std::unexpected(std::move(checked.error()));

@@ -11,8 +11,10 @@
 #define DRAVO_CATALOG_COMPILER_TRANSLATION_CHECKS_H_
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -52,11 +54,36 @@ struct ResolutionReads {
   std::vector<std::string> terms;     // term ids without "-"
 };
 
-// With `reads`, notes every lookup there.
+// What a resolution reads of a pattern: the variables it names (ascending,
+// no repeats), and the messages and terms it references (walk order,
+// repeats kept). Kept per pattern for the resolutions of one compile, which
+// walk a pattern once for every output that reaches it.
+struct PatternReferences {
+  std::vector<std::string> variables;
+  std::vector<OutputKey> messages;
+  std::vector<std::string> terms;
+};
+
+class PatternReferenceCache {
+ public:
+  // The references of the pattern, read into `read` the first time (most
+  // patterns are walked once) and kept from the second on; a pattern not
+  // `referenced` (an output's own, walked by that output alone) is read
+  // into `read` and not kept. The patterns must outlive the cache.
+  const PatternReferences& of(const fluent::Pattern& pattern, PatternReferences& read,
+                              bool referenced = true);
+
+ private:
+  std::unordered_map<const fluent::Pattern*, std::unique_ptr<const PatternReferences>> kept_;
+};
+
+// With `reads`, notes every lookup there; with `cache`, reads patterns
+// through it.
 I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
                                                      const CandidateLocales& chain,
                                                      const OutputKey& key,
-                                                     ResolutionReads* reads = nullptr);
+                                                     ResolutionReads* reads = nullptr,
+                                                     PatternReferenceCache* cache = nullptr);
 I18nResult<void> check_translation_references(const ProjectGraph& graph, const OutputKey& key,
                                               const OutputResolution& resolution,
                                               const Contract& contract);

@@ -395,7 +395,7 @@ Result<size_t> Reader::read_usize() {
 // ---- containers -------------------------------------------------------------
 
 Status Reader::enter() {
-  if (++depth_ >= kMaxDepth) return std::unexpected(peek_error("recursion limit exceeded"));
+  if (++depth_ >= max_depth_) return std::unexpected(peek_error("recursion limit exceeded"));
   ++pos_;
   first_ = true;
   return {};

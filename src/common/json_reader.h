@@ -18,8 +18,9 @@
 // Strings are decoded strictly: escapes are resolved, surrogate pairs joined,
 // lone surrogates, raw control characters and invalid UTF-8 refused. Numbers
 // are kept as their raw lexemes so that integers can be checked exactly.
-// Nesting deeper than kMaxDepth arrays and objects fails with "recursion
-// limit exceeded", so no input can exhaust the stack.
+// Nesting deeper than kMaxDepth arrays and objects (or the depth a reader
+// is given) fails with "recursion limit exceeded", so no input can exhaust
+// the stack.
 #ifndef DRAVO_COMMON_JSON_READER_H_
 #define DRAVO_COMMON_JSON_READER_H_
 
@@ -40,7 +41,8 @@ class Reader {
  public:
   static constexpr int kMaxDepth = 128;
 
-  explicit Reader(std::string_view text) : text_(text) {}
+  explicit Reader(std::string_view text, int max_depth = kMaxDepth)
+      : text_(text), max_depth_(max_depth) {}
 
   // Skips whitespace and classifies the next value without consuming it.
   Next peek();
@@ -142,6 +144,7 @@ class Reader {
   std::string_view text_;
   size_t pos_ = 0;
   size_t key_end_ = 0;
+  int max_depth_;
   int depth_ = 0;
   // True right after "{" or "[": the next key or element needs no comma.
   bool first_ = false;

@@ -536,7 +536,7 @@ std::optional<std::optional<Identifier>> Parser::parse_attribute_accessor() {
 }
 
 std::optional<Placeable> Parser::parse_placeable(int depth) {
-  if (depth >= kMaxNestingDepth) return fail(pos_, "placeables are nested too deeply");
+  if (!placeable_fits(depth)) return fail(pos_, "placeables are nested too deeply");
   ++pos_;  // "{"
   skip_blank();
   const std::size_t start = pos_;
@@ -748,7 +748,7 @@ bool Parser::call_follows() const {
 
 std::optional<CallArguments> Parser::parse_call_arguments(int depth) {
   skip_blank();
-  if (depth >= kMaxNestingDepth) return fail(pos_, "calls are nested too deeply");
+  if (!call_fits(depth)) return fail(pos_, "calls are nested too deeply");
   ++pos_;  // "("
   skip_blank();
   CallArguments arguments;

@@ -7,7 +7,8 @@
 // (from its first line through every following line that cannot begin an
 // entry, that is, up to the next line that starts with "#", "-" or an ASCII
 // letter) and contributes one error to the list. Parsing takes time linear in
-// the length of the source.
+// the length of the source. Placeables and calls nested deeper than
+// nesting.h allows are a syntax error of their entry.
 
 #include <cstddef>
 #include <memory>
@@ -15,13 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "fluent/nesting.h"
 #include "fluent/syntax_tree.h"
 
 namespace dravo::fluent {
-
-// Placeables and call argument lists may nest this deep; deeper nesting is a
-// syntax error of its entry.
-inline constexpr int kMaxNestingDepth = 100;
 
 struct ParseError {
   std::size_t start = 0;  // byte range in the source

@@ -230,6 +230,42 @@ TEST(ParserNesting, DeepNestingIsAnErrorNotACrash) {
   EXPECT_EQ(parse_resource("key = {" + within.substr(6) + "}").errors.size(), 1u);
 }
 
+// A call stands wherever a variable may, so the deepest placeable may hold
+// one; what its arguments hold stands a level deeper.
+TEST(ParserNesting, CallsStandWhereVariablesMay) {
+  auto nested = [](const std::string& inner) {
+    std::string text = "key = ";
+    for (int i = 0; i < kMaxNestingDepth; ++i) text += "{ ";
+    text += inner;
+    for (int i = 0; i < kMaxNestingDepth; ++i) text += " }";
+    return parse_resource(text + "\n");
+  };
+  struct Case {
+    std::string inner;
+    bool parses;
+  } cases[] = {{"$x", true},          {"F($x)", true},       {"-t(a: 1)", true},
+               {"F(\"s\", n: 1)", true}, {"F({ $x })", false}, {"F(G($x))", false}};
+  for (const Case& c : cases) {
+    ParseResult result = nested(c.inner);
+    EXPECT_EQ(result.errors.empty(), c.parses) << c.inner;
+    if (c.parses) {
+      // The check of trees read from elsewhere agrees with the parser, and
+      // refuses the same tree in one placeable more.
+      Pattern pattern = *std::get<Message>(result.resource.body[0]).value;
+      EXPECT_TRUE(nesting_fits(pattern)) << c.inner;
+      Pattern deeper;
+      deeper.elements.emplace_back(Placeable{Expression{InlineExpression{
+          std::get<Placeable>(std::move(pattern.elements[0]))}}});
+      EXPECT_FALSE(nesting_fits(deeper)) << c.inner;
+    }
+    if (!c.parses) {
+      const Pattern* value = nullptr;
+      if (const auto* message = std::get_if<Message>(&result.resource.body[0])) value = &*message->value;
+      EXPECT_EQ(value, nullptr) << c.inner;
+    }
+  }
+}
+
 TEST(ParserExpressions, NamedArgumentsMayHoldAnyInlineExpression) {
   ParseResult result =
       parse_resource("key = { NUMBER($n, profile: $p, other: -t, x: \"s\") }\n");

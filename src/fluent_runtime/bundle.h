@@ -22,8 +22,13 @@
 //
 // One formatting call writes at most kMaxPlaceables placeables in all
 // (referenced messages, terms and chosen variants included); the next one
-// records kTooManyPlaceables and ends the call. References nest at most
-// kMaxDepth deep, so no pattern can exhaust the stack.
+// records kTooManyPlaceables and ends the call. Expressions, selects and
+// references nest at most kMaxDepth deep, so no pattern can exhaust the
+// stack; a nested placeable counts no level of its own. Every reference and
+// every select outside a call stands in a placeable that counts toward
+// kMaxPlaceables, so patterns whose call arguments are variables and
+// literals (as compiled catalogs write them) stop at that limit first,
+// however deep the parser let them nest.
 #ifndef DRAVO_FLUENT_RUNTIME_BUNDLE_H_
 #define DRAVO_FLUENT_RUNTIME_BUNDLE_H_
 

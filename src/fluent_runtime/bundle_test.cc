@@ -124,17 +124,28 @@ TEST(BundleTest, CyclesAndPlaceableLimit) {
   EXPECT_EQ(errors[0].kind, Kind::kTooManyPlaceables);
 }
 
-TEST(BundleTest, DeepReferenceChainsStopWithAnError) {
-  // Each message nests 90 placeables deep and references the next one.
-  std::string source;
-  for (int i = 0; i < 60; ++i) {
-    source += "m" + std::to_string(i) + " = " + std::string(90, '{') + " m" +
-              std::to_string(i + 1) + " " + std::string(90, '}') + "\n";
-  }
-  source += "m60 = end\n";
-  Bundle bundle = make_bundle(source);
+// A chain of references, each nested deep within its message: nested
+// placeables count no level, so such a chain stops only at the placeable
+// limit; nested calls count one each, and a chain of them stops with an
+// error before it could exhaust the stack.
+TEST(BundleTest, DeepReferenceChainsStopAtTheirLimits) {
+  auto chain = [](const std::string& open, const std::string& close) {
+    std::string source;
+    for (int i = 0; i < 60; ++i) {
+      source += "m" + std::to_string(i) + " = { ";
+      for (int level = 0; level < 90; ++level) source += open;
+      source += " m" + std::to_string(i + 1) + " ";
+      for (int level = 0; level < 90; ++level) source += close;
+      source += " }\n";
+    }
+    return source + "m60 = end\n";
+  };
+  Bundle placeables = make_bundle(chain("{", "}"));
   std::vector<FormatError> errors;
-  format(bundle, "m0", {}, errors);
+  EXPECT_EQ(format(placeables, "m0", {}, errors), "end");
+  EXPECT_TRUE(errors.empty());
+  Bundle calls = make_bundle(chain("F(", ")"));
+  format(calls, "m0", {}, errors);
   ASSERT_FALSE(errors.empty());
   EXPECT_EQ(errors[0].kind, Kind::kTooDeep);
 }

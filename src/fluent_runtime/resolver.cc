@@ -115,11 +115,19 @@ class Resolver {
     return Value::text(std::move(out));
   }
 
+  // A nested placeable is its expression: it is unwrapped here, without a
+  // level of nesting, so that a chain of references stops only at the
+  // placeable limit, however deep each of its patterns nests.
   Value resolve_expression(const fluent::Expression& expression) {
-    if (const auto* inline_expression = std::get_if<InlineExpression>(&expression.value)) {
-      return resolve_inline(*inline_expression);
+    const fluent::Expression* inner = &expression;
+    for (;;) {
+      const auto* inline_expression = std::get_if<InlineExpression>(&inner->value);
+      if (!inline_expression) break;
+      const auto* placeable = std::get_if<fluent::Placeable>(&inline_expression->value);
+      if (!placeable) return resolve_inline(*inline_expression);
+      inner = &*placeable->expression;
     }
-    return resolve_select(std::get<fluent::SelectExpression>(expression.value));
+    return resolve_select(std::get<fluent::SelectExpression>(inner->value));
   }
 
   Value resolve_inline(const InlineExpression& expression) {
