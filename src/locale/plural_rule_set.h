@@ -1,7 +1,7 @@
 // The plural rules of one locale as conditions over exact operands.
 //
-// Read from the rule text of the CLDR data, in the syntax of the CLDR
-// specification or in the form ICU prints it:
+// Read from CLDR's plural rule text, written either as CLDR's data files write
+// it or as ICU prints it:
 //
 //   one: i = 1 and v = 0 @integer 1; few: n % 10 = 2..4 and n % 100 != 12..14
 //   one: i is 1 and v is 0; few: n  mod 10 in 2..4 and n  mod 100 not in 12..14

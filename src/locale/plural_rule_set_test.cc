@@ -13,8 +13,8 @@ std::string select(const PluralRuleSet& rules, std::string_view value) {
   return operands ? std::string(rules.select(*operands)) : "";
 }
 
-// One text in the syntax of the CLDR specification and the same rules as
-// ICU prints them read alike.
+// The same rules written as CLDR's data files write them and as ICU prints
+// them read alike.
 TEST(PluralRuleSetTest, BothSyntaxesReadAlike) {
   const std::string_view texts[] = {
       "one: v = 0 and i % 10 = 1 and i % 100 != 11 @integer 1, 21, 31, 41, 51, 61, 71, 81, "
