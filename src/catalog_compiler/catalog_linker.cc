@@ -227,13 +227,6 @@ std::optional<size_t> definition_start(const ParsedCatalog& parsed, bool term,
   return found->second.span.start;
 }
 
-// The ids in their first order, repeats left out.
-std::vector<OutputKey> first_occurrences(std::vector<OutputKey> keys) {
-  std::set<OutputKey> seen;
-  std::erase_if(keys, [&seen](const OutputKey& key) { return !seen.insert(key).second; });
-  return keys;
-}
-
 // Taking source-map entries over.
 //
 // The entries of a bundle come in groups, one per internal id: every
@@ -287,7 +280,8 @@ class Linker {
   // Linking is over: what it kept to link each definition once goes.
   void forget_definitions() {
     linked_definitions_.clear();
-    pattern_references_ = PatternReferenceCache();
+    linked_by_rank_.clear();
+    pattern_references_.clear();
   }
 
   // The bundles whose source-map entries the result leaves out.
@@ -312,9 +306,10 @@ class Linker {
     OnScopeExit forget([this] {
       recording_ = nullptr;
       noting_ = nullptr;
-      graph_.table_requests = nullptr;
+      note_table_requests(graph_, nullptr);
     });
     if (record) record->catalog_keys = *catalog_keys;
+    pattern_references_.number(outputs);
     const size_t linked_before = linked_;
     const size_t candidates_before = candidates_.size();
     // The earlier record's outputs are ascending as these are: `before`
@@ -346,9 +341,9 @@ class Linker {
       std::shared_ptr<LinkedLocale::Output> noted;
       if (record) noted = std::make_shared<LinkedLocale::Output>();
       noting_ = noted.get();
-      graph_.table_requests = noted ? &noted->table_requests : nullptr;
-      auto resolution = resolve_public_messages(graph_, chain, key, record ? &reads : nullptr,
-                                                &pattern_references_);
+      note_table_requests(graph_, noted ? &noted->table_requests : nullptr);
+      auto resolution = resolve_public_messages(graph_, chain, key, pattern_references_,
+                                                record ? &reads : nullptr);
       if (!resolution) return std::unexpected(std::move(resolution.error()));
       if (auto checked = check_translation_references(graph_, key, *resolution, contract); !checked)
         return checked;
@@ -369,24 +364,29 @@ class Linker {
       ++linked_;
       if (record) {
         noted->key = key;
-        noted->message_reads = without_repeats(std::move(reads.messages));
+        noted->message_reads = reads.message_ids();
         noted->term_reads = without_repeats(std::move(reads.terms));
-        noted->table_requests = first_occurrences(std::move(noted->table_requests));
         for (const LinkedLocale::Output::Piece& piece : noted->pieces)
           record->starts.push_back(piece.start);
         record->outputs.push_back(std::move(noted));
       }
       noting_ = nullptr;
-      graph_.table_requests = nullptr;
+      note_table_requests(graph_, nullptr);
     }
     if (record) {
       record->linked = linked_ - linked_before;
+      // Outputs name few bundles, over and over: a repeat of the last one
+      // named is not looked up.
+      const std::string* last = nullptr;
+      auto note_bundle = [&](const std::string& bundle) {
+        if (last && *last == bundle) return;
+        record->bundles.insert(bundle);
+        last = &bundle;
+      };
       for (const auto& output : record->outputs) {
-        for (const LinkedLocale::Line& line : output->lines)
-          record->bundles.insert(line.bundle_locale);
-        output->for_each_mapped([&](const LinkedLocale::Mapped& mapped) {
-          record->bundles.insert(mapped.generated_locale);
-        });
+        for (const auto& line : output->lines) note_bundle(line->bundle_locale);
+        output->for_each_mapped(
+            [&](const LinkedLocale::Mapped& mapped) { note_bundle(mapped.generated_locale); });
       }
     }
     runs_.push_back(Run{record, candidates_before, candidates_.size(), false});
@@ -416,7 +416,8 @@ class Linker {
     for (const auto& output : record.outputs) {
       if (auto walked = rewalk_linked_output(graph_, output->key, output->table_requests); !walked)
         return walked;
-      for (const LinkedLocale::Line& line : output->lines) {
+      for (const auto& shared : output->lines) {
+        const LinkedLocale::Line& line = *shared;
         if (!bundles_.contains(line.bundle_locale)) {
           waiting_[line.bundle_locale].push_back(&line);
           continue;
@@ -462,7 +463,14 @@ class Linker {
     std::unordered_set<CandidateIdentity, CandidateIdentityHash> seen;
     // The shared candidates of record pieces mapped so far, with their
     // shift and catalog.
-    std::set<std::tuple<const void*, size_t, size_t>> mapped_pieces;
+    struct PieceHash {
+      size_t operator()(const std::tuple<const void*, size_t, size_t>& piece) const {
+        const auto& [list, shift, catalog] = piece;
+        return std::hash<const void*>{}(list) ^ (shift * 0x9e3779b97f4a7c15) ^
+               (catalog * 0xc2b2ae3d27d4eb4f);
+      }
+    };
+    std::unordered_set<std::tuple<const void*, size_t, size_t>, PieceHash> mapped_pieces;
     std::map<std::string_view, LineIndex> lines;  // by bundle locale
     for (const auto& [locale, text] : artifacts)
       if (!is_left_out(locale)) lines.try_emplace(locale, text);
@@ -855,11 +863,10 @@ class Linker {
 
   // The entry of the line, which is new or equal to the line entered
   // under the id before.
-  I18nResult<const BundleLine*> enter_line(const std::string& locale, const std::string& id,
-                                           std::shared_ptr<const std::string> line,
-                                           std::string_view collision) {
-    if (noting_) noting_->lines.push_back({locale, id, line, collision == kTermCollision});
-    return enter_text(locale, id, *line, &line, collision);
+  I18nResult<const BundleLine*> enter_line(const std::shared_ptr<const LinkedLocale::Line>& line) {
+    if (noting_) noting_->lines.push_back(line);
+    return enter_text(line->bundle_locale, line->internal_id, *line->line, &line->line,
+                      line->term ? kTermCollision : kMessageCollision);
   }
 
   // As enter_line, for `text` held by `shared`, which the entry may share,
@@ -915,20 +922,19 @@ class Linker {
 
   // Notes, for the output being recorded, a pattern whose candidates were
   // just added to its own, or are shared.
-  void note_piece(size_t catalog, bool term, const std::string& id,
+  // `start` is where the definition `id` begins in the catalog.
+  void note_piece(size_t catalog, bool term, const std::string& id, size_t start,
                   std::shared_ptr<const std::vector<LinkedLocale::Mapped>> shared = nullptr) {
-    std::optional<size_t> start = definition_start(*graph_.catalogs[catalog].parsed, term, id);
-    DRAVO_CHECK(start.has_value());
-    noting_->pieces.push_back(LinkedLocale::Output::Piece{catalog, term, id, *start,
+    noting_->pieces.push_back(LinkedLocale::Output::Piece{catalog, term, id, start,
                                                           noting_->mapped.size(), std::move(shared)});
   }
 
   // Enters an output's lines as they were entered when it was linked. The
   // records outlive the linker: the lines are entered in place.
   I18nResult<void> enter_lines(const LinkedLocale::Output& output) {
-    for (const LinkedLocale::Line& line : output.lines)
-      if (auto entered = enter_text(line.bundle_locale, line.internal_id, *line.line, nullptr,
-                                    line.term ? kTermCollision : kMessageCollision);
+    for (const auto& line : output.lines)
+      if (auto entered = enter_text(line->bundle_locale, line->internal_id, *line->line, nullptr,
+                                    line->term ? kTermCollision : kMessageCollision);
           !entered)
         return std::unexpected(std::move(entered.error()));
     return {};
@@ -1050,13 +1056,15 @@ class Linker {
   };
   struct LinkedDefinition {
     std::string name;  // the message id, or the term id without "-"
-    std::string id;    // internal
     std::vector<SourceMapSegment> segments;
-    std::shared_ptr<const std::string> line;  // as entered
+    std::shared_ptr<const LinkedLocale::Line> line;  // as entered
     const BundleLine* entry = nullptr;
+    size_t start = 0;   // where the definition begins in its catalog
     bool fresh = true;  // compiled for the output being linked
     // A message's candidates as records note them, once one does.
     std::shared_ptr<const std::vector<LinkedLocale::Mapped>> mapped;
+
+    const std::string& id() const { return line->internal_id; }  // internal
   };
   using LinkedDefinitions = std::unordered_map<DefinitionKey, LinkedDefinition, DefinitionHash>;
 
@@ -1068,24 +1076,25 @@ class Linker {
   // them; a term's name the output that reached it.
   void add_candidates(LinkedDefinition& linked, const OutputKey& output, size_t index,
                       const std::string& locale, bool term) {
-    const std::string& id = linked.id;
+    const std::string& id = linked.id();
     if (noting_) {
       // The first output to reach a message, and every output that reaches
       // a term, hold its candidates themselves; the later outputs reaching
       // a message share one list of them.
-      const std::string shown = display_output_key(output);
       if (term || linked.fresh) {
+        const std::string shown = display_output_key(output);
         for (const SourceMapSegment& segment : linked.segments)
           noting_->mapped.push_back({shown, id, index, locale, segment});
-        return note_piece(index, term, linked.name);
+        return note_piece(index, term, linked.name, linked.start);
       }
       if (!linked.mapped) {
+        const std::string shown = display_output_key(output);
         auto mapped = std::make_shared<std::vector<LinkedLocale::Mapped>>();
         for (const SourceMapSegment& segment : linked.segments)
           mapped->push_back({shown, id, index, locale, segment});
         linked.mapped = std::move(mapped);
       }
-      return note_piece(index, false, linked.name, linked.mapped);
+      return note_piece(index, false, linked.name, linked.start, linked.mapped);
     }
     if (!linked.fresh) return;
     const CatalogRecord& catalog = graph_.catalogs[index].record;
@@ -1099,15 +1108,27 @@ class Linker {
   I18nResult<void> link_messages(const OutputKey& output, const OutputResolution& resolution,
                                  std::string& output_id) {
     LinkedDefinitions& linked_here = linked_definitions_[resolution.bundle_locale];
-    for (const auto& [key, index] : resolution.messages) {
+    std::vector<LinkedDefinition*>& by_rank = linked_by_rank_[resolution.bundle_locale];
+    const SelectedMessage* own = resolution.find(output);
+    for (const SelectedMessage& selected : resolution.messages) {
+      const OutputKey& key = selected.key();
+      const size_t index = selected.catalog;
+      const size_t rank = selected.node->rank;
+      // A bundle selects one definition per output: the one linked before.
+      if (rank < by_rank.size() && by_rank[rank]) {
+        LinkedDefinition& linked = reach_again(*by_rank[rank]);
+        add_candidates(linked, key, index, resolution.bundle_locale, false);
+        if (&selected == own) output_id = linked.id();
+        continue;
+      }
       const CatalogInput& catalog = graph_.catalogs[index];
-      const fluent::Pattern& pattern = *output_pattern(*catalog.parsed, key);
+      const fluent::Pattern& pattern = *selected.pattern;
       auto linked = link_definition(
           linked_here, {index, &pattern}, resolution.bundle_locale, key.id, false,
           [&]() -> I18nResult<std::pair<std::string, CompiledPattern>> {
             // The resolution asked for the table of every message it
             // selected: asking again reads what it built and notes nothing new.
-            auto table = owner_source_parameter_table(graph_, key);
+            auto table = owner_source_parameter_table(graph_, key, selected.node->table);
             if (!table) return std::unexpected(std::move(table.error()));
             auto compiled = compile_pattern(pattern, key, index, resolution, graph_, **table);
             if (!compiled) return std::unexpected(std::move(compiled.error()));
@@ -1115,8 +1136,12 @@ class Linker {
                              std::move(*compiled));
           });
       if (!linked) return std::unexpected(std::move(linked.error()));
+      if (rank != OutputNode::kUnnumbered) {
+        if (by_rank.size() <= rank) by_rank.resize(rank + 1, nullptr);
+        by_rank[rank] = *linked;
+      }
       add_candidates(**linked, key, index, resolution.bundle_locale, false);
-      if (key == output) output_id = (*linked)->id;
+      if (&selected == own) output_id = (*linked)->id();
     }
     return {};
   }
@@ -1154,26 +1179,35 @@ class Linker {
                                                  bool term, Compile&& compile) {
     auto [it, inserted] = linked_here.try_emplace(key);
     LinkedDefinition& linked = it->second;
-    if (!inserted) {
-      linked.fresh = false;
-      if (noting_) noting_->lines.push_back({bundle, linked.id, linked.line, term});
-      return &linked;
-    }
+    if (!inserted) return &reach_again(linked);
     auto compiled = compile();
     if (!compiled) {
       linked_here.erase(it);
       return std::unexpected(std::move(compiled.error()));
     }
     auto& [id, pattern] = *compiled;
-    auto line = std::make_shared<const std::string>(id + " = " + pattern.text + "\n");
-    auto entered = enter_line(bundle, id, line, term ? kTermCollision : kMessageCollision);
+    auto text = std::make_shared<const std::string>(id + " = " + pattern.text + "\n");
+    auto line = std::make_shared<const LinkedLocale::Line>(
+        LinkedLocale::Line{bundle, std::move(id), std::move(text), term});
+    auto entered = enter_line(line);
     if (!entered) {
       linked_here.erase(it);
       return std::unexpected(std::move(entered.error()));
     }
-    linked = LinkedDefinition{std::string(name), std::move(id), std::move(pattern.segments),
-                              std::move(line), *entered, true, nullptr};
+    std::optional<size_t> start =
+        definition_start(*graph_.catalogs[key.first].parsed, term, std::string(name));
+    DRAVO_CHECK(start.has_value());
+    linked = LinkedDefinition{std::string(name), std::move(pattern.segments), std::move(line),
+                              *entered, *start, true, nullptr};
     return &linked;
+  }
+
+  // A definition linked for an earlier output, reached by this one: only
+  // its line is noted.
+  LinkedDefinition& reach_again(LinkedDefinition& linked) {
+    linked.fresh = false;
+    if (noting_) noting_->lines.push_back(linked.line);
+    return linked;
   }
 
   // Every output that uses a term names it alike: its id is digested once.
@@ -1187,7 +1221,7 @@ class Linker {
   I18nResult<ManifestEntry> manifest_entry(const OutputKey& key, const OutputResolution& resolution,
                                            std::string internal_id, ParameterInterface interface,
                                            Contract contract) const {
-    const CatalogInput& selected = graph_.catalogs[resolution.messages.at(key)];
+    const CatalogInput& selected = graph_.catalogs[resolution.find(key)->catalog];
     const PackageSpec& owner = graph_.packages.at(graph_.owners.at(key.id));
     ManifestEntry entry;
     entry.owner = owner.name;
@@ -1241,8 +1275,9 @@ class Linker {
   const std::set<std::string, std::less<>>* left_out_ = nullptr;
   size_t linked_ = 0;
   std::map<std::tuple<std::string, std::string, size_t>, std::string> term_ids_;
-  // By bundle locale.
+  // By bundle locale; the messages also by the rank of their output.
   std::map<std::string, LinkedDefinitions, std::less<>> linked_definitions_;
+  std::map<std::string, std::vector<LinkedDefinition*>, std::less<>> linked_by_rank_;
   PatternReferenceCache pattern_references_;
 };
 

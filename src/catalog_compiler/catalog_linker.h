@@ -68,7 +68,9 @@ struct LinkedLocale {
       std::shared_ptr<const std::vector<Mapped>> shared;
     };
     OutputKey key;
-    std::vector<Line> lines;      // in the order they were entered
+    // In the order they were entered; one line is shared by every output
+    // that entered it.
+    std::vector<std::shared_ptr<const Line>> lines;
     std::vector<Mapped> mapped;   // source-map candidates, in order
     std::vector<Piece> pieces;
 

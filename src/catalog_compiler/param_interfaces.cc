@@ -23,6 +23,8 @@ struct InterfaceEntry {
   size_t height = 0;
   // The last compile in which it counts as built (see reuse_entry).
   uint64_t built_in = 0;
+  // The last round of table requests that noted it (see note_table_requests).
+  uint64_t noted_in = 0;
 };
 
 // A walk that reaches an interface built earlier in the same compile uses
@@ -41,6 +43,9 @@ struct InterfaceCache {
   // Carried entries counted as built in this compile whose reach is not
   // counted yet: counting it is left until a walk must know.
   std::vector<InterfaceEntry*> taken;
+  // Rounds of table requests, one per list they are noted into; never
+  // reset, as the entries are carried from compile to compile.
+  uint64_t request_round = 0;
 };
 
 namespace {
@@ -353,17 +358,46 @@ Contract contract_from_interface(const ParameterInterface& interface) {
   return contract;
 }
 
+namespace {
+
+// The contract of an entry found for `key`, noting the request.
+const Contract* table_of(const ProjectGraph& graph, const OutputKey& key, InterfaceEntry& entry) {
+  // A request that fails fails the compile, and nothing is recorded: the
+  // list notes those that succeed.
+  if (graph.table_requests && entry.noted_in != cache_of(graph).request_round) {
+    entry.noted_in = cache_of(graph).request_round;
+    graph.table_requests->push_back(key);
+  }
+  if (!entry.contract) entry.contract = contract_from_interface(entry.interface);
+  return &*entry.contract;
+}
+
+}  // namespace
+
 I18nResult<const Contract*> owner_source_parameter_table(const ProjectGraph& graph,
                                                          const OutputKey& key) {
-  if (graph.table_requests) graph.table_requests->push_back(key);
+  TableMemo memo;
+  return owner_source_parameter_table(graph, key, memo);
+}
+
+I18nResult<const Contract*> owner_source_parameter_table(const ProjectGraph& graph,
+                                                         const OutputKey& key, TableMemo& memo) {
+  // An entry built in this compile is what the walk below would return at
+  // once (reuse_entry).
+  if (memo.entry && memo.entry->built_in == cache_of(graph).compile)
+    return table_of(graph, key, *memo.entry);
   // Walked as a new compiler walks it, though the contract may be at hand:
   // the walk is what counts the interfaces it reaches as built.
   ReferenceStack stack;
   auto entry = check_owner_source_pattern(graph, key, stack);
   if (!entry) return std::unexpected(std::move(entry.error()));
-  std::optional<Contract>& contract = (*entry)->contract;
-  if (!contract) contract = contract_from_interface((*entry)->interface);
-  return &*contract;
+  memo.entry = *entry;
+  return table_of(graph, key, **entry);
+}
+
+void note_table_requests(const ProjectGraph& graph, std::vector<OutputKey>* requests) {
+  graph.table_requests = requests;
+  if (requests) ++cache_of(graph).request_round;
 }
 
 const Contract* cached_parameter_table(const InterfaceCache& cache, const OutputKey& key) {

@@ -58,6 +58,23 @@ Contract contract_from_interface(const ParameterInterface& interface);
 I18nResult<const Contract*> owner_source_parameter_table(const ProjectGraph& graph,
                                                          const OutputKey& key);
 
+// Where an output's interface stands once a walk found it, for the walks of
+// the same compile that ask for the output's table again: an interface
+// counted as built in the compile is what the lookup would find, so they
+// read it without the lookup.
+struct InterfaceEntry;
+struct TableMemo {
+  InterfaceEntry* entry = nullptr;
+};
+// As owner_source_parameter_table, through the memo of `key`.
+I18nResult<const Contract*> owner_source_parameter_table(const ProjectGraph& graph,
+                                                         const OutputKey& key, TableMemo& memo);
+
+// Notes into `requests` (or into nothing, with null) every output whose
+// table is asked for from now on, the first time it is asked for: a linker
+// records them for each output it links.
+void note_table_requests(const ProjectGraph& graph, std::vector<OutputKey>* requests);
+
 // The source parameter table of the output that the cache holds, or null
 // when it was not built into it.
 const Contract* cached_parameter_table(const InterfaceCache& cache, const OutputKey& key);

@@ -176,14 +176,14 @@ class PatternCompiler {
     } else if (const auto* message = std::get_if<fluent::MessageReference>(&expression.value)) {
       OutputKey reference{std::string(message->id.name.text()), std::nullopt};
       if (message->attribute) reference.attribute = std::string(message->attribute->name.text());
-      auto selected = resolution_.messages.find(reference);
-      if (selected == resolution_.messages.end())
+      const SelectedMessage* selected = resolution_.find(reference);
+      if (!selected)
         return std::unexpected(i18n_error(
             "I18N_INTERNAL_GRAPH",
             "linked graph omitted public reference " + display_output_key(reference)));
       append_mapped_text(out,
                          internal_message_id(resolution_.bundle_locale, reference,
-                                             graph_.catalogs[selected->second].record),
+                                             graph_.catalogs[selected->catalog].record),
                          "public-reference", display_output_key(reference), *span);
     } else if (const auto* term = std::get_if<fluent::TermReference>(&expression.value)) {
       if (term->attribute || term->arguments)

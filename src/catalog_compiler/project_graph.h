@@ -79,7 +79,8 @@ struct ProjectGraph {
   // wherever its definition is reached again, so reaching it again is cheap.
   mutable std::shared_ptr<InterfaceCache> interface_cache;
   // While the linker records an output, owner_source_parameter_table notes
-  // here every output whose table it is asked for, in the order asked.
+  // here every output whose table it is asked for, in the order first asked
+  // (see note_table_requests).
   mutable std::vector<OutputKey>* table_requests = nullptr;
 };
 

@@ -12,10 +12,13 @@ namespace {
 
 using SlotCounts = std::map<std::string, size_t, std::less<>>;
 
-// One resolution's walk: the path of references it is on, and where it
-// notes and reads.
+// One resolution's walk: its number (the mark of the nodes it entered),
+// the length of the path of references it is on, the terms on that path,
+// and where it notes and reads.
 struct ResolutionWalk {
-  ReferenceStack stack;
+  uint64_t number;
+  size_t depth = 0;
+  std::vector<TermNode> terms_on_path;
   ResolutionReads* reads;
   PatternReferenceCache& cache;
 };
@@ -38,39 +41,26 @@ std::optional<size_t> select_definition(const ProjectGraph& graph, LocaleNumber 
   return selected;
 }
 
-// A definition on the walk's path is already selected (it is entered
-// before its references are walked), so only a selected one can close a
-// cycle: the path is searched for those alone.
-I18nResult<void> check_selected_definition(const ProjectGraph& graph, LocaleNumber locale,
-                                           const OutputKey& key, OutputResolution& resolution,
-                                           ResolutionWalk& walk) {
-  if (resolution.messages.contains(key)) {
-    if (stack_holds(walk.stack, key))
-      return std::unexpected(i18n_error(
-          "I18N_REFERENCE_CYCLE",
-          "public reference cycle reaches " + quote_text(display_output_key(key))));
-    return {};
+// The node's selection in the locale, looked up the first time.
+OutputNode::Selection& selection_in(const ProjectGraph& graph, LocaleNumber locale,
+                                    OutputNode& node) {
+  if (node.selections.size() <= locale) node.selections.resize(locale + 1);
+  OutputNode::Selection& selection = node.selections[locale];
+  if (!selection.looked_up) {
+    selection.looked_up = true;
+    selection.catalog = select_definition(graph, locale, node.key);
+    if (selection.catalog)
+      selection.pattern = output_pattern(*graph.catalogs[*selection.catalog].parsed, node.key);
   }
-  if (auto deep = check_reference_depth(walk.stack.size(), display_output_key(key)); !deep)
-    return deep;
-  if (walk.reads) walk.reads->messages.push_back(key.id);
-  std::optional<size_t> selected = select_definition(graph, locale, key);
-  if (!selected)
-    return std::unexpected(i18n_error("I18N_CANDIDATE_INCOMPLETE",
-                                      "locale " + quote_text(locale_name(graph, locale)) +
-                                          " is missing " +
-                                          quote_text(display_output_key(key))));
-  walk.stack.push_back(key);
-  const CatalogInput& catalog = graph.catalogs[*selected];
-  const fluent::Pattern& pattern = *output_pattern(*catalog.parsed, key);
-  auto table = owner_source_parameter_table(graph, key);
-  if (!table) return std::unexpected(std::move(table.error()));
-  // The output's own pattern is walked by that output alone (other outputs
-  // reach it through a reference): it is read without being looked up.
-  PatternReferences read;
-  const PatternReferences& references = walk.cache.of(pattern, read, walk.stack.size() > 1);
+  return selection;
+}
+
+// The first variable of the pattern that the table does not declare.
+I18nResult<void> check_declared_variables(const PatternReferences& references,
+                                          const Contract& table, const fluent::Pattern& pattern,
+                                          const CatalogInput& catalog, const OutputKey& key) {
   for (const std::string& name : references.variables) {
-    if ((*table)->contains(name)) continue;
+    if (table.contains(name)) continue;
     std::optional<fluent::Span> span;
     find_reference_span(pattern, name, span);
     if (!span) span = output_definition_range(*catalog.parsed, key);
@@ -79,17 +69,64 @@ I18nResult<void> check_selected_definition(const ProjectGraph& graph, LocaleNumb
         "translation of " + quote_text(display_output_key(key)) + " introduces undeclared variable $" + name,
         catalog.record, span->start, span->end, key.id));
   }
-  resolution.messages.emplace(key, *selected);
-  for (const OutputKey& reference : references.messages)
-    if (auto checked = check_selected_definition(graph, locale, reference, resolution, walk);
+  return {};
+}
+
+// A definition on the walk's path is already selected (it is entered
+// before its references are walked), so only a selected one can close a
+// cycle: the path is searched for those alone.
+I18nResult<void> check_selected_definition(const ProjectGraph& graph, LocaleNumber locale,
+                                           OutputNode& node, OutputResolution& resolution,
+                                           ResolutionWalk& walk) {
+  const OutputKey& key = node.key;
+  if (node.entered == walk.number) {
+    if (node.on_path)
+      return std::unexpected(i18n_error(
+          "I18N_REFERENCE_CYCLE",
+          "public reference cycle reaches " + quote_text(display_output_key(key))));
+    return {};
+  }
+  if (walk.depth >= kMaxReferenceDepth)
+    return check_reference_depth(walk.depth, display_output_key(key));
+  if (walk.reads) walk.reads->messages.push_back(&node);
+  OutputNode::Selection& selected = selection_in(graph, locale, node);
+  if (!selected.catalog)
+    return std::unexpected(i18n_error("I18N_CANDIDATE_INCOMPLETE",
+                                      "locale " + quote_text(locale_name(graph, locale)) +
+                                          " is missing " +
+                                          quote_text(display_output_key(key))));
+  ++walk.depth;
+  node.on_path = true;
+  const CatalogInput& catalog = graph.catalogs[*selected.catalog];
+  const fluent::Pattern& pattern = *selected.pattern;
+  auto table = owner_source_parameter_table(graph, key, node.table);
+  if (!table) return std::unexpected(std::move(table.error()));
+  // The output's own pattern is walked by that output alone (other outputs
+  // reach it through a reference): it is read without being looked up.
+  PatternReferences read;
+  const PatternReferences& references =
+      selected.references ? *selected.references : walk.cache.of(pattern, read, walk.depth > 1);
+  if (&references != &read) selected.references = &references;
+  // The table and the pattern are the same wherever the node is reached.
+  if (!selected.variables_declared) {
+    if (auto declared = check_declared_variables(references, **table, pattern, catalog, key);
+        !declared)
+      return declared;
+    selected.variables_declared = true;
+  }
+  node.entered = walk.number;
+  resolution.messages.push_back({&node, *selected.catalog, &pattern});
+  for (OutputNode* reference : references.messages)
+    if (auto checked = check_selected_definition(graph, locale, *reference, resolution, walk);
         !checked)
       return checked;
   for (const std::string& term : references.terms)
-    if (auto checked =
-            walk_private_term_references(graph, locale, *selected, term, resolution, walk, key.id);
+    if (auto checked = walk_private_term_references(graph, locale, *selected.catalog, term,
+                                                    resolution, walk, key.id);
         !checked)
       return checked;
-  walk.stack.pop_back();
+  node.on_path = false;
+  --walk.depth;
   return {};
 }
 
@@ -98,12 +135,14 @@ I18nResult<void> walk_private_term_references(const ProjectGraph& graph, LocaleN
                                               OutputResolution& resolution, ResolutionWalk& walk,
                                               std::string_view owner_id) {
   if (resolution.terms.contains({index, term})) {
-    if (stack_holds(walk.stack, TermNode{index, term}))
+    const TermNode node{index, term};
+    if (std::find(walk.terms_on_path.begin(), walk.terms_on_path.end(), node) !=
+        walk.terms_on_path.end())
       return std::unexpected(i18n_error(
           "I18N_REFERENCE_CYCLE", "message/term reference cycle reaches " + quote_text("-" + term)));
     return {};
   }
-  if (auto deep = check_reference_depth(walk.stack.size(), "-" + term); !deep) return deep;
+  if (auto deep = check_reference_depth(walk.depth, "-" + term); !deep) return deep;
   const CatalogInput& catalog = graph.catalogs[index];
   if (walk.reads) walk.reads->terms.push_back(term);
   auto found = catalog.parsed->terms.find(term);
@@ -120,10 +159,11 @@ I18nResult<void> walk_private_term_references(const ProjectGraph& graph, LocaleN
         "I18N_UNSUPPORTED_TERM_VARIABLE",
         "private term -" + term + " uses variables; parameterized private terms are not supported yet",
         catalog.record, owner_id));
-  walk.stack.push_back(TermNode{index, term});
+  ++walk.depth;
+  walk.terms_on_path.push_back(TermNode{index, term});
   resolution.terms.emplace(index, term);
-  for (const OutputKey& reference : references.messages)
-    if (auto checked = check_selected_definition(graph, locale, reference, resolution, walk);
+  for (OutputNode* reference : references.messages)
+    if (auto checked = check_selected_definition(graph, locale, *reference, resolution, walk);
         !checked)
       return checked;
   for (const std::string& id : references.terms)
@@ -131,7 +171,8 @@ I18nResult<void> walk_private_term_references(const ProjectGraph& graph, LocaleN
             walk_private_term_references(graph, locale, index, id, resolution, walk, owner_id);
         !checked)
       return checked;
-  walk.stack.pop_back();
+  walk.terms_on_path.pop_back();
+  --walk.depth;
   return {};
 }
 
@@ -168,8 +209,13 @@ struct SlotWalk {
     if (auto deep = check_reference_depth(stack.size(), display_output_key(key)); !deep)
       return std::unexpected(std::move(deep.error()));
     stack.push_back(key);
-    const CatalogInput& catalog = graph.catalogs[resolution.messages.at(key)];
-    auto counts = count_pattern(*output_pattern(*catalog.parsed, key), key, catalog);
+    const SelectedMessage* selected = resolution.find(key);
+    if (!selected)
+      return std::unexpected(i18n_error(
+          "I18N_INTERNAL_GRAPH",
+          "linked graph omitted public reference " + display_output_key(key)));
+    const CatalogInput& catalog = graph.catalogs[selected->catalog];
+    auto counts = count_pattern(*selected->pattern, key, catalog);
     if (!counts) return counts;
     stack.pop_back();
     finished.emplace(key, *counts);
@@ -310,8 +356,11 @@ CandidateLocales candidate_locales(const ProjectGraph& graph, LocaleNumber local
 const PatternReferences& PatternReferenceCache::of(const fluent::Pattern& pattern,
                                                   PatternReferences& read, bool referenced) {
   auto read_now = [&]() -> const PatternReferences& {
-    read = PatternReferences{pattern_variable_names(pattern), collect_message_references(pattern),
-                             collect_term_references(pattern)};
+    read.variables = pattern_variable_names(pattern);
+    read.messages.clear();
+    for (const OutputKey& key : collect_message_references(pattern))
+      read.messages.push_back(&node(key));
+    read.terms = collect_term_references(pattern);
     return read;
   };
   if (!referenced) return read_now();
@@ -323,11 +372,65 @@ const PatternReferences& PatternReferenceCache::of(const fluent::Pattern& patter
   return *it->second;
 }
 
+size_t PatternReferenceCache::KeyHash::operator()(const OutputKey& key) const {
+  const size_t id = std::hash<std::string>{}(key.id);
+  if (!key.attribute) return id;
+  return id ^ (std::hash<std::string>{}(*key.attribute) * 0x9e3779b97f4a7c15);
+}
+
+OutputNode& PatternReferenceCache::node(const OutputKey& key) {
+  auto [it, inserted] = nodes_.try_emplace(key);
+  if (inserted) {
+    it->second = std::make_unique<OutputNode>();
+    it->second->key = key;
+  }
+  return *it->second;
+}
+
+void PatternReferenceCache::clear() {
+  kept_.clear();
+  nodes_.clear();
+  numbered_ = false;
+}
+
+void PatternReferenceCache::number(const std::vector<OutputKey>& outputs) {
+  if (numbered_) return;
+  numbered_ = true;
+  nodes_.reserve(outputs.size());
+  for (size_t i = 0; i < outputs.size(); ++i) node(outputs[i]).rank = i;
+}
+
+std::vector<std::string> ResolutionReads::message_ids() const {
+  // Ranks ascend with keys, and so with ids: repeats of an id end up side
+  // by side.
+  std::vector<const OutputNode*> nodes = messages;
+  std::sort(nodes.begin(), nodes.end(), [](const OutputNode* a, const OutputNode* b) {
+    if (a->rank != b->rank) return a->rank < b->rank;
+    return a->key < b->key;
+  });
+  std::vector<std::string> ids;
+  for (const OutputNode* node : nodes)
+    if (ids.empty() || ids.back() != node->key.id) ids.push_back(node->key.id);
+  // Keys that are no public output (looked up by a candidate that failed)
+  // come last, out of that order.
+  if (!nodes.empty() && nodes.back()->rank == OutputNode::kUnnumbered) {
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  }
+  return ids;
+}
+
+const SelectedMessage* OutputResolution::find(const OutputKey& key) const {
+  auto it = std::lower_bound(messages.begin(), messages.end(), key,
+                             [](const SelectedMessage& a, const OutputKey& b) { return a.key() < b; });
+  return it != messages.end() && it->key() == key ? &*it : nullptr;
+}
+
 I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
                                                      const CandidateLocales& chain,
                                                      const OutputKey& key,
-                                                     ResolutionReads* reads,
-                                                     PatternReferenceCache* cache) {
+                                                     PatternReferenceCache& cache,
+                                                     ResolutionReads* reads) {
   auto owner = graph.owners.find(key.id);
   if (owner == graph.owners.end())
     return std::unexpected(
@@ -336,17 +439,26 @@ I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
   const bool source_listed = chain.contains(source);
   const size_t count = chain.order.size() + (source_listed ? 0 : 1);
   std::optional<I18nError> kept;
-  PatternReferenceCache own;
+  OutputNode& node = cache.node(key);
   for (size_t i = 0; i < count; ++i) {
     const LocaleNumber candidate = i < chain.order.size() ? chain.order[i] : source;
     // A candidate without the output's own definition fails at once with an
     // error that a later candidate's replaces; only the last one is reported.
-    if (reads) reads->messages.push_back(key.id);
-    if (i + 1 < count && !select_definition(graph, candidate, key)) continue;
+    if (reads) reads->messages.push_back(&node);
+    if (i + 1 < count && !selection_in(graph, candidate, node).catalog) continue;
     OutputResolution selection{locale_name(graph, candidate), {}, {}};
-    ResolutionWalk walk{{}, reads, cache ? *cache : own};
-    auto checked = check_selected_definition(graph, candidate, key, selection, walk);
-    if (checked) return selection;
+    ResolutionWalk walk{cache.next_walk(), 0, {}, reads, cache};
+    auto checked = check_selected_definition(graph, candidate, node, selection, walk);
+    if (checked) {
+      // Public outputs are numbered in key order, and a resolution selects
+      // public outputs alone (an unknown one fails its table).
+      std::sort(selection.messages.begin(), selection.messages.end(),
+                [](const SelectedMessage& a, const SelectedMessage& b) {
+                  if (a.node->rank != b.node->rank) return a.node->rank < b.node->rank;
+                  return a.key() < b.key();
+                });
+      return selection;
+    }
     if (checked.error().code != "I18N_CANDIDATE_INCOMPLETE")
       return std::unexpected(std::move(checked.error()));
     kept = std::move(checked.error());
@@ -359,10 +471,11 @@ I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
 I18nResult<void> check_translation_references(const ProjectGraph& graph, const OutputKey& key,
                                               const OutputResolution& resolution,
                                               const Contract& contract) {
-  for (const auto& [reached, index] : resolution.messages) {
-    auto table = owner_source_parameter_table(graph, reached);
+  for (const SelectedMessage& selected : resolution.messages) {
+    const OutputKey& reached = selected.key();
+    auto table = owner_source_parameter_table(graph, reached, selected.node->table);
     if (!table) return std::unexpected(std::move(table.error()));
-    const CatalogRecord& catalog = graph.catalogs[index].record;
+    const CatalogRecord& catalog = graph.catalogs[selected.catalog].record;
     for (const auto& [name, type] : **table) {
       auto it = contract.find(name);
       if (it == contract.end())
@@ -399,7 +512,7 @@ I18nResult<void> check_required_slots(const ProjectGraph& graph, const OutputKey
         "I18N_REQUIRED_SLOT_MISSING",
         "translation of " + quote_text(display_output_key(key)) + " omits required Slot $" + name +
             " on a reachable path",
-        graph.catalogs[resolution.messages.at(key)].record, key.id));
+        graph.catalogs[resolution.find(key)->catalog].record, key.id));
   }
   return {};
 }

@@ -10,8 +10,10 @@
 #ifndef DRAVO_CATALOG_COMPILER_TRANSLATION_CHECKS_H_
 #define DRAVO_CATALOG_COMPILER_TRANSLATION_CHECKS_H_
 
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -23,10 +25,49 @@
 
 namespace dravo::i18n {
 
+struct PatternReferences;
+
+// A public output as the resolutions of one compile meet it: they reach the
+// same outputs again and again (every output that reaches a message reaches
+// what it references), so what a lookup found is kept here instead of being
+// looked up by key each time.
+struct OutputNode {
+  OutputKey key;
+  // Its place among the compile's public outputs (ascending with the key),
+  // or kUnnumbered for a key that is not one of them.
+  static constexpr size_t kUnnumbered = static_cast<size_t>(-1);
+  size_t rank = kUnnumbered;
+  TableMemo table;
+  // The definition selected for it in each locale, by LocaleNumber, once a
+  // resolution looked it up.
+  struct Selection {
+    bool looked_up = false;
+    std::optional<size_t> catalog;
+    const fluent::Pattern* pattern = nullptr;
+    bool variables_declared = false;  // its variables are in the source table
+    const PatternReferences* references = nullptr;  // once the cache keeps them
+  };
+  std::vector<Selection> selections;
+  // The walk that last entered it, and whether it is on that walk's path.
+  uint64_t entered = 0;
+  bool on_path = false;
+};
+
+// A message output a resolution selected, and its definition.
+struct SelectedMessage {
+  OutputNode* node;
+  size_t catalog;
+  const fluent::Pattern* pattern;
+  const OutputKey& key() const { return node->key; }
+};
+
 struct OutputResolution {
   std::string bundle_locale;
-  std::map<OutputKey, size_t> messages;            // output -> selected catalog
+  std::vector<SelectedMessage> messages;           // ascending by key
   std::set<std::pair<size_t, std::string>> terms;  // (catalog, term id)
+
+  // The selection of `key`, or null when the resolution did not reach it.
+  const SelectedMessage* find(const OutputKey& key) const;
 };
 
 // Appends the fallbacks of `locale`, depth first, skipping those already
@@ -50,8 +91,11 @@ CandidateLocales candidate_locales(const ProjectGraph& graph, LocaleNumber local
 // catalogs but their keys, so with the same catalogs and none of these
 // definitions changed it comes out the same again.
 struct ResolutionReads {
-  std::vector<std::string> messages;  // message ids, for values and attributes
-  std::vector<std::string> terms;     // term ids without "-"
+  std::vector<const OutputNode*> messages;  // by the output looked up
+  std::vector<std::string> terms;           // term ids without "-"
+
+  // The message ids, ascending, without repeats.
+  std::vector<std::string> message_ids() const;
 };
 
 // What a resolution reads of a pattern: the variables it names (ascending,
@@ -60,30 +104,53 @@ struct ResolutionReads {
 // walk a pattern once for every output that reaches it.
 struct PatternReferences {
   std::vector<std::string> variables;
-  std::vector<OutputKey> messages;
+  std::vector<OutputNode*> messages;
   std::vector<std::string> terms;
 };
 
+// What the resolutions of one compile read and keep for one another: the
+// references of patterns and the output nodes. The patterns and the graph
+// must outlive it, and resolutions hold its nodes.
 class PatternReferenceCache {
  public:
+  PatternReferenceCache() = default;
+  PatternReferenceCache(const PatternReferenceCache&) = delete;
+  PatternReferenceCache& operator=(const PatternReferenceCache&) = delete;
+
   // The references of the pattern, read into `read` the first time (most
   // patterns are walked once) and kept from the second on; a pattern not
   // `referenced` (an output's own, walked by that output alone) is read
-  // into `read` and not kept. The patterns must outlive the cache.
+  // into `read` and not kept.
   const PatternReferences& of(const fluent::Pattern& pattern, PatternReferences& read,
                               bool referenced = true);
 
+  // The node of an output key, made the first time it is asked for.
+  OutputNode& node(const OutputKey& key);
+  // Ranks the compile's public outputs (ascending, no repeats) by their
+  // place in the list.
+  void number(const std::vector<OutputKey>& outputs);
+  // A number for a new walk, never given before by this cache.
+  uint64_t next_walk() { return ++walks_; }
+  // Forgets every pattern and node (the walks' numbers go on).
+  void clear();
+
  private:
+  struct KeyHash {
+    size_t operator()(const OutputKey& key) const;
+  };
   std::unordered_map<const fluent::Pattern*, std::unique_ptr<const PatternReferences>> kept_;
+  std::unordered_map<OutputKey, std::unique_ptr<OutputNode>, KeyHash> nodes_;
+  bool numbered_ = false;
+  uint64_t walks_ = 0;
 };
 
-// With `reads`, notes every lookup there; with `cache`, reads patterns
-// through it.
+// With `reads`, notes every lookup there. The resolution holds nodes of
+// `cache`.
 I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
                                                      const CandidateLocales& chain,
                                                      const OutputKey& key,
-                                                     ResolutionReads* reads = nullptr,
-                                                     PatternReferenceCache* cache = nullptr);
+                                                     PatternReferenceCache& cache,
+                                                     ResolutionReads* reads = nullptr);
 I18nResult<void> check_translation_references(const ProjectGraph& graph, const OutputKey& key,
                                               const OutputResolution& resolution,
                                               const Contract& contract);
