@@ -192,6 +192,8 @@ struct OutputReuse {
   bool interfaces_changed = false;
 
   bool unchanged(const LinkedLocale::Output& output) const {
+    for (const LinkedLocale::Output::Piece& piece : output.pieces)
+      if (!piece.term() && changed.messages.contains(std::string_view(piece.id()))) return false;
     for (const std::string& id : output.message_reads)
       if (changed.messages.contains(std::string_view(id))) return false;
     for (const std::string& id : output.term_reads)
@@ -364,10 +366,10 @@ class Linker {
       ++linked_;
       if (record) {
         noted->key = key;
-        noted->message_reads = reads.message_ids();
+        noted->message_reads = message_ids(reads);
         noted->term_reads = without_repeats(std::move(reads.terms));
         for (const LinkedLocale::Output::Piece& piece : noted->pieces)
-          record->starts.push_back(piece.start);
+          record->starts.push_back(piece.start());
         record->outputs.push_back(std::move(noted));
       }
       noting_ = nullptr;
@@ -384,7 +386,7 @@ class Linker {
         last = &bundle;
       };
       for (const auto& output : record->outputs) {
-        for (const auto& line : output->lines) note_bundle(line->bundle_locale);
+        for (const auto& piece : output->pieces) note_bundle(piece.line().bundle_locale);
         output->for_each_mapped(
             [&](const LinkedLocale::Mapped& mapped) { note_bundle(mapped.generated_locale); });
       }
@@ -416,8 +418,8 @@ class Linker {
     for (const auto& output : record.outputs) {
       if (auto walked = rewalk_linked_output(graph_, output->key, output->table_requests); !walked)
         return walked;
-      for (const auto& shared : output->lines) {
-        const LinkedLocale::Line& line = *shared;
+      for (const auto& piece : output->pieces) {
+        const LinkedLocale::Line& line = piece.line();
         if (!bundles_.contains(line.bundle_locale)) {
           waiting_[line.bundle_locale].push_back(&line);
           continue;
@@ -558,18 +560,18 @@ class Linker {
         for (size_t p = 0; p < output->pieces.size(); ++p) {
           const LinkedLocale::Output::Piece& piece = output->pieces[p];
           const size_t definition_start = run.record->starts[piece_number++];
-          const size_t shift = definition_start - piece.start;
+          const size_t shift = definition_start - piece.start();
           std::span<const LinkedLocale::Mapped> candidates(output->mapped.data() + at,
                                                            piece.mapped_end - at);
           at = piece.mapped_end;
-          if (piece.shared) {
+          if (const std::vector<LinkedLocale::Mapped>* shared = piece.shared()) {
             // A shared list met again, moved alike into the same catalog,
             // repeats the candidates met first: none would map.
             const size_t catalog =
-                run.replayed ? catalog_by_key_->at(run.record->catalog_keys[piece.catalog])
-                             : piece.catalog;
-            if (!mapped_pieces.emplace(piece.shared.get(), shift, catalog).second) continue;
-            candidates = *piece.shared;
+                run.replayed ? catalog_by_key_->at(run.record->catalog_keys[piece.catalog()])
+                             : piece.catalog();
+            if (!mapped_pieces.insert({shared, shift, catalog}).second) continue;
+            candidates = *shared;
           }
           for (const LinkedLocale::Mapped& mapped : candidates) {
             if (is_left_out(mapped.generated_locale) ||
@@ -786,7 +788,7 @@ class Linker {
       std::optional<size_t> found =
           known != starts->end() && known->first == group.output.get()
               ? std::optional(known->second[group.piece])
-              : definition_start(*catalog.parsed, piece.term, piece.id);
+              : definition_start(*catalog.parsed, piece.term(), piece.id());
       if (!found) return std::nullopt;
       start = *found;
       at = line_column(catalog.record, start);
@@ -863,10 +865,9 @@ class Linker {
 
   // The entry of the line, which is new or equal to the line entered
   // under the id before.
-  I18nResult<const BundleLine*> enter_line(const std::shared_ptr<const LinkedLocale::Line>& line) {
-    if (noting_) noting_->lines.push_back(line);
-    return enter_text(line->bundle_locale, line->internal_id, *line->line, &line->line,
-                      line->term ? kTermCollision : kMessageCollision);
+  I18nResult<const BundleLine*> enter_line(const LinkedLocale::Line& line) {
+    return enter_text(line.bundle_locale, line.internal_id, *line.line, &line.line,
+                      line.term ? kTermCollision : kMessageCollision);
   }
 
   // As enter_line, for `text` held by `shared`, which the entry may share,
@@ -922,21 +923,21 @@ class Linker {
 
   // Notes, for the output being recorded, a pattern whose candidates were
   // just added to its own, or are shared.
-  // `start` is where the definition `id` begins in the catalog.
-  void note_piece(size_t catalog, bool term, const std::string& id, size_t start,
-                  std::shared_ptr<const std::vector<LinkedLocale::Mapped>> shared = nullptr) {
-    noting_->pieces.push_back(LinkedLocale::Output::Piece{catalog, term, id, start,
-                                                          noting_->mapped.size(), std::move(shared)});
+  void note_piece(std::shared_ptr<const LinkedLocale::Definition> definition, bool shares) {
+    noting_->pieces.push_back(
+        LinkedLocale::Output::Piece{std::move(definition), noting_->mapped.size(), shares});
   }
 
   // Enters an output's lines as they were entered when it was linked. The
   // records outlive the linker: the lines are entered in place.
   I18nResult<void> enter_lines(const LinkedLocale::Output& output) {
-    for (const auto& line : output.lines)
-      if (auto entered = enter_text(line->bundle_locale, line->internal_id, *line->line, nullptr,
-                                    line->term ? kTermCollision : kMessageCollision);
+    for (const auto& piece : output.pieces) {
+      const LinkedLocale::Line& line = piece.line();
+      if (auto entered = enter_text(line.bundle_locale, line.internal_id, *line.line, nullptr,
+                                    line.term ? kTermCollision : kMessageCollision);
           !entered)
         return std::unexpected(std::move(entered.error()));
+    }
     return {};
   }
 
@@ -980,13 +981,14 @@ class Linker {
     for (size_t p = 0; p < output->pieces.size(); ++p) {
       const LinkedLocale::Output::Piece& piece = output->pieces[p];
       const auto start = [&]() -> std::optional<size_t> {
-        if (piece.catalog >= graph_.catalogs.size() || piece.catalog >= old.parses.size() ||
-            !old.parses[piece.catalog] || first_piece + p >= old.starts.size())
+        const size_t catalog = piece.catalog();
+        if (catalog >= graph_.catalogs.size() || catalog >= old.parses.size() ||
+            !old.parses[catalog] || first_piece + p >= old.starts.size())
           return std::nullopt;
-        const ParsedCatalog& parsed = *graph_.catalogs[piece.catalog].parsed;
-        if (parsed.source.get() == old.parses[piece.catalog]->source.get())
+        const ParsedCatalog& parsed = *graph_.catalogs[catalog].parsed;
+        if (parsed.source.get() == old.parses[catalog]->source.get())
           return old.starts[first_piece + p];
-        return definition_start(parsed, piece.term, piece.id);
+        return definition_start(parsed, piece.term(), piece.id());
       }();
       if (!start) {
         recording_->starts.resize(starts_before);
@@ -1055,16 +1057,13 @@ class Linker {
     }
   };
   struct LinkedDefinition {
-    std::string name;  // the message id, or the term id without "-"
+    // Its line as entered, and what records note of it.
+    std::shared_ptr<LinkedLocale::Definition> definition;
     std::vector<SourceMapSegment> segments;
-    std::shared_ptr<const LinkedLocale::Line> line;  // as entered
     const BundleLine* entry = nullptr;
-    size_t start = 0;   // where the definition begins in its catalog
     bool fresh = true;  // compiled for the output being linked
-    // A message's candidates as records note them, once one does.
-    std::shared_ptr<const std::vector<LinkedLocale::Mapped>> mapped;
 
-    const std::string& id() const { return line->internal_id; }  // internal
+    const std::string& id() const { return definition->line.internal_id; }  // internal
   };
   using LinkedDefinitions = std::unordered_map<DefinitionKey, LinkedDefinition, DefinitionHash>;
 
@@ -1085,16 +1084,16 @@ class Linker {
         const std::string shown = display_output_key(output);
         for (const SourceMapSegment& segment : linked.segments)
           noting_->mapped.push_back({shown, id, index, locale, segment});
-        return note_piece(index, term, linked.name, linked.start);
+        return note_piece(linked.definition, false);
       }
-      if (!linked.mapped) {
+      if (!linked.definition->shared) {
         const std::string shown = display_output_key(output);
         auto mapped = std::make_shared<std::vector<LinkedLocale::Mapped>>();
         for (const SourceMapSegment& segment : linked.segments)
           mapped->push_back({shown, id, index, locale, segment});
-        linked.mapped = std::move(mapped);
+        linked.definition->shared = std::move(mapped);
       }
-      return note_piece(index, false, linked.name, linked.start, linked.mapped);
+      return note_piece(linked.definition, true);
     }
     if (!linked.fresh) return;
     const CatalogRecord& catalog = graph_.catalogs[index].record;
@@ -1113,7 +1112,7 @@ class Linker {
     for (const SelectedMessage& selected : resolution.messages) {
       const OutputKey& key = selected.key();
       const size_t index = selected.catalog;
-      const size_t rank = selected.node->rank;
+      const size_t rank = selected.rank;
       // A bundle selects one definition per output: the one linked before.
       if (rank < by_rank.size() && by_rank[rank]) {
         LinkedDefinition& linked = reach_again(*by_rank[rank]);
@@ -1187,26 +1186,25 @@ class Linker {
     }
     auto& [id, pattern] = *compiled;
     auto text = std::make_shared<const std::string>(id + " = " + pattern.text + "\n");
-    auto line = std::make_shared<const LinkedLocale::Line>(
-        LinkedLocale::Line{bundle, std::move(id), std::move(text), term});
-    auto entered = enter_line(line);
+    auto definition = std::make_shared<LinkedLocale::Definition>(LinkedLocale::Definition{
+        LinkedLocale::Line{bundle, std::move(id), std::move(text), term}, key.first,
+        std::string(name), 0, nullptr});
+    auto entered = enter_line(definition->line);
     if (!entered) {
       linked_here.erase(it);
       return std::unexpected(std::move(entered.error()));
     }
     std::optional<size_t> start =
-        definition_start(*graph_.catalogs[key.first].parsed, term, std::string(name));
+        definition_start(*graph_.catalogs[key.first].parsed, term, definition->id);
     DRAVO_CHECK(start.has_value());
-    linked = LinkedDefinition{std::string(name), std::move(pattern.segments), std::move(line),
-                              *entered, *start, true, nullptr};
+    definition->start = *start;
+    linked = LinkedDefinition{std::move(definition), std::move(pattern.segments), *entered, true};
     return &linked;
   }
 
-  // A definition linked for an earlier output, reached by this one: only
-  // its line is noted.
+  // A definition linked for an earlier output, reached by this one.
   LinkedDefinition& reach_again(LinkedDefinition& linked) {
     linked.fresh = false;
-    if (noting_) noting_->lines.push_back(linked.line);
     return linked;
   }
 

@@ -49,29 +49,43 @@ struct LinkedLocale {
     std::string generated_locale;
     SourceMapSegment segment;
   };
+  // A definition linked into a bundle (a message, or a term without "-"),
+  // shared by every output of the compile that reached it: its line, its
+  // catalog by index, where it began when it was linked, and, for a
+  // message, the source-map candidates that every output after the first
+  // one to reach it shares, once one does (a message's candidates are the
+  // same for every output).
+  struct Definition {
+    Line line;
+    size_t catalog = 0;
+    std::string id;
+    size_t start = 0;
+    std::shared_ptr<const std::vector<Mapped>> shared;
+  };
   // What linking one output of the locale entered and read: the records
   // of later compiles that take the output over share it (see the reuse
   // rules in catalog_linker.cc).
   struct Output {
-    // A pattern compiled for the output: its definition (a message, or a
-    // term without "-") in a catalog by index, where the definition began
-    // when it was linked, and its source-map candidates in order: those in
-    // `mapped` up to mapped_end, or, for a message that an earlier output
-    // reached first, the list that every later output reaching it shares
-    // (a message's candidates are the same for every output).
+    // A pattern compiled for the output, and its source-map candidates in
+    // order: those in `mapped` up to mapped_end, or, for a message that an
+    // earlier output reached first, the definition's shared list.
     struct Piece {
-      size_t catalog = 0;
-      bool term = false;
-      std::string id;
-      size_t start = 0;
+      std::shared_ptr<const Definition> definition;
       size_t mapped_end = 0;
-      std::shared_ptr<const std::vector<Mapped>> shared;
+      bool shares = false;
+
+      size_t catalog() const { return definition->catalog; }
+      bool term() const { return definition->line.term; }
+      const std::string& id() const { return definition->id; }
+      size_t start() const { return definition->start; }
+      const Line& line() const { return definition->line; }
+      const std::vector<Mapped>* shared() const {
+        return shares ? definition->shared.get() : nullptr;
+      }
     };
     OutputKey key;
-    // In the order they were entered; one line is shared by every output
-    // that entered it.
-    std::vector<std::shared_ptr<const Line>> lines;
     std::vector<Mapped> mapped;   // source-map candidates, in order
+    // In the order they were entered, each with its line.
     std::vector<Piece> pieces;
 
     // Calls visit(mapped) for every candidate, in order.
@@ -80,10 +94,12 @@ struct LinkedLocale {
       size_t at = 0;
       for (const Piece& piece : pieces) {
         for (; at < piece.mapped_end; ++at) visit(mapped[at]);
-        if (piece.shared)
-          for (const Mapped& one : *piece.shared) visit(one);
+        if (const std::vector<Mapped>* shared = piece.shared())
+          for (const Mapped& one : *shared) visit(one);
       }
     }
+    // The message ids looked up besides those of the pieces (by locales
+    // tried before the one selected), and the term ids looked up.
     std::vector<std::string> message_reads;  // ascending, no repeats
     std::vector<std::string> term_reads;     // ascending, no repeats
     // The outputs whose source parameter tables linking it asked for, in

@@ -115,7 +115,7 @@ I18nResult<void> check_selected_definition(const ProjectGraph& graph, LocaleNumb
     selected.variables_declared = true;
   }
   node.entered = walk.number;
-  resolution.messages.push_back({&node, *selected.catalog, &pattern});
+  resolution.messages.push_back({&node, node.rank, *selected.catalog, &pattern, *table});
   for (OutputNode* reference : references.messages)
     if (auto checked = check_selected_definition(graph, locale, *reference, resolution, walk);
         !checked)
@@ -400,23 +400,12 @@ void PatternReferenceCache::number(const std::vector<OutputKey>& outputs) {
   for (size_t i = 0; i < outputs.size(); ++i) node(outputs[i]).rank = i;
 }
 
-std::vector<std::string> ResolutionReads::message_ids() const {
-  // Ranks ascend with keys, and so with ids: repeats of an id end up side
-  // by side.
-  std::vector<const OutputNode*> nodes = messages;
-  std::sort(nodes.begin(), nodes.end(), [](const OutputNode* a, const OutputNode* b) {
-    if (a->rank != b->rank) return a->rank < b->rank;
-    return a->key < b->key;
-  });
+std::vector<std::string> message_ids(const ResolutionReads& reads) {
   std::vector<std::string> ids;
-  for (const OutputNode* node : nodes)
-    if (ids.empty() || ids.back() != node->key.id) ids.push_back(node->key.id);
-  // Keys that are no public output (looked up by a candidate that failed)
-  // come last, out of that order.
-  if (!nodes.empty() && nodes.back()->rank == OutputNode::kUnnumbered) {
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  }
+  ids.reserve(reads.messages.size());
+  for (const OutputNode* node : reads.messages) ids.push_back(node->key.id);
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   return ids;
 }
 
@@ -448,13 +437,16 @@ I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
     if (i + 1 < count && !selection_in(graph, candidate, node).catalog) continue;
     OutputResolution selection{locale_name(graph, candidate), {}, {}};
     ResolutionWalk walk{cache.next_walk(), 0, {}, reads, cache};
+    const size_t reads_before = reads ? reads->messages.size() : 0;
     auto checked = check_selected_definition(graph, candidate, node, selection, walk);
     if (checked) {
+      // What this walk looked up is what it selected (message_ids).
+      if (reads) reads->messages.resize(reads_before);
       // Public outputs are numbered in key order, and a resolution selects
       // public outputs alone (an unknown one fails its table).
       std::sort(selection.messages.begin(), selection.messages.end(),
                 [](const SelectedMessage& a, const SelectedMessage& b) {
-                  if (a.node->rank != b.node->rank) return a.node->rank < b.node->rank;
+                  if (a.rank != b.rank) return a.rank < b.rank;
                   return a.key() < b.key();
                 });
       return selection;
@@ -471,12 +463,12 @@ I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
 I18nResult<void> check_translation_references(const ProjectGraph& graph, const OutputKey& key,
                                               const OutputResolution& resolution,
                                               const Contract& contract) {
+  // The walk asked for every table already: asking again would find the
+  // same, and note nothing new.
   for (const SelectedMessage& selected : resolution.messages) {
     const OutputKey& reached = selected.key();
-    auto table = owner_source_parameter_table(graph, reached, selected.node->table);
-    if (!table) return std::unexpected(std::move(table.error()));
     const CatalogRecord& catalog = graph.catalogs[selected.catalog].record;
-    for (const auto& [name, type] : **table) {
+    for (const auto& [name, type] : *selected.table) {
       auto it = contract.find(name);
       if (it == contract.end())
         return std::unexpected(error_at_message_definition(

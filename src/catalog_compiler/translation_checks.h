@@ -56,8 +56,10 @@ struct OutputNode {
 // A message output a resolution selected, and its definition.
 struct SelectedMessage {
   OutputNode* node;
+  size_t rank;  // the node's
   size_t catalog;
   const fluent::Pattern* pattern;
+  const Contract* table;  // the output's source parameter table
   const OutputKey& key() const { return node->key; }
 };
 
@@ -90,13 +92,15 @@ CandidateLocales candidate_locales(const ProjectGraph& graph, LocaleNumber local
 // found or not, repeats kept: a resolution reads nothing else of those
 // catalogs but their keys, so with the same catalogs and none of these
 // definitions changed it comes out the same again.
+//
+// The walk that succeeds looks up exactly the outputs it selects: its
+// message lookups are left to the resolution.
 struct ResolutionReads {
   std::vector<const OutputNode*> messages;  // by the output looked up
   std::vector<std::string> terms;           // term ids without "-"
-
-  // The message ids, ascending, without repeats.
-  std::vector<std::string> message_ids() const;
 };
+// The message ids of `reads`, ascending, without repeats.
+std::vector<std::string> message_ids(const ResolutionReads& reads);
 
 // What a resolution reads of a pattern: the variables it names (ascending,
 // no repeats), and the messages and terms it references (walk order,
