@@ -343,7 +343,9 @@ class Linker {
       std::shared_ptr<LinkedLocale::Output> noted;
       if (record) noted = std::make_shared<LinkedLocale::Output>();
       noting_ = noted.get();
-      note_table_requests(graph_, noted ? &noted->table_requests : nullptr);
+      table_requests_.keys.clear();
+      table_requests_.held.clear();
+      note_table_requests(graph_, noted ? &table_requests_ : nullptr);
       auto resolution = resolve_public_messages(graph_, chain, key, pattern_references_,
                                                 record ? &reads : nullptr);
       if (!resolution) return std::unexpected(std::move(resolution.error()));
@@ -352,6 +354,7 @@ class Linker {
       if (auto checked = check_required_slots(graph_, key, *resolution, contract); !checked)
         return checked;
       std::string internal_id;
+      if (noted) noted->pieces.reserve(resolution->messages.size() + resolution->terms.size());
       if (auto linked = link_messages(key, *resolution, internal_id); !linked) return linked;
       if (auto linked = link_terms(key, *resolution); !linked) return linked;
       auto entry = manifest_entry(key, *resolution, std::move(internal_id), std::move(*interface),
@@ -367,6 +370,7 @@ class Linker {
       if (record) {
         noted->key = key;
         noted->message_reads = message_ids(reads);
+        note_requests(*noted, *resolution);
         noted->term_reads = without_repeats(std::move(reads.terms));
         for (const LinkedLocale::Output::Piece& piece : noted->pieces)
           record->starts.push_back(piece.start());
@@ -416,7 +420,8 @@ class Linker {
     // Each output's interfaces are walked where linking it would walk them
     // (rewalk_linked_output).
     for (const auto& output : record.outputs) {
-      if (auto walked = rewalk_linked_output(graph_, output->key, output->table_requests); !walked)
+      if (auto walked = rewalk_linked_output(graph_, output->key, output->table_request_keys());
+          !walked)
         return walked;
       for (const auto& piece : output->pieces) {
         const LinkedLocale::Line& line = piece.line();
@@ -967,7 +972,7 @@ class Linker {
     std::optional<ManifestEntry> remade;
     if (!earlier.interfaces_changed) {
       // The walks of linking the output, with their failures.
-      if (auto walked = rewalk_linked_output(graph_, key, output->table_requests); !walked)
+      if (auto walked = rewalk_linked_output(graph_, key, output->table_request_keys()); !walked)
         return std::unexpected(std::move(walked.error()));
     } else {
       auto made = remake_manifest_entry(earlier, *output, key, entry->second);
@@ -1027,7 +1032,7 @@ class Linker {
       return std::nullopt;
     // The tables linking the output read, built as linking built them: a
     // failure stops where linking would stop, which links it anew to fail.
-    for (const OutputKey& reached : output.table_requests) {
+    for (const OutputKey& reached : output.table_request_keys()) {
       const Contract* table = cached_parameter_table(*earlier.record->interfaces, reached);
       auto now = owner_source_parameter_table(graph_, reached);
       if (!table || !now || **now != *table) return std::nullopt;
@@ -1135,6 +1140,7 @@ class Linker {
                              std::move(*compiled));
           });
       if (!linked) return std::unexpected(std::move(linked.error()));
+      (*linked)->definition->attribute = key.attribute;
       if (rank != OutputNode::kUnnumbered) {
         if (by_rank.size() <= rank) by_rank.resize(rank + 1, nullptr);
         by_rank[rank] = *linked;
@@ -1188,7 +1194,7 @@ class Linker {
     auto text = std::make_shared<const std::string>(id + " = " + pattern.text + "\n");
     auto definition = std::make_shared<LinkedLocale::Definition>(LinkedLocale::Definition{
         LinkedLocale::Line{bundle, std::move(id), std::move(text), term}, key.first,
-        std::string(name), 0, nullptr});
+        std::string(name), std::nullopt, 0, nullptr});
     auto entered = enter_line(definition->line);
     if (!entered) {
       linked_here.erase(it);
@@ -1200,6 +1206,39 @@ class Linker {
     definition->start = *start;
     linked = LinkedDefinition{std::move(definition), std::move(pattern.segments), *entered, true};
     return &linked;
+  }
+
+  // Notes in the output's record the table requests of linking it: the
+  // first pieces are its messages, in the order of the resolution, whose
+  // nodes' keys the walks asked with.
+  void note_requests(LinkedLocale::Output& noted, const OutputResolution& resolution) {
+    // Mostly the walk that selected the messages asked for their tables,
+    // in the order it selected them, and nothing else asked.
+    const std::vector<const OutputKey*>& keys = table_requests_.keys;
+    if (keys.size() == resolution.messages.size()) {
+      noted.table_requests.resize(keys.size());
+      for (size_t i = 0; i < keys.size(); ++i)
+        noted.table_requests[resolution.messages[i].visit] = static_cast<uint32_t>(i);
+      if (std::all_of(keys.begin(), keys.end(), [&, at = size_t{0}](const OutputKey* key) mutable {
+            return key == &resolution.messages[noted.table_requests[at++]].key();
+          }))
+        return;
+      noted.table_requests.clear();
+    }
+    piece_of_key_.clear();
+    for (size_t i = 0; i < resolution.messages.size(); ++i)
+      piece_of_key_.emplace(&resolution.messages[i].key(), static_cast<uint32_t>(i));
+    noted.table_requests.reserve(table_requests_.keys.size());
+    for (const OutputKey* key : table_requests_.keys) {
+      auto piece = piece_of_key_.find(key);
+      if (piece != piece_of_key_.end()) {
+        noted.table_requests.push_back(piece->second);
+        continue;
+      }
+      noted.table_requests.push_back(LinkedLocale::Output::kOtherRequest |
+                                     static_cast<uint32_t>(noted.other_requests.size()));
+      noted.other_requests.push_back(*key);
+    }
   }
 
   // A definition linked for an earlier output, reached by this one.
@@ -1276,6 +1315,10 @@ class Linker {
   // By bundle locale; the messages also by the rank of their output.
   std::map<std::string, LinkedDefinitions, std::less<>> linked_definitions_;
   std::map<std::string, std::vector<LinkedDefinition*>, std::less<>> linked_by_rank_;
+  // The table requests of the output being recorded, and its message pieces
+  // by the key of their node (note_requests).
+  TableRequests table_requests_;
+  std::unordered_map<const OutputKey*, uint32_t> piece_of_key_;
   PatternReferenceCache pattern_references_;
 };
 

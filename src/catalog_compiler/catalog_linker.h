@@ -8,8 +8,10 @@
 #ifndef DRAVO_CATALOG_COMPILER_CATALOG_LINKER_H_
 #define DRAVO_CATALOG_COMPILER_CATALOG_LINKER_H_
 
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -59,6 +61,7 @@ struct LinkedLocale {
     Line line;
     size_t catalog = 0;
     std::string id;
+    std::optional<std::string> attribute;  // of a message's output
     size_t start = 0;
     std::shared_ptr<const std::vector<Mapped>> shared;
   };
@@ -104,8 +107,26 @@ struct LinkedLocale {
     std::vector<std::string> term_reads;     // ascending, no repeats
     // The outputs whose source parameter tables linking it asked for, in
     // the order first asked: building them in this order again builds the
-    // parameter interfaces as linking it did.
-    std::vector<OutputKey> table_requests;
+    // parameter interfaces as linking it did. Mostly outputs of its message
+    // pieces, noted by the piece's number; the others with kOtherRequest
+    // set, by their number in other_requests.
+    static constexpr uint32_t kOtherRequest = uint32_t{1} << 31;
+    std::vector<uint32_t> table_requests;
+    std::vector<OutputKey> other_requests;
+
+    std::vector<OutputKey> table_request_keys() const {
+      std::vector<OutputKey> keys;
+      keys.reserve(table_requests.size());
+      for (uint32_t request : table_requests) {
+        if (request & kOtherRequest) {
+          keys.push_back(other_requests[request & ~kOtherRequest]);
+          continue;
+        }
+        const Definition& definition = *pieces[request].definition;
+        keys.push_back(OutputKey{definition.id, definition.attribute});
+      }
+      return keys;
+    }
   };
   std::string digest;
   // The catalog_cache_key of every catalog of the compile that linked the

@@ -360,16 +360,34 @@ Contract contract_from_interface(const ParameterInterface& interface) {
 
 namespace {
 
-// The contract of an entry found for `key`, noting the request.
-const Contract* table_of(const ProjectGraph& graph, const OutputKey& key, InterfaceEntry& entry) {
+// The contract of an entry found for `key`, noting the request (`lasting`
+// when the key outlives the noting).
+const Contract* table_of(const ProjectGraph& graph, const OutputKey& key, InterfaceEntry& entry,
+                         bool lasting) {
   // A request that fails fails the compile, and nothing is recorded: the
   // list notes those that succeed.
-  if (graph.table_requests && entry.noted_in != cache_of(graph).request_round) {
+  if (TableRequests* requests = graph.table_requests;
+      requests && entry.noted_in != cache_of(graph).request_round) {
     entry.noted_in = cache_of(graph).request_round;
-    graph.table_requests->push_back(key);
+    requests->keys.push_back(lasting ? &key : &requests->held.emplace_back(key));
   }
   if (!entry.contract) entry.contract = contract_from_interface(entry.interface);
   return &*entry.contract;
+}
+
+I18nResult<const Contract*> parameter_table(const ProjectGraph& graph, const OutputKey& key,
+                                            TableMemo& memo, bool lasting) {
+  // An entry built in this compile is what the walk below would return at
+  // once (reuse_entry).
+  if (memo.entry && memo.entry->built_in == cache_of(graph).compile)
+    return table_of(graph, key, *memo.entry, lasting);
+  // Walked as a new compiler walks it, though the contract may be at hand:
+  // the walk is what counts the interfaces it reaches as built.
+  ReferenceStack stack;
+  auto entry = check_owner_source_pattern(graph, key, stack);
+  if (!entry) return std::unexpected(std::move(entry.error()));
+  memo.entry = *entry;
+  return table_of(graph, key, **entry, lasting);
 }
 
 }  // namespace
@@ -377,25 +395,15 @@ const Contract* table_of(const ProjectGraph& graph, const OutputKey& key, Interf
 I18nResult<const Contract*> owner_source_parameter_table(const ProjectGraph& graph,
                                                          const OutputKey& key) {
   TableMemo memo;
-  return owner_source_parameter_table(graph, key, memo);
+  return parameter_table(graph, key, memo, false);
 }
 
 I18nResult<const Contract*> owner_source_parameter_table(const ProjectGraph& graph,
                                                          const OutputKey& key, TableMemo& memo) {
-  // An entry built in this compile is what the walk below would return at
-  // once (reuse_entry).
-  if (memo.entry && memo.entry->built_in == cache_of(graph).compile)
-    return table_of(graph, key, *memo.entry);
-  // Walked as a new compiler walks it, though the contract may be at hand:
-  // the walk is what counts the interfaces it reaches as built.
-  ReferenceStack stack;
-  auto entry = check_owner_source_pattern(graph, key, stack);
-  if (!entry) return std::unexpected(std::move(entry.error()));
-  memo.entry = *entry;
-  return table_of(graph, key, **entry);
+  return parameter_table(graph, key, memo, true);
 }
 
-void note_table_requests(const ProjectGraph& graph, std::vector<OutputKey>* requests) {
+void note_table_requests(const ProjectGraph& graph, TableRequests* requests) {
   graph.table_requests = requests;
   if (requests) ++cache_of(graph).request_round;
 }

@@ -72,8 +72,9 @@ I18nResult<const Contract*> owner_source_parameter_table(const ProjectGraph& gra
 
 // Notes into `requests` (or into nothing, with null) every output whose
 // table is asked for from now on, the first time it is asked for: a linker
-// records them for each output it links.
-void note_table_requests(const ProjectGraph& graph, std::vector<OutputKey>* requests);
+// records them for each output it links. The version with a memo notes the
+// key passed, which must outlive the noting; the other, a copy.
+void note_table_requests(const ProjectGraph& graph, TableRequests* requests);
 
 // The source parameter table of the output that the cache holds, or null
 // when it was not built into it.

@@ -11,6 +11,7 @@
 #ifndef DRAVO_CATALOG_COMPILER_PROJECT_GRAPH_H_
 #define DRAVO_CATALOG_COMPILER_PROJECT_GRAPH_H_
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -51,6 +52,14 @@ std::string display_output_key(const OutputKey& key);
 // Parameter interfaces already built in this compile (param_interfaces.cc).
 struct InterfaceCache;
 
+// The outputs whose source parameter tables were asked for while a linker
+// records an output, in the order first asked: `keys` point to the keys the
+// askers passed, which outlive the recording, or into `held`.
+struct TableRequests {
+  std::vector<const OutputKey*> keys;
+  std::deque<OutputKey> held;
+};
+
 // A locale of one compile by number. Fallback chains are walked over these
 // numbers, so that a chain step costs an array access instead of lookups
 // and copies of locale texts.
@@ -81,7 +90,7 @@ struct ProjectGraph {
   // While the linker records an output, owner_source_parameter_table notes
   // here every output whose table it is asked for, in the order first asked
   // (see note_table_requests).
-  mutable std::vector<OutputKey>* table_requests = nullptr;
+  mutable TableRequests* table_requests = nullptr;
 };
 
 I18nResult<ProjectGraph> validate_project_graph(const std::vector<PackageSpec>& packages,

@@ -115,7 +115,8 @@ I18nResult<void> check_selected_definition(const ProjectGraph& graph, LocaleNumb
     selected.variables_declared = true;
   }
   node.entered = walk.number;
-  resolution.messages.push_back({&node, node.rank, *selected.catalog, &pattern, *table});
+  resolution.messages.push_back(
+      {&node, node.rank, resolution.messages.size(), *selected.catalog, &pattern, *table});
   for (OutputNode* reference : references.messages)
     if (auto checked = check_selected_definition(graph, locale, *reference, resolution, walk);
         !checked)

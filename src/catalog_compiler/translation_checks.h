@@ -56,7 +56,8 @@ struct OutputNode {
 // A message output a resolution selected, and its definition.
 struct SelectedMessage {
   OutputNode* node;
-  size_t rank;  // the node's
+  size_t rank;   // the node's
+  size_t visit;  // how many the walk selected before it
   size_t catalog;
   const fluent::Pattern* pattern;
   const Contract* table;  // the output's source parameter table
