@@ -381,18 +381,15 @@ class Linker {
     }
     if (record) {
       record->linked = linked_ - linked_before;
-      // Outputs name few bundles, over and over: a repeat of the last one
-      // named is not looked up.
+      // An output's lines and candidates all name the bundle of its first
+      // line; outputs name few bundles, over and over.
       const std::string* last = nullptr;
-      auto note_bundle = [&](const std::string& bundle) {
-        if (last && *last == bundle) return;
+      for (const auto& output : record->outputs) {
+        if (output->pieces.empty()) continue;
+        const std::string& bundle = output->pieces.front().line().bundle_locale;
+        if (last && *last == bundle) continue;
         record->bundles.insert(bundle);
         last = &bundle;
-      };
-      for (const auto& output : record->outputs) {
-        for (const auto& piece : output->pieces) note_bundle(piece.line().bundle_locale);
-        output->for_each_mapped(
-            [&](const LinkedLocale::Mapped& mapped) { note_bundle(mapped.generated_locale); });
       }
     }
     runs_.push_back(Run{record, candidates_before, candidates_.size(), false});
@@ -929,8 +926,9 @@ class Linker {
   // Notes, for the output being recorded, a pattern whose candidates were
   // just added to its own, or are shared.
   void note_piece(std::shared_ptr<const LinkedLocale::Definition> definition, bool shares) {
+    const std::vector<LinkedLocale::Mapped>* shared = shares ? definition->shared.get() : nullptr;
     noting_->pieces.push_back(
-        LinkedLocale::Output::Piece{std::move(definition), noting_->mapped.size(), shares});
+        LinkedLocale::Output::Piece{std::move(definition), shared, noting_->mapped.size()});
   }
 
   // Enters an output's lines as they were entered when it was linked. The

@@ -74,21 +74,21 @@ struct LinkedLocale {
     // earlier output reached first, the definition's shared list.
     struct Piece {
       std::shared_ptr<const Definition> definition;
+      // The definition's shared candidates, when the piece uses them.
+      const std::vector<Mapped>* shares = nullptr;
       size_t mapped_end = 0;
-      bool shares = false;
 
       size_t catalog() const { return definition->catalog; }
       bool term() const { return definition->line.term; }
       const std::string& id() const { return definition->id; }
       size_t start() const { return definition->start; }
       const Line& line() const { return definition->line; }
-      const std::vector<Mapped>* shared() const {
-        return shares ? definition->shared.get() : nullptr;
-      }
+      const std::vector<Mapped>* shared() const { return shares; }
     };
     OutputKey key;
     std::vector<Mapped> mapped;   // source-map candidates, in order
-    // In the order they were entered, each with its line.
+    // In the order they were entered, each with its line. The lines and
+    // candidates of one output all belong to the bundle of its locale.
     std::vector<Piece> pieces;
 
     // Calls visit(mapped) for every candidate, in order.
