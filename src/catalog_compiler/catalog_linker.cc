@@ -1069,9 +1069,10 @@ class Linker {
   struct LinkedDefinition {
     // Its line as entered, and what records note of it.
     std::shared_ptr<LinkedLocale::Definition> definition;
-    // Kept for a term, whose candidates every output reaching it notes
-    // anew; a message's move into the candidates of the output that
-    // compiled it (see add_candidates).
+    // While records are noted, kept for a term, whose candidates every
+    // output reaching it notes anew; otherwise they move into the
+    // candidates of the output that compiled the definition (see
+    // add_candidates).
     std::vector<SourceMapSegment> segments;
     const BundleLine* entry = nullptr;
     bool fresh = true;  // compiled for the output being linked
