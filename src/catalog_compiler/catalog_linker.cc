@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory_resource>
 #include <optional>
 #include <set>
 #include <span>
@@ -39,9 +40,11 @@ struct TextHash {
 // Hashed by internal id: an ordered map of tens of thousands of lines
 // spends its lookups on cache misses, more of them the larger it grows.
 // The lines are put in id order once, when the texts are joined; the
-// entries stay in place as the map grows.
+// entries stay in place as the map grows. Entries are never removed: their
+// nodes come from an arena of the linker, freed at once with it.
 using BundleEntries =
-    std::map<std::string, std::unordered_map<std::string, BundleLine, TextHash, std::equal_to<>>,
+    std::map<std::string,
+             std::pmr::unordered_map<std::string, BundleLine, TextHash, std::equal_to<>>,
              std::less<>>;
 
 // A generated operation waiting for its place in the final bundle text.
@@ -282,6 +285,7 @@ class Linker {
   // Linking is over: what it kept to link each definition once goes.
   void forget_definitions() {
     linked_definitions_.clear();
+    definition_arena_.release();
     linked_by_rank_.clear();
     pattern_references_.clear();
   }
@@ -464,7 +468,9 @@ class Linker {
       const BundleLine* entry;
     };
     std::vector<Origin> origins;
-    std::unordered_set<CandidateIdentity, CandidateIdentityHash> seen;
+    // One node for each candidate mapped, all let go together.
+    std::pmr::monotonic_buffer_resource seen_arena;
+    std::pmr::unordered_set<CandidateIdentity, CandidateIdentityHash> seen(&seen_arena);
     // The shared candidates of record pieces mapped so far, with their
     // shift and catalog.
     struct PieceHash {
@@ -880,7 +886,8 @@ class Linker {
                                            std::string_view collision) {
     if (!waiting_.empty())
       if (auto woken = wake(locale); !woken) return std::unexpected(std::move(woken.error()));
-    auto [it, inserted] = bundles_[locale].try_emplace(id);
+    auto [it, inserted] =
+        bundles_.try_emplace(locale, &entry_arena_).first->second.try_emplace(id);
     if (inserted && shared) {
       it->second.shared = *shared;
       it->second.line = *it->second.shared;
@@ -1062,13 +1069,30 @@ class Linker {
   struct LinkedDefinition {
     // Its line as entered, and what records note of it.
     std::shared_ptr<LinkedLocale::Definition> definition;
+    // While records are noted, kept for a term, whose candidates every
+    // output reaching it notes anew; otherwise they move into the
+    // candidates of the output that compiled the definition (see
+    // add_candidates).
     std::vector<SourceMapSegment> segments;
     const BundleLine* entry = nullptr;
     bool fresh = true;  // compiled for the output being linked
+    // Where the output that compiled a message noted its candidates.
+    const LinkedLocale::Output* first = nullptr;
+    size_t first_begin = 0, first_end = 0;
 
     const std::string& id() const { return definition->line.internal_id; }  // internal
   };
-  using LinkedDefinitions = std::unordered_map<DefinitionKey, LinkedDefinition, DefinitionHash>;
+  // The definitions of one bundle. Their nodes live in the linker's arena:
+  // one for each definition linked, all kept until linking ends and then
+  // let go at once, they would otherwise be scattered among the records
+  // being made, and freeing them would fragment the heap those records and
+  // the source maps then allocate from.
+  using LinkedDefinitions =
+      std::pmr::unordered_map<DefinitionKey, LinkedDefinition, DefinitionHash>;
+
+  LinkedDefinitions& definitions_of(const std::string& bundle) {
+    return linked_definitions_.try_emplace(bundle, &definition_arena_).first->second;
+  }
 
   // The candidates of a linked definition: the source maps drop repeats,
   // so only a pattern compiled for this output adds them; a record notes
@@ -1076,6 +1100,11 @@ class Linker {
   // the output that first reached the pattern. A message's candidates name
   // the message as their output and are shared by every record that notes
   // them; a term's name the output that reached it.
+  //
+  // A message's segments are needed once: they move into the candidates of
+  // the output that compiled it, and go with them; the list that later
+  // outputs share copies that output's. Keeping them until linking ends
+  // would hold a block for every definition among the records being made.
   void add_candidates(LinkedDefinition& linked, const OutputKey& output, size_t index,
                       const std::string& locale, bool term) {
     const std::string& id = linked.id();
@@ -1083,33 +1112,45 @@ class Linker {
       // The first output to reach a message, and every output that reaches
       // a term, hold its candidates themselves; the later outputs reaching
       // a message share one list of them.
-      if (term || linked.fresh) {
+      if (term) {
         const std::string shown = display_output_key(output);
         for (const SourceMapSegment& segment : linked.segments)
           noting_->mapped.push_back({shown, id, index, locale, segment});
         return note_piece(linked.definition, false);
       }
-      if (!linked.definition->shared) {
+      if (linked.fresh) {
         const std::string shown = display_output_key(output);
-        auto mapped = std::make_shared<std::vector<LinkedLocale::Mapped>>();
-        for (const SourceMapSegment& segment : linked.segments)
-          mapped->push_back({shown, id, index, locale, segment});
-        linked.definition->shared = std::move(mapped);
+        linked.first = noting_;
+        linked.first_begin = noting_->mapped.size();
+        for (SourceMapSegment& segment : linked.segments)
+          noting_->mapped.push_back({shown, id, index, locale, std::move(segment)});
+        linked.first_end = noting_->mapped.size();
+        std::vector<SourceMapSegment>().swap(linked.segments);
+        return note_piece(linked.definition, false);
+      }
+      if (!linked.definition->shared) {
+        // Every locale of a compile is noted, so the first output was.
+        DRAVO_CHECK(linked.first != nullptr);
+        const auto begin = linked.first->mapped.begin();
+        linked.definition->shared = std::make_shared<const std::vector<LinkedLocale::Mapped>>(
+            begin + linked.first_begin, begin + linked.first_end);
       }
       return note_piece(linked.definition, true);
     }
     if (!linked.fresh) return;
     const CatalogRecord& catalog = graph_.catalogs[index].record;
-    for (const SourceMapSegment& segment : linked.segments)
-      candidates_.push_back(
-          Candidate{display_output_key(output), id, &catalog, locale, segment, linked.entry});
+    // Without records, no later output reads them.
+    for (SourceMapSegment& segment : linked.segments)
+      candidates_.push_back(Candidate{display_output_key(output), id, &catalog, locale,
+                                      std::move(segment), linked.entry});
+    std::vector<SourceMapSegment>().swap(linked.segments);
   }
 
   // Links the messages the output reaches; `output_id` receives the
   // internal id of the output's own message.
   I18nResult<void> link_messages(const OutputKey& output, const OutputResolution& resolution,
                                  std::string& output_id) {
-    LinkedDefinitions& linked_here = linked_definitions_[resolution.bundle_locale];
+    LinkedDefinitions& linked_here = definitions_of(resolution.bundle_locale);
     std::vector<LinkedDefinition*>& by_rank = linked_by_rank_[resolution.bundle_locale];
     const SelectedMessage* own = resolution.find(output);
     for (const SelectedMessage& selected : resolution.messages) {
@@ -1151,7 +1192,7 @@ class Linker {
 
   I18nResult<void> link_terms(const OutputKey& output, const OutputResolution& resolution) {
     static const Contract kNoParameters;
-    LinkedDefinitions& linked_here = linked_definitions_[resolution.bundle_locale];
+    LinkedDefinitions& linked_here = definitions_of(resolution.bundle_locale);
     for (const auto& [index, term] : resolution.terms) {
       const fluent::Pattern& pattern = graph_.catalogs[index].parsed->terms.at(term).value;
       auto linked = link_definition(
@@ -1189,7 +1230,10 @@ class Linker {
       return std::unexpected(std::move(compiled.error()));
     }
     auto& [id, pattern] = *compiled;
-    auto text = std::make_shared<const std::string>(id + " = " + pattern.text + "\n");
+    std::string line;  // one block, not one for each part
+    line.reserve(id.size() + pattern.text.size() + 4);
+    line.append(id).append(" = ").append(pattern.text).push_back('\n');
+    auto text = std::make_shared<const std::string>(std::move(line));
     auto definition = std::make_shared<LinkedLocale::Definition>(LinkedLocale::Definition{
         LinkedLocale::Line{bundle, std::move(id), std::move(text), term}, key.first,
         std::string(name), std::nullopt, 0, nullptr});
@@ -1290,6 +1334,7 @@ class Linker {
   const ProjectGraph& graph_;
   LinkedLocale* recording_ = nullptr;  // while a locale is recorded
   LinkedLocale::Output* noting_ = nullptr;  // while an output of it is linked
+  std::pmr::monotonic_buffer_resource entry_arena_;  // for bundles_
   BundleEntries bundles_;
   // The entries of every bundle joined by artifacts(), by internal id.
   std::map<std::string_view, std::vector<std::pair<std::string_view, BundleLine*>>>
@@ -1310,7 +1355,9 @@ class Linker {
   const std::set<std::string, std::less<>>* left_out_ = nullptr;
   size_t linked_ = 0;
   std::map<std::tuple<std::string, std::string, size_t>, std::string> term_ids_;
-  // By bundle locale; the messages also by the rank of their output.
+  // By bundle locale, in the arena (see LinkedDefinitions); the messages
+  // also by the rank of their output.
+  std::pmr::monotonic_buffer_resource definition_arena_;
   std::map<std::string, LinkedDefinitions, std::less<>> linked_definitions_;
   std::map<std::string, std::vector<LinkedDefinition*>, std::less<>> linked_by_rank_;
   // The table requests of the output being recorded, and its message pieces
