@@ -1179,7 +1179,7 @@ class Linker {
                              std::move(*compiled));
           });
       if (!linked) return std::unexpected(std::move(linked.error()));
-      (*linked)->definition->attribute = key.attribute;
+      if ((*linked)->fresh) (*linked)->definition->attribute = key.attribute;
       if (rank != OutputNode::kUnnumbered) {
         if (by_rank.size() <= rank) by_rank.resize(rank + 1, nullptr);
         by_rank[rank] = *linked;

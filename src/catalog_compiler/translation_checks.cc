@@ -41,18 +41,19 @@ std::optional<size_t> select_definition(const ProjectGraph& graph, LocaleNumber 
   return selected;
 }
 
-// The node's selection in the locale, looked up the first time.
+// The node's selection in the locale: kept by the node when it is one of
+// its first found, else looked up into `scratch`.
 OutputNode::Selection& selection_in(const ProjectGraph& graph, LocaleNumber locale,
-                                    OutputNode& node) {
-  if (node.selections.size() <= locale) node.selections.resize(locale + 1);
-  OutputNode::Selection& selection = node.selections[locale];
-  if (!selection.looked_up) {
-    selection.looked_up = true;
-    selection.catalog = select_definition(graph, locale, node.key);
-    if (selection.catalog)
-      selection.pattern = output_pattern(*graph.catalogs[*selection.catalog].parsed, node.key);
-  }
-  return selection;
+                                    OutputNode& node, OutputNode::Selection& scratch) {
+  for (OutputNode::Selection& kept : node.selections)
+    if (kept.locale == locale) return kept;
+  scratch = OutputNode::Selection{locale, select_definition(graph, locale, node.key)};
+  if (!scratch.catalog) return scratch;
+  scratch.pattern = output_pattern(*graph.catalogs[*scratch.catalog].parsed, node.key);
+  if (node.selections.size() == OutputNode::kKeptSelections) return scratch;
+  // Reserved, so that kept selections never move.
+  node.selections.reserve(OutputNode::kKeptSelections);
+  return node.selections.emplace_back(scratch);
 }
 
 // The first variable of the pattern that the table does not declare.
@@ -89,7 +90,8 @@ I18nResult<void> check_selected_definition(const ProjectGraph& graph, LocaleNumb
   if (walk.depth >= kMaxReferenceDepth)
     return check_reference_depth(walk.depth, display_output_key(key));
   if (walk.reads) walk.reads->messages.push_back(&node);
-  OutputNode::Selection& selected = selection_in(graph, locale, node);
+  OutputNode::Selection scratch;
+  OutputNode::Selection& selected = selection_in(graph, locale, node, scratch);
   if (!selected.catalog)
     return std::unexpected(i18n_error("I18N_CANDIDATE_INCOMPLETE",
                                       "locale " + quote_text(locale_name(graph, locale)) +
@@ -435,7 +437,8 @@ I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
     // A candidate without the output's own definition fails at once with an
     // error that a later candidate's replaces; only the last one is reported.
     if (reads) reads->messages.push_back(&node);
-    if (i + 1 < count && !selection_in(graph, candidate, node).catalog) continue;
+    OutputNode::Selection scratch;
+    if (i + 1 < count && !selection_in(graph, candidate, node, scratch).catalog) continue;
     OutputResolution selection{locale_name(graph, candidate), {}, {}};
     ResolutionWalk walk{cache.next_walk(), 0, {}, reads, cache};
     const size_t reads_before = reads ? reads->messages.size() : 0;

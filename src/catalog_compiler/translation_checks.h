@@ -38,15 +38,19 @@ struct OutputNode {
   static constexpr size_t kUnnumbered = static_cast<size_t>(-1);
   size_t rank = kUnnumbered;
   TableMemo table;
-  // The definition selected for it in each locale, by LocaleNumber, once a
-  // resolution looked it up.
+  // The definition selected for it in a locale, as a resolution looked it
+  // up. A node keeps those of the first kKeptSelections locales that
+  // selected a definition for it: resolutions mostly reach an output in one
+  // or two locales, while a long fallback chain asks of its own output
+  // once per locale of the chain.
   struct Selection {
-    bool looked_up = false;
+    LocaleNumber locale = kNoLocaleNumber;
     std::optional<size_t> catalog;
     const fluent::Pattern* pattern = nullptr;
     bool variables_declared = false;  // its variables are in the source table
     const PatternReferences* references = nullptr;  // once the cache keeps them
   };
+  static constexpr size_t kKeptSelections = 4;
   std::vector<Selection> selections;
   // The walk that last entered it, and whether it is on that walk's path.
   uint64_t entered = 0;
