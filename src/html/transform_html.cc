@@ -22,12 +22,21 @@ void append_empty_attributes(std::string& out, std::span<const std::string> name
 // Writes "<" + tag text + the added attributes + `close`, and records the
 // element when it carries the tracked attribute. The tag text is copied once,
 // straight into the output; the attributes are read only when tracking.
-void add_transform_attributes(const TransformSettings& settings, std::string_view tag,
+//
+// What is written after the text must leave the author's last attribute as
+// HTML read it: after `x=` with no value it would become x's value, so that
+// value is written "" first; and a "/" right after an unquoted value would
+// join it (`<img src=a>` must not become `<img src=a/>`), so it gets a space.
+void add_transform_attributes(const TransformSettings& settings, const MarkupEvent& tag,
                               bool is_root, std::string_view close, std::string& out,
                               std::vector<TrackedElement>& tracking) {
   out += '<';
   std::size_t tag_start = out.size();
-  out += tag;
+  out += tag.text;
+  const bool adds = (is_root && !settings.root_attributes.empty()) ||
+                    !settings.all_attributes.empty();
+  if (tag.tail == TagTail::kMissingValue && (adds || close != ">")) out += "\"\"";
+  if (tag.tail == TagTail::kUnquotedValue && !adds && close != ">") out += ' ';
   if (is_root) append_empty_attributes(out, settings.root_attributes);
   append_empty_attributes(out, settings.all_attributes);
   if (settings.tracked_attribute) {
@@ -65,7 +74,7 @@ std::expected<TransformedHtml, std::string> transform_html(std::string_view html
     switch (event->kind) {
       case MarkupEventKind::kStartTag: {
         bool is_void = is_html_void_element(event->name);
-        add_transform_attributes(settings, event->text, depth == 0, is_void ? "/>" : ">",
+        add_transform_attributes(settings, *event, depth == 0, is_void ? "/>" : ">",
                                  result.html, result.tracked);
         if (!is_void) ++depth;
         // Inline JavaScript and CSS, a form field's text and the title are
@@ -76,7 +85,7 @@ std::expected<TransformedHtml, std::string> transform_html(std::string_view html
         break;
       }
       case MarkupEventKind::kEmptyTag:
-        add_transform_attributes(settings, event->text, depth == 0, "/>", result.html,
+        add_transform_attributes(settings, *event, depth == 0, "/>", result.html,
                                  result.tracked);
         break;
       case MarkupEventKind::kEndTag:
