@@ -111,7 +111,7 @@ class PythonWriter {
     begin_item();
     put(name);
     put('(');
-    counts_.push_back(0);
+    push_container(0);
   }
   void close_call() { close(")", ")"); }
   // name(source, (start, end,): the head of the call of a node or attribute
@@ -146,6 +146,12 @@ class PythonWriter {
     return room(most);
   }
   void end_text_run(char* end) { next_ = end; }
+
+  // How deep the containers opened so far have nested (the outermost list
+  // counts 1). An item written whole nests at most kWholeItemNesting deeper
+  // than the containers around it (a call and its span).
+  std::size_t deepest_container() const { return deepest_; }
+  static constexpr std::size_t kWholeItemNesting = 2;
 
   // Where each item of the outermost open container starts in `out`,
   // recorded into `starts` from now on.
@@ -195,7 +201,11 @@ class PythonWriter {
   [[gnu::always_inline]] void open(char bracket) {
     begin_item();
     put(bracket);
-    counts_.push_back(0);
+    push_container(0);
+  }
+  [[gnu::always_inline]] void push_container(std::size_t items) {
+    counts_.push_back(items);
+    if (counts_.size() > deepest_) deepest_ = counts_.size();
   }
   [[gnu::always_inline]] void close(std::string_view nonempty, std::string_view empty) {
     end_text();
@@ -212,6 +222,7 @@ class PythonWriter {
   char* limit_;                      // the end of the room.
   std::vector<std::size_t> counts_;  // Items so far, per open container.
   bool text_open_ = false;
+  std::size_t deepest_ = 0;
   std::vector<std::size_t>* item_starts_ = nullptr;
 };
 
