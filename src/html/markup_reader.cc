@@ -39,6 +39,13 @@ std::size_t find_text_end(std::string_view input, std::size_t from) {
   return input.size();
 }
 
+// The end of the run of ASCII letters and digits at `from`: the whole name
+// of nearly every tag.
+std::size_t end_of_plain_name(std::string_view input, std::size_t from) {
+  while (from < input.size() && is_ascii_alphanumeric(input[from])) ++from;
+  return from;
+}
+
 std::string_view trim_trailing_space(std::string_view text) {
   while (!text.empty() && is_html_space(text.back())) text.remove_suffix(1);
   return text;
@@ -157,9 +164,14 @@ std::expected<MarkupEvent, std::string> MarkupReader::read_end_tag() {
     pos_ = end;
     return event;
   }
-  // Attributes of an end tag are read, and dropped, as those of a start
-  // tag: its ">" is found the same way.
-  if (StartTag tag = html::read_start_tag(input_, start); tag.closed) end = tag.end - 1;
+  // Nearly every end tag is `</name>`; any other is read as a start tag
+  // would be (its attributes, dropped by HTML, may quote a ">").
+  const std::size_t name_end = end_of_plain_name(input_, start);
+  if (name_end < input_.size() && input_[name_end] == '>') {
+    end = name_end;
+  } else if (StartTag tag = html::read_start_tag(input_, start); tag.closed) {
+    end = tag.end - 1;
+  }
   if (end == npos) return syntax_error(kTagNotClosed);
   std::string_view name = trim_trailing_space(input_.substr(start, end - start));
   if (open_.empty()) {
@@ -176,6 +188,14 @@ std::expected<MarkupEvent, std::string> MarkupReader::read_end_tag() {
 
 std::expected<MarkupEvent, std::string> MarkupReader::read_start_tag() {
   std::size_t start = pos_ + 1;
+  // A tag without attributes (`<li>`, `<p>`) needs no reading of them.
+  const std::size_t name_end = end_of_plain_name(input_, start);
+  if (name_end < input_.size() && input_[name_end] == '>') {
+    std::string_view name = input_.substr(start, name_end - start);
+    pos_ = name_end + 1;
+    open_.push_back(name);
+    return MarkupEvent{MarkupEventKind::kStartTag, name, name};
+  }
   StartTag tag = html::read_start_tag(input_, start);
   if (!tag.closed) return syntax_error(kTagNotClosed);
   pos_ = tag.end;

@@ -877,7 +877,7 @@ CompileResult<void> compile_template_python(const Template& tree, std::string& o
   Compiler compiler(out);
   DRAVO_COMPILE_TRY(compiler.compile(tree));
   if (nesting != nullptr) {
-    *nesting = compiler.writer().deepest_container() + PythonWriter::kWholeItemNesting;
+    *nesting = compiler.writer().deepest_list() + PythonWriter::kNestingBelowList;
   }
   return {};
 }

@@ -134,7 +134,7 @@ void PythonWriter::open_source_call(std::string_view name, std::size_t start, st
   std::memcpy(first + name.size(), kSource.data(), kSource.size());
   char* const last = write_span_at(first + name.size() + kSource.size(), start, end);
   next_ = last;
-  push_container(2);
+  counts_.push_back(2);
 }
 
 }  // namespace dravo::template_compiler

@@ -105,13 +105,16 @@ class PythonWriter {
 
   [[gnu::always_inline]] void open_tuple() { open('('); }
   [[gnu::always_inline]] void close_tuple() { close(",)", ")"); }
-  void open_list() { open('['); }
+  void open_list() {
+    open('[');
+    if (counts_.size() > deepest_list_) deepest_list_ = counts_.size();
+  }
   void close_list() { close(",]", "]"); }
   void open_call(std::string_view name) {
     begin_item();
     put(name);
     put('(');
-    push_container(0);
+    counts_.push_back(0);
   }
   void close_call() { close(")", ")"); }
   // name(source, (start, end,): the head of the call of a node or attribute
@@ -147,11 +150,12 @@ class PythonWriter {
   }
   void end_text_run(char* end) { next_ = end; }
 
-  // How deep the containers opened so far have nested (the outermost list
-  // counts 1). An item written whole nests at most kWholeItemNesting deeper
-  // than the containers around it (a call and its span).
-  std::size_t deepest_container() const { return deepest_; }
-  static constexpr std::size_t kWholeItemNesting = 2;
+  // How deep the most deeply nested list opened so far lies (the outermost
+  // counts 1). Every level of a template opens a list (its body), so what
+  // nests deeper than the deepest list is calls and tuples of a node's own
+  // parts (its span, attributes and names), kNestingBelowList at most.
+  std::size_t deepest_list() const { return deepest_list_; }
+  static constexpr std::size_t kNestingBelowList = 16;
 
   // Where each item of the outermost open container starts in `out`,
   // recorded into `starts` from now on.
@@ -201,11 +205,7 @@ class PythonWriter {
   [[gnu::always_inline]] void open(char bracket) {
     begin_item();
     put(bracket);
-    push_container(0);
-  }
-  [[gnu::always_inline]] void push_container(std::size_t items) {
-    counts_.push_back(items);
-    if (counts_.size() > deepest_) deepest_ = counts_.size();
+    counts_.push_back(0);
   }
   [[gnu::always_inline]] void close(std::string_view nonempty, std::string_view empty) {
     end_text();
@@ -222,7 +222,7 @@ class PythonWriter {
   char* limit_;                      // the end of the room.
   std::vector<std::size_t> counts_;  // Items so far, per open container.
   bool text_open_ = false;
-  std::size_t deepest_ = 0;
+  std::size_t deepest_list_ = 0;
   std::vector<std::size_t>* item_starts_ = nullptr;
 };
 
