@@ -70,6 +70,14 @@ struct CompileRequest {
 // messages end with " at line L column C".
 json::Result<CompileRequest> read_compile_request(std::string_view text);
 
+// A string that must not be empty: the names that a compiled artifact
+// records as a message's owner and as where its definition was chosen
+// (package name and source locale, catalog path and layer). The loader
+// refuses an artifact with such a name empty without saying where it came
+// from, so the readers refuse it where it is written, as "invalid value:
+// string \"\", expected a non-empty {what}".
+json::Status read_name(json::Reader& reader, std::string& out, std::string_view what);
+
 // The readers of the pieces that link units share.
 json::Status read_package_spec(json::Reader& reader, PackageSpec& out);
 json::Result<MissingParamType> read_missing_param_type(json::Reader& reader);
