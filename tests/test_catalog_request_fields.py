@@ -122,7 +122,7 @@ def pattern_of(path, is_key):
     parts = [str(p) for p in path]
     if is_key:
         parts[-1] = "<key>"
-    text = ".".join(str(p) for p in path[:-1] + ((parts[-1],) if is_key else path[-1:]))
+    text = ".".join(parts)
     matches = [p for p in EXPECTED if fnmatch.fnmatchcase(text, p)
                and p.count(".") == text.count(".")]
     assert matches, f"{text}: classify it"
