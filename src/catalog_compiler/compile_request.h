@@ -1,8 +1,9 @@
 // The compile request: the JSON text that describes one complete project
 // catalog graph for CatalogCompiler.compile and compile_link_unit.
 //
-// The reader checks shape only (which keys, which JSON types, integer
-// widths); what the values mean is judged by the compile driver. Records
+// The reader checks shape (which keys, which JSON types, integer widths)
+// and that the names a compiled artifact records are not empty (see
+// read_name); what the values mean is judged by the compile driver. Records
 // come as objects (keys in any order, unknown keys refused) or as arrays of
 // the field values in declaration order; optional fields take their
 // defaults when absent, but an explicit null is refused.
