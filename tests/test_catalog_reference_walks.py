@@ -121,7 +121,9 @@ def message_chain(n, name="m", attribute=False):
     lines = [f"{name}0 = end\n" + ("    .a = end\n" if attribute else "")]
     for i in range(1, n):
         target = f"{name}{i - 1}.a" if attribute else f"{name}{i - 1}"
-        lines.append(f"{name}{i} = {{ {target} }}\n" + (f"    .a = {{ {target} }}\n" if attribute else ""))
+        lines.append(f"{name}{i} = {{ {target} }}\n")
+        if attribute:
+            lines.append(f"    .a = {{ {target} }}\n")
     return "".join(lines)
 
 
@@ -202,3 +204,29 @@ def test_a_translation_deeper_than_its_source_is_located_in_the_translation():
                                   fallbacks={"de": ["en"]}))
     check_located(error, {"app/en.ftl": en, "app/de.ftl": de})
     assert json.loads(error.diagnostic_json)["path"] == "app/de.ftl"
+
+
+def test_a_kept_compiler_locates_the_depth_failure_as_a_new_one():
+    # b reaches c000 ... c299 in the source. The German translation of a
+    # names c100, so linking a builds c100's interface first and b's walk
+    # stops there; without it, b's walk goes past the limit. The second
+    # compile reuses the interfaces of the first, and must report the
+    # failure, location included, as a new compiler does.
+    en = "a = A\nb = { c000 }\n" + "".join(
+        f"c{i:03} = {{ c{i + 1:03} }}\n" if i < 299 else f"c{i:03} = end\n" for i in range(300))
+    plain = "b = B\n" + "".join(f"c{i:03} = C\n" for i in range(300))
+    warm, cold = "a = A { c100 }\n" + plain, "a = A\n" + plain
+    kept = i18n.CatalogCompiler()
+    seen = []
+    for de in (warm, cold, warm, cold):
+        text = request([catalog(en), catalog(de, "de")], locales=("de",), fallbacks={"de": ["en"]})
+        outcomes = []
+        for compiler in (kept, i18n.CatalogCompiler()):
+            try:
+                compiler.compile(text)
+                outcomes.append(None)
+            except i18n.I18nCompileError as error:
+                outcomes.append(json.loads(error.diagnostic_json))
+        assert outcomes[0] == outcomes[1]
+        seen.append(outcomes[0] and (outcomes[0]["code"], outcomes[0]["message_id"]))
+    assert seen == [None, ("I18N_REFERENCE_DEPTH", "c254"), None, ("I18N_REFERENCE_DEPTH", "c254")]
