@@ -45,8 +45,9 @@ inline constexpr std::size_t kMaxCompileDepth = 512;
 
 // Appends "[" + the compiled values + ",]" (or "[]") to `out`, written in one
 // pass. On failure `out` holds a partial list. When `nesting` is given it
-// receives a bound on how deep the list's brackets nest, never below the
-// truth and at most a few levels above it.
+// receives a bound on how deep the list's brackets nest: never below the
+// truth, and close to it (PythonWriter::kNestingBelowList above its deepest
+// body list).
 CompileResult<void> compile_template_python(const syntax_tree::Template& tree, std::string& out,
                                             std::size_t* nesting = nullptr);
 
