@@ -162,11 +162,12 @@ pytest: sanitized node
 DEMO_LOG := build/demo.log
 # The filter is GNU sed, unbuffered (-u): it passes each line on as it comes,
 # where an awk may read its pipe in blocks (Debian's default awk, mawk, does).
+DEMO_FILTER := sed -u -n -e '/^ *\*\*\* Building project/,/^ *\*\*\* Installing project/{' \
+  -e '/^ *\*\*\* /!{s/^  //;p;}' -e '}'
 demo: venv
 	@mkdir -p build; echo "demo: building the module and installing it into $(VENV) (pip install .)"
 	@set -o pipefail; CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) $(VPY) -m pip install -v --no-build-isolation . 2>&1 \
-	  | tee $(DEMO_LOG) | sed -u -n '/^ *\*\*\* Building project/,/^ *\*\*\* Installing project/ { \
-	    /^ *\*\*\* /!{ s/^  //; p } }' \
+	  | tee $(DEMO_LOG) | $(DEMO_FILTER) \
 	  || { cat $(DEMO_LOG); echo "the build failed (its output above is kept in $(DEMO_LOG))" >&2; exit 1; }
 	@echo "demo: installed into $(VENV); running examples/quickstart.py with $(VPY)"
 	$(Q)$(VPY) examples/quickstart.py
