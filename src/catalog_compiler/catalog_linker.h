@@ -67,7 +67,7 @@ struct LinkedLocale {
   };
   // What linking one output of the locale entered and read: the records
   // of later compiles that take the output over share it (see the reuse
-  // rules in catalog_linker.cc).
+  // rules in link_reuse.h).
   struct Output {
     // A pattern compiled for the output, and its source-map candidates in
     // order: those in `mapped` up to mapped_end, or, for a message that an
@@ -159,7 +159,7 @@ struct LinkedLocale {
 // definition onto the same bundle entry), for a later compile to take over
 // every group whose candidates all come from output records that both
 // compiles linked: its entries are then those of before, moved by as much
-// as their definition and their bundle entry moved (see catalog_linker.cc).
+// as their definition and their bundle entry moved (see linked_source_maps.h).
 struct MappedBundle {
   struct Group {
     size_t begin = 0, end = 0;  // its entries, in `storage`
