@@ -39,9 +39,9 @@ def test_kept_compilers_give_what_new_ones_give_over_random_edit_sequences(block
 
 
 def reordered(text, rng):
-    """The same project with its catalogs in another order and the messages
-    of the source catalog in another order: the outputs reach the same
-    definitions in another order."""
+    """The same project with its catalogs in another order. No two catalogs
+    of a generated graph tie on locale, precedence, layer and path, so the
+    order of the list selects nothing."""
     body = json.loads(text)
     rng.shuffle(body["catalogs"])
     return json.dumps(body)
@@ -57,7 +57,7 @@ def test_random_graphs_compile_alike_twice_and_in_any_catalog_order(block):
         assert outcome(i18n.CatalogCompiler(), text) == first, seed
         if first[0] == "artifact":
             compiled += 1
-            # Catalogs of a request are told apart by key, not by place:
+            # Without ties, catalogs are told apart by key, not by place:
             # another order gives the same artifact.
             again = outcome(i18n.CatalogCompiler(), reordered(text, random.Random(seed)))
             assert again == first, seed
