@@ -7,10 +7,12 @@ references to earlier messages (and, now and then, to later ones, to unknown
 ones or to themselves), declared and added variables, and Slots. An edit
 sequence compiles a graph and then a run of small edits of it (a translation
 edited, removed or added, a reference added, the fallbacks or a layer
-changed) on one long-lived compiler and on a new compiler each time.
+changed) on one long-lived compiler and on a new compiler each time; the
+random edit sequences of the recompile test run the same way.
 
     python tools/catalog_graphs.py --a <PYTHONPATH of one build> \\
-        --b <PYTHONPATH of the other> [--graphs 3000] [--sequences 200] [--seed 0]
+        --b <PYTHONPATH of the other> [--graphs 3000] [--sequences 200] \
+        [--recompile-sequences 100] [--seed 0]
 
 runs every graph and sequence through both builds (each in a process of its
 own, as both are the same package) and compares the artifacts, the errors
@@ -298,16 +300,35 @@ def outcome(compiler, text, full):
     return {"artifact": hashlib.sha256(artifact.encode()).hexdigest()}
 
 
+def recompile_sequence(seed, wide, steps=40):
+    """The requests of one random edit sequence of the recompile test
+    (tests/test_catalog_recompile.py), which imports the module: made in the
+    worker."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+    import test_catalog_recompile as recompile
+    project = recompile.RandomProject(random.Random(seed), wide)
+    requests = []
+    for step in range(steps):
+        if step:
+            project.step()
+        requests.append(project.request())
+    return requests
+
+
 def worker():
-    """Reads one job a line ({"requests": [...], "kept": bool, "full": bool})
-    and writes the outcome of each request: on a new compiler, and, when
-    kept, also on one compiler that compiled the requests before it."""
+    """Reads one job a line ({"requests": [...], "kept": bool, "full": bool},
+    or "recompile": [seed, wide] for a sequence of the recompile test) and
+    writes the outcome of each request: on a new compiler, and, when kept,
+    also on one compiler that compiled the requests before it."""
     from dravo_core._native import i18n
     for line in sys.stdin:
         job = json.loads(line)
         kept = i18n.CatalogCompiler()
         results = []
-        for text in job["requests"]:
+        requests = job["requests"]
+        if "recompile" in job:
+            requests = recompile_sequence(*job["recompile"])[:job.get("steps")]
+        for text in requests:
             fresh = outcome(i18n.CatalogCompiler(), text, job.get("full", False))
             again = outcome(kept, text, job.get("full", False)) if job.get("kept") else None
             results.append([fresh, again])
@@ -324,8 +345,10 @@ class Build:
         self.process = subprocess.Popen([sys.executable, __file__, "--worker"], env=env,
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
 
-    def run(self, requests, kept, full=False):
+    def run(self, requests, kept, full=False, recompile=None, steps=None):
         job = {"requests": requests, "kept": kept, "full": full}
+        if recompile is not None:
+            job.update(recompile=recompile, steps=steps)
         self.process.stdin.write(json.dumps(job) + "\n")
         self.process.stdin.flush()
         return json.loads(self.process.stdout.readline())
@@ -347,6 +370,8 @@ def main():
     parser.add_argument("--b", help="PYTHONPATH of the second build")
     parser.add_argument("--graphs", type=int, default=3000)
     parser.add_argument("--sequences", type=int, default=200)
+    parser.add_argument("--recompile-sequences", type=int, default=100,
+                        help="seeds of the recompile test's edit sequences, each narrow and wide")
     parser.add_argument("--seed", type=int, default=0)
     args = parser.parse_args()
     if args.worker:
@@ -357,8 +382,13 @@ def main():
             for seed in range(args.seed, args.seed + args.graphs)]
     jobs += [("sequence", seed, edit_sequence(seed), True)
              for seed in range(args.seed, args.seed + args.sequences)]
+    jobs += [(f"recompile {'wide' if wide else 'narrow'}", seed, None, True)
+             for seed in range(args.seed, args.seed + args.recompile_sequences)
+             for wide in (False, True)]
     for kind, seed, requests, kept in jobs:
-        left, right = a.run(requests, kept), b.run(requests, kept)
+        recompile = [seed, kind.endswith("wide")] if requests is None else None
+        left = a.run(requests, kept, recompile=recompile)
+        right = b.run(requests, kept, recompile=recompile)
         for step, (x, y) in enumerate(zip(left, right)):
             outcomes["artifact" if "artifact" in x[0] else "error"] += 1
             problems = []
@@ -370,8 +400,9 @@ def main():
                 problems.append("the second build's kept compiler differs from a new one")
             if not problems:
                 continue
-            full_x = a.run(requests[:step + 1], kept, full=True)[step]
-            full_y = b.run(requests[:step + 1], kept, full=True)[step]
+            prefix = None if requests is None else requests[:step + 1]
+            full_x = a.run(prefix, kept, True, recompile, step + 1)[step]
+            full_y = b.run(prefix, kept, True, recompile, step + 1)[step]
             detail = first_difference(json.dumps(full_x), json.dumps(full_y))
             differences.append(f"{kind} {seed} step {step}: {', '.join(problems)}; {detail}")
             break
