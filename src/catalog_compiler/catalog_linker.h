@@ -5,6 +5,12 @@
 // patterns into the generated Fluent text of the bundle locale under
 // internal ids, writes the manifest entry, maps generated operations back
 // to authored text, and finally digests everything into the revision.
+//
+// This header holds what outlives one compile (the records a later compile
+// replays or takes over) and the entry point. The work is in pieces: the
+// Linker (linker.h), what a later compile may take over and why
+// (link_reuse.h), the bundle texts (bundle_texts.h) and the source maps
+// (linked_source_maps.h).
 #ifndef DRAVO_CATALOG_COMPILER_CATALOG_LINKER_H_
 #define DRAVO_CATALOG_COMPILER_CATALOG_LINKER_H_
 
