@@ -62,6 +62,11 @@ def make_piece(rng, kind, width, m):
     if kind == "expression":
         expr = call("f%d" % m, max(width - 6, len("f%d()" % m)))
         return Piece(kind, "{{%s}}" % expr.replace(", ", ",  "), "{{ %s }}" % expr, "f%d(" % m)
+    if kind == "block":
+        # Written over lines by its author: it stays a block, its value on
+        # one line when that fits two columns deeper than its line.
+        expr = call("f%d" % m, max(width - 6, len("f%d()" % m)))
+        return Piece(kind, "{{\n%s\n}}" % expr.replace(", ", ",  "), expr, "f%d(" % m)
     if kind == "tag":
         items = ['id="t%d"' % m]
         # Items no longer than 50 characters: only the width decides.
@@ -89,7 +94,7 @@ def make_piece(rng, kind, width, m):
     raise AssertionError(kind)
 
 
-KINDS = ["expression", "tag", "value", "clause", "fill"]
+KINDS = ["expression", "block", "tag", "value", "clause", "fill"]
 PARENTS = ["block", "inline", "attribute"]
 
 
@@ -148,17 +153,23 @@ def check_piece(out, piece, parent, case):
     at = out.find(piece.marker)
     assert at >= 0, case
     assert out.find(piece.marker, at + 1) < 0, case
-    # Where the piece's broken lines go: the indentation of its line, or in
-    # an attribute's template the template's own, two levels deeper than the
-    # line of the tag that holds it.
+    # Where the piece's broken lines go: the indentation of its line, or for
+    # an item of an attribute's template the template's own, two levels
+    # deeper than the line of the tag that holds it (a fill is inside its
+    # component, not an item).
     nested_in = None
-    if parent == "attribute":
+    if parent == "attribute" and piece.kind != "fill":
         nested_in = line_of(out, out.rfind("<i", 0, at))[2] + 4
-    if piece.kind == "expression":
+    if piece.kind in ("expression", "block"):
         opening = out.rfind("{{", 0, at)
         line, _, indent = line_of(out, opening)
         indent = indent if nested_in is None else nested_in
         fits = indent + len(piece.one_line) <= WIDTH
+        if piece.kind == "block":
+            lines = [text.rstrip("\r") for text in out.split("\n")]
+            value_fits = indent + 2 + len(piece.one_line) <= WIDTH
+            assert (" " * (indent + 2) + piece.one_line in lines) == value_fits, case
+            fits = False
         if fits:
             assert out[opening:opening + len(piece.one_line)] == piece.one_line, case
             return
@@ -216,8 +227,7 @@ def run_case(case):
     if newline == "\r\n":
         assert "\n" not in out.replace("\r\n", ""), case
     assert before.rstrip() in out and after.strip() in out, case
-    if not (kind == "fill" and parent == "attribute"):
-        check_piece(out, piece, parent, (case, out))
+    check_piece(out, piece, parent, (case, out))
     return piece, out
 
 

@@ -192,9 +192,8 @@ Result BodyWalk::expression(const Expr& expr, bool set_indent, uint32_t child_in
   // Its value is a piece of its own, on the lines of the block form.
   const PieceIndent value_lines = piece.nested();
   const std::string_view newline = ctx_.newline;
-  auto formatted = lay_out_value(value_lines, 0, value_lines.width_after(0), [&](size_t width) {
-    return format_python_expression(expr.value.content(), width, newline);
-  });
+  auto formatted = lay_out_python_expression(expr.value.content(), value_lines, 0,
+                                             value_lines.width_after(0), newline);
   if (!formatted) return std::unexpected(std::move(formatted).error());
   // Written over lines, it is a block already.
   const bool block = has_line_break(expr.token.content()) ||

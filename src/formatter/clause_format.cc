@@ -22,6 +22,9 @@ FormatError verification(std::string message) {
   return FormatError::make(FormatErrorKind::Verification, std::move(message));
 }
 
+// The characters of `key="` and `"` around a value.
+size_t attribute_frame(std::string_view key) { return count_chars(key) + 3; }
+
 std::string for_wrapper(std::string_view clause, std::string_view newline) {
   std::string out = "(None for ";
   out += clause;
@@ -182,9 +185,6 @@ bool unsafe_unquoted(std::string_view text) {
 
 }  // namespace
 
-// The characters of `key="` and `"` around a value.
-size_t attribute_frame(std::string_view key) { return count_chars(key) + 3; }
-
 size_t attribute_width_budget(size_t indent, std::string_view key) {
   return PieceIndent(indent).nested().width_after(attribute_frame(key));
 }
@@ -234,9 +234,7 @@ std::expected<void, FormatError> format_for_clause(std::string_view /*document*/
       text = format_fill_data(attr, at, frame);
     } else if (attr.kind == syntax_tree::HtmlAttrKind::Expression || ascii_iequals(key, "#d-key")) {
       if (leaves_python_expression_as_written(inner)) continue;
-      auto formatted = lay_out_value(at, frame, budget, [&](size_t width) {
-        return format_python_expression(inner, width, newline);
-      });
+      auto formatted = lay_out_python_expression(inner, at, frame, budget, newline);
       if (!formatted) return std::unexpected(std::move(formatted.error()));
       text = std::move(*formatted);
     }

@@ -31,6 +31,7 @@
 #define DRAVO_FORMATTER_LINE_WIDTH_H_
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace dravo::formatter {
@@ -80,9 +81,13 @@ class PieceIndent {
 // `broken_width`, the width left where the broken lines go: the value
 // breaks only where the one-line layout does not fit, and however far along
 // its line it stands, it never breaks into the remainder of that line.
+// `one_line_width`, when known, is the width of the one-line layout: a value
+// that it shows too wide is formatted once, for its broken layout.
 template <typename Format>
-auto lay_out_value(PieceIndent at, size_t around, size_t broken_width, Format&& format)
+auto lay_out_value(PieceIndent at, size_t around, size_t broken_width, Format&& format,
+                   std::optional<size_t> one_line_width = std::nullopt)
     -> decltype(format(size_t{})) {
+  if (one_line_width && !at.fits(*one_line_width + around)) return format(broken_width);
   auto one_line = format(kUnboundedWidth);
   if (!one_line) return one_line;
   if constexpr (requires { one_line->has_value(); }) {

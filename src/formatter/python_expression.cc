@@ -225,6 +225,54 @@ std::string_view PythonFormatMemo::buffered_key(std::string_view label, std::str
   return key_buffer_;
 }
 
+namespace {
+
+// The width of the one-line layout of an expression read on its own (not a
+// bare tuple or a starred item, which read otherwise inside the formatter's
+// call) and without comments, as the layout prints it from its tree.
+std::optional<size_t> one_line_width(std::string_view expression, const ps::ParsedExpression& parsed) {
+  const ps::Expr& e = parsed.expression;
+  if (const auto* tuple = e.as<ps::Tuple>(); (tuple && !tuple->parenthesized) ||
+                                             e.kind() == ps::ExprKind::kStarred) {
+    return std::nullopt;
+  }
+  if (has_comment_token(parsed.tokens)) return std::nullopt;
+  const auto flat = flat_expression_text(expression, e);
+  if (!flat) return std::nullopt;
+  return count_chars(*flat);
+}
+
+}  // namespace
+
+std::expected<std::string, FormatError> lay_out_python_expression(std::string_view expression,
+                                                                  PieceIndent at, size_t around,
+                                                                  size_t broken_width,
+                                                                  std::string_view newline) {
+  PythonFormatMemo* memo = PythonFormatMemo::current();
+  // A page repeats expressions: a width already read needs no reading.
+  std::optional<std::optional<size_t>> width;
+  if (memo) {
+    if (const auto* known = memo->one_line_widths.find(memo->buffered_key("one-line width", expression))) {
+      width = *known;
+    }
+  }
+  std::optional<std::expected<ps::ParsedExpression, ps::SyntaxError>> parsed;
+  bool read_as_template = false;
+  if (!width) {
+    parsed = parse_template_expression(expression, &read_as_template);
+    width = *parsed && !read_as_template ? one_line_width(expression, **parsed) : std::nullopt;
+    if (memo) memo->one_line_widths.keep(std::string(memo->buffered_key("one-line width", expression)), *width);
+  }
+  const bool reading = parsed && *parsed && !read_as_template;
+  return lay_out_value(
+      at, around, broken_width,
+      [&](size_t budget) {
+        return reading ? format_python_expression(expression, **parsed, budget, newline)
+                       : format_python_expression(expression, budget, newline);
+      },
+      *width);
+}
+
 std::expected<std::string, FormatError> format_python_expression(std::string_view expression,
                                                                  size_t budget,
                                                                  std::string_view newline) {
