@@ -321,6 +321,16 @@ def page(rng, paragraphs, newline):
                 closing = ""
             parts.append(piece + ("x" + closing if closing else ""))
         lines.append("  " * depth_now + "<p>" + " ".join(parts) + "</p>")
+        if rng.random() < 0.3:
+            # A code listing: a line of source per line, its tokens in spans.
+            lines.append("  " * depth_now + '<div class="fragment">')
+            for n in range(1, rng.randint(2, 12)):
+                anchor = '<a id="l%05d" name="l%05d"></a>' % (n, n)
+                code = words(rng, rng.randint(10, 70))
+                lines.append("  " * (depth_now + 1) + '<div class="line">%s<span class="lineno">%5d</span>'
+                             '<span class="comment">// %s</span></div>' % (anchor, n, code))
+            used.extend(['<div class="line">', '<span class="lineno">', '<span class="comment">'])
+            lines.append("  " * depth_now + "</div>")
     while depth_now > 0:
         depth_now -= 1
         lines.append("  " * depth_now + ("</section>" if depth_now else "</main>"))

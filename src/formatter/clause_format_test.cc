@@ -57,26 +57,26 @@ TEST(ClauseFormatTest, ForClauseKeepsOneLineWhenItFits) {
 
 TEST(ClauseFormatTest, LongClauseBreaksAndIsReindented) {
   const std::string doc =
-      "<li d-for=\"item in very_long_collection_name_number_one if item.is_visible_to_the_current_user_right_now\">";
+      "<li d-for=\"item in very_long_collection_name_number_one if item.is_visible_to_the_current_user_now\">";
   auto edits = run(doc, tag_with(doc, "li", "d-for",
-                                 "item in very_long_collection_name_number_one if item.is_visible_to_the_current_user_right_now",
+                                 "item in very_long_collection_name_number_one if item.is_visible_to_the_current_user_now",
                                  U'"'),
                    4);
   ASSERT_EQ(edits.size(), 1u);
   EXPECT_EQ(edits[0].text,
-            "item in very_long_collection_name_number_one\n        if item.is_visible_to_the_current_user_right_now");
+            "item in very_long_collection_name_number_one\n        if item.is_visible_to_the_current_user_now");
 }
 
 TEST(ClauseFormatTest, ClauseStaysOnOneLineExactlyWhenTheAttributeFits) {
-  // `d-for="…"` two columns deeper than the tag's line: at 4, a clause of
-  // 86 characters ends the attribute at column 100 and stays whole; at 5 it
+  // `d-for="…"` two columns deeper than the tag's line: at 3, a clause of
+  // 87 characters ends the attribute at column 100 and stays whole; at 4 it
   // breaks.
   const std::string clause =
       "item in very_long_collection_name_number_one if item.is_visible_to_the_current_user_now";
-  ASSERT_EQ(clause.size(), 86u);
+  ASSERT_EQ(clause.size(), 87u);
   const std::string doc = "<li d-for=\"" + clause + "\">";
-  EXPECT_EQ(run(doc, tag_with(doc, "li", "d-for", clause, U'"'), 4)[0].text, clause);
-  EXPECT_NE(run(doc, tag_with(doc, "li", "d-for", clause, U'"'), 5)[0].text, clause);
+  EXPECT_EQ(run(doc, tag_with(doc, "li", "d-for", clause, U'"'), 3)[0].text, clause);
+  EXPECT_NE(run(doc, tag_with(doc, "li", "d-for", clause, U'"'), 4)[0].text, clause);
 }
 
 TEST(ClauseFormatTest, ClauseCommentsAndSuppression) {

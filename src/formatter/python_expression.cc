@@ -229,7 +229,8 @@ namespace {
 
 // The width of the one-line layout of an expression read on its own (not a
 // bare tuple or a starred item, which read otherwise inside the formatter's
-// call) and without comments, as the layout prints it from its tree.
+// call) and without comments, as the layout prints it from its tree; the
+// unbounded width for one that a trailing comma keeps expanded.
 std::optional<size_t> one_line_width(std::string_view expression, const ps::ParsedExpression& parsed) {
   const ps::Expr& e = parsed.expression;
   if (const auto* tuple = e.as<ps::Tuple>(); (tuple && !tuple->parenthesized) ||
@@ -237,9 +238,28 @@ std::optional<size_t> one_line_width(std::string_view expression, const ps::Pars
     return std::nullopt;
   }
   if (has_comment_token(parsed.tokens)) return std::nullopt;
-  const auto flat = flat_expression_text(expression, e);
-  if (!flat) return std::nullopt;
-  return count_chars(*flat);
+  const FlatLayout flat = flat_expression_layout(expression, e);
+  if (flat.expanded) return kUnboundedWidth;
+  if (!flat.text) return std::nullopt;
+  return count_chars(*flat.text);
+}
+
+// A width that the one-line layout of `expression` cannot be narrower
+// than, read from its characters alone: the layout keeps every token (it is
+// proved to) and changes only the white space between them, the
+// backslashes that continue lines and, so as not to count on them, the
+// parentheses; none of those is counted.
+size_t one_line_width_at_least(std::string_view expression) {
+  size_t chars = 0;
+  for (const char c : expression) {
+    switch (c) {
+      case ' ': case '\t': case '\f': case '\r': case '\n': case '\\': case '(': case ')':
+        break;
+      default:
+        chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }
+  }
+  return chars;
 }
 
 }  // namespace
@@ -248,6 +268,13 @@ std::expected<std::string, FormatError> lay_out_python_expression(std::string_vi
                                                                   PieceIndent at, size_t around,
                                                                   size_t broken_width,
                                                                   std::string_view newline) {
+  const auto format = [&](size_t budget) { return format_python_expression(expression, budget, newline); };
+  // Too wide for its place however it is laid out: formatted once, broken.
+  if (!at.fits(one_line_width_at_least(expression) + around)) return format(broken_width);
+  // On one line as written, its one-line layout comes cheaply when it is
+  // already laid out (the formatter hands it back).
+  if (!has_line_break(expression)) return lay_out_value(at, around, broken_width, format);
+  // Written over lines: its tree tells whether its one line fits.
   PythonFormatMemo* memo = PythonFormatMemo::current();
   // A page repeats expressions: a width already read needs no reading.
   std::optional<std::optional<size_t>> width;
@@ -267,8 +294,7 @@ std::expected<std::string, FormatError> lay_out_python_expression(std::string_vi
   return lay_out_value(
       at, around, broken_width,
       [&](size_t budget) {
-        return reading ? format_python_expression(expression, **parsed, budget, newline)
-                       : format_python_expression(expression, budget, newline);
+        return reading ? format_python_expression(expression, **parsed, budget, newline) : format(budget);
       },
       *width);
 }

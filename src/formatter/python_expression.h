@@ -55,10 +55,10 @@ std::expected<std::string, FormatError> format_python_expression(
 // The expression laid out as a piece of the layout at `at` with `around`
 // characters of its own on its one line (lay_out_value, line_width.h): its
 // one-line layout when that fits, else its layout within `broken_width`.
-// The width of the one-line layout is read off the expression's tree when
-// the layout prints it from there (flat_expression_text), so that a value
-// too wide for its place is formatted once, and its reading is shared
-// with the formatting.
+// A value too wide for its place is formatted once, for its broken layout:
+// what its characters show too wide needs no formatting to tell, and for
+// one written over lines the width of its one line is read off its tree
+// (flat_expression_layout), with a reading shared with the formatting.
 std::expected<std::string, FormatError> lay_out_python_expression(std::string_view expression,
                                                                   PieceIndent at, size_t around,
                                                                   size_t broken_width,
