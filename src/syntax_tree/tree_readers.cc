@@ -25,124 +25,182 @@ void TreeReaders::add(TreeReader* reader, const TreeReader* from) {
   if (!root_alive_ && !shared_) return reader->go_alone();
   link(reader);
   if (!shared_) return;
-  const auto e = static_cast<Index>(entries_.size());
-  entries_.push_back({.weight = weights_.of(reader->part()), .readers = 1});
+  // Objects read and dropped leave entries that only link; they are let go
+  // once they are half of all, so the forest stays the size of the readers.
+  if (forest_->entries.size() > 2 * forest_->live + 64) compact();
+  const Index e = new_entry(reader->part(), 1);
   reader->entry_ = e;
   // What a reader reads lies inside the part it reads: it counts only once
   // that reader went.
-  if (from != nullptr && from->listed() && from->entry_ < e && entries_[from->entry_].readers > 0) {
-    entries_[e].up = from->entry_;
-    return attach(e, from->entry_);
+  const Index holder = from != nullptr && from->listed() && from->entry_ < e ? entry_of(from) : kNone;
+  if (holder != kNone && forest_->entries[holder].readers > 0) {
+    forest_->entries[e].up = holder;
+    return attach(e, holder);
   }
   make_top(e);
-  if (reached_ <= half_) release();
+  if (forest_->reached <= forest_->half) release();
 }
 
 void TreeReaders::remove(TreeReader* reader) {
   reader->unlink();
   if (!shared_) return;
-  const Index e = reader->entry_;
-  if (--entries_[e].readers > 0) return;  // Others read the same part.
+  const Index e = entry_of(reader);
+  if (--forest_->entries[e].readers > 0) return;  // Others read the same part.
+  --forest_->live;
   const Index parent = above(e);
   detach(e, parent);
-  entries_[e].up = parent;
+  forest_->entries[e].up = parent;
   if (parent != kTops) return splice(e, parent);
   // A top went: the entries right below it take its place.
-  reached_ -= entries_[e].weight;
-  while (entries_[e].first != kNone) {
-    const Index below = entries_[e].first;
+  forest_->tops.erase(forest_->entries[e].part());
+  forest_->reached -= forest_->weights.of(forest_->entries[e].part());
+  while (forest_->entries[e].first != kNone) {
+    const Index below = forest_->entries[e].first;
     detach(below, e);
     make_top(below);
   }
-  if (reached_ <= half_) release();
+  if (forest_->reached <= forest_->half) release();
 }
 
 void TreeReaders::root_gone(Part root) {
   root_alive_ = false;
   if (!head_.listed()) return;
-  root_ = root;
-  weights_ = TreeWeights(root);
-  half_ = weights_.total() / 2;
-  reached_ = 0;
-  entries_.assign(1, Entry{});
+  forest_ = std::make_unique<Forest>();
+  forest_->root = root;
+  forest_->weights = TreeWeights(root);
+  forest_->half = forest_->weights.total() / 2;
+  forest_->reached = 0;
+  forest_->live = 0;
+  forest_->entries.assign(1, Entry{});
   // One entry per part read.
   std::unordered_map<Part, Index, PartHash> entry_of;
   for (TreeReader* reader = head_.next_; reader != &head_; reader = reader->next_) {
-    auto [found, fresh] = entry_of.emplace(reader->part(), static_cast<Index>(entries_.size()));
-    if (fresh) entries_.push_back({.weight = weights_.of(reader->part())});
+    auto [found, fresh] = entry_of.emplace(reader->part(), kNone);
+    if (fresh) found->second = new_entry(reader->part(), 0);
     reader->entry_ = found->second;
-    ++entries_[found->second].readers;
+    ++forest_->entries[found->second].readers;
   }
   // Each goes below the nearest one whose part holds its own.
   walk_parts(root, root, kTops, [&](Part part, Part, Index holder) {
     auto found = entry_of.find(part);
     if (found == entry_of.end()) return holder;
-    entries_[found->second].up = holder;
+    forest_->entries[found->second].up = holder;
     return found->second;
   });
-  for (Index e = 1; e < entries_.size(); ++e) {
-    if (entries_[e].up == kTops) {
+  for (Index e = 1; e < forest_->entries.size(); ++e) {
+    if (forest_->entries[e].up == kTops) {
       make_top(e);
     } else {
-      attach(e, entries_[e].up);
+      attach(e, forest_->entries[e].up);
     }
   }
   shared_ = true;
-  if (reached_ <= half_) release();
+  if (forest_->reached <= forest_->half) release();
+}
+
+TreeReaders::Index TreeReaders::entry_of(const TreeReader* reader) {
+  Index e = reader->entry_;
+  while (forest_->entries[e].merged) e = forest_->entries[e].up;
+  for (Index at = reader->entry_; at != e;) at = std::exchange(forest_->entries[at].up, e);
+  reader->entry_ = e;
+  return e;
 }
 
 TreeReaders::Index TreeReaders::above(Index e) {
-  Index top = entries_[e].up;
-  while (top != kTops && entries_[top].readers == 0) top = entries_[top].up;
+  Index top = forest_->entries[e].up;
+  while (top != kTops && forest_->entries[top].readers == 0) top = forest_->entries[top].up;
   // Shorten the links walked, so that each is walked about once.
-  for (Index at = entries_[e].up; at != top;) at = std::exchange(entries_[at].up, top);
-  entries_[e].up = top;
+  for (Index at = forest_->entries[e].up; at != top;) at = std::exchange(forest_->entries[at].up, top);
+  forest_->entries[e].up = top;
   return top;
 }
 
 void TreeReaders::attach(Index e, Index parent) {
-  Entry& entry = entries_[e];
-  Entry& holder = entries_[parent];
+  Entry& entry = forest_->entries[e];
+  Entry& holder = forest_->entries[parent];
   entry.previous = holder.last;
   entry.next = kNone;
-  (holder.last == kNone ? holder.first : entries_[holder.last].next) = e;
+  (holder.last == kNone ? holder.first : forest_->entries[holder.last].next) = e;
   holder.last = e;
 }
 
 void TreeReaders::detach(Index e, Index parent) {
-  Entry& entry = entries_[e];
-  Entry& holder = entries_[parent];
-  (entry.previous == kNone ? holder.first : entries_[entry.previous].next) = entry.next;
-  (entry.next == kNone ? holder.last : entries_[entry.next].previous) = entry.previous;
+  Entry& entry = forest_->entries[e];
+  Entry& holder = forest_->entries[parent];
+  (entry.previous == kNone ? holder.first : forest_->entries[entry.previous].next) = entry.next;
+  (entry.next == kNone ? holder.last : forest_->entries[entry.next].previous) = entry.previous;
   entry.next = entry.previous = kNone;
 }
 
 void TreeReaders::splice(Index from, Index to) {
-  Entry& source = entries_[from];
+  Entry& source = forest_->entries[from];
   if (source.first == kNone) return;
-  Entry& target = entries_[to];
+  Entry& target = forest_->entries[to];
   if (target.last == kNone) {
     target.first = source.first;
   } else {
-    entries_[target.last].next = source.first;
-    entries_[source.first].previous = target.last;
+    forest_->entries[target.last].next = source.first;
+    forest_->entries[source.first].previous = target.last;
   }
   target.last = source.last;
   source.first = source.last = kNone;
   // The entries moved still link up through `from`, which links to `to`.
 }
 
+void TreeReaders::compact() {
+  for (TreeReader* reader = head_.next_; reader != &head_; reader = reader->next_) {
+    entry_of(reader);
+  }
+  std::vector<Index> moved(forest_->entries.size(), kNone);
+  moved[kTops] = kTops;
+  std::vector<Entry> kept(1);
+  for (Index e = 1; e < forest_->entries.size(); ++e) {
+    if (forest_->entries[e].readers == 0) continue;
+    moved[e] = static_cast<Index>(kept.size());
+    Entry entry = forest_->entries[e];
+    entry.up = above(e);
+    entry.first = entry.last = entry.next = entry.previous = kNone;
+    kept.push_back(entry);
+  }
+  forest_->entries = std::move(kept);
+  for (Index e = 1; e < forest_->entries.size(); ++e) {
+    forest_->entries[e].up = moved[forest_->entries[e].up];
+    attach(e, forest_->entries[e].up);
+  }
+  for (TreeReader* reader = head_.next_; reader != &head_; reader = reader->next_) {
+    reader->entry_ = moved[reader->entry_];
+  }
+  for (auto& [part, top] : forest_->tops) top = moved[top];
+}
+
+TreeReaders::Index TreeReaders::new_entry(Part part, Index readers) {
+  const auto e = static_cast<Index>(forest_->entries.size());
+  forest_->entries.push_back({.record = part.record, .readers = readers, .kind = part.kind});
+  ++forest_->live;
+  return e;
+}
+
 void TreeReaders::make_top(Index e) {
-  entries_[e].up = kTops;
+  auto [found, fresh] = forest_->tops.emplace(forest_->entries[e].part(), e);
+  if (!fresh) {
+    // The same part through another read: its readers join that top's.
+    const Index top = found->second;
+    forest_->entries[top].readers += forest_->entries[e].readers;
+    forest_->entries[e].readers = 0;
+    --forest_->live;
+    forest_->entries[e].up = top;
+    forest_->entries[e].merged = true;
+    return splice(e, top);
+  }
+  forest_->entries[e].up = kTops;
   attach(e, kTops);
-  reached_ += entries_[e].weight;
+  forest_->reached += forest_->weights.of(forest_->entries[e].part());
 }
 
 void TreeReaders::release() {
   shared_ = false;
-  entries_.clear();
-  entries_.shrink_to_fit();
-  weights_ = TreeWeights();
+  const Part root = forest_->root;
+  forest_.reset();
   // The readers, taken off the list first: going alone lists a reader with
   // another tree.
   ReadersByPart by_part;
@@ -159,7 +217,7 @@ void TreeReaders::release() {
   };
   std::vector<Group> groups;
   constexpr std::size_t kNoGroup = static_cast<std::size_t>(-1);
-  walk_parts(root_, root_, kNoGroup, [&](Part part, Part, std::size_t group) {
+  walk_parts(root, root, kNoGroup, [&](Part part, Part, std::size_t group) {
     auto found = by_part.find(part);
     if (found == by_part.end()) return group;
     if (group == kNoGroup) {

@@ -47,6 +47,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "syntax_tree/tree_parts.h"
@@ -84,7 +85,7 @@ class TreeReader {
 
   TreeReader* previous_ = this;
   TreeReader* next_ = this;
-  std::uint32_t entry_ = 0;  // Its part's entry in the forest, while shared.
+  mutable std::uint32_t entry_ = 0;  // Its part's entry in the forest, while shared.
 };
 
 class TreeReaders {
@@ -98,8 +99,10 @@ class TreeReaders {
   // The root went and the readers share the tree.
   bool shared() const { return shared_; }
   // While shared: what the tops of the readers reach, and the tree's weight.
-  std::size_t reached() const { return reached_; }
-  std::size_t total() const { return weights_.total(); }
+  std::size_t reached() const { return forest_ ? forest_->reached : 0; }
+  std::size_t total() const { return forest_ ? forest_->weights.total() : 0; }
+  // The places the forest keeps, for readers here and readers gone.
+  std::size_t forest_size() const { return forest_ ? forest_->entries.size() : 0; }
 
   // A new reader, read from `from` (a listed reader of this tree), or from
   // the root (null). Once the root went and the readers do not share the
@@ -119,24 +122,35 @@ class TreeReaders {
 
   // One part in the forest, read by `readers` readers. An entry whose
   // readers went keeps linking to the entry above it (`up`) until the
-  // sharing ends.
+  // sharing ends or the forest is compacted.
   struct Entry {
-    std::size_t weight = 0;
+    const void* record = nullptr;  // The part, with `kind`.
     Index readers = 0;
     Index up = kTops;      // The entry above, or a link towards it.
     Index first = kNone;   // The entries right below, linked by next/previous.
     Index last = kNone;
     Index next = kNone;
     Index previous = kNone;
+    PartKind kind = PartKind::kToken;
+    // Joined the top of the same part, whose entry `up` is.
+    bool merged = false;
+
+    Part part() const { return {record, kind}; }
   };
 
+  // The entry that counts `reader`'s reading.
+  Index entry_of(const TreeReader* reader);
   // The nearest entry above `e` that still has readers (or kTops).
   Index above(Index e);
   void attach(Index e, Index parent);
   void detach(Index e, Index parent);
   // Moves the entries right below `from` to below `to`.
   void splice(Index from, Index to);
+  // Makes `e` a top, or, when a top reads the same part, joins it.
   void make_top(Index e);
+  Index new_entry(Part part, Index readers);
+  // Lets go of the entries that only link, keeping the placement.
+  void compact();
   // Every top takes its copy; the readers below it read that copy.
   void release();
   void link(TreeReader* reader);
@@ -151,12 +165,18 @@ class TreeReaders {
   Head head_;
   bool root_alive_ = true;
   bool shared_ = false;
-  // While shared:
-  Part root_;
-  TreeWeights weights_;
-  std::size_t half_ = 0;     // Half the tree's weight.
-  std::size_t reached_ = 0;  // The weights of the tops.
-  std::vector<Entry> entries_;
+  // What sharing needs, apart, so that a tree without readers (a token kept
+  // alone, say) costs little.
+  struct Forest {
+    Part root;
+    TreeWeights weights;
+    std::size_t half = 0;     // Half the tree's weight.
+    std::size_t reached = 0;  // The weights of the tops.
+    std::vector<Entry> entries;
+    std::size_t live = 0;     // Entries with readers.
+    std::unordered_map<Part, Index, PartHash> tops;  // The tops, by part.
+  };
+  std::unique_ptr<Forest> forest_;  // While shared.
 };
 
 }  // namespace dravo::syntax_tree

@@ -196,6 +196,35 @@ TEST(TreeReaders, OneBigReaderThenASmallOneReadFromIt) {
   EXPECT_TRUE(small.intact());
 }
 
+// Objects read from a shared tree and dropped again, as reading attributes
+// does, leave the forest the size of the readers still here.
+TEST(TreeReaders, ReadsAndDropsWhileSharedKeepTheForestSmall) {
+  Template body({text(), text(), text(), text()}, {}, {}, {});
+  Template root({node_with_body(0, std::move(body))}, {}, {}, {});
+  const Node& big_node = *root.elements[0].node();
+  ASSERT_LT(2 * TreeWeights(big_node.start_tag()).total(), TreeWeights(root).total());
+  Reader big(big_node);
+  TreeReaders readers;
+  readers.add(&big, nullptr);
+  readers.root_gone(part_of(root));
+  ASSERT_TRUE(readers.shared());
+  std::vector<std::unique_ptr<Reader>> kept;
+  for (int i = 0; i < 20000; ++i) {
+    Reader passing(big_node.start_tag());
+    readers.add(&passing, &big);
+    if (i % 1000 == 0) {
+      kept.push_back(std::make_unique<Reader>(big_node.start_tag()));
+      readers.add(kept.back().get(), &passing);
+    }
+    readers.remove(&passing);
+    EXPECT_LT(readers.forest_size(), 2 * kept.size() + 70);
+  }
+  readers.remove(&big);
+  EXPECT_FALSE(readers.shared());
+  EXPECT_EQ(std::count_if(kept.begin(), kept.end(), [](auto& r) { return r->copies == 1; }), 1);
+  for (const auto& reader : kept) EXPECT_TRUE(reader->intact());
+}
+
 // Readers along a deep path share the tree, then one copy of the part at
 // the top holds the others; the walks do not recurse.
 TEST(TreeReaders, ReadersAlongADeepPath) {
