@@ -22,8 +22,8 @@ DEB_PACKAGES := cmake ninja-build g++ libicu-dev libssl-dev libgtest-dev googlet
 # changes with the list, so that an older venv gets them too. mypy is pinned
 # because what stubtest reports changes between its releases; Babel is the
 # reference plural rules of the tests.
-VENV_PACKAGES := scikit-build-core==1.2.0 pytest==9.2.0 pytest-xdist==3.9.0 mypy==2.4.1 Babel==2.17.0
-VENV_STAMP := $(VENV)/.packages-3
+VENV_PACKAGES := scikit-build-core==1.2.0 pytest==9.2.0 pytest-xdist==3.9.0 mypy==2.4.1 Babel==2.17.0 html5lib==1.1
+VENV_STAMP := $(VENV)/.packages-4
 # Node for the differential tests against the JavaScript references, pinned,
 # from its Python wheel into the venv (so it needs neither root nor PATH), and
 # the packages of tests/node as its lockfile pins them.

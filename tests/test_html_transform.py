@@ -63,7 +63,8 @@ def test_transform_html_raw_text_bodies_are_neither_tracked_nor_checked():
         ("<div><br></div>", True,
          "ill-formed document: expected `</br>`, but `</div>` was found"),
         ("</div>", False, "ill-formed document: close tag `</div>` does not match any open tag"),
-        ("a < b", False, "syntax error: tag not closed: `>` not found before end of input"),
+        ("<div", False, "syntax error: tag not closed: `>` not found before end of input"),
+        ('<a b="x>', False, "syntax error: tag not closed: `>` not found before end of input"),
         ("<!-- x", False, "syntax error: comment not closed: `-->` not found before end of input"),
         ("<!DOCTYPE >", False,
          "ill-formed document: `<!DOCTYPE>` declaration does not contain a name of a document type"),
@@ -73,6 +74,45 @@ def test_transform_html_malformed_markup_raises_value_error(html, check_end_name
     with pytest.raises(ValueError) as error:
         transform_html(html, ["r"], ["a"], check_end_names=check_end_names)
     assert str(error.value) == message
+
+
+# The author's attributes keep the values HTML reads in them, and the added
+# ones are read as attributes of their own: an unquoted value ends only at
+# whitespace or ">" (its "/" is no "/>"), a missing value is written "" before
+# anything follows it, and a "<" that starts no tag is text.
+@pytest.mark.parametrize(
+    "html, root, all_, expected",
+    [
+        ("<img src=/a/b/>", ["r"], ["s"], '<img src=/a/b/ r="" s=""/>'),
+        ("<a href=/docs/>Docs</a>", ["r"], ["s"], '<a href=/docs/ r="" s="">Docs</a>'),
+        ("<a href=/>x</a>", ["r"], ["s"], '<a href=/ r="" s="">x</a>'),
+        ("<a href=x/ >x</a>", [], ["s"], '<a href=x/  s="">x</a>'),
+        ("<a b=/>x</a>", [], ["s"], '<a b=/ s="">x</a>'),
+        ("<a a=>x</a>", ["r"], ["s"], '<a a="" r="" s="">x</a>'),
+        ("<a a= >x</a>", ["r"], ["s"], '<a a= "" r="" s="">x</a>'),
+        ("<a a=\t\n\f\r>x</a>", [], ["s"], '<a a=\t\n\f\r"" s="">x</a>'),
+        ("<input value=>", ["r"], ["s"], '<input value="" r="" s=""/>'),
+        # With nothing added, what the rewrite itself writes after the text
+        # leaves the last value alone too.
+        ("<img src=x>", [], [], "<img src=x />"),
+        ("<br a=>", [], [], '<br a=""/>'),
+        ("<a a=>x</a>", [], [], "<a a=>x</a>"),
+        ('<img src="x">', [], [], '<img src="x"/>'),
+        # Quotes delimit values only: in a name or an unquoted value they
+        # open nothing, so the tag ends at the first ">".
+        ('<a b"c=x>y">', [], ["s"], '<a b"c=x s="">y">'),
+        ("<a b=x'y>z'", [], ["s"], "<a b=x'y s=\"\">z'"),
+        ("<br\f>", ["r"], [], '<br\f r=""/>'),
+        ("a< /b>c", ["r"], ["s"], "a< /b>c"),
+        ("1 < 2 > 0", ["r"], ["s"], "1 < 2 > 0"),
+        ("<>", ["r"], ["s"], "<>"),
+        ("a < b", ["r"], ["s"], "a < b"),
+        ("<1><p>x</p><", ["r"], ["s"], '<1><p r="" s="">x</p><'),
+        ("x <= y &lt; <", [], ["s"], "x <= y &lt; <"),
+    ],
+)
+def test_transform_html_keeps_values_and_text_as_html_reads_them(html, root, all_, expected):
+    assert transform_html(html, root, all_) == (expected, {})
 
 
 def test_transform_html_end_name_checks_pass_on_matching_tags():
@@ -191,6 +231,31 @@ def test_mark_html_segments_and_placeholders_join_to_the_marked_document(root):
     splice = "".join(f' {name}=""' for name in root)
     assert joined == html.replace('"a"', '"a"' + splice, 1).replace(
         '<div>', '<div' + splice + '>', 1).replace('"c"', '"c"' + splice, 1)
+
+
+@pytest.mark.parametrize(
+    "html, expected",
+    [
+        ("<a href=/docs/>D</a>", '<a href=/docs/ r="" s="">D</a>'),
+        ("<img src=/a/b/>", '<img src=/a/b/ r="" s="">'),
+        ("<a a=>x</a>", '<a a="" r="" s="">x</a>'),
+        ("<a a= >x</a>", '<a a="" r="" s="" >x</a>'),
+        ("<a a =\f/>", '<a a =\f/ r="" s="">'),
+        ("<input value=\r>", '<input value="" r="" s=""\r>'),
+        ("<a a=", '<a a="" r="" s=""'),
+        # A "=" that starts a name belongs to it, and opens no value.
+        ('<a ="x>y">', '<a ="x r="" s="">y">'),
+        ("a< /b>c <> 1 < 2 > 0", "a< /b>c <> 1 < 2 > 0"),
+    ],
+)
+def test_mark_html_keeps_values_as_html_reads_them(html, expected):
+    assert mark_html(html, ["r", "s"], "d-render-id") == ([expected], [])
+    assert mark_html(html, [], "d-render-id") == ([html], [])
+
+
+def test_mark_html_placeholder_with_a_missing_value():
+    assert mark_html("<template d-render-id=></template>", ["r"], "d-render-id") == (
+        ["", ""], [("", '<template d-render-id="" r=""></template>', ["r"])])
 
 
 def test_mark_html_arguments():

@@ -328,6 +328,35 @@ TEST(AuthoredCatalogTest, ParamCommentsThatDeclare) {
   EXPECT_EQ(declared->at("link").start, 2u);
 }
 
+TEST(CompileRequestTest, NamesThatTheArtifactRecordsMustNotBeEmpty) {
+  // Object and array forms go through the same field readers.
+  const std::pair<std::string, std::string_view> refused[] = {
+      {R"([1,["en"],{},[["","en"]],[]])", "package `name`"},
+      {R"([1,["en"],{},[{"name":"app","source_locale":""}],[]])", "package `source_locale`"},
+      {R"([1,["en"],{},[],[["","app","base",0,"en","",null]]])", "catalog `path`"},
+      {R"([1,["en"],{},[],[{"path":"p","package":"app","layer":"","precedence":0,)"
+       R"("locale":"en","source":""}]])",
+       "catalog `layer`"},
+      {R"([1,["en"],{},[],[],[{"artifact_json":"{}","layer":"","precedence":0}]])",
+       "link unit `layer`"},
+  };
+  for (const auto& [text, name] : refused) {
+    auto read = read_compile_request(text);
+    ASSERT_FALSE(read.has_value()) << text;
+    EXPECT_NE(read.error().message().find("invalid value: string \"\", expected a non-empty " +
+                                          std::string(name) + " at line 1 column "),
+              std::string::npos)
+        << read.error().message();
+  }
+  // What the artifact does not record may be empty when read.
+  auto read = read_compile_request(
+      R"([1,[""],{"":[""]},[{"name":"app","source_locale":"en","exports":[""]}],)"
+      R"([{"path":"p","package":"","layer":"base","precedence":0,"locale":"","source":""}],)"
+      R"([{"artifact_json":"","layer":"v","precedence":0}]])");
+  ASSERT_TRUE(read.has_value()) << read.error().message();
+  EXPECT_EQ(read->catalogs[0].source, "");
+}
+
 TEST(LinkUnitTest, DiagnosticLayoutKeepsLengthsAndLineBreaks) {
   EXPECT_EQ(diagnostic_layout(""), "");
   EXPECT_EQ(diagnostic_layout("a = \xC3\xA9\n"), "    \xC3\xA9\n");

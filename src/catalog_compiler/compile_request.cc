@@ -103,9 +103,9 @@ json::Status read_source(json::Reader& reader, std::string& out) {
 json::Status read_catalog_spec(json::Reader& reader, CatalogSpec& out) {
   return json::read_record(reader, kCatalogSpec, [&](size_t field) -> json::Status {
     switch (field) {
-      case 0: return reader.read_string(out.path, "a string");
+      case 0: return read_name(reader, out.path, "catalog `path`");
       case 1: return reader.read_string(out.package, "a string");
-      case 2: return reader.read_string(out.layer, "a string");
+      case 2: return read_name(reader, out.layer, "catalog `layer`");
       case 3: return assign(reader.read_i32(), out.precedence);
       case 4: return reader.read_string(out.locale, "a string");
       case 5: return read_source(reader, out.source);
@@ -118,13 +118,20 @@ json::Status read_link_unit_input(json::Reader& reader, LinkUnitInput& out) {
   return json::read_record(reader, kLinkUnitInputSpec, [&](size_t field) -> json::Status {
     switch (field) {
       case 0: return reader.read_string(out.artifact_json, "a string");
-      case 1: return reader.read_string(out.layer, "a string");
+      case 1: return read_name(reader, out.layer, "link unit `layer`");
       default: return assign(reader.read_i32(), out.precedence);
     }
   });
 }
 
 }  // namespace
+
+json::Status read_name(json::Reader& reader, std::string& out, std::string_view what) {
+  DRAVO_JSON_TRY(reader.read_string(out, "a string"));
+  if (!out.empty()) return {};
+  return std::unexpected(reader.error("invalid value: string \"\", expected a non-empty " +
+                                      std::string(what)));
+}
 
 std::string_view missing_param_type_name(MissingParamType value) {
   return kMissingParamTypeNames[static_cast<size_t>(value)];
@@ -143,8 +150,8 @@ json::Result<MissingParamType> read_missing_param_type(json::Reader& reader) {
 json::Status read_package_spec(json::Reader& reader, PackageSpec& out) {
   return json::read_record(reader, kPackageSpec, [&](size_t field) -> json::Status {
     switch (field) {
-      case 0: return reader.read_string(out.name, "a string");
-      case 1: return reader.read_string(out.source_locale, "a string");
+      case 0: return read_name(reader, out.name, "package `name`");
+      case 1: return read_name(reader, out.source_locale, "package `source_locale`");
       default: return read_string_list(reader, out.exports);
     }
   });

@@ -1,8 +1,9 @@
 // The compile request: the JSON text that describes one complete project
 // catalog graph for CatalogCompiler.compile and compile_link_unit.
 //
-// The reader checks shape only (which keys, which JSON types, integer
-// widths); what the values mean is judged by the compile driver. Records
+// The reader checks shape (which keys, which JSON types, integer widths)
+// and that the names a compiled artifact records are not empty (see
+// read_name); what the values mean is judged by the compile driver. Records
 // come as objects (keys in any order, unknown keys refused) or as arrays of
 // the field values in declaration order; optional fields take their
 // defaults when absent, but an explicit null is refused.
@@ -69,6 +70,14 @@ struct CompileRequest {
 // Reads one request; whitespace may surround it, nothing else. Failure
 // messages end with " at line L column C".
 json::Result<CompileRequest> read_compile_request(std::string_view text);
+
+// A string that must not be empty: the names that a compiled artifact
+// records as a message's owner and as where its definition was chosen
+// (package name and source locale, catalog path and layer). The loader
+// refuses an artifact with such a name empty without saying where it came
+// from, so the readers refuse it where it is written, as "invalid value:
+// string \"\", expected a non-empty {what}".
+json::Status read_name(json::Reader& reader, std::string& out, std::string_view what);
 
 // The readers of the pieces that link units share.
 json::Status read_package_spec(json::Reader& reader, PackageSpec& out);

@@ -477,7 +477,7 @@ Status read_parsed_catalog(Reader& reader, ParsedCatalog& out) {
 Status read_link_catalog(Reader& reader, LinkCatalog& out) {
   return json::read_record(reader, kCatalogSpec, [&](size_t field) -> Status {
     switch (field) {
-      case 0: return reader.read_string(out.path, "a string");
+      case 0: return read_name(reader, out.path, "catalog `path`");
       case 1: return reader.read_string(out.package, "a string");
       case 2: return reader.read_string(out.locale, "a string");
       case 3: return reader.read_string(out.source_digest, "a string");

@@ -190,14 +190,19 @@ I18nResult<InterfaceEntry*> walk_message_term_references(const ProjectGraph& gra
   std::vector<InterfaceEntry*> reached;
   for (const OutputKey& reference : collect_message_references(value)) {
     auto sub = check_owner_source_pattern(graph, reference, stack);
-    if (!sub) return sub;
+    if (!sub)
+      return std::unexpected(locate_reference_depth(std::move(sub.error()), value, reference,
+                                                    catalog.record, "-" + term));
     reached.push_back(*sub);
     if (auto merged = merge_indirect(result, (*sub)->interface, catalog.record, owner_id); !merged)
       return std::unexpected(std::move(merged.error()));
   }
   for (const std::string& id : collect_term_references(value)) {
     auto sub = walk_message_term_references(graph, index, id, stack, owner_id);
-    if (!sub) return sub;
+    if (!sub)
+      return std::unexpected(locate_reference_depth(std::move(sub.error()), value,
+                                                    TermNode{index, id}, catalog.record,
+                                                    "-" + term));
     reached.push_back(*sub);
     if (auto merged = merge_indirect(result, (*sub)->interface, catalog.record, owner_id); !merged)
       return std::unexpected(std::move(merged.error()));
@@ -271,14 +276,18 @@ I18nResult<InterfaceEntry*> check_owner_source_pattern(const ProjectGraph& graph
   std::vector<InterfaceEntry*> reached;
   for (const OutputKey& reference : collect_message_references(pattern)) {
     auto sub = check_owner_source_pattern(graph, reference, stack);
-    if (!sub) return sub;
+    if (!sub)
+      return std::unexpected(
+          locate_reference_depth(std::move(sub.error()), pattern, reference, record, key.id));
     reached.push_back(*sub);
     if (auto merged = merge_indirect(interface, (*sub)->interface, record, key.id); !merged)
       return std::unexpected(std::move(merged.error()));
   }
   for (const std::string& term : collect_term_references(pattern)) {
     auto sub = walk_message_term_references(graph, *owner_index, term, stack, key.id);
-    if (!sub) return sub;
+    if (!sub)
+      return std::unexpected(locate_reference_depth(
+          std::move(sub.error()), pattern, TermNode{*owner_index, term}, record, key.id));
     reached.push_back(*sub);
     if (auto merged = merge_indirect(interface, (*sub)->interface, record, key.id); !merged)
       return std::unexpected(std::move(merged.error()));
@@ -295,6 +304,39 @@ I18nResult<void> check_reference_depth(size_t depth, std::string_view name) {
   return std::unexpected(i18n_error(
       "I18N_REFERENCE_DEPTH", "reference chain to " + quote_text(name) + " is deeper than " +
                                   std::to_string(kMaxReferenceDepth) + " definitions"));
+}
+
+I18nError locate_reference_depth(I18nError error, const fluent::Pattern& pattern,
+                                 const ReferenceNode& target, const CatalogRecord& catalog,
+                                 std::string_view message_id) {
+  if (error.code != "I18N_REFERENCE_DEPTH" || error.path) return error;
+  const fluent::InlineExpression* found = nullptr;
+  walk_pattern(pattern, [&](const fluent::InlineExpression& expression) {
+    if (const auto* message = std::get_if<fluent::MessageReference>(&expression.value)) {
+      const auto* key = std::get_if<OutputKey>(&target);
+      if (key && message->id.name.text() == key->id &&
+          (message->attribute ? key->attribute && message->attribute->name.text() == *key->attribute
+                              : !key->attribute))
+        found = &expression;
+    } else if (const auto* term = std::get_if<fluent::TermReference>(&expression.value)) {
+      const auto* node = std::get_if<TermNode>(&target);
+      if (node && term->id.name.text() == node->term) found = &expression;
+    }
+    return found == nullptr;
+  });
+  if (!found) return error;
+  return locate_reference_depth(std::move(error), *found, catalog, message_id);
+}
+
+I18nError locate_reference_depth(I18nError error, const fluent::InlineExpression& reference,
+                                 const CatalogRecord& catalog, std::string_view message_id) {
+  if (error.code != "I18N_REFERENCE_DEPTH" || error.path) return error;
+  // A reference whose range cannot be recomputed leaves the failure as it
+  // was rather than turning it into another.
+  auto span = locate_expression_span(reference, catalog.source, catalog.source_is_layout);
+  if (!span) return error;
+  return located_error(error.code, std::move(error.message), catalog, span->start, span->end,
+                       message_id);
 }
 
 bool stack_holds(const ReferenceStack& stack, const ReferenceNode& node) {

@@ -40,6 +40,19 @@ inline constexpr size_t kMaxReferenceDepth = 256;
 // I18N_REFERENCE_DEPTH when a walk whose path already holds `depth`
 // definitions would enter `name` (a display text or "-term").
 I18nResult<void> check_reference_depth(size_t depth, std::string_view name);
+// The walk that followed a reference of `pattern` to `target` (a public
+// output, or a term of the same catalog) gets its failure back here: an
+// I18N_REFERENCE_DEPTH that no walk located yet was raised for that very
+// reference, so it is located at it (the first reference to `target` in
+// walk order, the one walked first) with `message_id`, the id of the entry
+// whose pattern holds it ("-" and the id for a term), as every other
+// authored error is. Any other failure comes back unchanged.
+I18nError locate_reference_depth(I18nError error, const fluent::Pattern& pattern,
+                                 const ReferenceNode& target, const CatalogRecord& catalog,
+                                 std::string_view message_id);
+// The same where the walk holds the reference expression itself.
+I18nError locate_reference_depth(I18nError error, const fluent::InlineExpression& reference,
+                                 const CatalogRecord& catalog, std::string_view message_id);
 
 // Message references of a pattern in walk order, repeats kept.
 std::vector<OutputKey> collect_message_references(const fluent::Pattern& pattern);

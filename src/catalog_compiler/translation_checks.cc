@@ -1,6 +1,7 @@
 #include "catalog_compiler/translation_checks.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 #include "catalog_compiler/source_analysis.h"
@@ -10,7 +11,16 @@
 namespace dravo::i18n {
 namespace {
 
+// The fewest uses of each Slot on any path of the walked graph. A message
+// that references the one below it k times multiplies the uses by k, so a
+// chain of 32 messages with four references each reaches 4^32 = 2^64: the
+// sum stops at the largest count instead of wrapping, as only none or some
+// is ever read, and a wrapped count could read as none.
 using SlotCounts = std::map<std::string, size_t, std::less<>>;
+
+size_t add_uses(size_t a, size_t b) {
+  return b > std::numeric_limits<size_t>::max() - a ? std::numeric_limits<size_t>::max() : a + b;
+}
 
 // One resolution's walk: its number (the mark of the nodes it entered),
 // the length of the path of references it is on, the terms on that path,
@@ -122,12 +132,15 @@ I18nResult<void> check_selected_definition(const ProjectGraph& graph, LocaleNumb
   for (OutputNode* reference : references.messages)
     if (auto checked = check_selected_definition(graph, locale, *reference, resolution, walk);
         !checked)
-      return checked;
+      return std::unexpected(locate_reference_depth(std::move(checked.error()), pattern,
+                                                    reference->key, catalog.record, key.id));
   for (const std::string& term : references.terms)
     if (auto checked = walk_private_term_references(graph, locale, *selected.catalog, term,
                                                     resolution, walk, key.id);
         !checked)
-      return checked;
+      return std::unexpected(locate_reference_depth(std::move(checked.error()), pattern,
+                                                    TermNode{*selected.catalog, term},
+                                                    catalog.record, key.id));
   node.on_path = false;
   --walk.depth;
   return {};
@@ -168,12 +181,15 @@ I18nResult<void> walk_private_term_references(const ProjectGraph& graph, LocaleN
   for (OutputNode* reference : references.messages)
     if (auto checked = check_selected_definition(graph, locale, *reference, resolution, walk);
         !checked)
-      return checked;
+      return std::unexpected(locate_reference_depth(std::move(checked.error()), value,
+                                                    reference->key, catalog.record, "-" + term));
   for (const std::string& id : references.terms)
     if (auto checked =
             walk_private_term_references(graph, locale, index, id, resolution, walk, owner_id);
         !checked)
-      return checked;
+      return std::unexpected(locate_reference_depth(std::move(checked.error()), value,
+                                                    TermNode{index, id}, catalog.record,
+                                                    "-" + term));
   walk.terms_on_path.pop_back();
   --walk.depth;
   return {};
@@ -233,7 +249,7 @@ struct SlotWalk {
       if (!placeable) continue;
       auto sub = count_expression(*placeable->expression, key, catalog);
       if (!sub) return sub;
-      for (const auto& [name, count] : *sub) counts[name] += count;
+      for (const auto& [name, count] : *sub) counts[name] = add_uses(counts[name], count);
     }
     return counts;
   }
@@ -287,7 +303,11 @@ struct SlotWalk {
     if (const auto* message = std::get_if<fluent::MessageReference>(&expression.value)) {
       OutputKey reference{std::string(message->id.name.text()), std::nullopt};
       if (message->attribute) reference.attribute = std::string(message->attribute->name.text());
-      return walk_output(reference);
+      auto counts = walk_output(reference);
+      if (!counts)
+        return std::unexpected(
+            locate_reference_depth(std::move(counts.error()), expression, catalog.record, key.id));
+      return counts;
     }
     if (const auto* nested = std::get_if<fluent::Placeable>(&expression.value)) {
       auto inner = count_expression(*nested->expression, key, catalog);

@@ -5,21 +5,12 @@
 #include "common/template_tables.h"
 #include "html/ascii.h"
 #include "html/raw_text.h"
+#include "html/start_tag.h"
 
 namespace dravo::html {
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
-
-// What the scanner learned about one start tag.
-struct StartTag {
-  std::string_view name;
-  std::size_t insert_at = 0;  // after the name or the last attribute
-  std::size_t end = 0;        // just past its ">" or "/>", or the end of input
-  bool self_closing = false;
-  bool has_placeholder_attr = false;
-  std::string_view placeholder_id;
-};
 
 class Scanner {
  public:
@@ -70,7 +61,12 @@ class Scanner {
     if (at(q, "<!--")) return end_after(q + 4, "-->");
     if (at(q, "<![CDATA[")) return end_after(q + 9, "]]>");
     if (at(q, "<!") || at(q, "<?")) return end_after(q + 1, ">");
-    if (at(q, "</")) return scan_end_tag(q);
+    if (at(q, "</")) {
+      // `</` not followed by a letter is no end tag (HTML drops `</>` and
+      // reads `</ x>` as a comment): it closes nothing.
+      if (q + 2 < html_.size() && is_ascii_letter(html_[q + 2])) return scan_end_tag(q);
+      return end_after(q + 1, ">");
+    }
     if (q + 1 < html_.size() && is_ascii_letter(html_[q + 1])) return scan_start_tag(q);
     return q + 1;  // a "<" that begins nothing is text
   }
@@ -88,14 +84,14 @@ class Scanner {
 
   std::size_t scan_start_tag(std::size_t q) {
     bool root = depth_ == 0;
-    StartTag tag = read_start_tag(q);
+    StartTag tag = read_start_tag(html_, q + 1, placeholder_attr_);
     if (std::optional<std::size_t> end = placeholder_end(tag)) {
       cut_placeholder(q, tag, *end, root);
       return *end;
     }
     if (root) {
       copy_to(tag.insert_at);
-      result_.text += splice_;
+      append_splice(result_.text, tag);
     }
     if (tag.self_closing || is_html_void_element(tag.name)) return tag.end;
     if (is_raw_text_element(tag.name)) return raw_text_end(tag.name, tag.end);
@@ -108,76 +104,18 @@ class Scanner {
     return i;
   }
 
-  StartTag read_start_tag(std::size_t q) const {
-    std::size_t i = q + 1;
-    auto ends_name = [](char c) { return is_html_space(c) || c == '/' || c == '>'; };
-    while (i < html_.size() && !ends_name(html_[i])) ++i;
-    StartTag tag;
-    tag.name = html_.substr(q + 1, i - q - 1);
-    tag.insert_at = i;
-    tag.end = html_.size();
-    while (i < html_.size()) {
-      char c = html_[i];
-      if (is_html_space(c)) {
-        ++i;
-      } else if (c == '/') {
-        if (i + 1 < html_.size() && html_[i + 1] == '>') {
-          tag.self_closing = true;
-          tag.end = i + 2;
-          return tag;
-        }
-        ++i;
-      } else if (c == '>') {
-        tag.end = i + 1;
-        return tag;
-      } else {
-        i = read_attribute(i, tag);
-      }
-    }
-    return tag;  // unterminated: the tag runs to the end of input
-  }
-
-  // Reads the attribute starting at i; returns the position after it.
-  std::size_t read_attribute(std::size_t i, StartTag& tag) const {
-    std::size_t name_start = i;
-    while (i < html_.size() && !is_html_space(html_[i]) && html_[i] != '/' && html_[i] != '=' &&
-           html_[i] != '>') {
-      ++i;
-    }
-    std::string_view name = html_.substr(name_start, i - name_start);
-    std::string_view value;
-    std::size_t attribute_end = i;
-    std::size_t j = skip_space(i);
-    if (j < html_.size() && html_[j] == '=') {
-      j = skip_space(j + 1);
-      if (j < html_.size() && (html_[j] == '"' || html_[j] == '\'')) {
-        std::size_t close = html_.find(html_[j], j + 1);
-        std::size_t value_end = close == npos ? html_.size() : close;
-        value = html_.substr(j + 1, value_end - j - 1);
-        attribute_end = close == npos ? html_.size() : close + 1;
-      } else {
-        std::size_t value_end = j;
-        while (value_end < html_.size() && !is_html_space(html_[value_end]) &&
-               html_[value_end] != '>') {
-          ++value_end;
-        }
-        value = html_.substr(j, value_end - j);
-        attribute_end = value_end;
-      }
-      j = attribute_end;
-    }
-    tag.insert_at = attribute_end;
-    if (equals_ignoring_ascii_case(name, placeholder_attr_)) {
-      tag.has_placeholder_attr = true;
-      tag.placeholder_id = value;
-    }
-    return j;
+  // The splice, read back as attributes of its own: after `x=` with no
+  // value HTML would take it for x's value, so that value is written "".
+  void append_splice(std::string& out, const StartTag& tag) const {
+    if (splice_.empty()) return;
+    if (tag.tail == TagTail::kMissingValue) out += "\"\"";
+    out += splice_;
   }
 
   // The end of a placeholder element whose start tag is `tag`: a template
   // carrying the placeholder attribute, closed after an all-space body.
   std::optional<std::size_t> placeholder_end(const StartTag& tag) const {
-    if (tag.self_closing || !tag.has_placeholder_attr ||
+    if (tag.self_closing || !tag.has_marked ||
         !equals_ignoring_ascii_case(tag.name, "template")) {
       return std::nullopt;
     }
@@ -192,13 +130,13 @@ class Scanner {
   }
 
   void cut_placeholder(std::size_t q, const StartTag& tag, std::size_t end, bool root) {
-    Placeholder placeholder{std::string(tag.placeholder_id), {}, root};
+    Placeholder placeholder{std::string(tag.marked_value), {}, root};
     std::string_view element = html_.substr(q, end - q);
     if (root) {
       std::size_t insert = tag.insert_at - q;
       placeholder.html.reserve(element.size() + splice_.size());
       placeholder.html.append(element.substr(0, insert));
-      placeholder.html.append(splice_);
+      append_splice(placeholder.html, tag);
       placeholder.html.append(element.substr(insert));
     } else {
       placeholder.html.assign(element);

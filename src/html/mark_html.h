@@ -7,6 +7,10 @@
 // body empty or whitespace, names matched ignoring ASCII case, P the
 // placeholder attribute); it is taken out of the text so that the caller can
 // put the finished HTML of the placeholder in its place.
+//
+// Tags are read as a browser reads them (html/start_tag.h), and the splice is
+// read back as attributes of its own: `<a href=/x/>` gets it after the "/",
+// `<a x=>` becomes `<a x="" r="">`.
 #ifndef DRAVO_HTML_MARK_HTML_H_
 #define DRAVO_HTML_MARK_HTML_H_
 

@@ -62,6 +62,23 @@ TEST(MarkHtmlTest, SplicesRootLevelTags) {
   EXPECT_EQ(marked_text("<p>", {}), "<p>");
 }
 
+TEST(MarkHtmlTest, SplicesWhereHtmlReadsTheSpliceAsAttributesOfTheirOwn) {
+  struct Case {
+    std::string input, output;
+  };
+  const std::vector<Case> cases = {
+      {"<a x=>D</a>", "<a x=\"\" r=\"\">D</a>"},
+      {"<a x = \t>D</a>", "<a x =\"\" r=\"\" \t>D</a>"},
+      {"<a x=", "<a x=\"\" r=\"\""},
+      {"<a =\"x>y\">", "<a =\"x r=\"\">y\">"},
+      // `</ p>` and `</>` close nothing.
+      {"<p></ p><i>", "<p r=\"\"></ p><i>"},
+      {"<p></><i>", "<p r=\"\"></><i>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(marked_text(c.input), c.output) << c.input;
+  EXPECT_EQ(marked_text("<a x=>", {}), "<a x=>");
+}
+
 TEST(MarkHtmlTest, StrayEndTagDoesNotWrapTheDepth) {
   // Without the floor at 0 the counter would wrap and no later tag would be
   // root-level.

@@ -4,6 +4,7 @@
 
 #include "html/ascii.h"
 #include "html/raw_text.h"
+#include "html/start_tag.h"
 
 namespace dravo::html {
 namespace {
@@ -29,24 +30,6 @@ constexpr std::string_view kPiNotClosed =
     "processing instruction or xml declaration not closed: `?>` not found before end of input";
 constexpr std::string_view kUnknownMarkup = "unknown or missed symbol in markup";
 
-// The position of the ">" that ends a tag whose text starts at `from`: the
-// first one outside a stretch quoted with " or ' (a stretch is closed only by
-// its own quote character). npos when the input ends first.
-std::size_t find_tag_end(std::string_view input, std::size_t from) {
-  char quote = 0;
-  for (std::size_t i = from; i < input.size(); ++i) {
-    char c = input[i];
-    if (quote != 0) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '>') {
-      return i;
-    }
-  }
-  return npos;
-}
-
 // The first "<" or "&" at or after `from`, or the end of the input. Text is
 // most of a page, so this loop is the reader's hottest.
 std::size_t find_text_end(std::string_view input, std::size_t from) {
@@ -56,14 +39,15 @@ std::size_t find_text_end(std::string_view input, std::size_t from) {
   return input.size();
 }
 
-std::string_view name_of_tag(std::string_view tag_text) {
-  std::size_t end = 0;
-  while (end < tag_text.size() && !is_xml_space(tag_text[end])) ++end;
-  return tag_text.substr(0, end);
+// The end of the run of ASCII letters and digits at `from`: the whole name
+// of nearly every tag.
+std::size_t end_of_plain_name(std::string_view input, std::size_t from) {
+  while (from < input.size() && is_ascii_alphanumeric(input[from])) ++from;
+  return from;
 }
 
 std::string_view trim_trailing_space(std::string_view text) {
-  while (!text.empty() && is_xml_space(text.back())) text.remove_suffix(1);
+  while (!text.empty() && is_html_space(text.back())) text.remove_suffix(1);
   return text;
 }
 
@@ -112,8 +96,12 @@ std::expected<MarkupEvent, std::string> MarkupReader::read_markup() {
     if (input_[after] == '!') return read_bang();
     if (input_[after] == '?') return read_processing_instruction();
     if (input_[after] == '/') return read_end_tag();
+    if (is_ascii_letter(input_[after])) return read_start_tag();
   }
-  return read_start_tag();
+  // A "<" that starts no tag (`a < b`, `<1>`, `<>`, a "<" at the end) is
+  // text, as a browser shows it: read as a tag, the attributes added to it
+  // would show on the page.
+  return read_text();
 }
 
 std::expected<MarkupEvent, std::string> MarkupReader::read_bang() {
@@ -165,7 +153,25 @@ std::expected<MarkupEvent, std::string> MarkupReader::read_processing_instructio
 
 std::expected<MarkupEvent, std::string> MarkupReader::read_end_tag() {
   std::size_t start = pos_ + 2;
-  std::size_t end = find_tag_end(input_, start);
+  std::size_t end = npos;
+  if (start >= input_.size() || !is_ascii_letter(input_[start])) {
+    // `</>`, `</ x>`, `</1>` close nothing: HTML drops them or reads them
+    // as comments, through the first ">". Copied as they stand, they read
+    // the same way.
+    end = input_.find('>', start);
+    end = end == npos ? input_.size() : end + 1;
+    MarkupEvent event{MarkupEventKind::kText, input_.substr(pos_, end - pos_), {}};
+    pos_ = end;
+    return event;
+  }
+  // Nearly every end tag is `</name>`; any other is read as a start tag
+  // would be (its attributes, dropped by HTML, may quote a ">").
+  const std::size_t name_end = end_of_plain_name(input_, start);
+  if (name_end < input_.size() && input_[name_end] == '>') {
+    end = name_end;
+  } else if (StartTag tag = html::read_start_tag(input_, start); tag.closed) {
+    end = tag.end - 1;
+  }
   if (end == npos) return syntax_error(kTagNotClosed);
   std::string_view name = trim_trailing_space(input_.substr(start, end - start));
   if (open_.empty()) {
@@ -182,19 +188,21 @@ std::expected<MarkupEvent, std::string> MarkupReader::read_end_tag() {
 
 std::expected<MarkupEvent, std::string> MarkupReader::read_start_tag() {
   std::size_t start = pos_ + 1;
-  std::size_t end = find_tag_end(input_, start);
-  if (end == npos) return syntax_error(kTagNotClosed);
-  pos_ = end + 1;
-  // "</" is an end tag, so a "/" right before ">" always follows a name byte
-  // (`<>` has none: its end - 1 is the "<").
-  if (end > start && input_[end - 1] == '/') {
-    std::string_view text = input_.substr(start, end - 1 - start);
-    return MarkupEvent{MarkupEventKind::kEmptyTag, text, name_of_tag(text)};
+  // A tag without attributes (`<li>`, `<p>`) needs no reading of them.
+  const std::size_t name_end = end_of_plain_name(input_, start);
+  if (name_end < input_.size() && input_[name_end] == '>') {
+    std::string_view name = input_.substr(start, name_end - start);
+    pos_ = name_end + 1;
+    open_.push_back(name);
+    return MarkupEvent{MarkupEventKind::kStartTag, name, name};
   }
-  std::string_view text = input_.substr(start, end - start);
-  std::string_view name = name_of_tag(text);
-  open_.push_back(name);
-  return MarkupEvent{MarkupEventKind::kStartTag, text, name};
+  StartTag tag = html::read_start_tag(input_, start);
+  if (!tag.closed) return syntax_error(kTagNotClosed);
+  pos_ = tag.end;
+  std::string_view text = input_.substr(start, tag.text_end - start);
+  if (tag.self_closing) return MarkupEvent{MarkupEventKind::kEmptyTag, text, tag.name, tag.tail};
+  open_.push_back(tag.name);
+  return MarkupEvent{MarkupEventKind::kStartTag, text, tag.name, tag.tail};
 }
 
 }  // namespace dravo::html

@@ -1,9 +1,11 @@
 // A streaming reader of HTML/XML markup events over UTF-8 bytes.
 //
-// The reader knows nothing of HTML: it splits the input into tags, text,
+// The reader knows little of HTML: it splits the input into tags, text,
 // references, comments, CDATA sections, processing instructions and
 // doctypes, keeps the raw bytes of each (nothing is decoded or normalised),
-// and checks only that end tags close something. Every event's text is a
+// and checks only that end tags close something. Tags are delimited as HTML
+// delimits them (html/start_tag.h), and a "<" that starts no tag (not
+// followed by a letter, "/", "!" or "?") is text. Every event's text is a
 // view into the input, so reading allocates nothing beyond the stack of open
 // start-tag names.
 #ifndef DRAVO_HTML_MARKUP_READER_H_
@@ -14,6 +16,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "html/start_tag.h"
 
 namespace dravo::html {
 
@@ -33,9 +37,11 @@ enum class MarkupEventKind {
 struct MarkupEvent {
   MarkupEventKind kind;
   std::string_view text;
-  // The tag name for start, empty and end tags: the text up to its first
-  // whitespace byte. Empty for every other kind.
+  // The tag name for start, empty and end tags. Empty for every other kind.
   std::string_view name;
+  // How a start or empty tag's text ends (html/start_tag.h): what may be
+  // written after it without changing its last attribute.
+  TagTail tail = TagTail::kClean;
 };
 
 class MarkupReader {

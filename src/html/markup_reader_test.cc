@@ -73,10 +73,10 @@ TEST(MarkupReaderTest, ErrorTexts) {
       "syntax error: processing instruction or xml declaration not closed: `?>` not found before "
       "end of input";
   std::vector<Case> cases = {
-      {"a < b", false, tag},
-      {"<", false, tag},
+      {"<a", false, tag},
       {"<a title=\">\"", false, tag},
       {"</a", false, tag},
+      {"</a b='>", false, tag},
       {"<!", false, unknown},
       {"<!x>", false, unknown},
       {"<?x", false, pi},
@@ -98,6 +98,46 @@ TEST(MarkupReaderTest, ErrorTexts) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(read_all(c.input, c.check_end_names).error, c.error) << c.input;
+  }
+}
+
+TEST(MarkupReaderTest, TagsEndWhereHtmlEndsThem) {
+  struct Case {
+    std::string input;
+    std::vector<std::pair<Kind, std::string>> events;
+  };
+  const std::vector<Case> cases = {
+      // A "/" before ">" belongs to an unquoted value.
+      {"<a href=/docs/>", {{Kind::kStartTag, "a href=/docs/"}}},
+      {"<a b='/'/>", {{Kind::kEmptyTag, "a b='/'"}}},
+      // Quotes delimit values only.
+      {"<a b\"c=x>y\">", {{Kind::kStartTag, "a b\"c=x"}, {Kind::kText, "y\">"}}},
+      // A "<" or "</" not followed by a letter is text, through the first
+      // ">" for "</" (HTML drops or comments it out whole).
+      {"a < b <1> <", {{Kind::kText, "a "}, {Kind::kText, "< b "}, {Kind::kText, "<1> "},
+                       {Kind::kText, "<"}}},
+      {"</ x>y</>", {{Kind::kText, "</ x>"}, {Kind::kText, "y"}, {Kind::kText, "</>"}}},
+      {"</", {{Kind::kText, "</"}}},
+      {"<p></p title='>'>", {{Kind::kStartTag, "p"}, {Kind::kEndTag, "p title='>'"}}},
+  };
+  for (const Case& c : cases) {
+    const Read read = read_all(c.input);
+    EXPECT_EQ(read.error, "") << c.input;
+    EXPECT_EQ(read.events, c.events) << c.input;
+  }
+}
+
+TEST(MarkupReaderTest, TagsSayHowTheirTextEnds) {
+  const std::vector<std::pair<std::string, TagTail>> cases = {
+      {"<a b=x>", TagTail::kUnquotedValue}, {"<a b=x >", TagTail::kClean},
+      {"<a b= >", TagTail::kMissingValue},  {"<a b=\"\">", TagTail::kClean},
+      {"<a b>", TagTail::kClean},           {"<a>", TagTail::kClean},
+  };
+  for (const auto& [input, tail] : cases) {
+    MarkupReader reader(input, false);
+    auto event = reader.next();
+    ASSERT_TRUE(event.has_value()) << input;
+    EXPECT_EQ(event->tail, tail) << input;
   }
 }
 

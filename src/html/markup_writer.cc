@@ -5,8 +5,10 @@
 namespace dravo::html {
 namespace {
 
-void wrap(std::string& out, std::string_view open, std::string_view text,
-          std::string_view close) {
+// Inlined, so that the sizes of the constant pieces are known where it is
+// called: one of these runs for every tag and reference of a page.
+[[gnu::always_inline]] inline void wrap(std::string& out, std::string_view open,
+                                        std::string_view text, std::string_view close) {
   out.append(open);
   out.append(text);
   out.append(close);

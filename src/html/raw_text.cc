@@ -7,6 +7,9 @@
 namespace dravo::html {
 
 bool is_raw_text_element(std::string_view name) {
+  // Asked of every start tag, and nearly every name has none of the four
+  // lengths (title and style 5, script 6, textarea 8).
+  if (name.size() != 5 && name.size() != 6 && name.size() != 8) return false;
   constexpr std::array<std::string_view, 4> kRawText = {"script", "style", "textarea", "title"};
   for (std::string_view entry : kRawText) {
     if (equals_ignoring_ascii_case(name, entry)) return true;

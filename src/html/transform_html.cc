@@ -19,17 +19,38 @@ void append_empty_attributes(std::string& out, std::span<const std::string> name
   }
 }
 
+// The text appended to a tag, formatted once per call: ` name=""` for each
+// name a root-level tag gets, and for each that every other tag gets.
+struct AddedText {
+  explicit AddedText(const TransformSettings& settings) {
+    append_empty_attributes(root, settings.root_attributes);
+    append_empty_attributes(root, settings.all_attributes);
+    append_empty_attributes(other, settings.all_attributes);
+  }
+  std::string root;
+  std::string other;
+};
+
 // Writes "<" + tag text + the added attributes + `close`, and records the
 // element when it carries the tracked attribute. The tag text is copied once,
 // straight into the output; the attributes are read only when tracking.
-void add_transform_attributes(const TransformSettings& settings, std::string_view tag,
-                              bool is_root, std::string_view close, std::string& out,
-                              std::vector<TrackedElement>& tracking) {
+//
+// What is written after the text must leave the author's last attribute as
+// HTML read it: after `x=` with no value it would become x's value, so that
+// value is written "" first; and a "/" right after an unquoted value would
+// join it (`<img src=a>` must not become `<img src=a/>`), so it gets a space.
+void add_transform_attributes(const TransformSettings& settings, const AddedText& added,
+                              const MarkupEvent& tag, bool is_root, std::string_view close,
+                              std::string& out, std::vector<TrackedElement>& tracking) {
   out += '<';
   std::size_t tag_start = out.size();
-  out += tag;
-  if (is_root) append_empty_attributes(out, settings.root_attributes);
-  append_empty_attributes(out, settings.all_attributes);
+  out += tag.text;
+  const std::string& text = is_root ? added.root : added.other;
+  if (tag.tail != TagTail::kClean) {
+    if (tag.tail == TagTail::kMissingValue && (!text.empty() || close != ">")) out += "\"\"";
+    if (tag.tail == TagTail::kUnquotedValue && text.empty() && close != ">") out += ' ';
+  }
+  out += text;
   if (settings.tracked_attribute) {
     std::string_view written = std::string_view(out).substr(tag_start);
     if (auto value = find_xml_attribute(written, *settings.tracked_attribute)) {
@@ -57,6 +78,7 @@ std::expected<TransformedHtml, std::string> transform_html(std::string_view html
   // Room for the input and a share of appended names; growth stays amortised.
   result.html.reserve(html.size() + html.size() / 4);
   MarkupReader reader(html, settings.check_end_names);
+  const AddedText added(settings);
   // Open non-void elements written so far; a tag is root-level at depth 0.
   std::size_t depth = 0;
   while (true) {
@@ -65,7 +87,7 @@ std::expected<TransformedHtml, std::string> transform_html(std::string_view html
     switch (event->kind) {
       case MarkupEventKind::kStartTag: {
         bool is_void = is_html_void_element(event->name);
-        add_transform_attributes(settings, event->text, depth == 0, is_void ? "/>" : ">",
+        add_transform_attributes(settings, added, *event, depth == 0, is_void ? "/>" : ">",
                                  result.html, result.tracked);
         if (!is_void) ++depth;
         // Inline JavaScript and CSS, a form field's text and the title are
@@ -76,7 +98,7 @@ std::expected<TransformedHtml, std::string> transform_html(std::string_view html
         break;
       }
       case MarkupEventKind::kEmptyTag:
-        add_transform_attributes(settings, event->text, depth == 0, "/>", result.html,
+        add_transform_attributes(settings, added, *event, depth == 0, "/>", result.html,
                                  result.tracked);
         break;
       case MarkupEventKind::kEndTag:

@@ -8,6 +8,14 @@
 // and title are raw text, copied unread. Everything else is copied as read,
 // except that end tags lose trailing whitespace and the doctype keyword is
 // written `<!DOCTYPE `.
+//
+// Tags are read as a browser reads them (html/start_tag.h), and what is
+// written after a tag's text leaves its attributes as a browser read them:
+//
+//   <a href=/docs/>      <a href=/docs/ a="">    the "/" is the value's
+//   <a x=>               <a x="" a="">           not <a x= a=""> (x='a=""')
+//   <img src=x> (none)   <img src=x />           not <img src=x/> (src='x/')
+//   a < b, <1>, </ x>    copied as text          they start no tag
 #ifndef DRAVO_HTML_TRANSFORM_HTML_H_
 #define DRAVO_HTML_TRANSFORM_HTML_H_
 

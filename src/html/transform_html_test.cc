@@ -55,8 +55,27 @@ TEST(TransformHtmlTest, ReaderErrorsReachTheCaller) {
   EXPECT_EQ(transformed("<div><br></br></div>", true), "<div r=\"\" a=\"\"><br a=\"\"/></div>");
   EXPECT_EQ(transformed("</div>"),
             "error: ill-formed document: close tag `</div>` does not match any open tag");
-  EXPECT_EQ(transformed("a < b"),
+  EXPECT_EQ(transformed("<a b='x>"),
             "error: syntax error: tag not closed: `>` not found before end of input");
+}
+
+TEST(TransformHtmlTest, AuthorsValuesAndTextStayAsHtmlReadsThem) {
+  struct Case {
+    std::string input, output;
+  };
+  const std::vector<Case> cases = {
+      {"<a href=/docs/>D</a>", "<a href=/docs/ r=\"\" a=\"\">D</a>"},
+      {"<img src=/a/b/>", "<img src=/a/b/ r=\"\" a=\"\"/>"},
+      {"<a x=>D</a>", "<a x=\"\" r=\"\" a=\"\">D</a>"},
+      {"<a x=\f>D</a>", "<a x=\f\"\" r=\"\" a=\"\">D</a>"},
+      {"a < b", "a < b"},
+      {"a< /b>c <> <1>", "a< /b>c <> <1>"},
+      {"<p></ p><i>", "<p r=\"\" a=\"\"></ p><i a=\"\">"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(transformed(c.input), c.output) << c.input;
+  // With nothing to add, the "/" of a void tag still leaves the value alone.
+  TransformSettings none{{}, {}, std::nullopt, false};
+  EXPECT_EQ(transform_html("<img src=x><br a=>", none)->html, "<img src=x /><br a=\"\"/>");
 }
 
 TEST(TransformHtmlTest, StrayEndTagDoesNotWrapTheDepth) {

@@ -1,15 +1,14 @@
 #include "javascript/regexp.h"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "javascript/regexp_properties.h"
 #include "javascript/unicode.h"
 
 namespace dravo::javascript {
@@ -20,50 +19,6 @@ constexpr int kMaxNesting = 256;
 struct PatternError {
   std::string message;
 };
-
-// The binary properties that a \p{...} escape may name.
-const std::unordered_set<std::string_view>& binary_properties() {
-  static const auto* names = new std::unordered_set<std::string_view>{
-      "ASCII", "ASCII_Hex_Digit", "AHex", "Alphabetic", "Alpha", "Any", "Assigned",
-      "Bidi_Control", "Bidi_C", "Bidi_Mirrored", "Bidi_M", "Case_Ignorable", "CI", "Cased",
-      "Changes_When_Casefolded", "CWCF", "Changes_When_Casemapped", "CWCM",
-      "Changes_When_Lowercased", "CWL", "Changes_When_NFKC_Casefolded", "CWKCF",
-      "Changes_When_Titlecased", "CWT", "Changes_When_Uppercased", "CWU", "Dash",
-      "Default_Ignorable_Code_Point", "DI", "Deprecated", "Dep", "Diacritic", "Dia", "Emoji",
-      "Emoji_Component", "EComp", "Emoji_Modifier", "EMod", "Emoji_Modifier_Base", "EBase",
-      "Emoji_Presentation", "EPres", "Extended_Pictographic", "ExtPict", "Extender", "Ext",
-      "Grapheme_Base", "Gr_Base", "Grapheme_Extend", "Gr_Ext", "Hex_Digit", "Hex",
-      "IDS_Binary_Operator", "IDSB", "IDS_Trinary_Operator", "IDST", "ID_Continue", "IDC",
-      "ID_Start", "IDS", "Ideographic", "Ideo", "Join_Control", "Join_C",
-      "Logical_Order_Exception", "LOE", "Lowercase", "Lower", "Math",
-      "Noncharacter_Code_Point", "NChar", "Pattern_Syntax", "Pat_Syn", "Pattern_White_Space",
-      "Pat_WS", "Quotation_Mark", "QMark", "Radical", "Regional_Indicator", "RI",
-      "Sentence_Terminal", "STerm", "Soft_Dotted", "SD", "Terminal_Punctuation", "Term",
-      "Unified_Ideograph", "UIdeo", "Uppercase", "Upper", "Variation_Selector", "VS",
-      "White_Space", "space", "XID_Continue", "XIDC", "XID_Start", "XIDS"};
-  return *names;
-}
-
-// Properties of strings, allowed only with the v flag.
-bool is_string_property(std::string_view name) {
-  static const std::string_view kNames[] = {
-      "Basic_Emoji", "Emoji_Keycap_Sequence", "RGI_Emoji_Modifier_Sequence",
-      "RGI_Emoji_Flag_Sequence", "RGI_Emoji_Tag_Sequence", "RGI_Emoji_ZWJ_Sequence",
-      "RGI_Emoji"};
-  return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
-}
-
-// True when `value` is exactly one of the names that the Unicode data gives
-// to a value of `property` (ICU also matches loosely, the language does not).
-bool is_property_value(UProperty property, const std::string& value) {
-  int32_t v = u_getPropertyValueEnum(property, value.c_str());
-  if (v == UCHAR_INVALID_CODE) return false;
-  for (int choice = 0; choice < 4; ++choice) {
-    const char* name = u_getPropertyValueName(property, v, static_cast<UPropertyNameChoice>(choice));
-    if (name && value == name) return true;
-  }
-  return false;
-}
 
 bool is_syntax_character(uint32_t c) {
   return c < 128 && std::string_view("^$\\.*+?()[]{}|").find(static_cast<char>(c)) != std::string_view::npos;
@@ -544,16 +499,11 @@ class PatternValidator {
       }
     }
     if (has_value) {
-      if (name == "General_Category" || name == "gc") {
-        if (!is_property_value(UCHAR_GENERAL_CATEGORY_MASK, value)) fail("Invalid property name");
-      } else if (name == "Script" || name == "sc" || name == "Script_Extensions" || name == "scx") {
-        if (!is_property_value(UCHAR_SCRIPT, value)) fail("Invalid property name");
-      } else {
-        fail("Invalid property name");
-      }
+      const std::optional<ValuedProperty> property = valued_property(name);
+      if (!property || !is_property_value(*property, value)) fail("Invalid property name");
       return false;
     }
-    if (binary_properties().count(name) || is_property_value(UCHAR_GENERAL_CATEGORY_MASK, name)) return false;
+    if (is_lone_property(name)) return false;
     if (vmode_ && is_string_property(name)) {
       if (negated) fail("Invalid property name");
       return true;

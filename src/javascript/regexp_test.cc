@@ -39,6 +39,9 @@ TEST(RegExp, PatternsAndFlags) {
       {"\\p{L}", "u", true}, {"\\p{Letter}", "u", true}, {"\\p{lu}", "u", false}, {"\\p{Script=Greek}", "u", true},
       {"\\p{sc=Foo}", "u", false}, {"\\p{RGI_Emoji}", "v", true}, {"\\p{RGI_Emoji}", "u", false},
       {"\\P{Basic_Emoji}", "v", false},
+      {"\\p{Script=Garay}", "u", true}, {"\\p{scx=Tols}", "u", true}, {"[\\p{sc=Berf}]", "v", true},
+      {"\\P{Script_Extensions=Tulu_Tigalari}", "u", true}, {"\\p{Script=Garay}", "", true},
+      {"\\p{Script=garay}", "u", false}, {"\\p{gc=Garay}", "u", false}, {"\\p{Garay}", "u", false},
       // Class sets of the v flag.
       {"[a&&b]", "v", true}, {"[a--b]", "v", true}, {"[a&&b--c]", "v", false}, {"[a-z&&[aeiou]]", "v", false},
       {"[[a-z]--[aeiou]]", "v", true}, {"[(]", "v", false}, {"[a!!b]", "v", false}, {"[\\q{abc|d}]", "v", true},

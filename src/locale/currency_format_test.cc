@@ -47,6 +47,15 @@ TEST(CurrencyFormatTest, OtherLocales) {
   EXPECT_EQ(format("ja", "1234", "JPY"), "\uffe51,234");
 }
 
+// A numbering system the data lacks falls back to the locale's own digits,
+// as the number formatter does.
+TEST(CurrencyFormatTest, UnknownNumberingSystems) {
+  EXPECT_EQ(format("en-u-nu-xxxx", "1234.5", "USD"), "$1,234.50");
+  EXPECT_EQ(format("en-u-nu-roman", "1234.5", "USD"), "$1,234.50");
+  EXPECT_EQ(format("de-u-nu-xxxx", "1234.5", "EUR"), format("de", "1234.5", "EUR"));
+  EXPECT_EQ(format("ar-EG-u-nu-xxxx", "1", "USD"), format("ar-EG", "1", "USD"));
+}
+
 TEST(CurrencyFormatTest, Errors) {
   EXPECT_EQ(format("en_US", "x", "usd", "nope"),
             "I18N_FORMAT_PROFILE_UNKNOWN: unknown currency format profile \"nope\"");

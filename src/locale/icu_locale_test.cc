@@ -43,5 +43,36 @@ TEST_F(GermanDefaultLocale, LocalesWithoutDataUseTheRoot) {
   EXPECT_EQ(*format_list_with_profile(lists, "tlh", "and", values), "a, b");
 }
 
+struct KeywordCase {
+  const char* locale;
+  const char* icu_name;
+};
+
+// A keyword whose value the data lacks is left out, as if it were absent.
+TEST(ToIcuLocale, KeepsOnlyKeywordValuesTheDataHas) {
+  const KeywordCase cases[] = {
+      {"en-u-nu-arab", "en@numbers=arab"},
+      {"en-u-nu-xxxx", "en"},
+      {"en-u-nu-roman", "en"},
+      {"en-u-nu-latn-xxxx", "en"},
+      {"en-u-hc-h23", "en@hours=h23"},
+      {"en-u-hc-h99", "en"},
+      {"en-u-rg-uszzzz", "en@rg=USZZZZ"},
+      {"en-u-rg-GBzzzz", "en@rg=GBZZZZ"},
+      {"en-u-rg-xxzzzz", "en"},
+      {"en-u-rg-zzzzzz", "en"},
+      {"en-u-rg-usa", "en"},
+      {"en-u-rg", "en"},  // read as "yes", which is no region
+      {"en-u-ca-xxxx", "en@calendar=xxxx"},  // the data ignores it by itself
+  };
+  for (const KeywordCase& c : cases) {
+    EXPECT_STREQ(to_icu_locale(*parse_locale_id(c.locale)).getName(), c.icu_name) << c.locale;
+  }
+  EXPECT_STREQ(to_icu_locale(*parse_locale_id("en-u-nu-xxxx"), "thai").getName(), "en@numbers=thai");
+  EXPECT_TRUE(is_decimal_numbering_system("hanidec"));
+  EXPECT_FALSE(is_decimal_numbering_system("jpan"));
+  EXPECT_FALSE(is_decimal_numbering_system(""));
+}
+
 }  // namespace
 }  // namespace dravo::i18n

@@ -32,17 +32,6 @@ std::string icu_error_text(std::string_view what, UErrorCode status) {
   return std::string(what) + ": " + u_errorName(status);
 }
 
-// Whether "nu" names a decimal numbering system that the data knows; the
-// number parser ignores any other, and so must the formatter, whose digits
-// the parser reads.
-bool is_decimal_numbering_system(std::string_view name) {
-  if (name.empty() || name.size() > 32) return false;
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::NumberingSystem> system(
-      icu::NumberingSystem::createInstanceByName(std::string(name).c_str(), status));
-  return U_SUCCESS(status) && !system->isAlgorithmic() && system->getRadix() == 10;
-}
-
 // The locale for ICU (icu_locale.h) of the language identifier and the
 // keywords that bear on dates. The other extensions and private-use subtags
 // change nothing here, and ICU fails on some long locale names (a long
@@ -63,26 +52,6 @@ icu::Locale icu_locale(const LocaleId& locale) {
     dated.id.variants.clear();
     out = to_icu_locale(dated);
   }
-  for (const char* key : {"ca", "hc", "rg"}) {
-    const auto value = unicode_keyword(locale, key);
-    UErrorCode status = U_ZERO_ERROR;
-    if (!value || !out.getUnicodeKeywordValue<std::string>(key, status).empty()) continue;
-    status = U_ZERO_ERROR;
-    out.setUnicodeKeywordValue(key, std::string(*value), status);
-  }
-  // Values the data cannot use are dropped, as the data ignores an unknown
-  // calendar: ICU fails outright on some (a long "hc" or "rg" value).
-  const auto drop_unless = [&](const char* key, auto usable) {
-    const auto value = unicode_keyword(locale, key);
-    if (!value || usable(*value)) return;
-    UErrorCode keyword_status = U_ZERO_ERROR;
-    out.setUnicodeKeywordValue(key, nullptr, keyword_status);
-  };
-  drop_unless("nu", is_decimal_numbering_system);
-  drop_unless("hc", [](std::string_view hc) {
-    return hc == "h11" || hc == "h12" || hc == "h23" || hc == "h24";
-  });
-  drop_unless("rg", [](std::string_view rg) { return rg.find('-') == std::string_view::npos; });
   return out;
 }
 

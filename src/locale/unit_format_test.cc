@@ -46,6 +46,9 @@ TEST(UnitFormatTest, Formats) {
       {"de", "long", "1.5", "meter", "1,5 Meter"},
       {"fr", "long", "1.5", "meter", "1,5\u00a0m\u00e8tre"},
       {"fr", "long", "2", "meter", "2\u00a0m\u00e8tres"},
+      // A numbering system the data lacks is ignored.
+      {"en-u-nu-xxxx", "long", "1234.5", "meter", "1,234.5 meters"},
+      {"en-u-nu-roman", "long", "3", "meter", "3 meters"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(format(c.locale, c.profile, c.value, c.unit), c.expected) << c.value << " " << c.unit;

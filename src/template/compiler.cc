@@ -872,8 +872,14 @@ class Compiler {
 
 }  // namespace
 
-CompileResult<void> compile_template_python(const Template& tree, std::string& out) {
-  return Compiler(out).compile(tree);
+CompileResult<void> compile_template_python(const Template& tree, std::string& out,
+                                            std::size_t* nesting) {
+  Compiler compiler(out);
+  DRAVO_COMPILE_TRY(compiler.compile(tree));
+  if (nesting != nullptr) {
+    *nesting = compiler.writer().deepest_list() + PythonWriter::kNestingBelowList;
+  }
+  return {};
 }
 
 CompileResult<CompiledValues> compile_template_nodes(const Template& tree) {

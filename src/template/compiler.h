@@ -44,8 +44,12 @@ namespace dravo::template_compiler {
 inline constexpr std::size_t kMaxCompileDepth = 512;
 
 // Appends "[" + the compiled values + ",]" (or "[]") to `out`, written in one
-// pass. On failure `out` holds a partial list.
-CompileResult<void> compile_template_python(const syntax_tree::Template& tree, std::string& out);
+// pass. On failure `out` holds a partial list. When `nesting` is given it
+// receives a bound on how deep the list's brackets nest: never below the
+// truth, and close to it (PythonWriter::kNestingBelowList above its deepest
+// body list).
+CompileResult<void> compile_template_python(const syntax_tree::Template& tree, std::string& out,
+                                            std::size_t* nesting = nullptr);
 
 // The same values, each item of the list as a Code value holding its
 // rendering: render_python_list() of the result is the list above.

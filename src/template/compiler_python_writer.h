@@ -105,7 +105,10 @@ class PythonWriter {
 
   [[gnu::always_inline]] void open_tuple() { open('('); }
   [[gnu::always_inline]] void close_tuple() { close(",)", ")"); }
-  void open_list() { open('['); }
+  void open_list() {
+    open('[');
+    if (counts_.size() > deepest_list_) deepest_list_ = counts_.size();
+  }
   void close_list() { close(",]", "]"); }
   void open_call(std::string_view name) {
     begin_item();
@@ -146,6 +149,13 @@ class PythonWriter {
     return room(most);
   }
   void end_text_run(char* end) { next_ = end; }
+
+  // How deep the most deeply nested list opened so far lies (the outermost
+  // counts 1). Every level of a template opens a list (its body), so what
+  // nests deeper than the deepest list is calls and tuples of a node's own
+  // parts (its span, attributes and names), kNestingBelowList at most.
+  std::size_t deepest_list() const { return deepest_list_; }
+  static constexpr std::size_t kNestingBelowList = 16;
 
   // Where each item of the outermost open container starts in `out`,
   // recorded into `starts` from now on.
@@ -212,6 +222,7 @@ class PythonWriter {
   char* limit_;                      // the end of the room.
   std::vector<std::size_t> counts_;  // Items so far, per open container.
   bool text_open_ = false;
+  std::size_t deepest_list_ = 0;
   std::vector<std::size_t>* item_starts_ = nullptr;
 };
 
