@@ -3,10 +3,12 @@
 // The classes of the tree share one immutable tree while its root object
 // lives: reading a nested record or a list of them makes only new small
 // objects that point into the same tree (no copy of the subtree). When the
-// root goes, each object still reading the tree takes a copy of its own
-// record, so that what Python keeps holds only what it can reach. Records
-// never change once wrapped, so sharing is invisible from Python: every read
-// still gives new objects, equal to those of the last read.
+// root goes, the objects still reading the tree keep sharing it while they
+// reach more than half of its bytes, and otherwise take copies, one per part
+// that no other one's part holds (see syntax_tree/tree_readers.h), so that
+// what Python keeps holds about what it can reach. Records never change once
+// wrapped, so sharing is invisible from Python: every read still gives new
+// objects, equal to those of the last read.
 //
 // Each class with a constructor is described once, as a table of its fields
 // (Field: parameter name, attribute docstring, how None reads), from which

@@ -73,20 +73,23 @@ void TreeReaders::root_gone(Part root) {
   forest_->live = 0;
   forest_->entries.assign(1, Entry{});
   // One entry per part read.
-  std::unordered_map<Part, Index, PartHash> entry_of;
+  std::unordered_map<Part, Index, PartHash> by_part;
   for (TreeReader* reader = head_.next_; reader != &head_; reader = reader->next_) {
-    auto [found, fresh] = entry_of.emplace(reader->part(), kNone);
+    auto [found, fresh] = by_part.emplace(reader->part(), kNone);
     if (fresh) found->second = new_entry(reader->part(), 0);
     reader->entry_ = found->second;
     ++forest_->entries[found->second].readers;
   }
-  // Each goes below the nearest one whose part holds its own.
-  walk_parts(root, root, kTops, [&](Part part, Part, Index holder) {
-    auto found = entry_of.find(part);
-    if (found == entry_of.end()) return holder;
-    forest_->entries[found->second].up = holder;
-    return found->second;
-  });
+  // Each goes below the nearest one whose part holds its own (one part
+  // alone is the top).
+  if (by_part.size() > 1) {
+    walk_parts(root, root, kTops, [&](Part part, Part, Index holder) {
+      auto found = by_part.find(part);
+      if (found == by_part.end()) return holder;
+      forest_->entries[found->second].up = holder;
+      return found->second;
+    });
+  }
   for (Index e = 1; e < forest_->entries.size(); ++e) {
     if (forest_->entries[e].up == kTops) {
       make_top(e);
@@ -217,7 +220,11 @@ void TreeReaders::release() {
   };
   std::vector<Group> groups;
   constexpr std::size_t kNoGroup = static_cast<std::size_t>(-1);
-  walk_parts(root, root, kNoGroup, [&](Part part, Part, std::size_t group) {
+  if (by_part.size() == 1) {  // One part: no need to find where it lies.
+    groups.push_back({by_part.begin()->first, std::move(by_part.begin()->second)});
+    by_part.clear();
+  }
+  auto place = [&](Part part, Part, std::size_t group) {
     auto found = by_part.find(part);
     if (found == by_part.end()) return group;
     if (group == kNoGroup) {
@@ -228,7 +235,8 @@ void TreeReaders::release() {
     readers.insert(readers.end(), found->second.begin(), found->second.end());
     by_part.erase(found);
     return group;
-  });
+  };
+  if (!by_part.empty()) walk_parts(root, root, kNoGroup, place);
   // A part the walk did not meet (none should be left) takes its own copy.
   for (auto& [part, readers] : by_part) {
     for (TreeReader* reader : readers) reader->go_alone();
@@ -239,8 +247,14 @@ void TreeReaders::release() {
     if (group.readers.size() == 1) continue;
     ReadersByPart below;
     for (std::size_t i = 1; i < group.readers.size(); ++i) {
-      below[group.readers[i]->part()].push_back(group.readers[i]);
+      // The other readers of the top's part read the copy's root.
+      if (group.readers[i]->part() == group.part) {
+        group.readers[i]->read_in(top, top.part());
+      } else {
+        below[group.readers[i]->part()].push_back(group.readers[i]);
+      }
     }
+    if (below.empty()) continue;
     walk_parts(group.part, top.part(), 0, [&](Part was, Part now, int) {
       if (auto found = below.find(was); found != below.end()) {
         for (TreeReader* reader : found->second) reader->read_in(top, now);

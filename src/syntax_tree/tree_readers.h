@@ -22,16 +22,19 @@
 // So a token kept from a large tree holds about a token, and four hundred
 // readers of one element hold one copy of it.
 //
-// The tree is walked when its root goes (to place the readers and to weigh
-// its bodies) and when the tops take their copies (to place the readers
-// again, and to find their parts in the copies). Between the two, a reader
-// costs a few steps when it comes and when it goes: one read from another
-// reader goes below it (what it reads lies in that reader's part), and a
-// top that goes hands its place to the readers right below it, each once.
-// Dropping the root and then the readers, in any order, stays linear.
-// (Readers that reach one stretch through different reads are placed by
-// where they were read from until the copies are taken: they may count
-// more than once then, which can only keep the tree shared a little longer.)
+// The tree is walked when its root goes (to place the readers, unless they
+// all read one part, and to weigh its bodies) and when the tops take their
+// copies (to place the readers again, and to find their parts in the
+// copies). Between the two, a reader costs a few steps when it comes and when
+// it goes: one read from another reader goes below it (what it reads lies in
+// that reader's part), a top that goes hands its place to the entries right
+// below it, each once, and one that reads a top's part through another read
+// joins that top. Entries of readers that went are let go once they are half
+// of the forest. Dropping the root and then the readers, in any order, stays
+// linear. (Readers that reach one stretch through reads of different parts
+// are placed by where they were read from until the copies are taken: they
+// may count more than once until then, which can only keep the tree shared
+// longer; the copies count them once.)
 //
 //   TreeReaders readers;                   // beside the tree, with its root
 //   readers.add(&reader, &read_from);      // a reader comes (read from another
