@@ -9,10 +9,13 @@ source), a long expression, a long minified script body, a component
 initialiser with many writes, an HTML page, a large catalog, many locales
 with fallbacks (each falling back to English, or chained, each falling back
 to the next), a message of many placeables, messages each referencing two
-earlier ones, long messages, long numbers and lists, a long string of
+earlier ones, messages each referencing the fifty before them, chained
+fallback locales over a thousand messages, a realistic catalog of terms and
+short chains, long messages, long numbers and lists, a long string of
 `\\N{...}` escapes (beside CPython's own compile of it). The paragraph of
-expressions is also run at 4N and 8N, the messages referencing earlier ones
-and the chain of active locales at 4N, a line for each doubling. Sizes are
+expressions is also run at 4N and 8N, the catalogs of referencing messages,
+of chained locales and the realistic catalog up to 16,000 messages (or 128
+locales) in the full run, a line for each doubling. Sizes are
 modest so the section finishes; where the call at N already takes longer
 than the per-call limit, 2N is not run and the row says so.
 """
@@ -80,7 +83,7 @@ def expressions_paragraph(n):
     each breaks with its "}}" back at the indentation of its line."""
     expressions = " and more ".join(
         f"{{{{ some.long.expression.call_{i}(argument_one, argument_two, argument_three, "
-        f"keyword=value_{i}) }}}}" for i in range(n))
+        f"argument_four, keyword=value_{i}) }}}}" for i in range(n))
     return f"<div>\n  <p>Some text {expressions}</p>\n</div>\n"
 
 
@@ -166,6 +169,66 @@ def referencing_messages(n, seed=48):
     for i in range(2, n):
         lines.append(f"m{i} = x {{ m{rng.randrange(i)} }} {{ m{rng.randrange(i)} }}\n")
     return compare_fluent.request(["".join(lines)], ["en"])
+
+
+def window_messages(n, window=50):
+    """n messages, each referencing the `window` before it: every output
+    reaches every earlier message, so a compile whose cost follows what each
+    output reaches grows with the square of n."""
+    lines = ["m0 = start\n"]
+    for i in range(1, n):
+        refs = " ".join(f"{{ m{j} }}" for j in range(max(0, i - window), i))
+        lines.append(f"m{i} = x {refs}\n")
+    return compare_fluent.request(["".join(lines)], ["en"])
+
+
+def chained_locales(n, messages=1000):
+    """n locales, each falling back to the next and all active, over a
+    source catalog of `messages` messages (in short chains of references)
+    and a translation of every other message in every tenth locale: each
+    locale's outputs come from several places along its chain."""
+    locales = [f"en-x-l{i}" for i in range(n)] + ["en"]
+    source = "".join(f"m{i} = Text {i}" + (f" {{ m{i - 1} }}" if i % 8 else "") + "\n"
+                     for i in range(messages))
+    sources = [source] + ["".join(f"m{i} = L{k} {i}\n" for i in range(0, messages, 2))
+                          for k in range(0, n, 10)]
+    body = json.loads(compare_fluent.request(
+        sources, ["en"] + [locales[k] for k in range(0, n, 10)]))
+    body["active_locales"] = locales[:n]
+    body["fallbacks"] = {tag: [locales[i + 1]] for i, tag in enumerate(locales[:n])}
+    return json.dumps(body)
+
+
+def realistic_project(n, locales=("en", "de", "fr"), seed=55):
+    """n messages in each of three locales, as a product's catalog has them:
+    shared terms, most messages plain, some referencing one or two messages
+    close before them, attributes, variables and plurals; the translations
+    leave a few messages out."""
+    rng = random.Random(seed)
+    shapes = []
+    for i in range(n):
+        refs = [j for j in (i - 1 - rng.randrange(8), i - 1 - rng.randrange(30))
+                if j >= 0 and rng.random() < 0.25]
+        shapes.append((refs, rng.random() < 0.3, rng.random() < 0.2, rng.random() < 0.3))
+    sources = []
+    for k, (locale, word) in enumerate(zip(locales, ["Open", "Offnen", "Ouvrir"])):
+        parts = [f"-brand = Dravo\n-product = {{ -brand }} {word}\n"]
+        for i, (refs, named, counted, titled) in enumerate(shapes):
+            if k and rng.random() < 0.05:
+                continue
+            if not k:
+                parts.append("# @param {str} $name\n" if named else "")
+                parts.append("# @param {int} $n\n" if counted else "")
+            text = f"{word} item {i} of {{ -product }}"
+            if named:
+                text += " for { $name }"
+            if counted:
+                text += (' { $n ->\n    [one] one file\n   *[other] { NUMBER($n, profile: "plain") }'
+                         ' files\n}')
+            text += "".join(f" {{ m{j} }}" for j in refs if not (shapes[j][1] or shapes[j][2]))
+            parts.append(f"m{i} = {text}\n" + (f"    .title = {word} {i}\n" if titled else ""))
+        sources.append("".join(parts))
+    return compare_fluent.request(sources, list(locales))
 
 
 def long_message(n):
@@ -290,7 +353,17 @@ def cases(quick):
              lambda n: (lambda s=placeables_message(n): lambda: i18n.CatalogCompiler().compile(s))()),
         Case("CatalogCompiler.compile", "N messages, each referencing two earlier", 400 * scale,
              lambda n: (lambda s=referencing_messages(n): lambda: i18n.CatalogCompiler().compile(s))(),
-             doublings=2),
+             doublings=2 if quick else 5),
+        Case("CatalogCompiler.compile", "N messages, each referencing the 50 before", 250 * scale,
+             lambda n: (lambda s=window_messages(n): lambda: i18n.CatalogCompiler().compile(s))(),
+             doublings=2 if quick else 4),
+        Case("CatalogCompiler.compile", "N chained locales, all active, 1,000 messages", 8 * scale,
+             lambda n: (lambda s=chained_locales(n): lambda: i18n.CatalogCompiler().compile(s))(),
+             doublings=2 if quick else 3),
+        Case("CatalogCompiler.compile", "realistic catalog (terms, short chains), 3 locales",
+             1000 * scale,
+             lambda n: (lambda s=realistic_project(n): lambda: i18n.CatalogCompiler().compile(s))(),
+             doublings=2 if quick else 3),
         Case("CatalogCompiler.compile_link_unit", "large catalog, 3 locales", 300 * scale,
              lambda n: (lambda s=project(n): lambda: i18n.CatalogCompiler().compile_link_unit(s))()),
         Case("CatalogCompiler.analyze_source", "large catalog", 1000 * scale,

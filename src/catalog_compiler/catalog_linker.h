@@ -5,6 +5,12 @@
 // patterns into the generated Fluent text of the bundle locale under
 // internal ids, writes the manifest entry, maps generated operations back
 // to authored text, and finally digests everything into the revision.
+//
+// This header holds what outlives one compile (the records a later compile
+// replays or takes over) and the entry point. The work is in pieces: the
+// Linker (linker.h), what a later compile may take over and why
+// (link_reuse.h), the bundle texts (bundle_texts.h) and the source maps
+// (linked_source_maps.h).
 #ifndef DRAVO_CATALOG_COMPILER_CATALOG_LINKER_H_
 #define DRAVO_CATALOG_COMPILER_CATALOG_LINKER_H_
 
@@ -67,7 +73,7 @@ struct LinkedLocale {
   };
   // What linking one output of the locale entered and read: the records
   // of later compiles that take the output over share it (see the reuse
-  // rules in catalog_linker.cc).
+  // rules in link_reuse.h).
   struct Output {
     // A pattern compiled for the output, and its source-map candidates in
     // order: those in `mapped` up to mapped_end, or, for a message that an
@@ -159,7 +165,7 @@ struct LinkedLocale {
 // definition onto the same bundle entry), for a later compile to take over
 // every group whose candidates all come from output records that both
 // compiles linked: its entries are then those of before, moved by as much
-// as their definition and their bundle entry moved (see catalog_linker.cc).
+// as their definition and their bundle entry moved (see linked_source_maps.h).
 struct MappedBundle {
   struct Group {
     size_t begin = 0, end = 0;  // its entries, in `storage`

@@ -1,0 +1,117 @@
+#include "catalog_compiler/bundle_texts.h"
+
+#include <algorithm>
+
+#include "common/quote_text.h"
+
+namespace dravo::i18n {
+namespace {
+
+constexpr std::string_view kMessageCollision = "internal ID {} identifies different messages";
+constexpr std::string_view kTermCollision = "internal term ID {} identifies different terms";
+
+I18nError collision_error(const LinkedLocale::Line& line) {
+  const std::string_view collision = line.term ? kTermCollision : kMessageCollision;
+  return i18n_error("I18N_INTERNAL_ID_COLLISION",
+                    std::string(collision.substr(0, collision.find("{}"))) +
+                        quote_text(line.internal_id) +
+                        std::string(collision.substr(collision.find("{}") + 2)));
+}
+
+}  // namespace
+
+I18nResult<const BundleLine*> BundleTexts::enter(const LinkedLocale::Line& line,
+                                                 const std::shared_ptr<const std::string>* shared) {
+  if (!waiting_.empty())
+    if (auto woken = wake(line.bundle_locale); !woken)
+      return std::unexpected(std::move(woken.error()));
+  const std::string_view text = *line.line;
+  auto [it, inserted] = bundles_.try_emplace(line.bundle_locale, &entry_arena_)
+                            .first->second.try_emplace(line.internal_id);
+  if (inserted && shared) {
+    it->second.shared = *shared;
+    it->second.line = *it->second.shared;
+  } else if (inserted) {
+    it->second.line = text;
+  } else if (it->second.line != text) {
+    return std::unexpected(collision_error(line));
+  }
+  return &it->second;
+}
+
+I18nResult<void> BundleTexts::wait_or_enter(const LinkedLocale::Line& line) {
+  if (!bundles_.contains(line.bundle_locale)) {
+    waiting_[line.bundle_locale].push_back(&line);
+    return {};
+  }
+  auto entered = enter(line);
+  if (!entered) return std::unexpected(std::move(entered.error()));
+  return {};
+}
+
+I18nResult<void> BundleTexts::wake(std::string_view bundle) {
+  auto found = waiting_.find(bundle);
+  if (found == waiting_.end()) return {};
+  std::vector<const LinkedLocale::Line*> lines = std::move(found->second);
+  waiting_.erase(found);
+  for (const LinkedLocale::Line* line : lines)
+    if (auto entered = enter(*line); !entered) return std::unexpected(std::move(entered.error()));
+  return {};
+}
+
+bool BundleTexts::names_only_left_out(const LinkedLocale& record) const {
+  return std::all_of(record.bundles.begin(), record.bundles.end(),
+                     [this](const std::string& bundle) { return is_left_out(bundle); });
+}
+
+I18nResult<void> BundleTexts::settle(const StringMap* earlier) {
+  std::vector<std::string> bundles;
+  for (const auto& [bundle, lines] : waiting_)
+    if (!is_left_out(bundle) || !earlier || !earlier->contains(bundle)) bundles.push_back(bundle);
+  for (const std::string& bundle : bundles)
+    if (auto woken = wake(bundle); !woken) return woken;
+  return {};
+}
+
+StringMap BundleTexts::artifacts(const StringMap* earlier) {
+  StringMap artifacts;
+  size_t rank = 0;
+  for (auto& [locale, lines] : bundles_) {
+    if (earlier && is_left_out(locale)) {
+      if (auto text = earlier->find(locale); text != earlier->end()) {
+        artifacts.emplace(locale, text->second);
+        continue;
+      }
+    }
+    size_t size = 0;
+    auto& ordered = ordered_lines_[locale];
+    ordered.clear();
+    ordered.reserve(lines.size());
+    for (auto& [id, entry] : lines) {
+      size += entry.line.size();
+      ordered.emplace_back(id, &entry);
+    }
+    std::sort(ordered.begin(), ordered.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string text;
+    text.reserve(size);
+    for (auto& [id, entry] : ordered) {
+      entry->offset = text.size();
+      entry->rank = rank++;
+      text += entry->line;
+    }
+    artifacts.emplace(locale, std::move(text));
+  }
+  // The bundles whose lines still wait are left out, with earlier texts.
+  for (const auto& [locale, lines] : waiting_) artifacts.emplace(locale, earlier->at(locale));
+  return artifacts;
+}
+
+const BundleLine* BundleTexts::find(std::string_view locale, std::string_view id) const {
+  auto lines = bundles_.find(locale);
+  if (lines == bundles_.end()) return nullptr;
+  auto entry = lines->second.find(id);
+  return entry == lines->second.end() ? nullptr : &entry->second;
+}
+
+}  // namespace dravo::i18n

@@ -1,0 +1,454 @@
+#include "catalog_compiler/linked_source_maps.h"
+
+#include <algorithm>
+#include <memory_resource>
+#include <optional>
+#include <span>
+#include <tuple>
+#include <unordered_set>
+
+#include "catalog_compiler/linker.h"
+#include "common/quote_text.h"
+
+namespace dravo::i18n {
+namespace {
+
+// Whether the entries at places [first, end) all come from the same
+// definition of the same catalog.
+template <typename Origins, typename Places>
+bool one_definition(const Origins& origins, const Places& places, size_t first, size_t end) {
+  const auto& origin = origins[places[first].index];
+  for (size_t at = first + 1; at < end; ++at) {
+    const auto& other = origins[places[at].index];
+    if (other.catalog != origin.catalog || other.definition_start != origin.definition_start)
+      return false;
+  }
+  return true;
+}
+
+// Orders an output's starts (Linker::OutputStarts) by the output's address.
+bool by_output(const std::pair<const LinkedLocale::Output*, const size_t*>& a,
+               const std::pair<const LinkedLocale::Output*, const size_t*>& b) {
+  return std::less<const LinkedLocale::Output*>{}(a.first, b.first);
+}
+
+}  // namespace
+
+
+I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
+    const StringMap& artifacts, const FormatRegistrySpec& formats, SourceMapTakeOvers* take_overs,
+    MappedBundles* made, const std::vector<std::string>* keys) const {
+  std::vector<SourceMapEntry> entries;
+  // The sort key of each entry: the rank of its bundle entry stands for
+  // its generated locale and internal id.
+  struct Place {
+    size_t rank, authored_start, generated_start, index;
+  };
+  std::vector<Place> places;
+  // Where each entry came from, by index in `entries`: the group that it
+  // opens is noted from it.
+  struct Origin {
+    const std::shared_ptr<const LinkedLocale::Output>* output;  // null: not from a record
+    size_t piece, definition_start, catalog;
+    const BundleLine* entry;
+  };
+  std::vector<Origin> origins;
+  // One node for each candidate mapped, all let go together.
+  std::pmr::monotonic_buffer_resource seen_arena;
+  std::pmr::unordered_set<CandidateIdentity, CandidateIdentityHash> seen(&seen_arena);
+  // The shared candidates of record pieces mapped so far, with their
+  // shift and catalog.
+  struct PieceHash {
+    size_t operator()(const std::tuple<const void*, size_t, size_t>& piece) const {
+      const auto& [list, shift, catalog] = piece;
+      return std::hash<const void*>{}(list) ^ (shift * 0x9e3779b97f4a7c15) ^
+             (catalog * 0xc2b2ae3d27d4eb4f);
+    }
+  };
+  std::unordered_set<std::tuple<const void*, size_t, size_t>, PieceHash> mapped_pieces;
+  std::map<std::string_view, LineIndex> lines;  // by bundle locale
+  for (const auto& [locale, text] : artifacts)
+    if (!texts_.is_left_out(locale)) lines.try_emplace(locale, text);
+  // The groups taken over, found before anything is mapped: a group that
+  // cannot be moved is mapped anew instead.
+  std::map<std::string_view, std::vector<MovedGroup>> moved;
+  if (take_overs && !take_overs->empty()) {
+    std::optional<OutputStarts> starts;  // found when first needed
+    for (auto& [bundle, take] : *take_overs)
+      if (lines.contains(bundle))
+        moved[bundle] = movable_groups(bundle, take, lines.at(bundle), starts);
+  }
+  auto map = [&](const CandidateView& candidate, Origin origin) -> I18nResult<void> {
+    const SourceMapSegment& segment = candidate.segment;
+    if (auto ratified = ratify_format_operation(formats.number, segment.kind, segment.detail);
+        !ratified)
+      return ratified;
+    if (!seen.insert(CandidateIdentity{candidate.internal_id, candidate.catalog->path,
+                                       candidate.generated_locale, segment.kind,
+                                       segment.authored_start + candidate.shift,
+                                       segment.authored_end + candidate.shift,
+                                       segment.generated_start, segment.generated_end})
+             .second)
+      return {};
+    const std::string& text = artifacts.at(candidate.generated_locale);
+    if (!candidate.entry)
+      return std::unexpected(i18n_error(
+          "I18N_INTERNAL_SOURCE_MAP",
+          "generated entry " + quote_text(candidate.internal_id) + " is missing"));
+    size_t base = candidate.entry->offset + candidate.internal_id.size() + 3;
+    const size_t authored_start = segment.authored_start + candidate.shift;
+    const size_t authored_end = segment.authored_end + candidate.shift;
+    const size_t start = base + segment.generated_start;
+    size_t end = base + segment.generated_end;
+    if (!generated_range_is_valid(start, end, text))
+      return std::unexpected(i18n_error("I18N_INTERNAL_SOURCE_MAP",
+                                        "generated operation range " + std::to_string(start) +
+                                            ".." + std::to_string(end) + " is invalid"));
+    LineColumn authored = line_column(*candidate.catalog, authored_start);
+    LineColumn generated = lines.at(candidate.generated_locale).at(start);
+    places.push_back(Place{candidate.entry->rank, authored_start, start, entries.size()});
+    origin.entry = candidate.entry;
+    origins.push_back(origin);
+    entries.push_back(SourceMapEntry{candidate.output, candidate.internal_id,
+                                     candidate.catalog->path, authored_start,
+                                     authored_end, authored.line, authored.column,
+                                     candidate.generated_locale, start, end, generated.line,
+                                     generated.column, segment.kind, segment.detail});
+    return {};
+  };
+  // The take-over of the bundle of the last candidate asked about: the
+  // candidates of one bundle come in long runs.
+  std::string_view asked;
+  const SourceMapTakeOver* take = nullptr;
+  auto taken_over = [&](const std::string& bundle, const std::string& internal_id) {
+    if (!take_overs) return false;
+    if (bundle != asked) {
+      asked = bundle;
+      auto found = take_overs->find(bundle);
+      take = found == take_overs->end() ? nullptr : &found->second;
+    }
+    return take && !take->dirty.contains(std::string_view(internal_id));
+  };
+  // A record's candidates are read in place: the records outlive `seen`,
+  // which points into them.
+  for (const Run& run : runs_) {
+    if (!run.record) {
+      for (size_t at = run.begin; at < run.end; ++at) {
+        const Candidate& candidate = candidates_[at];
+        if (texts_.is_left_out(candidate.generated_locale)) continue;
+        if (auto mapped = map(CandidateView{candidate.output, candidate.internal_id,
+                                            candidate.catalog, candidate.generated_locale,
+                                            candidate.segment, candidate.entry},
+                              Origin{nullptr, 0, 0, 0, nullptr});
+            !mapped)
+          return std::unexpected(mapped.error());
+      }
+      continue;
+    }
+    // A record that names only bundles left out has nothing to map.
+    if (texts_.names_only_left_out(*run.record)) continue;
+    size_t piece_number = 0;  // into the record's starts
+    for (const auto& output : run.record->outputs) {
+      size_t at = 0;
+      for (size_t p = 0; p < output->pieces.size(); ++p) {
+        const LinkedLocale::Output::Piece& piece = output->pieces[p];
+        const size_t definition_start = run.record->starts[piece_number++];
+        const size_t shift = definition_start - piece.start();
+        std::span<const LinkedLocale::Mapped> candidates(output->mapped.data() + at,
+                                                         piece.mapped_end - at);
+        at = piece.mapped_end;
+        if (const std::vector<LinkedLocale::Mapped>* shared = piece.shared()) {
+          // A shared list met again, moved alike into the same catalog,
+          // repeats the candidates met first: none would map.
+          const size_t catalog =
+              run.replayed ? catalog_by_key_->at(run.record->catalog_keys[piece.catalog()])
+                           : piece.catalog();
+          if (!mapped_pieces.insert({shared, shift, catalog}).second) continue;
+          candidates = *shared;
+        }
+        for (const LinkedLocale::Mapped& mapped : candidates) {
+          if (texts_.is_left_out(mapped.generated_locale) ||
+              taken_over(mapped.generated_locale, mapped.internal_id))
+            continue;
+          const size_t index =
+              run.replayed ? catalog_by_key_->at(run.record->catalog_keys[mapped.catalog])
+                           : mapped.catalog;
+          if (auto done = map(CandidateView{
+                  mapped.output, mapped.internal_id, &graph_.catalogs[index].record,
+                  mapped.generated_locale, mapped.segment,
+                  texts_.find(mapped.generated_locale, mapped.internal_id), shift},
+                              Origin{&output, p, definition_start, index, nullptr});
+              !done)
+            return std::unexpected(done.error());
+        }
+      }
+    }
+  }
+  // Sorted stably by generated locale, internal id, authored path,
+  // authored start and generated start as places, and the entries moved
+  // once: moving an entry moves its six texts.
+  std::stable_sort(places.begin(), places.end(), [&](const Place& a, const Place& b) {
+    if (a.rank != b.rank) return a.rank < b.rank;
+    const std::string& a_path = entries[a.index].authored_path;
+    const std::string& b_path = entries[b.index].authored_path;
+    if (a_path != b_path) return a_path < b_path;
+    return std::tie(a.authored_start, a.generated_start) <
+           std::tie(b.authored_start, b.generated_start);
+  });
+  // Bundle by bundle, the groups mapped now and those taken over merge in
+  // internal-id order, which is the order of ranks within a bundle.
+  std::vector<SourceMapEntry> sorted;
+  size_t taken_entries = 0;
+  for (const auto& [bundle, groups] : moved)
+    for (const MovedGroup& group : groups) taken_entries += group.earlier->end - group.earlier->begin;
+  sorted.reserve(entries.size() + taken_entries);
+  size_t next = 0;  // into places
+  // A group moves as one definition moves. Two catalogs may share a path
+  // (at different precedences) and then an internal id: a group of such
+  // an id can hold candidates of both, some of them merged as repeats,
+  // so a bundle with one is mapped anew next time.
+  std::set<std::string_view> shared_paths;
+  std::shared_ptr<MappedBundle::Catalogs> catalogs;
+  if (made) {
+    shared_paths = paths_of_more_than_one_catalog();
+    catalogs = std::make_shared<MappedBundle::Catalogs>();
+    catalogs->keys = *keys;
+    for (const CatalogInput& catalog : graph_.catalogs) catalogs->parses.push_back(catalog.parsed);
+  }
+  for (const auto& [bundle, text] : artifacts) {
+    if (texts_.is_left_out(bundle)) continue;
+    std::shared_ptr<MappedBundle> noted;
+    if (made) {
+      noted = std::make_shared<MappedBundle>();
+      noted->catalogs = catalogs;
+    }
+    const std::vector<MovedGroup>* taken = nullptr;
+    std::vector<SourceMapEntry>* storage = nullptr;
+    if (auto found = moved.find(bundle); found != moved.end()) {
+      taken = &found->second;
+      storage = take_overs->find(bundle)->second.earlier->storage.get();
+    }
+    size_t t = 0;  // into taken
+    while (true) {
+      const bool fresh = next < places.size() &&
+                         entries[places[next].index].generated_locale == bundle;
+      const bool earlier = taken && t < taken->size();
+      if (!fresh && !earlier) break;
+      const size_t begin = sorted.size();
+      if (fresh && (!earlier || entries[places[next].index].internal_id <
+                                    (*storage)[(*taken)[t].earlier->begin].internal_id)) {
+        const size_t first = next;
+        const Origin& origin = origins[places[next].index];
+        // The capacity reserved keeps the id in place.
+        sorted.push_back(std::move(entries[places[next++].index]));
+        const std::string_view id = sorted[begin].internal_id;
+        for (; next < places.size() && entries[places[next].index].generated_locale == bundle &&
+               entries[places[next].index].internal_id == id;
+             ++next)
+          sorted.push_back(std::move(entries[places[next].index]));
+        if (!noted) continue;
+        if (!origin.output || !one_definition(origins, places, first, next) ||
+            shared_paths.contains(sorted[begin].authored_path)) {
+          noted.reset();
+          continue;
+        }
+        MappedBundle::Group group{begin,
+                                  sorted.size(),
+                                  *origin.output,
+                                  origin.piece,
+                                  origin.catalog,
+                                  origin.definition_start,
+                                  {},
+                                  origin.entry->offset,
+                                  {}};
+        group.definition_at =
+            line_column(graph_.catalogs[origin.catalog].record, origin.definition_start);
+        group.entry_at = lines.at(bundle).at(origin.entry->offset);
+        noted->groups.push_back(std::move(group));
+        continue;
+      }
+      const MovedGroup& move = (*taken)[t++];
+      for (size_t at = move.earlier->begin; at < move.earlier->end; ++at) {
+        SourceMapEntry& entry = sorted.emplace_back(std::move((*storage)[at]));
+        entry.authored_start += move.authored_shift;
+        entry.authored_end += move.authored_shift;
+        entry.authored_line += move.authored_lines;
+        entry.generated_start += move.generated_shift;
+        entry.generated_end += move.generated_shift;
+        entry.generated_line += move.generated_lines;
+      }
+      if (noted)
+        noted->groups.push_back(MappedBundle::Group{
+            begin, sorted.size(), move.earlier->output, move.earlier->piece,
+            move.earlier->catalog, move.definition_start, move.definition_at,
+            move.entry_offset, move.entry_at});
+    }
+    if (noted) made->insert_or_assign(bundle, std::move(noted));
+  }
+  return sorted;
+}
+
+// The authored paths that more than one catalog of the compile has.
+std::set<std::string_view> Linker::paths_of_more_than_one_catalog() const {
+  std::set<std::string_view> paths, shared;
+  for (const CatalogInput& catalog : graph_.catalogs)
+    if (!paths.insert(catalog.record.path).second) shared.insert(catalog.record.path);
+  return shared;
+}
+
+Linker::OutputStarts Linker::output_starts() const {
+  OutputStarts starts;
+  for (const Run& run : runs_) {
+    if (!run.record || texts_.names_only_left_out(*run.record)) continue;
+    size_t piece_number = 0;
+    for (const auto& output : run.record->outputs) {
+      if (piece_number + output->pieces.size() > run.record->starts.size()) break;
+      starts.emplace_back(output.get(), run.record->starts.data() + piece_number);
+      piece_number += output->pieces.size();
+    }
+  }
+  std::sort(starts.begin(), starts.end(), by_output);
+  return starts;
+}
+
+// The groups of the earlier entries of `bundle` that are not dirty, as
+// they move now; a group that cannot be moved becomes dirty.
+std::vector<MovedGroup> Linker::movable_groups(std::string_view bundle, SourceMapTakeOver& take,
+                                               const LineIndex& lines,
+                                               std::optional<OutputStarts>& starts) const {
+  std::vector<MovedGroup> groups;
+  const MappedBundle& earlier = *take.earlier;
+  // The groups and the bundle's entries both ascend by internal id: the
+  // entry of each group is found walking beside them.
+  const auto& entries = texts_.ordered(bundle);
+  size_t next = 0;
+  for (const MappedBundle::Group& group : earlier.groups) {
+    const std::string& id = (*earlier.storage)[group.begin].internal_id;
+    if (take.dirty.contains(std::string_view(id))) continue;
+    while (next < entries.size() && entries[next].first < id) ++next;
+    const BundleLine* entry =
+        next < entries.size() && entries[next].first == id ? entries[next].second : nullptr;
+    if (auto moved = move_group(earlier, group, entry, lines, starts))
+      groups.push_back(*moved);
+    else
+      take.dirty.insert(id);
+  }
+  return groups;
+}
+
+std::optional<MovedGroup> Linker::move_group(const MappedBundle& earlier,
+                                             const MappedBundle::Group& group,
+                                             const BundleLine* entry, const LineIndex& lines,
+                                             std::optional<OutputStarts>& starts) const {
+  if (!entry) return std::nullopt;
+  const LineColumn entry_at = lines.at(entry->offset);
+  if (entry_at.column != group.entry_at.column || group.piece >= group.output->pieces.size())
+    return std::nullopt;
+  const LinkedLocale::Output::Piece& piece = group.output->pieces[group.piece];
+  // The keys by index are those of the compile that made the group.
+  const std::vector<ParsedCatalogRef>& parses = earlier.catalogs->parses;
+  if (group.catalog >= graph_.catalogs.size() || group.catalog >= parses.size())
+    return std::nullopt;
+  const CatalogInput& catalog = graph_.catalogs[group.catalog];
+  size_t start = group.definition_start;
+  LineColumn at = group.definition_at;
+  if (catalog.parsed != parses[group.catalog]) {
+    // The output's record knows where the definition begins now.
+    if (!starts) starts = output_starts();
+    auto known = std::lower_bound(
+        starts->begin(), starts->end(),
+        OutputStarts::value_type(group.output.get(), nullptr), by_output);
+    std::optional<size_t> found =
+        known != starts->end() && known->first == group.output.get()
+            ? std::optional(known->second[group.piece])
+            : definition_start(*catalog.parsed, piece.term(), piece.id());
+    if (!found) return std::nullopt;
+    start = *found;
+    at = line_column(catalog.record, start);
+    if (at.column != group.definition_at.column) return std::nullopt;
+  }
+  return MovedGroup{&group,
+                    start - group.definition_start,
+                    at.line - group.definition_at.line,
+                    entry->offset - group.entry_offset,
+                    entry_at.line - group.entry_at.line,
+                    start,
+                    at,
+                    entry->offset,
+                    entry_at};
+}
+
+
+using LinkedLocales = std::map<std::string, std::shared_ptr<const LinkedLocale>, std::less<>>;
+
+// Takes out of `previous` the source maps of every bundle that is mapped
+// anew, and notes in those it can take over the internal ids of the
+// candidates of every output record that only one of `previous` and `now`
+// holds for a locale (see the rules in linked_source_maps.h).
+SourceMapTakeOvers source_map_take_overs(LinkMemo& previous, const LinkedLocales& now,
+                                         const std::set<std::string, std::less<>>& left_out,
+                                         const std::vector<std::string>& keys) {
+  SourceMapTakeOvers take_overs;
+  for (auto it = previous.mapped.begin(); it != previous.mapped.end();) {
+    if (left_out.contains(it->first)) {
+      ++it;
+      continue;
+    }
+    const MappedBundle& mapped = *it->second;
+    const bool whole =
+        mapped.storage && mapped.catalogs && mapped.catalogs->keys == keys &&
+        std::all_of(mapped.groups.begin(), mapped.groups.end(),
+                    [&](const MappedBundle::Group& group) {
+                      return group.begin < group.end && group.end <= mapped.storage->size() &&
+                             group.output;
+                    });
+    if (whole) take_overs[it->first].earlier = std::move(it->second);
+    it = previous.mapped.erase(it);
+  }
+  if (take_overs.empty()) return take_overs;
+  auto note = [&take_overs](const LinkedLocale::Output& output) {
+    output.for_each_mapped([&](const LinkedLocale::Mapped& mapped) {
+      if (auto take = take_overs.find(mapped.generated_locale); take != take_overs.end())
+        take->second.dirty.insert(mapped.internal_id);
+    });
+  };
+  std::set<std::string_view> locales;
+  for (const auto& [locale, record] : previous.locales) locales.insert(locale);
+  for (const auto& [locale, record] : now) locales.insert(locale);
+  for (std::string_view locale : locales) {
+    auto then = previous.locales.find(locale);
+    auto record = now.find(locale);
+    const LinkedLocale* before = then == previous.locales.end() ? nullptr : then->second.get();
+    const LinkedLocale* after = record == now.end() ? nullptr : record->second.get();
+    if (before == after) continue;
+    // Both hold their outputs in ascending order: walked side by side, an
+    // output is either the same record in both or noted (out of order, an
+    // output would be noted needlessly, never missed).
+    static const std::vector<std::shared_ptr<const LinkedLocale::Output>> kNone;
+    const auto& a = before ? before->outputs : kNone;
+    const auto& b = after ? after->outputs : kNone;
+    size_t i = 0, j = 0;
+    while (i < a.size() || j < b.size()) {
+      if (i < a.size() && j < b.size() && a[i] == b[j]) {
+        ++i, ++j;
+      } else if (j == b.size() || (i < a.size() && a[i]->key < b[j]->key)) {
+        note(*a[i++]);
+      } else if (i == a.size() || b[j]->key < a[i]->key) {
+        note(*b[j++]);
+      } else {
+        note(*a[i++]);
+        note(*b[j++]);
+      }
+    }
+  }
+  return take_overs;
+}
+
+
+void keep_source_maps(LinkMemo& memo, std::vector<SourceMapEntry> entries) {
+  auto storage = std::make_shared<std::vector<SourceMapEntry>>(std::move(entries));
+  for (auto& [bundle, mapped] : memo.mapped)
+    if (!mapped->storage) mapped->storage = storage;
+}
+
+}  // namespace dravo::i18n

@@ -1,0 +1,397 @@
+#include "catalog_compiler/linker.h"
+
+#include <algorithm>
+
+#include "common/panic.h"
+
+namespace dravo::i18n {
+namespace {
+
+// Calls `leave` when the scope it stands in is left, whichever way.
+template <typename Leave>
+class OnScopeExit {
+ public:
+  explicit OnScopeExit(Leave leave) : leave_(std::move(leave)) {}
+  OnScopeExit(const OnScopeExit&) = delete;
+  OnScopeExit& operator=(const OnScopeExit&) = delete;
+  ~OnScopeExit() { leave_(); }
+
+ private:
+  Leave leave_;
+};
+
+std::vector<std::string> without_repeats(std::vector<std::string> ids) {
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
+}
+
+}  // namespace
+
+void Linker::forget_definitions() {
+  linked_definitions_.clear();
+  definition_arena_.release();
+  linked_by_rank_.clear();
+  pattern_references_.clear();
+}
+
+I18nResult<void> Linker::link_locale(const CandidateLocales& chain,
+                                     const std::vector<OutputKey>& outputs,
+                                     LocaleManifest& manifest, LinkedLocale* record,
+                                     const std::vector<std::string>* catalog_keys,
+                                     const OutputReuse* earlier, bool* as_earlier) {
+  // Entries taken over as they were, entered only if the manifest differs.
+  std::vector<std::pair<std::string, const ManifestEntry*>> kept;
+  bool same = earlier && record && earlier->manifest->size() == outputs.size();
+  recording_ = record;
+  // Nothing points into the records once the call returns, however it
+  // returns.
+  OnScopeExit forget([this] {
+    recording_ = nullptr;
+    noting_ = nullptr;
+    note_table_requests(graph_, nullptr);
+  });
+  if (record) record->catalog_keys = *catalog_keys;
+  pattern_references_.number(outputs);
+  const size_t linked_before = linked_;
+  const size_t candidates_before = candidates_.size();
+  // The earlier record's outputs are ascending as these are: `before`
+  // walks them beside, with where its pieces begin in the record's starts.
+  size_t before = 0, first_piece = 0;
+  // The manifest entry after the last one taken over: outputs come in
+  // about the order of their shown keys.
+  LocaleManifest::const_iterator next_entry;
+  if (earlier) next_entry = earlier->manifest->begin();
+  for (const OutputKey& key : outputs) {
+    if (earlier && record) {
+      const auto& old = earlier->record->outputs;
+      for (; before < old.size() && old[before]->key < key; ++before)
+        first_piece += old[before]->pieces.size();
+      if (before < old.size() && old[before]->key == key) {
+        auto taken =
+            take_over(*earlier, before, first_piece, key, manifest, kept, same, next_entry);
+        if (!taken) return std::unexpected(std::move(taken.error()));
+        if (*taken) {
+          ++linked_;
+          continue;
+        }
+      }
+    }
+    auto interface = run_owner_source_param_checks(graph_, key);
+    if (!interface) return std::unexpected(std::move(interface.error()));
+    Contract contract = contract_from_interface(*interface);
+    ResolutionReads reads;
+    std::shared_ptr<LinkedLocale::Output> noted;
+    if (record) noted = std::make_shared<LinkedLocale::Output>();
+    noting_ = noted.get();
+    table_requests_.keys.clear();
+    table_requests_.held.clear();
+    note_table_requests(graph_, noted ? &table_requests_ : nullptr);
+    auto resolution = resolve_public_messages(graph_, chain, key, pattern_references_,
+                                              record ? &reads : nullptr);
+    if (!resolution) return std::unexpected(std::move(resolution.error()));
+    if (auto checked = check_translation_references(graph_, key, *resolution, contract); !checked)
+      return checked;
+    if (auto checked = check_required_slots(graph_, key, *resolution, contract); !checked)
+      return checked;
+    std::string internal_id;
+    if (noted) noted->pieces.reserve(resolution->messages.size() + resolution->terms.size());
+    if (auto linked = link_messages(key, *resolution, internal_id); !linked) return linked;
+    if (auto linked = link_terms(key, *resolution); !linked) return linked;
+    auto entry = manifest_entry(key, *resolution, std::move(internal_id), std::move(*interface),
+                                std::move(contract));
+    if (!entry) return std::unexpected(std::move(entry.error()));
+    std::string shown = display_output_key(key);
+    if (same) {
+      auto then = earlier->manifest->find(shown);
+      same = then != earlier->manifest->end() && then->second == *entry;
+    }
+    manifest.insert_or_assign(std::move(shown), std::move(*entry));
+    ++linked_;
+    if (record) {
+      noted->key = key;
+      noted->message_reads = message_ids(reads);
+      note_requests(*noted, *resolution);
+      noted->term_reads = without_repeats(std::move(reads.terms));
+      for (const LinkedLocale::Output::Piece& piece : noted->pieces)
+        record->starts.push_back(piece.start());
+      record->outputs.push_back(std::move(noted));
+    }
+    noting_ = nullptr;
+    note_table_requests(graph_, nullptr);
+  }
+  if (record) {
+    record->linked = linked_ - linked_before;
+    // An output's lines and candidates all name the bundle of its first
+    // line; outputs name few bundles, over and over.
+    const std::string* last = nullptr;
+    for (const auto& output : record->outputs) {
+      if (output->pieces.empty()) continue;
+      const std::string& bundle = output->pieces.front().line().bundle_locale;
+      if (last && *last == bundle) continue;
+      record->bundles.insert(bundle);
+      last = &bundle;
+    }
+  }
+  runs_.push_back(Run{record, candidates_before, candidates_.size(), false});
+  if (!same)
+    for (auto& [shown, entry] : kept) manifest.insert_or_assign(std::move(shown), *entry);
+  if (as_earlier) *as_earlier = same;
+  return {};
+}
+
+// Notes, for the output being recorded, a pattern whose candidates were
+// just added to its own, or are shared.
+void Linker::note_piece(std::shared_ptr<const LinkedLocale::Definition> definition, bool shares) {
+  const std::vector<LinkedLocale::Mapped>* shared = shares ? definition->shared.get() : nullptr;
+  noting_->pieces.push_back(
+      LinkedLocale::Output::Piece{std::move(definition), shared, noting_->mapped.size()});
+}
+
+Linker::LinkedDefinitions& Linker::definitions_of(const std::string& bundle) {
+  return linked_definitions_.try_emplace(bundle, &definition_arena_).first->second;
+}
+
+// The candidates of a linked definition: the source maps drop repeats,
+// so only a pattern compiled for this output adds them; a record notes
+// them for each output all the same, for it may be taken over without
+// the output that first reached the pattern. A message's candidates name
+// the message as their output and are shared by every record that notes
+// them; a term's name the output that reached it.
+//
+// A message's segments are needed once: they move into the candidates of
+// the output that compiled it, and go with them; the list that later
+// outputs share copies that output's. Keeping them until linking ends
+// would hold a block for every definition among the records being made.
+void Linker::add_candidates(LinkedDefinition& linked, const OutputKey& output, size_t index,
+                            const std::string& locale, bool term) {
+  const std::string& id = linked.id();
+  if (noting_) {
+    // The first output to reach a message, and every output that reaches
+    // a term, hold its candidates themselves; the later outputs reaching
+    // a message share one list of them.
+    if (term) {
+      const std::string shown = display_output_key(output);
+      for (const SourceMapSegment& segment : linked.segments)
+        noting_->mapped.push_back({shown, id, index, locale, segment});
+      return note_piece(linked.definition, false);
+    }
+    if (linked.fresh) {
+      const std::string shown = display_output_key(output);
+      linked.first = noting_;
+      linked.first_begin = noting_->mapped.size();
+      for (SourceMapSegment& segment : linked.segments)
+        noting_->mapped.push_back({shown, id, index, locale, std::move(segment)});
+      linked.first_end = noting_->mapped.size();
+      std::vector<SourceMapSegment>().swap(linked.segments);
+      return note_piece(linked.definition, false);
+    }
+    if (!linked.definition->shared) {
+      // Every locale of a compile is noted, so the first output was.
+      DRAVO_CHECK(linked.first != nullptr);
+      const auto begin = linked.first->mapped.begin();
+      linked.definition->shared = std::make_shared<const std::vector<LinkedLocale::Mapped>>(
+          begin + linked.first_begin, begin + linked.first_end);
+    }
+    return note_piece(linked.definition, true);
+  }
+  if (!linked.fresh) return;
+  const CatalogRecord& catalog = graph_.catalogs[index].record;
+  // Without records, no later output reads them.
+  for (SourceMapSegment& segment : linked.segments)
+    candidates_.push_back(Candidate{display_output_key(output), id, &catalog, locale,
+                                    std::move(segment), linked.entry});
+  std::vector<SourceMapSegment>().swap(linked.segments);
+}
+
+// Links the messages the output reaches; `output_id` receives the
+// internal id of the output's own message.
+I18nResult<void> Linker::link_messages(const OutputKey& output,
+                                       const OutputResolution& resolution,
+                                       std::string& output_id) {
+  LinkedDefinitions& linked_here = definitions_of(resolution.bundle_locale);
+  std::vector<LinkedDefinition*>& by_rank = linked_by_rank_[resolution.bundle_locale];
+  const SelectedMessage* own = resolution.find(output);
+  for (const SelectedMessage& selected : resolution.messages) {
+    const OutputKey& key = selected.key();
+    const size_t index = selected.catalog;
+    const size_t rank = selected.rank;
+    // A bundle selects one definition per output: the one linked before.
+    if (rank < by_rank.size() && by_rank[rank]) {
+      LinkedDefinition& linked = reach_again(*by_rank[rank]);
+      add_candidates(linked, key, index, resolution.bundle_locale, false);
+      if (&selected == own) output_id = linked.id();
+      continue;
+    }
+    const CatalogInput& catalog = graph_.catalogs[index];
+    const fluent::Pattern& pattern = *selected.pattern;
+    auto linked = link_definition(
+        linked_here, {index, &pattern}, resolution.bundle_locale, key.id, false,
+        [&]() -> I18nResult<std::pair<std::string, CompiledPattern>> {
+          // The resolution asked for the table of every message it
+          // selected: asking again reads what it built and notes nothing new.
+          auto table = owner_source_parameter_table(graph_, key, selected.node->table);
+          if (!table) return std::unexpected(std::move(table.error()));
+          auto compiled = compile_pattern(pattern, key, index, resolution, graph_, **table);
+          if (!compiled) return std::unexpected(std::move(compiled.error()));
+          return std::pair(internal_message_id(resolution.bundle_locale, key, catalog.record),
+                           std::move(*compiled));
+        });
+    if (!linked) return std::unexpected(std::move(linked.error()));
+    if ((*linked)->fresh) (*linked)->definition->attribute = key.attribute;
+    if (rank != OutputNode::kUnnumbered) {
+      if (by_rank.size() <= rank) by_rank.resize(rank + 1, nullptr);
+      by_rank[rank] = *linked;
+    }
+    add_candidates(**linked, key, index, resolution.bundle_locale, false);
+    if (&selected == own) output_id = (*linked)->id();
+  }
+  return {};
+}
+
+I18nResult<void> Linker::link_terms(const OutputKey& output, const OutputResolution& resolution) {
+  static const Contract kNoParameters;
+  LinkedDefinitions& linked_here = definitions_of(resolution.bundle_locale);
+  for (const auto& [index, term] : resolution.terms) {
+    const fluent::Pattern& pattern = graph_.catalogs[index].parsed->terms.at(term).value;
+    auto linked = link_definition(
+        linked_here, {index, &pattern}, resolution.bundle_locale, term, true,
+        [&]() -> I18nResult<std::pair<std::string, CompiledPattern>> {
+          auto compiled =
+              compile_pattern(pattern, output, index, resolution, graph_, kNoParameters);
+          if (!compiled) return std::unexpected(std::move(compiled.error()));
+          return std::pair(term_id(resolution.bundle_locale, term, index), std::move(*compiled));
+        });
+    if (!linked) return std::unexpected(std::move(linked.error()));
+    add_candidates(**linked, output, index, resolution.bundle_locale, true);
+  }
+  return {};
+}
+
+// Compiles a definition and enters its line, the first time an output
+// reaches it; later outputs reach the same. Within one candidate locale a
+// definition compiles alike for every output that reaches it (its
+// references select the same definitions, whose internal ids it names),
+// and so enters an equal line, whose candidates are repeats: only the
+// first compile of it has effects beyond what records note, and linking
+// stays linear in the definitions however many outputs reach each.
+template <typename Compile>
+I18nResult<Linker::LinkedDefinition*> Linker::link_definition(LinkedDefinitions& linked_here,
+                                                               const DefinitionKey& key,
+                                                               const std::string& bundle,
+                                                               std::string_view name, bool term,
+                                                               Compile&& compile) {
+  auto [it, inserted] = linked_here.try_emplace(key);
+  LinkedDefinition& linked = it->second;
+  if (!inserted) return &reach_again(linked);
+  auto compiled = compile();
+  if (!compiled) {
+    linked_here.erase(it);
+    return std::unexpected(std::move(compiled.error()));
+  }
+  auto& [id, pattern] = *compiled;
+  std::string line;  // one block, not one for each part
+  line.reserve(id.size() + pattern.text.size() + 4);
+  line.append(id).append(" = ").append(pattern.text).push_back('\n');
+  auto text = std::make_shared<const std::string>(std::move(line));
+  auto definition = std::make_shared<LinkedLocale::Definition>(LinkedLocale::Definition{
+      LinkedLocale::Line{bundle, std::move(id), std::move(text), term}, key.first,
+      std::string(name), std::nullopt, 0, nullptr});
+  auto entered = texts_.enter(definition->line, &definition->line.line);
+  if (!entered) {
+    linked_here.erase(it);
+    return std::unexpected(std::move(entered.error()));
+  }
+  std::optional<size_t> start =
+      definition_start(*graph_.catalogs[key.first].parsed, term, definition->id);
+  DRAVO_CHECK(start.has_value());
+  definition->start = *start;
+  linked = LinkedDefinition{std::move(definition), std::move(pattern.segments), *entered, true};
+  return &linked;
+}
+
+// Notes in the output's record the table requests of linking it: the
+// first pieces are its messages, in the order of the resolution, whose
+// nodes' keys the walks asked with.
+void Linker::note_requests(LinkedLocale::Output& noted, const OutputResolution& resolution) {
+  // Mostly the walk that selected the messages asked for their tables,
+  // in the order it selected them, and nothing else asked.
+  const std::vector<const OutputKey*>& keys = table_requests_.keys;
+  if (keys.size() == resolution.messages.size()) {
+    noted.table_requests.resize(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+      noted.table_requests[resolution.messages[i].visit] = static_cast<uint32_t>(i);
+    if (std::all_of(keys.begin(), keys.end(), [&, at = size_t{0}](const OutputKey* key) mutable {
+          return key == &resolution.messages[noted.table_requests[at++]].key();
+        }))
+      return;
+    noted.table_requests.clear();
+  }
+  piece_of_key_.clear();
+  for (size_t i = 0; i < resolution.messages.size(); ++i)
+    piece_of_key_.emplace(&resolution.messages[i].key(), static_cast<uint32_t>(i));
+  noted.table_requests.reserve(table_requests_.keys.size());
+  for (const OutputKey* key : table_requests_.keys) {
+    auto piece = piece_of_key_.find(key);
+    if (piece != piece_of_key_.end()) {
+      noted.table_requests.push_back(piece->second);
+      continue;
+    }
+    noted.table_requests.push_back(LinkedLocale::Output::kOtherRequest |
+                                   static_cast<uint32_t>(noted.other_requests.size()));
+    noted.other_requests.push_back(*key);
+  }
+}
+
+// A definition linked for an earlier output, reached by this one.
+Linker::LinkedDefinition& Linker::reach_again(LinkedDefinition& linked) {
+  linked.fresh = false;
+  return linked;
+}
+
+// Every output that uses a term names it alike: its id is digested once.
+const std::string& Linker::term_id(const std::string& bundle_locale, const std::string& term,
+                                   size_t catalog) {
+  auto [it, inserted] = term_ids_.try_emplace(std::tuple(bundle_locale, term, catalog));
+  if (inserted) it->second = internal_term_id(bundle_locale, term, graph_.catalogs[catalog].record);
+  return it->second;
+}
+
+I18nResult<ManifestEntry> Linker::manifest_entry(const OutputKey& key,
+                                                 const OutputResolution& resolution,
+                                                 std::string internal_id,
+                                                 ParameterInterface interface,
+                                                 Contract contract) const {
+  const CatalogInput& selected = graph_.catalogs[resolution.find(key)->catalog];
+  const PackageSpec& owner = graph_.packages.at(graph_.owners.at(key.id));
+  ManifestEntry entry;
+  entry.owner = owner.name;
+  entry.owner_source_locale = owner.source_locale;
+  if (auto placed = fill_definition_place(entry, key); !placed)
+    return std::unexpected(std::move(placed.error()));
+  entry.bundle_locale = resolution.bundle_locale;
+  entry.internal_id = std::move(internal_id);
+  entry.contract = std::move(contract);
+  for (auto& [name, metadata] : interface) entry.interface.emplace(name, std::move(metadata));
+  entry.selected_layer = selected.record.layer;
+  entry.selected_path = selected.record.path;
+  return entry;
+}
+
+// Sets where the output's owner-source definition stands in the entry.
+I18nResult<void> Linker::fill_definition_place(ManifestEntry& entry,
+                                              const OutputKey& key) const {
+  auto owner_index = check_owner_source_outputs(graph_, key);
+  if (!owner_index) return std::unexpected(std::move(owner_index.error()));
+  const CatalogInput& source = graph_.catalogs[*owner_index];
+  fluent::Span range = output_definition_range(*source.parsed, key);
+  LineColumn at = line_column(source.record, range.start);
+  entry.definition_path = source.record.path;
+  entry.definition_start = range.start;
+  entry.definition_end = range.end;
+  entry.definition_line = at.line;
+  entry.definition_column = at.column;
+  return {};
+}
+
+}  // namespace dravo::i18n

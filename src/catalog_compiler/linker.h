@@ -1,0 +1,213 @@
+// The linker of one compile: what link_compile_output drives.
+//
+// For every requested locale, link_locale links each public output: it
+// resolves the output's definitions through the locale's fallbacks, checks
+// them, compiles each definition the first time an output reaches it into a
+// line of its bundle (later outputs reach the same line), and writes the
+// output's manifest entry; with a record, it notes what linking each output
+// entered and read, for later compiles. A locale whose inputs did not
+// change since an earlier compile is replayed from its record instead, and
+// a relinked locale takes over the outputs whose reads did not change
+// (linker_replay.cc). Once every locale is linked, the bundle texts are
+// joined and the source maps made (linked_source_maps.cc).
+//
+//   Linker linker(graph);
+//   DRAVO_TRY(linker.link_locale(chain, outputs, manifest, record, &keys, reuse, &same));
+//   DRAVO_TRY(linker.replay(*kept, catalog_by_key));  // or, for an unchanged locale
+//   linker.forget_definitions();
+//   linker.leave_out(&unchanged_bundles);
+//   DRAVO_TRY(linker.settle(earlier_artifacts));
+//   StringMap artifacts = linker.artifacts(earlier_artifacts);
+//   auto maps = linker.source_maps(artifacts, formats, &take_overs, &made, &keys);
+//
+// The records and the graph must outlive the linker: it enters records'
+// lines and reads their candidates in place.
+#ifndef DRAVO_CATALOG_COMPILER_LINKER_H_
+#define DRAVO_CATALOG_COMPILER_LINKER_H_
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <memory_resource>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "catalog_compiler/bundle_texts.h"
+#include "catalog_compiler/catalog_linker.h"
+#include "catalog_compiler/link_reuse.h"
+#include "catalog_compiler/linked_source_maps.h"
+#include "catalog_compiler/param_interfaces.h"
+#include "catalog_compiler/pattern_compiler.h"
+#include "catalog_compiler/translation_checks.h"
+
+namespace dravo::i18n {
+
+class Linker {
+ public:
+  explicit Linker(const ProjectGraph& graph) : graph_(graph) {}
+  Linker(const Linker&) = delete;
+  Linker& operator=(const Linker&) = delete;
+
+  // Linking is over: what it kept to link each definition once goes.
+  void forget_definitions();
+
+  // Links every output for the locale; with a record and the
+  // catalog_cache_key of every catalog by index, notes what it enters.
+  // With `earlier` (and a record), takes over the outputs it allows in
+  // their place among the others, and tells in `as_earlier` whether the
+  // manifest comes out as the earlier one; then `manifest` may lack the
+  // entries taken over.
+  I18nResult<void> link_locale(const CandidateLocales& chain, const std::vector<OutputKey>& outputs,
+                               LocaleManifest& manifest, LinkedLocale* record = nullptr,
+                               const std::vector<std::string>* catalog_keys = nullptr,
+                               const OutputReuse* earlier = nullptr, bool* as_earlier = nullptr);
+
+  // Enters what linking the locale entered when the record was made. Lines
+  // and candidates do not depend on one another, and only a line can fail
+  // (meeting a different line of an earlier locale), so entering all lines
+  // first fails where linking would. Lines of a bundle that no locale
+  // linked now has entered yet wait (BundleTexts::wait_or_enter): the
+  // records replayed are all records of the compile that left them, whose
+  // lines met without fault, so waiting lines cannot fail among themselves.
+  I18nResult<void> replay(const LinkedLocale& record,
+                          const std::map<std::string_view, size_t>& catalog_by_key);
+
+  // The bundles whose source-map entries the result leaves out.
+  void leave_out(const std::set<std::string, std::less<>>* bundles) { texts_.leave_out(bundles); }
+  // See BundleTexts.
+  I18nResult<void> settle(const StringMap* earlier) { return texts_.settle(earlier); }
+  StringMap artifacts(const StringMap* earlier = nullptr) { return texts_.artifacts(earlier); }
+
+  // Called after artifacts(), which places the entries. A bundle in
+  // `take_overs` maps anew only the candidates of its dirty internal ids,
+  // and takes every other group of the earlier entries over, moved as far
+  // as its definition and its bundle entry moved (see the rules in
+  // linked_source_maps.h); with `made`, notes the groups of every bundle it
+  // maps, for keep_source_maps to complete.
+  I18nResult<std::vector<SourceMapEntry>> source_maps(
+      const StringMap& artifacts, const FormatRegistrySpec& formats,
+      SourceMapTakeOvers* take_overs = nullptr, MappedBundles* made = nullptr,
+      const std::vector<std::string>* keys = nullptr) const;
+
+  // How many outputs were linked, replayed or taken over.
+  size_t linked() const { return linked_; }
+
+ private:
+  // A definition compiled for a bundle, by its catalog's index and its
+  // authored pattern (which tells a message's id and attribute, or a term's
+  // id). Parsed catalogs may be shared between catalogs: the index is kept.
+  using DefinitionKey = std::pair<size_t, const fluent::Pattern*>;
+  struct DefinitionHash {
+    size_t operator()(const DefinitionKey& key) const {
+      return std::hash<const void*>{}(key.second) ^ (key.first * 0x9e3779b97f4a7c15);
+    }
+  };
+  struct LinkedDefinition {
+    // Its line as entered, and what records note of it.
+    std::shared_ptr<LinkedLocale::Definition> definition;
+    // While records are noted, kept for a term, whose candidates every
+    // output reaching it notes anew; otherwise they move into the
+    // candidates of the output that compiled the definition (see
+    // add_candidates).
+    std::vector<SourceMapSegment> segments;
+    const BundleLine* entry = nullptr;
+    bool fresh = true;  // compiled for the output being linked
+    // Where the output that compiled a message noted its candidates.
+    const LinkedLocale::Output* first = nullptr;
+    size_t first_begin = 0, first_end = 0;
+
+    const std::string& id() const { return definition->line.internal_id; }  // internal
+  };
+  // The definitions of one bundle. Their nodes live in the linker's arena:
+  // one for each definition linked, all kept until linking ends and then
+  // let go at once, they would otherwise be scattered among the records
+  // being made, and freeing them would fragment the heap those records and
+  // the source maps then allocate from.
+  using LinkedDefinitions =
+      std::pmr::unordered_map<DefinitionKey, LinkedDefinition, DefinitionHash>;
+
+  // Linking (linker.cc).
+  LinkedDefinitions& definitions_of(const std::string& bundle);
+  I18nResult<void> link_messages(const OutputKey& output, const OutputResolution& resolution,
+                                 std::string& output_id);
+  I18nResult<void> link_terms(const OutputKey& output, const OutputResolution& resolution);
+  template <typename Compile>
+  I18nResult<LinkedDefinition*> link_definition(LinkedDefinitions& linked_here,
+                                                 const DefinitionKey& key,
+                                                 const std::string& bundle, std::string_view name,
+                                                 bool term, Compile&& compile);
+  LinkedDefinition& reach_again(LinkedDefinition& linked);
+  void add_candidates(LinkedDefinition& linked, const OutputKey& output, size_t index,
+                      const std::string& locale, bool term);
+  void note_piece(std::shared_ptr<const LinkedLocale::Definition> definition, bool shares);
+  void note_requests(LinkedLocale::Output& noted, const OutputResolution& resolution);
+  const std::string& term_id(const std::string& bundle_locale, const std::string& term,
+                             size_t catalog);
+  I18nResult<ManifestEntry> manifest_entry(const OutputKey& key, const OutputResolution& resolution,
+                                           std::string internal_id, ParameterInterface interface,
+                                           Contract contract) const;
+  I18nResult<void> fill_definition_place(ManifestEntry& entry, const OutputKey& key) const;
+
+  // Replay and take-over (linker_replay.cc).
+  I18nResult<void> enter_lines(const LinkedLocale::Output& output);
+  I18nResult<bool> take_over(const OutputReuse& earlier, size_t at, size_t first_piece,
+                             const OutputKey& key, LocaleManifest& manifest,
+                             std::vector<std::pair<std::string, const ManifestEntry*>>& kept,
+                             bool& same, LocaleManifest::const_iterator& next_entry);
+  I18nResult<std::optional<ManifestEntry>> remake_manifest_entry(const OutputReuse& earlier,
+                                                                 const LinkedLocale::Output& output,
+                                                                 const OutputKey& key,
+                                                                 const ManifestEntry& then);
+
+  // Source maps (linked_source_maps.cc).
+  std::set<std::string_view> paths_of_more_than_one_catalog() const;
+  // Every output of a record met, by address, with where the starts of its
+  // pieces stand in its record's starts.
+  using OutputStarts = std::vector<std::pair<const LinkedLocale::Output*, const size_t*>>;
+  OutputStarts output_starts() const;
+  std::vector<MovedGroup> movable_groups(std::string_view bundle, SourceMapTakeOver& take,
+                                         const LineIndex& lines,
+                                         std::optional<OutputStarts>& starts) const;
+  std::optional<MovedGroup> move_group(const MappedBundle& earlier,
+                                       const MappedBundle::Group& group, const BundleLine* entry,
+                                       const LineIndex& lines,
+                                       std::optional<OutputStarts>& starts) const;
+
+  const ProjectGraph& graph_;
+  LinkedLocale* recording_ = nullptr;  // while a locale is recorded
+  LinkedLocale::Output* noting_ = nullptr;  // while an output of it is linked
+  BundleTexts texts_;
+  std::vector<Candidate> candidates_;
+  // The candidates in the order they were met: runs of candidates_, and the
+  // candidates of records, made now (which name catalogs by index) or
+  // replayed (which name them by key).
+  struct Run {
+    const LinkedLocale* record;  // or null: candidates_[begin, end)
+    size_t begin, end;
+    bool replayed;
+  };
+  std::vector<Run> runs_;
+  const std::map<std::string_view, size_t>* catalog_by_key_ = nullptr;
+  size_t linked_ = 0;
+  std::map<std::tuple<std::string, std::string, size_t>, std::string> term_ids_;
+  // By bundle locale, in the arena (see LinkedDefinitions); the messages
+  // also by the rank of their output.
+  std::pmr::monotonic_buffer_resource definition_arena_;
+  std::map<std::string, LinkedDefinitions, std::less<>> linked_definitions_;
+  std::map<std::string, std::vector<LinkedDefinition*>, std::less<>> linked_by_rank_;
+  // The table requests of the output being recorded, and its message pieces
+  // by the key of their node (note_requests).
+  TableRequests table_requests_;
+  std::unordered_map<const OutputKey*, uint32_t> piece_of_key_;
+  PatternReferenceCache pattern_references_;
+};
+
+}  // namespace dravo::i18n
+
+#endif  // DRAVO_CATALOG_COMPILER_LINKER_H_
