@@ -169,14 +169,17 @@ fuzz: fuzz-build
 	fuzz/run_targets.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS)
 
 # Then T seconds of hostile arguments (fuzz/hostile_arguments.py) against the
-# sanitized module, with Python's objects in the allocator that ASan watches;
-# HOSTILE_SEED=<n> repeats a campaign.
+# sanitized module, with Python's objects in the allocator that ASan watches,
+# and T seconds of trees whose readers outlive them (fuzz/kept_readers.py),
+# with Python's own allocator, whose arenas do not blur ASan's count of the
+# heap; HOSTILE_SEED=<n> repeats a campaign.
 HOSTILE_SEED ?= $(shell date +%s)
 fuzz-long: fuzz-build
 	@[ -n "$(T)" ] || (echo "usage: make fuzz-long T=<seconds per target>"; exit 2)
 	fuzz/run_targets.sh $(FUZZ_BUILD) $(T) $(JOBS)
 	$(SANITIZED_PYTHON) PYTHONMALLOC=malloc $(VPY) fuzz/hostile_arguments.py \
 	  --seed $(HOSTILE_SEED) --seconds $(T)
+	$(SANITIZED_PYTHON) $(VPY) fuzz/kept_readers.py --seed $(HOSTILE_SEED) --seconds $(T)
 
 # The test build also builds the benchmarks. This is a Release build of them
 # and of the module (importable with PYTHONPATH=$(BENCH_BUILD)/python), apart

@@ -83,7 +83,7 @@ def expressions_paragraph(n):
     each breaks with its "}}" back at the indentation of its line."""
     expressions = " and more ".join(
         f"{{{{ some.long.expression.call_{i}(argument_one, argument_two, argument_three, "
-        f"keyword=value_{i}) }}}}" for i in range(n))
+        f"argument_four, keyword=value_{i}) }}}}" for i in range(n))
     return f"<div>\n  <p>Some text {expressions}</p>\n</div>\n"
 
 

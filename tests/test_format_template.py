@@ -121,9 +121,20 @@ START_TAG_CASES = [
      '    bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb as cccccccccccccccccccccccccccc,\n'
      '    **rrrrrrrrrrrrrrrrrr,\n  }"\n>\n  <p>{{ a }}</p>\n</d-fill></d-card>'),
     ('<div>\n    text <i d-class="{\'active\': item.id == current, \'disabled\': item.disabled, '
-     '\'shown\': item.shown}">i</i></div>',
+     '\'shown\': item.shown, \'hidden\': item.hidden}">i</i></div>',
      '<div>\n    text <i\n      d-class="{\n        \'active\': item.id == current,\n'
-     '        \'disabled\': item.disabled,\n        \'shown\': item.shown,\n      }"\n    >i</i></div>'),
+     '        \'disabled\': item.disabled,\n        \'shown\': item.shown,\n'
+     '        \'hidden\': item.hidden,\n      }"\n    >i</i></div>'),
+    # One that fits from its line's indentation stays whole however far
+    # along the line it stands.
+    ('<div>\n    text <i d-class="{\'active\': item.id == current, \'disabled\': item.disabled, '
+     '\'shown\': item.shown}">i</i></div>',
+     '<div>\n    text <i d-class="{\'active\': item.id == current, \'disabled\': item.disabled, '
+     '\'shown\': item.shown}">i</i></div>'),
+    ('<p>' + "w " * 45 + '<span class="comment">// Debugging support</span> and '
+     '<time d-datetime="post.published.isoformat()">x</time></p>',
+     '<p>' + "w " * 45 + '<span class="comment">// Debugging support</span> and '
+     '<time d-datetime="post.published.isoformat()">x</time></p>'),
     # One that starts its line keeps its own column for both.
     ('<d-card>\n    <d-fill name="x" data="{aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa, bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb'
      'bbbb as cccccccccccccccccccccccccccc, **rrrrrrrrrrrrrrrrrr}"><p>{{ a }}</p></d-fill></d-card>',
@@ -322,53 +333,62 @@ def test_output_is_a_fixed_point(source):
 
 
 def test_inline_runs_on_long_lines_settle():
-    # A tag past the line width breaks with its ">" back at the indentation
-    # of its line, which moves every later tag of the line back; a pass
-    # settles the whole line at once, each tag deciding from its column in
-    # the output: it stays on one line exactly when it ends by column 100.
+    # A tag that fits from the indentation of its line stays whole wherever
+    # it stands on that line; one that does not breaks with its ">" back at
+    # that indentation, which moves every later tag of the line back. A pass
+    # settles the whole line at once.
     paragraph = "<p>" + '<b>x</b> <a href="/y">link</a> text ' * 75 + "</p>"
+    assert fmt(paragraph) == paragraph
+    wide = ('<a href="/y" class="link external" title="An external link to the docs"'
+            ' data-target="the-new-window-of-the-site">')
+    assert len(wide) > 100
+    paragraph = "<p>" + ("<b>x</b> " + wide.replace(' class', '  class') + "link</a> text ") * 75 + "</p>"
     out = fmt(paragraph)
     assert fmt(out) == out
-    assert out.count("\n") == 2 * out.count("<a\n") > 0
+    assert out.count("<a\n") == 75
     for line in out.split("\n"):
-        assert line.startswith(("<p>", '  href="/y"', ">link</a>"))
-        for match in re.finditer(r'<a href="/y">|<a$', line):
-            fits = match.start() + len('<a href="/y">') <= 100
-            assert fits == (match.group() != "<a"), line
+        assert line.startswith(("<p>", '  href="/y"', '  class="', '  title="', '  data-target="', ">link</a>"))
+        assert len(line) <= 100 or "<a" in line, line
     short = "<p>" + '<span a="1">x</span>' * 20 + "</p>"
     assert fmt(fmt(short)) == fmt(short)
 
 
 EXPRESSION_CASES = [
-    # Broken inside a line, an expression leaves "{{" where it stood and puts
-    # "}}" back at the indentation of the line.
+    # Too wide for its line's indentation, an expression inside a line leaves
+    # "{{" where it stood and puts "}}" back at the indentation of the line,
+    # its value laid out two columns deeper within the width left there.
+    ("<div>\n  <p>Some text {{ some.long.expression.call(argument_one, argument_two, argument_three,"
+     " keyword=value, other=thing) }} and more</p>\n</div>",
+     "<div>\n  <p>Some text {{\n    some.long.expression.call(\n      argument_one,\n"
+     "      argument_two,\n      argument_three,\n      keyword=value,\n      other=thing,\n    )\n"
+     "  }} and more</p>\n</div>"),
+    # One that fits from there stays on one line, whatever stands before and
+    # after it on its line.
     ("<div>\n  <p>Some text {{ some.long.expression.call(argument_one, argument_two, argument_three,"
      " keyword=value) }} and more</p>\n</div>",
-     "<div>\n  <p>Some text {{\n    some.long.expression.call(\n      argument_one,\n"
-     "      argument_two,\n      argument_three,\n      keyword=value,\n    )\n  }} and more</p>\n"
-     "</div>"),
-    # When the text after it alone passes the width, breaking could not
-    # bring its line within the width: it stays on one line.
+     "<div>\n  <p>Some text {{ some.long.expression.call(argument_one, argument_two, argument_three,"
+     " keyword=value) }} and more</p>\n</div>"),
     ("<p>You have {{ total | pluralize }} items in your cart. Please review the items below before"
      " continuing to the checkout page, thanks.</p>",
      "<p>You have {{ total | pluralize }} items in your cart. Please review the items below before"
      " continuing to the checkout page, thanks.</p>"),
-    # Only the text up to where the line may still break counts: a start tag
-    # with attributes may break, a bare inline tag may not.
     ("<p>You have {{ total_items_in_the_cart | pluralize(singular_form, plural_form) }} items, see "
      '<a href="/cart">the cart</a>.</p>',
-     "<p>You have {{ total_items_in_the_cart | pluralize(singular_form, plural_form) }} items, see <a\n"
-     '  href="/cart"\n>the cart</a>.</p>'),
-    ("<p>You have {{ total_items_in_the_cart | pluralize(singular_form, plural_form) }} items, see "
-     "<b>the cart</b>.</p>",
-     "<p>You have {{\n  (\n    total_items_in_the_cart\n    | pluralize(singular_form, plural_form)\n"
-     "  )\n}} items, see <b>the cart</b>.</p>"),
-    # One that starts its line keeps its column.
+     "<p>You have {{ total_items_in_the_cart | pluralize(singular_form, plural_form) }} items, see "
+     '<a href="/cart">the cart</a>.</p>'),
+    ("<p>" + "w " * 41 + "{{ f(a) }} and more</p>", "<p>" + "w " * 41 + "{{ f(a) }} and more</p>"),
+    ("<p>" + "w " * 41 + "{{ a or b }} and {{ row.name[0] }}</p>",
+     "<p>" + "w " * 41 + "{{ a or b }} and {{ row.name[0] }}</p>"),
+    # One that starts its line: the same rule, from its own column.
     ("<div>\n      {{ some.long.expression.call(argument_one, argument_two, argument_three,"
      " keyword=value) }} and more <b>x</b></div>",
+     "<div>\n      {{ some.long.expression.call(argument_one, argument_two, argument_three,"
+     " keyword=value) }} and more <b>x</b></div>"),
+    ("<div>\n      {{ some.long.expression.call(argument_one, argument_two, argument_three,"
+     " keyword=value, other=thing) }} and more <b>x</b></div>",
      "<div>\n      {{\n        some.long.expression.call(\n          argument_one,\n"
-     "          argument_two,\n          argument_three,\n          keyword=value,\n        )\n"
-     "      }} and more <b>x</b></div>"),
+     "          argument_two,\n          argument_three,\n          keyword=value,\n"
+     "          other=thing,\n        )\n      }} and more <b>x</b></div>"),
 ]
 
 
@@ -382,27 +402,23 @@ def test_expression_layout(source, expected):
 LONG_TEXT = (" items in your cart. Please review the items below before you continue to the"
              " checkout page, thanks a lot.")
 LONG_CALL = ("some.long.expression.call(argument_one, argument_two, argument_three, keyword=value,"
-             " other=thing)")
+             " other=thing, last=one)")
 BROKEN_CALL = ["{{", "  some.long.expression.call(", "    argument_one,", "    argument_two,",
-               "    argument_three,", "    keyword=value,", "    other=thing,", "  )"]
+               "    argument_three,", "    keyword=value,", "    other=thing,", "    last=one,", "  )"]
 
 # An expression that starts its line, and the lines it comes out as (None:
-# as written), indented from that line.
+# as written), indented from that line. The call's one-line form is 116
+# characters wide: it breaks at any depth, and its value is laid out within
+# the width of the lines it goes on.
 LINE_START_CASES = [
-    # The text after it alone passes the width: breaking could not bring the
-    # line within the width, so it stays on one line however long it is.
+    # The text after it never counts: a short one stays, a long one breaks.
     ("{{ total | pluralize }}" + LONG_TEXT, None),
-    ("{{ " + LONG_CALL + " }}" + LONG_TEXT, None),
-    # A short text: a long expression breaks, "}}" back at its line's
-    # indentation; a short one stays.
+    ("{{ " + LONG_CALL + " }}" + LONG_TEXT, BROKEN_CALL + ["}}" + LONG_TEXT]),
     ("{{ " + LONG_CALL + " }} items.", BROKEN_CALL + ["}} items."]),
     ("{{ total | pluralize }} items.", None),
-    # Only the text up to where the line may still break counts: a later
-    # tag or expression breaks instead of a short expression.
+    # Tags and expressions further along that fit stay whole too.
     ('{{ total | pluralize }} items in your cart, see <a href="/cart">the cart</a> or ask for'
-     ' <a href="/help" class="link">help</a>.',
-     ['{{ total | pluralize }} items in your cart, see <a href="/cart">the cart</a> or ask for <a',
-      '  href="/help"', '  class="link"', ">help</a>."]),
+     ' <a href="/help" class="link">help</a>.', None),
     ("{{ total | pluralize }} items in your cart, see the cart or ask for help, and {{ "
      + LONG_CALL + " }}.",
      ["{{ total | pluralize }} items in your cart, see the cart or ask for help, and " + BROKEN_CALL[0]]
@@ -426,22 +442,24 @@ def test_expression_starting_its_line(line, expected, depth):
 
 
 @pytest.mark.parametrize("depth", [0, 1, 3, 6])
-def test_expression_starting_its_line_breaks_only_when_that_can_fit_the_line(depth):
-    # Broken, "}}" and the text after it end exactly at the width; one
-    # character more and breaking could not bring the line within it.
+@pytest.mark.parametrize("after", ["", " items.", LONG_TEXT])
+def test_expression_breaks_exactly_when_it_does_not_fit_from_its_line(depth, after):
+    # "{{ value }}" ending exactly at the width from its line's indentation
+    # stays, whatever follows it; one character more and it goes over lines,
+    # its value two columns deeper, where it still fits on one line.
     indent = "  " * depth
-    fits = "x" * (100 - len(indent) - len("}}"))
-    out = fmt(nested_in_divs(["{{ total | pluralize }}" + fits], depth))
-    assert indent + "}}" + fits in out.split("\n")
+    value = "x" * (100 - len(indent) - len("{{  }}"))
+    source = nested_in_divs(["{{ %s }}%s" % (value, after)], depth)
+    assert fmt(source) == source
+    out = fmt(source.replace(value, value + "y"))
+    assert out == nested_in_divs(["{{", "  %sy" % value, "}}" + after], depth)
     assert fmt(out) == out
-    too_long = nested_in_divs(["{{ total | pluralize }}" + fits + "x"], depth)
-    assert fmt(too_long) == too_long
 
 
 def broken_expressions_paragraph(count):
     return "<p>Some text " + " and more ".join(
         f"{{{{ some.long.expression.call_{i}(argument_one, argument_two, argument_three, "
-        f"keyword=value_{i}) }}}}" for i in range(count)) + "</p>"
+        f"argument_four, keyword=value_{i}) }}}}" for i in range(count)) + "</p>"
 
 
 @pytest.mark.parametrize("count", [10, 100, 1000])
@@ -458,6 +476,8 @@ def test_paragraph_of_broken_expressions_indents_from_its_line(count, wrap, inde
     out = fmt(source)
     assert fmt(out) == out
     assert out.count("}} and more {{") == count - 1
+    # Each is too wide for the line even from its indentation.
+    assert out.count("{{\n") == count
     for line in out.split("\n"):
         assert len(line) - len(line.lstrip(" ")) <= indent + 4, line
     assert len(out) <= 2 * len(source)
@@ -467,11 +487,18 @@ def test_long_line_of_expressions_formats():
     # A line of a thousand expressions, each broken, once reached the
     # formatter's work bound: the output grew with the square of the line.
     source = "<p>" + " and ".join(
-        f"{{{{ format_price(item{i}.price, currency=cur, locale=loc) }}}}" for i in range(1000)
+        f"{{{{ format_price(item{i}.price, currency=the_current_currency, locale=the_current_locale,"
+        f" digits=two) }}}}" for i in range(1000)
     ) + "</p>"
     out = fmt(source)
     assert fmt(out) == out
+    assert out.count("{{\n") == 1000
     assert len(out) <= 2 * len(source)
+    # Short ones stay on the line, however long it grows.
+    source = "<p>" + " and ".join(
+        f"{{{{ format_price(item{i}.price, currency=cur, locale=loc) }}}}" for i in range(1000)
+    ) + "</p>"
+    assert fmt(source) == source
 
 
 def test_navigation_nested_on_one_line_indents_two_columns_a_level():
@@ -491,26 +518,44 @@ def test_navigation_nested_on_one_line_indents_two_columns_a_level():
     assert max(map(len, out.split("\n"))) < 100
 
 
-def links_paragraph(count):
+def links_paragraph(count, wide=False):
+    extra = ' data-section="reference-documentation"' if wide else ""
     return "<p>See " + " ".join(
-        f'<a href="/docs/page-{i}.html" class="link link-{i}" title="Page number {i}">page {i}</a>'
+        f'<a href="/docs/page-{i}.html" class="link link-{i}" title="Page number {i}"{extra}>page {i}</a>'
         for i in range(count)) + "</p>"
 
 
-@pytest.mark.parametrize("count", [8, 60, 600])
-@pytest.mark.parametrize("wrap, indent", [
+PARAGRAPH_WRAPS = [
     ("{}\n", 0),
     ("<section>\n  <div>\n    {}\n  </div>\n</section>\n", 4),
     ("<section><div>{}</div></section>", 4),  # the paragraph moves in the same pass
     ("<div>\r\n  {}\r\n</div>", 2),
-])
-def test_paragraph_of_inline_links_breaks_from_its_line(count, wrap, indent):
+]
+
+
+@pytest.mark.parametrize("count", [8, 60, 600])
+@pytest.mark.parametrize("wrap, indent", PARAGRAPH_WRAPS)
+def test_paragraph_of_inline_links_stays_whole(count, wrap, indent):
+    # Each link fits from the indentation of the paragraph's line: however
+    # long the line grows, none of them breaks.
     source = wrap.format(links_paragraph(count))
+    out = fmt(source)
+    assert fmt(out) == out
+    assert out == fmt(wrap.format("<p>See</p>")).replace("<p>See</p>", links_paragraph(count))
+
+
+@pytest.mark.parametrize("count", [8, 60, 600])
+@pytest.mark.parametrize("wrap, indent", PARAGRAPH_WRAPS)
+def test_paragraph_of_inline_links_breaks_from_its_line(count, wrap, indent):
+    # Each link is too wide for the line even from its indentation: each
+    # breaks, its attributes two columns deeper than the paragraph's line.
+    source = wrap.format(links_paragraph(count, wide=True))
     out = fmt(source)
     assert fmt(out) == out
     lines = out.splitlines()
     start = next(i for i, line in enumerate(lines) if "<p>" in line)
-    paragraph = lines[start:start + out.count("<a\r\n" if "\r" in out else "<a\n") * 4 + 1]
+    paragraph = lines[start:start + out.count("<a\r\n" if "\r" in out else "<a\n") * 5 + 1]
+    assert out.count("<a\r\n" if "\r" in out else "<a\n") == count
     assert paragraph[-1].endswith("</p>")
     assert paragraph[0].startswith(" " * indent + "<p>See")
     for line in paragraph[1:]:

@@ -3,10 +3,12 @@
 // The classes of the tree share one immutable tree while its root object
 // lives: reading a nested record or a list of them makes only new small
 // objects that point into the same tree (no copy of the subtree). When the
-// root goes, each object still reading the tree takes a copy of its own
-// record, so that what Python keeps holds only what it can reach. Records
-// never change once wrapped, so sharing is invisible from Python: every read
-// still gives new objects, equal to those of the last read.
+// root goes, the objects still reading the tree keep sharing it while they
+// reach more than half of its bytes, and otherwise take copies, one per part
+// that no other one's part holds (see syntax_tree/tree_readers.h), so that
+// what Python keeps holds about what it can reach. Records never change once
+// wrapped, so sharing is invisible from Python: every read still gives new
+// objects, equal to those of the last read.
 //
 // Each class with a constructor is described once, as a table of its fields
 // (Field: parameter name, attribute docstring, how None reads), from which
@@ -120,30 +122,40 @@ struct Tree {
 // could go while a list of objects is built, when a collection runs).
 struct Owner {
   std::shared_ptr<const void> keep;
-  st::TreeReaders* tree = nullptr;  // Null for a record held by value.
+  st::TreeReaders* tree = nullptr;         // Null for a record held by value.
+  const st::TreeReader* reader = nullptr;  // The reader read from; null for a root.
+};
+
+// An object in a tree: a root, or a reader of a part of another's tree.
+class InTree : public st::TreeReader {
+ public:
+  virtual Owner owner() const = 0;
 };
 
 // A tree is owned by one object, its root (the object that a constructor,
 // or the parser, returned); the objects read out of it are its readers,
-// and share it or go alone as st::TreeReaders decides.
+// and share it, share a copy of a part or go alone as st::TreeReaders
+// decides.
 template <Record R>
-class Held : st::TreeReader {
+class Held final : public InTree {
  public:
   // The root of a new tree holding `record`.
   explicit Held(R record) { own(std::move(record)); }
   // A reader of `part`, a record inside the tree of `owner`.
-  Held(const Owner& owner, const R& part) : record_(owner.keep, &part), tree_(owner.tree) {}
+  Held(const Owner& owner, const R& part)
+      : record_(owner.keep, &part), tree_(owner.tree), from_(owner.reader) {}
   Held(Held&& other) noexcept
-      : record_(std::move(other.record_)), tree_(other.tree_), root_(other.root_) {
+      : record_(std::move(other.record_)), tree_(other.tree_), from_(other.from_),
+        root_(other.root_) {
     other.tree_ = nullptr;
     other.root_ = false;
   }
   Held(const Held&) = delete;
   Held& operator=(const Held&) = delete;
   Held& operator=(Held&&) = delete;
-  ~Held() {
+  ~Held() override {
     if (root_) {
-      tree_->root_gone(record());
+      tree_->root_gone(st::part_of(record()));
     } else if (listed()) {
       tree_->remove(this);
     }
@@ -153,18 +165,23 @@ class Held : st::TreeReader {
   // tree's readers (or takes its own copy at once).
   void settle() {
     if (root_ || tree_ == nullptr) return;
-    go_alone = [](st::TreeReader* self) { static_cast<Held*>(self)->go_alone_now(); };
-    weigh = [](const st::TreeReader* self, const st::TreeWeights& weights) {
-      return weights.of(static_cast<const Held*>(self)->record());
-    };
-    tree_->add(this);
+    tree_->add(this, std::exchange(from_, nullptr));
   }
 
   const R& record() const { return *record_; }
   // The record, with the tree it sits in: holding it keeps that tree's
   // memory, whatever becomes of this object.
   const std::shared_ptr<const R>& shared_record() const { return record_; }
-  Owner owner() const { return {record_, tree_}; }
+  Owner owner() const override { return {record_, tree_, root_ ? nullptr : this}; }
+
+  st::Part part() const override { return st::part_of(record()); }
+  void go_alone() override { own(R(*record_)); }
+  void read_in(st::TreeReader& top, st::Part part) override {
+    const Owner holder = static_cast<const InTree&>(top).owner();
+    record_ = std::shared_ptr<const R>(holder.keep, &part.as<R>());
+    tree_ = holder.tree;
+    tree_->add(this, nullptr);
+  }
 
  private:
   // The record's tokens may view texts that the caller keeps (a converted
@@ -179,10 +196,10 @@ class Held : st::TreeReader {
     record_ = std::shared_ptr<const R>(std::move(tree), &tree->record);
     root_ = true;
   }
-  void go_alone_now() { own(R(*record_)); }
 
   std::shared_ptr<const R> record_;
   st::TreeReaders* tree_ = nullptr;
+  const st::TreeReader* from_ = nullptr;  // Until settled.
   bool root_ = false;
 };
 

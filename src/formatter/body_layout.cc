@@ -8,7 +8,7 @@
 #include "formatter/clause_format.h"
 #include "formatter/format_memo.h"
 #include "formatter/layout.h"
-#include "formatter/line_tail.h"
+#include "formatter/line_width.h"
 #include "formatter/python_expression.h"
 #include "formatter/source_scan.h"
 #include "formatter/span_checks.h"
@@ -30,14 +30,7 @@ using syntax_tree::TemplateElement;
 using syntax_tree::Text;
 using syntax_tree::Token;
 
-constexpr uint32_t kLineWidth = 100;
-constexpr uint32_t kIndentStep = 2;
-constexpr uint32_t kExpressionDelimiters = 6;  // "{{ " and " }}"
-constexpr uint32_t kExpressionClose = 2;       // "}}" or "{{" alone on the end of a line
-// The width given to an expression that stays on one line: the expression
-// formatter then breaks it only where the author's trailing commas or its
-// comments ask for it.
-constexpr size_t kOneLineBudget = size_t{1} << 24;
+constexpr size_t kExpressionDelimiters = 6;  // "{{ " and " }}"
 
 using Result = std::expected<void, FormatError>;
 #define DRAVO_FORMAT_TRY(expr)                                           \
@@ -130,7 +123,10 @@ class BodyWalk {
     return check_token_span(ctx_.outer, ctx_.nested, token, ctx_.base, name);
   }
 
-  Result expression(const Expr& expr, bool at_body_start, const ParentInfo& parent);
+  // `set_indent`: the indentation its broken lines go from when the body
+  // sets it (`child_indent`, for the items of an attribute's template);
+  // else its line's.
+  Result expression(const Expr& expr, bool set_indent, uint32_t child_indent);
   // `place`: the element's column and the indentation from which what it
   // breaks over lines indents (the column when it starts its line).
   Result node(const Node& node, OutputColumns::Place place, bool nested_layout, bool enabled);
@@ -146,10 +142,6 @@ class BodyWalk {
   Result charge(size_t bytes);
   // Where a position stands once this pass's edits before it apply.
   std::expected<OutputColumns::Place, FormatError> output_place(uint32_t position);
-  // The width left for the value of a template expression that stands at
-  // `place` and whose token ends at `end`; `column` is the column its width
-  // is measured from.
-  size_t expression_budget(OutputColumns::Place place, uint32_t column, uint32_t end);
 
   const BodyContext& ctx_;
   SourceModel& model_;
@@ -169,31 +161,14 @@ std::expected<OutputColumns::Place, FormatError> BodyWalk::output_place(uint32_t
   return OutputColumns::Place{*measured, ctx_.outer_index->indentation(position)};
 }
 
-// A template expression breaks only where breaking can bring its line
-// within the width. Broken, it leaves "{{" where it stood and puts "}}" at
-// the indentation of its line, followed by the line's fixed tail
-// (line_tail.h), which no later decision moves: when the "{{" or that tail
-// alone passes the width it stays on one line, whether it starts its line
-// or not. Otherwise it has the width left after its delimiters and that
-// tail. The tail ends where what follows may break, so an expression
-// decides from what precedes it on its line and from text that no later
-// decision moves: one pass in document order settles the whole line.
-size_t BodyWalk::expression_budget(OutputColumns::Place place, uint32_t column, uint32_t end) {
-  const TextIndex& index = *ctx_.outer_index;
-  size_t line_end = index.line_end(end);
-  if (const auto decided = ctx_.output ? ctx_.output->next_break(end) : std::nullopt) {
-    line_end = std::min<size_t>(line_end, *decided);
-  }
-  const size_t tail = fixed_line_tail(index, end, line_end);
-  if (size_t{place.column} + kExpressionClose > kLineWidth ||
-      size_t{place.indentation} + kExpressionClose + tail > kLineWidth) {
-    return kOneLineBudget;
-  }
-  const size_t used = size_t{column} + kExpressionDelimiters + tail;
-  return used >= kLineWidth ? 0 : kLineWidth - used;
-}
-
-Result BodyWalk::expression(const Expr& expr, bool at_body_start, const ParentInfo& parent) {
+// A template expression is a piece of the layout (line_width.h): broken,
+// it leaves "{{" where it stands, puts its value on lines two columns
+// deeper than the indentation of its line and "}}" back at that
+// indentation. It stays on one line when "{{ value }}" fits from that
+// indentation, wherever along the line it stands and whatever follows it;
+// otherwise, and when its author wrote it over lines, its value is laid out
+// within the width of the lines it goes on.
+Result BodyWalk::expression(const Expr& expr, bool set_indent, uint32_t child_indent) {
   DRAVO_FORMAT_TRY(check(expr.token, "expression"));
   DRAVO_FORMAT_TRY(check(expr.value, "expression value"));
   if (!ctx_.python) return {};
@@ -204,21 +179,27 @@ Result BodyWalk::expression(const Expr& expr, bool at_body_start, const ParentIn
     return {};
   }
   if (leaves_python_expression_as_written(expr.value.content())) return {};
-  auto place = output_place(span.start);
-  if (!place) return std::unexpected(std::move(place).error());
-  // The width of an expression that opens its parent's body is measured
-  // from the parent's column.
-  const uint32_t column = at_body_start && parent.name ? parent.column : place->column;
+  uint32_t line_indent = child_indent;
+  if (!set_indent) {
+    auto place = output_place(span.start);
+    if (!place) return std::unexpected(std::move(place).error());
+    line_indent = place->indentation;
+  }
   if (!is_char_boundary(ctx_.outer, span.end)) {
     return std::unexpected(expression_suffix_width(ctx_.outer, span.end).error());
   }
-  const size_t budget = expression_budget(*place, column, span.end);
+  const PieceIndent piece(line_indent);
+  // Its value is a piece of its own, on the lines of the block form.
+  const PieceIndent value_lines = piece.nested();
   const std::string_view newline = ctx_.newline;
-  auto formatted = format_python_expression(expr.value.content(), budget, newline);
+  auto formatted = lay_out_python_expression(expr.value.content(), value_lines, 0,
+                                             value_lines.width_after(0), newline);
   if (!formatted) return std::unexpected(std::move(formatted).error());
-  model_.replacements.push_back({render_template_expression(*formatted, place->indentation, newline,
-                                                            has_line_break(expr.token.content())),
-                                 span.start, span.end});
+  // Written over lines, it is a block already.
+  const bool block = has_line_break(expr.token.content()) ||
+                     !piece.fits_laid_out(*formatted, kExpressionDelimiters);
+  model_.replacements.push_back(
+      {render_template_expression(*formatted, piece.column(), newline, block), span.start, span.end});
   DRAVO_FORMAT_TRY(charge(model_.replacements.back().text.size()));
   if (ctx_.output) ctx_.output->expect(span.start, span.end, model_.replacements.back().text);
   return {};
@@ -294,8 +275,8 @@ Result BodyWalk::start_tag(const Node& node, const HtmlStartTag& tag, OutputColu
   if (ctx_.layout) {
     const Span whole = shifted(tag_span, base);
     model_.sites.push_back({end_tag, std::move(items), whole.start, whole.end, name.start,
-                            name.end, delimiter.start, delimiter.end, place.column,
-                            place.indentation, std::nullopt});
+                            name.end, delimiter.start, delimiter.end, place.indentation,
+                            std::nullopt});
     if (ctx_.output) anticipate_start_tag(model_.sites.back());
     if (const auto& planned = model_.sites.back().planned_edits) {
       for (const SourceEdit& edit : *planned) DRAVO_FORMAT_TRY(charge(edit.text.size()));
@@ -303,7 +284,7 @@ Result BodyWalk::start_tag(const Node& node, const HtmlStartTag& tag, OutputColu
   }
   if (ctx_.python && std::any_of(tag.attrs.begin(), tag.attrs.end(), may_hold_python)) {
     const size_t before = model_.replacements.size();
-    DRAVO_FORMAT_TRY(format_for_clause(ctx_.outer, base, tag, place.column, place.indentation,
+    DRAVO_FORMAT_TRY(format_for_clause(ctx_.outer, base, tag, place.indentation,
                                        *ctx_.overlaps, model_.replacements, ctx_.newline));
     for (size_t i = before; i < model_.replacements.size(); ++i) {
       const SourceEdit& edit = model_.replacements[i];
@@ -384,7 +365,7 @@ Result BodyWalk::body(const Node::WithBody& node, OutputColumns::Place place, bo
   inner.python = ctx_.python && !verbatim;
   auto final_state =
       build_source_items(inner, node.body.elements, start, end,
-                         ParentInfo{name, place.column, place.indentation}, enabled, model_);
+                         ParentInfo{name, place.indentation}, enabled, model_);
   if (!final_state) return std::unexpected(std::move(final_state).error());
   return scan_end_tag_comments(node.end_tag, base, *final_state, model_.protected_ranges);
 }
@@ -505,7 +486,7 @@ BodyPlan plan_body(const BodyContext& ctx, const ParentInfo& parent,
                          (!blocked(body_span.start, protect) && !blocked(body_span.end, protect));
   }
   if (parent.name) {
-    plan.child_indent = parent.indent + kIndentStep;
+    plan.child_indent = parent.indent + static_cast<uint32_t>(kIndentStep);
   } else if (ctx.explicit_column) {
     plan.child_indent = *ctx.explicit_column;
   } else if (!items.empty()) {
@@ -600,9 +581,10 @@ std::expected<bool, FormatError> build_source_items(const BodyContext& ctx,
   const std::vector<BodyItem>& laid_out = *items;
 
   // 8. Columns and nested layout. An element after a break starts at the
-  // child indent; the others where they stand, asked for only when the walk
-  // reaches them so that the edits before them are known. Where it stands,
-  // an element's start tag breaks from the indentation of its line.
+  // child indent, and so does every item of an attribute's template, an
+  // expression too; the others where they stand, asked for only when the
+  // walk reaches them so that the edits before them are known. Where it
+  // stands, an element's start tag breaks from the indentation of its line.
   std::vector<bool> at_child_indent(body.size(), !parent.name && ctx.explicit_column);
   for (size_t k = 0; k < laid_out.size(); ++k) {
     if (laid_out[k].is_element && laid_out[k].broken_before) at_child_indent[laid_out[k].index] = true;
@@ -625,8 +607,7 @@ std::expected<bool, FormatError> build_source_items(const BodyContext& ctx,
         return std::unexpected(std::move(done).error());
       }
     } else if (const auto* expr = element.expr()) {
-      const bool at_start = expr->token.start_index() == start;
-      if (auto done = walk.expression(*expr, at_start, parent); !done) {
+      if (auto done = walk.expression(*expr, at_child_indent[i], child_indent); !done) {
         return std::unexpected(std::move(done).error());
       }
     } else {

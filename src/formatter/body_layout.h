@@ -24,7 +24,8 @@
 // starts its line has that indentation as its column. So however long a
 // line of inline content grows, nothing on it indents deeper than the line
 // itself plus the nesting of the elements that follow it. Whether a
-// construct goes over lines at all may still depend on its column.
+// construct goes over lines at all is decided from that indentation too
+// (line_width.h), never from its column.
 #ifndef DRAVO_FORMATTER_BODY_LAYOUT_H_
 #define DRAVO_FORMATTER_BODY_LAYOUT_H_
 
@@ -72,7 +73,6 @@ struct BodyContext {
 
 struct ParentInfo {
   std::optional<std::string_view> name;  // absent for the document and attribute templates
-  uint32_t column = 0;  // where the parent element starts
   // Where its body's lines take their indentation from: its column when it
   // starts its line, else the indentation of the line it starts on.
   uint32_t indent = 0;

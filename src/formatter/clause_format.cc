@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "formatter/line_width.h"
 #include "formatter/python_expression.h"
 #include "formatter/python_formatter.h"
 #include "formatter/python_projection.h"
@@ -17,11 +18,12 @@ namespace {
 
 namespace ps = python_syntax;
 
-constexpr size_t kLineWidth = 100;
-
 FormatError verification(std::string message) {
   return FormatError::make(FormatErrorKind::Verification, std::move(message));
 }
+
+// The characters of `key="` and `"` around a value.
+size_t attribute_frame(std::string_view key) { return count_chars(key) + 3; }
 
 std::string for_wrapper(std::string_view clause, std::string_view newline) {
   std::string out = "(None for ";
@@ -31,8 +33,10 @@ std::string for_wrapper(std::string_view clause, std::string_view newline) {
   return out;
 }
 
-// The fill-data binding in its canonical shape.
-std::optional<std::string> format_fill_data(const syntax_tree::HtmlAttr& attr, size_t budget) {
+// The fill-data binding in its canonical shape: on one line when that fits
+// as the value of the attribute at `at` with `frame` characters around it.
+std::optional<std::string> format_fill_data(const syntax_tree::HtmlAttr& attr, PieceIndent at,
+                                            size_t frame) {
   if (!attr.fill_data_pattern) return std::nullopt;
   const auto& pattern = *attr.fill_data_pattern;
   if (pattern.whole) return std::string(pattern.whole->content());
@@ -51,7 +55,7 @@ std::optional<std::string> format_fill_data(const syntax_tree::HtmlAttr& attr, s
     one_line += items[i];
   }
   one_line += "}";
-  if (budget >= count_chars(one_line)) return one_line;
+  if (at.fits_laid_out(one_line, frame)) return one_line;
   std::string multi = "{\n  ";
   for (size_t i = 0; i < items.size(); ++i) {
     if (i) multi += ",\n  ";
@@ -182,8 +186,7 @@ bool unsafe_unquoted(std::string_view text) {
 }  // namespace
 
 size_t attribute_width_budget(size_t indent, std::string_view key) {
-  const size_t used = indent + 5 + count_chars(key);
-  return used <= kLineWidth ? kLineWidth - used : 0;
+  return PieceIndent(indent).nested().width_after(attribute_frame(key));
 }
 
 std::expected<void, FormatError> format_for_clause(std::string_view document, uint32_t offset,
@@ -200,12 +203,11 @@ std::expected<void, FormatError> format_for_clause(std::string_view document, ui
                                                    std::vector<SourceEdit>& proposals,
                                                    std::string_view newline) {
   ProtectedOverlaps protect(protected_ranges);
-  return format_for_clause(document, offset, tag, indent, indent, protect, proposals, newline);
+  return format_for_clause(document, offset, tag, indent, protect, proposals, newline);
 }
 
 std::expected<void, FormatError> format_for_clause(std::string_view /*document*/, uint32_t offset,
-                                                   const syntax_tree::HtmlStartTag& tag,
-                                                   size_t column, size_t indent,
+                                                   const syntax_tree::HtmlStartTag& tag, size_t indent,
                                                    ProtectedOverlaps& protect,
                                                    std::vector<SourceEdit>& proposals,
                                                    std::string_view newline) {
@@ -217,18 +219,22 @@ std::expected<void, FormatError> format_for_clause(std::string_view /*document*/
 
     const std::string_view key = attr.key.content();
     const std::string_view inner = attr.inner_value->content();
-    const size_t budget = attribute_width_budget(column, key);
+    const PieceIndent at = PieceIndent(indent).nested();
+    const size_t frame = attribute_frame(key);
+    const size_t budget = at.width_after(frame);
     std::optional<std::string> text;
     if (ascii_iequals(key, "d-for") ||
         (ascii_iequals(tag.name.content(), "d-for") && ascii_iequals(key, "each"))) {
-      auto clause = format_clause(inner, budget, newline);
+      auto clause = lay_out_value(at, frame, budget, [&](size_t width) {
+        return format_clause(inner, width, newline);
+      });
       if (!clause) return std::unexpected(std::move(clause.error()));
       text = std::move(*clause);
     } else if (ascii_iequals(tag.name.content(), "d-fill") && ascii_iequals(key, "data")) {
-      text = format_fill_data(attr, budget);
+      text = format_fill_data(attr, at, frame);
     } else if (attr.kind == syntax_tree::HtmlAttrKind::Expression || ascii_iequals(key, "#d-key")) {
       if (leaves_python_expression_as_written(inner)) continue;
-      auto formatted = format_python_expression(inner, budget, newline);
+      auto formatted = lay_out_python_expression(inner, at, frame, budget, newline);
       if (!formatted) return std::unexpected(std::move(formatted.error()));
       text = std::move(*formatted);
     }

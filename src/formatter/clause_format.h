@@ -19,7 +19,7 @@ namespace dravo::formatter {
 
 // Visits the attributes of `tag` in source order and appends one proposal
 // per value that it formats. `offset` is where the parsed fragment begins in
-// `document`; `indent` is the column at which the tag is laid out.
+// `document`; `indent` is the indentation of the line the tag starts on.
 std::expected<void, FormatError> format_for_clause(std::string_view document, uint32_t offset,
                                                    const syntax_tree::HtmlStartTag& tag, size_t indent,
                                                    const std::vector<ProtectedRange>& protected_ranges,
@@ -36,17 +36,18 @@ std::expected<void, FormatError> format_for_clause(std::string_view document, ui
 
 // The same, asking `protect` (an index over the protected ranges) instead
 // of scanning the ranges for every value: the body walk visits every tag.
-// The width is measured from the tag's `column`; the lines after the first
-// of a value indent from `indent`, the indentation of the line the tag
-// starts on (its column when it starts its line), so that a tag inside a
-// long line of inline content does not indent its values from the middle
-// of the line.
 std::expected<void, FormatError> format_for_clause(std::string_view document, uint32_t offset,
-                                                   const syntax_tree::HtmlStartTag& tag,
-                                                   size_t column, size_t indent,
+                                                   const syntax_tree::HtmlStartTag& tag, size_t indent,
                                                    ProtectedOverlaps& protect,
                                                    std::vector<SourceEdit>& proposals,
                                                    std::string_view newline);
+
+// An attribute's value is a piece of the layout (line_width.h) nested in
+// its tag: its lines go two columns deeper than `indent`, the indentation
+// of the line the tag starts on (the tag's column when it starts its line),
+// wherever along that line the tag stands. The value stays on one line when
+// `key="value"` fits from there; otherwise it is laid out within the width
+// that the key and the quotes leave there, attribute_width_budget.
 
 // The width left for an attribute's value: 100 - (indent + 5 + key
 // characters), or 0 when that is negative.

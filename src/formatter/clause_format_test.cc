@@ -67,6 +67,18 @@ TEST(ClauseFormatTest, LongClauseBreaksAndIsReindented) {
             "item in very_long_collection_name_number_one\n        if item.is_visible_to_the_current_user_now");
 }
 
+TEST(ClauseFormatTest, ClauseStaysOnOneLineExactlyWhenTheAttributeFits) {
+  // `d-for="…"` two columns deeper than the tag's line: at 3, a clause of
+  // 87 characters ends the attribute at column 100 and stays whole; at 4 it
+  // breaks.
+  const std::string clause =
+      "item in very_long_collection_name_number_one if item.is_visible_to_the_current_user_now";
+  ASSERT_EQ(clause.size(), 87u);
+  const std::string doc = "<li d-for=\"" + clause + "\">";
+  EXPECT_EQ(run(doc, tag_with(doc, "li", "d-for", clause, U'"'), 3)[0].text, clause);
+  EXPECT_NE(run(doc, tag_with(doc, "li", "d-for", clause, U'"'), 4)[0].text, clause);
+}
+
 TEST(ClauseFormatTest, ClauseCommentsAndSuppression) {
   const std::string doc = "<li d-for=\"x in y  # loop\n\">";
   auto edits = run(doc, tag_with(doc, "li", "d-for", "x in y  # loop\n", U'"'));

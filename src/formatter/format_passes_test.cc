@@ -52,10 +52,12 @@ std::string repeat(std::string_view piece, size_t n) {
 }
 
 TEST(FormatPasses, SettlesALongInlineLineInFewPasses) {
-  // A link past the line width breaks over three lines with its ">" back at
-  // the indentation of its line, which moves every later link on the line.
+  // A link too wide for the line breaks over several lines with its ">"
+  // back at the indentation of its line, which moves every later link on
+  // the line.
   const std::string paragraph =
-      "<p>" + repeat("<b>x</b> <a href=\"/y\">link</a> text ", 75) + "</p>";
+      "<p>" + repeat("<b>x</b> <a href=\"/y\" title=\"" + std::string(90, 't') + "\">link</a> text ", 75) +
+      "</p>";
   auto out = format_and_verify(paragraph);
   ASSERT_TRUE(out.has_value()) << out.error().message;
   auto again = run_format_passes(*out);

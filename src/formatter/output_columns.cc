@@ -98,13 +98,4 @@ OutputColumns::Place OutputColumns::place(uint32_t position, uint32_t measured) 
   return {column_, indentation_};
 }
 
-std::optional<uint32_t> OutputColumns::next_break(uint32_t position) const {
-  if (pending_.empty()) return std::nullopt;
-  const Pending& first = pending_.front();
-  if (first.start < position || !first.effect.breaks || span_touches_any(first.start, first.end, protect_)) {
-    return std::nullopt;
-  }
-  return first.start;
-}
-
 }  // namespace dravo::formatter

@@ -18,7 +18,6 @@
 #define DRAVO_FORMATTER_OUTPUT_COLUMNS_H_
 
 #include <cstdint>
-#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -54,13 +53,6 @@ class OutputColumns {
   Place place(uint32_t position, uint32_t measured);
   // Its column alone.
   uint32_t column(uint32_t position, uint32_t measured) { return place(position, measured).column; }
-
-  // Where the first line break that the walk has already decided at or
-  // after `position` begins, when the first edit still expected there is
-  // one: after place() of a position inside a body, those are the breaks
-  // of the bodies around it (which the walk plans before their elements).
-  // Asked after place() of a position before `position`, or of it.
-  std::optional<uint32_t> next_break(uint32_t position) const;
 
  private:
   struct Effect {

@@ -225,6 +225,80 @@ std::string_view PythonFormatMemo::buffered_key(std::string_view label, std::str
   return key_buffer_;
 }
 
+namespace {
+
+// The width of the one-line layout of an expression read on its own (not a
+// bare tuple or a starred item, which read otherwise inside the formatter's
+// call) and without comments, as the layout prints it from its tree; the
+// unbounded width for one that a trailing comma keeps expanded.
+std::optional<size_t> one_line_width(std::string_view expression, const ps::ParsedExpression& parsed) {
+  const ps::Expr& e = parsed.expression;
+  if (const auto* tuple = e.as<ps::Tuple>(); (tuple && !tuple->parenthesized) ||
+                                             e.kind() == ps::ExprKind::kStarred) {
+    return std::nullopt;
+  }
+  if (has_comment_token(parsed.tokens)) return std::nullopt;
+  const FlatLayout flat = flat_expression_layout(expression, e);
+  if (flat.expanded) return kUnboundedWidth;
+  if (!flat.text) return std::nullopt;
+  return count_chars(*flat.text);
+}
+
+// A width that the one-line layout of `expression` cannot be narrower
+// than, read from its characters alone: the layout keeps every token (it is
+// proved to) and changes only the white space between them, the
+// backslashes that continue lines and, so as not to count on them, the
+// parentheses; none of those is counted.
+size_t one_line_width_at_least(std::string_view expression) {
+  size_t chars = 0;
+  for (const char c : expression) {
+    switch (c) {
+      case ' ': case '\t': case '\f': case '\r': case '\n': case '\\': case '(': case ')':
+        break;
+      default:
+        chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }
+  }
+  return chars;
+}
+
+}  // namespace
+
+std::expected<std::string, FormatError> lay_out_python_expression(std::string_view expression,
+                                                                  PieceIndent at, size_t around,
+                                                                  size_t broken_width,
+                                                                  std::string_view newline) {
+  const auto format = [&](size_t budget) { return format_python_expression(expression, budget, newline); };
+  // Too wide for its place however it is laid out: formatted once, broken.
+  if (!at.fits(one_line_width_at_least(expression) + around)) return format(broken_width);
+  // On one line as written, its one-line layout comes cheaply when it is
+  // already laid out (the formatter hands it back).
+  if (!has_line_break(expression)) return lay_out_value(at, around, broken_width, format);
+  // Written over lines: its tree tells whether its one line fits.
+  PythonFormatMemo* memo = PythonFormatMemo::current();
+  // A page repeats expressions: a width already read needs no reading.
+  std::optional<std::optional<size_t>> width;
+  if (memo) {
+    if (const auto* known = memo->one_line_widths.find(memo->buffered_key("one-line width", expression))) {
+      width = *known;
+    }
+  }
+  std::optional<std::expected<ps::ParsedExpression, ps::SyntaxError>> parsed;
+  bool read_as_template = false;
+  if (!width) {
+    parsed = parse_template_expression(expression, &read_as_template);
+    width = *parsed && !read_as_template ? one_line_width(expression, **parsed) : std::nullopt;
+    if (memo) memo->one_line_widths.keep(std::string(memo->buffered_key("one-line width", expression)), *width);
+  }
+  const bool reading = parsed && *parsed && !read_as_template;
+  return lay_out_value(
+      at, around, broken_width,
+      [&](size_t budget) {
+        return reading ? format_python_expression(expression, **parsed, budget, newline) : format(budget);
+      },
+      *width);
+}
+
 std::expected<std::string, FormatError> format_python_expression(std::string_view expression,
                                                                  size_t budget,
                                                                  std::string_view newline) {

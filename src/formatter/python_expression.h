@@ -23,6 +23,7 @@
 #include <unordered_map>
 
 #include "formatter/format_error.h"
+#include "formatter/line_width.h"
 #include "formatter/projection.h"
 #include "python_syntax/parser.h"
 #include "python_syntax/syntax_error.h"
@@ -50,6 +51,18 @@ std::expected<std::string, FormatError> format_python_expression(std::string_vie
 std::expected<std::string, FormatError> format_python_expression(
     std::string_view expression, const python_syntax::ParsedExpression& parsed, size_t budget,
     std::string_view newline);
+
+// The expression laid out as a piece of the layout at `at` with `around`
+// characters of its own on its one line (lay_out_value, line_width.h): its
+// one-line layout when that fits, else its layout within `broken_width`.
+// A value too wide for its place is formatted once, for its broken layout:
+// what its characters show too wide needs no formatting to tell, and for
+// one written over lines the width of its one line is read off its tree
+// (flat_expression_layout), with a reading shared with the formatting.
+std::expected<std::string, FormatError> lay_out_python_expression(std::string_view expression,
+                                                                  PieceIndent at, size_t around,
+                                                                  size_t broken_width,
+                                                                  std::string_view newline);
 
 // The most recent answers of one function, by key; the oldest goes first.
 template <typename Answer>
@@ -121,6 +134,9 @@ class PythonFormatMemo {
   RecentAnswers<PythonValue> parsed_projections{kEntries};
   // Whether texts that may close the template parser's parentheses do.
   RecentAnswers<bool> closing_texts{kEntries};
+  // The widths of one-line layouts that lay_out_python_expression reads
+  // off expressions' trees, none where the tree does not tell.
+  RecentAnswers<std::optional<size_t>> one_line_widths{kEntries};
   // The one-line dumps of projections, by label and text: verification
   // dumps every template expression of its input and of its output.
   RecentAnswers<std::expected<std::string, ProjectionError>> projection_dumps{kEntries};

@@ -398,5 +398,37 @@ TEST(FormatPythonExpressionTest, FormatsWhatTheTemplateParserReads) {
   expect_formats(cases);
 }
 
+// The width read off an expression's tree only spares formatter calls:
+// laid out as a piece, an expression comes out as the rule says whatever
+// it is written like, at every place and width, from a fixed seed.
+TEST(LayOutPythonExpressionTest, AgreesWithTheFormattersOwnOneLineLayout) {
+  const char* sources[] = {
+      "f(a)",  "a or b",  "row.name[0]",  "post.published.isoformat()",
+      "format_price(item.price, currency=current_currency, locale=current_locale)",
+      "f(\n  a,\n  b\n)",  "f(a,)",  "[1,  2,   3]",  "{'k': v,  'w': x}",  "a, b",  "*rest",
+      "x  # note\n",  "a if b else c",  "(a\n + b)",  "'s' 'long string literal here' 'and more'",
+      "lambda q: q + 1",  "[x for x in items if x.visible and x.name.startswith(prefix)]",
+      "a + \\\n b",
+  };
+  std::mt19937 rng(52);
+  for (const char* source : sources) {
+    for (int round = 0; round < 12; ++round) {
+      const PieceIndent at(rng() % 101);
+      const size_t around = rng() % 12;
+      const size_t broken = rng() % 100;
+      PythonFormatMemo memo;
+      auto laid_out = lay_out_python_expression(source, at, around, broken, "\n");
+      auto one_line = format_python_expression(source, kUnboundedWidth, "\n");
+      ASSERT_EQ(laid_out.has_value(), one_line.has_value()) << source;
+      if (!one_line) continue;
+      auto expected = at.fits_laid_out(*one_line, around)
+                          ? one_line
+                          : format_python_expression(source, broken, "\n");
+      ASSERT_TRUE(expected.has_value()) << source;
+      EXPECT_EQ(*laid_out, *expected) << source << " at " << at.column() << " + " << around;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dravo::formatter

@@ -708,12 +708,21 @@ class FlatText {
     return done;
   }
   std::string take() { return std::move(out_); }
+  // Whether it stopped at a written trailing comma that keeps a collection,
+  // a call or a subscript expanded: the layout breaks that at any width.
+  bool expanded() const { return expanded_; }
 
  private:
   // Deeper trees go the general way.
   static constexpr size_t kMaxFlatDepth = 64;
 
   void text(ps::TextRange range) { out_ += source_.substr(range.start, range.length()); }
+
+  // Notes a trailing comma that keeps its brackets expanded.
+  bool kept_expanded(bool magic_comma) {
+    expanded_ = expanded_ || magic_comma;
+    return magic_comma;
+  }
 
   bool node(const Expr& e) {
     using K = ps::ExprKind;
@@ -794,17 +803,17 @@ class FlatText {
       }
       case K::kList: {
         const auto& l = *e.as<ps::List>();
-        return !l.trailing_comma && items("[", "]", l.elements);
+        return !kept_expanded(l.trailing_comma) && items("[", "]", l.elements);
       }
       case K::kSet: {
         const auto& s = *e.as<ps::Set>();
-        return !s.trailing_comma && items("{", "}", s.elements);
+        return !kept_expanded(s.trailing_comma) && items("{", "}", s.elements);
       }
       case K::kTuple: {
         const auto& t = *e.as<ps::Tuple>();
         if (!t.parenthesized) return bare_tuple(t);
         // One element keeps its comma without expanding; more expand.
-        if (t.trailing_comma && t.elements.size() > 1) return false;
+        if (kept_expanded(t.trailing_comma && t.elements.size() > 1)) return false;
         out_ += '(';
         if (!joined(t.elements)) return false;
         if (t.trailing_comma) out_ += ',';
@@ -813,7 +822,7 @@ class FlatText {
       }
       case K::kDict: {
         const auto& d = *e.as<ps::Dict>();
-        if (d.trailing_comma) return false;
+        if (kept_expanded(d.trailing_comma)) return false;
         out_ += '{';
         for (size_t i = 0; i < d.items.size(); ++i) {
           if (i > 0) out_ += ", ";
@@ -932,7 +941,7 @@ class FlatText {
         return expr(only);
       }
     }
-    if (c.trailing_comma) return false;
+    if (kept_expanded(c.trailing_comma)) return false;
     struct Item {
       uint32_t start;
       const Expr* positional;
@@ -969,7 +978,7 @@ class FlatText {
     const Expr& index = *s.slice;
     if (is_bare_tuple(index) && !index.as<ps::Tuple>()->elements.empty()) {
       const auto& t = *index.as<ps::Tuple>();
-      if (t.trailing_comma && t.elements.size() > 1) return false;
+      if (kept_expanded(t.trailing_comma && t.elements.size() > 1)) return false;
       if (!bare_tuple(t)) return false;
     } else if (!expr(index)) {
       return false;
@@ -1004,6 +1013,7 @@ class FlatText {
   std::string_view source_;
   std::string out_;
   size_t depth_ = 0;
+  bool expanded_ = false;
 };
 
 }  // namespace
@@ -1291,6 +1301,12 @@ std::optional<std::string> flat_expression_text(std::string_view source, const p
   FlatText flat(source);
   if (!flat.expr(e)) return std::nullopt;
   return flat.take();
+}
+
+FlatLayout flat_expression_layout(std::string_view source, const python_syntax::Expr& e) {
+  FlatText flat(source);
+  if (!flat.expr(e)) return {std::nullopt, flat.expanded()};
+  return {flat.take(), false};
 }
 
 std::optional<std::string> format_wrapped_expression(std::string_view source,

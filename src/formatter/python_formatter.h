@@ -62,6 +62,15 @@ std::optional<std::string> format_wrapped_expression(std::string_view source,
 std::optional<std::string> flat_expression_text(std::string_view source,
                                                 const python_syntax::Expr& e);
 
+// What flat_expression_text finds, and when it finds no text because a
+// written trailing comma keeps a collection, a call or a subscript
+// expanded, that fact: the layout then breaks the expression at any width.
+struct FlatLayout {
+  std::optional<std::string> text;
+  bool expanded = false;
+};
+FlatLayout flat_expression_layout(std::string_view source, const python_syntax::Expr& e);
+
 // Expression mode as the formatter reads it: like `parse_expression`, except
 // that indentation before the first line of code (after blank and comment
 // lines) and blanks after the last line break are not errors. Template

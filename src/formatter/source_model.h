@@ -75,11 +75,11 @@ struct StartTagSite {
   uint32_t tag_start = 0, tag_end = 0;
   uint32_t name_start = 0, name_end = 0;
   uint32_t delimiter_start = 0, delimiter_end = 0;  // ">" or "/>"
-  uint32_t column = 0;  // where the element starts once this pass's breaks apply
   // Where a tag broken over lines puts its ">" or "/>", its items two
-  // columns deeper: the column of a tag that starts its line, else the
-  // indentation of the line it starts on (a tag inside a line of inline
-  // content does not indent from its own column, which grows along the line).
+  // columns deeper, and whence its one-line form is measured: the column of
+  // a tag that starts its line, else the indentation of the line it starts
+  // on once this pass's breaks apply (a tag inside a line of inline content
+  // does not indent from its own column, which grows along the line).
   uint32_t indent = 0;
   // The edits that lay the tag out, as the walk worked them out while no
   // range of the text was protected; the pass takes them when none is.

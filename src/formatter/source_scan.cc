@@ -92,8 +92,8 @@ std::string indent_python_lines(std::string_view formatted, size_t pad, std::str
 }
 
 std::string render_template_expression(std::string_view formatted, size_t indent,
-                                       std::string_view newline, bool written_multiline) {
-  if (!written_multiline && !has_line_break(formatted)) {
+                                       std::string_view newline, bool block) {
+  if (!block && !has_line_break(formatted)) {
     std::string out = "{{ ";
     out += trim_white_space(formatted);
     out += " }}";

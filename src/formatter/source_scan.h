@@ -30,12 +30,14 @@ bool has_line_break(std::string_view text);
 // the position is not a character boundary.
 std::expected<size_t, FormatError> expression_suffix_width(std::string_view text, size_t position);
 
-// The replacement of a whole template expression: "{{ expr }}" when it was
-// written on one line and stays on one, otherwise the block form with the
-// lines indented by `indent` + 2 spaces and "}}" at `indent`. A line that
-// continues a string literal is not indented: that would change the string.
+// The replacement of a whole template expression: "{{ expr }}" unless it
+// goes over lines, which it does as a `block` (written over lines, or too
+// wide for one) or when its formatted value holds a line break: then the
+// block form with the lines indented by `indent` + 2 spaces and "}}" at
+// `indent`. A line that continues a string literal is not indented: that
+// would change the string.
 std::string render_template_expression(std::string_view formatted, size_t indent,
-                                       std::string_view newline, bool written_multiline);
+                                       std::string_view newline, bool block);
 
 // Re-indents formatted Python: its lines split at "\n" ("\r\n" and "\r"
 // normalised first), joined with `newline`, every line after the first

@@ -6,6 +6,7 @@
 #include <string>
 #include <variant>
 
+#include "formatter/line_width.h"
 #include "formatter/source_scan.h"
 #include "formatter/span_checks.h"
 #include "formatter/text_util.h"
@@ -13,9 +14,7 @@
 namespace dravo::formatter {
 namespace {
 
-constexpr size_t kLineWidth = 100;
 constexpr size_t kLongItem = 50;
-constexpr uint32_t kIndentStep = 2;
 
 using Result = std::expected<void, FormatError>;
 
@@ -85,8 +84,10 @@ std::expected<bool, FormatError> is_multi_line(std::string_view text, const Star
     if (!width) return std::unexpected(width.error());
     end_tag = *width;
   }
-  const size_t width = size_t{site.column} + *head + pieces.count + pieces.chars + *delimiter + end_tag;
-  return width > kLineWidth;
+  // The tag is a piece of the layout whose broken lines go from the
+  // indentation of its line: there its one-line form is measured.
+  const size_t width = *head + pieces.count + pieces.chars + *delimiter + end_tag;
+  return !PieceIndent(site.indent).fits(width);
 }
 
 // A line break followed by `indent` spaces.
@@ -141,7 +142,7 @@ Result lay_out_start_tag(std::string_view text, const std::vector<ProtectedRange
     }
   }
   if (site.items.empty()) return push(site.name_end, site.delimiter_start, "");
-  const std::string item_gap = *multi ? line_gap(newline, site.indent + kIndentStep) : " ";
+  const std::string item_gap = *multi ? line_gap(newline, PieceIndent(site.indent).nested().column()) : " ";
   const std::string closing_gap = *multi                                 ? line_gap(newline, site.indent)
                                   : ends_with_unquoted_value(text, site) ? " "
                                                                          : "";

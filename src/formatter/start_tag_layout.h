@@ -5,8 +5,9 @@
 // the indentation of its line when it stands inside a line, so that the
 // tags along a long line of inline content do not indent ever deeper.
 // A tag goes on several lines when an item spans lines, when one of several
-// items is longer than 50 characters, or when the one-line form would reach
-// past column 100 (measured from the tag's column).
+// items is longer than 50 characters, or when its one-line form (with the
+// end tag of an empty element) does not fit the width from that indent
+// (line_width.h): the text before the tag on its line does not count.
 #ifndef DRAVO_FORMATTER_START_TAG_LAYOUT_H_
 #define DRAVO_FORMATTER_START_TAG_LAYOUT_H_
 

@@ -87,6 +87,8 @@ class List {
   std::size_t size() const { return block_ == nullptr ? 0 : block_->size; }
   bool empty() const { return size() == 0; }
   std::size_t capacity() const { return block_ == nullptr ? 0 : block_->capacity & kCapacity; }
+  // The bytes of the block that holds the items (none for an empty list).
+  std::size_t block_bytes() const { return block_ == nullptr ? 0 : bytes_for(capacity()); }
   T* data() { return items(); }
   const T* data() const { return items(); }
   T& operator[](std::size_t i) { return items()[i]; }

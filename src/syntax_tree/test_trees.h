@@ -54,6 +54,18 @@ inline Template random_tree(std::mt19937& random, int depth) {
   return t;
 }
 
+// `depth` nodes, each the only element of the body of the one above, and a
+// text at the bottom.
+inline Template deep_path(std::size_t depth) {
+  Template t({text()}, {}, {}, {});
+  for (std::size_t i = 0; i < depth; ++i) {
+    Template outer;
+    outer.elements.push_back(node_with_body(0, std::move(t)));
+    t = std::move(outer);
+  }
+  return t;
+}
+
 // Every body and node of `t`, with `visit`.
 template <class Visit>
 inline void each_part(const Template& t, Visit visit) {

@@ -60,6 +60,9 @@ class Token {
   // Of the span's first character.
   LineCol line_col() const { return wide_ ? wide()->line_col : LineCol{line_, column_}; }
 
+  // The bytes of the record a token with very large positions keeps apart.
+  std::size_t heap_bytes() const { return wide_ ? sizeof(Wide) : 0; }
+
   void set(std::string_view content, std::size_t start_index, std::size_t end_index,
            LineCol line_col) {
     release();

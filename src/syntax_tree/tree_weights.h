@@ -1,32 +1,38 @@
 #ifndef DRAVO_SYNTAX_TREE_TREE_WEIGHTS_H_
 #define DRAVO_SYNTAX_TREE_TREE_WEIGHTS_H_
 
-// How much of a tree each of its parts reaches, for deciding whether the
-// parts that Python still holds may keep sharing the whole tree or should
-// each take a copy of their own (see the syntax tree classes of the
-// binding).
+// What a tree and each of its parts hold, in bytes, for deciding whether
+// the parts that Python still holds may keep sharing the whole tree or
+// should take copies of their own (see tree_readers.h).
 //
-// The weight of a part counts its elements and attributes, at any depth:
-// a template weighs 1 plus its elements, an element 1, a node's element
-// also its start tag's attributes and its body, a start tag 1 plus its
-// attributes, any other record 1. Weights are a measure, not a size in
-// bytes: what matters is how a part compares with its whole tree.
+// The weight of a part is what a copy of it alone would hold: its record,
+// the blocks of its lists, boxes and wide tokens at any depth, and the
+// template text its tokens view. Text is counted once per stretch, through
+// the token that spans the record (an expression's `token` holds its value,
+// its variables and its comments; a start tag's holds its attributes; a
+// node's text is its tags' and its body's). The lists of comments, slots
+// and variables that a template or a node repeats from below add their
+// blocks, not their text. For a parsed tree the root's weight is about its
+// records plus its source; for a constructed one, about what its
+// constructor copied.
 //
-// Weighing the tree once, bottom up, makes every later weighing of a part
-// cost no more than a look-up, however deep the part:
+//   Template t = ...;
+//   TreeWeights weights(t);              // visits the tree once
+//   weights.total();                     // t's weight
+//   weights.of(part_of(node));           // any part of the same tree
 //
-//   TreeWeights weights(root);           // visits the tree once
-//   weights.total();                     // the root's weight
-//   weights.of(node);                    // any part of the same tree
-//
-// Every part weighed must belong to the tree the weights were made from,
-// which must not change while they are used.
+// Weighing the tree once, bottom up, keeps the weight of every body it
+// nests at hand, so that a part costs no more than its own records to weigh,
+// however deep it sits and however much it nests. Every part weighed must
+// belong to the tree the weights were made from, which must not change
+// while they are used.
 
 #include <cstddef>
 #include <utility>
 #include <vector>
 
 #include "syntax_tree/template.h"
+#include "syntax_tree/tree_parts.h"
 
 namespace dravo::syntax_tree {
 
@@ -35,28 +41,26 @@ class TreeWeights {
   TreeWeights() = default;
   // Weighs `root` and every template nested in it, level by level (a tree
   // may nest as deep as its input). The root may be any record.
-  explicit TreeWeights(const Template& root) { total_ = weigh_templates(root); }
-  explicit TreeWeights(const Node& root);
-  explicit TreeWeights(const TemplateElement& root);
+  explicit TreeWeights(Part root);
   template <class Record>
-  explicit TreeWeights(const Record& root) : total_(of(root)) {}
+  explicit TreeWeights(const Record& root) : TreeWeights(part_of(root)) {}
 
   std::size_t total() const { return total_; }
 
-  std::size_t of(const Template& body) const;
-  std::size_t of(const Node& node) const;
-  std::size_t of(const TemplateElement& element) const;
-  std::size_t of(const HtmlStartTag& tag) const { return 1 + tag.attrs.size(); }
+  std::size_t of(Part part) const;
   template <class Record>
-  std::size_t of(const Record&) const {
-    return 1;
+  std::size_t of(const Record& record) const {
+    return of(part_of(record));
   }
 
- private:
-  // Weighs `root` and the templates nested in it; returns the root's weight.
-  std::size_t weigh_templates(const Template& root);
+  // What `body` holds apart from its own record, nested bodies included.
+  std::size_t below(const Template& body) const;
 
-  // The weight of each template of the tree, sorted by address.
+ private:
+  // Weighs the templates of `root`'s tree from `root` down.
+  void weigh_templates(const Template& root);
+
+  // The weight below each template of the tree, sorted by address.
   std::vector<std::pair<const Template*, std::size_t>> templates_;
   std::size_t total_ = 0;
 };

@@ -2,70 +2,68 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "syntax_tree/test_trees.h"
 
 namespace dravo::syntax_tree {
 namespace {
 
-// The weight by its definition, recursively (the trees here are shallow).
-std::size_t expected(const Template& t);
-std::size_t expected(const TemplateElement& element) {
-  const Node* node = element.node();
-  if (node == nullptr) return 1;
-  std::size_t weight = 1 + node->start_tag().attrs.size();
-  if (const auto* with_body = std::get_if<Node::WithBody>(&node->variant)) {
-    weight += expected(with_body->body);
-  }
-  return weight;
-}
-std::size_t expected(const Template& t) {
-  std::size_t weight = 1;
-  for (const TemplateElement& element : t.elements) weight += expected(element);
-  return weight;
-}
-
-TEST(TreeWeights, EveryPartWeighsWhatItReaches) {
+// A part weighs what it weighs standing alone: the weights a whole tree
+// keeps for its bodies change nothing. A copy, whose lists have no room to
+// spare, weighs no more.
+TEST(TreeWeights, EveryPartWeighsWhatItsCopyWeighs) {
   std::mt19937 random(47);
   for (int round = 0; round < 200; ++round) {
     const Template root = random_tree(random, 5);
     const TreeWeights weights(root);
-    EXPECT_EQ(weights.total(), expected(root));
+    EXPECT_EQ(weights.total(), weights.of(root));
     each_part(root, [&](const auto& part) {
-      using Part = std::remove_cvref_t<decltype(part)>;
-      if constexpr (std::is_same_v<Part, Template> || std::is_same_v<Part, TemplateElement>) {
-        EXPECT_EQ(weights.of(part), expected(part));
-      } else if constexpr (std::is_same_v<Part, Node>) {
-        EXPECT_EQ(weights.of(part), expected(TemplateElement{Node(part)}));
-      } else {
-        EXPECT_EQ(weights.of(part), 1 + part.attrs.size());
-      }
+      using P = std::remove_cvref_t<decltype(part)>;
+      const P copy(part);
+      EXPECT_EQ(weights.of(part), TreeWeights(part).total());
+      EXPECT_LE(TreeWeights(copy).total(), weights.of(part));
+      EXPECT_LE(weights.of(part), weights.total());
     });
   }
 }
 
-TEST(TreeWeights, ANodeRootWeighsItsBody) {
-  Template body({text(), text(), node_with_body(2, Template({text()}, {}, {}, {}))}, {}, {}, {});
-  const TemplateElement element = node_with_body(1, std::move(body));
+// Text counts once, through the token that spans each record; lists count
+// their blocks.
+TEST(TreeWeights, WeightsAreBytesOfRecordsBlocksAndText) {
+  const std::string long_text(10000, 'x');
+  const Token token{test_text(long_text), 0, long_text.size(), {1, 1}};
+  EXPECT_EQ(TreeWeights(token).total(), sizeof(Token) + long_text.size());
+  const Text text_record{token};
+  EXPECT_EQ(TreeWeights(text_record).total(), sizeof(Text) + long_text.size());
+
+  Expr expr{token, token, {token, token, token}, {}};
+  EXPECT_EQ(TreeWeights(expr).total(),
+            sizeof(Expr) + expr.used_variables.block_bytes() + long_text.size());
+
+  Template t({TemplateElement{Text{token}}, TemplateElement{Text{tok("ab")}}}, {}, {}, {});
+  EXPECT_EQ(TreeWeights(t).total(),
+            sizeof(Template) + t.elements.block_bytes() + long_text.size() + 2);
+  // A body weighs within its node, once.
+  const TemplateElement element = node_with_body(0, Template(t));
   const Node& node = *element.node();
-  EXPECT_EQ(TreeWeights(node).total(), expected(element));
-  EXPECT_EQ(TreeWeights(element).total(), expected(element));
-  EXPECT_EQ(TreeWeights(Text{tok("x")}).total(), 1u);
-  EXPECT_EQ(TreeWeights(start_tag(3)).total(), 4u);
+  const std::size_t body = TreeWeights(t).total();
+  EXPECT_EQ(TreeWeights(node).total(),
+            sizeof(Node) + body - sizeof(Template) + TreeWeights(node.start_tag()).total() -
+                sizeof(HtmlStartTag) + 4);  // "</d>"
+  EXPECT_EQ(TreeWeights(element).total(), TreeWeights(node).total() - sizeof(Node) +
+                                              sizeof(TemplateElement) + sizeof(Node));
 }
 
 TEST(TreeWeights, ADeepPathIsWeighedWithoutRecursion) {
   constexpr std::size_t kDepth = 100000;
-  Template t({text()}, {}, {}, {});
-  for (std::size_t i = 0; i < kDepth; ++i) {
-    Template outer;
-    outer.elements.push_back(node_with_body(0, std::move(t)));
-    t = std::move(outer);
-  }
+  Template t = deep_path(kDepth);
   const TreeWeights weights(t);
-  // Each level: its template and its node's element; the leaf adds a text.
-  EXPECT_EQ(weights.total(), 2 * kDepth + 2);
   const Template& first_body = std::get<Node::WithBody>(t.elements[0].node()->variant).body;
-  EXPECT_EQ(weights.of(first_body), 2 * kDepth);
+  // Each level adds the same bytes: its node, its element's block, its tags.
+  const std::size_t level = weights.total() - weights.of(first_body);
+  EXPECT_GT(level, sizeof(Node));
+  EXPECT_EQ(weights.total(), kDepth * level + TreeWeights(Template({text()}, {}, {}, {})).total());
 }
 
 }  // namespace

@@ -121,6 +121,11 @@ class UsedVariables {
     leaves_.push_back(&leaf);
   }
 
+  // Whether the list refers to leaves instead of holding its tokens.
+  bool refers_to_leaves() const { return !leaves_.empty(); }
+  // The bytes of the list's own block.
+  std::size_t block_bytes() const { return owned_.block_bytes() + leaves_.block_bytes(); }
+
   // Calls `f` on each token the list holds itself (none while it refers to
   // leaves), which it may change in place.
   template <class F>

@@ -1,0 +1,133 @@
+"""What the objects kept from a tree hold once its root goes, in bytes.
+
+Readers left when the root goes share the tree while they reach more than half
+of it, and otherwise take copies: one per part at the top (a part that several
+readers read, or that lies inside another reader's part, counts once). The
+heap is read as tests/test_memory_growth.py reads it (glibc's mallinfo2 in the
+Release module, AddressSanitizer's own counter in the sanitized one); the
+seeded generator of fuzz/kept_readers.py, which `make fuzz-long` runs long,
+checks the bound over trees and reader sets of every shape.
+"""
+import gc
+import importlib.util
+import pathlib
+
+import pytest
+
+from dravo_core._native import template_parser as tp
+from test_memory_growth import HEAP_BYTES
+from test_syntax_tree_sharing import held_per_call
+
+_PATH = pathlib.Path(__file__).resolve().parent.parent / "fuzz" / "kept_readers.py"
+_SPEC = importlib.util.spec_from_file_location("kept_readers", _PATH)
+kept_readers = importlib.util.module_from_spec(_SPEC)
+_SPEC.loader.exec_module(kept_readers)
+
+TEXT = "x" * (96 * 1024)
+VARIABLES_THEN_TEXT = "".join("{{ v%d }}" % i for i in range(10)) + TEXT
+LONG_CALL = "{{ f(" + ", ".join("v%d" % i for i in range(5000)) + ") }}"
+PAGE = "".join('<div class="c%d"><p>{{ a%d }}</p></div>' % (i, i) for i in range(3000)) + TEXT
+
+
+def used_variables_of_a_long_text():
+    return tp.parse_template(VARIABLES_THEN_TEXT).used_variables
+
+
+def two_tokens_of_a_long_call():
+    return tp.parse_template(LONG_CALL).elements[0]._0.used_variables[:2]
+
+
+def a_token_of_a_constructed_expression():
+    parsed = tp.parse_template(LONG_CALL).elements[0]._0
+    built = tp.Expr(parsed.token, parsed.value, parsed.used_variables, parsed.comments)
+    del parsed
+    return built.used_variables[1]
+
+
+def a_token_kept_alone():
+    return tp.parse_template(VARIABLES_THEN_TEXT).elements[0]._0.value
+
+
+# (what is kept, bytes it may hold at most): a few hundred bytes per token.
+SMALL_READERS = [
+    (used_variables_of_a_long_text, 10 * 1024),
+    (two_tokens_of_a_long_call, 4 * 1024),
+    (a_token_of_a_constructed_expression, 1024),
+    (a_token_kept_alone, 1024),
+]
+
+
+@pytest.mark.skipif(HEAP_BYTES is None, reason="no heap reader")
+@pytest.mark.parametrize("make, limit", SMALL_READERS, ids=lambda v: getattr(v, "__name__", ""))
+def test_a_few_tokens_kept_from_a_large_tree_hold_a_few_tokens(make, limit):
+    held, kept = held_per_call(make)
+    assert held < limit, held
+    fresh = make()
+    assert all(repr(k) == repr(fresh) for k in kept)
+
+
+def test_readers_of_one_part_share_one_copy():
+    tp.parse_template(PAGE)
+    gc.collect()
+    before = HEAP_BYTES() if HEAP_BYTES else 0
+    tree = tp.parse_template(PAGE)
+    readers = [tree.elements[-1] for _ in range(400)]
+    del tree
+    gc.collect()
+    if HEAP_BYTES:
+        one_copy = len(TEXT)
+        # The tree went; what is left is one copy of the text element.
+        assert HEAP_BYTES() - before < 2 * one_copy + 400 * 64, HEAP_BYTES() - before
+        after = HEAP_BYTES()
+        del readers[1:]
+        gc.collect()
+        assert after - HEAP_BYTES() < one_copy // 4
+    assert readers[0]._0.token.content == TEXT
+
+
+def test_readers_of_one_part_read_through_others_share_one_copy():
+    # The same element read again from a reader that shares the tree: when
+    # that reader goes, the reads count once and take one copy.
+    tree = tp.parse_template("<main>" + PAGE + "</main>")
+    main = tree.elements[0]._0
+    del tree
+    gc.collect()
+    readers = [main.body.elements[-1] for _ in range(200)]
+    gc.collect()
+    before = HEAP_BYTES() if HEAP_BYTES else 0
+    del main
+    gc.collect()
+    if HEAP_BYTES:
+        assert HEAP_BYTES() < before - len(PAGE), (HEAP_BYTES() - before)
+    assert {reader._0.token.content for reader in readers} == {TEXT}
+
+
+def test_dropping_the_root_then_many_readers_in_any_order():
+    # A tree with readers of many parts, some inside others: every order of
+    # going leaves each reader reading what a fresh tree reads.
+    import random
+    rng = random.Random(54)
+    source = '<ul>' + "".join(f'<li id="i{i}">{{{{ v{i} }}}}</li>' for i in range(200)) + "</ul>"
+    for _ in range(5):
+        tree = tp.parse_template(source)
+        items = tree.elements[0]._0.body.elements
+        readers = ([rng.choice(items) for _ in range(100)] +
+                   [rng.choice(items)._0.start_tag for _ in range(100)] +
+                   [tree.elements[0]._0.body for _ in range(rng.randint(0, 3))])
+        fresh = tp.parse_template(source)
+        expected = [repr(r) for r in readers]
+        del tree, items
+        order = list(range(len(readers)))
+        rng.shuffle(order)
+        for step, index in enumerate(order):
+            readers[index] = None
+            if step % 37 == 0:
+                gc.collect()
+                assert [repr(r) for r in readers if r is not None] == \
+                    [e for r, e in zip(readers, expected) if r is not None]
+        del fresh
+
+
+@pytest.mark.parametrize("seed", [1, 2, 3, 54])
+def test_seeded_trees_and_reader_sets(seed):
+    assert kept_readers.run(seed, cases=6) == 6
