@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "catalog_compiler/source_analysis.h"
+#include "common/panic.h"
 #include "common/quote_text.h"
 #include "common/sha256.h"
 
@@ -55,15 +56,13 @@ std::optional<size_t> select_definition(const ProjectGraph& graph, LocaleNumber 
 // its first found, else looked up into `scratch`.
 OutputNode::Selection& selection_in(const ProjectGraph& graph, LocaleNumber locale,
                                     OutputNode& node, OutputNode::Selection& scratch) {
-  for (OutputNode::Selection& kept : node.selections)
-    if (kept.locale == locale) return kept;
+  for (size_t i = 0; i < node.kept; ++i)
+    if (node.selections[i].locale == locale) return node.selections[i];
   scratch = OutputNode::Selection{locale, select_definition(graph, locale, node.key)};
   if (!scratch.catalog) return scratch;
   scratch.pattern = output_pattern(*graph.catalogs[*scratch.catalog].parsed, node.key);
-  if (node.selections.size() == OutputNode::kKeptSelections) return scratch;
-  // Reserved, so that kept selections never move.
-  node.selections.reserve(OutputNode::kKeptSelections);
-  return node.selections.emplace_back(scratch);
+  if (node.kept == OutputNode::kKeptSelections) return scratch;
+  return node.selections[node.kept++] = scratch;
 }
 
 // The first variable of the pattern that the table does not declare.
@@ -83,6 +82,15 @@ I18nResult<void> check_declared_variables(const PatternReferences& references,
   return {};
 }
 
+// Whether the walk entered the node numbered `number` and left it again:
+// reaching it again selects nothing and fails nothing. Most references of a
+// dense graph reach such a node (every output reaches what its references
+// reach), so the walks test this in their loops before they call the check
+// below, whose first answer it is.
+bool left_in_walk(uint32_t number, const ResolutionWalk& walk) {
+  return walk.cache.mark(number) == 2 * walk.number;
+}
+
 // A definition on the walk's path is already selected (it is entered
 // before its references are walked), so only a selected one can close a
 // cycle: the path is searched for those alone.
@@ -90,8 +98,10 @@ I18nResult<void> check_selected_definition(const ProjectGraph& graph, LocaleNumb
                                            OutputNode& node, OutputResolution& resolution,
                                            ResolutionWalk& walk) {
   const OutputKey& key = node.key;
-  if (node.entered == walk.number) {
-    if (node.on_path)
+  // The mark is looked up anew wherever it is set: reading a pattern's
+  // references makes nodes, which may move the marks.
+  if (const uint64_t mark = walk.cache.mark(node.number); mark >> 1 == walk.number) {
+    if (mark & 1)
       return std::unexpected(i18n_error(
           "I18N_REFERENCE_CYCLE",
           "public reference cycle reaches " + quote_text(display_output_key(key))));
@@ -108,7 +118,6 @@ I18nResult<void> check_selected_definition(const ProjectGraph& graph, LocaleNumb
                                           " is missing " +
                                           quote_text(display_output_key(key))));
   ++walk.depth;
-  node.on_path = true;
   const CatalogInput& catalog = graph.catalogs[*selected.catalog];
   const fluent::Pattern& pattern = *selected.pattern;
   auto table = owner_source_parameter_table(graph, key, node.table);
@@ -126,14 +135,17 @@ I18nResult<void> check_selected_definition(const ProjectGraph& graph, LocaleNumb
       return declared;
     selected.variables_declared = true;
   }
-  node.entered = walk.number;
+  walk.cache.mark(node.number) = 2 * walk.number + 1;  // entered, on the path
   resolution.messages.push_back(
       {&node, node.rank, resolution.messages.size(), *selected.catalog, &pattern, *table});
-  for (OutputNode* reference : references.messages)
+  for (size_t i = 0; i < references.messages.size(); ++i) {
+    if (left_in_walk(references.numbers[i], walk)) continue;
+    OutputNode* reference = references.messages[i];
     if (auto checked = check_selected_definition(graph, locale, *reference, resolution, walk);
         !checked)
       return std::unexpected(locate_reference_depth(std::move(checked.error()), pattern,
                                                     reference->key, catalog.record, key.id));
+  }
   for (const std::string& term : references.terms)
     if (auto checked = walk_private_term_references(graph, locale, *selected.catalog, term,
                                                     resolution, walk, key.id);
@@ -141,7 +153,7 @@ I18nResult<void> check_selected_definition(const ProjectGraph& graph, LocaleNumb
       return std::unexpected(locate_reference_depth(std::move(checked.error()), pattern,
                                                     TermNode{*selected.catalog, term},
                                                     catalog.record, key.id));
-  node.on_path = false;
+  walk.cache.mark(node.number) = 2 * walk.number;  // entered and left
   --walk.depth;
   return {};
 }
@@ -178,11 +190,14 @@ I18nResult<void> walk_private_term_references(const ProjectGraph& graph, LocaleN
   ++walk.depth;
   walk.terms_on_path.push_back(TermNode{index, term});
   resolution.terms.emplace(index, term);
-  for (OutputNode* reference : references.messages)
+  for (size_t i = 0; i < references.messages.size(); ++i) {
+    if (left_in_walk(references.numbers[i], walk)) continue;
+    OutputNode* reference = references.messages[i];
     if (auto checked = check_selected_definition(graph, locale, *reference, resolution, walk);
         !checked)
       return std::unexpected(locate_reference_depth(std::move(checked.error()), value,
                                                     reference->key, catalog.record, "-" + term));
+  }
   for (const std::string& id : references.terms)
     if (auto checked =
             walk_private_term_references(graph, locale, index, id, resolution, walk, owner_id);
@@ -381,8 +396,11 @@ const PatternReferences& PatternReferenceCache::of(const fluent::Pattern& patter
   auto read_now = [&]() -> const PatternReferences& {
     read.variables = pattern_variable_names(pattern);
     read.messages.clear();
-    for (const OutputKey& key : collect_message_references(pattern))
+    read.numbers.clear();
+    for (const OutputKey& key : collect_message_references(pattern)) {
       read.messages.push_back(&node(key));
+      read.numbers.push_back(read.messages.back()->number);
+    }
     read.terms = collect_term_references(pattern);
     return read;
   };
@@ -404,8 +422,12 @@ size_t PatternReferenceCache::KeyHash::operator()(const OutputKey& key) const {
 OutputNode& PatternReferenceCache::node(const OutputKey& key) {
   auto [it, inserted] = nodes_.try_emplace(key);
   if (inserted) {
+    // Fewer nodes than bytes of the catalogs' text.
+    DRAVO_CHECK(marks_.size() < std::numeric_limits<uint32_t>::max());
     it->second = std::make_unique<OutputNode>();
     it->second->key = key;
+    it->second->number = static_cast<uint32_t>(marks_.size());
+    marks_.push_back(0);
   }
   return *it->second;
 }
@@ -413,6 +435,7 @@ OutputNode& PatternReferenceCache::node(const OutputKey& key) {
 void PatternReferenceCache::clear() {
   kept_.clear();
   nodes_.clear();
+  marks_.clear();
   numbered_ = false;
 }
 

@@ -10,6 +10,7 @@
 #ifndef DRAVO_CATALOG_COMPILER_TRANSLATION_CHECKS_H_
 #define DRAVO_CATALOG_COMPILER_TRANSLATION_CHECKS_H_
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -51,10 +52,13 @@ struct OutputNode {
     const PatternReferences* references = nullptr;  // once the cache keeps them
   };
   static constexpr size_t kKeptSelections = 4;
-  std::vector<Selection> selections;
-  // The walk that last entered it, and whether it is on that walk's path.
-  uint64_t entered = 0;
-  bool on_path = false;
+  // In the node itself, which every walk reaching the node reads anyway:
+  // a dense graph's walks enter thousands of nodes each.
+  std::array<Selection, kKeptSelections> selections;
+  size_t kept = 0;  // how many of `selections` are kept
+  // Its place among the nodes of the cache, where the walks mark it
+  // (PatternReferenceCache::mark).
+  uint32_t number = 0;
 };
 
 // A message output a resolution selected, and its definition.
@@ -114,6 +118,7 @@ std::vector<std::string> message_ids(const ResolutionReads& reads);
 struct PatternReferences {
   std::vector<std::string> variables;
   std::vector<OutputNode*> messages;
+  std::vector<uint32_t> numbers;  // the numbers of `messages`' nodes
   std::vector<std::string> terms;
 };
 
@@ -140,6 +145,13 @@ class PatternReferenceCache {
   void number(const std::vector<OutputKey>& outputs);
   // A number for a new walk, never given before by this cache.
   uint64_t next_walk() { return ++walks_; }
+  // The mark of the node numbered `number`: twice the number of the walk
+  // that last entered it, plus one while it is on that walk's path. The
+  // walks of a dense graph test a mark for every reference of every
+  // definition they enter, mostly to skip it: the marks are kept apart from
+  // the nodes, side by side, so that those tests read a few cache lines
+  // instead of a node each. Making a node may move the marks.
+  uint64_t& mark(uint32_t number) { return marks_[number]; }
   // Forgets every pattern and node (the walks' numbers go on).
   void clear();
 
@@ -149,6 +161,7 @@ class PatternReferenceCache {
   };
   std::unordered_map<const fluent::Pattern*, std::unique_ptr<const PatternReferences>> kept_;
   std::unordered_map<OutputKey, std::unique_ptr<OutputNode>, KeyHash> nodes_;
+  std::vector<uint64_t> marks_;  // by node number
   bool numbered_ = false;
   uint64_t walks_ = 0;
 };
