@@ -23,6 +23,9 @@ DEB_PACKAGES := cmake ninja-build g++ libicu-dev libssl-dev libgtest-dev googlet
 # because what stubtest reports changes between its releases; Babel is the
 # reference plural rules of the tests.
 VENV_PACKAGES := scikit-build-core==1.2.0 pytest==9.2.0 pytest-xdist==3.9.0 mypy==2.4.1 Babel==2.17.0 html5lib==1.1
+# pip itself, pinned like the rest: whatever the venv's Python ships differs
+# between Pythons and Debian releases.
+PIP_VERSION := pip==26.3
 VENV_STAMP := $(VENV)/.packages-4
 # Node for the differential tests against the JavaScript references, pinned,
 # from its Python wheel into the venv (so it needs neither root nor PATH), and
@@ -72,11 +75,14 @@ SANITIZED_PYTHON = env LD_PRELOAD=$(shell clang++-19 -print-file-name=libclang_r
 TEST_JOBS ?= $(JOBS)
 FUZZ_SECONDS ?= 20
 # Set-up says in one line what it installs; the installers' own output (apt,
-# dpkg, pip, npm) goes to SETUP_LOG, which is printed if a step fails. The
-# log holds the last step run.
+# dpkg, pip, npm) is added to SETUP_LOG under a line that names the step and
+# its time, so that the log keeps every step, and a step that fails prints its
+# own part of it.
 SETUP_LOG := build/setup.log
-QUIETLY = mkdir -p build && bash -c '"$$@" >$(SETUP_LOG) 2>&1 || { status=$$?; cat $(SETUP_LOG); \
-  echo "set-up failed: $$* (its output above is kept in $(SETUP_LOG))" >&2; exit $$status; }' quietly
+QUIETLY = mkdir -p build && bash -c 'log=$(SETUP_LOG); from=$$(stat -c %s $$log 2>/dev/null || echo 0); \
+  echo "=== $$(date -u "+%F %T UTC"): $$*" >>$$log; \
+  "$$@" >>$$log 2>&1 || { status=$$?; tail -c +$$((from + 1)) $$log; \
+  echo "set-up failed: $$* (its output above is kept in $$log)" >&2; exit $$status; }' quietly
 
 deps:
 	@missing=""; for p in $(DEB_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
@@ -86,7 +92,7 @@ deps:
 $(VENV_STAMP): | deps
 	@echo "set-up: the venv in $(VENV) with $(VENV_PACKAGES)"
 	@[ -x $(VPY) ] || $(QUIETLY) $(PYTHON) -m venv $(VENV)
-	@$(QUIETLY) $(VPY) -m pip install --upgrade pip
+	@$(QUIETLY) $(VPY) -m pip install $(PIP_VERSION)
 	@$(QUIETLY) $(VPY) -m pip install $(VENV_PACKAGES)
 	@touch $@
 
@@ -108,7 +114,8 @@ node: venv $(NODE_MODULES)
 # The developers' install: optimised, with debug information and frame
 # pointers for profiling, plus the C++ tests and benchmarks in $(BUILD).
 install: venv
-	CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) $(VPY) -m pip install -q --no-build-isolation \
+	@echo "install: the module with debug information, the C++ tests and benchmarks, in $(BUILD)"
+	$(Q)CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) $(VPY) -m pip install -q --no-build-isolation \
 	  --config-settings=build-dir=$(BUILD) \
 	  --config-settings=cmake.build-type=RelWithDebInfo \
 	  --config-settings=install.strip=false \
@@ -119,46 +126,67 @@ install: venv
 clang: deps
 	@$(MAKE) --no-print-directory deps DEB_PACKAGES="$(CLANG_PACKAGES)"
 
+# Recipes print a short line of what they do instead of their long commands
+# (`make V=1` shows the commands) and close with a line that says it went well.
+Q := $(if $(V),,@)
+
 sanitized: venv clang
-	CC=clang-19 CXX=clang++-19 cmake -S . -B $(SANITIZED_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	@echo "sanitized build: the libraries, C++ tests, module, test tools and fuzz targets with clang 19," \
+	  "AddressSanitizer and UndefinedBehaviorSanitizer, in $(SANITIZED_BUILD)"
+	$(Q)CC=clang-19 CXX=clang++-19 cmake -S . -B $(SANITIZED_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $(SANITIZED_DEBUG) -DNDEBUG" \
 	  -DCMAKE_CXX_FLAGS="$(PROFILE_FLAGS)" -DDRAVO_SANITIZE=ON -DDRAVO_BUILD_TESTS=ON -DDRAVO_BUILD_FUZZ=ON \
 	  -DPython_EXECUTABLE=$(abspath $(VPY)) >/dev/null
-	cmake --build $(SANITIZED_BUILD) -j $(JOBS)
+	$(Q)cmake --build $(SANITIZED_BUILD) -j $(JOBS)
+	@echo "sanitized build: done"
 
 # C++ tests check for leaks too (the binding test, which embeds the
 # interpreter, opts out in its CMakeLists.txt).
 ctest: sanitized
-	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	@echo "ctest: the C++ tests of $(SANITIZED_BUILD), $(JOBS) at a time; each prints a line when it ends"
+	$(Q)ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ctest --test-dir $(SANITIZED_BUILD) --output-on-failure -j $(JOBS)
+	@echo "ctest: every C++ test passed"
 
 pytest: sanitized node
 	@$(SANITIZED_PYTHON) $(VPY) -c "import dravo_core._native as m, sys; \
 	  sys.exit(0 if m.__file__.startswith('$(abspath $(SANITIZED_BUILD))/') else 'not the sanitized module: ' + m.__file__)"
-	cd tests && $(SANITIZED_PYTHON) ../$(VPY) -m pytest -q --capture=sys -n $(TEST_JOBS) .
+	@echo "pytest: the Python tests in tests/ against the sanitized module" \
+	  "($(if $(filter 0,$(TEST_JOBS)),one process,$(TEST_JOBS) processes))"
+	$(Q)cd tests && $(SANITIZED_PYTHON) ../$(VPY) -m pytest -q --capture=sys -n $(TEST_JOBS) .
+	@echo "pytest: every Python test passed (the skips and their reasons are listed above)"
 
 # The demo builds what `pip install .` builds (the module alone, optimised and
 # stripped, in build/pip) and shows the compiler's progress while it does;
 # the rest of what pip and CMake say goes to DEMO_LOG, printed if it fails.
 DEMO_LOG := build/demo.log
+# The filter is GNU sed, unbuffered (-u): it passes each line on as it comes,
+# where an awk may read its pipe in blocks (Debian's default awk, mawk, does).
+DEMO_FILTER := sed -u -n -e '/^ *\*\*\* Building project/,/^ *\*\*\* Installing project/{' \
+  -e '/^ *\*\*\* /!{s/^  //;p;}' -e '}'
 demo: venv
-	@mkdir -p build; echo "building the module and installing it into $(VENV) (pip install .)"
+	@mkdir -p build; echo "demo: building the module and installing it into $(VENV) (pip install .)"
 	@set -o pipefail; CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) $(VPY) -m pip install -v --no-build-isolation . 2>&1 \
-	  | tee $(DEMO_LOG) | awk '/^ *\*\*\* Installing project/ { shown = 0 } \
-	    shown { sub(/^  /, ""); print; fflush() } /^ *\*\*\* Building project/ { shown = 1 }' \
+	  | tee $(DEMO_LOG) | $(DEMO_FILTER) \
 	  || { cat $(DEMO_LOG); echo "the build failed (its output above is kept in $(DEMO_LOG))" >&2; exit 1; }
-	$(VPY) examples/quickstart.py
+	@echo "demo: installed into $(VENV); running examples/quickstart.py with $(VPY)"
+	$(Q)$(VPY) examples/quickstart.py
+	@echo "demo: done. The module is installed in $(VENV) only: run Python with it as $(VPY)," \
+	  "e.g. $(VPY) examples/quickstart.py"
 
 # The stubs against the sanitized module (stubtest imports it); mypy --strict,
 # for the oldest supported Python, on the typed example and on what the stubs
 # must refuse; then the example runs.
 typecheck: sanitized
-	$(SANITIZED_PYTHON) $(VPY) tools/stubtest_native.py
-	MYPYPATH=$(SANITIZED_BUILD)/python $(VPY) -m mypy --strict --python-version 3.11 \
+	@echo "typecheck: stubtest of the module's stubs, then mypy --strict on examples/typed_usage.py and tests/typing/"
+	$(Q)$(SANITIZED_PYTHON) $(VPY) tools/stubtest_native.py
+	$(Q)MYPYPATH=$(SANITIZED_BUILD)/python $(VPY) -m mypy --strict --python-version 3.11 \
 	  --cache-dir $(SANITIZED_BUILD)/mypy_cache examples/typed_usage.py tests/typing/refusals.py
-	$(SANITIZED_PYTHON) $(VPY) examples/typed_usage.py >/dev/null
+	$(Q)$(SANITIZED_PYTHON) $(VPY) examples/typed_usage.py >/dev/null
+	@echo "typecheck: passed"
 
 test: ctest pytest typecheck
+	@echo "make test: every C++ test, every Python test and the type check passed"
 
 # The fuzz targets are built with the sanitized build (see fuzz/README.md).
 fuzz-build: sanitized
@@ -188,9 +216,11 @@ fuzz-long: fuzz-build
 # (BENCH_FLAGS=).
 BENCH_FLAGS ?= -g $(PROFILE_FLAGS)
 bench: venv
-	cmake -S . -B $(BENCH_BUILD) -G Ninja -DDRAVO_BUILD_BENCH=ON -DDRAVO_BUILD_MODULE=ON \
+	@echo "bench: the Release benchmarks and module (g++) in $(BENCH_BUILD)"
+	$(Q)cmake -S . -B $(BENCH_BUILD) -G Ninja -DDRAVO_BUILD_BENCH=ON -DDRAVO_BUILD_MODULE=ON \
 	  -DCMAKE_BUILD_TYPE=Release -DPython_EXECUTABLE=$(abspath $(VPY)) -DCMAKE_CXX_FLAGS="$(BENCH_FLAGS)" >/dev/null
-	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	$(Q)cmake --build $(BENCH_BUILD) -j $(JOBS)
+	@echo "bench: done"
 
 # The libraries the report compares with, in the project's venv, and the Node
 # packages of tests/node. A peer that fails to install shows as n/a.
