@@ -39,8 +39,9 @@ TEST(PieceIndent, MeasuresLaidOutContentInCharacters) {
 // the width holds it (or always, at the unbounded width), and records the
 // widths it was asked for.
 struct FakeFormat {
+  explicit FakeFormat(size_t chars, bool expanded = false) : chars(chars), expanded(expanded) {}
   size_t chars;
-  bool expanded = false;  // an author's trailing comma keeps it over lines
+  bool expanded;  // an author's trailing comma keeps it over lines
   std::vector<size_t> asked;
   std::expected<std::string, int> operator()(size_t width) {
     asked.push_back(width);
