@@ -221,7 +221,7 @@ std::expected<void, FormatError> format_for_clause(std::string_view /*document*/
     const std::string_view inner = attr.inner_value->content();
     const PieceIndent at = PieceIndent(indent).nested();
     const size_t frame = attribute_frame(key);
-    const size_t budget = at.width_after(frame);
+    const size_t budget = attribute_width_budget(indent, key);
     std::optional<std::string> text;
     if (ascii_iequals(key, "d-for") ||
         (ascii_iequals(tag.name.content(), "d-for") && ascii_iequals(key, "each"))) {

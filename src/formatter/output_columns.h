@@ -51,8 +51,6 @@ class OutputColumns {
   // the text. Positions are asked in document order; a position behind an
   // earlier one is answered as it stands in the text.
   Place place(uint32_t position, uint32_t measured);
-  // Its column alone.
-  uint32_t column(uint32_t position, uint32_t measured) { return place(position, measured).column; }
 
  private:
   struct Effect {

@@ -46,20 +46,27 @@ std::optional<std::string> comments_kept_inside_parentheses(const std::vector<Py
   return inner;
 }
 
-// The expression without its surrounding white space when that is exactly
-// the formatter's one-line layout of it and the line fits: the formatter
-// would print the call "x((" + it + "))" on one line and hand it back as it
-// is. Only for an expression read on its own and without comments that is
-// neither a bare tuple nor a starred item, which read otherwise inside the
-// call.
-std::optional<std::string_view> already_laid_out(std::string_view expression,
-                                                 const ps::ParsedExpression& parsed, size_t budget) {
+// Whether the formatter's one-line layout of an expression read on its own
+// is what flat_expression_text prints from its tree: not for a bare tuple
+// or a starred item, which read otherwise inside the formatter's call, nor
+// for one with comments.
+bool lays_out_as_flat_text(const ps::ParsedExpression& parsed) {
   const ps::Expr& e = parsed.expression;
   if (const auto* tuple = e.as<ps::Tuple>(); (tuple && !tuple->parenthesized) ||
                                              e.kind() == ps::ExprKind::kStarred) {
-    return std::nullopt;
+    return false;
   }
-  if (has_comment_token(parsed.tokens)) return std::nullopt;
+  return !has_comment_token(parsed.tokens);
+}
+
+// The expression without its surrounding white space when that is exactly
+// the formatter's one-line layout of it and the line fits: the formatter
+// would print the call "x((" + it + "))" on one line and hand it back as it
+// is (lays_out_as_flat_text).
+std::optional<std::string_view> already_laid_out(std::string_view expression,
+                                                 const ps::ParsedExpression& parsed, size_t budget) {
+  if (!lays_out_as_flat_text(parsed)) return std::nullopt;
+  const ps::Expr& e = parsed.expression;
   const std::string_view trimmed = trim_white_space(expression);
   // The call takes five characters of the line width, which is budget + 2.
   if (count_chars(trimmed) + 3 > budget) return std::nullopt;
@@ -227,18 +234,12 @@ std::string_view PythonFormatMemo::buffered_key(std::string_view label, std::str
 
 namespace {
 
-// The width of the one-line layout of an expression read on its own (not a
-// bare tuple or a starred item, which read otherwise inside the formatter's
-// call) and without comments, as the layout prints it from its tree; the
-// unbounded width for one that a trailing comma keeps expanded.
+// The width of the one-line layout of an expression, as the layout prints
+// it from its tree (lays_out_as_flat_text); the unbounded width for one
+// that a trailing comma keeps expanded.
 std::optional<size_t> one_line_width(std::string_view expression, const ps::ParsedExpression& parsed) {
-  const ps::Expr& e = parsed.expression;
-  if (const auto* tuple = e.as<ps::Tuple>(); (tuple && !tuple->parenthesized) ||
-                                             e.kind() == ps::ExprKind::kStarred) {
-    return std::nullopt;
-  }
-  if (has_comment_token(parsed.tokens)) return std::nullopt;
-  const FlatLayout flat = flat_expression_layout(expression, e);
+  if (!lays_out_as_flat_text(parsed)) return std::nullopt;
+  const FlatLayout flat = flat_expression_layout(expression, parsed.expression);
   if (flat.expanded) return kUnboundedWidth;
   if (!flat.text) return std::nullopt;
   return count_chars(*flat.text);
