@@ -87,11 +87,11 @@ std::optional<FlatExpression> flatten_python_nesting(std::string_view expression
       expression,
       [&](char bracket) {
         Open inner;
-        // A call's name goes with its arguments.
-        std::string& outer = open.back().text;
-        std::size_t name = outer.size();
-        while (name > 0 && is_name_byte(outer[name - 1])) --name;
         if (bracket == '(') {
+          // A call's name goes with its arguments.
+          std::string& outer = open.back().text;
+          std::size_t name = outer.size();
+          while (name > 0 && is_name_byte(outer[name - 1])) --name;
           inner.text.assign(outer, name);
           outer.resize(name);
         }
