@@ -7,15 +7,11 @@
 namespace dravo::i18n {
 namespace {
 
-constexpr std::string_view kMessageCollision = "internal ID {} identifies different messages";
-constexpr std::string_view kTermCollision = "internal term ID {} identifies different terms";
-
 I18nError collision_error(const LinkedLocale::Line& line) {
-  const std::string_view collision = line.term ? kTermCollision : kMessageCollision;
+  const std::string id = quote_text(line.internal_id);
   return i18n_error("I18N_INTERNAL_ID_COLLISION",
-                    std::string(collision.substr(0, collision.find("{}"))) +
-                        quote_text(line.internal_id) +
-                        std::string(collision.substr(collision.find("{}") + 2)));
+                    line.term ? "internal term ID " + id + " identifies different terms"
+                              : "internal ID " + id + " identifies different messages");
 }
 
 }  // namespace
