@@ -81,12 +81,16 @@ void TreeReaders::root_gone(Part root) {
     ++forest_->entries[found->second].readers;
   }
   // Each goes below the nearest one whose part holds its own (one part
-  // alone is the top).
+  // alone is the top). The top above each is kept too (kNone for one the
+  // walk did not meet): copies taken at once need not walk the tree again.
+  std::vector<Index> top_of;
   if (by_part.size() > 1) {
+    top_of.assign(forest_->entries.size(), kNone);
     walk_parts(root, root, kTops, [&](Part part, Part, Index holder) {
       auto found = by_part.find(part);
       if (found == by_part.end()) return holder;
       forest_->entries[found->second].up = holder;
+      top_of[found->second] = holder == kTops ? found->second : top_of[holder];
       return found->second;
     });
   }
@@ -98,7 +102,7 @@ void TreeReaders::root_gone(Part root) {
     }
   }
   shared_ = true;
-  if (forest_->reached <= forest_->half) release();
+  if (forest_->reached <= forest_->half) release(top_of);
 }
 
 TreeReaders::Index TreeReaders::entry_of(const TreeReader* reader) {
@@ -200,43 +204,68 @@ void TreeReaders::make_top(Index e) {
   forest_->reached += forest_->weights.of(forest_->entries[e].part());
 }
 
-void TreeReaders::release() {
+void TreeReaders::release(const std::vector<Index>& top_of) {
   shared_ = false;
   const Part root = forest_->root;
   forest_.reset();
-  // The readers, taken off the list first: going alone lists a reader with
-  // another tree.
-  ReadersByPart by_part;
-  while (head_.listed()) {
-    TreeReader* reader = head_.next_;
-    reader->unlink();
-    by_part[reader->part()].push_back(reader);
-  }
-  // Placed again by where their parts lie: each top with the readers whose
-  // parts its part holds (its own part's other readers among them).
+  // Each top with the readers whose parts its part holds (its own part's
+  // other readers among them).
   struct Group {
     Part part;
     std::vector<TreeReader*> readers;  // The first takes the copy.
   };
   std::vector<Group> groups;
   constexpr std::size_t kNoGroup = static_cast<std::size_t>(-1);
-  if (by_part.size() == 1) {  // One part: no need to find where it lies.
-    groups.push_back({by_part.begin()->first, std::move(by_part.begin()->second)});
-    by_part.clear();
-  }
-  auto place = [&](Part part, Part, std::size_t group) {
-    auto found = by_part.find(part);
-    if (found == by_part.end()) return group;
-    if (group == kNoGroup) {
-      group = groups.size();
-      groups.push_back({part, {}});
+  // The readers are taken off the list first: going alone lists a reader
+  // with another tree.
+  ReadersByPart by_part;
+  if (!top_of.empty()) {
+    // As root_gone's walk placed them, nothing read or dropped since.
+    std::vector<std::size_t> group_of(top_of.size(), kNoGroup);
+    while (head_.listed()) {
+      TreeReader* reader = head_.next_;
+      reader->unlink();
+      const Index top = top_of[reader->entry_];
+      if (top == kNone) {
+        by_part[reader->part()].push_back(reader);
+        continue;
+      }
+      if (group_of[top] == kNoGroup) {
+        group_of[top] = groups.size();
+        groups.emplace_back();
+      }
+      Group& group = groups[group_of[top]];
+      group.readers.push_back(reader);
+      if (reader->entry_ == top && group.part == Part{}) {
+        group.part = reader->part();
+        std::swap(group.readers.front(), group.readers.back());
+      }
     }
-    std::vector<TreeReader*>& readers = groups[group].readers;
-    readers.insert(readers.end(), found->second.begin(), found->second.end());
-    by_part.erase(found);
-    return group;
-  };
-  if (!by_part.empty()) walk_parts(root, root, kNoGroup, place);
+  } else {
+    while (head_.listed()) {
+      TreeReader* reader = head_.next_;
+      reader->unlink();
+      by_part[reader->part()].push_back(reader);
+    }
+    // Placed again by where their parts lie.
+    if (by_part.size() == 1) {  // One part: no need to find where it lies.
+      groups.push_back({by_part.begin()->first, std::move(by_part.begin()->second)});
+      by_part.clear();
+    }
+    auto place = [&](Part part, Part, std::size_t group) {
+      auto found = by_part.find(part);
+      if (found == by_part.end()) return group;
+      if (group == kNoGroup) {
+        group = groups.size();
+        groups.push_back({part, {}});
+      }
+      std::vector<TreeReader*>& readers = groups[group].readers;
+      readers.insert(readers.end(), found->second.begin(), found->second.end());
+      by_part.erase(found);
+      return group;
+    };
+    if (!by_part.empty()) walk_parts(root, root, kNoGroup, place);
+  }
   // A part the walk did not meet (none should be left) takes its own copy.
   for (auto& [part, readers] : by_part) {
     for (TreeReader* reader : readers) reader->go_alone();

@@ -24,17 +24,17 @@
 //
 // The tree is walked when its root goes (to place the readers, unless they
 // all read one part, and to weigh its bodies) and when the tops take their
-// copies (to place the readers again, and to find their parts in the
-// copies). Between the two, a reader costs a few steps when it comes and when
-// it goes: one read from another reader goes below it (what it reads lies in
-// that reader's part), a top that goes hands its place to the entries right
-// below it, each once, and one that reads a top's part through another read
-// joins that top. Entries of readers that went are let go once they are half
-// of the forest. Dropping the root and then the readers, in any order, stays
-// linear. (Readers that reach one stretch through reads of different parts
-// are placed by where they were read from until the copies are taken: they
-// may count more than once until then, which can only keep the tree shared
-// longer; the copies count them once.)
+// copies (to place the readers again, unless they take them as the root goes,
+// and to find their parts in the copies). Between the two, a reader costs a
+// few steps when it comes and when it goes: one read from another reader goes
+// below it (what it reads lies in that reader's part), a top that goes hands
+// its place to the entries right below it, each once, and one that reads a
+// top's part through another read joins that top. Entries of readers that
+// went are let go once they are half of the forest. Dropping the root and
+// then the readers, in any order, stays linear. (Readers that reach one
+// stretch through reads of different parts are placed by where they were read
+// from until the copies are taken: they may count more than once until then,
+// which can only keep the tree shared longer; the copies count them once.)
 //
 //   TreeReaders readers;                   // beside the tree, with its root
 //   readers.add(&reader, &read_from);      // a reader comes (read from another
@@ -154,8 +154,10 @@ class TreeReaders {
   Index new_entry(Part part, Index readers);
   // Lets go of the entries that only link, keeping the placement.
   void compact();
-  // Every top takes its copy; the readers below it read that copy.
-  void release();
+  // Every top takes its copy; the readers below it read that copy. The tops
+  // are found by a walk of the tree, unless `top_of` gives the top above
+  // each entry (kNone for one that no top holds).
+  void release(const std::vector<Index>& top_of = {});
   void link(TreeReader* reader);
 
   // The head of the list of readers, never a reader itself.
