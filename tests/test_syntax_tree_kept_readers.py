@@ -60,7 +60,9 @@ SMALL_READERS = [
 @pytest.mark.skipif(HEAP_BYTES is None, reason="no heap reader")
 @pytest.mark.parametrize("make, limit", SMALL_READERS, ids=lambda v: getattr(v, "__name__", ""))
 def test_a_few_tokens_kept_from_a_large_tree_hold_a_few_tokens(make, limit):
-    held, kept = held_per_call(make)
+    # Averaged over many calls: glibc's count of the heap in use moves by a
+    # few kilobytes with what the worker freed before, far more than a token.
+    held, kept = held_per_call(make, 40)
     assert held < limit, held
     fresh = make()
     assert all(repr(k) == repr(fresh) for k in kept)
