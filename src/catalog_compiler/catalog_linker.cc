@@ -96,6 +96,15 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
       reused.locales.insert(locale);
       continue;
     }
+    if (!linker.records_pay(chain, outputs)) {
+      // Linked as a compile that keeps no records links it.
+      LocaleManifest manifest;
+      if (auto linked = linker.link_locale(chain, outputs, manifest); !linked)
+        return std::unexpected(std::move(linked.error()));
+      result.manifest.emplace(locale, std::move(manifest));
+      records.unrecorded = true;
+      continue;
+    }
     std::optional<OutputReuse> earlier;
     if (kept != previous->locales.end())
       earlier = output_reuse(*graph, shared, chain, keys, records.interfaces_digest, *kept->second,
@@ -121,13 +130,17 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
     result.manifest.emplace(locale, std::move(manifest));
   }
   linker.forget_definitions();
-  if (remember) reused.bundles = unchanged_bundles(*previous, records.locales, request.formats);
+  // A locale linked without a record may have filled any bundle, then or
+  // now: no bundle is known to come out as then, and no source map is taken
+  // over.
+  const bool recorded = remember && !records.unrecorded && !previous->unrecorded;
+  if (recorded) reused.bundles = unchanged_bundles(*previous, records.locales, request.formats);
   linker.leave_out(&reused.bundles);
   if (auto settled = linker.settle(previous->artifacts); !settled)
     return std::unexpected(std::move(settled.error()));
   result.artifacts = linker.artifacts(previous->artifacts);
   SourceMapTakeOvers take_overs;
-  if (remember && previous->formats == request.formats)
+  if (recorded && previous->formats == request.formats)
     take_overs = source_map_take_overs(*previous, records.locales, reused.bundles, keys);
   auto maps = linker.source_maps(result.artifacts, request.formats, &take_overs,
                                  remember && next ? &records.mapped : nullptr, &keys);

@@ -223,6 +223,10 @@ struct LinkMemo {
   // The source maps of every bundle, by bundle locale, as far as they are
   // kept: a bundle mapped anew has them once keep_source_maps ran.
   MappedBundles mapped;
+  // Whether a locale was linked without a record (its outputs reach so much
+  // that records of them would outweigh linking it anew): `locales` lacks
+  // it, and what it entered into the bundles is known to no record.
+  bool unrecorded = false;
 };
 
 // Hands the source maps of the result whose link left `memo` (as that

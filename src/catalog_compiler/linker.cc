@@ -87,17 +87,13 @@ I18nResult<void> Linker::link_locale(const CandidateLocales& chain,
     table_requests_.keys.clear();
     table_requests_.held.clear();
     note_table_requests(graph_, noted ? &table_requests_ : nullptr);
-    auto resolution = resolve_public_messages(graph_, chain, key, pattern_references_,
-                                              record ? &reads : nullptr);
+    auto resolution = resolve_checked(chain, key, contract, record ? &reads : nullptr);
     if (!resolution) return std::unexpected(std::move(resolution.error()));
-    if (auto checked = check_translation_references(graph_, key, *resolution, contract); !checked)
-      return checked;
-    if (auto checked = check_required_slots(graph_, key, *resolution, contract); !checked)
-      return checked;
     std::string internal_id;
     if (noted) noted->pieces.reserve(resolution->messages.size() + resolution->terms.size());
     if (auto linked = link_messages(key, *resolution, internal_id); !linked) return linked;
     if (auto linked = link_terms(key, *resolution); !linked) return linked;
+    note_linked(*resolution);
     auto entry = manifest_entry(key, *resolution, std::move(internal_id), std::move(*interface),
                                 std::move(contract));
     if (!entry) return std::unexpected(std::move(entry.error()));
@@ -140,6 +136,51 @@ I18nResult<void> Linker::link_locale(const CandidateLocales& chain,
   return {};
 }
 
+bool Linker::records_pay(const CandidateLocales& chain, const std::vector<OutputKey>& outputs) {
+  pattern_references_.number(outputs);
+  const size_t limit = kRecordedReach * outputs.size() + 256;
+  return estimate_reach(graph_, chain, outputs, pattern_references_, limit) <= limit;
+}
+
+// Selects the output's definitions in the first candidate that has them
+// all, and checks them against its contract. Without `reads` (nothing is
+// recorded), the walks take the summaries of definitions linked before
+// (resolve_public_messages with `shared`): the checks then read those
+// summaries for what they stand for. Whenever that does not decide, or a
+// check fails or needs every definition (the Slots), the output is
+// resolved and checked again walking everything, which fails first where
+// linking fails and asks for nothing new, as the shared walk asked for what
+// that walk asks for, in the same order, and nothing else.
+I18nResult<OutputResolution> Linker::resolve_checked(const CandidateLocales& chain,
+                                                     const OutputKey& key,
+                                                     const Contract& contract,
+                                                     ResolutionReads* reads) {
+  if (!reads) {
+    auto shared = resolve_public_messages(graph_, chain, key, pattern_references_, nullptr, true);
+    if (!shared && !shared_walk_undecided(shared.error()))
+      return std::unexpected(std::move(shared.error()));
+    if (shared && !shared->partial) return check_resolution(key, std::move(*shared), contract);
+    const bool slots = std::any_of(contract.begin(), contract.end(),
+                                   [](const auto& entry) { return entry.second == "Slot"; });
+    if (shared && !slots && shared_references_fit(*shared, contract) &&
+        check_translation_references(graph_, key, *shared, contract))
+      return shared;
+  }
+  auto resolution = resolve_public_messages(graph_, chain, key, pattern_references_, reads);
+  if (!resolution) return std::unexpected(std::move(resolution.error()));
+  return check_resolution(key, std::move(*resolution), contract);
+}
+
+I18nResult<OutputResolution> Linker::check_resolution(const OutputKey& key,
+                                                      OutputResolution resolution,
+                                                      const Contract& contract) {
+  if (auto checked = check_translation_references(graph_, key, resolution, contract); !checked)
+    return std::unexpected(std::move(checked.error()));
+  if (auto checked = check_required_slots(graph_, key, resolution, contract); !checked)
+    return std::unexpected(std::move(checked.error()));
+  return resolution;
+}
+
 // Notes, for the output being recorded, a pattern whose candidates were
 // just added to its own, or are shared.
 void Linker::note_piece(std::shared_ptr<const LinkedLocale::Definition> definition, bool shares) {
@@ -172,6 +213,11 @@ void Linker::add_candidates(LinkedDefinition& linked, const OutputKey& output, s
     // a message share one list of them.
     if (term) {
       const std::string shown = display_output_key(output);
+      if (linked.in_candidates) {
+        for (size_t at = linked.first_begin; at < linked.first_end; ++at)
+          noting_->mapped.push_back({shown, id, index, locale, candidates_[at].segment});
+        return note_piece(linked.definition, false);
+      }
       for (const SourceMapSegment& segment : linked.segments)
         noting_->mapped.push_back({shown, id, index, locale, segment});
       return note_piece(linked.definition, false);
@@ -187,20 +233,34 @@ void Linker::add_candidates(LinkedDefinition& linked, const OutputKey& output, s
       return note_piece(linked.definition, false);
     }
     if (!linked.definition->shared) {
-      // Every locale of a compile is noted, so the first output was.
-      DRAVO_CHECK(linked.first != nullptr);
-      const auto begin = linked.first->mapped.begin();
-      linked.definition->shared = std::make_shared<const std::vector<LinkedLocale::Mapped>>(
-          begin + linked.first_begin, begin + linked.first_end);
+      // The output that compiled it was noted, or was an output of a
+      // locale not recorded.
+      DRAVO_CHECK(linked.first != nullptr || linked.in_candidates);
+      std::vector<LinkedLocale::Mapped> shared;
+      if (linked.first) {
+        const auto begin = linked.first->mapped.begin();
+        shared.assign(begin + linked.first_begin, begin + linked.first_end);
+      } else {
+        for (size_t at = linked.first_begin; at < linked.first_end; ++at) {
+          const Candidate& candidate = candidates_[at];
+          shared.push_back({candidate.output, id, linked.definition->catalog,
+                            candidate.generated_locale, candidate.segment});
+        }
+      }
+      linked.definition->shared =
+          std::make_shared<const std::vector<LinkedLocale::Mapped>>(std::move(shared));
     }
     return note_piece(linked.definition, true);
   }
   if (!linked.fresh) return;
   const CatalogRecord& catalog = graph_.catalogs[index].record;
-  // Without records, no later output reads them.
+  // Without records, only a record made later reads them, from here.
+  linked.in_candidates = true;
+  linked.first_begin = candidates_.size();
   for (SourceMapSegment& segment : linked.segments)
     candidates_.push_back(Candidate{display_output_key(output), id, &catalog, locale,
                                     std::move(segment), linked.entry});
+  linked.first_end = candidates_.size();
   std::vector<SourceMapSegment>().swap(linked.segments);
 }
 

@@ -95,6 +95,15 @@ class Linker {
       SourceMapTakeOvers* take_overs = nullptr, MappedBundles* made = nullptr,
       const std::vector<std::string>* keys = nullptr) const;
 
+  // Whether records of linking the outputs for the locale are worth
+  // keeping: not when the walks of its outputs would enter, all together,
+  // much more than the catalogs hold (kRecordedReach per output). A record
+  // notes everything each output reaches, and a catalog whose messages
+  // reach many others would make records of the square of its size; linked
+  // without one, the walks share what they found below each definition.
+  bool records_pay(const CandidateLocales& chain, const std::vector<OutputKey>& outputs);
+  static constexpr size_t kRecordedReach = 8;
+
   // How many outputs were linked, replayed or taken over.
   size_t linked() const { return linked_; }
 
@@ -118,9 +127,13 @@ class Linker {
     std::vector<SourceMapSegment> segments;
     const BundleLine* entry = nullptr;
     bool fresh = true;  // compiled for the output being linked
-    // Where the output that compiled a message noted its candidates.
+    // Where the output that compiled a message noted its candidates, or,
+    // compiled for an output of a locale not recorded, where they stand in
+    // the linker's candidates (`first` null, `in_candidates` set): a record
+    // made later that reaches the definition notes them from there.
     const LinkedLocale::Output* first = nullptr;
     size_t first_begin = 0, first_end = 0;
+    bool in_candidates = false;
 
     const std::string& id() const { return definition->line.internal_id; }  // internal
   };
@@ -134,6 +147,12 @@ class Linker {
 
   // Linking (linker.cc).
   LinkedDefinitions& definitions_of(const std::string& bundle);
+  I18nResult<OutputResolution> resolve_checked(const CandidateLocales& chain,
+                                               const OutputKey& key, const Contract& contract,
+                                               ResolutionReads* reads);
+  I18nResult<OutputResolution> check_resolution(const OutputKey& key,
+                                                OutputResolution resolution,
+                                                const Contract& contract);
   I18nResult<void> link_messages(const OutputKey& output, const OutputResolution& resolution,
                                  std::string& output_id);
   I18nResult<void> link_terms(const OutputKey& output, const OutputResolution& resolution);

@@ -32,7 +32,128 @@ struct ResolutionWalk {
   std::vector<TermNode> terms_on_path;
   ResolutionReads* reads;
   PatternReferenceCache& cache;
+  // Whether the walk takes summaries of linked definitions (and works out
+  // those of the definitions it walks).
+  bool shared = false;
 };
+
+constexpr std::string_view kUndecided = "shared walk undecided";
+
+// The failure of a shared walk: what it says when it took a summary, as
+// the walk without summaries could have failed elsewhere first.
+I18nError shared_failure(I18nError error, const OutputResolution& resolution) {
+  if (!resolution.partial || error.code == "I18N_CANDIDATE_INCOMPLETE") return error;
+  return i18n_error("I18N_INTERNAL_GRAPH", std::string(kUndecided));
+}
+
+// The selection of the node in the locale, when the node keeps it.
+OutputNode::Selection* kept_selection(OutputNode& node, LocaleNumber locale) {
+  for (size_t i = 0; i < node.kept; ++i)
+    if (node.selections[i].locale == locale) return &node.selections[i];
+  return nullptr;
+}
+
+// Merges what a summary reached into `merged`; false on a conflict.
+bool merge_tables(Contract& merged, const Contract& tables) {
+  for (const auto& [name, type] : tables) {
+    auto [it, inserted] = merged.emplace(name, type);
+    if (!inserted && it->second != type) return false;
+  }
+  return true;
+}
+
+// A summary keeps at most this many parameters: a larger one is not kept,
+// and walks go below its definition.
+constexpr size_t kMaxSummaryTables = 64;
+// Working out a height tests at most about this many references of the
+// references of a definition; beyond, it bounds by the references alone.
+constexpr size_t kHeightTests = 4096;
+
+// The summary of a definition whose message references are `messages`
+// (repeats kept) and whose term references (in catalog `index`) are
+// `terms`, with source parameter table `own` (null for a term), from the
+// summaries of what it references (see ReachSummary).
+//
+// A depth-first walk from the definition enters its first reference with
+// nothing walked: as deep as that reference's own walk. A later reference
+// that an earlier one reaches is not entered at all, and one whose
+// references all stand among the earlier references and theirs is entered
+// but enters nothing. Any other goes no deeper than its own walk would.
+ReachSummary summarize(const std::vector<OutputNode*>& messages,
+                       const std::vector<std::string>& terms, size_t index, const Contract* own,
+                       LocaleNumber locale, PatternReferenceCache& cache) {
+  ReachSummary unknown;
+  const uint64_t stamp = cache.next_stamp();
+  size_t height = 0, tests = 0;
+  Contract merged;
+  bool grew = false;
+  auto take = [&](const ReachSummary& below) {
+    if (!merge_tables(merged, *below.tables)) return false;
+    return true;
+  };
+  for (OutputNode* reference : messages) {
+    if (cache.stamp(reference->number) == stamp) continue;
+    OutputNode::Selection* selection = kept_selection(*reference, locale);
+    if (!selection || !selection->below.known()) return unknown;
+    const PatternReferences* below = selection->references;
+    bool leaf = below && below->terms.empty() && tests + below->numbers.size() <= kHeightTests;
+    if (leaf)
+      for (uint32_t number : below->numbers) leaf = leaf && cache.stamp(number) == stamp;
+    height = std::max(height, leaf ? 1 : 1 + selection->below.height);
+    cache.stamp(reference->number) = stamp;
+    if (below && tests + below->numbers.size() <= kHeightTests) {
+      tests += below->numbers.size();
+      for (uint32_t number : below->numbers) cache.stamp(number) = stamp;
+    }
+    if (!take(selection->below)) return unknown;
+  }
+  for (const std::string& term : terms) {
+    const ReachSummary& below = cache.term_summary(index, term, locale);
+    if (!below.known()) return unknown;
+    height = std::max(height, 1 + below.height);
+    if (!take(below)) return unknown;
+  }
+  if (height >= kMaxReferenceDepth) return unknown;
+  static const Contract kNone;
+  if (!own) own = &kNone;
+  for (const auto& [name, type] : merged) {
+    auto it = own->find(name);
+    if (it == own->end()) {
+      grew = true;
+    } else if (it->second != type) {
+      return unknown;
+    }
+  }
+  ReachSummary summary;
+  summary.height = height;
+  if (!grew) {
+    summary.tables = own;
+    return summary;
+  }
+  if (!merge_tables(merged, *own) || merged.size() > kMaxSummaryTables) return unknown;
+  summary.tables = cache.keep_tables(std::move(merged));
+  return summary;
+}
+
+// Takes the summary of `node` in place of walking it, when it is linked
+// with everything it reaches and no walk below it can reach the depth
+// limit from here (see ReachSummary).
+I18nResult<bool> take_summary(const ProjectGraph& graph, LocaleNumber locale, OutputNode& node,
+                              OutputResolution& resolution, ResolutionWalk& walk) {
+  if (!walk.shared) return false;
+  OutputNode::Selection* selection = kept_selection(node, locale);
+  if (!selection || !selection->linked || !selection->below.known() ||
+      walk.depth + selection->below.height >= kMaxReferenceDepth)
+    return false;
+  // Asked for when it was linked: found without effect.
+  auto table = owner_source_parameter_table(graph, node.key, node.table);
+  if (!table) return std::unexpected(std::move(table.error()));
+  walk.cache.mark(node.number) = 2 * walk.number;  // as if entered and left
+  resolution.messages.push_back({&node, selection, node.rank, resolution.messages.size(),
+                                 *selection->catalog, selection->pattern, *table});
+  resolution.partial = true;
+  return true;
+}
 
 I18nResult<void> walk_private_term_references(const ProjectGraph& graph, LocaleNumber locale,
                                               size_t index, const std::string& term,
@@ -58,7 +179,9 @@ OutputNode::Selection& selection_in(const ProjectGraph& graph, LocaleNumber loca
                                     OutputNode& node, OutputNode::Selection& scratch) {
   for (size_t i = 0; i < node.kept; ++i)
     if (node.selections[i].locale == locale) return node.selections[i];
-  scratch = OutputNode::Selection{locale, select_definition(graph, locale, node.key)};
+  scratch = OutputNode::Selection();
+  scratch.locale = locale;
+  scratch.catalog = select_definition(graph, locale, node.key);
   if (!scratch.catalog) return scratch;
   scratch.pattern = output_pattern(*graph.catalogs[*scratch.catalog].parsed, node.key);
   if (node.kept == OutputNode::kKeptSelections) return scratch;
@@ -126,7 +249,9 @@ I18nResult<void> check_selected_definition(const ProjectGraph& graph, LocaleNumb
   // reach it through a reference): it is read without being looked up.
   PatternReferences read;
   const PatternReferences& references =
-      selected.references ? *selected.references : walk.cache.of(pattern, read, walk.depth > 1);
+      selected.references ? *selected.references
+                          : walk.shared ? walk.cache.keep(pattern)
+                                        : walk.cache.of(pattern, read, walk.depth > 1);
   if (&references != &read) selected.references = &references;
   // The table and the pattern are the same wherever the node is reached.
   if (!selected.variables_declared) {
@@ -136,11 +261,15 @@ I18nResult<void> check_selected_definition(const ProjectGraph& graph, LocaleNumb
     selected.variables_declared = true;
   }
   walk.cache.mark(node.number) = 2 * walk.number + 1;  // entered, on the path
-  resolution.messages.push_back(
-      {&node, node.rank, resolution.messages.size(), *selected.catalog, &pattern, *table});
+  OutputNode::Selection* kept = &selected == &scratch ? nullptr : &selected;
+  resolution.messages.push_back({&node, kept, node.rank, resolution.messages.size(),
+                                 *selected.catalog, &pattern, *table});
   for (size_t i = 0; i < references.messages.size(); ++i) {
     if (left_in_walk(references.numbers[i], walk)) continue;
     OutputNode* reference = references.messages[i];
+    auto taken = take_summary(graph, locale, *reference, resolution, walk);
+    if (!taken) return std::unexpected(std::move(taken.error()));
+    if (*taken) continue;
     if (auto checked = check_selected_definition(graph, locale, *reference, resolution, walk);
         !checked)
       return std::unexpected(locate_reference_depth(std::move(checked.error()), pattern,
@@ -155,6 +284,11 @@ I18nResult<void> check_selected_definition(const ProjectGraph& graph, LocaleNumb
                                                     catalog.record, key.id));
   walk.cache.mark(node.number) = 2 * walk.number;  // entered and left
   --walk.depth;
+  if (walk.shared && kept && !kept->summarized) {
+    kept->below = summarize(references.messages, references.terms, *kept->catalog, *table,
+                            locale, walk.cache);
+    kept->summarized = true;
+  }
   return {};
 }
 
@@ -181,7 +315,8 @@ I18nResult<void> walk_private_term_references(const ProjectGraph& graph, LocaleN
                                          " is missing private term -" + term));
   const fluent::Pattern& value = found->second.value;
   PatternReferences read;
-  const PatternReferences& references = walk.cache.of(value, read);
+  const PatternReferences& references =
+      walk.shared ? walk.cache.keep(value) : walk.cache.of(value, read);
   if (!references.variables.empty())
     return std::unexpected(error_at_message_definition(
         "I18N_UNSUPPORTED_TERM_VARIABLE",
@@ -193,6 +328,9 @@ I18nResult<void> walk_private_term_references(const ProjectGraph& graph, LocaleN
   for (size_t i = 0; i < references.messages.size(); ++i) {
     if (left_in_walk(references.numbers[i], walk)) continue;
     OutputNode* reference = references.messages[i];
+    auto taken = take_summary(graph, locale, *reference, resolution, walk);
+    if (!taken) return std::unexpected(std::move(taken.error()));
+    if (*taken) continue;
     if (auto checked = check_selected_definition(graph, locale, *reference, resolution, walk);
         !checked)
       return std::unexpected(locate_reference_depth(std::move(checked.error()), value,
@@ -207,6 +345,12 @@ I18nResult<void> walk_private_term_references(const ProjectGraph& graph, LocaleN
                                                     "-" + term));
   walk.terms_on_path.pop_back();
   --walk.depth;
+  if (walk.shared) {
+    ReachSummary& summary = walk.cache.term_summary(index, term, locale);
+    if (!summary.known())
+      summary = summarize(references.messages, references.terms, index, nullptr, locale,
+                          walk.cache);
+  }
   return {};
 }
 
@@ -413,6 +557,16 @@ const PatternReferences& PatternReferenceCache::of(const fluent::Pattern& patter
   return *it->second;
 }
 
+const PatternReferences& PatternReferenceCache::keep(const fluent::Pattern& pattern) {
+  std::unique_ptr<const PatternReferences>& kept = kept_[&pattern];
+  if (!kept) {
+    PatternReferences read;
+    of(pattern, read, false);
+    kept = std::make_unique<const PatternReferences>(std::move(read));
+  }
+  return *kept;
+}
+
 size_t PatternReferenceCache::KeyHash::operator()(const OutputKey& key) const {
   const size_t id = std::hash<std::string>{}(key.id);
   if (!key.attribute) return id;
@@ -436,6 +590,9 @@ void PatternReferenceCache::clear() {
   kept_.clear();
   nodes_.clear();
   marks_.clear();
+  stamps_.clear();
+  terms_.clear();
+  merged_tables_.clear();
   numbered_ = false;
 }
 
@@ -465,7 +622,7 @@ I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
                                                      const CandidateLocales& chain,
                                                      const OutputKey& key,
                                                      PatternReferenceCache& cache,
-                                                     ResolutionReads* reads) {
+                                                     ResolutionReads* reads, bool shared) {
   auto owner = graph.owners.find(key.id);
   if (owner == graph.owners.end())
     return std::unexpected(
@@ -483,9 +640,16 @@ I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
     OutputNode::Selection scratch;
     if (i + 1 < count && !selection_in(graph, candidate, node, scratch).catalog) continue;
     OutputResolution selection{locale_name(graph, candidate), {}, {}};
-    ResolutionWalk walk{cache.next_walk(), 0, {}, reads, cache};
+    ResolutionWalk walk{cache.next_walk(), 0, {}, reads, cache, shared && !reads};
     const size_t reads_before = reads ? reads->messages.size() : 0;
-    auto checked = check_selected_definition(graph, candidate, node, selection, walk);
+    auto checked = [&]() -> I18nResult<void> {
+      auto taken = take_summary(graph, candidate, node, selection, walk);
+      if (!taken) return std::unexpected(std::move(taken.error()));
+      if (*taken) return {};
+      auto walked = check_selected_definition(graph, candidate, node, selection, walk);
+      if (!walked) return std::unexpected(shared_failure(std::move(walked.error()), selection));
+      return {};
+    }();
     if (checked) {
       // What this walk looked up is what it selected (message_ids).
       if (reads) reads->messages.resize(reads_before);
@@ -505,6 +669,80 @@ I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
   if (kept) return std::unexpected(std::move(*kept));
   return std::unexpected(i18n_error("I18N_CANDIDATE_INCOMPLETE",
                                     "no complete graph for " + quote_text(display_output_key(key))));
+}
+
+bool shared_references_fit(const OutputResolution& resolution, const Contract& contract) {
+  if (!resolution.partial) return true;
+  for (const SelectedMessage& selected : resolution.messages) {
+    // A definition walked now stands for its own table, which the checks
+    // read; one taken as a summary, for its own and those below it.
+    if (!selected.selection || !selected.selection->linked) continue;
+    const Contract* tables = selected.selection->below.tables;
+    if (!tables) return false;
+    for (const auto& [name, type] : *tables) {
+      auto it = contract.find(name);
+      if (it == contract.end() || it->second != type) return false;
+    }
+  }
+  return true;
+}
+
+bool shared_walk_undecided(const I18nError& error) {
+  return error.code == "I18N_INTERNAL_GRAPH" && error.message == kUndecided;
+}
+
+void note_linked(const OutputResolution& resolution) {
+  for (const SelectedMessage& selected : resolution.messages)
+    if (selected.selection) selected.selection->linked = true;
+}
+
+ReachSummary& PatternReferenceCache::term_summary(size_t index, const std::string& term,
+                                                  LocaleNumber locale) {
+  return terms_[std::tuple(index, term, locale)];
+}
+
+size_t estimate_reach(const ProjectGraph& graph, const CandidateLocales& chain,
+                      const std::vector<OutputKey>& outputs, PatternReferenceCache& cache,
+                      size_t limit) {
+  size_t count = 0;
+  std::vector<OutputNode*> stack;
+  PatternReferences read;
+  // The references of the node's first definition along the chain, then in
+  // its owner's source locale; null when it has none.
+  auto references_of = [&](OutputNode& node) -> const PatternReferences* {
+    auto in = [&](LocaleNumber candidate) -> const PatternReferences* {
+      OutputNode::Selection scratch;
+      const OutputNode::Selection& selected = selection_in(graph, candidate, node, scratch);
+      return selected.catalog ? &cache.of(*selected.pattern, read) : nullptr;
+    };
+    for (LocaleNumber candidate : chain.order)
+      if (const PatternReferences* references = in(candidate)) return references;
+    auto owner = graph.owners.find(node.key.id);
+    if (owner == graph.owners.end()) return nullptr;
+    const LocaleNumber source =
+        find_locale_number(graph, graph.packages.at(owner->second).source_locale);
+    return chain.contains(source) ? nullptr : in(source);
+  };
+  for (const OutputKey& key : outputs) {
+    const uint64_t stamp = cache.next_stamp();
+    OutputNode& root = cache.node(key);
+    cache.stamp(root.number) = stamp;
+    stack.assign(1, &root);
+    while (!stack.empty()) {
+      OutputNode* node = stack.back();
+      stack.pop_back();
+      if (++count > limit) return count;
+      const PatternReferences* references = references_of(*node);
+      if (!references) continue;
+      count += references->messages.size();
+      for (OutputNode* reference : references->messages) {
+        if (cache.stamp(reference->number) == stamp) continue;
+        cache.stamp(reference->number) = stamp;
+        stack.push_back(reference);
+      }
+    }
+  }
+  return count;
 }
 
 I18nResult<void> check_translation_references(const ProjectGraph& graph, const OutputKey& key,

@@ -12,11 +12,13 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -27,6 +29,27 @@
 namespace dravo::i18n {
 
 struct PatternReferences;
+
+// What every walk that reaches a definition in a candidate locale finds
+// below it, known once one walk walked all of it without failing:
+//   - `height` bounds the depth below it of a walk entering it from
+//     anywhere: that of a depth-first walk starting at it, which a walk
+//     reaching it with some definitions already walked only shortens
+//     (kUnknownHeight: not known, or too deep to matter);
+//   - `tables` holds the source parameter tables of every output it
+//     reaches, itself included, merged (null: not known, or too large or
+//     conflicting to keep).
+// A walk that meets a definition linked with everything it reaches, whose
+// height cannot bring the walk to the depth limit, learns nothing new
+// below it: nothing there fails, every table there was asked for, and every
+// definition there is linked. It takes the summary instead.
+struct ReachSummary {
+  static constexpr size_t kUnknownHeight = static_cast<size_t>(-1);
+  size_t height = kUnknownHeight;
+  const Contract* tables = nullptr;
+
+  bool known() const { return height != kUnknownHeight && tables; }
+};
 
 // A public output as the resolutions of one compile meet it: they reach the
 // same outputs again and again (every output that reaches a message reaches
@@ -50,6 +73,12 @@ struct OutputNode {
     const fluent::Pattern* pattern = nullptr;
     bool variables_declared = false;  // its variables are in the source table
     const PatternReferences* references = nullptr;  // once the cache keeps them
+    // What a walk found below the definition once it walked all of it
+    // (see ReachSummary), and whether it is linked into the locale's bundle
+    // with everything it reaches.
+    ReachSummary below;
+    bool summarized = false;  // `below` was worked out, known or not
+    bool linked = false;
   };
   static constexpr size_t kKeptSelections = 4;
   // In the node itself, which every walk reaching the node reads anyway:
@@ -64,6 +93,7 @@ struct OutputNode {
 // A message output a resolution selected, and its definition.
 struct SelectedMessage {
   OutputNode* node;
+  OutputNode::Selection* selection;  // the node's, when it keeps it
   size_t rank;   // the node's
   size_t visit;  // how many the walk selected before it
   size_t catalog;
@@ -76,6 +106,11 @@ struct OutputResolution {
   std::string bundle_locale;
   std::vector<SelectedMessage> messages;           // ascending by key
   std::set<std::pair<size_t, std::string>> terms;  // (catalog, term id)
+  // Whether the walk took the summary of a linked definition instead of
+  // walking below it (resolve_public_messages with `shared`): `messages`
+  // then holds that definition but not what it reaches, and `terms` may
+  // lack terms only it reaches.
+  bool partial = false;
 
   // The selection of `key`, or null when the resolution did not reach it.
   const SelectedMessage* find(const OutputKey& key) const;
@@ -137,6 +172,9 @@ class PatternReferenceCache {
   // into `read` and not kept.
   const PatternReferences& of(const fluent::Pattern& pattern, PatternReferences& read,
                               bool referenced = true);
+  // The references of the pattern, kept from the first time: the shared
+  // walks read those of what they reference again to work out summaries.
+  const PatternReferences& keep(const fluent::Pattern& pattern);
 
   // The node of an output key, made the first time it is asked for.
   OutputNode& node(const OutputKey& key);
@@ -152,6 +190,19 @@ class PatternReferenceCache {
   // the nodes, side by side, so that those tests read a few cache lines
   // instead of a node each. Making a node may move the marks.
   uint64_t& mark(uint32_t number) { return marks_[number]; }
+  // A stamp for the node numbered `number`, apart from the walks' marks:
+  // next_stamp() gives a value no stamp holds yet.
+  uint64_t next_stamp() { return ++stamped_; }
+  uint64_t& stamp(uint32_t number) {
+    if (stamps_.size() <= number) stamps_.resize(marks_.size(), 0);
+    return stamps_[number];
+  }
+  // The summary of private term `term` of catalog `index` in a locale.
+  ReachSummary& term_summary(size_t index, const std::string& term, LocaleNumber locale);
+  // Keeps a merged table for the summaries of this cache.
+  const Contract* keep_tables(Contract tables) {
+    return &merged_tables_.emplace_back(std::move(tables));
+  }
   // Forgets every pattern and node (the walks' numbers go on).
   void clear();
 
@@ -162,17 +213,47 @@ class PatternReferenceCache {
   std::unordered_map<const fluent::Pattern*, std::unique_ptr<const PatternReferences>> kept_;
   std::unordered_map<OutputKey, std::unique_ptr<OutputNode>, KeyHash> nodes_;
   std::vector<uint64_t> marks_;  // by node number
+  std::vector<uint64_t> stamps_;  // by node number, as long as asked for
+  uint64_t stamped_ = 0;
+  std::map<std::tuple<size_t, std::string, LocaleNumber>, ReachSummary, std::less<>> terms_;
+  std::deque<Contract> merged_tables_;
   bool numbered_ = false;
   uint64_t walks_ = 0;
 };
 
 // With `reads`, notes every lookup there. The resolution holds nodes of
-// `cache`.
+// `cache`. With `shared` (and without `reads`), the walks take the summary
+// of every linked definition that they may take (see ReachSummary), and
+// the resolution may be partial: what it holds, what it asks for and where
+// it fails are then as without `shared` on the definitions it walked, and
+// the definitions that it took summaries of were walked before without
+// failing. Whenever that is not enough to tell, it fails with
+// I18N_INTERNAL_GRAPH "shared walk undecided", and the caller walks again
+// without `shared`.
 I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
                                                      const CandidateLocales& chain,
                                                      const OutputKey& key,
                                                      PatternReferenceCache& cache,
-                                                     ResolutionReads* reads = nullptr);
+                                                     ResolutionReads* reads = nullptr,
+                                                     bool shared = false);
+// Whether every summary a partial resolution took fits the contract as
+// check_translation_references requires of what it stands for: when
+// false, the checks of the whole graph tell which definition fails.
+bool shared_references_fit(const OutputResolution& resolution, const Contract& contract);
+// Whether `error` is the one resolve_public_messages gives when a shared
+// walk cannot tell.
+bool shared_walk_undecided(const I18nError& error);
+// Notes the selections of a resolution as linked into its bundle with
+// everything they reach: every definition the resolution stands for is.
+void note_linked(const OutputResolution& resolution);
+
+// How many definitions and references the walks of the outputs in the
+// locale would enter, counted up to `limit` (and limit + 1 beyond): an
+// estimate of what records of their links would hold, read from the first
+// candidate that defines each output.
+size_t estimate_reach(const ProjectGraph& graph, const CandidateLocales& chain,
+                      const std::vector<OutputKey>& outputs, PatternReferenceCache& cache,
+                      size_t limit);
 I18nResult<void> check_translation_references(const ProjectGraph& graph, const OutputKey& key,
                                               const OutputResolution& resolution,
                                               const Contract& contract);
