@@ -636,7 +636,10 @@ I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
     const LocaleNumber candidate = i < chain.order.size() ? chain.order[i] : source;
     // A candidate without the output's own definition fails at once with an
     // error that a later candidate's replaces; only the last one is reported.
-    if (reads) reads->messages.push_back(&node);
+    // What a resolution read is known by id: the output is noted once.
+    if (reads && (reads->messages.empty() || reads->messages.back() != &node))
+      reads->messages.push_back(&node);
+    if (i + 1 < count && catalogs_in_locale(graph, candidate).empty()) continue;
     OutputNode::Selection scratch;
     if (i + 1 < count && !selection_in(graph, candidate, node, scratch).catalog) continue;
     OutputResolution selection{locale_name(graph, candidate), {}, {}};
@@ -707,16 +710,17 @@ size_t estimate_reach(const ProjectGraph& graph, const CandidateLocales& chain,
   size_t count = 0;
   std::vector<OutputNode*> stack;
   PatternReferences read;
-  // The references of the node's first definition along the chain, then in
-  // its owner's source locale; null when it has none.
+  // The references of the node's definition in the requested locale, else
+  // in its owner's source locale; null when it has neither.
   auto references_of = [&](OutputNode& node) -> const PatternReferences* {
     auto in = [&](LocaleNumber candidate) -> const PatternReferences* {
       OutputNode::Selection scratch;
       const OutputNode::Selection& selected = selection_in(graph, candidate, node, scratch);
       return selected.catalog ? &cache.of(*selected.pattern, read) : nullptr;
     };
-    for (LocaleNumber candidate : chain.order)
-      if (const PatternReferences* references = in(candidate)) return references;
+    // The first candidate alone: reading along a long chain for every
+    // definition would cost what it estimates.
+    if (const PatternReferences* references = in(chain.order.front())) return references;
     auto owner = graph.owners.find(node.key.id);
     if (owner == graph.owners.end()) return nullptr;
     const LocaleNumber source =
