@@ -709,14 +709,13 @@ size_t estimate_reach(const ProjectGraph& graph, const CandidateLocales& chain,
                       size_t limit) {
   size_t count = 0;
   std::vector<OutputNode*> stack;
-  PatternReferences read;
   // The references of the node's definition in the requested locale, else
   // in its owner's source locale; null when it has neither.
   auto references_of = [&](OutputNode& node) -> const PatternReferences* {
     auto in = [&](LocaleNumber candidate) -> const PatternReferences* {
       OutputNode::Selection scratch;
       const OutputNode::Selection& selected = selection_in(graph, candidate, node, scratch);
-      return selected.catalog ? &cache.of(*selected.pattern, read) : nullptr;
+      return selected.catalog ? &cache.keep(*selected.pattern) : nullptr;
     };
     // The first candidate alone: reading along a long chain for every
     // definition would cost what it estimates.
