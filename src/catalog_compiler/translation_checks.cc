@@ -150,7 +150,7 @@ I18nResult<bool> take_summary(const ProjectGraph& graph, LocaleNumber locale, Ou
   if (!table) return std::unexpected(std::move(table.error()));
   walk.cache.mark(node.number) = 2 * walk.number;  // as if entered and left
   resolution.messages.push_back({&node, selection, node.rank, resolution.messages.size(),
-                                 *selection->catalog, selection->pattern, *table});
+                                 *selection->catalog, selection->pattern, *table, true});
   resolution.partial = true;
   return true;
 }
@@ -263,7 +263,7 @@ I18nResult<void> check_selected_definition(const ProjectGraph& graph, LocaleNumb
   walk.cache.mark(node.number) = 2 * walk.number + 1;  // entered, on the path
   OutputNode::Selection* kept = &selected == &scratch ? nullptr : &selected;
   resolution.messages.push_back({&node, kept, node.rank, resolution.messages.size(),
-                                 *selected.catalog, &pattern, *table});
+                                 *selected.catalog, &pattern, *table, false});
   for (size_t i = 0; i < references.messages.size(); ++i) {
     if (left_in_walk(references.numbers[i], walk)) continue;
     OutputNode* reference = references.messages[i];
@@ -679,9 +679,8 @@ bool shared_references_fit(const OutputResolution& resolution, const Contract& c
   for (const SelectedMessage& selected : resolution.messages) {
     // A definition walked now stands for its own table, which the checks
     // read; one taken as a summary, for its own and those below it.
-    if (!selected.selection || !selected.selection->linked) continue;
+    if (!selected.summary) continue;
     const Contract* tables = selected.selection->below.tables;
-    if (!tables) return false;
     for (const auto& [name, type] : *tables) {
       auto it = contract.find(name);
       if (it == contract.end() || it->second != type) return false;

@@ -99,6 +99,9 @@ struct SelectedMessage {
   size_t catalog;
   const fluent::Pattern* pattern;
   const Contract* table;  // the output's source parameter table
+  // Taken as a summary (see ReachSummary): what it reaches is not in the
+  // resolution.
+  bool summary = false;
   const OutputKey& key() const { return node->key; }
 };
 
