@@ -127,7 +127,7 @@ endfunction()
 # and ctest spreads the shards of a long test over the cores (and reports
 # each as it ends) instead of running the whole binary alone at the end.
 # `ctest -R <area>` runs all of an area's shards.
-set(DRAVO_TEST_SHARDS locale=4 template=2 syntax_tree=2 formatter=2)
+set(DRAVO_TEST_SHARDS locale=4 template=2 syntax_tree=2 formatter=2 catalog_compiler=2)
 function(dravo_add_test_shards name binary)
   set(count 1)
   foreach(entry ${DRAVO_TEST_SHARDS})

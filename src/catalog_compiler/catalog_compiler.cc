@@ -218,7 +218,8 @@ bool compare_catalog_keys(const CatalogSpec& a, const CatalogSpec& b) {
 
 I18nResult<CompileResult> compile_catalog_graph(CompilerState& state, CompileRequest request,
                                                 LinkMemo* previous, LinkMemo* next,
-                                                LinkReuse* reuse, RevisionStep revision) {
+                                                LinkReuse* reuse, RevisionStep revision,
+                                                const LinkSettings& settings) {
   if (auto checked = check_request(request); !checked) return std::unexpected(std::move(checked.error()));
   std::vector<CatalogInput> working_list;
   std::vector<LinkUnitInput> units = std::move(request.link_units);
@@ -237,7 +238,7 @@ I18nResult<CompileResult> compile_catalog_graph(CompilerState& state, CompileReq
   request.catalogs.clear();
   return link_compile_output(request, std::move(working_list),
                              std::move(validated->formats_revision), counters, previous, next,
-                             reuse, revision);
+                             reuse, revision, settings);
 }
 
 // ---- CatalogCompiler -------------------------------------------------------------

@@ -46,7 +46,8 @@ bool compare_catalog_keys(const CatalogSpec& a, const CatalogSpec& b);
 I18nResult<CompileResult> compile_catalog_graph(CompilerState& state, CompileRequest request,
                                                 LinkMemo* previous = nullptr,
                                                 LinkMemo* next = nullptr, LinkReuse* reuse = nullptr,
-                                                RevisionStep revision = RevisionStep::kDigest);
+                                                RevisionStep revision = RevisionStep::kDigest,
+                                                const LinkSettings& settings = {});
 
 // The catalog cache phase alone: evictions, reuses and parses exactly as a
 // compile of a request with these catalogs makes them, and the counters it

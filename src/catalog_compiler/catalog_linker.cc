@@ -22,7 +22,8 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
                                               std::string formats_revision,
                                               const CacheCounters& counters,
                                               LinkMemo* previous, LinkMemo* next,
-                                              LinkReuse* reuse, RevisionStep revision) {
+                                              LinkReuse* reuse, RevisionStep revision,
+                                              const LinkSettings& settings) {
   auto graph = validate_project_graph(request.packages, request.fallbacks, std::move(working_list));
   if (!graph) return std::unexpected(std::move(graph.error()));
   for (CatalogInput& catalog : graph->catalogs) {
@@ -96,7 +97,7 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
       reused.locales.insert(locale);
       continue;
     }
-    if (!linker.records_pay(chain, outputs)) {
+    if (!linker.records_pay(chain, outputs, settings)) {
       // Linked as a compile that keeps no records links it.
       LocaleManifest manifest;
       if (auto linked = linker.link_locale(chain, outputs, manifest); !linked)

@@ -248,6 +248,15 @@ struct LinkReuse {
   std::set<std::string, std::less<>> locales;
 };
 
+// How linking decides to keep records (see Linker::records_pay): a locale
+// is recorded when the walks of its outputs would enter at most
+// `reach_per_output` definitions and references per output, plus
+// `reach_slack`, all together. Tests set it to link every locale alike.
+struct LinkSettings {
+  size_t reach_per_output = 8;
+  size_t reach_slack = 256;
+};
+
 // Whether linking digests the result into its revision, or leaves the
 // revision empty for a caller that writes the result and fills the revision
 // in from the written text (result_revision.h).
@@ -265,7 +274,8 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
                                               const CacheCounters& counters,
                                               LinkMemo* previous = nullptr,
                                               LinkMemo* next = nullptr, LinkReuse* reuse = nullptr,
-                                              RevisionStep revision = RevisionStep::kDigest);
+                                              RevisionStep revision = RevisionStep::kDigest,
+                                              const LinkSettings& settings = {});
 
 }  // namespace dravo::i18n
 

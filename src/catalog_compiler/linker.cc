@@ -1,6 +1,7 @@
 #include "catalog_compiler/linker.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "common/panic.h"
 
@@ -136,9 +137,13 @@ I18nResult<void> Linker::link_locale(const CandidateLocales& chain,
   return {};
 }
 
-bool Linker::records_pay(const CandidateLocales& chain, const std::vector<OutputKey>& outputs) {
+bool Linker::records_pay(const CandidateLocales& chain, const std::vector<OutputKey>& outputs,
+                         const LinkSettings& settings) {
   pattern_references_.number(outputs);
-  const size_t limit = kRecordedReach * outputs.size() + 256;
+  constexpr size_t kMost = std::numeric_limits<size_t>::max() / 2;
+  const size_t per_output = std::min(settings.reach_per_output, kMost / (outputs.size() + 1));
+  const size_t limit = std::min(per_output * outputs.size(), kMost) +
+                       std::min(settings.reach_slack, kMost);
   return estimate_reach(graph_, chain, outputs, pattern_references_, limit) <= limit;
 }
 

@@ -97,12 +97,12 @@ class Linker {
 
   // Whether records of linking the outputs for the locale are worth
   // keeping: not when the walks of its outputs would enter, all together,
-  // much more than the catalogs hold (kRecordedReach per output). A record
-  // notes everything each output reaches, and a catalog whose messages
-  // reach many others would make records of the square of its size; linked
+  // much more than the catalogs hold (see LinkSettings). A record notes
+  // everything each output reaches, and a catalog whose messages reach
+  // many others would make records of the square of its size; linked
   // without one, the walks share what they found below each definition.
-  bool records_pay(const CandidateLocales& chain, const std::vector<OutputKey>& outputs);
-  static constexpr size_t kRecordedReach = 8;
+  bool records_pay(const CandidateLocales& chain, const std::vector<OutputKey>& outputs,
+                   const LinkSettings& settings);
 
   // How many outputs were linked, replayed or taken over.
   size_t linked() const { return linked_; }
