@@ -35,6 +35,9 @@ struct ResolutionWalk {
   // Whether the walk takes summaries of linked definitions (and works out
   // those of the definitions it walks).
   bool shared = false;
+  // Whether the selections of every locale are kept (a walk that notes no
+  // reads, for the shared walks after it).
+  PatternReferenceCache* keep_all = nullptr;
 };
 
 constexpr std::string_view kUndecided = "shared walk undecided";
@@ -46,11 +49,14 @@ I18nError shared_failure(I18nError error, const OutputResolution& resolution) {
   return i18n_error("I18N_INTERNAL_GRAPH", std::string(kUndecided));
 }
 
-// The selection of the node in the locale, when the node keeps it.
-OutputNode::Selection* kept_selection(OutputNode& node, LocaleNumber locale) {
+// The selection of the node in the locale, when the node or the cache
+// keeps it.
+OutputNode::Selection* kept_selection(OutputNode& node, LocaleNumber locale,
+                                      PatternReferenceCache& cache) {
   for (size_t i = 0; i < node.kept; ++i)
     if (node.selections[i].locale == locale) return &node.selections[i];
-  return nullptr;
+  if (node.kept < OutputNode::kKeptSelections) return nullptr;
+  return cache.more_selection(node.number, locale, false);
 }
 
 // Merges what a summary reached into `merged`; false on a conflict.
@@ -93,7 +99,7 @@ ReachSummary summarize(const std::vector<OutputNode*>& messages,
   };
   for (OutputNode* reference : messages) {
     if (cache.stamp(reference->number) == stamp) continue;
-    OutputNode::Selection* selection = kept_selection(*reference, locale);
+    OutputNode::Selection* selection = kept_selection(*reference, locale, cache);
     if (!selection || !selection->below.known()) return unknown;
     const PatternReferences* below = selection->references;
     bool leaf = below && below->terms.empty() && tests + below->numbers.size() <= kHeightTests;
@@ -141,7 +147,7 @@ ReachSummary summarize(const std::vector<OutputNode*>& messages,
 I18nResult<bool> take_summary(const ProjectGraph& graph, LocaleNumber locale, OutputNode& node,
                               OutputResolution& resolution, ResolutionWalk& walk) {
   if (!walk.shared) return false;
-  OutputNode::Selection* selection = kept_selection(node, locale);
+  OutputNode::Selection* selection = kept_selection(node, locale, walk.cache);
   if (!selection || !selection->linked || !selection->below.known() ||
       walk.depth + selection->below.height >= kMaxReferenceDepth)
     return false;
@@ -174,18 +180,25 @@ std::optional<size_t> select_definition(const ProjectGraph& graph, LocaleNumber 
 }
 
 // The node's selection in the locale: kept by the node when it is one of
-// its first found, else looked up into `scratch`.
+// its first found, else by `more` when given (the shared walks keep what
+// they found below each definition in every locale), else looked up into
+// `scratch`.
 OutputNode::Selection& selection_in(const ProjectGraph& graph, LocaleNumber locale,
-                                    OutputNode& node, OutputNode::Selection& scratch) {
+                                    OutputNode& node, OutputNode::Selection& scratch,
+                                    PatternReferenceCache* more = nullptr) {
   for (size_t i = 0; i < node.kept; ++i)
     if (node.selections[i].locale == locale) return node.selections[i];
+  if (more && node.kept == OutputNode::kKeptSelections)
+    if (OutputNode::Selection* kept = more->more_selection(node.number, locale, false))
+      return *kept;
   scratch = OutputNode::Selection();
   scratch.locale = locale;
   scratch.catalog = select_definition(graph, locale, node.key);
   if (!scratch.catalog) return scratch;
   scratch.pattern = output_pattern(*graph.catalogs[*scratch.catalog].parsed, node.key);
-  if (node.kept == OutputNode::kKeptSelections) return scratch;
-  return node.selections[node.kept++] = scratch;
+  if (node.kept < OutputNode::kKeptSelections) return node.selections[node.kept++] = scratch;
+  if (more) return *more->more_selection(node.number, locale, true) = scratch;
+  return scratch;
 }
 
 // The first variable of the pattern that the table does not declare.
@@ -234,7 +247,8 @@ I18nResult<void> check_selected_definition(const ProjectGraph& graph, LocaleNumb
     return check_reference_depth(walk.depth, display_output_key(key));
   if (walk.reads) walk.reads->messages.push_back(&node);
   OutputNode::Selection scratch;
-  OutputNode::Selection& selected = selection_in(graph, locale, node, scratch);
+  OutputNode::Selection& selected =
+      selection_in(graph, locale, node, scratch, walk.keep_all);
   if (!selected.catalog)
     return std::unexpected(i18n_error("I18N_CANDIDATE_INCOMPLETE",
                                       "locale " + quote_text(locale_name(graph, locale)) +
@@ -592,6 +606,7 @@ void PatternReferenceCache::clear() {
   marks_.clear();
   stamps_.clear();
   terms_.clear();
+  more_selections_.clear();
   merged_tables_.clear();
   numbered_ = false;
 }
@@ -641,9 +656,12 @@ I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
       reads->messages.push_back(&node);
     if (i + 1 < count && catalogs_in_locale(graph, candidate).empty()) continue;
     OutputNode::Selection scratch;
-    if (i + 1 < count && !selection_in(graph, candidate, node, scratch).catalog) continue;
+    if (i + 1 < count &&
+        !selection_in(graph, candidate, node, scratch, reads ? nullptr : &cache).catalog)
+      continue;
     OutputResolution selection{locale_name(graph, candidate), {}, {}};
-    ResolutionWalk walk{cache.next_walk(), 0, {}, reads, cache, shared && !reads};
+    ResolutionWalk walk{cache.next_walk(), 0, {}, reads, cache, shared && !reads,
+                        reads ? nullptr : &cache};
     const size_t reads_before = reads ? reads->messages.size() : 0;
     auto checked = [&]() -> I18nResult<void> {
       auto taken = take_summary(graph, candidate, node, selection, walk);
@@ -696,6 +714,14 @@ bool shared_walk_undecided(const I18nError& error) {
 void note_linked(const OutputResolution& resolution) {
   for (const SelectedMessage& selected : resolution.messages)
     if (selected.selection) selected.selection->linked = true;
+}
+
+OutputNode::Selection* PatternReferenceCache::more_selection(uint32_t number, LocaleNumber locale,
+                                                             bool make) {
+  const std::pair<uint32_t, LocaleNumber> key(number, locale);
+  if (make) return &more_selections_[key];
+  auto found = more_selections_.find(key);
+  return found == more_selections_.end() ? nullptr : &found->second;
 }
 
 ReachSummary& PatternReferenceCache::term_summary(size_t index, const std::string& term,

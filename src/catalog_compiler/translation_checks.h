@@ -200,6 +200,10 @@ class PatternReferenceCache {
     if (stamps_.size() <= number) stamps_.resize(marks_.size(), 0);
     return stamps_[number];
   }
+  // The selection in a locale of the node numbered `number`, kept here for
+  // a node that keeps kKeptSelections already; with `make`, made when
+  // missing, else null then.
+  OutputNode::Selection* more_selection(uint32_t number, LocaleNumber locale, bool make);
   // The summary of private term `term` of catalog `index` in a locale.
   ReachSummary& term_summary(size_t index, const std::string& term, LocaleNumber locale);
   // Keeps a merged table for the summaries of this cache.
@@ -219,6 +223,13 @@ class PatternReferenceCache {
   std::vector<uint64_t> stamps_;  // by node number, as long as asked for
   uint64_t stamped_ = 0;
   std::map<std::tuple<size_t, std::string, LocaleNumber>, ReachSummary, std::less<>> terms_;
+  struct SelectionHash {
+    size_t operator()(const std::pair<uint32_t, LocaleNumber>& key) const {
+      return std::hash<uint64_t>{}((uint64_t{key.first} << 20) ^ key.second);
+    }
+  };
+  std::unordered_map<std::pair<uint32_t, LocaleNumber>, OutputNode::Selection, SelectionHash>
+      more_selections_;
   std::deque<Contract> merged_tables_;
   bool numbered_ = false;
   uint64_t walks_ = 0;
