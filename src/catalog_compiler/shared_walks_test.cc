@@ -114,7 +114,7 @@ std::string message(Dice& dice, const Shape& shape, int i, const std::vector<int
 
 // A source locale and two translations falling back to it (one through the
 // other), the first translating all or most messages, mostly with the same
-// references, the second fewer.
+// references, the second fewer; smaller graphs have up to two more.
 std::string dense_request(uint64_t seed) {
   Dice dice(seed);
   const Shape shape = random_shape(dice);
@@ -147,16 +147,30 @@ std::string dense_request(uint64_t seed) {
     if (shape.fault == Shape::kCycle) de.insert(place, " { m" + std::to_string(shape.count - 1) + " }");
     if (shape.fault == Shape::kAddedVariable) de.insert(place, " { $late }");
   }
+  // Smaller graphs get more translations, falling back to one another, so
+  // that definitions are selected in more locales than a node keeps.
+  const int more = shape.count <= 150 ? dice.below(3) : 0;
+  std::vector<std::string> extra(more);
+  for (int k = 0; k < more; ++k)
+    for (int i = 0; i < shape.count; ++i)
+      if (dice.chance(0.95))
+        extra[k] += message(dice, shape, i, targets[i], "Extra " + std::to_string(k), false);
   auto catalog = [](std::string_view locale, const std::string& text) {
     return std::string(R"({"path":"app/)") + std::string(locale) +
            R"(.ftl","package":"app","layer":"base","precedence":0,"locale":")" +
            std::string(locale) + R"(","source":)" + json_text(text) + "}";
   };
-  return R"({"schema_version":1,"active_locales":["de","en","fr"],)"
-         R"("packages":[{"name":"app","source_locale":"en"}],)"
-         R"("fallbacks":{"de":["en"],"fr":["de"]},"catalogs":[)" +
-         catalog("en", source) + "," + catalog("de", de) + "," + catalog("fr", fr) +
-         R"(],"formats":{"number":{}}})";
+  static const char* const kExtra[] = {"it", "es"};
+  std::string active = R"("de","en","fr")", fallbacks = R"("de":["en"],"fr":["de"])";
+  std::string catalogs = catalog("en", source) + "," + catalog("de", de) + "," + catalog("fr", fr);
+  for (int k = 0; k < more; ++k) {
+    active += std::string(",\"") + kExtra[k] + "\"";
+    fallbacks += std::string(",\"") + kExtra[k] + "\":[\"" + (k ? "it" : "fr") + "\"]";
+    catalogs += "," + catalog(kExtra[k], extra[k]);
+  }
+  return R"({"schema_version":1,"active_locales":[)" + active +
+         R"(],"packages":[{"name":"app","source_locale":"en"}],"fallbacks":{)" + fallbacks +
+         R"(},"catalogs":[)" + catalogs + R"(],"formats":{"number":{}}})";
 }
 
 std::string shown(const I18nError& error) {
