@@ -164,7 +164,11 @@ I18nResult<OutputResolution> Linker::resolve_checked(const CandidateLocales& cha
     auto shared = resolve_public_messages(graph_, chain, key, pattern_references_, nullptr, true);
     if (!shared && !shared_walk_undecided(shared.error()))
       return std::unexpected(std::move(shared.error()));
-    if (shared && !shared->partial) return check_resolution(key, std::move(*shared), contract);
+    if (shared && !shared->partial) {
+      if (auto checked = check_resolution(key, *shared, contract); !checked)
+        return std::unexpected(std::move(checked.error()));
+      return shared;
+    }
     const bool slots = std::any_of(contract.begin(), contract.end(),
                                    [](const auto& entry) { return entry.second == "Slot"; });
     if (shared && !slots && shared_references_fit(*shared, contract) &&
@@ -172,18 +176,18 @@ I18nResult<OutputResolution> Linker::resolve_checked(const CandidateLocales& cha
       return shared;
   }
   auto resolution = resolve_public_messages(graph_, chain, key, pattern_references_, reads);
-  if (!resolution) return std::unexpected(std::move(resolution.error()));
-  return check_resolution(key, std::move(*resolution), contract);
-}
-
-I18nResult<OutputResolution> Linker::check_resolution(const OutputKey& key,
-                                                      OutputResolution resolution,
-                                                      const Contract& contract) {
-  if (auto checked = check_translation_references(graph_, key, resolution, contract); !checked)
-    return std::unexpected(std::move(checked.error()));
-  if (auto checked = check_required_slots(graph_, key, resolution, contract); !checked)
+  if (!resolution) return resolution;
+  if (auto checked = check_resolution(key, *resolution, contract); !checked)
     return std::unexpected(std::move(checked.error()));
   return resolution;
+}
+
+I18nResult<void> Linker::check_resolution(const OutputKey& key,
+                                          const OutputResolution& resolution,
+                                          const Contract& contract) const {
+  if (auto checked = check_translation_references(graph_, key, resolution, contract); !checked)
+    return checked;
+  return check_required_slots(graph_, key, resolution, contract);
 }
 
 // Notes, for the output being recorded, a pattern whose candidates were

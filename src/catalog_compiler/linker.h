@@ -150,9 +150,8 @@ class Linker {
   I18nResult<OutputResolution> resolve_checked(const CandidateLocales& chain,
                                                const OutputKey& key, const Contract& contract,
                                                ResolutionReads* reads);
-  I18nResult<OutputResolution> check_resolution(const OutputKey& key,
-                                                OutputResolution resolution,
-                                                const Contract& contract);
+  I18nResult<void> check_resolution(const OutputKey& key, const OutputResolution& resolution,
+                                    const Contract& contract) const;
   I18nResult<void> link_messages(const OutputKey& output, const OutputResolution& resolution,
                                  std::string& output_id);
   I18nResult<void> link_terms(const OutputKey& output, const OutputResolution& resolution);

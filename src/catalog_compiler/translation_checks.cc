@@ -105,7 +105,7 @@ ReachSummary summarize(const std::vector<OutputNode*>& messages,
     bool leaf = below && below->terms.empty() && tests + below->numbers.size() <= kHeightTests;
     if (leaf)
       for (uint32_t number : below->numbers) leaf = leaf && cache.stamp(number) == stamp;
-    height = std::max(height, leaf ? 1 : 1 + selection->below.height);
+    height = std::max(height, leaf ? size_t{1} : 1 + size_t{selection->below.height});
     cache.stamp(reference->number) = stamp;
     if (below && tests + below->numbers.size() <= kHeightTests) {
       tests += below->numbers.size();
@@ -116,7 +116,7 @@ ReachSummary summarize(const std::vector<OutputNode*>& messages,
   for (const std::string& term : terms) {
     const ReachSummary& below = cache.term_summary(index, term, locale);
     if (!below.known()) return unknown;
-    height = std::max(height, 1 + below.height);
+    height = std::max(height, 1 + size_t{below.height});
     if (!take(below)) return unknown;
   }
   if (height >= kMaxReferenceDepth) return unknown;
@@ -131,7 +131,7 @@ ReachSummary summarize(const std::vector<OutputNode*>& messages,
     }
   }
   ReachSummary summary;
-  summary.height = height;
+  summary.height = static_cast<uint32_t>(height);
   if (!grew) {
     summary.tables = own;
     return summary;
@@ -281,9 +281,11 @@ I18nResult<void> check_selected_definition(const ProjectGraph& graph, LocaleNumb
   for (size_t i = 0; i < references.messages.size(); ++i) {
     if (left_in_walk(references.numbers[i], walk)) continue;
     OutputNode* reference = references.messages[i];
-    auto taken = take_summary(graph, locale, *reference, resolution, walk);
-    if (!taken) return std::unexpected(std::move(taken.error()));
-    if (*taken) continue;
+    if (walk.shared) {
+      auto taken = take_summary(graph, locale, *reference, resolution, walk);
+      if (!taken) return std::unexpected(std::move(taken.error()));
+      if (*taken) continue;
+    }
     if (auto checked = check_selected_definition(graph, locale, *reference, resolution, walk);
         !checked)
       return std::unexpected(locate_reference_depth(std::move(checked.error()), pattern,
@@ -342,9 +344,11 @@ I18nResult<void> walk_private_term_references(const ProjectGraph& graph, LocaleN
   for (size_t i = 0; i < references.messages.size(); ++i) {
     if (left_in_walk(references.numbers[i], walk)) continue;
     OutputNode* reference = references.messages[i];
-    auto taken = take_summary(graph, locale, *reference, resolution, walk);
-    if (!taken) return std::unexpected(std::move(taken.error()));
-    if (*taken) continue;
+    if (walk.shared) {
+      auto taken = take_summary(graph, locale, *reference, resolution, walk);
+      if (!taken) return std::unexpected(std::move(taken.error()));
+      if (*taken) continue;
+    }
     if (auto checked = check_selected_definition(graph, locale, *reference, resolution, walk);
         !checked)
       return std::unexpected(locate_reference_depth(std::move(checked.error()), value,
@@ -571,6 +575,13 @@ const PatternReferences& PatternReferenceCache::of(const fluent::Pattern& patter
   return *it->second;
 }
 
+const PatternReferences& PatternReferenceCache::peek(const fluent::Pattern& pattern,
+                                                    PatternReferences& read) {
+  auto found = kept_.find(&pattern);
+  if (found != kept_.end() && found->second) return *found->second;
+  return of(pattern, read, false);
+}
+
 const PatternReferences& PatternReferenceCache::keep(const fluent::Pattern& pattern) {
   std::unique_ptr<const PatternReferences>& kept = kept_[&pattern];
   if (!kept) {
@@ -732,18 +743,23 @@ ReachSummary& PatternReferenceCache::term_summary(size_t index, const std::strin
 size_t estimate_reach(const ProjectGraph& graph, const CandidateLocales& chain,
                       const std::vector<OutputKey>& outputs, PatternReferenceCache& cache,
                       size_t limit) {
-  size_t count = 0;
+  if (outputs.empty()) return 0;
+  // Every so many outputs are walked, evenly spread: a catalog whose
+  // outputs reach far shows it in most of them, and walking them all would
+  // cost what records of a dense catalog cost.
+  constexpr size_t kSamples = 64;
+  const size_t samples = std::min(kSamples, outputs.size());
   std::vector<OutputNode*> stack;
+  PatternReferences scratch;
   // The references of the node's definition in the requested locale, else
-  // in its owner's source locale; null when it has neither.
+  // in its owner's source locale; null when it has neither. Read without
+  // keeping them: the walks keep what they read again.
   auto references_of = [&](OutputNode& node) -> const PatternReferences* {
     auto in = [&](LocaleNumber candidate) -> const PatternReferences* {
-      OutputNode::Selection scratch;
-      const OutputNode::Selection& selected = selection_in(graph, candidate, node, scratch);
-      return selected.catalog ? &cache.keep(*selected.pattern) : nullptr;
+      OutputNode::Selection unkept;
+      const OutputNode::Selection& selected = selection_in(graph, candidate, node, unkept);
+      return selected.catalog ? &cache.peek(*selected.pattern, scratch) : nullptr;
     };
-    // The first candidate alone: reading along a long chain for every
-    // definition would cost what it estimates.
     if (const PatternReferences* references = in(chain.order.front())) return references;
     auto owner = graph.owners.find(node.key.id);
     if (owner == graph.owners.end()) return nullptr;
@@ -751,15 +767,20 @@ size_t estimate_reach(const ProjectGraph& graph, const CandidateLocales& chain,
         find_locale_number(graph, graph.packages.at(owner->second).source_locale);
     return chain.contains(source) ? nullptr : in(source);
   };
-  for (const OutputKey& key : outputs) {
+  // Each sample stops at the limit spread over the samples: enough to tell.
+  const size_t most = limit / samples + 1;
+  size_t sampled = 0;
+  for (size_t s = 0; s < samples; ++s) {
+    const OutputKey& key = outputs[s * outputs.size() / samples];
     const uint64_t stamp = cache.next_stamp();
     OutputNode& root = cache.node(key);
     cache.stamp(root.number) = stamp;
     stack.assign(1, &root);
-    while (!stack.empty()) {
+    size_t count = 0;
+    while (!stack.empty() && count <= most) {
       OutputNode* node = stack.back();
       stack.pop_back();
-      if (++count > limit) return count;
+      ++count;
       const PatternReferences* references = references_of(*node);
       if (!references) continue;
       count += references->messages.size();
@@ -769,8 +790,11 @@ size_t estimate_reach(const ProjectGraph& graph, const CandidateLocales& chain,
         stack.push_back(reference);
       }
     }
+    sampled += std::min(count, most);
   }
-  return count;
+  // Scaled to every output, at most limit + 1.
+  const double scaled = static_cast<double>(sampled) * outputs.size() / samples;
+  return scaled > static_cast<double>(limit) ? limit + 1 : static_cast<size_t>(scaled);
 }
 
 I18nResult<void> check_translation_references(const ProjectGraph& graph, const OutputKey& key,

@@ -44,9 +44,9 @@ struct PatternReferences;
 // below it: nothing there fails, every table there was asked for, and every
 // definition there is linked. It takes the summary instead.
 struct ReachSummary {
-  static constexpr size_t kUnknownHeight = static_cast<size_t>(-1);
-  size_t height = kUnknownHeight;
+  static constexpr uint32_t kUnknownHeight = static_cast<uint32_t>(-1);
   const Contract* tables = nullptr;
+  uint32_t height = kUnknownHeight;
 
   bool known() const { return height != kUnknownHeight && tables; }
 };
@@ -71,12 +71,12 @@ struct OutputNode {
     LocaleNumber locale = kNoLocaleNumber;
     std::optional<size_t> catalog;
     const fluent::Pattern* pattern = nullptr;
-    bool variables_declared = false;  // its variables are in the source table
     const PatternReferences* references = nullptr;  // once the cache keeps them
     // What a walk found below the definition once it walked all of it
     // (see ReachSummary), and whether it is linked into the locale's bundle
     // with everything it reaches.
     ReachSummary below;
+    bool variables_declared = false;  // its variables are in the source table
     bool summarized = false;  // `below` was worked out, known or not
     bool linked = false;
   };
@@ -175,6 +175,9 @@ class PatternReferenceCache {
   // into `read` and not kept.
   const PatternReferences& of(const fluent::Pattern& pattern, PatternReferences& read,
                               bool referenced = true);
+  // The references of the pattern as kept, or read into `read` without
+  // keeping them or noting the read.
+  const PatternReferences& peek(const fluent::Pattern& pattern, PatternReferences& read);
   // The references of the pattern, kept from the first time: the shared
   // walks read those of what they reference again to work out summaries.
   const PatternReferences& keep(const fluent::Pattern& pattern);
@@ -262,9 +265,10 @@ bool shared_walk_undecided(const I18nError& error);
 void note_linked(const OutputResolution& resolution);
 
 // How many definitions and references the walks of the outputs in the
-// locale would enter, counted up to `limit` (and limit + 1 beyond): an
-// estimate of what records of their links would hold, read from the first
-// candidate that defines each output.
+// locale would enter, all together, up to `limit` (and limit + 1 beyond):
+// an estimate of what records of their links would hold, from the walks of
+// a few outputs spread over the list, each following the references of a
+// definition in the requested locale, else in its owner's source locale.
 size_t estimate_reach(const ProjectGraph& graph, const CandidateLocales& chain,
                       const std::vector<OutputKey>& outputs, PatternReferenceCache& cache,
                       size_t limit);
