@@ -19,8 +19,8 @@ planted deep. Dense edit sequences cut a catalog's windows and restore
 them, so that a kept compiler goes between dense and sparse locales.
 
     python tools/catalog_graphs.py --a <PYTHONPATH of one build> \\
-        --b <PYTHONPATH of the other> [--graphs 3000] [--dense-share 0.1] \\
-        [--sequences 200] [--dense-sequences 60] [--recompile-sequences 100] \\
+        --b <PYTHONPATH of the other> [--graphs 3000] [--dense-share 0.2] \\
+        [--sequences 200] [--dense-sequences 100] [--recompile-sequences 100] \\
         [--dense] [--seed 0] [--jobs 3]
 
 runs every graph and sequence through both builds (each in a process of its
@@ -1002,10 +1002,10 @@ def main():
     parser.add_argument("--a", help="PYTHONPATH of the first build")
     parser.add_argument("--b", help="PYTHONPATH of the second build")
     parser.add_argument("--graphs", type=int, default=3000)
-    parser.add_argument("--dense-share", type=float, default=0.1,
+    parser.add_argument("--dense-share", type=float, default=0.2,
                         help="the share of graph seeds that make dense graphs")
     parser.add_argument("--sequences", type=int, default=200)
-    parser.add_argument("--dense-sequences", type=int, default=60)
+    parser.add_argument("--dense-sequences", type=int, default=100)
     parser.add_argument("--recompile-sequences", type=int, default=100,
                         help="seeds of the recompile test's edit sequences, each narrow and wide")
     parser.add_argument("--dense", action="store_true",
