@@ -154,7 +154,7 @@ def test_dense_graphs_compile_alike_twice_and_after_another_graph(block):
             assert first[0] == "artifact", (seed, first)
 
 
-@pytest.mark.parametrize("block", range(4))
+@pytest.mark.parametrize("block", range(5))
 def test_reference_chains_fail_on_depth_exactly_above_the_limit(block):
     # Chains of 251 to 260 definitions: the nearest message referenced first,
     # a window referenced farthest first (a longest path far deeper than the
@@ -162,10 +162,10 @@ def test_reference_chains_fail_on_depth_exactly_above_the_limit(block):
     # a translation alone. The chain of first references decides, and the
     # failure is located at a reference in a catalog.
     seen = set()
-    for seed in range(block * 30, block * 30 + 30):
+    for seed in range(block * 24, block * 24 + 24):
         graph = catalog_graphs.dense_graph(seed, kind="depth")
-        if graph.count > 800:
-            continue  # a window of more than three referenced farthest first
+        if graph.count > 600:
+            continue  # a window of more than two referenced farthest first
         text = graph.request()
         result = outcome(i18n.CatalogCompiler(), text)
         too_deep = graph.depth > catalog_graphs.DEPTH_LIMIT

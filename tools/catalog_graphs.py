@@ -695,7 +695,8 @@ def plant_dense_fault(rng, graph, deep, other):
 def depth_chain_count(graph, window, target):
     """The least lane length whose first-reference depth reaches `target`,
     messages referencing their window farthest first."""
-    low, high = 1, DEPTH_LIMIT * window + window
+    # The chain of first references steps down a window at a time.
+    low, high = max(1, (target - 12) * window), (target + 2) * window
     while low < high:
         middle = (low + high) // 2
         graph.count = middle
