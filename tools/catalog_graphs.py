@@ -541,7 +541,7 @@ def missing_translations(rng, count):
     return {i for i in range(count) if rng.random() >= share}
 
 
-def dense_terms(rng, graph, locale, count):
+def dense_terms(rng, graph, count):
     """Terms of one catalog: -t0 to -tK, each maybe using the one before and
     a message deep in a lane; only messages above all of those use terms,
     so that terms make no cycle."""
@@ -577,6 +577,10 @@ def dense_graph(seed, size=None, kind=None):
 
 
 def build_windows(rng, graph):
+    """The windows of every catalog, with the shape's terms, titles,
+    declarations and fault. A translation leaves messages out, may order
+    its references otherwise and may lack the terms (its outputs that use
+    one then come from a fallback)."""
     shape, count = graph.shape, graph.count
     lanes = shape.lanes
     graph.term_floor = min(20, max(1, count // 4))
@@ -615,7 +619,7 @@ def build_windows(rng, graph):
         # source's do, and its messages use the terms the source's use.
         terms = []
         if shape.terms:
-            terms = (dense_terms(rng, graph, locale, rng.randint(1, 8)) if source
+            terms = (dense_terms(rng, graph, rng.randint(1, 8)) if source
                      else list(graph.terms["en"]))
         if terms and (source or rng.random() < 0.85):
             graph.terms[locale] = terms
@@ -940,6 +944,7 @@ class WorkerStopped(Exception):
 
 class Build:
     def __init__(self, pythonpath):
+        self.pythonpath = pythonpath
         env = dict(os.environ, PYTHONPATH=pythonpath)
         self.process = subprocess.Popen([sys.executable, __file__, "--worker"], env=env,
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
@@ -952,7 +957,7 @@ class Build:
     def receive(self):
         line = self.process.stdout.readline()
         if not line:
-            raise WorkerStopped(self.process.wait())
+            raise WorkerStopped(self.process.wait(), self.pythonpath)
         return json.loads(line)
 
     def close(self):
@@ -1046,8 +1051,9 @@ def main():
                 try:
                     done[at] = compare(a, b, make, kept)
                 except WorkerStopped as stopped:
-                    done[at] = ("stopped", [], f"{' '.join(map(str, make))}: a worker stopped "
-                                f"with status {stopped.args[0]}")
+                    status, build = stopped.args
+                    done[at] = (None, [], f"{' '.join(map(str, make))}: the worker of {build} "
+                                f"stopped with status {status}")
                     a.close()
                     b.close()
                     a, b = Build(args.a), Build(args.b)
@@ -1066,11 +1072,13 @@ def main():
     counts = {}
     differences = []
     for label, outcomes, difference in done:
+        if difference:
+            differences.append(difference)
+        if label is None:
+            continue  # a worker stopped
         row = counts.setdefault(label, {})
         for kind in outcomes:
             row[kind] = row.get(kind, 0) + 1
-        if difference:
-            differences.append(difference)
     total = sum(sum(row.values()) for row in counts.values())
     print(f"{len(jobs)} jobs, {total} compiles: {len(differences)} differences")
     print("outcomes of the new compiles, by family:")
