@@ -109,3 +109,72 @@ def test_an_error_deep_in_a_dense_graph_is_reported_as_the_first_output_meets_it
         assert diagnostic["path"] == "app/de.ftl"
         source = json.loads(text)["catalogs"][1]["source"]
         assert source[diagnostic["start"]:diagnostic["end"]] == "late"
+
+
+# Dense graphs (catalog_graphs.dense_graph): messages referencing the window
+# before them in their lane, so that what a locale's outputs reach, summed,
+# grows with the square of their number; chains whose depth is near the
+# limit; terms, inherited variables and Slots reached through them; faults
+# planted deep. Sizes stay at a few hundred messages here, as the
+# differential runs the big ones.
+
+DENSE_SIZES = [40, 100, 200]
+
+
+@pytest.mark.parametrize("block", range(6))
+def test_kept_compilers_give_what_new_ones_give_over_dense_edit_sequences(block):
+    # The edits cut a catalog's windows to blocks of three messages and
+    # restore them, so a kept compiler goes from dense locales to sparse ones
+    # and back.
+    kinds = set()
+    for seed in range(block * 4, block * 4 + 4):
+        kept = i18n.CatalogCompiler()
+        size = DENSE_SIZES[seed % len(DENSE_SIZES)]
+        for step, text in enumerate(catalog_graphs.dense_edit_sequence(seed, size=size)):
+            fresh = outcome(i18n.CatalogCompiler(), text)
+            kinds.add(fresh[0])
+            assert outcome(kept, text) == fresh, (seed, step)
+    assert "artifact" in kinds
+
+
+@pytest.mark.parametrize("block", range(5))
+def test_dense_graphs_compile_alike_twice_and_after_another_graph(block):
+    kept = i18n.CatalogCompiler()
+    for seed in range(block * 9, block * 9 + 9):
+        graph = catalog_graphs.dense_graph(seed, DENSE_SIZES[seed % len(DENSE_SIZES)])
+        if graph.count > 300:
+            continue  # a chain whose window is referenced farthest first
+        text = graph.request()
+        first = outcome(i18n.CatalogCompiler(), text)
+        assert outcome(i18n.CatalogCompiler(), text) == first, seed
+        assert outcome(kept, text) == first, seed
+        # Faults are planted in a minority of the graphs; the others, chains
+        # near the depth limit aside, compile.
+        if graph.shape.fault == "none" and graph.shape.kind != "depth":
+            assert first[0] == "artifact", (seed, first)
+
+
+@pytest.mark.parametrize("block", range(5))
+def test_reference_chains_fail_on_depth_exactly_above_the_limit(block):
+    # Chains of 251 to 260 definitions: the nearest message referenced first,
+    # a window referenced farthest first (a longest path far deeper than the
+    # chain of first references), through terms, through attributes, or in
+    # a translation alone. The chain of first references decides, and the
+    # failure is located at a reference in a catalog.
+    seen = set()
+    for seed in range(block * 24, block * 24 + 24):
+        graph = catalog_graphs.dense_graph(seed, kind="depth")
+        if graph.count > 600:
+            continue  # a window of more than two referenced farthest first
+        text = graph.request()
+        result = outcome(i18n.CatalogCompiler(), text)
+        too_deep = graph.depth > catalog_graphs.DEPTH_LIMIT
+        seen.add(too_deep)
+        if not too_deep:
+            assert result[0] == "artifact", (seed, graph.variant, graph.depth, result)
+            continue
+        assert result[:2] == ("error", "I18N_REFERENCE_DEPTH"), (seed, graph.variant, result)
+        diagnostic = json.loads(result[2])
+        assert diagnostic["path"] and diagnostic["message_id"], (seed, diagnostic)
+        assert outcome(i18n.CatalogCompiler(), text) == result, seed
+    assert seen == {True, False}

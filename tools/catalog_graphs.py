@@ -10,25 +10,40 @@ edited, removed or added, a reference added, the fallbacks or a layer
 changed) on one long-lived compiler and on a new compiler each time; the
 random edit sequences of the recompile test run the same way.
 
+A share of the graph seeds make dense graphs instead (`dense_graph`): 40 to
+3000 messages, each referencing a window of the ones before it, so that
+what an output reaches, summed over a locale, grows with the square of the
+outputs; chains whose depth is just below, at or just above the limit;
+terms, inherited variables and Slots reached through the windows; faults
+planted deep. Dense edit sequences cut a catalog's windows and restore
+them, so that a kept compiler goes between dense and sparse locales.
+
     python tools/catalog_graphs.py --a <PYTHONPATH of one build> \\
-        --b <PYTHONPATH of the other> [--graphs 3000] [--sequences 200] \
-        [--recompile-sequences 100] [--seed 0]
+        --b <PYTHONPATH of the other> [--graphs 3000] [--dense-share 0.2] \\
+        [--sequences 200] [--dense-sequences 100] [--recompile-sequences 100] \\
+        [--dense] [--seed 0] [--jobs 3]
 
 runs every graph and sequence through both builds (each in a process of its
-own, as both are the same package) and compares the artifacts, the errors
-(code and whole diagnostic) and what each compiler kept, step by step. It
-prints the first differences with the seed that makes them again and exits
-non-zero when there is any. The tests import `random_graph` and
-`edit_sequence` to check one build's own invariants over the same family.
+own, as both are the same package; --jobs such pairs at once) and compares
+the artifacts, the errors (code and whole diagnostic, with its location) and
+what each compiler kept, step by step. With --dense it runs dense graphs and
+dense sequences only. It prints how many new compiles of each family gave an
+artifact and how many each error, then the first differences with the job
+that makes them again, and exits non-zero when there is any. The tests
+import `random_graph`, `edit_sequence`, `dense_graph` and
+`dense_edit_sequence` to check one build's own invariants over the same
+families.
 """
 
 import argparse
 import hashlib
 import json
 import os
+import queue
 import random
 import subprocess
 import sys
+import threading
 
 TRANSLATIONS = ["de", "fr", "de-AT", "de-CH", "it", "es-MX"]
 TYPES = ["str", "int", "Slot"]
@@ -283,6 +298,572 @@ def edit_sequence(seed, steps=12):
     return requests
 
 
+# ---- dense graphs ----------------------------------------------------------------------------
+#
+# A dense graph is one whose outputs reach many messages each: N messages in
+# a few lanes, message i referencing the `window` messages of its lane before
+# it, so that the messages an output reaches, summed over a locale's outputs,
+# grow as N * N rather than as N. Linking such a locale takes another path
+# than a sparse one, and a walk that shares what it found below a definition
+# must still fail on depth exactly where a walk of every path would.
+
+DEPTH_LIMIT = 256  # definitions a reference chain may hold
+DENSE_KINDS = ["window"] * 5 + ["depth"] * 2 + ["budget"] * 2 + ["terms", "variables", "slots"]
+DENSE_FAULTS = ["none"] * 21 + ["unknown", "cycle", "added", "argument", "term", "type", "slot"]
+
+
+class DenseShape:
+    """What one dense graph is made of. A lane of up to DEEP_LANE messages
+    may be referenced nearest first (its first references chain through
+    every message of it); a longer one references its farthest first, and
+    its window is wide enough that the chain of first references stays well
+    below the depth limit: only the "depth" kind and planted faults fail."""
+
+    DEEP_LANE = 200
+
+    def __init__(self, rng, size=None, kind=None):
+        self.kind = kind or rng.choice(DENSE_KINDS)
+        if size:
+            self.count = size
+        elif rng.random() < 0.05:
+            self.count = rng.choice([1000, 1500, 2000, 3000])
+        else:
+            self.count = rng.choice([40, 60, 100, 150, 200, 250, 300, 400, 500, 700])
+        self.fault = "none" if self.kind == "depth" else rng.choice(DENSE_FAULTS)
+        self.slots = self.kind == "slots" or self.fault == "slot"
+        if self.slots:
+            # A Slot's walk counts it on every path: a few hundred messages
+            # already take a second.
+            self.count = min(self.count, 300)
+        self.lanes = rng.choice([1, 1, 1, 2, 3])
+        if self.fault == "argument":
+            self.lanes = max(self.lanes, 2)  # another lane's deep message reached
+        lane = -(-self.count // self.lanes)
+        self.window = rng.randint(max(2, -(-lane // (self.DEEP_LANE - 10))),
+                                  30 if self.slots else 60)
+        self.order = rng.choice(["increasing", "decreasing", "random", "subset"])
+        self.far_first = lane > self.DEEP_LANE
+        self.names = rng.choice(["ascending", "descending", "scattered"])
+        self.terms = self.kind == "terms" or rng.random() < 0.2
+        self.variables = self.kind == "variables" or self.fault in ("argument", "type")
+        self.attributes = rng.random() < 0.3
+        self.deep = rng.randrange(min(10, max(1, lane // 4)))  # lane 0's deep message, by rank
+        self.translations_differ = rng.random() < 0.4
+
+
+class Definition:
+    """One message of one catalog: its references (a message index, an
+    (index, "title") pair or raw text), the terms it uses and its variables;
+    `title` holds the references of its .title attribute, when it has one."""
+
+    def __init__(self, word, refs, terms=(), variables=(), title=None):
+        self.word = word
+        self.refs = list(refs)
+        self.terms = list(terms)
+        self.variables = list(variables)
+        self.title = title
+
+    def copy(self):
+        return Definition(self.word, self.refs, self.terms, self.variables,
+                          None if self.title is None else list(self.title))
+
+
+class DenseGraph:
+    """A dense project kept as definitions, so that edits can cut or restore
+    its windows; `render` writes it out as a Graph."""
+
+    def __init__(self, rng, shape):
+        self.rng = rng
+        self.shape = shape
+        self.count = shape.count
+        self.locales = []
+        self.defs = {}       # locale -> {index: Definition}
+        self.terms = {}      # locale -> [(term id, parts)], parts as a Definition's refs
+        self.params = {}     # index -> {name: type}, declared on the source
+        self.windows = {}    # locale -> {index: Definition} as first generated, to restore
+        self.fallbacks = {}
+        self.active = []
+        self.depth = None    # a "depth" graph's first-reference depth, over its locales
+        self.scatter = None
+
+    def name(self, i):
+        count, names = self.count, self.shape.names
+        if names == "descending":
+            return f"d{count - 1 - i:05d}"
+        if names == "scattered":
+            if self.scatter is None or len(self.scatter) != count:
+                self.scatter = random.Random(count * 31 + 7).sample(range(count), count)
+            return f"s{self.scatter[i]}"
+        return f"m{i}"
+
+    def lane_below(self, i, steps):
+        """The message `steps` places before i in its lane, or None."""
+        j = i - steps * self.shape.lanes
+        return j if j >= 0 else None
+
+    def reference_text(self, ref):
+        if isinstance(ref, str):
+            return f"{{ {ref} }}" if ref.startswith("-") else ref  # a term, or raw text
+        if isinstance(ref, tuple):
+            return f"{{ {self.name(ref[0])}.title }}"
+        return f"{{ {self.name(ref)} }}"
+
+    def message_text(self, locale, i):
+        d = self.defs[locale][i]
+        lines = []
+        if locale == "en":
+            lines += [f"# @param {{{kind}}} ${name}\n"
+                      for name, kind in sorted(self.params.get(i, {}).items())]
+        parts = [f"{d.word} {i}"]
+        parts += [variable(None, None, name, kind) for name, kind in d.variables]
+        parts += [self.reference_text(ref) for ref in d.refs]
+        parts += [f"{{ -{term} }}" for term in d.terms]
+        lines.append(f"{self.name(i)} = {' '.join(parts)}\n")
+        if d.title is not None:
+            title = " ".join([f"{d.word} title"] + [self.reference_text(ref) for ref in d.title])
+            lines.append(f"    .title = {title}\n")
+        return "".join(lines)
+
+    def render(self):
+        graph = Graph(self.rng)
+        for locale in ["en"] + self.locales:
+            entries = [(f"-{term}", " ".join([f"-{term} = {locale} {term}"] + [
+                self.reference_text(part) for part in parts]) + "\n")
+                for term, parts in self.terms.get(locale, [])]
+            entries += [(self.name(i), self.message_text(locale, i))
+                        for i in sorted(self.defs[locale])]
+            graph.catalogs[(locale, "base")] = entries
+            graph.layers[(locale, "base")] = 0
+        graph.fallbacks = {k: list(v) for k, v in self.fallbacks.items()}
+        graph.active = list(self.active)
+        return graph
+
+    def request(self):
+        return self.render().request()
+
+    # -- what walks meet: the depth of the chain of first references ---------
+
+    def resolved(self, locale, i):
+        for candidate in [locale] + self.fallbacks.get(locale, []) + ["en"]:
+            if i in self.defs.get(candidate, {}):
+                return candidate, self.defs[candidate][i]
+        return "en", self.defs["en"][i]
+
+    def first_reference_depth(self, locale, tops=3):
+        """The most definitions a walk from one of the top messages of each
+        lane holds at once, references followed first to last and each
+        definition entered once per walk, definitions resolved through the
+        locale's fallbacks."""
+        terms = {loc: dict(entries) for loc, entries in self.terms.items()}
+
+        def children(node):
+            kind, loc, key = node
+            if kind == "term":
+                parts = terms.get(loc, {}).get(key, [])
+                refs = parts
+            else:
+                i, attribute = key
+                loc, d = self.resolved(locale, i)
+                refs = list(d.title or []) if attribute else d.refs + ["-" + t for t in d.terms]
+            for ref in refs:
+                if isinstance(ref, str):
+                    if ref.startswith("-"):
+                        yield ("term", loc, ref[1:])
+                elif isinstance(ref, tuple):
+                    yield ("message", None, (ref[0], True))
+                else:
+                    yield ("message", None, (ref, False))
+
+        best = 0
+        tops = list(range(self.count - 1, -1, -1))[:tops * self.shape.lanes]
+        starts = [(top, False) for top in tops]
+        starts += [(top, True) for top in tops if self.defs["en"][top].title is not None]
+        for start in starts:
+            seen = {("message", None, start)}
+            stack = [children(("message", None, start))]
+            best = max(best, 1)
+            while stack:
+                node = next(stack[-1], None)
+                if node is None:
+                    stack.pop()
+                    continue
+                if node in seen:
+                    continue
+                seen.add(node)
+                stack.append(children(node))
+                best = max(best, len(stack))
+        return best
+
+
+def window_refs(rng, graph, i, order, window):
+    """The references of message i to the `window` before it in its lane."""
+    below = [j for j in (graph.lane_below(i, k) for k in range(window, 0, -1)) if j is not None]
+    if not below:
+        return []
+    far_first = graph.shape.far_first
+    if order == "decreasing":
+        refs = below[::-1]
+    elif order == "random":
+        refs = rng.sample(below, len(below))
+    elif order == "subset":
+        # Always the nearest, so that the lane stays one chain.
+        keep = [j for j in below[:-1] if rng.random() < 0.4] + [below[-1]]
+        refs = rng.sample(keep, len(keep))
+        if far_first and below[0] not in refs:
+            refs.insert(0, below[0])
+    else:
+        refs = list(below)
+    if far_first and refs[0] != below[0]:
+        refs.remove(below[0])
+        refs.insert(0, below[0])
+    return refs
+
+
+def title_refs(rng, graph, i, titled):
+    below = [j for j in (graph.lane_below(i, k) for k in range(1, 4)) if j is not None]
+    return [(j, "title") if j in titled and rng.random() < 0.5 else j
+            for j in below if rng.random() < 0.6]
+
+
+def missing_translations(rng, count):
+    """The messages a translation leaves out. An output is taken from a
+    locale only when everything it reaches is translated there, else from
+    the next of its fallbacks: a translation missing messages all over
+    leaves most outputs of a dense graph to its fallbacks, one missing only
+    high ones keeps the outputs below them."""
+    coverage = rng.choice(["whole", "whole", "top", "top", "scattered"])
+    if coverage == "whole":
+        return set()
+    if coverage == "top":
+        cut = rng.randrange(count // 2, count)
+        return {i for i in range(cut, count) if rng.random() < 0.5}
+    share = rng.choice([0.3, 0.6, 0.9])
+    return {i for i in range(count) if rng.random() >= share}
+
+
+def dense_terms(rng, graph, count):
+    """Terms of one catalog: -t0 to -tK, each maybe using the one before and
+    a message deep in a lane; only messages above all of those use terms,
+    so that terms make no cycle."""
+    entries = []
+    for k in range(count):
+        parts = []
+        if k and rng.random() < 0.7:
+            parts.append(f"-t{k - 1}")
+        if graph.term_targets and rng.random() < 0.5:
+            parts.append(rng.choice(graph.term_targets))
+        entries.append((f"t{k}", parts))
+    return entries
+
+
+def dense_graph(seed, size=None, kind=None):
+    """The DenseGraph of `seed` (`request()` gives its request)."""
+    rng = random.Random(seed)
+    shape = DenseShape(rng, size, kind)
+    graph = DenseGraph(rng, shape)
+    graph.locales = rng.sample(TRANSLATIONS, rng.randrange(1, 3 if shape.count > 900 else 4))
+    for at, locale in enumerate(graph.locales):
+        if rng.random() < 0.6:
+            later = graph.locales[at + 1:] + ["en"]
+            graph.fallbacks[locale] = rng.sample(later, rng.randrange(1, min(3, len(later)) + 1))
+    graph.active = sorted(set(graph.locales[:rng.randrange(1, len(graph.locales) + 1)] + ["en"]))
+    if shape.kind == "depth":
+        build_depth_chain(rng, graph)
+    else:
+        build_windows(rng, graph)
+    graph.windows = {locale: {i: d.copy() for i, d in defs.items()}
+                     for locale, defs in graph.defs.items()}
+    return graph
+
+
+def build_windows(rng, graph):
+    """The windows of every catalog, with the shape's terms, titles,
+    declarations and fault. A translation leaves messages out, may order
+    its references otherwise and may lack the terms (its outputs that use
+    one then come from a fallback)."""
+    shape, count = graph.shape, graph.count
+    lanes = shape.lanes
+    graph.term_floor = min(20, max(1, count // 4))
+    deep = shape.deep * lanes  # lane 0
+    other = deep + 1 if lanes > 1 and deep + 1 < count else None  # a deep message of lane 1
+    titled = {i for i in range(count) if shape.attributes and rng.random() < 0.3}
+    # Messages deep in the lanes that terms reference. A Slot is required
+    # where it is reached but counted only on message references, so terms
+    # keep off the messages that reach one.
+    graph.term_targets = [j for j in range(graph.term_floor)
+                          if not (shape.slots and j % lanes == 0 and j >= deep)]
+    # Declarations of the source: the deep message's variable (inherited by
+    # every message above it in lane 0) and, now and then, the same on a
+    # message above it; a faulty graph declares it with another type.
+    if shape.variables:
+        kind = rng.choice(["str", "int"])
+        graph.params[deep] = {"v": kind}
+        for i in range(deep + lanes, count, lanes):
+            if rng.random() < 0.05:
+                graph.params[i] = {"v": kind}
+        if shape.fault == "type":
+            above = list(range(deep + lanes, count, lanes))
+            if above:
+                graph.params[rng.choice(above[len(above) // 2:])] = {
+                    "v": "str" if kind == "int" else "int"}
+        if other is not None:
+            graph.params.setdefault(other, {})["w"] = "str"
+    if shape.slots:
+        graph.params.setdefault(deep, {})["link"] = "Slot"
+        for i in range(deep + lanes, count, lanes):
+            if rng.random() < 0.1:
+                graph.params.setdefault(i, {})["link"] = "Slot"
+    for locale in ["en"] + graph.locales:
+        source = locale == "en"
+        # A translation's terms (when it has them) reference what the
+        # source's do, and its messages use the terms the source's use.
+        terms = []
+        if shape.terms:
+            terms = (dense_terms(rng, graph, rng.randint(1, 8)) if source
+                     else list(graph.terms["en"]))
+        if terms and (source or rng.random() < 0.85):
+            graph.terms[locale] = terms
+        missing = set() if source else missing_translations(rng, count)
+        order = shape.order
+        if not source and shape.translations_differ:
+            order = rng.choice(["increasing", "decreasing", "random", "subset"])
+        defs = {}
+        for i in range(count):
+            if i in missing:
+                continue
+            refs = window_refs(rng, graph, i, order, shape.window)
+            used = []
+            if not source:
+                used = list(graph.defs["en"][i].terms)
+            elif terms and i >= graph.term_floor and rng.random() < 0.6:
+                used = [rng.choice(terms)[0]]
+            variables = sorted(graph.params.get(i, {}).items())
+            if not source:
+                variables = [(n, k) for n, k in variables if k == "Slot" or rng.random() < 0.7]
+            # A translated title references what the source's does: one
+            # that reached more would bring in the source's variables.
+            title = None
+            if i in titled:
+                title = title_refs(rng, graph, i, titled) if source else list(
+                    graph.defs["en"][i].title)
+            defs[i] = Definition("Source" if source else locale, refs, used, variables, title)
+        graph.defs[locale] = defs
+    if shape.kind == "budget":
+        # Windows cut to blocks of a lane: the messages an output reaches
+        # average about half a block, so that a locale's sum is near eight
+        # times its outputs, one side or the other.
+        size = rng.randint(12, 22)
+        for locale in graph.defs:
+            thin(graph, locale, size, everything=False)
+    plant_dense_fault(rng, graph, deep, other)
+
+
+def plant_dense_fault(rng, graph, deep, other):
+    shape, count, lanes = graph.shape, graph.count, graph.shape.lanes
+    fault = shape.fault
+    # Faults go where an active locale's outputs meet them.
+    translated = [loc for loc in graph.locales if graph.defs[loc] and loc in graph.active]
+    locale = rng.choice(["en"] + translated)
+    if fault in ("unknown", "cycle", "term"):
+        defs = graph.defs[locale]
+        low = [i for i in sorted(defs) if i < max(lanes, count // 5)]
+        if not low:
+            return
+        at = rng.choice(low)
+        if fault == "unknown":
+            defs[at].refs.append("{ nowhere }")
+        elif fault == "term":
+            defs[at].terms.append("nope")
+        else:
+            above = [i for i in range(at + lanes, count, lanes)]
+            if above:
+                defs[at].refs.append(rng.choice(above))
+    elif fault == "added" and translated:
+        loc = rng.choice(translated)
+        low = sorted(graph.defs[loc])[:10]
+        graph.defs[loc][rng.choice(low)].variables.append(("extra", "str"))
+    elif fault == "argument" and translated and other is not None:
+        # A translation in lane 0 reaches lane 1's deep message, which brings
+        # in a variable that the output's source interface does not have.
+        loc = rng.choice(translated)
+        above = [i for i in graph.defs[loc] if i % lanes == 0 and i > deep]
+        if above:
+            graph.defs[loc][rng.choice(above)].refs.append(other)
+    elif fault == "slot" and translated:
+        loc = rng.choice(translated)
+        if deep in graph.defs[loc]:
+            d = graph.defs[loc][deep]
+            d.variables = [(n, k) for n, k in d.variables if k != "Slot"]
+
+
+def depth_chain_count(graph, window, target):
+    """The least lane length whose first-reference depth reaches `target`,
+    messages referencing their window farthest first."""
+    # The chain of first references steps down a window at a time.
+    low, high = max(1, (target - 12) * window), (target + 2) * window
+    while low < high:
+        middle = (low + high) // 2
+        graph.count = middle
+        graph.defs = {"en": {i: Definition("Source", list(range(max(0, i - window), i)))
+                             for i in range(middle)}}
+        if graph.first_reference_depth("en", tops=1) >= target:
+            high = middle
+        else:
+            low = middle + 1
+    return low
+
+
+def build_depth_chain(rng, graph):
+    """A chain whose first-reference depth is near the limit: the nearest
+    message referenced first (its longest path is that depth too) or the
+    farthest of a window first (a longest path many times that depth),
+    through terms or attributes, or in a translation alone."""
+    shape = graph.shape
+    shape.lanes = 1
+    shape.far_first = False
+    target = DEPTH_LIMIT + rng.choice([-5, -3, -2, -1, 0, 0, 1, 1, 2, 4])
+    variant = rng.choice(["nearest", "nearest", "farthest", "farthest", "terms", "title",
+                          "translation"])
+    graph.variant = variant
+    extra = rng.choice([1, 2, 4, 8])
+    if variant == "farthest":
+        window = rng.choice([2, 2, 3, 4, 6, 10])
+        count = depth_chain_count(graph, window, target)
+    else:
+        window = None
+        count = target if variant != "terms" else (target + 1) // 2
+    graph.count = shape.count = count
+
+    def nearest(i):
+        refs = [j for j in range(i - 1, max(-1, i - 1 - extra), -1)]
+        return refs[:1] + rng.sample(refs[1:], len(refs[1:]))
+
+    source = {}
+    terms = []
+    for i in range(count):
+        if variant == "farthest":
+            refs = list(range(max(0, i - window), i))
+        elif variant == "translation":
+            refs = list(range(max(0, i - 8), i))  # shallow: every eighth first
+        elif variant == "terms":
+            refs = []
+            if i:
+                terms.append((f"c{i}", [i - 1]))
+        else:
+            refs = nearest(i) if i else []
+        used = [f"c{i}"] if variant == "terms" and i else []
+        title = None
+        if variant == "title":
+            title = [(i - 1, "title")] if i else []
+            refs = refs[1:]  # the messages themselves stay shallow
+        source[i] = Definition("Source", refs, used, (), title)
+    graph.defs = {"en": source}
+    if terms:
+        graph.terms["en"] = terms
+    for locale in graph.locales:
+        share = 1.0 if variant == "translation" else rng.choice([0.5, 0.9, 1.0])
+        defs = {}
+        for i in range(count):
+            if rng.random() < share:
+                d = source[i].copy()
+                d.word = locale
+                if variant == "translation":
+                    d.refs = nearest(i) if i else []
+                defs[i] = d
+        graph.defs[locale] = defs
+        if terms and rng.random() < 0.8:
+            graph.terms[locale] = list(terms)
+    graph.depth = max(graph.first_reference_depth(locale, tops=1)
+                      for locale in ["en"] + graph.locales)
+
+
+def thin(graph, locale, size=3, everything=True):
+    """Cuts a catalog's references to blocks of `size` messages of a lane,
+    and, with `everything`, drops its terms and its titles' references: its
+    outputs then reach a few messages each."""
+    lanes = graph.shape.lanes
+    for i, d in graph.defs[locale].items():
+        block = i // (size * lanes)
+        d.refs = [ref for ref in d.refs if not isinstance(ref, int)
+                  or ref // (size * lanes) == block] if not everything else [
+            ref for ref in d.refs if isinstance(ref, int) and ref // (size * lanes) == block]
+        if everything:
+            d.terms = [term for term in d.terms if term == "nope"]
+            if d.title is not None:
+                d.title = []
+
+
+def dense_edit(graph):
+    """One edit of a dense graph, and its name: most cut a catalog's windows
+    (the locale's outputs then reach a few messages each) or restore them,
+    so that a compiler goes from dense locales to sparse ones and back."""
+    rng = graph.rng
+    locales = ["en"] + graph.locales
+    kind = rng.choice(["thin", "thin", "thin all", "thin all", "restore", "restore all",
+                       "restore all", "text", "remove", "add", "reference", "fallbacks",
+                       "unknown"])
+    locale = rng.choice(locales)
+    defs = graph.defs[locale]
+    if kind == "thin all":
+        for each in locales:
+            thin(graph, each)
+    elif kind == "thin":
+        thin(graph, locale)
+    elif kind in ("restore", "restore all"):
+        for each in (locales if kind == "restore all" else [locale]):
+            for i, d in graph.defs[each].items():
+                if i in graph.windows.get(each, {}):
+                    first = graph.windows[each][i]
+                    d.refs, d.terms = list(first.refs), list(first.terms)
+                    d.title = None if first.title is None else list(first.title)
+    elif kind == "text" and defs:
+        d = defs[rng.choice(sorted(defs))]
+        d.word += "x"
+    elif kind == "remove" and locale != "en" and defs:
+        del defs[rng.choice(sorted(defs))]
+    elif kind == "add" and locale != "en":
+        missing = [i for i in range(graph.count) if i not in defs]
+        if missing:
+            i = rng.choice(missing)
+            d = graph.defs["en"][i].copy()
+            d.word = "Neu"
+            d.variables = [(n, k) for n, k in d.variables if k == "Slot"]
+            defs[i] = d
+    elif kind == "reference" and defs:
+        # A message high in a lane references one deep in it.
+        i = rng.choice(sorted(defs)[len(defs) // 2:])
+        deep = [j for j in range(i % graph.shape.lanes, i, graph.shape.lanes)][:5]
+        if deep:
+            defs[i].refs.append(rng.choice(deep))
+    elif kind == "fallbacks" and graph.locales:
+        other = rng.choice(graph.locales)
+        if other in graph.fallbacks:
+            del graph.fallbacks[other]
+        else:
+            graph.fallbacks[other] = ["en"]
+    elif kind == "unknown" and defs:
+        # Planted now and then, and taken out again by the next such edit.
+        planted = [d for d in defs.values() if "{ nowhere }" in d.refs]
+        if planted:
+            for d in planted:
+                d.refs.remove("{ nowhere }")
+        elif rng.random() < 0.5:
+            defs[rng.choice(sorted(defs))].refs.append("{ nowhere }")
+    return kind
+
+
+def dense_edit_sequence(seed, steps=None, size=None):
+    """The requests of one edit sequence over a dense graph: the graph and
+    four to six edits of it (`steps` when given)."""
+    rng = random.Random(seed * 7 + 3)
+    graph = dense_graph(seed, size or rng.choice([40, 100, 200, 300, 500]))
+    requests = [graph.request()]
+    for _ in range(steps if steps is not None else rng.randint(4, 6)):
+        dense_edit(graph)
+        requests.append(graph.request())
+    return requests
+
+
 # ---- one build: the worker -------------------------------------------------------------------
 
 
@@ -315,43 +896,69 @@ def recompile_sequence(seed, wide, steps=40):
     return requests
 
 
+def made_requests(make):
+    """The requests of one job, made where they are compiled: ["graph",
+    seed], ["dense", seed], ["sequence", seed], ["dense sequence", seed] or
+    ["recompile", seed, wide]; and the label its outcomes are counted under."""
+    family, seed = make[0], make[1]
+    if family == "graph":
+        return [random_graph(seed).request()], "graph"
+    if family == "dense":
+        graph = dense_graph(seed)
+        return [graph.request()], f"dense {graph.shape.kind}"
+    if family == "sequence":
+        return edit_sequence(seed), "sequence"
+    if family == "dense sequence":
+        return dense_edit_sequence(seed), "dense sequence"
+    return recompile_sequence(seed, make[2]), f"recompile {'wide' if make[2] else 'narrow'}"
+
+
 def worker():
-    """Reads one job a line ({"requests": [...], "kept": bool, "full": bool},
-    or "recompile": [seed, wide] for a sequence of the recompile test) and
-    writes the outcome of each request: on a new compiler, and, when kept,
-    also on one compiler that compiled the requests before it."""
+    """Reads one job a line ({"make": [...] or "requests": [...], "kept":
+    bool, "full": bool, "steps": the first requests only}) and writes the
+    outcome of each request: on a new compiler, and, when kept, also on one
+    compiler that compiled the requests before it; with the job's label."""
     from dravo_core._native import i18n
     for line in sys.stdin:
         job = json.loads(line)
         kept = i18n.CatalogCompiler()
         results = []
-        requests = job["requests"]
-        if "recompile" in job:
-            requests = recompile_sequence(*job["recompile"])[:job.get("steps")]
-        for text in requests:
+        if "make" in job:
+            requests, label = made_requests(job["make"])
+        else:
+            requests, label = job["requests"], "requests"
+        for text in requests[:job.get("steps")]:
             fresh = outcome(i18n.CatalogCompiler(), text, job.get("full", False))
             again = outcome(kept, text, job.get("full", False)) if job.get("kept") else None
             results.append([fresh, again])
-        sys.stdout.write(json.dumps(results) + "\n")
+        sys.stdout.write(json.dumps({"label": label, "results": results}) + "\n")
         sys.stdout.flush()
 
 
 # ---- two builds: the differential ----------------------------------------------------------
 
 
+class WorkerStopped(Exception):
+    """A worker ended before it answered: its build crashed on the job."""
+
+
 class Build:
     def __init__(self, pythonpath):
+        self.pythonpath = pythonpath
         env = dict(os.environ, PYTHONPATH=pythonpath)
         self.process = subprocess.Popen([sys.executable, __file__, "--worker"], env=env,
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
 
-    def run(self, requests, kept, full=False, recompile=None, steps=None):
-        job = {"requests": requests, "kept": kept, "full": full}
-        if recompile is not None:
-            job.update(recompile=recompile, steps=steps)
+    def send(self, make, kept, full=False, steps=None):
+        job = {"make": make, "kept": kept, "full": full, "steps": steps}
         self.process.stdin.write(json.dumps(job) + "\n")
         self.process.stdin.flush()
-        return json.loads(self.process.stdout.readline())
+
+    def receive(self):
+        line = self.process.stdout.readline()
+        if not line:
+            raise WorkerStopped(self.process.wait(), self.pythonpath)
+        return json.loads(line)
 
     def close(self):
         self.process.stdin.close()
@@ -363,54 +970,123 @@ def first_difference(a, b):
     return f"at {at}: {a[max(0, at - 60):at + 60]!r} / {b[max(0, at - 60):at + 60]!r}"
 
 
+def compare(a, b, make, kept):
+    """Runs one job through both builds at once; its label, the outcome of
+    each new compile, and the first difference, if any."""
+    a.send(make, kept)
+    b.send(make, kept)
+    left, right = a.receive(), b.receive()
+    label = left["label"]
+    outcomes = [x[0]["error"][0] if "error" in x[0] else "artifact" for x in left["results"]]
+    for step, (x, y) in enumerate(zip(left["results"], right["results"])):
+        problems = []
+        if x[0] != y[0]:
+            problems.append("new compilers differ")
+        if kept and x[1] != y[1]:
+            problems.append("kept compilers differ")
+        if kept and y[1] != y[0]:
+            problems.append("the second build's kept compiler differs from a new one")
+        if not problems:
+            continue
+        a.send(make, kept, True, step + 1)
+        b.send(make, kept, True, step + 1)
+        full_x, full_y = a.receive()["results"][step], b.receive()["results"][step]
+        detail = first_difference(json.dumps(full_x), json.dumps(full_y))
+        job = " ".join(map(str, make))
+        return label, outcomes, f"{job} step {step}: {', '.join(problems)}; {detail}"
+    return label, outcomes, None
+
+
+def is_dense(seed, share):
+    """Whether the graph of `seed` is a dense one, for a share of seeds."""
+    return random.Random(seed * 7919 + 17).random() < share
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--worker", action="store_true", help=argparse.SUPPRESS)
     parser.add_argument("--a", help="PYTHONPATH of the first build")
     parser.add_argument("--b", help="PYTHONPATH of the second build")
     parser.add_argument("--graphs", type=int, default=3000)
+    parser.add_argument("--dense-share", type=float, default=0.2,
+                        help="the share of graph seeds that make dense graphs")
     parser.add_argument("--sequences", type=int, default=200)
+    parser.add_argument("--dense-sequences", type=int, default=100)
     parser.add_argument("--recompile-sequences", type=int, default=100,
                         help="seeds of the recompile test's edit sequences, each narrow and wide")
+    parser.add_argument("--dense", action="store_true",
+                        help="dense graphs and dense edit sequences only")
     parser.add_argument("--seed", type=int, default=0)
+    parser.add_argument("--jobs", type=int, default=3,
+                        help="pairs of worker processes, one of each build, run at once")
     args = parser.parse_args()
     if args.worker:
         return worker()
-    a, b = Build(args.a), Build(args.b)
-    differences, outcomes = [], {"artifact": 0, "error": 0}
-    jobs = [("graph", seed, [random_graph(seed).request()], False)
-            for seed in range(args.seed, args.seed + args.graphs)]
-    jobs += [("sequence", seed, edit_sequence(seed), True)
-             for seed in range(args.seed, args.seed + args.sequences)]
-    jobs += [(f"recompile {'wide' if wide else 'narrow'}", seed, None, True)
-             for seed in range(args.seed, args.seed + args.recompile_sequences)
-             for wide in (False, True)]
-    for kind, seed, requests, kept in jobs:
-        recompile = [seed, kind.endswith("wide")] if requests is None else None
-        left = a.run(requests, kept, recompile=recompile)
-        right = b.run(requests, kept, recompile=recompile)
-        for step, (x, y) in enumerate(zip(left, right)):
-            outcomes["artifact" if "artifact" in x[0] else "error"] += 1
-            problems = []
-            if x[0] != y[0]:
-                problems.append("new compilers differ")
-            if kept and x[1] != y[1]:
-                problems.append("kept compilers differ")
-            if kept and y[1] != y[0]:
-                problems.append("the second build's kept compiler differs from a new one")
-            if not problems:
-                continue
-            prefix = None if requests is None else requests[:step + 1]
-            full_x = a.run(prefix, kept, True, recompile, step + 1)[step]
-            full_y = b.run(prefix, kept, True, recompile, step + 1)[step]
-            detail = first_difference(json.dumps(full_x), json.dumps(full_y))
-            differences.append(f"{kind} {seed} step {step}: {', '.join(problems)}; {detail}")
-            break
-    a.close()
-    b.close()
-    print(f"{len(jobs)} jobs, {sum(outcomes.values())} compiles "
-          f"({outcomes['artifact']} artifacts, {outcomes['error']} errors): "
-          f"{len(differences)} differences")
+    seeds = range(args.seed, args.seed + args.graphs)
+    share = 1.0 if args.dense else args.dense_share
+    jobs = [(["dense" if is_dense(seed, share) else "graph", seed], False) for seed in seeds]
+    jobs += [(["dense sequence", seed], True)
+             for seed in range(args.seed, args.seed + args.dense_sequences)]
+    if not args.dense:
+        jobs += [(["sequence", seed], True)
+                 for seed in range(args.seed, args.seed + args.sequences)]
+        jobs += [(["recompile", seed, wide], True)
+                 for seed in range(args.seed, args.seed + args.recompile_sequences)
+                 for wide in (False, True)]
+    # The big graphs first, so that no worker is left with one at the end.
+    jobs.sort(key=lambda job: job[0][0] != "dense")
+    pending = queue.Queue()
+    for at, job in enumerate(jobs):
+        pending.put((at, job))
+    done = [None] * len(jobs)
+
+    def run():
+        a, b = Build(args.a), Build(args.b)
+        try:
+            while True:
+                try:
+                    at, (make, kept) = pending.get_nowait()
+                except queue.Empty:
+                    return
+                try:
+                    done[at] = compare(a, b, make, kept)
+                except WorkerStopped as stopped:
+                    status, build = stopped.args
+                    done[at] = (None, [], f"{' '.join(map(str, make))}: the worker of {build} "
+                                f"stopped with status {status}")
+                    a.close()
+                    b.close()
+                    a, b = Build(args.a), Build(args.b)
+        finally:
+            a.close()
+            b.close()
+
+    threads = [threading.Thread(target=run) for _ in range(max(1, args.jobs))]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    if any(result is None for result in done):
+        print("a worker stopped before its jobs were done")
+        return 2
+    counts = {}
+    differences = []
+    for label, outcomes, difference in done:
+        if difference:
+            differences.append(difference)
+        if label is None:
+            continue  # a worker stopped
+        row = counts.setdefault(label, {})
+        for kind in outcomes:
+            row[kind] = row.get(kind, 0) + 1
+    total = sum(sum(row.values()) for row in counts.values())
+    print(f"{len(jobs)} jobs, {total} compiles: {len(differences)} differences")
+    print("outcomes of the new compiles, by family:")
+    for label in sorted(counts):
+        row = counts[label]
+        rest = ", ".join(f"{row[kind]} {kind}" for kind in sorted(row) if kind != "artifact")
+        print(f"  {label:20} {sum(row.values()):6} compiles: {row.get('artifact', 0):6} artifacts"
+              + (f"; {rest}" if rest else ""))
     for line in differences[:20]:
         print(line)
     return 1 if differences else 0
