@@ -11,7 +11,16 @@
 // (linker_replay.cc). Once every locale is linked, the bundle texts are
 // joined and the source maps made (linked_source_maps.cc).
 //
+// A record notes everything each output reaches, which a catalog whose
+// messages reach many others makes of the square of its size: such a locale
+// is linked without one (records_pay). Its walks then take, for every
+// definition linked before with everything it reaches, a summary of what
+// lies below it instead of walking it again (ReachSummary in
+// translation_checks.h), so that linking it costs about what its catalogs
+// hold, whatever its references.
+//
 //   Linker linker(graph);
+//   if (!linker.records_pay(chain, outputs, settings)) record = nullptr;
 //   DRAVO_TRY(linker.link_locale(chain, outputs, manifest, record, &keys, reuse, &same));
 //   DRAVO_TRY(linker.replay(*kept, catalog_by_key));  // or, for an unchanged locale
 //   linker.forget_definitions();
