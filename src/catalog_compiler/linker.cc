@@ -151,11 +151,12 @@ bool Linker::records_pay(const CandidateLocales& chain, const std::vector<Output
 // all, and checks them against its contract. Without `reads` (nothing is
 // recorded), the walks take the summaries of definitions linked before
 // (resolve_public_messages with `shared`): the checks then read those
-// summaries for what they stand for. Whenever that does not decide, or a
-// check fails or needs every definition (the Slots), the output is
-// resolved and checked again walking everything, which fails first where
-// linking fails and asks for nothing new, as the shared walk asked for what
-// that walk asks for, in the same order, and nothing else.
+// summaries for what they stand for, and the Slot check takes summaries
+// alike (check_required_slots). Whenever that does not decide, or a check
+// fails, the output is resolved and checked again walking everything,
+// which fails first where linking fails and asks for nothing new, as the
+// shared walk asked for what that walk asks for, in the same order, and
+// nothing else.
 I18nResult<OutputResolution> Linker::resolve_checked(const CandidateLocales& chain,
                                                      const OutputKey& key,
                                                      const Contract& contract,
@@ -165,29 +166,31 @@ I18nResult<OutputResolution> Linker::resolve_checked(const CandidateLocales& cha
     if (!shared && !shared_walk_undecided(shared.error()))
       return std::unexpected(std::move(shared.error()));
     if (shared && !shared->partial) {
-      if (auto checked = check_resolution(key, *shared, contract); !checked)
+      if (auto checked = check_resolution(key, *shared, contract, true); !checked)
         return std::unexpected(std::move(checked.error()));
       return shared;
     }
-    const bool slots = std::any_of(contract.begin(), contract.end(),
-                                   [](const auto& entry) { return entry.second == "Slot"; });
-    if (shared && !slots && shared_references_fit(*shared, contract) &&
-        check_translation_references(graph_, key, *shared, contract))
+    if (shared && shared_references_fit(*shared, contract) &&
+        check_translation_references(graph_, key, *shared, contract) &&
+        check_required_slots(graph_, key, *shared, contract, &pattern_references_, true))
       return shared;
   }
   auto resolution = resolve_public_messages(graph_, chain, key, pattern_references_, reads);
   if (!resolution) return resolution;
-  if (auto checked = check_resolution(key, *resolution, contract); !checked)
+  if (auto checked = check_resolution(key, *resolution, contract, !reads); !checked)
     return std::unexpected(std::move(checked.error()));
   return resolution;
 }
 
+// With `keep`, the Slot check keeps what it found below each definition
+// for the shared walks.
 I18nResult<void> Linker::check_resolution(const OutputKey& key,
                                           const OutputResolution& resolution,
-                                          const Contract& contract) const {
+                                          const Contract& contract, bool keep) {
   if (auto checked = check_translation_references(graph_, key, resolution, contract); !checked)
     return checked;
-  return check_required_slots(graph_, key, resolution, contract);
+  return check_required_slots(graph_, key, resolution, contract,
+                              keep ? &pattern_references_ : nullptr);
 }
 
 // Notes, for the output being recorded, a pattern whose candidates were

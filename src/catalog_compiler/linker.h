@@ -160,7 +160,7 @@ class Linker {
                                                const OutputKey& key, const Contract& contract,
                                                ResolutionReads* reads);
   I18nResult<void> check_resolution(const OutputKey& key, const OutputResolution& resolution,
-                                    const Contract& contract) const;
+                                    const Contract& contract, bool keep);
   I18nResult<void> link_messages(const OutputKey& output, const OutputResolution& resolution,
                                  std::string& output_id);
   I18nResult<void> link_terms(const OutputKey& output, const OutputResolution& resolution);

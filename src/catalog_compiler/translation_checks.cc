@@ -12,13 +12,11 @@
 namespace dravo::i18n {
 namespace {
 
-// The fewest uses of each Slot on any path of the walked graph. A message
-// that references the one below it k times multiplies the uses by k, so a
-// chain of 32 messages with four references each reaches 4^32 = 2^64: the
-// sum stops at the largest count instead of wrapping, as only none or some
-// is ever read, and a wrapped count could read as none.
-using SlotCounts = std::map<std::string, size_t, std::less<>>;
-
+// A message that references the one below it k times multiplies the uses
+// of its Slots by k, so a chain of 32 messages with four references each
+// reaches 4^32 = 2^64: the sum stops at the largest count instead of
+// wrapping, as only none or some is ever read, and a wrapped count could
+// read as none.
 size_t add_uses(size_t a, size_t b) {
   return b > std::numeric_limits<size_t>::max() - a ? std::numeric_limits<size_t>::max() : a + b;
 }
@@ -380,6 +378,46 @@ struct SlotWalk {
   // Counts of outputs whose walk has finished; a finished walk gives the
   // same counts wherever the output is reached again.
   std::map<OutputKey, SlotCounts> finished;
+  // Where Slot summaries are kept (null: nowhere), and whether the walk
+  // takes them (see check_required_slots). The variables of a selected
+  // definition are all in its table, which the contract holds with the
+  // same types: what counts as a Slot below a definition, and so its
+  // summary, is the same for every output that reaches it.
+  PatternReferenceCache* cache = nullptr;
+  bool take = false;
+  // The references of each output on the stack, in walk order.
+  std::vector<std::vector<OutputNode*>> references = {};
+
+  // Keeps the summary of a selection whose walk just finished, when the
+  // summaries of all it references are known.
+  void keep_summary(const OutputNode::Selection* selection, const SlotCounts& counts,
+                    std::vector<OutputNode*> below) {
+    if (cache->slot_summary(selection, false)) return;
+    const uint64_t stamp = cache->next_stamp();
+    size_t height = 0, tests = 0;
+    for (OutputNode* reference : below) {
+      if (cache->stamp(reference->number) == stamp) continue;
+      OutputNode::Selection* selected = kept_selection(*reference, resolution.locale, *cache);
+      const SlotSummary* sub = selected ? cache->slot_summary(selected, false) : nullptr;
+      if (!sub) return;
+      const bool tested = tests + sub->references.size() <= kHeightTests;
+      bool leaf = tested;
+      if (tested) {
+        for (const OutputNode* next : sub->references)
+          leaf = leaf && cache->stamp(next->number) == stamp;
+        tests += sub->references.size();
+      }
+      height = std::max(height, leaf ? size_t{1} : 1 + size_t{sub->height});
+      cache->stamp(reference->number) = stamp;
+      if (tested)
+        for (const OutputNode* next : sub->references) cache->stamp(next->number) = stamp;
+    }
+    if (height >= kMaxReferenceDepth) return;
+    SlotSummary& kept = *cache->slot_summary(selection, true);
+    kept.counts = counts;
+    kept.references = std::move(below);
+    kept.height = static_cast<uint32_t>(height);
+  }
 
   bool is_slot(const fluent::InlineExpression& expression) const {
     const auto* variable = std::get_if<fluent::VariableReference>(&expression.value);
@@ -397,6 +435,8 @@ struct SlotWalk {
   }
 
   I18nResult<SlotCounts> walk_output(const OutputKey& key) {
+    OutputNode* node = cache ? &cache->node(key) : nullptr;
+    if (node && !references.empty()) references.back().push_back(node);
     if (std::find(stack.begin(), stack.end(), key) != stack.end())
       return std::unexpected(i18n_error(
           "I18N_REFERENCE_CYCLE",
@@ -404,16 +444,39 @@ struct SlotWalk {
     if (auto done = finished.find(key); done != finished.end()) return done->second;
     if (auto deep = check_reference_depth(stack.size(), display_output_key(key)); !deep)
       return std::unexpected(std::move(deep.error()));
-    stack.push_back(key);
-    const SelectedMessage* selected = resolution.find(key);
-    if (!selected)
+    const fluent::Pattern* pattern = nullptr;
+    size_t index = 0;
+    const OutputNode::Selection* selection = nullptr;
+    if (const SelectedMessage* selected = resolution.find(key)) {
+      pattern = selected->pattern;
+      index = selected->catalog;
+      selection = selected->selection;
+    } else if (take) {
+      // Below a definition the resolution took the summary of.
+      selection = kept_selection(*node, resolution.locale, *cache);
+      if (selection && selection->catalog) {
+        pattern = selection->pattern;
+        index = *selection->catalog;
+      }
+    }
+    if (!pattern)
       return std::unexpected(i18n_error(
           "I18N_INTERNAL_GRAPH",
           "linked graph omitted public reference " + display_output_key(key)));
-    const CatalogInput& catalog = graph.catalogs[selected->catalog];
-    auto counts = count_pattern(*selected->pattern, key, catalog);
+    if (take && selection)
+      if (const SlotSummary* summary = cache->slot_summary(selection, false);
+          summary && stack.size() + summary->height < kMaxReferenceDepth)
+        return finished.emplace(key, summary->counts).first->second;
+    stack.push_back(key);
+    if (cache) references.emplace_back();
+    auto counts = count_pattern(*pattern, key, graph.catalogs[index]);
     if (!counts) return counts;
     stack.pop_back();
+    if (cache) {
+      std::vector<OutputNode*> below = std::move(references.back());
+      references.pop_back();
+      if (selection) keep_summary(selection, *counts, std::move(below));
+    }
     finished.emplace(key, *counts);
     return counts;
   }
@@ -618,6 +681,7 @@ void PatternReferenceCache::clear() {
   stamps_.clear();
   terms_.clear();
   more_selections_.clear();
+  slot_summaries_.clear();
   merged_tables_.clear();
   numbered_ = false;
 }
@@ -670,7 +734,7 @@ I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
     if (i + 1 < count &&
         !selection_in(graph, candidate, node, scratch, reads ? nullptr : &cache).catalog)
       continue;
-    OutputResolution selection{locale_name(graph, candidate), {}, {}};
+    OutputResolution selection{locale_name(graph, candidate), candidate, {}, {}};
     ResolutionWalk walk{cache.next_walk(), 0, {}, reads, cache, shared && !reads,
                         reads ? nullptr : &cache};
     const size_t reads_before = reads ? reads->messages.size() : 0;
@@ -733,6 +797,13 @@ OutputNode::Selection* PatternReferenceCache::more_selection(uint32_t number, Lo
   if (make) return &more_selections_[key];
   auto found = more_selections_.find(key);
   return found == more_selections_.end() ? nullptr : &found->second;
+}
+
+SlotSummary* PatternReferenceCache::slot_summary(const OutputNode::Selection* selection,
+                                                 bool make) {
+  if (make) return &slot_summaries_[selection];
+  auto found = slot_summaries_.find(selection);
+  return found == slot_summaries_.end() ? nullptr : &found->second;
 }
 
 ReachSummary& PatternReferenceCache::term_summary(size_t index, const std::string& term,
@@ -826,12 +897,13 @@ I18nResult<void> check_translation_references(const ProjectGraph& graph, const O
 
 I18nResult<void> check_required_slots(const ProjectGraph& graph, const OutputKey& key,
                                       const OutputResolution& resolution,
-                                      const Contract& contract) {
+                                      const Contract& contract, PatternReferenceCache* shared,
+                                      bool take) {
   std::vector<std::string> required;
   for (const auto& [name, type] : contract)
     if (type == "Slot") required.push_back(name);
   if (required.empty()) return {};
-  SlotWalk walk{graph, resolution, contract, {}, {}};
+  SlotWalk walk{graph, resolution, contract, {}, {}, shared, shared && take};
   auto counts = walk.walk_output(key);
   if (!counts) return std::unexpected(std::move(counts.error()));
   for (const std::string& name : required) {

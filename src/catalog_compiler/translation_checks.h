@@ -51,6 +51,20 @@ struct ReachSummary {
   bool known() const { return height != kUnknownHeight && tables; }
 };
 
+// The fewest uses of each Slot on any path below a definition (see
+// check_required_slots).
+using SlotCounts = std::map<std::string, size_t, std::less<>>;
+
+// What the Slot walk of a locale's outputs found below a definition, once
+// it walked all of it without failing: the counts, the outputs it
+// references in the order the walk takes them (repeats kept), and the
+// height that walk can reach below it (as ReachSummary's).
+struct SlotSummary {
+  SlotCounts counts;
+  std::vector<struct OutputNode*> references;
+  uint32_t height = 0;
+};
+
 // A public output as the resolutions of one compile meet it: they reach the
 // same outputs again and again (every output that reaches a message reaches
 // what it references), so what a lookup found is kept here instead of being
@@ -107,6 +121,7 @@ struct SelectedMessage {
 
 struct OutputResolution {
   std::string bundle_locale;
+  LocaleNumber locale = kNoLocaleNumber;  // the bundle locale's number
   std::vector<SelectedMessage> messages;           // ascending by key
   std::set<std::pair<size_t, std::string>> terms;  // (catalog, term id)
   // Whether the walk took the summary of a linked definition instead of
@@ -207,6 +222,8 @@ class PatternReferenceCache {
   // a node that keeps kKeptSelections already; with `make`, made when
   // missing, else null then.
   OutputNode::Selection* more_selection(uint32_t number, LocaleNumber locale, bool make);
+  // The Slot summary of a selection, or null; with `make`, made empty.
+  SlotSummary* slot_summary(const OutputNode::Selection* selection, bool make);
   // The summary of private term `term` of catalog `index` in a locale.
   ReachSummary& term_summary(size_t index, const std::string& term, LocaleNumber locale);
   // Keeps a merged table for the summaries of this cache.
@@ -233,6 +250,7 @@ class PatternReferenceCache {
   };
   std::unordered_map<std::pair<uint32_t, LocaleNumber>, OutputNode::Selection, SelectionHash>
       more_selections_;
+  std::unordered_map<const OutputNode::Selection*, SlotSummary> slot_summaries_;
   std::deque<Contract> merged_tables_;
   bool numbered_ = false;
   uint64_t walks_ = 0;
@@ -275,9 +293,16 @@ size_t estimate_reach(const ProjectGraph& graph, const CandidateLocales& chain,
 I18nResult<void> check_translation_references(const ProjectGraph& graph, const OutputKey& key,
                                               const OutputResolution& resolution,
                                               const Contract& contract);
+// With `shared`, keeps the Slot summary of every definition whose walk it
+// finishes; with `take` as well, takes the summary of a definition in place
+// of walking it where its height allows, and walks below the definitions a
+// partial resolution took summaries of through their selections. A walk
+// that takes summaries fails first where the walk of the whole graph fails
+// only when it succeeds: on any failure, the caller checks the whole graph.
 I18nResult<void> check_required_slots(const ProjectGraph& graph, const OutputKey& key,
                                       const OutputResolution& resolution,
-                                      const Contract& contract);
+                                      const Contract& contract,
+                                      PatternReferenceCache* shared = nullptr, bool take = false);
 
 // "dravo-" / "dravo-term-" and 20 hex digits of a digest over the bundle
 // locale, the name and the defining catalog's package, layer and path.
