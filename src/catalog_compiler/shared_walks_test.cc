@@ -70,8 +70,8 @@ Shape random_shape(Dice& dice) {
   shape.order = static_cast<Shape::Order>(dice.below(3));
   shape.terms = dice.chance(0.5);
   shape.variables = dice.chance(0.4);
-  // Checking Slots walks everything an output reaches, whichever way the
-  // locale is linked: kept to the smaller graphs.
+  // With records, checking Slots walks everything each output reaches:
+  // kept to the smaller graphs.
   shape.slots = shape.count <= 150 && dice.chance(0.3);
   shape.attributes = dice.chance(0.4);
   if (dice.chance(0.35)) shape.fault = static_cast<Shape::Fault>(1 + dice.below(5));
