@@ -9,9 +9,9 @@ source), a long expression, a long minified script body, a component
 initialiser with many writes, an HTML page, a large catalog, many locales
 with fallbacks (each falling back to English, or chained, each falling back
 to the next), a message of many placeables, messages each referencing two
-earlier ones, messages each referencing the fifty before them, chained
-fallback locales over a thousand messages, a realistic catalog of terms and
-short chains, long messages, long numbers and lists, a long string of
+earlier ones, messages each referencing the fifty before them (also with a
+Slot deep among them), chained fallback locales over a thousand messages,
+a realistic catalog of terms and short chains, long messages, long numbers and lists, a long string of
 `\\N{...}` escapes (beside CPython's own compile of it). The paragraph of
 expressions is also run at 4N and 8N, the catalogs of referencing messages,
 of chained locales and the realistic catalog up to 16,000 messages (or 128
@@ -179,6 +179,18 @@ def window_messages(n, window=50):
     for i in range(1, n):
         refs = " ".join(f"{{ m{j} }}" for j in range(max(0, i - window), i))
         lines.append(f"m{i} = x {refs}\n")
+    return compare_fluent.request(["".join(lines)], ["en"])
+
+
+def window_messages_with_slot(n, window=50):
+    """As window_messages, with a Slot placed by the sixth message: every
+    output that reaches it must place it too, and checking that follows
+    everything the output reaches."""
+    lines = ["m0 = start\n"]
+    for i in range(1, n):
+        refs = " ".join(f"{{ m{j} }}" for j in range(max(0, i - window), i))
+        slot = "{ $link } " if i == 5 else ""
+        lines.append(("# @param {Slot} $link\n" if i == 5 else "") + f"m{i} = x {slot}{refs}\n")
     return compare_fluent.request(["".join(lines)], ["en"])
 
 
@@ -356,6 +368,11 @@ def cases(quick):
              doublings=2 if quick else 5),
         Case("CatalogCompiler.compile", "N messages, each referencing the 50 before", 250 * scale,
              lambda n: (lambda s=window_messages(n): lambda: i18n.CatalogCompiler().compile(s))(),
+             doublings=2 if quick else 4),
+        Case("CatalogCompiler.compile", "N messages, each referencing the 50 before, a Slot deep",
+             250 * scale,
+             lambda n: (lambda s=window_messages_with_slot(n):
+                        lambda: i18n.CatalogCompiler().compile(s))(),
              doublings=2 if quick else 4),
         Case("CatalogCompiler.compile", "N chained locales, all active, 1,000 messages", 8 * scale,
              lambda n: (lambda s=chained_locales(n): lambda: i18n.CatalogCompiler().compile(s))(),
