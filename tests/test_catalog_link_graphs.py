@@ -7,6 +7,7 @@ and the shared results of linking never depend on which output reached a
 definition first."""
 import json
 import pathlib
+import re
 import sys
 
 import pytest
@@ -17,13 +18,21 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tools")
 import catalog_graphs  # noqa: E402
 
 
+# The artifact's cache counters differ between kept and new compilers; the
+# rest must match byte for byte. Cutting them out of the text spares
+# reading and writing every artifact again, a third of what these tests
+# cost under the sanitizers.
+STATS = re.compile(r'"stats":\{[^{}]*\},?')
+
+
 def outcome(compiler, text):
     try:
-        body = json.loads(compiler.compile(text).artifact_json())
+        artifact = compiler.compile(text).artifact_json()
     except i18n.I18nCompileError as error:
         return ("error", error.code, error.diagnostic_json)
-    body.pop("stats")
-    return ("artifact", json.dumps(body, sort_keys=True))
+    cut, found = STATS.subn("", artifact, count=1)
+    assert found == 1
+    return ("artifact", cut)
 
 
 @pytest.mark.parametrize("block", range(8))
