@@ -14,7 +14,7 @@ import re
 import tokenize
 import warnings
 
-import pytest
+from tooling import beyond_setup
 
 
 def compiles(source):
@@ -71,7 +71,7 @@ def compares_fstrings_of(source):
 def skip_comparison(reason):
     """Ends a test whose own checks have run, as skipped for the comparison
     the running CPython cannot serve."""
-    pytest.skip(f"not compared with CPython: {reason}")
+    beyond_setup(f"not compared with CPython: {reason}")
 
 
 def skip_uncompared(sources):

@@ -6,9 +6,7 @@ condition, loop, component or fill nests the generated list two to four
 levels deeper. Deep outputs are written as several shallow statements;
 outputs that Python took before are written exactly as they were.
 """
-import glob
 import json
-import os
 import random
 import subprocess
 
@@ -17,7 +15,7 @@ import pytest
 from dravo_core import _native
 
 from test_compile_template_runtime import Stub, check_spans, runtime
-from tooling import missing
+from tooling import note, pythons
 
 tp = _native.template_parser
 
@@ -88,35 +86,23 @@ print(json.dumps(failures))
 """
 
 
-def interpreters():
-    found = {}
-    for minor in ("3.11", "3.12", "3.13"):
-        paths = sorted(glob.glob(f"/root/.pyenv/versions/{minor}*/bin/python3"))
-        env = os.environ.get(f"DRAVO_PYTHON_{minor.replace('.', '')}")
-        if env:
-            paths = [env]
-        if paths:
-            found[minor] = paths[-1]
-    return found
-
-
 @pytest.fixture(scope="module")
 def compiled():
     return [(name, text, compiled_or_refused(text)) for name, text in templates()]
 
 
-def test_every_nesting_compiles_or_is_refused_in_each_python(compiled):
-    pythons = interpreters()
-    missing_versions = {"3.11", "3.12", "3.13"} - set(pythons)
+def test_every_nesting_compiles_or_is_refused_in_each_python(compiled, request):
+    # Each CPython found, the running one always (see tooling.pythons).
+    found = pythons()
     sources = [(name, source) for name, _, source in compiled if source is not None]
     # Most are compiled: the refusals are the compiler's nesting limit only.
     assert len(sources) > len(compiled) * 0.9
-    for version, python in sorted(pythons.items()):
+    for version, python in found.items():
         done = subprocess.run([python, "-c", COMPILE_ALL], input=json.dumps(sources),
                               capture_output=True, text=True, check=True)
         assert json.loads(done.stdout) == [], version
-    if missing_versions:
-        missing(f"CPython {', '.join(sorted(missing_versions))} not found to compile with")
+    note(request, "deep templates compiled by CPython " + ", ".join(
+        f"{version} ({path})" for version, path in found.items()))
 
 
 def run_source(source, text):

@@ -17,9 +17,8 @@ import random
 import re
 import subprocess
 
-import pytest
-
 from test_browser_analysis_diff import compare, reference  # noqa: F401 (fixture)
+from tooling import missing
 
 ROOT = pathlib.Path(__file__).resolve().parents[1]
 TABLES = ROOT / "src" / "javascript" / "regexp_property_names.cc"
@@ -126,7 +125,7 @@ def test_every_property_escape_agrees_with_acorn(reference):  # noqa: F811
 
 def test_checked_in_tables_are_what_the_data_gives(tmp_path):
     if not generator_packages_installed():
-        pytest.skip("the generator's packages are not installed (npm install --prefix tools)")
+        missing("the generator's packages are not installed (`make node` installs them)")
     subprocess.run(["node", str(GENERATOR), str(tmp_path)], check=True, capture_output=True)
     for name in ("regexp_property_names.h", "regexp_property_names.cc"):
         assert (tmp_path / name).read_text() == (TABLES.parent / name).read_text(), name

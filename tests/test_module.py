@@ -9,6 +9,8 @@ import pytest
 
 from dravo_core import _native
 
+from tooling import beyond_setup
+
 SUBMODULE_MEMBERS = {
     "html_transform": ["transform_html", "mark_html"],
     "i18n": [
@@ -389,7 +391,7 @@ def test_import_from_a_sub_interpreter_fails():
             f"open({result_path!r}, 'w').write(outcome)\n"
         )
         if not run_in_subinterpreter(code):
-            pytest.skip("no sub-interpreter support in this Python")
+            beyond_setup("no sub-interpreter support in this Python")
         with open(result_path) as f:
             outcome = f.read()
     assert outcome.startswith("ImportError: ")

@@ -17,6 +17,8 @@ import pytest
 
 import dravo_core
 
+from tooling import SANITIZED, beyond_setup
+
 PACKAGE_ROOT = os.path.dirname(os.path.dirname(os.path.abspath(dravo_core.__file__)))
 
 STACK_SIZES = [32 * 1024, 256 * 1024, 512 * 1024, 1024 * 1024, 2 * 1024 * 1024]
@@ -159,8 +161,9 @@ print(hashlib.sha256(sandboxed.encode()).hexdigest())
 '''
 
 
-@pytest.mark.skipif(not sys.platform.startswith("linux"), reason="sets the stack limit of a child")
 def test_deepest_input_on_a_main_thread_with_a_small_stack_limit():
+    if not sys.platform.startswith("linux"):
+        beyond_setup("sets the stack limit of a child, as only Linux lets it")
     import hashlib
     import resource
 
@@ -205,14 +208,15 @@ print(outcome)
 '''
 
 
-# A sanitizer's runtime reserves more address space than any such limit.
-@pytest.mark.skipif(not sys.platform.startswith("linux") or "DRAVO_PYTHON_PRELOAD" in os.environ,
-                    reason="limits the address space of a child")
 def test_no_thread_with_a_large_stack_is_a_memory_error():
     import resource
 
+    if not sys.platform.startswith("linux"):
+        beyond_setup("limits the address space of a child, as only Linux lets it")
+    if SANITIZED:
+        beyond_setup("the sanitizer's runtime reserves more address space than any limit on it")
     if resource.getrlimit(resource.RLIMIT_AS)[1] != resource.RLIM_INFINITY:
-        pytest.skip("the address space limit cannot be raised again")
+        beyond_setup("the address space limit cannot be raised again")
     done = subprocess.run([sys.executable, "-c", NO_ROOM_FOR_A_THREAD], capture_output=True,
                           text=True, env=child_environment(), timeout=300)
     assert done.returncode == 0, (done.returncode, done.stdout, done.stderr[-2000:])
