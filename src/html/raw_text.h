@@ -5,11 +5,27 @@
 //   std::size_t body = ...;  // just past `<script ...>`
 //   std::size_t end_tag = find_raw_text_end_tag(html, "script", body);
 //   // the body is html[body, end_tag); npos: it runs to the end of input
+//
+// Which start tags open such a body is decided by RawTextRule alone, which
+// transform_html and mark_html both ask of every start tag:
+//
+//   A start tag of script, style, textarea or title opens a raw-text body
+//   whether or not it ends in "/>": HTML ignores that "/" on an element that
+//   is not void, so `<script/>a<p>b</script>` is a script whose code is
+//   `a<p>b`. Only in foreign content (inside svg or math) does "/>" close
+//   the element, and there a self-closed one opens nothing: in
+//   `<svg><script href="x.js"/><circle/></svg>` the circle is an element.
+//
+// A start tag without "/>" opens a raw-text body in foreign content too,
+// where a browser would read its body as markup: copying such a body unread
+// never changes what it holds, while reading it as markup could add
+// attributes inside code.
 #ifndef DRAVO_HTML_RAW_TEXT_H_
 #define DRAVO_HTML_RAW_TEXT_H_
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 namespace dravo::html {
 
@@ -21,6 +37,52 @@ bool is_raw_text_element(std::string_view name);
 // whitespace, "/", ">" or the end of input. npos when there is none.
 std::size_t find_raw_text_end_tag(std::string_view html, std::string_view name,
                                   std::size_t from);
+
+// Whether start tags open raw-text bodies, following foreign content through
+// the tags of one document. The caller tells it every start tag that opens
+// no raw-text body and every end tag that closes none, in document order
+// (a placeholder element cut out whole may be left out); names are views
+// into the document, which must outlive the rule.
+//
+// Foreign content starts at an svg or math start tag in HTML content and
+// ends at that element's end tag, or at a tag of HTML that breaks out of it
+// (`<p>`, `<div>`, `<br>`, `</p>`, ...). Inside it, svg's foreignObject, desc
+// and title and math's mi, mo, mn, ms, mtext and annotation-xml hold HTML
+// content again until their own end tag. Where a document does not nest
+// cleanly the rule takes the side of HTML content: an end tag in foreign
+// content that does not close the innermost element ends foreign content,
+// and an HTML element inside an integration point stays open until its own
+// end tag. Taking HTML for foreign content can at worst copy unread what
+// follows a self-closed `<script/>` (elements there get no attributes);
+// the other mistake would write attributes into a script's code.
+class RawTextRule {
+ public:
+  // Whether the start tag named `name` opens a raw-text body.
+  bool opens_raw_text(std::string_view name, bool self_closing) const {
+    return is_raw_text_element(name) && (!self_closing || content() == Content::kHtml);
+  }
+
+  // A start tag that opens no raw-text body.
+  void start_tag(std::string_view name, bool self_closing);
+
+  // An end tag that closes no raw-text body. `name` may run on past the name
+  // (whitespace, "/", attributes): the name ends before them.
+  void end_tag(std::string_view name);
+
+ private:
+  enum class Content : char { kHtml, kSvg, kMath };
+  struct OpenElement {
+    std::string_view name;
+    Content inside;  // the content of its body
+  };
+
+  Content content() const { return open_.empty() ? Content::kHtml : open_.back().inside; }
+  void html_start_tag(std::string_view name, bool self_closing);
+
+  // The elements open since the outermost svg or math, innermost last;
+  // empty in HTML content outside them, where nothing needs following.
+  std::vector<OpenElement> open_;
+};
 
 }  // namespace dravo::html
 

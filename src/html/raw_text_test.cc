@@ -1,0 +1,103 @@
+#include "html/raw_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace dravo::html {
+namespace {
+
+// Tells `rule` the tags of `tags`, written `<x>`, `<x/>` or `</x>` back to
+// back (no text, no attributes).
+void tell(RawTextRule& rule, std::string_view tags) {
+  for (std::size_t lt = tags.find('<'); lt != std::string_view::npos;
+       lt = tags.find('<', lt + 1)) {
+    std::size_t gt = tags.find('>', lt);
+    std::string_view tag = tags.substr(lt + 1, gt - lt - 1);
+    if (tag.starts_with('/')) {
+      rule.end_tag(tag.substr(1));
+    } else if (tag.ends_with('/')) {
+      rule.start_tag(tag.substr(0, tag.size() - 1), true);
+    } else {
+      rule.start_tag(tag, false);
+    }
+  }
+}
+
+TEST(RawTextRuleTest, StartTagsWithAndWithoutSlash) {
+  RawTextRule rule;
+  for (std::string_view name : {"script", "style", "textarea", "title", "SCRIPT", "TextArea"}) {
+    EXPECT_TRUE(rule.opens_raw_text(name, false)) << name;
+    EXPECT_TRUE(rule.opens_raw_text(name, true)) << name;
+  }
+  for (std::string_view name : {"div", "scripts", "titl", "template", "svg", ""}) {
+    EXPECT_FALSE(rule.opens_raw_text(name, false)) << name;
+    EXPECT_FALSE(rule.opens_raw_text(name, true)) << name;
+  }
+}
+
+// Whether `<script/>` opens a raw-text body after the tags of each case.
+// true: HTML content; false: foreign content, where "/>" closes it.
+TEST(RawTextRuleTest, SelfClosedTagOpensABodyOutsideForeignContent) {
+  struct Case {
+    std::string tags;
+    bool opens;
+  };
+  const std::vector<Case> cases = {
+      {"", true},
+      {"<div><p>", true},
+      {"<svg>", false},
+      {"<SVG>", false},
+      {"<math>", false},
+      {"<svg/>", true},
+      {"<svg></svg>", true},
+      {"<svg></SVG >", true},
+      {"<div><svg><g><circle/></g>", false},
+      {"<svg><input>", false},  // not void in foreign content
+      // HTML that breaks out of foreign content.
+      {"<svg><p>", true},
+      {"<svg><g><br/>", true},
+      {"<math><DIV>", true},
+      {"<svg></p>", true},
+      // Integration points hold HTML until their own end tag closes them.
+      {"<svg><foreignObject>", true},
+      {"<svg><foreignobject></foreignObject>", false},
+      {"<svg><desc>", true},
+      {"<svg><foreignObject><div></div></foreignObject>", false},
+      {"<svg><foreignObject><br></foreignObject>", false},
+      {"<svg><foreignObject><div></foreignObject>", true},  // the div is still open
+      {"<svg><foreignObject><div/></foreignObject>", true},  // "/" ignored in HTML
+      {"<svg><foreignObject><svg>", false},
+      {"<svg><foreignObject><svg></svg>", true},
+      {"<math><mi>", true},
+      {"<math><mtext></mtext>", false},
+      {"<math><annotation-xml>", true},
+      {"<math><mrow>", false},
+      {"<math><svg><foreignObject>", false},  // math's svg: no integration point
+      {"<math><annotation-xml><svg><foreignObject>", true},
+      // End tags that do not close the innermost element end foreign
+      // content: the side on which nothing is written into text.
+      {"<svg><g></svg>", true},
+      {"<svg><x></y>", true},
+      {"<svg><g></g>", false},
+  };
+  for (const Case& c : cases) {
+    RawTextRule rule;
+    tell(rule, c.tags);
+    EXPECT_EQ(rule.opens_raw_text("script", true), c.opens) << c.tags;
+    EXPECT_TRUE(rule.opens_raw_text("script", false)) << c.tags;
+  }
+}
+
+TEST(RawTextRuleTest, EndTagNameEndsBeforeWhatFollowsIt) {
+  for (std::string_view end : {"svg", "svg ", "svg/", "svg\tx=1", "SVG\f"}) {
+    RawTextRule rule;
+    rule.start_tag("svg", false);
+    rule.end_tag(end);
+    EXPECT_TRUE(rule.opens_raw_text("script", true)) << end;
+  }
+}
+
+}  // namespace
+}  // namespace dravo::html
