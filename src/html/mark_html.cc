@@ -95,12 +95,10 @@ class Scanner {
       copy_to(tag.insert_at);
       append_splice(result_.text, tag);
     }
-    // `<script/>` opens a raw-text body as `<script>` does (outside svg and
-    // math). A raw-text element leaves depth alone: its end tag is skipped
-    // with its body.
-    if (raw_text_.opens_raw_text(tag.name, tag.self_closing)) {
-      return raw_text_end(tag.name, tag.end);
-    }
+    // `<script/>` opens a raw-text body as `<script>` does (html/raw_text.h).
+    // A raw-text element leaves depth alone: its end tag is skipped with its
+    // body.
+    if (raw_text_.opens_raw_text(tag.name)) return raw_text_end(tag.name, tag.end);
     raw_text_.start_tag(tag.name, tag.self_closing);
     if (tag.self_closing || is_html_void_element(tag.name)) return tag.end;
     ++depth_;

@@ -9,17 +9,14 @@
 // Which start tags open such a body is decided by RawTextRule alone, which
 // transform_html and mark_html both ask of every start tag:
 //
-//   A start tag of script, style, textarea or title opens a raw-text body
-//   whether or not it ends in "/>": HTML ignores that "/" on an element that
-//   is not void, so `<script/>a<p>b</script>` is a script whose code is
-//   `a<p>b`. Only in foreign content (inside svg or math) does "/>" close
-//   the element, and there a self-closed one opens nothing: in
-//   `<svg><script href="x.js"/><circle/></svg>` the circle is an element.
-//
-// A start tag without "/>" opens a raw-text body in foreign content too,
-// where a browser would read its body as markup: copying such a body unread
-// never changes what it holds, while reading it as markup could add
-// attributes inside code.
+//   In HTML content a start tag of script, style, textarea or title opens a
+//   raw-text body, whether or not it ends in "/>": HTML ignores that "/" on
+//   an element that is not void, so `<script/>a<p>b</script>` is a script
+//   whose code is `a<p>b`. In foreign content (inside svg or math) none
+//   does: there "/>" closes the element, and the body of `<script>` is
+//   markup, so in `<svg><script href="x.js"/><circle/></svg>` the circle is
+//   an element, and in `<svg><title><textarea/>a<p>` the textarea is HTML
+//   again (svg's title holds HTML) and its body runs on to its end tag.
 #ifndef DRAVO_HTML_RAW_TEXT_H_
 #define DRAVO_HTML_RAW_TEXT_H_
 
@@ -48,18 +45,23 @@ std::size_t find_raw_text_end_tag(std::string_view html, std::string_view name,
 // ends at that element's end tag, or at a tag of HTML that breaks out of it
 // (`<p>`, `<div>`, `<br>`, `</p>`, ...). Inside it, svg's foreignObject, desc
 // and title and math's mi, mo, mn, ms, mtext and annotation-xml hold HTML
-// content again until their own end tag. Where a document does not nest
-// cleanly the rule takes the side of HTML content: an end tag in foreign
-// content that does not close the innermost element ends foreign content,
-// and an HTML element inside an integration point stays open until its own
-// end tag. Taking HTML for foreign content can at worst copy unread what
-// follows a self-closed `<script/>` (elements there get no attributes);
-// the other mistake would write attributes into a script's code.
+// content again until their own end tag. An end tag in foreign content
+// closes the innermost element of svg or math of its name, and the elements
+// inside it, as in a browser; one that names no open element of svg or
+// math is ignored (`</g>`, `</x>`) unless an HTML element may carry its
+// name (`</div>`, `</my-card>`): a browser closes that element if it is
+// open around the svg or math, and the rule then takes the side of HTML
+// content and ends foreign content. So it does wherever a document does not
+// nest cleanly: an HTML element inside an integration point stays open until
+// its own end tag closes it as the innermost one. Taking HTML for foreign
+// content mostly costs attributes (what follows `<script/>` is copied
+// unread); the other mistake would write attributes into a script's code.
 class RawTextRule {
  public:
-  // Whether the start tag named `name` opens a raw-text body.
-  bool opens_raw_text(std::string_view name, bool self_closing) const {
-    return is_raw_text_element(name) && (!self_closing || content() == Content::kHtml);
+  // Whether the start tag named `name` opens a raw-text body; whether it
+  // ends in "/>" does not matter.
+  bool opens_raw_text(std::string_view name) const {
+    return content() == Content::kHtml && is_raw_text_element(name);
   }
 
   // A start tag that opens no raw-text body.
@@ -73,11 +75,13 @@ class RawTextRule {
   enum class Content : char { kHtml, kSvg, kMath };
   struct OpenElement {
     std::string_view name;
+    bool foreign;    // an element of svg or math, integration points included
     Content inside;  // the content of its body
   };
 
   Content content() const { return open_.empty() ? Content::kHtml : open_.back().inside; }
   void html_start_tag(std::string_view name, bool self_closing);
+  void end_foreign_content();
 
   // The elements open since the outermost svg or math, innermost last;
   // empty in HTML content outside them, where nothing needs following.

@@ -25,21 +25,20 @@ void tell(RawTextRule& rule, std::string_view tags) {
   }
 }
 
-TEST(RawTextRuleTest, StartTagsWithAndWithoutSlash) {
+TEST(RawTextRuleTest, NamesThatOpenABody) {
   RawTextRule rule;
   for (std::string_view name : {"script", "style", "textarea", "title", "SCRIPT", "TextArea"}) {
-    EXPECT_TRUE(rule.opens_raw_text(name, false)) << name;
-    EXPECT_TRUE(rule.opens_raw_text(name, true)) << name;
+    EXPECT_TRUE(rule.opens_raw_text(name)) << name;
   }
-  for (std::string_view name : {"div", "scripts", "titl", "template", "svg", ""}) {
-    EXPECT_FALSE(rule.opens_raw_text(name, false)) << name;
-    EXPECT_FALSE(rule.opens_raw_text(name, true)) << name;
+  for (std::string_view name : {"div", "scripts", "titl", "template", "svg", "xmp", ""}) {
+    EXPECT_FALSE(rule.opens_raw_text(name)) << name;
   }
 }
 
-// Whether `<script/>` opens a raw-text body after the tags of each case.
-// true: HTML content; false: foreign content, where "/>" closes it.
-TEST(RawTextRuleTest, SelfClosedTagOpensABodyOutsideForeignContent) {
+// Whether `<script/>` (or `<script>`) opens a raw-text body after the tags
+// of each case. true: HTML content; false: foreign content, where "/>"
+// closes it and a body is markup.
+TEST(RawTextRuleTest, OpensABodyOutsideForeignContent) {
   struct Case {
     std::string tags;
     bool opens;
@@ -55,6 +54,9 @@ TEST(RawTextRuleTest, SelfClosedTagOpensABodyOutsideForeignContent) {
       {"<svg></SVG >", true},
       {"<div><svg><g><circle/></g>", false},
       {"<svg><input>", false},  // not void in foreign content
+      {"<svg><script>", false},
+      {"<svg><title>", true},  // svg's title holds HTML
+      {"<svg><title></title>", false},
       // HTML that breaks out of foreign content.
       {"<svg><p>", true},
       {"<svg><g><br/>", true},
@@ -76,17 +78,23 @@ TEST(RawTextRuleTest, SelfClosedTagOpensABodyOutsideForeignContent) {
       {"<math><mrow>", false},
       {"<math><svg><foreignObject>", false},  // math's svg: no integration point
       {"<math><annotation-xml><svg><foreignObject>", true},
-      // End tags that do not close the innermost element end foreign
-      // content: the side on which nothing is written into text.
+      // An end tag closes the innermost open element of its name.
       {"<svg><g></svg>", true},
-      {"<svg><x></y>", true},
-      {"<svg><g></g>", false},
+      {"<svg><g><g><circle></G>", false},
+      {"<svg><foreignObject><svg><g></foreignObject>", false},
+      {"<math><mi><svg></mi>", false},
+      // One that closes nothing in svg or math is ignored, unless an HTML
+      // element may carry its name: then foreign content ends.
+      {"<svg></g></circle></MROW></x><x></scriptx>", false},
+      {"<div><svg></div>", true},
+      {"<a><svg></a>", true},
+      {"<my-card><svg></my-card>", true},
+      {"<svg><foreignObject><svg></div>", true},  // a browser ignores it
   };
   for (const Case& c : cases) {
     RawTextRule rule;
     tell(rule, c.tags);
-    EXPECT_EQ(rule.opens_raw_text("script", true), c.opens) << c.tags;
-    EXPECT_TRUE(rule.opens_raw_text("script", false)) << c.tags;
+    EXPECT_EQ(rule.opens_raw_text("script"), c.opens) << c.tags;
   }
 }
 
@@ -95,7 +103,7 @@ TEST(RawTextRuleTest, EndTagNameEndsBeforeWhatFollowsIt) {
     RawTextRule rule;
     rule.start_tag("svg", false);
     rule.end_tag(end);
-    EXPECT_TRUE(rule.opens_raw_text("script", true)) << end;
+    EXPECT_TRUE(rule.opens_raw_text("script")) << end;
   }
 }
 

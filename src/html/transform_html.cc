@@ -96,7 +96,7 @@ std::expected<TransformedHtml, std::string> transform_html(std::string_view html
         // copied unread: a "<" in them starts no tag to add attributes to.
         // `<script/>` opens its element as `<script>` does, and is written
         // as the author wrote it.
-        const bool raw = raw_text.opens_raw_text(event->name, self_closing);
+        const bool raw = raw_text.opens_raw_text(event->name);
         if (!raw) raw_text.start_tag(event->name, self_closing);
         const bool opens = raw || (!self_closing && !is_html_void_element(event->name));
         add_transform_attributes(settings, added, *event, depth == 0,

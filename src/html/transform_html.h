@@ -6,8 +6,8 @@
 // `root_attributes`. Void start tags (`<br>`) are written self-closed
 // (`<br/>`) and their end tags dropped. The bodies of script, style, textarea
 // and title are raw text, copied unread, also after a self-closed
-// `<script/>` outside svg and math (html/raw_text.h), whose end tag then
-// closes it. Everything else is copied as read,
+// `<script/>` (whose end tag then closes it), except in svg and math
+// (html/raw_text.h). Everything else is copied as read,
 // except that end tags lose trailing whitespace and the doctype keyword is
 // written `<!DOCTYPE `.
 //

@@ -51,7 +51,7 @@ TEST(TransformHtmlTest, AddsAttributes) {
 // A browser ignores the "/" of `<script/>`, `<style/>`, `<textarea/>` and
 // `<title/>`: the body after them is raw text up to their end tag, which
 // closes them also with check_end_names. The tag keeps its "/". In svg and
-// math "/>" closes them and what follows is markup.
+// math "/>" closes them, and no body is raw text.
 TEST(TransformHtmlTest, SelfClosedRawTextTagsOpenABody) {
   struct Case {
     std::string input, output;
@@ -72,6 +72,11 @@ TEST(TransformHtmlTest, SelfClosedRawTextTagsOpenABody) {
       {"<svg><foreignObject><textarea/><i></textarea></foreignObject></svg>",
        "<svg r=\"\" a=\"\"><foreignObject a=\"\"><textarea a=\"\"/><i></textarea></foreignObject>"
        "</svg>"},
+      // In svg the body of `<script>` is markup, and svg's title holds HTML.
+      {"<svg><script>a<b>c</b></script></svg>",
+       "<svg r=\"\" a=\"\"><script a=\"\">a<b a=\"\">c</b></script></svg>"},
+      {"<svg><title><textarea/>a<p></textarea></title></svg>",
+       "<svg r=\"\" a=\"\"><title a=\"\"><textarea a=\"\"/>a<p></textarea></title></svg>"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(transformed(c.input), c.output) << c.input;
