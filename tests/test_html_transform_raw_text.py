@@ -164,7 +164,7 @@ class Fragment:
                 out += rng.choice(["<circle/>", "<path d='M0'/>", "<g></g>", "<rect />"])
             else:
                 # An end tag that closes nothing in svg or math.
-                out += rng.choice(["</g>", "</x>", "</circle>"])
+                out += rng.choice(["</g>", "</x>", "</div>", "</span>", "</b>", "</my-card>"])
                 self.regular = False
         return out
 
@@ -234,3 +234,24 @@ def test_self_closed_reads_as_not_self_closed(html):
     assert without_slash(transform_html(html, ROOT, ALL)[0]) == \
         transform_html(without_slash(html), ROOT, ALL)[0]
     assert without_slash(marked(html)) == marked(without_slash(html))
+
+
+# Deep svg and HTML with end tags that close nothing: each end tag looks at a
+# bounded part of what is open, so these finish in linear time.
+N = 10**5
+
+
+@pytest.mark.parametrize("html", [
+    "<svg>" + "<g>" * N + "</x>" * N,
+    "<span>" * N + "<svg>" + "</x>" * N + "</span>" * N,
+    "<svg><foreignObject>" * N + "</div>" * N,
+    "<svg>" + "<g>" * N + "<script/>" * N,
+    "<svg><g><p>" * N,
+], ids=["stray-in-svg", "html-around-svg", "integration-points", "self-closed-in-svg",
+        "breakouts"])
+def test_deep_foreign_content_is_linear(html):
+    try:
+        transform_html(html, ROOT, ALL)
+    except ValueError:
+        pass  # the reader refuses end tags with nothing open
+    assert marked(html).replace(' zr=""', "") == html

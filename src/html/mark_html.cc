@@ -99,8 +99,9 @@ class Scanner {
     // A raw-text element leaves depth alone: its end tag is skipped with its
     // body.
     if (raw_text_.opens_raw_text(tag.name)) return raw_text_end(tag.name, tag.end);
-    raw_text_.start_tag(tag.name, tag.self_closing);
-    if (tag.self_closing || is_html_void_element(tag.name)) return tag.end;
+    const bool is_void = is_html_void_element(tag.name);
+    raw_text_.start_tag(tag.name, tag.self_closing, is_void);
+    if (tag.self_closing || is_void) return tag.end;
     ++depth_;
     return tag.end;
   }

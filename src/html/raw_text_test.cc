@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/template_tables.h"
+
 namespace dravo::html {
 namespace {
 
@@ -17,10 +19,10 @@ void tell(RawTextRule& rule, std::string_view tags) {
     std::string_view tag = tags.substr(lt + 1, gt - lt - 1);
     if (tag.starts_with('/')) {
       rule.end_tag(tag.substr(1));
-    } else if (tag.ends_with('/')) {
-      rule.start_tag(tag.substr(0, tag.size() - 1), true);
     } else {
-      rule.start_tag(tag, false);
+      const bool self_closing = tag.ends_with('/');
+      if (self_closing) tag.remove_suffix(1);
+      rule.start_tag(tag, self_closing, is_html_void_element(tag));
     }
   }
 }
@@ -83,13 +85,16 @@ TEST(RawTextRuleTest, OpensABodyOutsideForeignContent) {
       {"<svg><g><g><circle></G>", false},
       {"<svg><foreignObject><svg><g></foreignObject>", false},
       {"<math><mi><svg></mi>", false},
-      // One that closes nothing in svg or math is ignored, unless an HTML
-      // element may carry its name: then foreign content ends.
-      {"<svg></g></circle></MROW></x><x></scriptx>", false},
+      // One that closes nothing in svg or math closes an HTML element of its
+      // name around them, or is ignored when there is none.
+      {"<svg></g></circle></MROW></x><x></scriptx></div></my-card>", false},
       {"<div><svg></div>", true},
       {"<a><svg></a>", true},
-      {"<my-card><svg></my-card>", true},
-      {"<svg><foreignObject><svg></div>", true},  // a browser ignores it
+      {"<My-Card><svg><g></my-card>", true},
+      {"<div><svg><foreignObject><svg></span>", false},
+      {"<svg></br>", true},
+      // Where a browser may have closed an HTML element, it counts as open.
+      {"<div><span></div><svg></span>", true},
   };
   for (const Case& c : cases) {
     RawTextRule rule;
@@ -101,7 +106,7 @@ TEST(RawTextRuleTest, OpensABodyOutsideForeignContent) {
 TEST(RawTextRuleTest, EndTagNameEndsBeforeWhatFollowsIt) {
   for (std::string_view end : {"svg", "svg ", "svg/", "svg\tx=1", "SVG\f"}) {
     RawTextRule rule;
-    rule.start_tag("svg", false);
+    rule.start_tag("svg", false, false);
     rule.end_tag(end);
     EXPECT_TRUE(rule.opens_raw_text("script")) << end;
   }

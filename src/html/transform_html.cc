@@ -97,8 +97,9 @@ std::expected<TransformedHtml, std::string> transform_html(std::string_view html
         // `<script/>` opens its element as `<script>` does, and is written
         // as the author wrote it.
         const bool raw = raw_text.opens_raw_text(event->name);
-        if (!raw) raw_text.start_tag(event->name, self_closing);
-        const bool opens = raw || (!self_closing && !is_html_void_element(event->name));
+        const bool is_void = !raw && is_html_void_element(event->name);
+        if (!raw) raw_text.start_tag(event->name, self_closing, is_void);
+        const bool opens = raw || (!self_closing && !is_void);
         add_transform_attributes(settings, added, *event, depth == 0,
                                  self_closing || !opens ? "/>" : ">", result.html, result.tracked);
         if (opens) ++depth;
