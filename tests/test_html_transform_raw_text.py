@@ -69,11 +69,12 @@ class Fragment:
     """A generated fragment: raw-text elements in HTML content, in svg and
     math and in their integration points, nested in other elements.
 
-    A fragment is regular when it nests cleanly. In one that is not, an end
-    tag in svg or math may close nothing; a browser then stays in svg or
-    math, where the functions take HTML content (the side on which nothing
-    is written into text): only the tree is compared for those, no
-    attribute must be missing."""
+    A fragment is regular when it nests cleanly. In one that does not (an
+    end tag in svg or math that closes nothing there, a body in svg or math
+    whose markup breaks out of it), the functions may take HTML content
+    where a browser is still in svg or math, the side on which nothing is
+    written into text: for those only the tree is compared, and an element
+    may lack its attributes."""
 
     # (open, close, content inside): HTML, svg or math.
     WRAPPERS = {
