@@ -40,7 +40,8 @@ def test_transform_html_adds_attributes(html, expected):
         ("<style>p<b{}</STYLE><p>x</p>", ["r"], '<style r="" a="">p<b{}</STYLE><p r="" a="">x</p>'),
         ("<TITLE>a &amp; <b></Title  ><p>", ["r"], '<TITLE r="" a="">a &amp; <b></Title><p r="" a="">'),
         ("<script>x</scripts></script><p>", ["r"], '<script r="" a="">x</scripts></script><p r="" a="">'),
-        ("<script/><p>x</p>", ["r"], '<script r="" a=""/><p r="" a="">x</p>'),
+        # A browser ignores the "/" of `<script/>`: the body is raw text too.
+        ("<script/><p>x</p>", ["r"], '<script r="" a=""/><p>x</p>'),
         ("<div><script>if (a<b) go()", ["r"], '<div r="" a=""><script a="">if (a<b) go()'),
         ("<script></script>", [], '<script a=""></script>'),
     ],

@@ -6,7 +6,7 @@ tags where they belong (every tag for `all_attributes`, tags at depth 0 for
 `root_attributes`): the author's values, the tags' extent and the page's text
 stay as they were. The bodies of script, style, textarea and title are switched
 to raw text and end at the first end tag of their name, as both functions read
-them.
+them, also after a self-closed `<script/>`.
 
 What the rewrite of transform_html changes by design is taken out of both
 readings: a byte-order mark at the start is dropped, end tags of void elements
@@ -63,9 +63,13 @@ def read(html):
                 tokens.append(("text", token["data"]))
         elif kind == types["StartTag"]:
             name = token["name"]
-            closed = token["selfClosing"] and name not in VOID
+            # HTML ignores the "/" of `<script/>` as of `<div/>`, but the
+            # functions count only the former as open: its body is raw text
+            # and its end tag closes it. (The inputs hold no svg or math,
+            # where "/>" would close it.)
+            closed = token["selfClosing"] and name not in VOID and name not in RAW
             tokens.append(("start", name, list(token["data"].items()), closed))
-            if name in RAW and not token["selfClosing"]:
+            if name in RAW:
                 tokenizer.state = getattr(tokenizer, RAW[name] + "State")
         elif kind == types["EndTag"]:
             if token["name"] not in VOID:

@@ -78,7 +78,9 @@ class Scanner {
     }
     // A stray end tag must not wrap the counter (every later tag would then
     // count as nested), so depth stops at 0.
-    if (!is_html_void_element(html_.substr(q + 2, name_end - q - 2)) && depth_ > 0) --depth_;
+    std::string_view name = html_.substr(q + 2, name_end - q - 2);
+    if (!is_html_void_element(name) && depth_ > 0) --depth_;
+    raw_text_.end_tag(name);
     return end_after(q + 1, ">");
   }
 
@@ -93,8 +95,13 @@ class Scanner {
       copy_to(tag.insert_at);
       append_splice(result_.text, tag);
     }
-    if (tag.self_closing || is_html_void_element(tag.name)) return tag.end;
-    if (is_raw_text_element(tag.name)) return raw_text_end(tag.name, tag.end);
+    // `<script/>` opens a raw-text body as `<script>` does (html/raw_text.h).
+    // A raw-text element leaves depth alone: its end tag is skipped with its
+    // body.
+    if (raw_text_.opens_raw_text(tag.name)) return raw_text_end(tag.name, tag.end);
+    const bool is_void = is_html_void_element(tag.name);
+    raw_text_.start_tag(tag.name, tag.self_closing, is_void);
+    if (tag.self_closing || is_void) return tag.end;
     ++depth_;
     return tag.end;
   }
@@ -158,6 +165,7 @@ class Scanner {
   std::string_view html_;
   std::string_view placeholder_attr_;
   std::string splice_;
+  RawTextRule raw_text_;
   std::size_t depth_ = 0;
   std::size_t copied_ = 0;  // input before this is in the output (or cut out)
   MarkedHtml result_;

@@ -45,7 +45,8 @@ struct MarkedHtml {
 // Splices ` name=""` for each of `root_attributes` into every tag at depth 0
 // and splits `html` around the placeholder elements carrying
 // `placeholder_attr`. The bodies of script, style, textarea and title are
-// copied unread.
+// copied unread, also after a self-closed `<script/>`, except in svg and
+// math (html/raw_text.h).
 MarkedHtml mark_html(std::string_view html, std::span<const std::string> root_attributes,
                      std::string_view placeholder_attr);
 

@@ -43,7 +43,7 @@ TEST(MarkHtmlTest, SplicesRootLevelTags) {
       {"<style>p{}</STYLE ><p>", "<style r=\"\">p{}</STYLE ><p r=\"\">"},
       {"<script>x</scripts></script><p>", "<script r=\"\">x</scripts></script><p r=\"\">"},
       {"<title>a<b>", "<title r=\"\">a<b>"},
-      {"<script/><p>", "<script r=\"\"/><p r=\"\">"},
+      {"<script/><p>", "<script r=\"\"/><p>"},
       {"<!-- <div> --><![CDATA[<p>]]><!DOCTYPE html><?x <p>?><p>",
        "<!-- <div> --><![CDATA[<p>]]><!DOCTYPE html><?x <p>?><p r=\"\">"},
       {"<!--><p>--><p>", "<!--><p>--><p r=\"\">"},
@@ -77,6 +77,37 @@ TEST(MarkHtmlTest, SplicesWhereHtmlReadsTheSpliceAsAttributesOfTheirOwn) {
   };
   for (const Case& c : cases) EXPECT_EQ(marked_text(c.input), c.output) << c.input;
   EXPECT_EQ(marked_text("<a x=>", {}), "<a x=>");
+}
+
+// A browser ignores the "/" of `<script/>`, `<style/>`, `<textarea/>` and
+// `<title/>`: the body after them is raw text up to their end tag, and
+// nothing is spliced into it. In svg and math "/>" closes them.
+TEST(MarkHtmlTest, SelfClosedRawTextTagsOpenABody) {
+  struct Case {
+    std::string input, output;
+  };
+  const std::vector<Case> cases = {
+      {"<script/>document.write(\"<p>\")</script><p>after</p>",
+       "<script r=\"\"/>document.write(\"<p>\")</script><p r=\"\">after</p>"},
+      {"<textarea/><i>draft</i></textarea>", "<textarea r=\"\"/><i>draft</i></textarea>"},
+      {"<script id=\"x\" /><p></script><p>", "<script id=\"x\" r=\"\" /><p></script><p r=\"\">"},
+      {"<script id=x/><p></script><p>", "<script id=x/ r=\"\"><p></script><p r=\"\">"},
+      {"<STYLE\f/>p<b{}</styles></Style\n><p>",
+       "<STYLE r=\"\"\f/>p<b{}</styles></Style\n><p r=\"\">"},
+      {"<div><title/><b></title></div><p>", "<div r=\"\"><title/><b></title></div><p r=\"\">"},
+      // Without an end tag the body runs to the end, as after `<script>`.
+      {"<script/>if (a<b) <p>", "<script r=\"\"/>if (a<b) <p>"},
+      {"<script>if (a<b) <p>", "<script r=\"\">if (a<b) <p>"},
+      // In foreign content the element is closed and what follows is markup.
+      {"<svg><script href=\"a.js\"/><style/></svg><p>",
+       "<svg r=\"\"><script href=\"a.js\"/><style/></svg><p r=\"\">"},
+      {"<math><mi><textarea/></mi></math><p>", "<math r=\"\"><mi><textarea/></mi></math><p>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(marked_text(c.input), c.output) << c.input;
+  // A placeholder in the body is text: no cut.
+  MarkedHtml marked = mark_html("<script/><template d-render-id=\"x\"></template></script>", kRoot,
+                                "d-render-id");
+  EXPECT_TRUE(marked.placeholders.empty());
 }
 
 TEST(MarkHtmlTest, StrayEndTagDoesNotWrapTheDepth) {

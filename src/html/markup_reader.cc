@@ -82,8 +82,9 @@ MarkupEvent MarkupReader::read_text() {
   return event;
 }
 
-MarkupEvent MarkupReader::read_raw_text(std::string_view name) {
-  std::size_t end = find_raw_text_end_tag(input_, name, pos_);
+MarkupEvent MarkupReader::read_raw_text(const MarkupEvent& start_tag) {
+  if (start_tag.kind == MarkupEventKind::kEmptyTag) open_.push_back(start_tag.name);
+  std::size_t end = find_raw_text_end_tag(input_, start_tag.name, pos_);
   if (end == npos) end = input_.size();
   MarkupEvent event{MarkupEventKind::kText, input_.substr(pos_, end - pos_), {}};
   pos_ = end;

@@ -54,11 +54,13 @@ class MarkupReader {
   // kEndOfInput the reader must not be called again.
   std::expected<MarkupEvent, std::string> next();
 
-  // Reads, right after a start tag named `name`, that element's body as raw
-  // text: one text event up to its end tag (html/raw_text.h), or to the end
-  // of input when it has none. The end tag itself is read by next(). Which
-  // elements have raw bodies is the caller's choice.
-  MarkupEvent read_raw_text(std::string_view name);
+  // Reads, right after `start_tag` (the start or empty tag just read), that
+  // element's body as raw text: one text event up to its end tag
+  // (html/raw_text.h), or to the end of input when it has none. The end tag
+  // itself is read by next(). Which elements have raw bodies is the caller's
+  // choice; an empty tag opens its element all the same (HTML ignores the
+  // "/" of `<script/>`), so that the end tag closes it.
+  MarkupEvent read_raw_text(const MarkupEvent& start_tag);
 
  private:
   std::expected<MarkupEvent, std::string> read_markup();

@@ -1,6 +1,7 @@
 #include "html/transform_html.h"
 
 #include <cstddef>
+#include <utility>
 
 #include "common/template_tables.h"
 #include "html/markup_reader.h"
@@ -79,29 +80,37 @@ std::expected<TransformedHtml, std::string> transform_html(std::string_view html
   result.html.reserve(html.size() + html.size() / 4);
   MarkupReader reader(html, settings.check_end_names);
   const AddedText added(settings);
+  RawTextRule raw_text;
   // Open non-void elements written so far; a tag is root-level at depth 0.
   std::size_t depth = 0;
+  // The next end tag closes a raw-text body, which the rule is not told of.
+  bool in_raw_text = false;
   while (true) {
     auto event = reader.next();
     if (!event) return std::unexpected(std::move(event.error()));
     switch (event->kind) {
-      case MarkupEventKind::kStartTag: {
-        bool is_void = is_html_void_element(event->name);
-        add_transform_attributes(settings, added, *event, depth == 0, is_void ? "/>" : ">",
-                                 result.html, result.tracked);
-        if (!is_void) ++depth;
+      case MarkupEventKind::kStartTag:
+      case MarkupEventKind::kEmptyTag: {
+        const bool self_closing = event->kind == MarkupEventKind::kEmptyTag;
         // Inline JavaScript and CSS, a form field's text and the title are
         // copied unread: a "<" in them starts no tag to add attributes to.
-        if (is_raw_text_element(event->name)) {
-          write_markup_event(result.html, reader.read_raw_text(event->name));
+        // `<script/>` opens its element as `<script>` does, and is written
+        // as the author wrote it.
+        const bool raw = raw_text.opens_raw_text(event->name);
+        const bool is_void = !raw && is_html_void_element(event->name);
+        if (!raw) raw_text.start_tag(event->name, self_closing, is_void);
+        const bool opens = raw || (!self_closing && !is_void);
+        add_transform_attributes(settings, added, *event, depth == 0,
+                                 self_closing || !opens ? "/>" : ">", result.html, result.tracked);
+        if (opens) ++depth;
+        if (raw) {
+          write_markup_event(result.html, reader.read_raw_text(*event));
+          in_raw_text = true;
         }
         break;
       }
-      case MarkupEventKind::kEmptyTag:
-        add_transform_attributes(settings, added, *event, depth == 0, "/>", result.html,
-                                 result.tracked);
-        break;
       case MarkupEventKind::kEndTag:
+        if (!std::exchange(in_raw_text, false)) raw_text.end_tag(event->name);
         if (is_html_void_element(event->name)) break;  // `</br>` disappears
         write_markup_event(result.html, *event);
         // Clamped: the reader accepts `<br></div>` without check_end_names,

@@ -5,7 +5,9 @@
 // `all_attributes`; tags at depth 0 first get the same for each name of
 // `root_attributes`. Void start tags (`<br>`) are written self-closed
 // (`<br/>`) and their end tags dropped. The bodies of script, style, textarea
-// and title are raw text, copied unread. Everything else is copied as read,
+// and title are raw text, copied unread, also after a self-closed
+// `<script/>` (whose end tag then closes it), except in svg and math
+// (html/raw_text.h). Everything else is copied as read,
 // except that end tags lose trailing whitespace and the doctype keyword is
 // written `<!DOCTYPE `.
 //

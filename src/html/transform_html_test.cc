@@ -41,11 +41,54 @@ TEST(TransformHtmlTest, AddsAttributes) {
       {"<div><Style>p<b{}</STYLE ><p>x</p></div><p>",
        "<div r=\"\" a=\"\"><Style a=\"\">p<b{}</STYLE><p a=\"\">x</p></div><p r=\"\" a=\"\">"},
       {"<textarea>x</textareas></textarea>", "<textarea r=\"\" a=\"\">x</textareas></textarea>"},
-      {"<title></title><script/><p>", "<title r=\"\" a=\"\"></title><script r=\"\" a=\"\"/><p r=\"\" a=\"\">"},
+      {"<title></title><script/><p>", "<title r=\"\" a=\"\"></title><script r=\"\" a=\"\"/><p>"},
       {"<script>if (a<b) go()", "<script r=\"\" a=\"\">if (a<b) go()"},
       {"<div title=\"a>b\"></div>", "<div title=\"a>b\" r=\"\" a=\"\"></div>"},
   };
   for (const Case& c : cases) EXPECT_EQ(transformed(c.input), c.output) << c.input;
+}
+
+// A browser ignores the "/" of `<script/>`, `<style/>`, `<textarea/>` and
+// `<title/>`: the body after them is raw text up to their end tag, which
+// closes them also with check_end_names. The tag keeps its "/". In svg and
+// math "/>" closes them, and no body is raw text.
+TEST(TransformHtmlTest, SelfClosedRawTextTagsOpenABody) {
+  struct Case {
+    std::string input, output;
+  };
+  const std::vector<Case> cases = {
+      {"<script/>document.write(\"<p>\")</script><p>after</p>",
+       "<script r=\"\" a=\"\"/>document.write(\"<p>\")</script><p r=\"\" a=\"\">after</p>"},
+      {"<div><textarea/><i>draft</i></textarea></div>",
+       "<div r=\"\" a=\"\"><textarea a=\"\"/><i>draft</i></textarea></div>"},
+      {"<script id=\"x\" />a<b</script  >", "<script id=\"x\"  r=\"\" a=\"\"/>a<b</script>"},
+      {"<script id=x/>a<b</script>", "<script id=x/ r=\"\" a=\"\">a<b</script>"},
+      {"<Title/>&amp;<b></Title><p>", "<Title r=\"\" a=\"\"/>&amp;<b></Title><p r=\"\" a=\"\">"},
+      // Without an end tag the body runs to the end, as after `<script>`.
+      {"<div><script/>if (a<b) go()", "<div r=\"\" a=\"\"><script a=\"\"/>if (a<b) go()"},
+      {"<div><script>if (a<b) go()", "<div r=\"\" a=\"\"><script a=\"\">if (a<b) go()"},
+      {"<svg><script href=\"a.js\"/><circle/></svg><p>",
+       "<svg r=\"\" a=\"\"><script href=\"a.js\" a=\"\"/><circle a=\"\"/></svg><p r=\"\" a=\"\">"},
+      {"<svg><foreignObject><textarea/><i></textarea></foreignObject></svg>",
+       "<svg r=\"\" a=\"\"><foreignObject a=\"\"><textarea a=\"\"/><i></textarea></foreignObject>"
+       "</svg>"},
+      // In svg the body of `<script>` is markup, and svg's title holds HTML.
+      {"<svg><script>a<b>c</b></script></svg>",
+       "<svg r=\"\" a=\"\"><script a=\"\">a<b a=\"\">c</b></script></svg>"},
+      {"<svg><title><textarea/>a<p></textarea></title></svg>",
+       "<svg r=\"\" a=\"\"><title a=\"\"><textarea a=\"\"/>a<p></textarea></title></svg>"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(transformed(c.input), c.output) << c.input;
+    EXPECT_EQ(transformed(c.input, true), c.output) << c.input;
+  }
+  EXPECT_EQ(transformed("<script/>x</SCRIPT>", true),
+            "error: ill-formed document: expected `</script>`, but `</SCRIPT>` was found");
+  TransformSettings tracking{{}, kAll, "data-id", false};
+  auto result = transform_html("<script data-id=\"1\"/><p data-id=\"2\"></script>", tracking);
+  ASSERT_TRUE(result);
+  ASSERT_EQ(result->tracked.size(), 1u);
+  EXPECT_EQ(result->tracked[0].value, "1");
 }
 
 TEST(TransformHtmlTest, ReaderErrorsReachTheCaller) {
