@@ -5,6 +5,7 @@ the running CPython reads f-strings with its older grammar, expressions that
 hold one are only formatted twice, not compared."""
 
 import ast
+import functools
 import json
 import subprocess
 import warnings
@@ -73,6 +74,8 @@ def without_leading_indentation(source):
     return "".join(out)
 
 
+# Each budget compares the same sources: their trees are read once.
+@functools.lru_cache(maxsize=None)
 def cpython_dump(source):
     # The template parser reads an expression inside parentheses of its own,
     # so an operand continued on the next line is an expression too; the

@@ -26,6 +26,7 @@ from test_python_syntax_support import (
     reparse_dump,
     run_dump,
     stdlib_expressions,
+    without_ranges,
 )
 from tooling import require_tool
 
@@ -68,7 +69,10 @@ def check_agreement(sources):
         except SyntaxError as e:
             problems.append(f"{source!r}: generated {result['source']!r} does not parse: {e.msg}")
             continue
-        if regenerated != reparse_dump(source):
+        # CPython's tree of the source, without positions, is what it was
+        # compared with above; parsing the source again (wrapped, as the
+        # generated source is) is needed only where the two differ.
+        if regenerated != without_ranges(expected) and regenerated != reparse_dump(source):
             problems.append(f"{source!r}: generated {result['source']!r} means something else")
     return problems
 

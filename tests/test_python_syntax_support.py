@@ -160,11 +160,11 @@ def cpython_tree(source):
     return Normalizer(source).node(parsed.body), None
 
 
-def _without_ranges(tree):
+def without_ranges(tree):
     if isinstance(tree, list):
-        return [_without_ranges(t) for t in tree]
+        return [without_ranges(t) for t in tree]
     if isinstance(tree, dict):
-        return {k: _without_ranges(v) for k, v in tree.items() if k != "r"}
+        return {k: without_ranges(v) for k, v in tree.items() if k != "r"}
     return tree
 
 
@@ -173,7 +173,7 @@ def reparse_dump(source):
     (wrapped, since a top-level assignment expression is printed without
     parentheses)."""
     wrapped = "(\n" + source + "\n)"
-    return _without_ranges(Normalizer(wrapped).node(ast.parse(wrapped, mode="eval").body))
+    return without_ranges(Normalizer(wrapped).node(ast.parse(wrapped, mode="eval").body))
 
 
 def has_template_string(tree):
