@@ -1,8 +1,10 @@
 #include "syntax_tree/own_text.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -113,6 +115,10 @@ std::uintptr_t address(const char* p) { return reinterpret_cast<std::uintptr_t>(
 
 // Copies the bytes `tokens` view into a new text, each stretch of
 // overlapping or touching views once, and points the tokens there.
+//
+// The copy is sized before it is filled: it is kept as long as the record,
+// and a string grown append by append would hold up to twice its bytes (a
+// long text followed by a short end tag doubles its room on the last append).
 std::shared_ptr<const TreeText> copy_texts(std::vector<Token*>& tokens) {
   std::sort(tokens.begin(), tokens.end(), [](const Token* a, const Token* b) {
     return address(a->content().data()) < address(b->content().data());
@@ -125,21 +131,31 @@ std::shared_ptr<const TreeText> copy_texts(std::vector<Token*>& tokens) {
     std::size_t at;
   };
   std::vector<Stretch> stretches;
-  std::string bytes;
+  // The views the copy is made of, in order: each adds the bytes of its
+  // stretch that the views before it did not reach.
+  std::vector<std::string_view> pieces;
+  std::size_t size = 0;
+  auto add_piece = [&](std::string_view piece) {
+    pieces.push_back(piece);
+    size += piece.size();
+  };
   for (const Token* token : tokens) {
     const std::uintptr_t begin = address(token->content().data());
     const std::uintptr_t end = begin + token->content().size();
     if (!stretches.empty() && begin <= stretches.back().end) {
       Stretch& last = stretches.back();
       if (end > last.end) {
-        bytes.append(token->content().substr(last.end - begin));
+        add_piece(token->content().substr(last.end - begin));
         last.end = end;
       }
       continue;
     }
-    stretches.push_back({begin, end, bytes.size()});
-    bytes.append(token->content());
+    stretches.push_back({begin, end, size});
+    add_piece(token->content());
   }
+  std::string bytes;
+  bytes.reserve(size);
+  for (std::string_view piece : pieces) bytes.append(piece);
   auto text = std::make_shared<TreeText>(std::move(bytes));
   const char* base = text->source().data();
   std::size_t s = 0;

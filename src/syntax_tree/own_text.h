@@ -8,8 +8,9 @@
 // Tokens that view overlapping or touching bytes (a tag and its attributes,
 // an element and the elements after it) share one copy of them, so a record
 // taken out of a parsed tree costs about its own stretch of the template,
-// not the whole template nor one copy per token. Nested Templates drop the
-// text they kept; a root Template keeps the new one.
+// not the whole template nor one copy per token: the new text is one block
+// of exactly the bytes it copies. Nested Templates drop the text they kept;
+// a root Template keeps the new one.
 //
 // The record is walked level by level: it may nest as deep as its input.
 
