@@ -11,6 +11,7 @@ checks the bound over trees and reader sets of every shape.
 import gc
 import importlib.util
 import pathlib
+import sys
 
 import pytest
 
@@ -68,6 +69,21 @@ def test_a_few_tokens_kept_from_a_large_tree_hold_a_few_tokens(make, limit):
     assert all(repr(k) == repr(fresh) for k in kept)
 
 
+def heap_bytes_of_objects(count, size):
+    """Heap bytes that `count` Python objects of `size` bytes each (as
+    sys.getsizeof gives them), held in a list, take in this process.
+
+    With PYTHONMALLOC=malloc the heap holds every object; with pymalloc, which
+    carves small objects out of arenas of its own, only the list's room.
+    """
+    gc.collect()
+    before = HEAP_BYTES()
+    objects = [bytes(size - sys.getsizeof(b"")) for _ in range(count)]
+    held = HEAP_BYTES() - before
+    del objects
+    return held
+
+
 def test_readers_of_one_part_share_one_copy():
     tp.parse_template(PAGE)
     gc.collect()
@@ -78,12 +94,19 @@ def test_readers_of_one_part_share_one_copy():
     gc.collect()
     if HEAP_BYTES:
         one_copy = len(TEXT)
+        # The readers' own objects weigh what any Python object of their size
+        # does, which depends on the allocator; the native bytes are the rest.
+        objects = heap_bytes_of_objects(len(readers), sys.getsizeof(readers[0]))
         # The tree went; what is left is one copy of the text element.
-        assert HEAP_BYTES() - before < 2 * one_copy + 400 * 64, HEAP_BYTES() - before
+        held = HEAP_BYTES() - before - objects
+        assert held < 2 * one_copy + 400 * 64, (held, objects)
         after = HEAP_BYTES()
         del readers[1:]
         gc.collect()
-        assert after - HEAP_BYTES() < one_copy // 4
+        # 399 readers go and the one copy stays with the last; were each
+        # holding a copy of its own, 399 copies of the text would go here.
+        freed = after - HEAP_BYTES() - heap_bytes_of_objects(399, sys.getsizeof(readers[0]))
+        assert freed < one_copy // 4, freed
     assert readers[0]._0.token.content == TEXT
 
 
