@@ -6,7 +6,8 @@ readers read, or that lies inside another reader's part, counts once). The
 heap is read as tests/test_memory_growth.py reads it (glibc's mallinfo2 in the
 Release module, AddressSanitizer's own counter in the sanitized one); the
 seeded generator of fuzz/kept_readers.py, which `make fuzz-long` runs long,
-checks the bound over trees and reader sets of every shape.
+checks the bound over trees and reader sets of every shape, and that each copy
+holds the text it reaches once, for parts of every class.
 """
 import gc
 import importlib.util
@@ -17,7 +18,7 @@ import pytest
 
 from dravo_core._native import template_parser as tp
 from test_memory_growth import HEAP_BYTES
-from test_syntax_tree_sharing import held_per_call
+from test_syntax_tree_sharing import RECORDS, held_per_call
 
 _PATH = pathlib.Path(__file__).resolve().parent.parent / "fuzz" / "kept_readers.py"
 _SPEC = importlib.util.spec_from_file_location("kept_readers", _PATH)
@@ -156,3 +157,39 @@ def test_dropping_the_root_then_many_readers_in_any_order():
 @pytest.mark.parametrize("seed", [1, 2, 3, 54])
 def test_seeded_trees_and_reader_sets(seed):
     assert kept_readers.run(seed, cases=6) == 6
+
+
+def test_a_copy_holds_its_records_and_its_text_once():
+    # Parts of every class of the tree, from generated templates whose texts
+    # are mostly near powers of two, kept alone or passed to their
+    # constructor: each copy holds its records and the text it reaches, which
+    # a copy grown by appends can hold twice over (fuzz/kept_readers.py).
+    checked = kept_readers.run_copies(1, cases=16)
+    classes = {cls.__name__ for cls in RECORDS - {tp.Node.WithBody, tp.Node.SelfClosing}}
+    classes |= {"Node_WithBody", "Node_SelfClosing", "TemplateElement_Node",
+                "TemplateElement_Expr", "TemplateElement_Text"}
+    assert set(checked) == classes, sorted(checked)
+
+
+# A text of 96 KiB, or of 128 KiB among expressions, in a part kept alone
+# (the path is within the padded template's first body): the copy holds it
+# once, whether the text comes first, between or last.
+TEXT_128 = "y" * (128 * 1024)
+DIV = "<div>" + TEXT + "</div>"
+BODY = ("elements", 0, "_0", "body")
+ONE_TEXT_COPIES = [
+    (DIV, ("elements", 0), len(TEXT)),
+    (DIV, ("elements", 0, "_0"), len(TEXT)),
+    (DIV, BODY + ("elements", 0), len(TEXT)),
+    ("<section>" + TEXT_128 + "{{ a }}{{ b }}</section>", BODY, len(TEXT_128)),
+    ("<section>{{ a }}" + TEXT_128 + "{{ b }}</section>", BODY, len(TEXT_128)),
+    ("<section>{{ a }}{{ b }}" + TEXT_128 + "</section>", BODY, len(TEXT_128)),
+]
+
+
+@pytest.mark.skipif(HEAP_BYTES is None, reason="no heap reader")
+@pytest.mark.parametrize("source, path, text", ONE_TEXT_COPIES)
+def test_a_long_text_kept_alone_is_held_once(source, path, text):
+    padded = kept_readers.with_padding(source)
+    held = kept_readers.held_alone(padded, BODY + path, construct=False)
+    assert text <= held < text + 4 * 1024, held
