@@ -358,10 +358,11 @@ def render(pieces, size, names=None):
     return "".join(out)
 
 
-def with_padding(content):
+def with_padding(content, records=64 * 1024):
     """The content in one element, and after it enough text that no part of
-    the content weighs half of the tree: a part kept alone takes a copy."""
-    return "<main>" + content + "</main>" + "p" * (len(content) + 64 * 1024)
+    the content (of up to `records` bytes of records) weighs half of the
+    tree: a part kept alone takes a copy."""
+    return "<main>" + content + "</main>" + "p" * (len(content) + records)
 
 
 def text_reached(value, source):

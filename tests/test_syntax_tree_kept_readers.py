@@ -193,3 +193,16 @@ def test_a_long_text_kept_alone_is_held_once(source, path, text):
     padded = kept_readers.with_padding(source)
     held = kept_readers.held_alone(padded, BODY + path, construct=False)
     assert text <= held < text + 4 * 1024, held
+
+
+@pytest.mark.skipif(HEAP_BYTES is None, reason="no heap reader")
+@pytest.mark.parametrize("depth, reads", [(200, 20), (40, 100)])
+def test_a_copy_of_nested_reads_holds_no_more_than_its_tree(depth, reads):
+    # Every level of the nest repeats the reads below it. The tree refers to
+    # the reads' tokens from each level; a copy that copied the tokens into
+    # every level would hold about twice the tree.
+    source = "<div>" * depth + "".join("{{ v%d }}" % i for i in range(reads)) + "</div>" * depth
+    tree, _ = held_per_call(lambda: tp.parse_template(source), 4)
+    padded = kept_readers.with_padding(source, records=1 << 20)
+    copy = kept_readers.held_alone(padded, BODY + ("elements", 0), construct=False)
+    assert copy < tree, (copy, tree)

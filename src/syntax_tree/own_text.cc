@@ -5,14 +5,35 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace dravo::syntax_tree {
 namespace {
 
+// The same token: the same bytes viewed at the same positions.
+struct SameToken {
+  std::size_t operator()(const Token* token) const {
+    return std::hash<const char*>()(token->content().data()) * 31 + token->start_index();
+  }
+  bool operator()(const Token* a, const Token* b) const {
+    return std::tuple(a->content().data(), a->content().size(), a->start_index(), a->end_index(),
+                      a->line_col()) == std::tuple(b->content().data(), b->content().size(),
+                                                   b->start_index(), b->end_index(), b->line_col());
+  }
+};
+
 // Every token of a record, and the templates nested in it.
+//
+// The lists of variables that a node or a template repeats from below refer
+// to the leaves' tokens in a parsed tree, but a copy of the list copies the
+// tokens (see used_variables.h): a copied node nested n deep, reading v
+// variables, would hold n * v tokens where the tree held n * v references.
+// So a repeated list whose tokens are all tokens of the record's leaves (the
+// lists of its expressions and attributes) refers to those leaves again.
 class TokenWalk {
  public:
   void add(Token& token) {
@@ -33,10 +54,21 @@ class TokenWalk {
   void add(UsedVariables& used) {
     used.for_each_owned([this](Token& token) { add(token); });
   }
+  // A list of an expression or an attribute: its tokens are the leaves.
+  void add_leaves(List<Token>& used) {
+    for (Token& token : used) {
+      add(token);
+      leaves_.emplace(&token, &token);
+    }
+  }
+  // A list of a node or a template, repeating the reads below it.
+  void add_repeated(UsedVariables& used) {
+    if (!used.refers_to_leaves() && !used.empty()) repeated_.push_back(&used);
+  }
   void add(Expr& expr) {
     add(expr.token);
     add(expr.value);
-    add(expr.used_variables);
+    add_leaves(expr.used_variables);
     add(expr.comments);
   }
   void add(Text& text) { add(text.token); }
@@ -56,7 +88,7 @@ class TokenWalk {
     add(attr.value);
     add(attr.inner_value);
     add(attr.comments);
-    add(attr.used_variables);
+    add_leaves(attr.used_variables);
     if (attr.fill_data_pattern) add(*attr.fill_data_pattern);
   }
   void add(HtmlStartTag& tag) {
@@ -79,7 +111,7 @@ class TokenWalk {
             add(v.end_tag);
             templates_.push_back(&v.body);
           }
-          add(v.used_variables);
+          add_repeated(v.used_variables);
           add(v.introduced_variables);
           add(v.comments);
         },
@@ -92,7 +124,8 @@ class TokenWalk {
   }
   void add(Template& tree) { templates_.push_back(&tree); }
 
-  // The tokens, once the nested templates are walked too.
+  // The tokens, once the nested templates are walked too and the repeated
+  // lists refer to the leaves they repeat.
   std::vector<Token*>& finish() {
     while (!templates_.empty()) {
       Template* tree = templates_.back();
@@ -100,14 +133,32 @@ class TokenWalk {
       tree->text.reset();
       add(tree->elements);
       add(tree->comments);
-      add(tree->used_variables);
+      add_repeated(tree->used_variables);
       add(tree->slots);
+    }
+    for (UsedVariables* used : repeated_) {
+      if (!refer_to_leaves(*used)) add(*used);
     }
     return tokens_;
   }
 
  private:
+  // Makes `used` refer to the leaves its tokens are, if all of them are.
+  bool refer_to_leaves(UsedVariables& used) const {
+    UsedVariables references;
+    references.reserve(used.size());
+    for (const Token& token : used) {
+      auto leaf = leaves_.find(&token);
+      if (leaf == leaves_.end()) return false;
+      references.append_leaf(*leaf->second);
+    }
+    used = std::move(references);
+    return true;
+  }
+
   std::vector<Token*> tokens_;
+  std::unordered_map<const Token*, Token*, SameToken, SameToken> leaves_;
+  std::vector<UsedVariables*> repeated_;
   std::vector<Template*> templates_;
 };
 
