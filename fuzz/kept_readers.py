@@ -14,14 +14,25 @@ After each drop, with the root gone:
   that copy), each part read several times counted once;
 - every reader still reads equal to the same path read out of a fresh tree.
 
+A second family checks the copies themselves (copy_case): one part of a
+generated template (texts, expressions, comments, tags with attributes,
+slots, fills, nested, their texts mostly near powers of two) is kept alone
+once the root goes, or passed to its class's constructor, and takes a copy.
+What that copy holds must be its records plus the bytes of text its tokens
+reach, within a small constant: the same template with every text one byte
+long gives the records, and the difference between the two must be the
+difference in text reached. A copy grown by appends, which can hold twice its
+text, fails it.
+
 The heap is read from glibc's mallinfo2, or from AddressSanitizer's counter
 under the sanitized build (see tests/test_memory_growth.py); with neither,
-only the second check runs.
+only the checks of what readers read run.
 
     python fuzz/kept_readers.py --seed 1 --seconds 600
     python fuzz/kept_readers.py --seed 7 --cases 200
 """
 import argparse
+import collections
 import gc
 import hashlib
 import importlib.util
@@ -261,18 +272,203 @@ def run_case(rng):
     return len(checks)
 
 
+# --- copies of single parts -----------------------------------------------------------
+
+# What a copy may hold beyond its records and its text: the allocator's
+# rounding (a page for a large block under glibc), averaged over COPY_CALLS.
+COPY_SLACK = 4 * 1024
+COPY_CALLS = 3
+# Bytes of generated content at most, so that a case stays cheap.
+COPY_CONTENT = 256 * 1024
+
+
+def text_size(rng):
+    """Bytes of one text: mostly near a power of two, where a buffer grown by
+    doubling is emptiest; some short."""
+    if rng.random() < 0.3:
+        return rng.randint(2, 40)
+    return (1 << rng.randint(11, 17)) + rng.choice([-9, -1, 0, 1, 7])
+
+
+def shape(rng, depth=0):
+    """A random list of template pieces; sizes stand for text lengths."""
+    pieces = []
+    for _ in range(rng.randint(1, 4)):
+        kind = rng.choice(["text", "expr", "comment", "markup", "element", "element", "void",
+                           "slot", "fill"] if depth < 3 else ["text", "expr", "comment", "void"])
+        if kind in ("text", "expr", "comment", "markup"):
+            pieces.append((kind, text_size(rng)))
+        elif kind == "void":
+            pieces.append((kind, attributes(rng)))
+        elif kind == "element":
+            pieces.append((kind, rng.choice(["div", "p", "section", "b"]), attributes(rng),
+                           shape(rng, depth + 1)))
+        else:
+            pieces.append((kind, rng.random() < 0.5, shape(rng, depth + 1)))
+    return pieces
+
+
+def attributes(rng):
+    """Up to three attributes of a tag, with distinct names."""
+    kinds = [("static", "title"), ("static", "alt"), ("expression",), ("directive",)]
+    return [kind + (text_size(rng),) for kind in rng.sample(kinds, rng.randint(0, 3))]
+
+
+def render(pieces, size, names=None):
+    """Template text for `pieces`, each text `size(n)` bytes long."""
+    names = [0] if names is None else names
+
+    def attrs(items):
+        out = ""
+        for attr in items:
+            if attr[0] == "static":
+                out += f' {attr[1]}="{"a" * size(attr[2])}"'
+            elif attr[0] == "expression":
+                out += ' class="k {{ w }}"'
+            else:
+                out += ' d-if="on"'
+        return out
+
+    out = []
+    for piece in pieces:
+        kind = piece[0]
+        if kind == "text":
+            out.append("t" * size(piece[1]))
+        elif kind == "expr":
+            out.append('{{ f(v, "' + "s" * size(piece[1]) + '") }}')
+        elif kind == "comment":
+            out.append("{# " + "c" * size(piece[1]) + " #}")
+        elif kind == "markup":
+            out.append("<!-- " + "m" * size(piece[1]) + " -->")
+        elif kind == "void":
+            out.append(f"<img{attrs(piece[1])} />")
+        elif kind == "element":
+            out.append(f"<{piece[1]}{attrs(piece[2])}>{render(piece[3], size, names)}</{piece[1]}>")
+        elif kind == "slot":
+            names[0] += 1
+            required = " required" if piece[1] else ""
+            body = render(piece[2], size, names)
+            out.append(f'<d-slot name="s{names[0]}"{required}>{body}</d-slot>')
+        else:
+            names[0] += 1
+            n = names[0]  # Nested fills may not reuse a name.
+            data = f"{{ a{n}, b{n} as c{n}, **rest{n} }}" if piece[1] else f"row{n}"
+            out.append(f'<d-card><d-fill data="{data}" name="f{n}">'
+                       f"{render(piece[2], size, names)}</d-fill></d-card>")
+    return "".join(out)
+
+
+def with_padding(content, records=64 * 1024):
+    """The content in one element, and after it enough text that no part of
+    the content (of up to `records` bytes of records) weighs half of the
+    tree: a part kept alone takes a copy."""
+    return "<main>" + content + "</main>" + "p" * (len(content) + records)
+
+
+def text_reached(value, source):
+    """Bytes of `source` that the tokens of `value` reach, each byte once."""
+    spans = []
+    other = set()  # Tokens whose text is not the source's at their place.
+    stack = [value]
+    while stack:
+        item = stack.pop()
+        if type(item) is tp.Token:
+            start, end = item.start_index, item.end_index
+            if source[start:end] == item.content:
+                spans.append((start, end))
+            else:
+                other.add((start, end, item.content))
+            continue
+        stack.extend(child for _, child in children(item))
+    reached = sum(len(content) for _, _, content in other)
+    end_of_last = -1
+    for start, end in sorted(spans):
+        if start > end_of_last:
+            reached += end - start
+            end_of_last = end
+        elif end > end_of_last:
+            reached += end - end_of_last
+            end_of_last = end
+    return reached
+
+
+def constructed(value):
+    """A copy of `value` made by its class's constructor from the fields read
+    out of it, which view the same tree."""
+    if isinstance(value, tp.TemplateElement):
+        return type(value)(value._0)
+    return type(value)(*[getattr(value, name) for name in field_names(type(value))])
+
+
+def held_alone(source, path, construct):
+    """Heap bytes that the part at `path` holds once its root goes (or, with
+    `construct`, a copy of it made by its constructor), on average."""
+    def make():
+        root = tp.parse_template(source)
+        part = follow(root, path)
+        return constructed(part) if construct else part
+    make()
+    before = heap()
+    kept = [make() for _ in range(COPY_CALLS)]
+    held = (heap() - before) / COPY_CALLS
+    del kept
+    return held
+
+
+def copy_case(rng, checked, readers=3):
+    """Checks the copies of a few parts of one generated template, each of
+    another class, those of the classes least often in `checked` (a Counter
+    of class names) first; adds their names to it."""
+    pieces = shape(rng)
+    while len(render(pieces, lambda n: n)) > COPY_CONTENT:
+        pieces = shape(rng)
+    full = with_padding(render(pieces, lambda n: n))
+    tiny = with_padding(render(pieces, lambda n: 1))
+    root = tp.parse_template(tiny)
+    by_class = {}
+    for path in all_paths(root, 400, rng):
+        if path[:2] == ("elements", 0):
+            by_class.setdefault(type(follow(root, path)), []).append(path)
+    del root
+    order = sorted(by_class, key=lambda c: c.__name__)
+    rng.shuffle(order)
+    classes = sorted(order, key=lambda c: checked[c.__name__])[:readers]
+    for cls in classes:
+        path = rng.choice(by_class[cls])
+        construct = rng.random() < 0.3
+        how = "constructed" if construct else "kept alone"
+        want = follow(tp.parse_template(full), path)
+        twin = follow(tp.parse_template(tiny), path)
+        reached = text_reached(want, full) - text_reached(twin, tiny)
+        expected = digest(want)
+        del want, twin
+        kept = follow(tp.parse_template(full), path)
+        if digest(constructed(kept) if construct else kept) != expected:
+            raise Fault(f"a {cls.__name__} at {path}, {how}, reads unlike a fresh tree")
+        del kept
+        if not HEAP_BYTES:
+            continue
+        held = held_alone(full, path, construct) - held_alone(tiny, path, construct)
+        if abs(held - reached) > COPY_SLACK:
+            raise Fault(f"a {cls.__name__} at {path}, {how}, holds {held:.0f} bytes more than its "
+                        f"one-byte-text twin; its texts reach {reached} bytes more "
+                        f"(template of {len(full)} bytes: {render(pieces, lambda n: min(n, 3))!r})")
+        checked[cls.__name__] += 1
+
+
 def case_name(case):
     kind = "parsed" if case.constructed is None else f"constructed from {case.constructed}"
     return f"a {kind} tree of {len(case.source)} bytes"
 
 
-def run(seed, cases=None, seconds=None, report=None):
+def run(seed, cases=None, seconds=None, report=None, one_case=run_case):
+    """Runs `one_case` over one random source; returns the number of cases."""
     rng = random.Random(seed)
     deadline = time.monotonic() + seconds if seconds else None
     done = 0
     while (cases is None or done < cases) and (deadline is None or time.monotonic() < deadline):
         try:
-            run_case(rng)
+            one_case(rng)
         except Fault as fault:
             raise Fault(f"seed {seed}, case {done + 1}: {fault}") from fault
         done += 1
@@ -281,20 +477,34 @@ def run(seed, cases=None, seconds=None, report=None):
     return done
 
 
+def run_copies(seed, cases=None, seconds=None, report=None):
+    """Copy cases (copy_case); returns how many parts of each class were
+    checked, by class name."""
+    checked = collections.Counter()
+    run(seed, cases, seconds, report, lambda rng: copy_case(rng, checked))
+    return checked
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--seed", type=int, default=1)
-    parser.add_argument("--cases", type=int)
-    parser.add_argument("--seconds", type=float)
+    parser.add_argument("--cases", type=int, help="cases of each family")
+    parser.add_argument("--seconds", type=float, help="for both families, half each")
     args = parser.parse_args()
     if args.cases is None and args.seconds is None:
         args.cases = 100
+    seconds = args.seconds / 2 if args.seconds else None
+
+    def report(text):
+        print(text, file=sys.stderr, flush=True)
+
     print(f"kept readers: seed {args.seed}", file=sys.stderr, flush=True)
     start = time.monotonic()
-    done = run(args.seed, args.cases, args.seconds,
-               report=lambda text: print(text, file=sys.stderr, flush=True))
+    done = run(args.seed, args.cases, seconds, report)
+    checked = run_copies(args.seed, args.cases, seconds, report)
     measured = "heap measured" if HEAP_BYTES else "no heap reader: reads checked only"
-    print(f"kept readers: {done} cases (seed {args.seed}, {measured}) in "
+    print(f"kept readers: {done} cases of reader sets and copies of {sum(checked.values())} "
+          f"parts of {len(checked)} classes (seed {args.seed}, {measured}) in "
           f"{time.monotonic() - start:.0f}s, nothing found")
 
 

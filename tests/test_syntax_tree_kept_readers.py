@@ -6,17 +6,19 @@ readers read, or that lies inside another reader's part, counts once). The
 heap is read as tests/test_memory_growth.py reads it (glibc's mallinfo2 in the
 Release module, AddressSanitizer's own counter in the sanitized one); the
 seeded generator of fuzz/kept_readers.py, which `make fuzz-long` runs long,
-checks the bound over trees and reader sets of every shape.
+checks the bound over trees and reader sets of every shape, and that each copy
+holds the text it reaches once, for parts of every class.
 """
 import gc
 import importlib.util
 import pathlib
+import sys
 
 import pytest
 
 from dravo_core._native import template_parser as tp
 from test_memory_growth import HEAP_BYTES
-from test_syntax_tree_sharing import held_per_call
+from test_syntax_tree_sharing import RECORDS, held_per_call
 
 _PATH = pathlib.Path(__file__).resolve().parent.parent / "fuzz" / "kept_readers.py"
 _SPEC = importlib.util.spec_from_file_location("kept_readers", _PATH)
@@ -68,6 +70,21 @@ def test_a_few_tokens_kept_from_a_large_tree_hold_a_few_tokens(make, limit):
     assert all(repr(k) == repr(fresh) for k in kept)
 
 
+def heap_bytes_of_objects(count, size):
+    """Heap bytes that `count` Python objects of `size` bytes each (as
+    sys.getsizeof gives them), held in a list, take in this process.
+
+    With PYTHONMALLOC=malloc the heap holds every object; with pymalloc, which
+    carves small objects out of arenas of its own, only the list's room.
+    """
+    gc.collect()
+    before = HEAP_BYTES()
+    objects = [bytes(size - sys.getsizeof(b"")) for _ in range(count)]
+    held = HEAP_BYTES() - before
+    del objects
+    return held
+
+
 def test_readers_of_one_part_share_one_copy():
     tp.parse_template(PAGE)
     gc.collect()
@@ -78,12 +95,19 @@ def test_readers_of_one_part_share_one_copy():
     gc.collect()
     if HEAP_BYTES:
         one_copy = len(TEXT)
+        # The readers' own objects weigh what any Python object of their size
+        # does, which depends on the allocator; the native bytes are the rest.
+        objects = heap_bytes_of_objects(len(readers), sys.getsizeof(readers[0]))
         # The tree went; what is left is one copy of the text element.
-        assert HEAP_BYTES() - before < 2 * one_copy + 400 * 64, HEAP_BYTES() - before
+        held = HEAP_BYTES() - before - objects
+        assert held < 2 * one_copy + 400 * 64, (held, objects)
         after = HEAP_BYTES()
         del readers[1:]
         gc.collect()
-        assert after - HEAP_BYTES() < one_copy // 4
+        # 399 readers go and the one copy stays with the last; were each
+        # holding a copy of its own, 399 copies of the text would go here.
+        freed = after - HEAP_BYTES() - heap_bytes_of_objects(399, sys.getsizeof(readers[0]))
+        assert freed < one_copy // 4, freed
     assert readers[0]._0.token.content == TEXT
 
 
@@ -133,3 +157,52 @@ def test_dropping_the_root_then_many_readers_in_any_order():
 @pytest.mark.parametrize("seed", [1, 2, 3, 54])
 def test_seeded_trees_and_reader_sets(seed):
     assert kept_readers.run(seed, cases=6) == 6
+
+
+def test_a_copy_holds_its_records_and_its_text_once():
+    # Parts of every class of the tree, from generated templates whose texts
+    # are mostly near powers of two, kept alone or passed to their
+    # constructor: each copy holds its records and the text it reaches, which
+    # a copy grown by appends can hold twice over (fuzz/kept_readers.py).
+    checked = kept_readers.run_copies(1, cases=16)
+    classes = {cls.__name__ for cls in RECORDS - {tp.Node.WithBody, tp.Node.SelfClosing}}
+    classes |= {"Node_WithBody", "Node_SelfClosing", "TemplateElement_Node",
+                "TemplateElement_Expr", "TemplateElement_Text"}
+    assert set(checked) == classes, sorted(checked)
+
+
+# A text of 96 KiB, or of 128 KiB among expressions, in a part kept alone
+# (the path is within the padded template's first body): the copy holds it
+# once, whether the text comes first, between or last.
+TEXT_128 = "y" * (128 * 1024)
+DIV = "<div>" + TEXT + "</div>"
+BODY = ("elements", 0, "_0", "body")
+ONE_TEXT_COPIES = [
+    (DIV, ("elements", 0), len(TEXT)),
+    (DIV, ("elements", 0, "_0"), len(TEXT)),
+    (DIV, BODY + ("elements", 0), len(TEXT)),
+    ("<section>" + TEXT_128 + "{{ a }}{{ b }}</section>", BODY, len(TEXT_128)),
+    ("<section>{{ a }}" + TEXT_128 + "{{ b }}</section>", BODY, len(TEXT_128)),
+    ("<section>{{ a }}{{ b }}" + TEXT_128 + "</section>", BODY, len(TEXT_128)),
+]
+
+
+@pytest.mark.skipif(HEAP_BYTES is None, reason="no heap reader")
+@pytest.mark.parametrize("source, path, text", ONE_TEXT_COPIES)
+def test_a_long_text_kept_alone_is_held_once(source, path, text):
+    padded = kept_readers.with_padding(source)
+    held = kept_readers.held_alone(padded, BODY + path, construct=False)
+    assert text <= held < text + 4 * 1024, held
+
+
+@pytest.mark.skipif(HEAP_BYTES is None, reason="no heap reader")
+@pytest.mark.parametrize("depth, reads", [(200, 20), (40, 100)])
+def test_a_copy_of_nested_reads_holds_no_more_than_its_tree(depth, reads):
+    # Every level of the nest repeats the reads below it. The tree refers to
+    # the reads' tokens from each level; a copy that copied the tokens into
+    # every level would hold about twice the tree.
+    source = "<div>" * depth + "".join("{{ v%d }}" % i for i in range(reads)) + "</div>" * depth
+    tree, _ = held_per_call(lambda: tp.parse_template(source), 4)
+    padded = kept_readers.with_padding(source, records=1 << 20)
+    copy = kept_readers.held_alone(padded, BODY + ("elements", 0), construct=False)
+    assert copy < tree, (copy, tree)

@@ -8,8 +8,17 @@
 // Tokens that view overlapping or touching bytes (a tag and its attributes,
 // an element and the elements after it) share one copy of them, so a record
 // taken out of a parsed tree costs about its own stretch of the template,
-// not the whole template nor one copy per token. Nested Templates drop the
-// text they kept; a root Template keeps the new one.
+// not the whole template nor one copy per token: the new text is one block
+// of exactly the bytes it copies. Nested Templates drop the text they kept;
+// a root Template keeps the new one.
+//
+// The lists of reads that a node or a template repeats from below (a copied
+// record holds them as tokens of their own) come to refer to the tokens of
+// the record's expressions and attributes that they repeat, as in a parsed
+// tree: a copy holds each read's token once, and a reference to it on each
+// level above, not a copy of the token on each level. Those tokens sit in
+// blocks of the record's lists and boxes: moving the record keeps them in
+// place, and copying it copies the tokens again.
 //
 // The record is walked level by level: it may nest as deep as its input.
 

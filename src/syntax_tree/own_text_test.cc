@@ -63,5 +63,30 @@ TEST(OwnText, NestedTemplatesDropTheirText) {
   EXPECT_EQ(kept.body.elements[0].text()->token.content().data(), text->source().data() + 3);
 }
 
+TEST(OwnText, RepeatedReadsReferToTheirLeaves) {
+  // <b>{{ v }}</b>: the node and the body repeat the expression's read, as
+  // copies (a copied tree); the root also lists a read that no leaf holds.
+  std::string source = "<b>{{ v }}</b>";
+  const Token v = at(source, 6, 1);
+  Expr expr{at(source, 3, 7), at(source, 5, 3), {v}, {}};
+  Template body({TemplateElement{expr}}, {}, UsedVariables{v}, {});
+  Node::WithBody node{{at(source, 0, 3), at(source, 1, 1), {}, false, {}},
+                      {at(source, 10, 4), at(source, 12, 1), {}},
+                      body, UsedVariables{v}, {}, {}, false};
+  Template root({TemplateElement{Node{node}}}, {}, UsedVariables{v, at(source, 1, 1)}, {});
+  const Template before = root;
+  auto text = own_text(root);
+  EXPECT_EQ(root, before);
+  const auto& kept = std::get<Node::WithBody>(root.elements[0].node()->variant);
+  const Token& leaf = kept.body.elements[0].expr()->used_variables[0];
+  EXPECT_TRUE(kept.used_variables.refers_to_leaves());
+  EXPECT_EQ(&kept.used_variables[0], &leaf);
+  EXPECT_EQ(&kept.body.used_variables[0], &leaf);
+  EXPECT_EQ(leaf.content().data(), text->source().data() + 6);
+  // A list with a read that is no leaf keeps its own tokens, in the copy.
+  EXPECT_FALSE(root.used_variables.refers_to_leaves());
+  EXPECT_EQ(root.used_variables[1].content().data(), text->source().data() + 1);
+}
+
 }  // namespace
 }  // namespace dravo::syntax_tree
