@@ -19,11 +19,20 @@ import pytest
 from dravo_core._native import template_parser as tp
 from test_memory_growth import HEAP_BYTES
 from test_syntax_tree_sharing import RECORDS, held_per_call
+from tooling import beyond_setup
 
 _PATH = pathlib.Path(__file__).resolve().parent.parent / "fuzz" / "kept_readers.py"
 _SPEC = importlib.util.spec_from_file_location("kept_readers", _PATH)
 kept_readers = importlib.util.module_from_spec(_SPEC)
 _SPEC.loader.exec_module(kept_readers)
+
+
+
+@pytest.fixture
+def heap_reader():
+    if HEAP_BYTES is None:
+        beyond_setup("no reader of the C heap (glibc's mallinfo2 or AddressSanitizer's counter)")
+
 
 TEXT = "x" * (96 * 1024)
 VARIABLES_THEN_TEXT = "".join("{{ v%d }}" % i for i in range(10)) + TEXT
@@ -59,7 +68,7 @@ SMALL_READERS = [
 ]
 
 
-@pytest.mark.skipif(HEAP_BYTES is None, reason="no heap reader")
+@pytest.mark.usefixtures("heap_reader")
 @pytest.mark.parametrize("make, limit", SMALL_READERS, ids=lambda v: getattr(v, "__name__", ""))
 def test_a_few_tokens_kept_from_a_large_tree_hold_a_few_tokens(make, limit):
     # Averaged over many calls: glibc's count of the heap in use moves by a
@@ -187,7 +196,7 @@ ONE_TEXT_COPIES = [
 ]
 
 
-@pytest.mark.skipif(HEAP_BYTES is None, reason="no heap reader")
+@pytest.mark.usefixtures("heap_reader")
 @pytest.mark.parametrize("source, path, text", ONE_TEXT_COPIES)
 def test_a_long_text_kept_alone_is_held_once(source, path, text):
     padded = kept_readers.with_padding(source)
@@ -195,7 +204,7 @@ def test_a_long_text_kept_alone_is_held_once(source, path, text):
     assert text <= held < text + 4 * 1024, held
 
 
-@pytest.mark.skipif(HEAP_BYTES is None, reason="no heap reader")
+@pytest.mark.usefixtures("heap_reader")
 @pytest.mark.parametrize("depth, reads", [(200, 20), (40, 100)])
 def test_a_copy_of_nested_reads_holds_no_more_than_its_tree(depth, reads):
     # Every level of the nest repeats the reads below it. The tree refers to
