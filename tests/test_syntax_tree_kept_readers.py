@@ -27,7 +27,6 @@ kept_readers = importlib.util.module_from_spec(_SPEC)
 _SPEC.loader.exec_module(kept_readers)
 
 
-
 @pytest.fixture
 def heap_reader():
     if HEAP_BYTES is None:
