@@ -9,6 +9,7 @@ tokens, or the rendered syntax error.
 import ast
 import json
 import pathlib
+import re
 import subprocess
 
 from tooling import find_tool
@@ -31,22 +32,16 @@ def run_dump(tool, sources):
     return [json.loads(line) for line in lines]
 
 
+_LINE_END = re.compile(rb"\r\n?|\n")
+
+
 class Offsets:
     """Maps CPython's (line, UTF-8 column) positions to byte offsets."""
 
     def __init__(self, source):
         data = source.encode("utf-8", "surrogatepass")
-        self.starts = [0]
-        i = 0
-        while i < len(data):
-            c = data[i]
-            if c == 0x0D:
-                if i + 1 < len(data) and data[i + 1] == 0x0A:
-                    i += 1
-                self.starts.append(i + 1)
-            elif c == 0x0A:
-                self.starts.append(i + 1)
-            i += 1
+        # A line ends at "\r\n", "\r" or "\n".
+        self.starts = [0] + [m.end() for m in _LINE_END.finditer(data)]
 
     def __call__(self, line, col):
         return self.starts[line - 1] + col
