@@ -9,8 +9,8 @@ source), a long expression, a long minified script body, a component
 initialiser with many writes, an HTML page, a large catalog, many locales
 with fallbacks (each falling back to English, or chained, each falling back
 to the next), a message of many placeables, messages each referencing two
-earlier ones, messages each referencing the fifty before them (also with a
-Slot deep among them), chained fallback locales over a thousand messages,
+earlier ones, messages each referencing the fifty of the block before
+theirs (also with a Slot deep among them), chained fallback locales over a thousand messages,
 a realistic catalog of terms and short chains, long messages, long numbers and lists, a long string of
 `\\N{...}` escapes (beside CPython's own compile of it). The paragraph of
 expressions is also run at 4N and 8N, the catalogs of referencing messages,
@@ -171,14 +171,21 @@ def referencing_messages(n, seed=48):
     return compare_fluent.request(["".join(lines)], ["en"])
 
 
+def block_refs(i, window):
+    """References to the `window` messages of the block before message i's."""
+    block = i // window
+    return " ".join(f"{{ m{j} }}" for j in range(max(0, (block - 1) * window), block * window))
+
+
 def window_messages(n, window=50):
-    """n messages, each referencing the `window` before it: every output
-    reaches every earlier message, so a compile whose cost follows what each
-    output reaches grows with the square of n."""
+    """n messages in blocks of `window`, each referencing every message of
+    the block before its own: every output reaches every earlier block, so
+    a compile whose cost follows what each output reaches grows with the
+    square of n, while the longest chain holds one message per block (160
+    at 8,000 messages, within the depth limit)."""
     lines = ["m0 = start\n"]
     for i in range(1, n):
-        refs = " ".join(f"{{ m{j} }}" for j in range(max(0, i - window), i))
-        lines.append(f"m{i} = x {refs}\n")
+        lines.append(f"m{i} = x {block_refs(i, window)}\n")
     return compare_fluent.request(["".join(lines)], ["en"])
 
 
@@ -188,9 +195,9 @@ def window_messages_with_slot(n, window=50):
     everything the output reaches."""
     lines = ["m0 = start\n"]
     for i in range(1, n):
-        refs = " ".join(f"{{ m{j} }}" for j in range(max(0, i - window), i))
         slot = "{ $link } " if i == 5 else ""
-        lines.append(("# @param {Slot} $link\n" if i == 5 else "") + f"m{i} = x {slot}{refs}\n")
+        lines.append(("# @param {Slot} $link\n" if i == 5 else "") +
+                     f"m{i} = x {slot}{block_refs(i, window)}\n")
     return compare_fluent.request(["".join(lines)], ["en"])
 
 
@@ -366,10 +373,10 @@ def cases(quick):
         Case("CatalogCompiler.compile", "N messages, each referencing two earlier", 400 * scale,
              lambda n: (lambda s=referencing_messages(n): lambda: i18n.CatalogCompiler().compile(s))(),
              doublings=2 if quick else 5),
-        Case("CatalogCompiler.compile", "N messages, each referencing the 50 before", 250 * scale,
+        Case("CatalogCompiler.compile", "N messages, each referencing the 50 of the block before", 250 * scale,
              lambda n: (lambda s=window_messages(n): lambda: i18n.CatalogCompiler().compile(s))(),
              doublings=2 if quick else 4),
-        Case("CatalogCompiler.compile", "N messages, each referencing the 50 before, a Slot deep",
+        Case("CatalogCompiler.compile", "N messages, each referencing the 50 of the block before, a Slot deep",
              250 * scale,
              lambda n: (lambda s=window_messages_with_slot(n):
                         lambda: i18n.CatalogCompiler().compile(s))(),
