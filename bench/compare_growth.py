@@ -11,6 +11,8 @@ with fallbacks (each falling back to English, or chained, each falling back
 to the next), a message of many placeables, messages each referencing two
 earlier ones, messages each referencing the fifty of the block before
 theirs (also with a Slot deep among them), chained fallback locales over a thousand messages,
+an untranslated locale over blocks of references (with English named as its
+fallback and without), messages of one term with chains of attributes,
 a realistic catalog of terms and short chains, long messages, long numbers and lists, a long string of
 `\\N{...}` escapes (beside CPython's own compile of it). The paragraph of
 expressions is also run at 4N and 8N, the catalogs of referencing messages,
@@ -201,6 +203,30 @@ def window_messages_with_slot(n, window=50):
     return compare_fluent.request(["".join(lines)], ["en"])
 
 
+def untranslated_blocks(n, explicit, window=16):
+    """n English messages in blocks of `window`, each referencing the block
+    before its own, and an empty German catalog, German requested: every
+    output comes from English. With `explicit`, the request names English
+    as German's fallback, which the owner's source locale already is: the
+    same candidates, which must cost the same."""
+    lines = ["m0 = start\n"] + [f"m{i} = x {block_refs(i, window)}\n" for i in range(1, n)]
+    body = json.loads(compare_fluent.request(["".join(lines), ""], ["en", "de"]))
+    body["active_locales"] = ["de"]
+    if explicit:
+        body["fallbacks"] = {"de": ["en"]}
+    return json.dumps(body)
+
+
+def term_attribute_chains(n, chain=200):
+    """n messages that each use one term, their attributes referencing the
+    attribute of the message before, a new chain every `chain` messages."""
+    lines = ["-brand = Brand\n"]
+    for i in range(n):
+        below = f" {{ m{i - 1}.a }}" if i % chain else ""
+        lines.append(f"m{i} = M{i} {{ -brand }}\n    .a = A{i}{below}\n")
+    return compare_fluent.request(["".join(lines)], ["en"])
+
+
 def chained_locales(n, messages=1000):
     """n locales, each falling back to the next and all active, over a
     source catalog of `messages` messages (in short chains of references)
@@ -379,6 +405,20 @@ def cases(quick):
         Case("CatalogCompiler.compile", "N messages, each referencing the 50 of the block before, a Slot deep",
              250 * scale,
              lambda n: (lambda s=window_messages_with_slot(n):
+                        lambda: i18n.CatalogCompiler().compile(s))(),
+             doublings=2 if quick else 4),
+        Case("CatalogCompiler.compile", "N messages in blocks of 16, German empty", 500 * scale,
+             lambda n: (lambda s=untranslated_blocks(n, False):
+                        lambda: i18n.CatalogCompiler().compile(s))(),
+             doublings=2 if quick else 4),
+        Case("CatalogCompiler.compile",
+             "N messages in blocks of 16, German empty, English its fallback", 500 * scale,
+             lambda n: (lambda s=untranslated_blocks(n, True):
+                        lambda: i18n.CatalogCompiler().compile(s))(),
+             doublings=2 if quick else 4),
+        Case("CatalogCompiler.compile", "N messages of one term, attribute chains of 200",
+             1000 * scale,
+             lambda n: (lambda s=term_attribute_chains(n):
                         lambda: i18n.CatalogCompiler().compile(s))(),
              doublings=2 if quick else 4),
         Case("CatalogCompiler.compile", "N chained locales, all active, 1,000 messages", 8 * scale,

@@ -877,16 +877,20 @@ size_t estimate_reach(const ProjectGraph& graph, const CandidateLocales& chain,
   const size_t samples = std::min(kSamples, outputs.size());
   std::vector<OutputNode*> stack;
   PatternReferences scratch;
-  // The references of the node's definition in the requested locale, else
-  // in its owner's source locale; null when it has neither. Read without
-  // keeping them: the walks keep what they read again.
+  // The references of the node's definition in the first of the candidate
+  // locales that defines it, its owner's source locale last, as a
+  // resolution tries them; null when none does. What the request names
+  // the same candidates by does not change it. Read without keeping them:
+  // the walks keep what they read again.
   auto references_of = [&](OutputNode& node) -> const PatternReferences* {
     auto in = [&](LocaleNumber candidate) -> const PatternReferences* {
+      if (catalogs_in_locale(graph, candidate).empty()) return nullptr;
       OutputNode::Selection unkept;
       const OutputNode::Selection& selected = selection_in(graph, candidate, node, unkept);
       return selected.catalog ? &cache.peek(*selected.pattern, scratch) : nullptr;
     };
-    if (const PatternReferences* references = in(chain.order.front())) return references;
+    for (LocaleNumber candidate : chain.order)
+      if (const PatternReferences* references = in(candidate)) return references;
     auto owner = graph.owners.find(node.key.id);
     if (owner == graph.owners.end()) return nullptr;
     const LocaleNumber source =

@@ -289,7 +289,9 @@ void note_linked(const OutputResolution& resolution);
 // locale would enter, all together, up to `limit` (and limit + 1 beyond):
 // an estimate of what records of their links would hold, from the walks of
 // a few outputs spread over the list, each following the references of a
-// definition in the requested locale, else in its owner's source locale.
+// definition in the first candidate locale that defines it, its owner's
+// source locale last: the same for every request that names the same
+// candidates, however it spells the fallbacks.
 size_t estimate_reach(const ProjectGraph& graph, const CandidateLocales& chain,
                       const std::vector<OutputKey>& outputs, PatternReferenceCache& cache,
                       size_t limit);
