@@ -866,15 +866,9 @@ ReachSummary& PatternReferenceCache::term_summary(size_t index, const std::strin
   return terms_[std::tuple(index, term, locale)];
 }
 
-size_t estimate_reach(const ProjectGraph& graph, const CandidateLocales& chain,
-                      const std::vector<OutputKey>& outputs, PatternReferenceCache& cache,
-                      size_t limit) {
-  if (outputs.empty()) return 0;
-  // Every so many outputs are walked, evenly spread: a catalog whose
-  // outputs reach far shows it in most of them, and walking them all would
-  // cost what records of a dense catalog cost.
-  constexpr size_t kSamples = 64;
-  const size_t samples = std::min(kSamples, outputs.size());
+size_t count_reach(const ProjectGraph& graph, const CandidateLocales& chain,
+                   const std::vector<OutputKey>& outputs, PatternReferenceCache& cache,
+                   size_t limit) {
   std::vector<OutputNode*> stack;
   PatternReferences scratch;
   // The references of the node's definition in the first of the candidate
@@ -897,17 +891,16 @@ size_t estimate_reach(const ProjectGraph& graph, const CandidateLocales& chain,
         find_locale_number(graph, graph.packages.at(owner->second).source_locale);
     return chain.contains(source) ? nullptr : in(source);
   };
-  // Each sample stops at the limit spread over the samples: enough to tell.
-  const size_t most = limit / samples + 1;
-  size_t sampled = 0;
-  for (size_t s = 0; s < samples; ++s) {
-    const OutputKey& key = outputs[s * outputs.size() / samples];
+  // Every output is walked in turn, and the count stops once it passes the
+  // limit: it costs what it counts, at most the limit and one walk beyond.
+  size_t count = 0;
+  for (const OutputKey& key : outputs) {
     const uint64_t stamp = cache.next_stamp();
     OutputNode& root = cache.node(key);
     cache.stamp(root.number) = stamp;
     stack.assign(1, &root);
-    size_t count = 0;
-    while (!stack.empty() && count <= most) {
+    while (!stack.empty()) {
+      if (count > limit) return limit + 1;
       OutputNode* node = stack.back();
       stack.pop_back();
       ++count;
@@ -920,11 +913,8 @@ size_t estimate_reach(const ProjectGraph& graph, const CandidateLocales& chain,
         stack.push_back(reference);
       }
     }
-    sampled += std::min(count, most);
   }
-  // Scaled to every output, at most limit + 1.
-  const double scaled = static_cast<double>(sampled) * outputs.size() / samples;
-  return scaled > static_cast<double>(limit) ? limit + 1 : static_cast<size_t>(scaled);
+  return std::min(count, limit + 1);
 }
 
 I18nResult<void> check_translation_references(const ProjectGraph& graph, const OutputKey& key,

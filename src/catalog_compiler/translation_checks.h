@@ -286,15 +286,16 @@ bool shared_walk_undecided(const I18nError& error);
 void note_linked(const OutputResolution& resolution);
 
 // How many definitions and references the walks of the outputs in the
-// locale would enter, all together, up to `limit` (and limit + 1 beyond):
-// an estimate of what records of their links would hold, from the walks of
-// a few outputs spread over the list, each following the references of a
-// definition in the first candidate locale that defines it, its owner's
-// source locale last: the same for every request that names the same
-// candidates, however it spells the fallbacks.
-size_t estimate_reach(const ProjectGraph& graph, const CandidateLocales& chain,
-                      const std::vector<OutputKey>& outputs, PatternReferenceCache& cache,
-                      size_t limit);
+// locale enter, all together, up to `limit` (and limit + 1 beyond): what
+// records of their links would hold. Every output is walked, each
+// following the references of a definition in the first candidate locale
+// that defines it, its owner's source locale last: the same for every
+// request that names the same candidates, however it spells the
+// fallbacks. Counting stops once it passes the limit, so it costs at most
+// the limit and one output's walk.
+size_t count_reach(const ProjectGraph& graph, const CandidateLocales& chain,
+                   const std::vector<OutputKey>& outputs, PatternReferenceCache& cache,
+                   size_t limit);
 I18nResult<void> check_translation_references(const ProjectGraph& graph, const OutputKey& key,
                                               const OutputResolution& resolution,
                                               const Contract& contract);
