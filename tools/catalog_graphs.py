@@ -21,13 +21,15 @@ them, so that a kept compiler goes between dense and sparse locales.
     python tools/catalog_graphs.py --a <PYTHONPATH of one build> \\
         --b <PYTHONPATH of the other> [--graphs 3000] [--dense-share 0.2] \\
         [--sequences 200] [--dense-sequences 100] [--recompile-sequences 100] \\
-        [--dense] [--seed 0] [--jobs 3]
+        [--dense] [--seed 0] [--jobs 3] [--depth-codes]
 
 runs every graph and sequence through both builds (each in a process of its
 own, as both are the same package; --jobs such pairs at once) and compares
 the artifacts, the errors (code and whole diagnostic, with its location) and
 what each compiler kept, step by step. With --dense it runs dense graphs and
-dense sequences only. It prints how many new compiles of each family gave an
+dense sequences only. With --depth-codes two I18N_REFERENCE_DEPTH errors
+count as the same whatever chain they name, against a build from before
+depth errors named their chain by the graph alone. It prints how many new compiles of each family gave an
 artifact and how many each error, then the first differences with the job
 that makes them again, and exits non-zero when there is any. The tests
 import `random_graph`, `edit_sequence`, `dense_graph` and
@@ -960,19 +962,30 @@ def first_difference(a, b):
     return f"at {at}: {a[max(0, at - 60):at + 60]!r} / {b[max(0, at - 60):at + 60]!r}"
 
 
-def compare(a, b, make, kept):
+def depth_verdict(result):
+    """A result with an I18N_REFERENCE_DEPTH error reduced to that code, for
+    comparing with a build whose depth errors name another chain."""
+    if "error" in result and result["error"][0] == "I18N_REFERENCE_DEPTH":
+        return {"error": ["I18N_REFERENCE_DEPTH"]}
+    return result
+
+
+def compare(a, b, make, kept, depth_codes=False):
     """Runs one job through both builds at once; its label, the outcome of
-    each new compile, and the first difference, if any."""
+    each new compile, and the first difference, if any. With `depth_codes`,
+    two I18N_REFERENCE_DEPTH errors count as the same whatever chain they
+    name."""
     a.send(make, kept)
     b.send(make, kept)
     left, right = a.receive(), b.receive()
     label = left["label"]
     outcomes = [x[0]["error"][0] if "error" in x[0] else "artifact" for x in left["results"]]
+    across = depth_verdict if depth_codes else (lambda result: result)
     for step, (x, y) in enumerate(zip(left["results"], right["results"])):
         problems = []
-        if x[0] != y[0]:
+        if across(x[0]) != across(y[0]):
             problems.append("new compilers differ")
-        if kept and x[1] != y[1]:
+        if kept and across(x[1]) != across(y[1]):
             problems.append("kept compilers differ")
         if kept and y[1] != y[0]:
             problems.append("the second build's kept compiler differs from a new one")
@@ -1007,6 +1020,9 @@ def main():
     parser.add_argument("--dense", action="store_true",
                         help="dense graphs and dense edit sequences only")
     parser.add_argument("--seed", type=int, default=0)
+    parser.add_argument("--depth-codes", action="store_true",
+                        help="count two I18N_REFERENCE_DEPTH errors as the same, whatever "
+                             "chain they name (against a build that named chains by walk order)")
     parser.add_argument("--jobs", type=int, default=3,
                         help="pairs of worker processes, one of each build, run at once")
     args = parser.parse_args()
@@ -1039,7 +1055,7 @@ def main():
                 except queue.Empty:
                     return
                 try:
-                    done[at] = compare(a, b, make, kept)
+                    done[at] = compare(a, b, make, kept, args.depth_codes)
                 except WorkerStopped as stopped:
                     status, build = stopped.args
                     done[at] = (None, [], f"{' '.join(map(str, make))}: the worker of {build} "
