@@ -208,7 +208,8 @@ def untranslated_blocks(n, explicit, window=16):
     before its own, and an empty German catalog, German requested: every
     output comes from English. With `explicit`, the request names English
     as German's fallback, which the owner's source locale already is: the
-    same candidates, which must cost the same."""
+    same candidates, which must cost the same. The longest chain holds a
+    message per block: up to 4,000 messages, within the depth limit."""
     lines = ["m0 = start\n"] + [f"m{i} = x {block_refs(i, window)}\n" for i in range(1, n)]
     body = json.loads(compare_fluent.request(["".join(lines), ""], ["en", "de"]))
     body["active_locales"] = ["de"]
@@ -407,15 +408,15 @@ def cases(quick):
              lambda n: (lambda s=window_messages_with_slot(n):
                         lambda: i18n.CatalogCompiler().compile(s))(),
              doublings=2 if quick else 4),
-        Case("CatalogCompiler.compile", "N messages in blocks of 16, German empty", 500 * scale,
+        Case("CatalogCompiler.compile", "N messages in blocks of 16, German empty", 250 * scale,
              lambda n: (lambda s=untranslated_blocks(n, False):
                         lambda: i18n.CatalogCompiler().compile(s))(),
-             doublings=2 if quick else 4),
+             doublings=2 if quick else 3),
         Case("CatalogCompiler.compile",
-             "N messages in blocks of 16, German empty, English its fallback", 500 * scale,
+             "N messages in blocks of 16, German empty, English its fallback", 250 * scale,
              lambda n: (lambda s=untranslated_blocks(n, True):
                         lambda: i18n.CatalogCompiler().compile(s))(),
-             doublings=2 if quick else 4),
+             doublings=2 if quick else 3),
         Case("CatalogCompiler.compile", "N messages of one term, attribute chains of 200",
              1000 * scale,
              lambda n: (lambda s=term_attribute_chains(n):
