@@ -344,7 +344,10 @@ I18nResult<uint32_t> walk_private_term_references(const ProjectGraph& graph, Loc
         walk.terms_on_path.end())
       return std::unexpected(i18n_error(
           "I18N_REFERENCE_CYCLE", "message/term reference cycle reaches " + quote_text("-" + term)));
-    return walk.term_heights.find(std::pair(index, term))->second;
+    // Entered before and not on the path: left, with its height.
+    auto left = walk.term_heights.find(std::pair(index, term));
+    DRAVO_CHECK(left != walk.term_heights.end());
+    return left->second;
   }
   const CatalogInput& catalog = graph.catalogs[index];
   if (walk.reads) walk.reads->terms.push_back(term);
