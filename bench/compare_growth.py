@@ -9,8 +9,10 @@ source), a long expression, a long minified script body, a component
 initialiser with many writes, an HTML page, a large catalog, many locales
 with fallbacks (each falling back to English, or chained, each falling back
 to the next), a message of many placeables, messages each referencing two
-earlier ones, messages each referencing the fifty before them (also with a
-Slot deep among them), chained fallback locales over a thousand messages,
+earlier ones, messages each referencing the fifty of the block before
+theirs (also with a Slot deep among them), chained fallback locales over a thousand messages,
+an untranslated locale over blocks of references (with English named as its
+fallback and without), messages of one term with chains of attributes,
 a realistic catalog of terms and short chains, long messages, long numbers and lists, a long string of
 `\\N{...}` escapes (beside CPython's own compile of it). The paragraph of
 expressions is also run at 4N and 8N, the catalogs of referencing messages,
@@ -171,14 +173,21 @@ def referencing_messages(n, seed=48):
     return compare_fluent.request(["".join(lines)], ["en"])
 
 
+def block_refs(i, window):
+    """References to the `window` messages of the block before message i's."""
+    block = i // window
+    return " ".join(f"{{ m{j} }}" for j in range(max(0, (block - 1) * window), block * window))
+
+
 def window_messages(n, window=50):
-    """n messages, each referencing the `window` before it: every output
-    reaches every earlier message, so a compile whose cost follows what each
-    output reaches grows with the square of n."""
+    """n messages in blocks of `window`, each referencing every message of
+    the block before its own: every output reaches every earlier block, so
+    a compile whose cost follows what each output reaches grows with the
+    square of n, while the longest chain holds one message per block (160
+    at 8,000 messages, within the depth limit)."""
     lines = ["m0 = start\n"]
     for i in range(1, n):
-        refs = " ".join(f"{{ m{j} }}" for j in range(max(0, i - window), i))
-        lines.append(f"m{i} = x {refs}\n")
+        lines.append(f"m{i} = x {block_refs(i, window)}\n")
     return compare_fluent.request(["".join(lines)], ["en"])
 
 
@@ -188,9 +197,34 @@ def window_messages_with_slot(n, window=50):
     everything the output reaches."""
     lines = ["m0 = start\n"]
     for i in range(1, n):
-        refs = " ".join(f"{{ m{j} }}" for j in range(max(0, i - window), i))
         slot = "{ $link } " if i == 5 else ""
-        lines.append(("# @param {Slot} $link\n" if i == 5 else "") + f"m{i} = x {slot}{refs}\n")
+        lines.append(("# @param {Slot} $link\n" if i == 5 else "") +
+                     f"m{i} = x {slot}{block_refs(i, window)}\n")
+    return compare_fluent.request(["".join(lines)], ["en"])
+
+
+def untranslated_blocks(n, explicit, window=16):
+    """n English messages in blocks of `window`, each referencing the block
+    before its own, and an empty German catalog, German requested: every
+    output comes from English. With `explicit`, the request names English
+    as German's fallback, which the owner's source locale already is: the
+    same candidates, which must cost the same. The longest chain holds a
+    message per block: up to 4,000 messages, within the depth limit."""
+    lines = ["m0 = start\n"] + [f"m{i} = x {block_refs(i, window)}\n" for i in range(1, n)]
+    body = json.loads(compare_fluent.request(["".join(lines), ""], ["en", "de"]))
+    body["active_locales"] = ["de"]
+    if explicit:
+        body["fallbacks"] = {"de": ["en"]}
+    return json.dumps(body)
+
+
+def term_attribute_chains(n, chain=200):
+    """n messages that each use one term, their attributes referencing the
+    attribute of the message before, a new chain every `chain` messages."""
+    lines = ["-brand = Brand\n"]
+    for i in range(n):
+        below = f" {{ m{i - 1}.a }}" if i % chain else ""
+        lines.append(f"m{i} = M{i} {{ -brand }}\n    .a = A{i}{below}\n")
     return compare_fluent.request(["".join(lines)], ["en"])
 
 
@@ -366,12 +400,26 @@ def cases(quick):
         Case("CatalogCompiler.compile", "N messages, each referencing two earlier", 400 * scale,
              lambda n: (lambda s=referencing_messages(n): lambda: i18n.CatalogCompiler().compile(s))(),
              doublings=2 if quick else 5),
-        Case("CatalogCompiler.compile", "N messages, each referencing the 50 before", 250 * scale,
+        Case("CatalogCompiler.compile", "N messages, each referencing the 50 of the block before", 250 * scale,
              lambda n: (lambda s=window_messages(n): lambda: i18n.CatalogCompiler().compile(s))(),
              doublings=2 if quick else 4),
-        Case("CatalogCompiler.compile", "N messages, each referencing the 50 before, a Slot deep",
+        Case("CatalogCompiler.compile", "N messages, each referencing the 50 of the block before, a Slot deep",
              250 * scale,
              lambda n: (lambda s=window_messages_with_slot(n):
+                        lambda: i18n.CatalogCompiler().compile(s))(),
+             doublings=2 if quick else 4),
+        Case("CatalogCompiler.compile", "N messages in blocks of 16, German empty", 250 * scale,
+             lambda n: (lambda s=untranslated_blocks(n, False):
+                        lambda: i18n.CatalogCompiler().compile(s))(),
+             doublings=2 if quick else 3),
+        Case("CatalogCompiler.compile",
+             "N messages in blocks of 16, German empty, English its fallback", 250 * scale,
+             lambda n: (lambda s=untranslated_blocks(n, True):
+                        lambda: i18n.CatalogCompiler().compile(s))(),
+             doublings=2 if quick else 3),
+        Case("CatalogCompiler.compile", "N messages of one term, attribute chains of 200",
+             1000 * scale,
+             lambda n: (lambda s=term_attribute_chains(n):
                         lambda: i18n.CatalogCompiler().compile(s))(),
              doublings=2 if quick else 4),
         Case("CatalogCompiler.compile", "N chained locales, all active, 1,000 messages", 8 * scale,

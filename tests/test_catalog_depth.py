@@ -1,11 +1,12 @@
 """Reference chains near the depth limit, compiled again and again.
 
 Building a parameter interface walks the source definitions an output
-reaches and fails with I18N_REFERENCE_DEPTH past 256 definitions; a walk that
-reaches an interface built earlier in the same compile uses it as it is. So
-whether a chain of about 256 definitions fails depends on what the compile
-built before, and a compiler that keeps interfaces from compile to compile
-must still give, on every request, exactly what a new compiler gives.
+reaches and fails with I18N_REFERENCE_DEPTH when its longest chain passes
+256 definitions; a walk that reaches an interface built earlier in the same
+compile, or kept from an earlier compile, uses it as it is, its height
+standing for the chains below it. A compiler that keeps interfaces from
+compile to compile must give, on every request, exactly what a new compiler
+gives.
 
 `python tests/test_catalog_depth.py FIRST LAST [STEPS]` runs more seeds."""
 import json
@@ -45,7 +46,8 @@ def compile_or_error(compiler, text):
 # a < b < c000 < ...: b reaches c000 ... c{n-1} in the source. The German
 # translation of a names c100, so linking a builds c100's interface first,
 # and b's walk then stops there, well within the limit; without that, b's
-# walk goes 256 definitions deep.
+# walk goes 256 definitions deep. Either way b's chain is too long: once a
+# compile that built c100 first let it through.
 def chain_source(n):
     lines = ["a = A\n", "b = { c000 }\n"]
     for i in range(n):
@@ -63,18 +65,18 @@ TOO_DEEP = ("I18N_REFERENCE_DEPTH", 'reference chain to "c255" is deeper than 25
     # The translation edit leaves the interfaces as they were; b is taken
     # over unchanged, but a new compiler walks b through the whole chain.
     ("the warming reference removed",
-     [(WARM, None, ["de"]), (COLD, None, ["de"])], [None, TOO_DEEP]),
+     [(WARM, None, ["de"]), (COLD, None, ["de"])], [TOO_DEEP, TOO_DEEP]),
     ("the warming locale no longer requested",
-     [(WARM, COLD, ["de", "fr"]), (WARM, COLD, ["fr"])], [None, TOO_DEEP]),
+     [(WARM, COLD, ["de", "fr"]), (WARM, COLD, ["fr"])], [TOO_DEEP, TOO_DEEP]),
     ("the warming reference added",
      [(COLD, None, ["de"]), (WARM, None, ["de"]), (COLD, None, ["de"])],
-     [TOO_DEEP, None, TOO_DEEP]),
+     [TOO_DEEP, TOO_DEEP, TOO_DEEP]),
     # A catalog of a locale no one requests changes the catalog keys: the
     # interfaces are built anew while de is replayed.
     ("another locale's catalog added",
      [(WARM, COLD, ["de", "fr"]), (WARM, COLD, ["de", "fr"], True),
       (COLD, COLD, ["de", "fr"], True)],
-     [None, None, TOO_DEEP]),
+     [TOO_DEEP, TOO_DEEP, TOO_DEEP]),
 ])
 def test_a_kept_compiler_fails_on_depth_as_a_new_one(label, steps, errors):
     kept = i18n.CatalogCompiler()

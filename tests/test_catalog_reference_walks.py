@@ -209,9 +209,10 @@ def test_a_translation_deeper_than_its_source_is_located_in_the_translation():
 def test_a_kept_compiler_locates_the_depth_failure_as_a_new_one():
     # b reaches c000 ... c299 in the source. The German translation of a
     # names c100, so linking a builds c100's interface first and b's walk
-    # stops there; without it, b's walk goes past the limit. The second
-    # compile reuses the interfaces of the first, and must report the
-    # failure, location included, as a new compiler does.
+    # stops there; without it, b's walk goes past the limit. Either way b's
+    # chain is too long, and a compiler that reuses the interfaces of an
+    # earlier compile must report the failure, location included, as a new
+    # compiler does.
     en = "a = A\nb = { c000 }\n" + "".join(
         f"c{i:03} = {{ c{i + 1:03} }}\n" if i < 299 else f"c{i:03} = end\n" for i in range(300))
     plain = "b = B\n" + "".join(f"c{i:03} = C\n" for i in range(300))
@@ -229,4 +230,4 @@ def test_a_kept_compiler_locates_the_depth_failure_as_a_new_one():
                 outcomes.append(json.loads(error.diagnostic_json))
         assert outcomes[0] == outcomes[1]
         seen.append(outcomes[0] and (outcomes[0]["code"], outcomes[0]["message_id"]))
-    assert seen == [None, ("I18N_REFERENCE_DEPTH", "c254"), None, ("I18N_REFERENCE_DEPTH", "c254")]
+    assert seen == [("I18N_REFERENCE_DEPTH", "c254")] * 4

@@ -21,13 +21,15 @@ them, so that a kept compiler goes between dense and sparse locales.
     python tools/catalog_graphs.py --a <PYTHONPATH of one build> \\
         --b <PYTHONPATH of the other> [--graphs 3000] [--dense-share 0.2] \\
         [--sequences 200] [--dense-sequences 100] [--recompile-sequences 100] \\
-        [--dense] [--seed 0] [--jobs 3]
+        [--dense] [--seed 0] [--jobs 3] [--depth-codes]
 
 runs every graph and sequence through both builds (each in a process of its
 own, as both are the same package; --jobs such pairs at once) and compares
 the artifacts, the errors (code and whole diagnostic, with its location) and
 what each compiler kept, step by step. With --dense it runs dense graphs and
-dense sequences only. It prints how many new compiles of each family gave an
+dense sequences only. With --depth-codes two I18N_REFERENCE_DEPTH errors
+count as the same whatever chain they name, against a build from before
+depth errors named their chain by the graph alone. It prints how many new compiles of each family gave an
 artifact and how many each error, then the first differences with the job
 that makes them again, and exits non-zero when there is any. The tests
 import `random_graph`, `edit_sequence`, `dense_graph` and
@@ -314,10 +316,11 @@ DENSE_FAULTS = ["none"] * 21 + ["unknown", "cycle", "added", "argument", "term",
 
 class DenseShape:
     """What one dense graph is made of. A lane of up to DEEP_LANE messages
-    may be referenced nearest first (its first references chain through
-    every message of it); a longer one references its farthest first, and
-    its window is wide enough that the chain of first references stays well
-    below the depth limit: only the "depth" kind and planted faults fail."""
+    references a sliding window (its longest chain runs through every
+    message of it); a longer one references the window of the block before,
+    and its window is wide enough that the longest chain, a message per
+    block, stays well below the depth limit: only the "depth" kind and
+    planted faults fail."""
 
     DEEP_LANE = 200
 
@@ -342,7 +345,7 @@ class DenseShape:
         self.window = rng.randint(max(2, -(-lane // (self.DEEP_LANE - 10))),
                                   30 if self.slots else 60)
         self.order = rng.choice(["increasing", "decreasing", "random", "subset"])
-        self.far_first = lane > self.DEEP_LANE
+        self.blocks = lane > self.DEEP_LANE  # windows of the block before
         self.names = rng.choice(["ascending", "descending", "scattered"])
         self.terms = self.kind == "terms" or rng.random() < 0.2
         self.variables = self.kind == "variables" or self.fault in ("argument", "type")
@@ -383,7 +386,7 @@ class DenseGraph:
         self.windows = {}    # locale -> {index: Definition} as first generated, to restore
         self.fallbacks = {}
         self.active = []
-        self.depth = None    # a "depth" graph's first-reference depth, over its locales
+        self.depth = None    # a "depth" graph's longest chain, over its locales
         self.scatter = None
 
     def name(self, i):
@@ -441,7 +444,7 @@ class DenseGraph:
     def request(self):
         return self.render().request()
 
-    # -- what walks meet: the depth of the chain of first references ---------
+    # -- what the depth limit measures: the longest chain of references -----
 
     def resolved(self, locale, i):
         for candidate in [locale] + self.fallbacks.get(locale, []) + ["en"]:
@@ -449,18 +452,16 @@ class DenseGraph:
                 return candidate, self.defs[candidate][i]
         return "en", self.defs["en"][i]
 
-    def first_reference_depth(self, locale, tops=3):
-        """The most definitions a walk from one of the top messages of each
-        lane holds at once, references followed first to last and each
-        definition entered once per walk, definitions resolved through the
-        locale's fallbacks."""
+    def longest_chain(self, locale):
+        """The most definitions on one chain of references from any output,
+        definitions resolved through the locale's fallbacks (a depth graph
+        translates whole, or keeps the source's references)."""
         terms = {loc: dict(entries) for loc, entries in self.terms.items()}
 
         def children(node):
             kind, loc, key = node
             if kind == "term":
-                parts = terms.get(loc, {}).get(key, [])
-                refs = parts
+                refs = terms.get(loc, {}).get(key, [])
             else:
                 i, attribute = key
                 loc, d = self.resolved(locale, i)
@@ -474,33 +475,40 @@ class DenseGraph:
                 else:
                     yield ("message", None, (ref, False))
 
-        best = 0
-        tops = list(range(self.count - 1, -1, -1))[:tops * self.shape.lanes]
-        starts = [(top, False) for top in tops]
-        starts += [(top, True) for top in tops if self.defs["en"][top].title is not None]
-        for start in starts:
-            seen = {("message", None, start)}
-            stack = [children(("message", None, start))]
-            best = max(best, 1)
+        heights = {}
+        for start in [(i, False) for i in range(self.count)] + [
+                (i, True) for i in range(self.count) if self.defs["en"][i].title is not None]:
+            root = ("message", None, start)
+            if root in heights:
+                continue
+            stack = [(root, children(root))]
             while stack:
-                node = next(stack[-1], None)
-                if node is None:
+                node, refs = stack[-1]
+                ref = next(refs, None)
+                if ref is None:
                     stack.pop()
-                    continue
-                if node in seen:
-                    continue
-                seen.add(node)
-                stack.append(children(node))
-                best = max(best, len(stack))
-        return best
+                    heights[node] = 1 + max((heights[r] for r in children(node)), default=0)
+                elif ref not in heights:
+                    stack.append((ref, children(ref)))
+        return max(heights.values(), default=0)
 
 
 def window_refs(rng, graph, i, order, window):
-    """The references of message i to the `window` before it in its lane."""
-    below = [j for j in (graph.lane_below(i, k) for k in range(window, 0, -1)) if j is not None]
+    """The references of message i to the `window` before it in its lane,
+    or, in a lane longer than DEEP_LANE, to the `window` messages of the
+    block of the lane before its own: an output still reaches every message
+    below it in its lane, while its longest chain holds one message per
+    block."""
+    if graph.shape.blocks:
+        place = i // graph.shape.lanes
+        start = place - place // window * window  # steps back to its block's first message
+        below = [j for j in (graph.lane_below(i, start + k) for k in range(window, 0, -1))
+                 if j is not None]
+    else:
+        below = [j for j in (graph.lane_below(i, k) for k in range(window, 0, -1))
+                 if j is not None]
     if not below:
         return []
-    far_first = graph.shape.far_first
     if order == "decreasing":
         refs = below[::-1]
     elif order == "random":
@@ -509,13 +517,8 @@ def window_refs(rng, graph, i, order, window):
         # Always the nearest, so that the lane stays one chain.
         keep = [j for j in below[:-1] if rng.random() < 0.4] + [below[-1]]
         refs = rng.sample(keep, len(keep))
-        if far_first and below[0] not in refs:
-            refs.insert(0, below[0])
     else:
         refs = list(below)
-    if far_first and refs[0] != below[0]:
-        refs.remove(below[0])
-        refs.insert(0, below[0])
     return refs
 
 
@@ -696,31 +699,14 @@ def plant_dense_fault(rng, graph, deep, other):
             d.variables = [(n, k) for n, k in d.variables if k != "Slot"]
 
 
-def depth_chain_count(graph, window, target):
-    """The least lane length whose first-reference depth reaches `target`,
-    messages referencing their window farthest first."""
-    # The chain of first references steps down a window at a time.
-    low, high = max(1, (target - 12) * window), (target + 2) * window
-    while low < high:
-        middle = (low + high) // 2
-        graph.count = middle
-        graph.defs = {"en": {i: Definition("Source", list(range(max(0, i - window), i)))
-                             for i in range(middle)}}
-        if graph.first_reference_depth("en", tops=1) >= target:
-            high = middle
-        else:
-            low = middle + 1
-    return low
-
-
 def build_depth_chain(rng, graph):
-    """A chain whose first-reference depth is near the limit: the nearest
-    message referenced first (its longest path is that depth too) or the
-    farthest of a window first (a longest path many times that depth),
-    through terms or attributes, or in a translation alone."""
+    """A longest chain near the limit: each message referencing the nearest
+    first, or the window of the block before its own in any order (its
+    longest chain holds a message per block), through terms or attributes,
+    or in a translation alone."""
     shape = graph.shape
     shape.lanes = 1
-    shape.far_first = False
+    shape.blocks = False
     target = DEPTH_LIMIT + rng.choice([-5, -3, -2, -1, 0, 0, 1, 1, 2, 4])
     variant = rng.choice(["nearest", "nearest", "farthest", "farthest", "terms", "title",
                           "translation"])
@@ -728,7 +714,7 @@ def build_depth_chain(rng, graph):
     extra = rng.choice([1, 2, 4, 8])
     if variant == "farthest":
         window = rng.choice([2, 2, 3, 4, 6, 10])
-        count = depth_chain_count(graph, window, target)
+        count = target * window - rng.randrange(window)
     else:
         window = None
         count = target if variant != "terms" else (target + 1) // 2
@@ -742,9 +728,10 @@ def build_depth_chain(rng, graph):
     terms = []
     for i in range(count):
         if variant == "farthest":
-            refs = list(range(max(0, i - window), i))
+            refs = block_before(i, window)
+            refs = rng.sample(refs, len(refs))
         elif variant == "translation":
-            refs = list(range(max(0, i - 8), i))  # shallow: every eighth first
+            refs = block_before(i, 8)  # shallow: a message per block of eight
         elif variant == "terms":
             refs = []
             if i:
@@ -773,8 +760,13 @@ def build_depth_chain(rng, graph):
         graph.defs[locale] = defs
         if terms and rng.random() < 0.8:
             graph.terms[locale] = list(terms)
-    graph.depth = max(graph.first_reference_depth(locale, tops=1)
-                      for locale in ["en"] + graph.locales)
+    graph.depth = max(graph.longest_chain(locale) for locale in ["en"] + graph.locales)
+
+
+def block_before(i, window):
+    """The messages of the block of `window` before the block of message i."""
+    block = i // window
+    return list(range(max(0, (block - 1) * window), block * window))
 
 
 def thin(graph, locale, size=3, everything=True):
@@ -970,19 +962,30 @@ def first_difference(a, b):
     return f"at {at}: {a[max(0, at - 60):at + 60]!r} / {b[max(0, at - 60):at + 60]!r}"
 
 
-def compare(a, b, make, kept):
+def depth_verdict(result):
+    """A result with an I18N_REFERENCE_DEPTH error reduced to that code, for
+    comparing with a build whose depth errors name another chain."""
+    if "error" in result and result["error"][0] == "I18N_REFERENCE_DEPTH":
+        return {"error": ["I18N_REFERENCE_DEPTH"]}
+    return result
+
+
+def compare(a, b, make, kept, depth_codes=False):
     """Runs one job through both builds at once; its label, the outcome of
-    each new compile, and the first difference, if any."""
+    each new compile, and the first difference, if any. With `depth_codes`,
+    two I18N_REFERENCE_DEPTH errors count as the same whatever chain they
+    name."""
     a.send(make, kept)
     b.send(make, kept)
     left, right = a.receive(), b.receive()
     label = left["label"]
     outcomes = [x[0]["error"][0] if "error" in x[0] else "artifact" for x in left["results"]]
+    across = depth_verdict if depth_codes else (lambda result: result)
     for step, (x, y) in enumerate(zip(left["results"], right["results"])):
         problems = []
-        if x[0] != y[0]:
+        if across(x[0]) != across(y[0]):
             problems.append("new compilers differ")
-        if kept and x[1] != y[1]:
+        if kept and across(x[1]) != across(y[1]):
             problems.append("kept compilers differ")
         if kept and y[1] != y[0]:
             problems.append("the second build's kept compiler differs from a new one")
@@ -1017,6 +1020,9 @@ def main():
     parser.add_argument("--dense", action="store_true",
                         help="dense graphs and dense edit sequences only")
     parser.add_argument("--seed", type=int, default=0)
+    parser.add_argument("--depth-codes", action="store_true",
+                        help="count two I18N_REFERENCE_DEPTH errors as the same, whatever "
+                             "chain they name (against a build that named chains by walk order)")
     parser.add_argument("--jobs", type=int, default=3,
                         help="pairs of worker processes, one of each build, run at once")
     args = parser.parse_args()
@@ -1049,7 +1055,7 @@ def main():
                 except queue.Empty:
                     return
                 try:
-                    done[at] = compare(a, b, make, kept)
+                    done[at] = compare(a, b, make, kept, args.depth_codes)
                 except WorkerStopped as stopped:
                     status, build = stopped.args
                     done[at] = (None, [], f"{' '.join(map(str, make))}: the worker of {build} "

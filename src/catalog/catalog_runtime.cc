@@ -556,6 +556,7 @@ class PlanCarryOver {
   bool holds(const fluent::Message& message) {
     if (!later_.shares_functions_with(earlier_) || !message.value) return false;
     reached_.clear();
+    cut_ = false;
     if (!pattern_holds(*message.value)) return false;
     // A walk that ends well followed every entry it reached to the end:
     // each holds, whatever message reaches it next.
@@ -579,7 +580,10 @@ class PlanCarryOver {
   // message nested deeper, or through a longer chain of references, has
   // its plan made again.
   bool expression_holds(const fluent::Expression& expression) {
-    if (depth_ >= kMaxDepth) return false;
+    if (depth_ >= kMaxDepth) {
+      cut_ = true;
+      return false;
+    }
     ++depth_;
     const bool held = expression_holds_within(expression);
     --depth_;
@@ -629,15 +633,30 @@ class PlanCarryOver {
   bool entry_holds(const Entry* earlier, const Entry* later) {
     if (earlier != later) return false;
     if (!later || held_.contains(later)) return true;
+    if (failed_.contains(later)) return false;
     if (std::find(reached_.begin(), reached_.end(), later) != reached_.end()) return true;
-    if (reached_.size() >= kMaxReached) return false;
-    reached_.push_back(later);
-    if constexpr (std::is_same_v<Entry, fluent::Message>) {
-      if (later->value && !pattern_holds(*later->value)) return false;
-    } else {
-      if (!pattern_holds(later->value)) return false;
+    if (reached_.size() >= kMaxReached) {
+      cut_ = true;
+      return false;
     }
-    for (const fluent::Attribute& attribute : later->attributes) {
+    reached_.push_back(later);
+    if (patterns_hold(*later)) return true;
+    // An id below it names another entry now, whatever message reaches it
+    // next: kept, so that the messages of a catalog whose messages reach
+    // many others do not each walk to that id again. A walk cut short
+    // found nothing of the kind.
+    if (!cut_) failed_.insert(later);
+    return false;
+  }
+
+  template <typename Entry>
+  bool patterns_hold(const Entry& entry) {
+    if constexpr (std::is_same_v<Entry, fluent::Message>) {
+      if (entry.value && !pattern_holds(*entry.value)) return false;
+    } else {
+      if (!pattern_holds(entry.value)) return false;
+    }
+    for (const fluent::Attribute& attribute : entry.attributes) {
       if (!pattern_holds(attribute.value)) return false;
     }
     return true;
@@ -647,7 +666,9 @@ class PlanCarryOver {
   const RuntimeBundle& later_;
   std::vector<const void*> reached_;      // entries followed for the current message
   std::unordered_set<const void*> held_;  // entries found to hold for an earlier message
+  std::unordered_set<const void*> failed_;  // entries found not to hold, for any message
   size_t depth_ = 0;                      // expressions open in the walk
+  bool cut_ = false;  // the current message's walk stopped at a bound
 };
 
 // Whether the plans `previous` made for the message hold for it in

@@ -249,7 +249,7 @@ struct LinkReuse {
 };
 
 // How linking decides to keep records (see Linker::records_pay): a locale
-// is recorded when the walks of its outputs would enter at most
+// is recorded when the walks of its outputs enter at most
 // `reach_per_output` definitions and references per output, plus
 // `reach_slack`, all together. Tests set it to link every locale alike.
 struct LinkSettings {

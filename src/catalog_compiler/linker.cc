@@ -144,7 +144,7 @@ bool Linker::records_pay(const CandidateLocales& chain, const std::vector<Output
   const size_t per_output = std::min(settings.reach_per_output, kMost / (outputs.size() + 1));
   const size_t limit = std::min(per_output * outputs.size(), kMost) +
                        std::min(settings.reach_slack, kMost);
-  return estimate_reach(graph_, chain, outputs, pattern_references_, limit) <= limit;
+  return count_reach(graph_, chain, outputs, pattern_references_, limit) <= limit;
 }
 
 // Selects the output's definitions in the first candidate that has them

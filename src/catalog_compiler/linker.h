@@ -105,8 +105,10 @@ class Linker {
       const std::vector<std::string>* keys = nullptr) const;
 
   // Whether records of linking the outputs for the locale are worth
-  // keeping: not when the walks of its outputs would enter, all together,
-  // much more than the catalogs hold (see LinkSettings). A record notes
+  // keeping: not when the walks of its outputs enter, all together, more
+  // than LinkSettings allows, as counted exactly (count_reach) and never
+  // estimated from a few outputs, whose choice could fall on a catalog's
+  // pattern at some sizes alone. A record notes
   // everything each output reaches, and a catalog whose messages reach
   // many others would make records of the square of its size; linked
   // without one, the walks share what they found below each definition.

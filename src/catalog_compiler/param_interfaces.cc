@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -27,22 +28,18 @@ struct InterfaceEntry {
   uint64_t noted_in = 0;
 };
 
-// A walk that reaches an interface built earlier in the same compile uses
-// it without walking it again, and so without checking the depth below it:
-// whether a long chain fails depends on what that compile built before. A
-// compiler keeps the cache across compiles with the same interface inputs,
-// so it tells the entries it counts as built in the current compile from
-// those carried over, and uses a carried one only as a new compiler, which
-// would walk it, could (see reuse_entry).
+// A walk that reaches an interface built before uses it without walking it
+// again; its height says whether the chain through it passes the depth
+// limit. A compiler keeps the cache across compiles with the same interface
+// inputs, and tells the entries counted as built in the current compile
+// (those a walk of this compile built or reached) from those carried over,
+// whose tables a lookup walks to before it reads them.
 struct InterfaceCache {
   std::map<OutputKey, InterfaceEntry> outputs;
   std::map<std::pair<size_t, std::string>, InterfaceEntry> terms;
   uint64_t compile = 1;
   bool carried = false;  // over from an earlier compile (carry_over_interfaces)
   size_t tallest = 0;    // the greatest height of an entry
-  // Carried entries counted as built in this compile whose reach is not
-  // counted yet: counting it is left until a walk must know.
-  std::vector<InterfaceEntry*> taken;
   // Rounds of table requests, one per list they are noted into; never
   // reset, as the entries are carried from compile to compile.
   uint64_t request_round = 0;
@@ -55,61 +52,37 @@ InterfaceCache& cache_of(const ProjectGraph& graph) {
   return *graph.interface_cache;
 }
 
-// Counts as built in this compile everything the taken entries reach, as a
-// new compiler that walked them would have built it.
-void count_taken_reach(InterfaceCache& cache) {
-  std::vector<InterfaceEntry*> work = std::move(cache.taken);
-  cache.taken.clear();
-  while (!work.empty()) {
-    InterfaceEntry* entry = work.back();
-    work.pop_back();
-    for (InterfaceEntry* next : entry->reached) {
-      if (next->built_in == cache.compile) continue;
-      next->built_in = cache.compile;
-      work.push_back(next);
-    }
-  }
+// Whether a walk whose path holds `depth` definitions may use `entry`
+// instead of walking it: the interface is the one walked (a carried entry
+// was walked with the same inputs), and the entry's height tells whether
+// the chain through it passes the limit, as walking it would. It counts as
+// built in this compile from then on.
+I18nResult<InterfaceEntry*> reuse_entry(InterfaceCache& cache, InterfaceEntry& entry,
+                                        size_t depth) {
+  if (depth + entry.height + 1 > kMaxReferenceDepth) return std::unexpected(chain_too_deep());
+  entry.built_in = cache.compile;
+  return &entry;
 }
 
-// Whether a walk whose path holds `depth` definitions uses `entry` instead
-// of walking it. One built in this compile, always, as a new compiler uses
-// its own. One carried over, when no path below it can reach the depth
-// limit: a new compiler would walk it to the same interface without
-// failing, and would count everything it reaches as built; otherwise only
-// when what this compile counts as built holds it, and the caller walks it
-// as a new compiler would. So a compiler's results never depend on what it
-// compiled before.
-bool reuse_entry(InterfaceCache& cache, InterfaceEntry& entry, size_t depth) {
-  if (entry.built_in == cache.compile) return true;
-  if (depth + entry.height < kMaxReferenceDepth) {
-    entry.built_in = cache.compile;
-    cache.taken.push_back(&entry);
-    return true;
-  }
-  // Walks start at depth 0 and every output is in a carried cache, so the
-  // parents of such an entry came through here first and its reach is
-  // usually counted already; counting it here keeps the answer exact
-  // without relying on that.
-  count_taken_reach(cache);
-  return entry.built_in == cache.compile;
+// The height of a definition, in references below it, from those of what
+// it references.
+size_t height_above(const std::vector<InterfaceEntry*>& reached) {
+  size_t height = 0;
+  for (const InterfaceEntry* next : reached) height = std::max(height, next->height + 1);
+  return height;
 }
 
-// Keeps the walked interface in `slot` (found in the cache, or null) or in
-// a new entry made by `make`. A carried entry walked again keeps its
-// interface, which is the one walked, as the inputs are the same.
+// Keeps the walked interface in a new entry made by `make`.
 template <typename Make>
-InterfaceEntry* keep_entry(InterfaceCache& cache, InterfaceEntry* slot, Make make,
-                           ParameterInterface interface, std::vector<InterfaceEntry*> reached) {
-  if (!slot) {
-    slot = make();
-    slot->interface = std::move(interface);
-    for (const InterfaceEntry* next : reached)
-      slot->height = std::max(slot->height, next->height + 1);
-    slot->reached = std::move(reached);
-    cache.tallest = std::max(cache.tallest, slot->height);
-  }
-  slot->built_in = cache.compile;
-  return slot;
+InterfaceEntry* keep_entry(InterfaceCache& cache, Make make, ParameterInterface interface,
+                           std::vector<InterfaceEntry*> reached) {
+  InterfaceEntry* entry = make();
+  entry->interface = std::move(interface);
+  entry->height = height_above(reached);
+  entry->reached = std::move(reached);
+  entry->built_in = cache.compile;
+  cache.tallest = std::max(cache.tallest, entry->height);
+  return entry;
 }
 
 bool declaration_before(const ParameterDeclarationMetadata& a,
@@ -166,18 +139,14 @@ I18nResult<InterfaceEntry*> walk_message_term_references(const ProjectGraph& gra
         "I18N_REFERENCE_CYCLE", "message/term reference cycle reaches " + quote_text("-" + term)));
   const CatalogInput& catalog = graph.catalogs[index];
   InterfaceCache& cache = cache_of(graph);
-  InterfaceEntry* slot = nullptr;
-  if (auto done = cache.terms.find({index, term}); done != cache.terms.end()) {
-    if (reuse_entry(cache, done->second, stack.size())) return &done->second;
-    slot = &done->second;
-  }
-  if (auto deep = check_reference_depth(stack.size(), "-" + term); !deep)
-    return std::unexpected(std::move(deep.error()));
+  if (auto done = cache.terms.find({index, term}); done != cache.terms.end())
+    return reuse_entry(cache, done->second, stack.size());
   auto found = catalog.parsed->terms.find(term);
   if (found == catalog.parsed->terms.end())
     return std::unexpected(error_at_message_definition(
         "I18N_OWNER_SOURCE_OUTPUT_MISSING", "source message references missing private term -" + term,
         catalog.record, owner_id));
+  if (stack.size() >= kMaxReferenceDepth) return std::unexpected(chain_too_deep());
   const fluent::Pattern& value = found->second.value;
   if (!pattern_variable_names(value).empty())
     return std::unexpected(error_at_message_definition(
@@ -190,27 +159,23 @@ I18nResult<InterfaceEntry*> walk_message_term_references(const ProjectGraph& gra
   std::vector<InterfaceEntry*> reached;
   for (const OutputKey& reference : collect_message_references(value)) {
     auto sub = check_owner_source_pattern(graph, reference, stack);
-    if (!sub)
-      return std::unexpected(locate_reference_depth(std::move(sub.error()), value, reference,
-                                                    catalog.record, "-" + term));
+    if (!sub) return sub;
     reached.push_back(*sub);
     if (auto merged = merge_indirect(result, (*sub)->interface, catalog.record, owner_id); !merged)
       return std::unexpected(std::move(merged.error()));
   }
   for (const std::string& id : collect_term_references(value)) {
     auto sub = walk_message_term_references(graph, index, id, stack, owner_id);
-    if (!sub)
-      return std::unexpected(locate_reference_depth(std::move(sub.error()), value,
-                                                    TermNode{index, id}, catalog.record,
-                                                    "-" + term));
+    if (!sub) return sub;
     reached.push_back(*sub);
     if (auto merged = merge_indirect(result, (*sub)->interface, catalog.record, owner_id); !merged)
       return std::unexpected(std::move(merged.error()));
   }
   stack.pop_back();
+  if (stack.size() + height_above(reached) + 1 > kMaxReferenceDepth)
+    return std::unexpected(chain_too_deep());
   return keep_entry(
-      cache, slot, [&] { return &cache.terms[{index, term}]; }, std::move(result),
-      std::move(reached));
+      cache, [&] { return &cache.terms[{index, term}]; }, std::move(result), std::move(reached));
 }
 
 I18nResult<InterfaceEntry*> check_owner_source_pattern(const ProjectGraph& graph,
@@ -221,16 +186,12 @@ I18nResult<InterfaceEntry*> check_owner_source_pattern(const ProjectGraph& graph
         "I18N_REFERENCE_CYCLE",
         "public reference cycle reaches " + quote_text(display_output_key(key))));
   InterfaceCache& cache = cache_of(graph);
-  InterfaceEntry* slot = nullptr;
-  if (auto done = cache.outputs.find(key); done != cache.outputs.end()) {
-    if (reuse_entry(cache, done->second, stack.size())) return &done->second;
-    slot = &done->second;
-  }
-  if (auto deep = check_reference_depth(stack.size(), display_output_key(key)); !deep)
-    return std::unexpected(std::move(deep.error()));
-  stack.push_back(key);
+  if (auto done = cache.outputs.find(key); done != cache.outputs.end())
+    return reuse_entry(cache, done->second, stack.size());
   auto owner_index = check_owner_source_outputs(graph, key);
   if (!owner_index) return std::unexpected(std::move(owner_index.error()));
+  if (stack.size() >= kMaxReferenceDepth) return std::unexpected(chain_too_deep());
+  stack.push_back(key);
   const CatalogInput& catalog = graph.catalogs[*owner_index];
   const CatalogRecord& record = catalog.record;
   const fluent::Pattern& pattern = *output_pattern(*catalog.parsed, key);
@@ -276,40 +237,198 @@ I18nResult<InterfaceEntry*> check_owner_source_pattern(const ProjectGraph& graph
   std::vector<InterfaceEntry*> reached;
   for (const OutputKey& reference : collect_message_references(pattern)) {
     auto sub = check_owner_source_pattern(graph, reference, stack);
-    if (!sub)
-      return std::unexpected(
-          locate_reference_depth(std::move(sub.error()), pattern, reference, record, key.id));
+    if (!sub) return sub;
     reached.push_back(*sub);
     if (auto merged = merge_indirect(interface, (*sub)->interface, record, key.id); !merged)
       return std::unexpected(std::move(merged.error()));
   }
   for (const std::string& term : collect_term_references(pattern)) {
     auto sub = walk_message_term_references(graph, *owner_index, term, stack, key.id);
-    if (!sub)
-      return std::unexpected(locate_reference_depth(
-          std::move(sub.error()), pattern, TermNode{*owner_index, term}, record, key.id));
+    if (!sub) return sub;
     reached.push_back(*sub);
     if (auto merged = merge_indirect(interface, (*sub)->interface, record, key.id); !merged)
       return std::unexpected(std::move(merged.error()));
   }
   stack.pop_back();
+  if (stack.size() + height_above(reached) + 1 > kMaxReferenceDepth)
+    return std::unexpected(chain_too_deep());
   return keep_entry(
-      cache, slot, [&] { return &cache.outputs[key]; }, std::move(interface), std::move(reached));
+      cache, [&] { return &cache.outputs[key]; }, std::move(interface), std::move(reached));
 }
 
 }  // namespace
 
-I18nResult<void> check_reference_depth(size_t depth, std::string_view name) {
-  if (depth < kMaxReferenceDepth) return {};
-  return std::unexpected(i18n_error(
-      "I18N_REFERENCE_DEPTH", "reference chain to " + quote_text(name) + " is deeper than " +
-                                  std::to_string(kMaxReferenceDepth) + " definitions"));
+I18nError chain_too_deep() { return i18n_error("I18N_REFERENCE_DEPTH", "unnamed chain"); }
+
+bool is_chain_too_deep(const I18nError& error) {
+  return error.code == "I18N_REFERENCE_DEPTH" && !error.path;
 }
 
-I18nError locate_reference_depth(I18nError error, const fluent::Pattern& pattern,
-                                 const ReferenceNode& target, const CatalogRecord& catalog,
-                                 std::string_view message_id) {
-  if (error.code != "I18N_REFERENCE_DEPTH" || error.path) return error;
+namespace {
+
+std::string depth_message(std::string_view name) {
+  return "reference chain to " + quote_text(name) + " is deeper than " +
+         std::to_string(kMaxReferenceDepth) + " definitions";
+}
+
+std::string node_name(const ReferenceNode& node) {
+  if (const auto* key = std::get_if<OutputKey>(&node)) return display_output_key(*key);
+  return "-" + std::get<TermNode>(node).term;
+}
+
+// What a chain search keeps of one definition.
+struct ChainNode {
+  ChainStep step;
+  // Its references, each once, ascending by name (as numbers of nodes).
+  std::vector<uint32_t> references;
+  // The definitions on its longest chain, up to the limit + 1.
+  uint32_t height = 0;
+  enum State : uint8_t { kNew, kOnPath, kDone } state = kNew;
+};
+
+}  // namespace
+
+ChainVerdict refuse_deepest_chain(const ProjectGraph& graph, const ReferenceNode& root,
+                                  const ChainLookup& lookup) {
+  constexpr uint32_t kEnough = kMaxReferenceDepth + 1;
+  std::vector<ChainNode> nodes;
+  std::vector<ReferenceNode> names;
+  std::map<std::string, uint32_t, std::less<>> numbers;  // by kind and name
+  auto number = [&](const ReferenceNode& node) {
+    std::string id = std::holds_alternative<OutputKey>(node)
+                         ? "m" + display_output_key(std::get<OutputKey>(node))
+                         : "t" + std::to_string(std::get<TermNode>(node).catalog) + ":" +
+                               std::get<TermNode>(node).term;
+    auto [it, inserted] = numbers.try_emplace(std::move(id), static_cast<uint32_t>(nodes.size()));
+    if (inserted) {
+      nodes.emplace_back();
+      names.push_back(node);
+    }
+    return it->second;
+  };
+  ChainVerdict verdict;
+  std::optional<uint32_t> cycle;
+  // Heights, depth first without recursion: (node, next reference).
+  std::vector<std::pair<uint32_t, size_t>> path;
+  auto enter = [&](uint32_t at) {
+    ChainNode& node = nodes[at];
+    node.step = lookup(names[at]);
+    if (!node.step.pattern) {
+      if (!verdict.missing) verdict.missing = names[at];
+      node.state = ChainNode::kDone;
+      return;
+    }
+    node.state = ChainNode::kOnPath;
+    std::vector<std::pair<std::string, ReferenceNode>> references;
+    for (OutputKey& key : collect_message_references(*node.step.pattern)) {
+      std::string name = display_output_key(key);
+      references.emplace_back(std::move(name), std::move(key));
+    }
+    for (std::string& term : collect_term_references(*node.step.pattern)) {
+      std::string name = "-" + term;
+      references.emplace_back(std::move(name), TermNode{node.step.catalog, std::move(term)});
+    }
+    std::sort(references.begin(), references.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<uint32_t> numbered;
+    for (size_t i = 0; i < references.size(); ++i)
+      if (i == 0 || references[i].first != references[i - 1].first)
+        numbered.push_back(number(references[i].second));
+    nodes[at].references = std::move(numbered);  // `node` may have moved
+    path.emplace_back(at, 0);
+  };
+  enter(number(root));
+  while (!path.empty()) {
+    auto& [at, next] = path.back();
+    if (next < nodes[at].references.size()) {
+      const uint32_t reference = nodes[at].references[next++];
+      if (nodes[reference].state == ChainNode::kNew) {
+        enter(reference);
+      } else if (nodes[reference].state == ChainNode::kOnPath && !cycle) {
+        cycle = reference;
+      }
+      continue;
+    }
+    uint32_t height = 0;
+    for (uint32_t reference : nodes[at].references)
+      if (nodes[reference].state == ChainNode::kDone)
+        height = std::max(height, nodes[reference].height);
+    nodes[at].height = std::min(height + 1, kEnough);
+    nodes[at].state = ChainNode::kDone;
+    path.pop_back();
+  }
+  if (cycle) {
+    const ReferenceNode& again = names[*cycle];
+    verdict.error = std::holds_alternative<OutputKey>(again)
+                        ? i18n_error("I18N_REFERENCE_CYCLE",
+                                     "public reference cycle reaches " + quote_text(node_name(again)))
+                        : i18n_error("I18N_REFERENCE_CYCLE", "message/term reference cycle reaches " +
+                                                                 quote_text(node_name(again)));
+    return verdict;
+  }
+  // The least chain of kEnough definitions: at the k-th, the first
+  // reference whose height still reaches kEnough - k.
+  // A walk failed on depth only along a chain of the graph it walked, which
+  // the lookup reads; should they ever disagree, that is said, not hidden.
+  const I18nError disagree =
+      i18n_error("I18N_INTERNAL_GRAPH", "no chain of " + std::to_string(kEnough) +
+                                            " definitions below " + quote_text(node_name(root)));
+  uint32_t at = 0;
+  if (nodes[at].height != kEnough) return {verdict.missing, disagree};
+  for (uint32_t k = 1;; ++k) {
+    const uint32_t* chosen = nullptr;
+    for (const uint32_t& reference : nodes[at].references)
+      if (nodes[reference].height >= kEnough - k) {
+        chosen = &reference;
+        break;
+      }
+    if (!chosen) return {verdict.missing, disagree};
+    if (k + 1 < kEnough) {
+      at = *chosen;
+      continue;
+    }
+    const ReferenceNode& last = names[*chosen];
+    const ReferenceNode& holder = names[at];
+    const CatalogRecord& catalog = graph.catalogs[nodes[at].step.catalog].record;
+    const std::string message_id = std::holds_alternative<OutputKey>(holder)
+                                       ? std::get<OutputKey>(holder).id
+                                       : node_name(holder);
+    verdict.error = i18n_error("I18N_REFERENCE_DEPTH", depth_message(node_name(last)));
+    if (const fluent::InlineExpression* reference = find_reference(*nodes[at].step.pattern, last))
+      verdict.error = locate_reference_depth(std::move(verdict.error), *reference, catalog,
+                                             message_id);
+    return verdict;
+  }
+}
+
+I18nError refuse_deepest_source_chain(const ProjectGraph& graph, const OutputKey& key) {
+  return refuse_deepest_chain(graph, key, [&](const ReferenceNode& node) {
+           ChainStep step;
+           if (const auto* output = std::get_if<OutputKey>(&node)) {
+             auto index = check_owner_source_outputs(graph, *output);
+             if (!index) return step;
+             step.catalog = *index;
+             step.pattern = output_pattern(*graph.catalogs[*index].parsed, *output);
+             return step;
+           }
+           const TermNode& term = std::get<TermNode>(node);
+           const auto& terms = graph.catalogs[term.catalog].parsed->terms;
+           auto found = terms.find(term.term);
+           if (found == terms.end()) return step;
+           step.catalog = term.catalog;
+           step.pattern = &found->second.value;
+           return step;
+         })
+      .error;
+}
+
+I18nResult<void> check_reference_depth(size_t depth, std::string_view name) {
+  if (depth < kMaxReferenceDepth) return {};
+  return std::unexpected(i18n_error("I18N_REFERENCE_DEPTH", depth_message(name)));
+}
+
+const fluent::InlineExpression* find_reference(const fluent::Pattern& pattern,
+                                               const ReferenceNode& target) {
   const fluent::InlineExpression* found = nullptr;
   walk_pattern(pattern, [&](const fluent::InlineExpression& expression) {
     if (const auto* message = std::get_if<fluent::MessageReference>(&expression.value)) {
@@ -324,8 +443,7 @@ I18nError locate_reference_depth(I18nError error, const fluent::Pattern& pattern
     }
     return found == nullptr;
   });
-  if (!found) return error;
-  return locate_reference_depth(std::move(error), *found, catalog, message_id);
+  return found;
 }
 
 I18nError locate_reference_depth(I18nError error, const fluent::InlineExpression& reference,
@@ -386,10 +504,24 @@ fluent::Span first_variable_use(const fluent::Message& message, std::string_view
   return {message.id.name.start(), message.id.name.end()};
 }
 
-I18nResult<ParameterInterface> run_owner_source_param_checks(const ProjectGraph& graph,
-                                                             const OutputKey& key) {
+namespace {
+
+// The walk of the owner-source definitions from `key`, where a failure on
+// depth is named by the graph (refuse_deepest_source_chain).
+I18nResult<InterfaceEntry*> walk_source_interface(const ProjectGraph& graph,
+                                                  const OutputKey& key) {
   ReferenceStack stack;
   auto entry = check_owner_source_pattern(graph, key, stack);
+  if (!entry && is_chain_too_deep(entry.error()))
+    return std::unexpected(refuse_deepest_source_chain(graph, key));
+  return entry;
+}
+
+}  // namespace
+
+I18nResult<ParameterInterface> run_owner_source_param_checks(const ProjectGraph& graph,
+                                                             const OutputKey& key) {
+  auto entry = walk_source_interface(graph, key);
   if (!entry) return std::unexpected(std::move(entry.error()));
   return (*entry)->interface;
 }
@@ -425,8 +557,7 @@ I18nResult<const Contract*> parameter_table(const ProjectGraph& graph, const Out
     return table_of(graph, key, *memo.entry, lasting);
   // Walked as a new compiler walks it, though the contract may be at hand:
   // the walk is what counts the interfaces it reaches as built.
-  ReferenceStack stack;
-  auto entry = check_owner_source_pattern(graph, key, stack);
+  auto entry = walk_source_interface(graph, key);
   if (!entry) return std::unexpected(std::move(entry.error()));
   memo.entry = *entry;
   return table_of(graph, key, **entry, lasting);
@@ -459,24 +590,21 @@ const Contract* cached_parameter_table(const InterfaceCache& cache, const Output
 void carry_over_interfaces(ProjectGraph& graph, std::shared_ptr<InterfaceCache> earlier) {
   ++earlier->compile;
   earlier->carried = true;
-  earlier->taken.clear();
   graph.interface_cache = std::move(earlier);
 }
 
 I18nResult<void> rewalk_linked_output(const ProjectGraph& graph, const OutputKey& key,
                                       const std::vector<OutputKey>& table_requests) {
   // A carried cache holds the interface of every output (the compile that
-  // built it linked them all); when no entry is as tall as the depth limit,
-  // no walk of this compile can fail on depth, whatever it counts as built.
-  // An output the cache does not hold is walked all the same, so that the
-  // result never rests on that alone.
+  // built it linked them all), each walked without failing: as tall as its
+  // height allows. An output the cache does not hold is walked all the
+  // same, so that the result never rests on that alone.
   const InterfaceCache& cache = cache_of(graph);
   const auto held = [&](const OutputKey& output) { return cache.outputs.contains(output); };
   if (cache.carried && cache.tallest < kMaxReferenceDepth && held(key) &&
       std::all_of(table_requests.begin(), table_requests.end(), held))
     return {};
-  ReferenceStack stack;
-  if (auto walked = check_owner_source_pattern(graph, key, stack); !walked)
+  if (auto walked = walk_source_interface(graph, key); !walked)
     return std::unexpected(std::move(walked.error()));
   for (const OutputKey& reached : table_requests)
     if (auto table = owner_source_parameter_table(graph, reached); !table)

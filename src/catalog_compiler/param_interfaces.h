@@ -6,6 +6,7 @@
 #ifndef DRAVO_CATALOG_COMPILER_PARAM_INTERFACES_H_
 #define DRAVO_CATALOG_COMPILER_PARAM_INTERFACES_H_
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,26 +34,76 @@ using ReferenceStack = std::vector<ReferenceNode>;
 
 bool stack_holds(const ReferenceStack& stack, const ReferenceNode& node);
 
-// The walks follow references recursively; a path longer than this fails
-// with I18N_REFERENCE_DEPTH instead of exhausting the native stack.
+// The depth limit.
+//
+// A definition's height is the number of definitions on its longest chain of
+// references, itself included. An output whose height passes
+// kMaxReferenceDepth is refused, whatever order its references are written,
+// its messages listed or its walks take them in: every walk keeps the height
+// of each definition it leaves and fails once the definitions on its path
+// above a definition plus that definition's height pass the limit, which
+// never happens before the output's own height passes it. A walk also stops
+// going deeper at the limit, so that recursion stays bounded; a path that
+// long is a chain that long.
 inline constexpr size_t kMaxReferenceDepth = 256;
 
+// What a walk fails with on depth, to its root: the root (the output or
+// definition the walk started at) names the refused chain with
+// refuse_deepest_chain, as its walk order must not decide which chain that
+// is.
+I18nError chain_too_deep();
+bool is_chain_too_deep(const I18nError& error);
+
 // I18N_REFERENCE_DEPTH when a walk whose path already holds `depth`
-// definitions would enter `name` (a display text or "-term").
+// definitions would enter `name` (a display text or "-term"): the bound of
+// the Slot walk, which walks a translation graph whose height its selection
+// walk already checked.
 I18nResult<void> check_reference_depth(size_t depth, std::string_view name);
-// The walk that followed a reference of `pattern` to `target` (a public
-// output, or a term of the same catalog) gets its failure back here: an
-// I18N_REFERENCE_DEPTH that no walk located yet was raised for that very
-// reference, so it is located at it (the first reference to `target` in
-// walk order, the one walked first) with `message_id`, the id of the entry
-// whose pattern holds it ("-" and the id for a term), as every other
-// authored error is. Any other failure comes back unchanged.
-I18nError locate_reference_depth(I18nError error, const fluent::Pattern& pattern,
-                                 const ReferenceNode& target, const CatalogRecord& catalog,
-                                 std::string_view message_id);
-// The same where the walk holds the reference expression itself.
+
+// The definition a chain search reads at a node of the graph it searches:
+// its pattern (null when the node is not defined there) and catalog.
+struct ChainStep {
+  const fluent::Pattern* pattern = nullptr;
+  size_t catalog = 0;
+};
+using ChainLookup = std::function<ChainStep(const ReferenceNode&)>;
+
+// The refusal of a root whose walk failed on depth, decided by the graph
+// alone. The chain it names is the least of the root's chains of
+// kMaxReferenceDepth + 1 definitions, comparing the names of their
+// definitions one after another (a message by its display text, a term as
+// "-" and its id): from the root, each step takes the first by name of the
+// references through which a chain can still reach that length. The error,
+// "reference chain to {} is deeper than 256 definitions", names the chain's
+// last definition and is located at the first reference to it in the
+// definition before it, the limit-th, with that definition's message id
+// ("-" and the id for a term). Over 300 messages m{i} = { m{i-2} } { m{i-1} },
+// in either order of the two references, m256 is the first output in key
+// order whose height (257) passes the limit; its least chain is m256, m255,
+// ..., m0, refused at "m0" in m1.
+//
+// The search follows the references of `lookup`'s definitions, without
+// recursion. `missing` is the first reference it met that has no definition
+// (references taken by name); a caller that skips incomplete graphs asks
+// for it first. A graph that holds a cycle gives its I18N_REFERENCE_CYCLE,
+// named after the first definition the search met again.
+struct ChainVerdict {
+  std::optional<ReferenceNode> missing;
+  I18nError error;
+};
+ChainVerdict refuse_deepest_chain(const ProjectGraph& graph, const ReferenceNode& root,
+                                  const ChainLookup& lookup);
+// Where a walk of the owner-source definitions failed on depth below `key`.
+I18nError refuse_deepest_source_chain(const ProjectGraph& graph, const OutputKey& key);
+
+// Locates an unlocated I18N_REFERENCE_DEPTH at `reference` in `catalog`,
+// with `message_id`; any other failure comes back unchanged.
 I18nError locate_reference_depth(I18nError error, const fluent::InlineExpression& reference,
                                  const CatalogRecord& catalog, std::string_view message_id);
+
+// The first reference to `target` in `pattern`, in walk order, or null.
+const fluent::InlineExpression* find_reference(const fluent::Pattern& pattern,
+                                               const ReferenceNode& target);
 
 // Message references of a pattern in walk order, repeats kept.
 std::vector<OutputKey> collect_message_references(const fluent::Pattern& pattern);
@@ -94,24 +145,22 @@ void note_table_requests(const ProjectGraph& graph, TableRequests* requests);
 const Contract* cached_parameter_table(const InterfaceCache& cache, const OutputKey& key);
 
 // The graph's interfaces are built within one compile: a walk that reaches
-// one built before uses it without walking it again, so whether a reference
-// chain is too deep (I18N_REFERENCE_DEPTH) depends on what the compile
-// built before the walk. A compiler may go on with the interfaces of an
-// earlier compile with the same interface inputs; its results stay those
-// of a new compiler, which builds them all in the compile:
+// one built before uses it without walking it again, its height standing
+// for the chains below it. A compiler may go on with the interfaces of an
+// earlier compile with the same interface inputs; its results stay those of
+// a new compiler, which builds them all in the compile:
 //
 // - carry_over_interfaces starts a compile on the earlier interfaces. They
 //   hold the interface of every public output (the earlier compile linked
 //   them all).
-// - A walk uses an interface carried over only where a new compiler would
-//   reach it without failing, and walks it as a new compiler would
-//   otherwise.
+// - A walk uses an interface carried over as one built in the compile: it
+//   was walked with the same inputs, and its height decides the depth.
 // - A compile that takes over what linking an output read and entered,
 //   instead of linking it, calls rewalk_linked_output where it would have
 //   linked it, with the outputs whose source parameter tables linking it
 //   asked for, in order (LinkedLocale::Output::table_requests): the walks
 //   of linking it, with their failures. Cheap when the interfaces are
-//   carried over and no chain comes near the limit.
+//   carried over.
 void carry_over_interfaces(ProjectGraph& graph, std::shared_ptr<InterfaceCache> earlier);
 I18nResult<void> rewalk_linked_output(const ProjectGraph& graph, const OutputKey& key,
                                       const std::vector<OutputKey>& table_requests);

@@ -28,6 +28,9 @@ struct ResolutionWalk {
   uint64_t number;
   size_t depth = 0;
   std::vector<TermNode> terms_on_path;
+  // The heights of the terms the walk left (see kMaxReferenceDepth); those
+  // of output nodes are kept by the cache, by node number.
+  std::map<std::pair<size_t, std::string>, uint32_t, std::less<>> term_heights = {};
   ResolutionReads* reads;
   PatternReferenceCache& cache;
   // Whether the walk takes summaries of linked definitions (and works out
@@ -69,53 +72,34 @@ bool merge_tables(Contract& merged, const Contract& tables) {
 // A summary keeps at most this many parameters: a larger one is not kept,
 // and walks go below its definition.
 constexpr size_t kMaxSummaryTables = 64;
-// Working out a height tests at most about this many references of the
-// references of a definition; beyond, it bounds by the references alone.
+// Working out the height of a Slot summary tests at most about this many
+// references of the references of a definition; beyond, it bounds by the
+// references alone.
 constexpr size_t kHeightTests = 4096;
 
 // The summary of a definition whose message references are `messages`
 // (repeats kept) and whose term references (in catalog `index`) are
 // `terms`, with source parameter table `own` (null for a term), from the
-// summaries of what it references (see ReachSummary).
-//
-// A depth-first walk from the definition enters its first reference with
-// nothing walked: as deep as that reference's own walk. A later reference
-// that an earlier one reaches is not entered at all, and one whose
-// references all stand among the earlier references and theirs is entered
-// but enters nothing. Any other goes no deeper than its own walk would.
+// summaries of what it references (see ReachSummary): its height is one
+// more than the tallest of theirs.
 ReachSummary summarize(const std::vector<OutputNode*>& messages,
                        const std::vector<std::string>& terms, size_t index, const Contract* own,
                        LocaleNumber locale, PatternReferenceCache& cache) {
   ReachSummary unknown;
-  const uint64_t stamp = cache.next_stamp();
-  size_t height = 0, tests = 0;
+  size_t height = 0;
   Contract merged;
   bool grew = false;
-  auto take = [&](const ReachSummary& below) {
-    if (!merge_tables(merged, *below.tables)) return false;
-    return true;
-  };
   for (OutputNode* reference : messages) {
-    if (cache.stamp(reference->number) == stamp) continue;
     OutputNode::Selection* selection = kept_selection(*reference, locale, cache);
     if (!selection || !selection->below.known()) return unknown;
-    const PatternReferences* below = selection->references;
-    bool leaf = below && below->terms.empty() && tests + below->numbers.size() <= kHeightTests;
-    if (leaf)
-      for (uint32_t number : below->numbers) leaf = leaf && cache.stamp(number) == stamp;
-    height = std::max(height, leaf ? size_t{1} : 1 + size_t{selection->below.height});
-    cache.stamp(reference->number) = stamp;
-    if (below && tests + below->numbers.size() <= kHeightTests) {
-      tests += below->numbers.size();
-      for (uint32_t number : below->numbers) cache.stamp(number) = stamp;
-    }
-    if (!take(selection->below)) return unknown;
+    height = std::max(height, 1 + size_t{selection->below.height});
+    if (!merge_tables(merged, *selection->below.tables)) return unknown;
   }
   for (const std::string& term : terms) {
     const ReachSummary& below = cache.term_summary(index, term, locale);
     if (!below.known()) return unknown;
     height = std::max(height, 1 + size_t{below.height});
-    if (!take(below)) return unknown;
+    if (!merge_tables(merged, *below.tables)) return unknown;
   }
   if (height >= kMaxReferenceDepth) return unknown;
   static const Contract kNone;
@@ -153,16 +137,18 @@ I18nResult<bool> take_summary(const ProjectGraph& graph, LocaleNumber locale, Ou
   auto table = owner_source_parameter_table(graph, node.key, node.table);
   if (!table) return std::unexpected(std::move(table.error()));
   walk.cache.mark(node.number) = 2 * walk.number;  // as if entered and left
+  walk.cache.height(node.number) = selection->below.height + 1;
   resolution.messages.push_back({&node, selection, node.rank, resolution.messages.size(),
                                  *selection->catalog, selection->pattern, *table, true});
   resolution.partial = true;
   return true;
 }
 
-I18nResult<void> walk_private_term_references(const ProjectGraph& graph, LocaleNumber locale,
-                                              size_t index, const std::string& term,
-                                              OutputResolution& resolution, ResolutionWalk& walk,
-                                              std::string_view owner_id);
+// Returns the term's height (see kMaxReferenceDepth).
+I18nResult<uint32_t> walk_private_term_references(const ProjectGraph& graph, LocaleNumber locale,
+                                                  size_t index, const std::string& term,
+                                                  OutputResolution& resolution,
+                                                  ResolutionWalk& walk, std::string_view owner_id);
 
 // The winning catalog of the locale that defines the output.
 std::optional<size_t> select_definition(const ProjectGraph& graph, LocaleNumber locale,
@@ -225,6 +211,68 @@ bool left_in_walk(uint32_t number, const ResolutionWalk& walk) {
   return walk.cache.mark(number) == 2 * walk.number;
 }
 
+// The failures of a candidate locale that lacks a definition: the next
+// candidate is tried.
+I18nError missing_output_error(const ProjectGraph& graph, LocaleNumber locale,
+                               const OutputKey& key) {
+  return i18n_error("I18N_CANDIDATE_INCOMPLETE", "locale " + quote_text(locale_name(graph, locale)) +
+                                                     " is missing " +
+                                                     quote_text(display_output_key(key)));
+}
+I18nError missing_term_error(const ProjectGraph& graph, LocaleNumber locale,
+                             const CatalogInput& catalog, std::string_view term) {
+  return i18n_error("I18N_CANDIDATE_INCOMPLETE",
+                    "locale " + quote_text(locale_name(graph, locale)) + " layer " +
+                        quote_text(catalog.record.layer) + " is missing private term -" +
+                        std::string(term));
+}
+
+// Leaving a definition whose tallest reference is `below` definitions tall,
+// with `walk.depth` definitions above it on the path: the chain through it
+// must fit the limit (see kMaxReferenceDepth).
+I18nResult<void> leave(const ResolutionWalk& walk, uint32_t below) {
+  if (walk.depth + below + 1 > kMaxReferenceDepth) return std::unexpected(chain_too_deep());
+  return {};
+}
+
+I18nResult<void> check_selected_definition(const ProjectGraph& graph, LocaleNumber locale,
+                                           OutputNode& node, OutputResolution& resolution,
+                                           ResolutionWalk& walk);
+
+// Walks the references of a definition of catalog `index` (terms are
+// looked up there), and returns the height of the tallest.
+I18nResult<uint32_t> walk_references(const ProjectGraph& graph, LocaleNumber locale, size_t index,
+                                     const PatternReferences& references,
+                                     std::string_view owner_id, OutputResolution& resolution,
+                                     ResolutionWalk& walk) {
+  uint32_t tallest = 0;
+  for (size_t i = 0; i < references.messages.size(); ++i) {
+    const uint32_t number = references.numbers[i];
+    if (!left_in_walk(number, walk)) {
+      OutputNode* reference = references.messages[i];
+      bool taken = false;
+      if (walk.shared) {
+        auto summary = take_summary(graph, locale, *reference, resolution, walk);
+        if (!summary) return std::unexpected(std::move(summary.error()));
+        taken = *summary;
+      }
+      if (!taken)
+        if (auto checked = check_selected_definition(graph, locale, *reference, resolution, walk);
+            !checked)
+          return std::unexpected(std::move(checked.error()));
+    }
+    // Left in this walk, or taken as a summary: its height is kept.
+    tallest = std::max(tallest, walk.cache.height(number));
+  }
+  for (const std::string& term : references.terms) {
+    auto height =
+        walk_private_term_references(graph, locale, index, term, resolution, walk, owner_id);
+    if (!height) return height;
+    tallest = std::max(tallest, *height);
+  }
+  return tallest;
+}
+
 // A definition on the walk's path is already selected (it is entered
 // before its references are walked), so only a selected one can close a
 // cycle: the path is searched for those alone.
@@ -241,17 +289,12 @@ I18nResult<void> check_selected_definition(const ProjectGraph& graph, LocaleNumb
           "public reference cycle reaches " + quote_text(display_output_key(key))));
     return {};
   }
-  if (walk.depth >= kMaxReferenceDepth)
-    return check_reference_depth(walk.depth, display_output_key(key));
   if (walk.reads) walk.reads->messages.push_back(&node);
   OutputNode::Selection scratch;
   OutputNode::Selection& selected =
       selection_in(graph, locale, node, scratch, walk.keep_all);
-  if (!selected.catalog)
-    return std::unexpected(i18n_error("I18N_CANDIDATE_INCOMPLETE",
-                                      "locale " + quote_text(locale_name(graph, locale)) +
-                                          " is missing " +
-                                          quote_text(display_output_key(key))));
+  if (!selected.catalog) return std::unexpected(missing_output_error(graph, locale, key));
+  if (walk.depth >= kMaxReferenceDepth) return std::unexpected(chain_too_deep());
   ++walk.depth;
   const CatalogInput& catalog = graph.catalogs[*selected.catalog];
   const fluent::Pattern& pattern = *selected.pattern;
@@ -276,28 +319,13 @@ I18nResult<void> check_selected_definition(const ProjectGraph& graph, LocaleNumb
   OutputNode::Selection* kept = &selected == &scratch ? nullptr : &selected;
   resolution.messages.push_back({&node, kept, node.rank, resolution.messages.size(),
                                  *selected.catalog, &pattern, *table, false});
-  for (size_t i = 0; i < references.messages.size(); ++i) {
-    if (left_in_walk(references.numbers[i], walk)) continue;
-    OutputNode* reference = references.messages[i];
-    if (walk.shared) {
-      auto taken = take_summary(graph, locale, *reference, resolution, walk);
-      if (!taken) return std::unexpected(std::move(taken.error()));
-      if (*taken) continue;
-    }
-    if (auto checked = check_selected_definition(graph, locale, *reference, resolution, walk);
-        !checked)
-      return std::unexpected(locate_reference_depth(std::move(checked.error()), pattern,
-                                                    reference->key, catalog.record, key.id));
-  }
-  for (const std::string& term : references.terms)
-    if (auto checked = walk_private_term_references(graph, locale, *selected.catalog, term,
-                                                    resolution, walk, key.id);
-        !checked)
-      return std::unexpected(locate_reference_depth(std::move(checked.error()), pattern,
-                                                    TermNode{*selected.catalog, term},
-                                                    catalog.record, key.id));
+  auto below = walk_references(graph, locale, *selected.catalog, references, key.id, resolution,
+                               walk);
+  if (!below) return std::unexpected(std::move(below.error()));
   walk.cache.mark(node.number) = 2 * walk.number;  // entered and left
   --walk.depth;
+  if (auto fits = leave(walk, *below); !fits) return fits;
+  walk.cache.height(node.number) = *below + 1;
   if (walk.shared && kept && !kept->summarized) {
     kept->below = summarize(references.messages, references.terms, *kept->catalog, *table,
                             locale, walk.cache);
@@ -306,27 +334,27 @@ I18nResult<void> check_selected_definition(const ProjectGraph& graph, LocaleNumb
   return {};
 }
 
-I18nResult<void> walk_private_term_references(const ProjectGraph& graph, LocaleNumber locale,
-                                              size_t index, const std::string& term,
-                                              OutputResolution& resolution, ResolutionWalk& walk,
-                                              std::string_view owner_id) {
+I18nResult<uint32_t> walk_private_term_references(const ProjectGraph& graph, LocaleNumber locale,
+                                                  size_t index, const std::string& term,
+                                                  OutputResolution& resolution,
+                                                  ResolutionWalk& walk, std::string_view owner_id) {
   if (resolution.terms.contains({index, term})) {
     const TermNode node{index, term};
     if (std::find(walk.terms_on_path.begin(), walk.terms_on_path.end(), node) !=
         walk.terms_on_path.end())
       return std::unexpected(i18n_error(
           "I18N_REFERENCE_CYCLE", "message/term reference cycle reaches " + quote_text("-" + term)));
-    return {};
+    // Entered before and not on the path: left, with its height.
+    auto left = walk.term_heights.find(std::pair(index, term));
+    DRAVO_CHECK(left != walk.term_heights.end());
+    return left->second;
   }
-  if (auto deep = check_reference_depth(walk.depth, "-" + term); !deep) return deep;
   const CatalogInput& catalog = graph.catalogs[index];
   if (walk.reads) walk.reads->terms.push_back(term);
   auto found = catalog.parsed->terms.find(term);
   if (found == catalog.parsed->terms.end())
-    return std::unexpected(i18n_error(
-        "I18N_CANDIDATE_INCOMPLETE", "locale " + quote_text(locale_name(graph, locale)) + " layer " +
-                                         quote_text(catalog.record.layer) +
-                                         " is missing private term -" + term));
+    return std::unexpected(missing_term_error(graph, locale, catalog, term));
+  if (walk.depth >= kMaxReferenceDepth) return std::unexpected(chain_too_deep());
   const fluent::Pattern& value = found->second.value;
   PatternReferences read;
   const PatternReferences& references =
@@ -339,35 +367,19 @@ I18nResult<void> walk_private_term_references(const ProjectGraph& graph, LocaleN
   ++walk.depth;
   walk.terms_on_path.push_back(TermNode{index, term});
   resolution.terms.emplace(index, term);
-  for (size_t i = 0; i < references.messages.size(); ++i) {
-    if (left_in_walk(references.numbers[i], walk)) continue;
-    OutputNode* reference = references.messages[i];
-    if (walk.shared) {
-      auto taken = take_summary(graph, locale, *reference, resolution, walk);
-      if (!taken) return std::unexpected(std::move(taken.error()));
-      if (*taken) continue;
-    }
-    if (auto checked = check_selected_definition(graph, locale, *reference, resolution, walk);
-        !checked)
-      return std::unexpected(locate_reference_depth(std::move(checked.error()), value,
-                                                    reference->key, catalog.record, "-" + term));
-  }
-  for (const std::string& id : references.terms)
-    if (auto checked =
-            walk_private_term_references(graph, locale, index, id, resolution, walk, owner_id);
-        !checked)
-      return std::unexpected(locate_reference_depth(std::move(checked.error()), value,
-                                                    TermNode{index, id}, catalog.record,
-                                                    "-" + term));
+  auto below = walk_references(graph, locale, index, references, owner_id, resolution, walk);
+  if (!below) return below;
   walk.terms_on_path.pop_back();
   --walk.depth;
+  if (auto fits = leave(walk, *below); !fits) return std::unexpected(std::move(fits.error()));
+  walk.term_heights.emplace(std::pair(index, term), *below + 1);
   if (walk.shared) {
     ReachSummary& summary = walk.cache.term_summary(index, term, locale);
     if (!summary.known())
       summary = summarize(references.messages, references.terms, index, nullptr, locale,
                           walk.cache);
   }
-  return {};
+  return *below + 1;
 }
 
 struct SlotWalk {
@@ -670,6 +682,7 @@ OutputNode& PatternReferenceCache::node(const OutputKey& key) {
     it->second->key = key;
     it->second->number = static_cast<uint32_t>(marks_.size());
     marks_.push_back(0);
+    heights_.push_back(0);
   }
   return *it->second;
 }
@@ -678,6 +691,7 @@ void PatternReferenceCache::clear() {
   kept_.clear();
   nodes_.clear();
   marks_.clear();
+  heights_.clear();
   stamps_.clear();
   terms_.clear();
   more_selections_.clear();
@@ -708,6 +722,45 @@ const SelectedMessage* OutputResolution::find(const OutputKey& key) const {
   return it != messages.end() && it->key() == key ? &*it : nullptr;
 }
 
+namespace {
+
+// A candidate locale whose walk failed on depth, below the output or in the
+// table of a definition it reached: the walk could as well have met a
+// missing definition first, so a candidate whose graph lacks one is skipped
+// whatever its depth, and the depth of a complete one is refused as its
+// graph decides (refuse_deepest_chain). The search notes what it looks up
+// into `reads`, as the walk does.
+I18nError refuse_candidate(const ProjectGraph& graph, LocaleNumber locale, const OutputKey& key,
+                           I18nError error, PatternReferenceCache& cache,
+                           ResolutionReads* reads) {
+  ChainVerdict verdict = refuse_deepest_chain(graph, key, [&](const ReferenceNode& at) {
+    ChainStep step;
+    if (const auto* output = std::get_if<OutputKey>(&at)) {
+      OutputNode& node = cache.node(*output);
+      if (reads) reads->messages.push_back(&node);
+      OutputNode::Selection scratch;
+      const OutputNode::Selection& selected = selection_in(graph, locale, node, scratch);
+      if (selected.catalog) step = {selected.pattern, *selected.catalog};
+      return step;
+    }
+    const TermNode& term = std::get<TermNode>(at);
+    if (reads) reads->terms.push_back(term.term);
+    const auto& terms = graph.catalogs[term.catalog].parsed->terms;
+    if (auto found = terms.find(term.term); found != terms.end())
+      step = {&found->second.value, term.catalog};
+    return step;
+  });
+  if (verdict.missing) {
+    if (const auto* output = std::get_if<OutputKey>(&*verdict.missing))
+      return missing_output_error(graph, locale, *output);
+    const TermNode& term = std::get<TermNode>(*verdict.missing);
+    return missing_term_error(graph, locale, graph.catalogs[term.catalog], term.term);
+  }
+  return is_chain_too_deep(error) ? std::move(verdict.error) : std::move(error);
+}
+
+}  // namespace
+
 I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
                                                      const CandidateLocales& chain,
                                                      const OutputKey& key,
@@ -735,7 +788,7 @@ I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
         !selection_in(graph, candidate, node, scratch, reads ? nullptr : &cache).catalog)
       continue;
     OutputResolution selection{locale_name(graph, candidate), candidate, {}, {}};
-    ResolutionWalk walk{cache.next_walk(), 0, {}, reads, cache, shared && !reads,
+    ResolutionWalk walk{cache.next_walk(), 0, {}, {}, reads, cache, shared && !reads,
                         reads ? nullptr : &cache};
     const size_t reads_before = reads ? reads->messages.size() : 0;
     auto checked = [&]() -> I18nResult<void> {
@@ -743,7 +796,12 @@ I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
       if (!taken) return std::unexpected(std::move(taken.error()));
       if (*taken) return {};
       auto walked = check_selected_definition(graph, candidate, node, selection, walk);
-      if (!walked) return std::unexpected(shared_failure(std::move(walked.error()), selection));
+      if (!walked) {
+        I18nError error = shared_failure(std::move(walked.error()), selection);
+        if (error.code == "I18N_REFERENCE_DEPTH")
+          error = refuse_candidate(graph, candidate, key, std::move(error), cache, reads);
+        return std::unexpected(std::move(error));
+      }
       return {};
     }();
     if (checked) {
@@ -811,44 +869,41 @@ ReachSummary& PatternReferenceCache::term_summary(size_t index, const std::strin
   return terms_[std::tuple(index, term, locale)];
 }
 
-size_t estimate_reach(const ProjectGraph& graph, const CandidateLocales& chain,
-                      const std::vector<OutputKey>& outputs, PatternReferenceCache& cache,
-                      size_t limit) {
-  if (outputs.empty()) return 0;
-  // Every so many outputs are walked, evenly spread: a catalog whose
-  // outputs reach far shows it in most of them, and walking them all would
-  // cost what records of a dense catalog cost.
-  constexpr size_t kSamples = 64;
-  const size_t samples = std::min(kSamples, outputs.size());
+size_t count_reach(const ProjectGraph& graph, const CandidateLocales& chain,
+                   const std::vector<OutputKey>& outputs, PatternReferenceCache& cache,
+                   size_t limit) {
   std::vector<OutputNode*> stack;
   PatternReferences scratch;
-  // The references of the node's definition in the requested locale, else
-  // in its owner's source locale; null when it has neither. Read without
-  // keeping them: the walks keep what they read again.
+  // The references of the node's definition in the first of the candidate
+  // locales that defines it, its owner's source locale last, as a
+  // resolution tries them; null when none does. What the request names
+  // the same candidates by does not change it. Read without keeping them:
+  // the walks keep what they read again.
   auto references_of = [&](OutputNode& node) -> const PatternReferences* {
     auto in = [&](LocaleNumber candidate) -> const PatternReferences* {
+      if (catalogs_in_locale(graph, candidate).empty()) return nullptr;
       OutputNode::Selection unkept;
       const OutputNode::Selection& selected = selection_in(graph, candidate, node, unkept);
       return selected.catalog ? &cache.peek(*selected.pattern, scratch) : nullptr;
     };
-    if (const PatternReferences* references = in(chain.order.front())) return references;
+    for (LocaleNumber candidate : chain.order)
+      if (const PatternReferences* references = in(candidate)) return references;
     auto owner = graph.owners.find(node.key.id);
     if (owner == graph.owners.end()) return nullptr;
     const LocaleNumber source =
         find_locale_number(graph, graph.packages.at(owner->second).source_locale);
     return chain.contains(source) ? nullptr : in(source);
   };
-  // Each sample stops at the limit spread over the samples: enough to tell.
-  const size_t most = limit / samples + 1;
-  size_t sampled = 0;
-  for (size_t s = 0; s < samples; ++s) {
-    const OutputKey& key = outputs[s * outputs.size() / samples];
+  // Every output is walked in turn, and the count stops once it passes the
+  // limit: it costs what it counts, at most the limit and one walk beyond.
+  size_t count = 0;
+  for (const OutputKey& key : outputs) {
     const uint64_t stamp = cache.next_stamp();
     OutputNode& root = cache.node(key);
     cache.stamp(root.number) = stamp;
     stack.assign(1, &root);
-    size_t count = 0;
-    while (!stack.empty() && count <= most) {
+    while (!stack.empty()) {
+      if (count > limit) return limit + 1;
       OutputNode* node = stack.back();
       stack.pop_back();
       ++count;
@@ -861,11 +916,8 @@ size_t estimate_reach(const ProjectGraph& graph, const CandidateLocales& chain,
         stack.push_back(reference);
       }
     }
-    sampled += std::min(count, most);
   }
-  // Scaled to every output, at most limit + 1.
-  const double scaled = static_cast<double>(sampled) * outputs.size() / samples;
-  return scaled > static_cast<double>(limit) ? limit + 1 : static_cast<size_t>(scaled);
+  return std::min(count, limit + 1);
 }
 
 I18nResult<void> check_translation_references(const ProjectGraph& graph, const OutputKey& key,

@@ -32,17 +32,16 @@ struct PatternReferences;
 
 // What every walk that reaches a definition in a candidate locale finds
 // below it, known once one walk walked all of it without failing:
-//   - `height` bounds the depth below it of a walk entering it from
-//     anywhere: that of a depth-first walk starting at it, which a walk
-//     reaching it with some definitions already walked only shortens
-//     (kUnknownHeight: not known, or too deep to matter);
+//   - `height`: the definitions on the longest chain below it, which is
+//     its height (see kMaxReferenceDepth) less one (kUnknownHeight: not
+//     known, or too tall to matter);
 //   - `tables` holds the source parameter tables of every output it
 //     reaches, itself included, merged (null: not known, or too large or
 //     conflicting to keep).
 // A walk that meets a definition linked with everything it reaches, whose
-// height cannot bring the walk to the depth limit, learns nothing new
-// below it: nothing there fails, every table there was asked for, and every
-// definition there is linked. It takes the summary instead.
+// height does not take the walk's chain past the depth limit, learns
+// nothing new below it: nothing there fails, every table there was asked
+// for, and every definition there is linked. It takes the summary instead.
 struct ReachSummary {
   static constexpr uint32_t kUnknownHeight = static_cast<uint32_t>(-1);
   const Contract* tables = nullptr;
@@ -211,6 +210,9 @@ class PatternReferenceCache {
   // the nodes, side by side, so that those tests read a few cache lines
   // instead of a node each. Making a node may move the marks.
   uint64_t& mark(uint32_t number) { return marks_[number]; }
+  // The height (see kMaxReferenceDepth) of the node numbered `number` in the
+  // walk that last left it, as that walk's mark tells.
+  uint32_t& height(uint32_t number) { return heights_[number]; }
   // A stamp for the node numbered `number`, apart from the walks' marks:
   // next_stamp() gives a value no stamp holds yet.
   uint64_t next_stamp() { return ++stamped_; }
@@ -240,6 +242,7 @@ class PatternReferenceCache {
   std::unordered_map<const fluent::Pattern*, std::unique_ptr<const PatternReferences>> kept_;
   std::unordered_map<OutputKey, std::unique_ptr<OutputNode>, KeyHash> nodes_;
   std::vector<uint64_t> marks_;  // by node number
+  std::vector<uint32_t> heights_;  // by node number
   std::vector<uint64_t> stamps_;  // by node number, as long as asked for
   uint64_t stamped_ = 0;
   std::map<std::tuple<size_t, std::string, LocaleNumber>, ReachSummary, std::less<>> terms_;
@@ -283,13 +286,16 @@ bool shared_walk_undecided(const I18nError& error);
 void note_linked(const OutputResolution& resolution);
 
 // How many definitions and references the walks of the outputs in the
-// locale would enter, all together, up to `limit` (and limit + 1 beyond):
-// an estimate of what records of their links would hold, from the walks of
-// a few outputs spread over the list, each following the references of a
-// definition in the requested locale, else in its owner's source locale.
-size_t estimate_reach(const ProjectGraph& graph, const CandidateLocales& chain,
-                      const std::vector<OutputKey>& outputs, PatternReferenceCache& cache,
-                      size_t limit);
+// locale enter, all together, up to `limit` (and limit + 1 beyond): what
+// records of their links would hold. Every output is walked, each
+// following the references of a definition in the first candidate locale
+// that defines it, its owner's source locale last: the same for every
+// request that names the same candidates, however it spells the
+// fallbacks. Counting stops once it passes the limit, so it costs at most
+// the limit and one output's walk.
+size_t count_reach(const ProjectGraph& graph, const CandidateLocales& chain,
+                   const std::vector<OutputKey>& outputs, PatternReferenceCache& cache,
+                   size_t limit);
 I18nResult<void> check_translation_references(const ProjectGraph& graph, const OutputKey& key,
                                               const OutputResolution& resolution,
                                               const Contract& contract);
