@@ -71,8 +71,12 @@ SANITIZED_PYTHON = env LD_PRELOAD=$(shell clang++-19 -print-file-name=libclang_r
                    PYTHONPATH=$(abspath $(SANITIZED_BUILD))/python \
                    DRAVO_TEST_TOOLS=$(abspath $(SANITIZED_BUILD))/test_tools.json \
                    PATH=$(abspath $(VENV))/bin:$$PATH
-# pytest's workers; each loads the sanitized module (0: in pytest's own process).
-TEST_JOBS ?= $(JOBS)
+# pytest's workers; each loads the sanitized module (0: in pytest's own
+# process): one a core, and no more than one per 4 GiB of memory, which the
+# heaviest test files take of a worker under the sanitizers.
+MEMORY_GIB := $(shell awk '/^MemTotal:/ {print int($$2 / 1048576)}' /proc/meminfo)
+TEST_JOBS ?= $(shell j=$(JOBS); m=$$(( $(MEMORY_GIB) / 4 )); [ $$m -ge 1 ] || m=1; \
+  echo $$(( j < m ? j : m )))
 FUZZ_SECONDS ?= 20
 # Set-up says in one line what it installs; the installers' own output (apt,
 # dpkg, pip, npm) is added to SETUP_LOG under a line that names the step and
