@@ -13,6 +13,7 @@ earlier ones, messages each referencing the fifty of the block before
 theirs (also with a Slot deep among them), chained fallback locales over a thousand messages,
 an untranslated locale over blocks of references (with English named as its
 fallback and without), messages of one term with chains of attributes,
+chains of eight and nine references in three locales,
 a realistic catalog of terms and short chains, long messages, long numbers and lists, a long string of
 `\\N{...}` escapes (beside CPython's own compile of it). The paragraph of
 expressions is also run at 4N and 8N, the catalogs of referencing messages,
@@ -228,6 +229,23 @@ def term_attribute_chains(n, chain=200):
     return compare_fluent.request(["".join(lines)], ["en"])
 
 
+def chains_of_eight_and_nine(n, locales=("en", "de", "fr")):
+    """n messages in chains of 8 references, every tenth chain 9 long, in
+    three locales: each output's walk enters 8.1 definitions and references
+    on average. A compile that picked its way of linking by size alone would
+    change cost at one size; this shape keeps one way at every size."""
+    lines, i, chain = [], 0, 0
+    while i < n:
+        length = 9 if chain % 10 == 9 else 8
+        for j in range(min(length, n - i)):
+            lines.append(f"m{i} = M{i}" + (f" {{ m{i - 1} }}" if j else "") + "\n")
+            i += 1
+        chain += 1
+    source = "".join(lines)
+    sources = [source] + [source.replace("= M", f"= {tag.upper()}") for tag in locales[1:]]
+    return compare_fluent.request(sources, list(locales))
+
+
 def chained_locales(n, messages=1000):
     """n locales, each falling back to the next and all active, over a
     source catalog of `messages` messages (in short chains of references)
@@ -422,6 +440,11 @@ def cases(quick):
              lambda n: (lambda s=term_attribute_chains(n):
                         lambda: i18n.CatalogCompiler().compile(s))(),
              doublings=2 if quick else 4),
+        Case("CatalogCompiler.compile", "N messages in chains of 8 and 9 references, 3 locales",
+             1000 * scale,
+             lambda n: (lambda s=chains_of_eight_and_nine(n):
+                        lambda: i18n.CatalogCompiler().compile(s))(),
+             doublings=2 if quick else 3),
         Case("CatalogCompiler.compile", "N chained locales, all active, 1,000 messages", 8 * scale,
              lambda n: (lambda s=chained_locales(n): lambda: i18n.CatalogCompiler().compile(s))(),
              doublings=2 if quick else 3),

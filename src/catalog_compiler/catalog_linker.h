@@ -252,9 +252,17 @@ struct LinkReuse {
 // is recorded when the walks of its outputs enter at most
 // `reach_per_output` definitions and references per output, plus
 // `reach_slack`, all together. Tests set it to link every locale alike.
+//
+// Records cost in proportion to what they note, and linking without them
+// costs about what the catalogs hold. Measured over catalogs whose outputs
+// enter from one to ten each, the two cost the same at about two per
+// output, and records cost more above: deciding there, on the average
+// alone, a locale costs about the same whichever way it is linked, and a
+// catalog that grows without changing its shape never changes way. Real
+// catalogs enter about one per output, and keep their records.
 struct LinkSettings {
-  size_t reach_per_output = 8;
-  size_t reach_slack = 256;
+  size_t reach_per_output = 2;
+  size_t reach_slack = 0;
 };
 
 // Whether linking digests the result into its revision, or leaves the
