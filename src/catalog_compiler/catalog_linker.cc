@@ -10,6 +10,7 @@
 #include "catalog_compiler/link_reuse.h"
 #include "catalog_compiler/linked_source_maps.h"
 #include "catalog_compiler/linker.h"
+#include "catalog_compiler/locale_chains.h"
 #include "catalog_compiler/param_interfaces.h"
 #include "catalog_compiler/translation_checks.h"
 #include "common/panic.h"
@@ -34,6 +35,7 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
   }
   std::set<std::string> locales(request.active_locales.begin(), request.active_locales.end());
   for (const std::string& locale : locales) add_locale_number(*graph, locale);
+  LocaleChains chains(*graph);
 
   CompileResult result;
   Linker linker(*graph);
@@ -79,7 +81,7 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
   LinkReuse reused;
   CatalogDiffs diffs;
   for (const std::string& locale : locales) {
-    const CandidateLocales chain = candidate_locales(*graph, find_locale_number(*graph, locale));
+    const LocaleChain chain = chains.of(find_locale_number(*graph, locale));
     if (!remember) {
       LocaleManifest manifest;
       if (auto linked = linker.link_locale(chain, outputs, manifest); !linked)

@@ -86,7 +86,7 @@ SharedLinkInputs shared_link_inputs(const ProjectGraph& graph,
 
 // The digest of everything linking the locale reads (see LinkedLocale).
 std::string locale_digest(const ProjectGraph& graph, const SharedLinkInputs& shared,
-                          const std::vector<std::string>& keys, const CandidateLocales& chain) {
+                          const std::vector<std::string>& keys, const LocaleChain& chain) {
   std::string input = shared.digest;
   for (size_t i = 0; i < graph.catalogs.size(); ++i) {
     const CatalogInput& catalog = graph.catalogs[i];
@@ -117,14 +117,14 @@ std::string interface_inputs_digest(const ProjectGraph& graph, const SharedLinkI
 
 // The catalogs that linking the locale reads (see locale_digest).
 bool read_by_locale(const ProjectGraph& graph, const SharedLinkInputs& shared,
-                    const CandidateLocales& chain, size_t catalog) {
+                    const LocaleChain& chain, size_t catalog) {
   const LocaleNumber locale = graph.catalog_locales[catalog];
   return chain.contains(locale) || shared.source_locales[locale];
 }
 
 // Notes in a new record what a later link of the locale compares against.
 void note_link_inputs(const ProjectGraph& graph, const SharedLinkInputs& shared,
-                      const CandidateLocales& chain, const std::string& interfaces_digest,
+                      const LocaleChain& chain, const std::string& interfaces_digest,
                       LinkedLocale& record) {
   record.shared_digest = shared.digest;
   record.interfaces_digest = interfaces_digest;
@@ -137,7 +137,7 @@ void note_link_inputs(const ProjectGraph& graph, const SharedLinkInputs& shared,
 // What the relinked locale may take over from its earlier record (see the
 // reuse rules in link_reuse.h), or nothing.
 std::optional<OutputReuse> output_reuse(const ProjectGraph& graph, const SharedLinkInputs& shared,
-                                        const CandidateLocales& chain,
+                                        const LocaleChain& chain,
                                         const std::vector<std::string>& keys,
                                         const std::string& interfaces_digest,
                                         const LinkedLocale& record, const LinkMemo& previous,

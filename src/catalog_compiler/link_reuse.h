@@ -118,7 +118,7 @@ SharedLinkInputs shared_link_inputs(const ProjectGraph& graph,
 
 // The digest of everything linking the locale reads (see LinkedLocale).
 std::string locale_digest(const ProjectGraph& graph, const SharedLinkInputs& shared,
-                          const std::vector<std::string>& keys, const CandidateLocales& chain);
+                          const std::vector<std::string>& keys, const LocaleChain& chain);
 
 // The digest of what the parameter interfaces read: the packages (in
 // shared.digest), the key of every catalog by index (interfaces of terms
@@ -129,11 +129,11 @@ std::string interface_inputs_digest(const ProjectGraph& graph, const SharedLinkI
 
 // Whether linking the locale reads the catalog (see locale_digest).
 bool read_by_locale(const ProjectGraph& graph, const SharedLinkInputs& shared,
-                    const CandidateLocales& chain, size_t catalog);
+                    const LocaleChain& chain, size_t catalog);
 
 // Notes in a new record what a later link of the locale compares against.
 void note_link_inputs(const ProjectGraph& graph, const SharedLinkInputs& shared,
-                      const CandidateLocales& chain, const std::string& interfaces_digest,
+                      const LocaleChain& chain, const std::string& interfaces_digest,
                       LinkedLocale& record);
 
 // The definitions changed between two parses, each pair diffed once a
@@ -144,7 +144,7 @@ using CatalogDiffs =
 // What the relinked locale may take over from its earlier record (see the
 // reuse rules above), or nothing.
 std::optional<OutputReuse> output_reuse(const ProjectGraph& graph, const SharedLinkInputs& shared,
-                                        const CandidateLocales& chain,
+                                        const LocaleChain& chain,
                                         const std::vector<std::string>& keys,
                                         const std::string& interfaces_digest,
                                         const LinkedLocale& record, const LinkMemo& previous,

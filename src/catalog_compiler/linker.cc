@@ -36,7 +36,7 @@ void Linker::forget_definitions() {
   pattern_references_.clear();
 }
 
-I18nResult<void> Linker::link_locale(const CandidateLocales& chain,
+I18nResult<void> Linker::link_locale(const LocaleChain& chain,
                                      const std::vector<OutputKey>& outputs,
                                      LocaleManifest& manifest, LinkedLocale* record,
                                      const std::vector<std::string>* catalog_keys,
@@ -137,7 +137,7 @@ I18nResult<void> Linker::link_locale(const CandidateLocales& chain,
   return {};
 }
 
-bool Linker::records_pay(const CandidateLocales& chain, const std::vector<OutputKey>& outputs,
+bool Linker::records_pay(const LocaleChain& chain, const std::vector<OutputKey>& outputs,
                          const LinkSettings& settings) {
   pattern_references_.number(outputs);
   constexpr size_t kMost = std::numeric_limits<size_t>::max() / 2;
@@ -157,7 +157,7 @@ bool Linker::records_pay(const CandidateLocales& chain, const std::vector<Output
 // which fails first where linking fails and asks for nothing new, as the
 // shared walk asked for what that walk asks for, in the same order, and
 // nothing else.
-I18nResult<OutputResolution> Linker::resolve_checked(const CandidateLocales& chain,
+I18nResult<OutputResolution> Linker::resolve_checked(const LocaleChain& chain,
                                                      const OutputKey& key,
                                                      const Contract& contract,
                                                      ResolutionReads* reads) {

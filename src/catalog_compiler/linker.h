@@ -72,7 +72,7 @@ class Linker {
   // their place among the others, and tells in `as_earlier` whether the
   // manifest comes out as the earlier one; then `manifest` may lack the
   // entries taken over.
-  I18nResult<void> link_locale(const CandidateLocales& chain, const std::vector<OutputKey>& outputs,
+  I18nResult<void> link_locale(const LocaleChain& chain, const std::vector<OutputKey>& outputs,
                                LocaleManifest& manifest, LinkedLocale* record = nullptr,
                                const std::vector<std::string>* catalog_keys = nullptr,
                                const OutputReuse* earlier = nullptr, bool* as_earlier = nullptr);
@@ -112,7 +112,7 @@ class Linker {
   // everything each output reaches, and a catalog whose messages reach
   // many others would make records of the square of its size; linked
   // without one, the walks share what they found below each definition.
-  bool records_pay(const CandidateLocales& chain, const std::vector<OutputKey>& outputs,
+  bool records_pay(const LocaleChain& chain, const std::vector<OutputKey>& outputs,
                    const LinkSettings& settings);
 
   // How many outputs were linked, replayed or taken over.
@@ -158,7 +158,7 @@ class Linker {
 
   // Linking (linker.cc).
   LinkedDefinitions& definitions_of(const std::string& bundle);
-  I18nResult<OutputResolution> resolve_checked(const CandidateLocales& chain,
+  I18nResult<OutputResolution> resolve_checked(const LocaleChain& chain,
                                                const OutputKey& key, const Contract& contract,
                                                ResolutionReads* reads);
   I18nResult<void> check_resolution(const OutputKey& key, const OutputResolution& resolution,

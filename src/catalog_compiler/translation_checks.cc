@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <span>
 
 #include "catalog_compiler/source_analysis.h"
 #include "common/panic.h"
@@ -596,38 +597,6 @@ std::string id_digest_prefix(std::string_view head, std::string_view locale, std
 
 }  // namespace
 
-void collect_fallback_chain(const ProjectGraph& graph, LocaleNumber locale,
-                            std::vector<LocaleNumber>& list, std::vector<bool>& listed) {
-  // Depth-first pre-order with an explicit stack of (fallback list, next
-  // index), so long chains cannot exhaust the native stack.
-  std::vector<std::pair<const std::vector<LocaleNumber>*, size_t>> stack;
-  auto push = [&](LocaleNumber from) {
-    if (!graph.fallback_numbers[from].empty()) stack.emplace_back(&graph.fallback_numbers[from], 0);
-  };
-  push(locale);
-  while (!stack.empty()) {
-    auto& [fallbacks, index] = stack.back();
-    if (index == fallbacks->size()) {
-      stack.pop_back();
-      continue;
-    }
-    const LocaleNumber fallback = (*fallbacks)[index++];
-    if (listed[fallback]) continue;
-    listed[fallback] = true;
-    list.push_back(fallback);
-    push(fallback);
-  }
-}
-
-CandidateLocales candidate_locales(const ProjectGraph& graph, LocaleNumber locale) {
-  CandidateLocales candidates;
-  candidates.members.assign(graph.locale_names.size(), false);
-  candidates.order.push_back(locale);
-  candidates.members[locale] = true;
-  collect_fallback_chain(graph, locale, candidates.order, candidates.members);
-  return candidates;
-}
-
 const PatternReferences& PatternReferenceCache::of(const fluent::Pattern& pattern,
                                                   PatternReferences& read, bool referenced) {
   auto read_now = [&]() -> const PatternReferences& {
@@ -762,7 +731,7 @@ I18nError refuse_candidate(const ProjectGraph& graph, LocaleNumber locale, const
 }  // namespace
 
 I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
-                                                     const CandidateLocales& chain,
+                                                     const LocaleChain& chain,
                                                      const OutputKey& key,
                                                      PatternReferenceCache& cache,
                                                      ResolutionReads* reads, bool shared) {
@@ -771,18 +740,22 @@ I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
     return std::unexpected(
         i18n_error("I18N_UNKNOWN_PUBLIC_MESSAGE", "unknown message " + quote_text(key.id)));
   const LocaleNumber source = find_locale_number(graph, graph.packages.at(owner->second).source_locale);
-  const bool source_listed = chain.contains(source);
-  const size_t count = chain.order.size() + (source_listed ? 0 : 1);
+  // The candidates: the chain's locales, then the owner's source locale
+  // when the chain does not hold it. Those without catalogs hold nothing
+  // to try, but the last candidate is tried whatever it holds.
+  const LocaleNumber last = chain.contains(source) ? chain.last() : source;
+  std::span<const LocaleNumber> stocked = chain.stocked();
+  if (!stocked.empty() && stocked.back() == last) stocked = stocked.first(stocked.size() - 1);
+  const size_t count = stocked.size() + 1;
   std::optional<I18nError> kept;
   OutputNode& node = cache.node(key);
   for (size_t i = 0; i < count; ++i) {
-    const LocaleNumber candidate = i < chain.order.size() ? chain.order[i] : source;
+    const LocaleNumber candidate = i < stocked.size() ? stocked[i] : last;
     // A candidate without the output's own definition fails at once with an
     // error that a later candidate's replaces; only the last one is reported.
     // What a resolution read is known by id: the output is noted once.
     if (reads && (reads->messages.empty() || reads->messages.back() != &node))
       reads->messages.push_back(&node);
-    if (i + 1 < count && catalogs_in_locale(graph, candidate).empty()) continue;
     OutputNode::Selection scratch;
     if (i + 1 < count &&
         !selection_in(graph, candidate, node, scratch, reads ? nullptr : &cache).catalog)
@@ -869,7 +842,7 @@ ReachSummary& PatternReferenceCache::term_summary(size_t index, const std::strin
   return terms_[std::tuple(index, term, locale)];
 }
 
-size_t count_reach(const ProjectGraph& graph, const CandidateLocales& chain,
+size_t count_reach(const ProjectGraph& graph, const LocaleChain& chain,
                    const std::vector<OutputKey>& outputs, PatternReferenceCache& cache,
                    size_t limit) {
   std::vector<OutputNode*> stack;
@@ -886,7 +859,7 @@ size_t count_reach(const ProjectGraph& graph, const CandidateLocales& chain,
       const OutputNode::Selection& selected = selection_in(graph, candidate, node, unkept);
       return selected.catalog ? &cache.peek(*selected.pattern, scratch) : nullptr;
     };
-    for (LocaleNumber candidate : chain.order)
+    for (LocaleNumber candidate : chain.stocked())
       if (const PatternReferences* references = in(candidate)) return references;
     auto owner = graph.owners.find(node.key.id);
     if (owner == graph.owners.end()) return nullptr;

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "catalog_compiler/locale_chains.h"
 #include "catalog_compiler/param_interfaces.h"
 #include "catalog_compiler/project_graph.h"
 
@@ -132,22 +133,6 @@ struct OutputResolution {
   // The selection of `key`, or null when the resolution did not reach it.
   const SelectedMessage* find(const OutputKey& key) const;
 };
-
-// Appends the fallbacks of `locale`, depth first, skipping those already
-// listed; `listed` (by LocaleNumber, as long as the graph has locales) marks
-// the locales of `list`.
-void collect_fallback_chain(const ProjectGraph& graph, LocaleNumber locale,
-                            std::vector<LocaleNumber>& list, std::vector<bool>& listed);
-
-// A requested locale and its fallback chain, in the order they are tried.
-struct CandidateLocales {
-  std::vector<LocaleNumber> order;
-  std::vector<bool> members;  // by LocaleNumber
-
-  bool contains(LocaleNumber locale) const { return locale < members.size() && members[locale]; }
-};
-// The requested locale must be one the graph names (add_locale_number).
-CandidateLocales candidate_locales(const ProjectGraph& graph, LocaleNumber locale);
 
 // The ids a resolution looked up in the catalogs of the locales it tried,
 // found or not, repeats kept: a resolution reads nothing else of those
@@ -269,7 +254,7 @@ class PatternReferenceCache {
 // I18N_INTERNAL_GRAPH "shared walk undecided", and the caller walks again
 // without `shared`.
 I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
-                                                     const CandidateLocales& chain,
+                                                     const LocaleChain& chain,
                                                      const OutputKey& key,
                                                      PatternReferenceCache& cache,
                                                      ResolutionReads* reads = nullptr,
@@ -293,7 +278,7 @@ void note_linked(const OutputResolution& resolution);
 // request that names the same candidates, however it spells the
 // fallbacks. Counting stops once it passes the limit, so it costs at most
 // the limit and one output's walk.
-size_t count_reach(const ProjectGraph& graph, const CandidateLocales& chain,
+size_t count_reach(const ProjectGraph& graph, const LocaleChain& chain,
                    const std::vector<OutputKey>& outputs, PatternReferenceCache& cache,
                    size_t limit);
 I18nResult<void> check_translation_references(const ProjectGraph& graph, const OutputKey& key,
