@@ -195,6 +195,12 @@ class Linker {
                                                                  const ManifestEntry& then);
 
   // Source maps (linked_source_maps.cc).
+  // Calls visit(candidate, origin) for every candidate in the order met,
+  // but for those of a bundle left out, those that skip(bundle, id) tells
+  // (asked before the candidate is read), and the repeats of a shared list
+  // met again; stops at the first failure.
+  template <typename Skip, typename Visit>
+  I18nResult<void> for_each_candidate(Skip&& skip, Visit&& visit) const;
   std::set<std::string_view> paths_of_more_than_one_catalog() const;
   // Every output of a record met, by address, with where the starts of its
   // pieces stand in its record's starts.
