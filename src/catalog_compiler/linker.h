@@ -97,8 +97,11 @@ class Linker {
   // `take_overs` maps anew only the candidates of its dirty internal ids,
   // and takes every other group of the earlier entries over, moved as far
   // as its definition and its bundle entry moved (see the rules in
-  // linked_source_maps.h); with `made`, notes the groups of every bundle it
-  // maps, for keep_source_maps to complete.
+  // linked_source_maps.h); one to be taken over by digest takes over the
+  // groups that digest as then, and maps the others anew. With `made`,
+  // notes the groups of every bundle it maps, for keep_source_maps to
+  // complete, with their digests when a locale was linked without a
+  // record (or `take_overs` are by digest).
   I18nResult<std::vector<SourceMapEntry>> source_maps(
       const StringMap& artifacts, const FormatRegistrySpec& formats,
       SourceMapTakeOvers* take_overs = nullptr, MappedBundles* made = nullptr,
