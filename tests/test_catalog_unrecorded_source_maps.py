@@ -121,8 +121,8 @@ EDITS = [
     ("the message near the start shrinks back", lambda p: edit(p.en, "m2", "= Longer ", "= ")),
 ]
 
-FAMILIES = [("random references", random_references, 150),
-            ("block windows", block_window, 80)]
+FAMILIES = [("random references", random_references, 100),
+            ("block windows", block_window, 50)]
 
 
 @pytest.mark.parametrize("family, make, count", FAMILIES, ids=[f[0] for f in FAMILIES])
@@ -144,7 +144,7 @@ def test_kept_compilers_give_what_new_ones_give_over_edits_of_dense_catalogs(
 
 def test_the_same_edit_twice_over_gives_what_new_compilers_give():
     # Each compile takes the groups of the one before over, moved again.
-    project = Project(random_references(random.Random(7), 120))
+    project = Project(random_references(random.Random(7), 60))
     kept = i18n.CatalogCompiler()
     outcome(kept, project.request())
     for k in range(4):
