@@ -134,8 +134,8 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
   }
   linker.forget_definitions();
   // A locale linked without a record may have filled any bundle, then or
-  // now: no bundle is known to come out as then, and no source map is taken
-  // over.
+  // now: no bundle is known to come out as then, and source maps are taken
+  // over by digest alone.
   const bool recorded = remember && !records.unrecorded && !previous->unrecorded;
   if (recorded) reused.bundles = unchanged_bundles(*previous, records.locales, request.formats);
   linker.leave_out(&reused.bundles);
@@ -145,6 +145,8 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
   SourceMapTakeOvers take_overs;
   if (recorded && previous->formats == request.formats)
     take_overs = source_map_take_overs(*previous, records.locales, reused.bundles, keys);
+  else if (remember && previous->formats == request.formats)
+    take_overs = source_map_take_overs_by_digest(*previous);
   auto maps = linker.source_maps(result.artifacts, request.formats, &take_overs,
                                  remember && next ? &records.mapped : nullptr, &keys);
   if (!maps) return std::unexpected(std::move(maps.error()));

@@ -14,6 +14,7 @@
 #ifndef DRAVO_CATALOG_COMPILER_CATALOG_LINKER_H_
 #define DRAVO_CATALOG_COMPILER_CATALOG_LINKER_H_
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -160,12 +161,17 @@ struct LinkedLocale {
   std::set<std::string, std::less<>> bundles;
 };
 
+// The SHA-256 digest of what a group of source-map entries is made of.
+using GroupDigest = std::array<uint8_t, 32>;
+
 // The source-map entries that one compile made for one bundle, grouped by
 // internal id (every entry of a group maps a candidate of the same
 // definition onto the same bundle entry), for a later compile to take over
 // every group whose candidates all come from output records that both
-// compiles linked: its entries are then those of before, moved by as much
-// as their definition and their bundle entry moved (see linked_source_maps.h).
+// compiles linked, or, when a locale was linked without a record, every
+// group that digests the same: its entries are then those of before, moved
+// by as much as their definition and their bundle entry moved (see
+// linked_source_maps.h).
 struct MappedBundle {
   struct Group {
     size_t begin = 0, end = 0;  // its entries, in `storage`
@@ -181,6 +187,11 @@ struct MappedBundle {
     // Where the bundle entry began, and its line and column there.
     size_t entry_offset = 0;
     LineColumn entry_at;
+    // When a locale was linked without a record: the digest of the group's
+    // candidates, unless they come from more than one definition (see the
+    // digest rules in linked_source_maps.h). `output` is then null unless
+    // the rules above hold for the group as well.
+    std::optional<GroupDigest> digest;
   };
   std::vector<Group> groups;  // ascending by internal id
   // The catalog_cache_key and the parse of every catalog of the compile, by

@@ -1,14 +1,18 @@
 #include "catalog_compiler/linked_source_maps.h"
 
 #include <algorithm>
+#include <cstring>
+#include <deque>
 #include <memory_resource>
 #include <optional>
 #include <span>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "catalog_compiler/linker.h"
 #include "common/quote_text.h"
+#include "common/sha256.h"
 
 namespace dravo::i18n {
 namespace {
@@ -32,8 +36,232 @@ bool by_output(const std::pair<const LinkedLocale::Output*, const size_t*>& a,
   return std::less<const LinkedLocale::Output*>{}(a.first, b.first);
 }
 
+// The candidates of one group, in the order met, while they are digested
+// (see the digest rules in linked_source_maps.h).
+struct MetGroup {
+  std::string bytes;  // each field with its length
+  std::string_view id;
+  CandidateOrigin first;  // of the first candidate
+  size_t reach = 0;  // from the definition's start to the furthest candidate's end
+  bool digestible = true;
+  bool taken = false;
+  GroupDigest digest{};
+};
+
+void add_size(std::string& bytes, size_t value) {
+  char raw[sizeof value];
+  std::memcpy(raw, &value, sizeof value);
+  bytes.append(raw, sizeof value);
+}
+
+void add_text(std::string& bytes, std::string_view text) {
+  add_size(bytes, text.size());
+  bytes.append(text);
+}
+
+// The groups of a compile by their bundle entry, as their candidates are
+// met; the candidates of a group mostly come in one run.
+class MetGroups {
+ public:
+  void add(const CandidateView& candidate, const CandidateOrigin& origin) {
+    if (!candidate.entry) return;  // mapping it fails
+    MetGroup* group = find(candidate.entry);
+    if (!group) {
+      group = &groups_.emplace_back();
+      group->id = candidate.internal_id;
+      group->first = origin;
+      index_.emplace(candidate.entry, groups_.size() - 1);
+      last_ = {candidate.entry, group};
+    }
+    if (!group->digestible) return;
+    const SourceMapSegment& segment = candidate.segment;
+    const size_t start = segment.authored_start + candidate.shift;
+    const size_t end = segment.authored_end + candidate.shift;
+    const size_t prefix = candidate.internal_id.size() + 3;  // "id = "
+    if (origin.catalog != group->first.catalog ||
+        origin.definition_start != group->first.definition_start ||
+        start < origin.definition_start || end < start ||
+        segment.generated_start > segment.generated_end ||
+        segment.generated_end + prefix >= candidate.entry->line.size()) {
+      group->digestible = false;
+      std::string().swap(group->bytes);
+      return;
+    }
+    group->reach = std::max(group->reach, end - origin.definition_start);
+    std::string& bytes = group->bytes;
+    bytes.push_back('c');
+    add_text(bytes, candidate.output);
+    add_text(bytes, segment.kind);
+    bytes.push_back(segment.detail ? 'd' : '-');
+    if (segment.detail) add_text(bytes, *segment.detail);
+    for (size_t value : {start - origin.definition_start, end - origin.definition_start,
+                         segment.generated_start, segment.generated_end})
+      add_size(bytes, value);
+  }
+
+  // Digests every group: its candidates, then its catalog's key, its id,
+  // the length of its line and its reach.
+  void finish(const std::vector<std::string>& keys) {
+    for (auto& [entry, at] : index_) {
+      MetGroup& group = groups_[at];
+      if (!group.digestible) continue;
+      if (group.first.catalog >= keys.size()) {
+        group.digestible = false;
+        continue;
+      }
+      group.bytes.push_back('t');
+      add_text(group.bytes, keys[group.first.catalog]);
+      add_text(group.bytes, group.id);
+      add_size(group.bytes, entry->line.size());
+      add_size(group.bytes, group.reach);
+      group.digest = sha256(group.bytes);
+      std::string().swap(group.bytes);
+    }
+  }
+
+  MetGroup* find(const BundleLine* entry) {
+    if (entry == last_.first) return last_.second;
+    auto found = index_.find(entry);
+    if (found == index_.end()) return nullptr;
+    last_ = {entry, &groups_[found->second]};
+    return last_.second;
+  }
+
+ private:
+  std::deque<MetGroup> groups_;  // in place as more are met
+  std::unordered_map<const BundleLine*, size_t> index_;
+  std::pair<const BundleLine*, MetGroup*> last_{nullptr, nullptr};
+};
+
+// Whether `length` bytes from `then_at` in `then` are those from `now_at`
+// in `now`.
+bool same_text(std::string_view then, size_t then_at, std::string_view now, size_t now_at,
+               size_t length) {
+  return then_at <= then.size() && length <= then.size() - then_at && now_at <= now.size() &&
+         length <= now.size() - now_at &&
+         then.substr(then_at, length) == now.substr(now_at, length);
+}
+
+// The earlier groups of `bundle` that digest as now, with the same line
+// and authored text (see the digest rules in linked_source_maps.h), as they
+// move now; marks them taken.
+std::vector<MovedGroup> groups_of_same_digest(std::string_view bundle,
+                                              const SourceMapTakeOver& take, MetGroups& met,
+                                              const BundleTexts& texts, const ProjectGraph& graph,
+                                              const LineIndex& lines) {
+  std::vector<MovedGroup> groups;
+  const MappedBundle& earlier = *take.earlier;
+  const std::vector<ParsedCatalogRef>& parses = earlier.catalogs->parses;
+  // The groups and the bundle's entries both ascend by internal id.
+  const auto& entries = texts.ordered(bundle);
+  size_t next = 0;
+  for (const MappedBundle::Group& group : earlier.groups) {
+    if (!group.digest) continue;
+    const std::string& id = (*earlier.storage)[group.begin].internal_id;
+    while (next < entries.size() && entries[next].first < id) ++next;
+    if (next == entries.size() || entries[next].first != id) continue;
+    const BundleLine* entry = entries[next].second;
+    MetGroup* now = met.find(entry);
+    if (!now || !now->digestible || now->digest != *group.digest) continue;
+    // The digests hold the line's length and the reach.
+    if (!same_text(take.earlier_text, group.entry_offset, entry->line, 0, entry->line.size()))
+      continue;
+    const LineColumn entry_at = lines.at(entry->offset);
+    if (entry_at.column != group.entry_at.column) continue;
+    if (group.catalog >= parses.size() || !parses[group.catalog] ||
+        !parses[group.catalog]->source)
+      continue;
+    const CatalogRecord& catalog = graph.catalogs[now->first.catalog].record;
+    const size_t start = now->first.definition_start;
+    if (!same_text(*parses[group.catalog]->source, group.definition_start, catalog.source, start,
+                   now->reach))
+      continue;
+    const LineColumn at = line_column(catalog, start);
+    if (at.column != group.definition_at.column) continue;
+    now->taken = true;
+    groups.push_back(MovedGroup{&group, start - group.definition_start,
+                                at.line - group.definition_at.line,
+                                entry->offset - group.entry_offset,
+                                entry_at.line - group.entry_at.line, start, at, entry->offset,
+                                entry_at, entry});
+  }
+  return groups;
+}
+
 }  // namespace
 
+template <typename Skip, typename Visit>
+I18nResult<void> Linker::for_each_candidate(Skip&& skip, Visit&& visit) const {
+  // The shared candidates of record pieces met so far, with their shift
+  // and catalog.
+  struct PieceHash {
+    size_t operator()(const std::tuple<const void*, size_t, size_t>& piece) const {
+      const auto& [list, shift, catalog] = piece;
+      return std::hash<const void*>{}(list) ^ (shift * 0x9e3779b97f4a7c15) ^
+             (catalog * 0xc2b2ae3d27d4eb4f);
+    }
+  };
+  std::unordered_set<std::tuple<const void*, size_t, size_t>, PieceHash> met_pieces;
+  for (const Run& run : runs_) {
+    if (!run.record) {
+      for (size_t at = run.begin; at < run.end; ++at) {
+        const Candidate& candidate = candidates_[at];
+        if (texts_.is_left_out(candidate.generated_locale) ||
+            skip(candidate.generated_locale, candidate.internal_id))
+          continue;
+        if (auto done = visit(CandidateView{candidate.output, candidate.internal_id,
+                                            candidate.catalog, candidate.generated_locale,
+                                            candidate.segment, candidate.entry},
+                              CandidateOrigin{nullptr, 0, candidate.definition_start,
+                                              candidate.catalog_index});
+            !done)
+          return done;
+      }
+      continue;
+    }
+    // A record that names only bundles left out has nothing to map.
+    if (texts_.names_only_left_out(*run.record)) continue;
+    size_t piece_number = 0;  // into the record's starts
+    for (const auto& output : run.record->outputs) {
+      size_t at = 0;
+      for (size_t p = 0; p < output->pieces.size(); ++p) {
+        const LinkedLocale::Output::Piece& piece = output->pieces[p];
+        const size_t definition_start = run.record->starts[piece_number++];
+        const size_t shift = definition_start - piece.start();
+        std::span<const LinkedLocale::Mapped> candidates(output->mapped.data() + at,
+                                                         piece.mapped_end - at);
+        at = piece.mapped_end;
+        if (const std::vector<LinkedLocale::Mapped>* shared = piece.shared()) {
+          // A shared list met again, moved alike into the same catalog,
+          // repeats the candidates met first: none would map.
+          const size_t catalog =
+              run.replayed ? catalog_by_key_->at(run.record->catalog_keys[piece.catalog()])
+                           : piece.catalog();
+          if (!met_pieces.insert({shared, shift, catalog}).second) continue;
+          candidates = *shared;
+        }
+        for (const LinkedLocale::Mapped& mapped : candidates) {
+          if (texts_.is_left_out(mapped.generated_locale) ||
+              skip(mapped.generated_locale, mapped.internal_id))
+            continue;
+          const size_t index =
+              run.replayed ? catalog_by_key_->at(run.record->catalog_keys[mapped.catalog])
+                           : mapped.catalog;
+          if (auto done = visit(CandidateView{mapped.output, mapped.internal_id,
+                                              &graph_.catalogs[index].record,
+                                              mapped.generated_locale, mapped.segment,
+                                              texts_.find(mapped.generated_locale,
+                                                          mapped.internal_id),
+                                              shift},
+                                CandidateOrigin{&output, p, definition_start, index});
+              !done)
+            return done;
+        }
+      }
+    }
+  }
+  return {};
+}
 
 I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
     const StringMap& artifacts, const FormatRegistrySpec& formats, SourceMapTakeOvers* take_overs,
@@ -45,40 +273,53 @@ I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
     size_t rank, authored_start, generated_start, index;
   };
   std::vector<Place> places;
-  // Where each entry came from, by index in `entries`: the group that it
-  // opens is noted from it.
-  struct Origin {
-    const std::shared_ptr<const LinkedLocale::Output>* output;  // null: not from a record
-    size_t piece, definition_start, catalog;
+  // Where each entry came from, by index in `entries`, with its bundle
+  // entry: the group that it opens is noted from it.
+  struct Origin : CandidateOrigin {
     const BundleLine* entry;
   };
   std::vector<Origin> origins;
   // One node for each candidate mapped, all let go together.
   std::pmr::monotonic_buffer_resource seen_arena;
   std::pmr::unordered_set<CandidateIdentity, CandidateIdentityHash> seen(&seen_arena);
-  // The shared candidates of record pieces mapped so far, with their
-  // shift and catalog.
-  struct PieceHash {
-    size_t operator()(const std::tuple<const void*, size_t, size_t>& piece) const {
-      const auto& [list, shift, catalog] = piece;
-      return std::hash<const void*>{}(list) ^ (shift * 0x9e3779b97f4a7c15) ^
-             (catalog * 0xc2b2ae3d27d4eb4f);
-    }
-  };
-  std::unordered_set<std::tuple<const void*, size_t, size_t>, PieceHash> mapped_pieces;
   std::map<std::string_view, LineIndex> lines;  // by bundle locale
   for (const auto& [locale, text] : artifacts)
     if (!texts_.is_left_out(locale)) lines.try_emplace(locale, text);
+  // Groups are digested when a locale was linked without a record, now
+  // (for the next compile) or then (to take groups over).
+  const bool by_digest =
+      take_overs && std::any_of(take_overs->begin(), take_overs->end(),
+                                [](const auto& take) { return take.second.by_digest; });
+  const bool unrecorded_run =
+      std::any_of(runs_.begin(), runs_.end(), [](const Run& run) { return !run.record; });
+  const bool digests = keys && (by_digest || (made && unrecorded_run));
+  MetGroups met;
+  if (digests) {
+    auto digested = for_each_candidate(
+        [](const std::string&, const std::string&) { return false; },
+        [&met](const CandidateView& candidate, const CandidateOrigin& origin) -> I18nResult<void> {
+          met.add(candidate, origin);
+          return {};
+        });
+    if (!digested) return std::unexpected(digested.error());
+    met.finish(*keys);
+  }
   // The groups taken over, found before anything is mapped: a group that
   // cannot be moved is mapped anew instead.
   std::map<std::string_view, std::vector<MovedGroup>> moved;
   if (take_overs && !take_overs->empty()) {
     std::optional<OutputStarts> starts;  // found when first needed
-    for (auto& [bundle, take] : *take_overs)
-      if (lines.contains(bundle))
-        moved[bundle] = movable_groups(bundle, take, lines.at(bundle), starts);
+    for (auto& [bundle, take] : *take_overs) {
+      if (!lines.contains(bundle)) continue;
+      moved[bundle] =
+          take.by_digest
+              ? (digests ? groups_of_same_digest(bundle, take, met, texts_, graph_,
+                                                 lines.at(bundle))
+                         : std::vector<MovedGroup>())
+              : movable_groups(bundle, take, lines.at(bundle), starts);
+    }
   }
-  auto map = [&](const CandidateView& candidate, Origin origin) -> I18nResult<void> {
+  auto map = [&](const CandidateView& candidate, const Origin& origin) -> I18nResult<void> {
     const SourceMapSegment& segment = candidate.segment;
     if (auto ratified = ratify_format_operation(formats.number, segment.kind, segment.detail);
         !ratified)
@@ -107,7 +348,6 @@ I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
     LineColumn authored = line_column(*candidate.catalog, authored_start);
     LineColumn generated = lines.at(candidate.generated_locale).at(start);
     places.push_back(Place{candidate.entry->rank, authored_start, start, entries.size()});
-    origin.entry = candidate.entry;
     origins.push_back(origin);
     entries.push_back(SourceMapEntry{candidate.output, candidate.internal_id,
                                      candidate.catalog->path, authored_start,
@@ -120,70 +360,31 @@ I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
   // candidates of one bundle come in long runs.
   std::string_view asked;
   const SourceMapTakeOver* take = nullptr;
-  auto taken_over = [&](const std::string& bundle, const std::string& internal_id) {
-    if (!take_overs) return false;
-    if (bundle != asked) {
+  auto take_of = [&](const std::string& bundle) {
+    if (take_overs && bundle != asked) {
       asked = bundle;
       auto found = take_overs->find(bundle);
       take = found == take_overs->end() ? nullptr : &found->second;
     }
-    return take && !take->dirty.contains(std::string_view(internal_id));
+    return take;
+  };
+  // A group taken over by the rules of records is known by its id, before
+  // its candidates are read; one taken over by digest by its bundle entry.
+  auto not_dirty = [&](const std::string& bundle, const std::string& internal_id) {
+    const SourceMapTakeOver* of = take_of(bundle);
+    return of && !of->by_digest && !of->dirty.contains(std::string_view(internal_id));
   };
   // A record's candidates are read in place: the records outlive `seen`,
   // which points into them.
-  for (const Run& run : runs_) {
-    if (!run.record) {
-      for (size_t at = run.begin; at < run.end; ++at) {
-        const Candidate& candidate = candidates_[at];
-        if (texts_.is_left_out(candidate.generated_locale)) continue;
-        if (auto mapped = map(CandidateView{candidate.output, candidate.internal_id,
-                                            candidate.catalog, candidate.generated_locale,
-                                            candidate.segment, candidate.entry},
-                              Origin{nullptr, 0, 0, 0, nullptr});
-            !mapped)
-          return std::unexpected(mapped.error());
-      }
-      continue;
-    }
-    // A record that names only bundles left out has nothing to map.
-    if (texts_.names_only_left_out(*run.record)) continue;
-    size_t piece_number = 0;  // into the record's starts
-    for (const auto& output : run.record->outputs) {
-      size_t at = 0;
-      for (size_t p = 0; p < output->pieces.size(); ++p) {
-        const LinkedLocale::Output::Piece& piece = output->pieces[p];
-        const size_t definition_start = run.record->starts[piece_number++];
-        const size_t shift = definition_start - piece.start();
-        std::span<const LinkedLocale::Mapped> candidates(output->mapped.data() + at,
-                                                         piece.mapped_end - at);
-        at = piece.mapped_end;
-        if (const std::vector<LinkedLocale::Mapped>* shared = piece.shared()) {
-          // A shared list met again, moved alike into the same catalog,
-          // repeats the candidates met first: none would map.
-          const size_t catalog =
-              run.replayed ? catalog_by_key_->at(run.record->catalog_keys[piece.catalog()])
-                           : piece.catalog();
-          if (!mapped_pieces.insert({shared, shift, catalog}).second) continue;
-          candidates = *shared;
+  auto mapped = for_each_candidate(
+      not_dirty, [&](const CandidateView& candidate, const CandidateOrigin& origin) {
+        if (by_digest && candidate.entry) {
+          const MetGroup* group = met.find(candidate.entry);
+          if (group && group->taken) return I18nResult<void>();
         }
-        for (const LinkedLocale::Mapped& mapped : candidates) {
-          if (texts_.is_left_out(mapped.generated_locale) ||
-              taken_over(mapped.generated_locale, mapped.internal_id))
-            continue;
-          const size_t index =
-              run.replayed ? catalog_by_key_->at(run.record->catalog_keys[mapped.catalog])
-                           : mapped.catalog;
-          if (auto done = map(CandidateView{
-                  mapped.output, mapped.internal_id, &graph_.catalogs[index].record,
-                  mapped.generated_locale, mapped.segment,
-                  texts_.find(mapped.generated_locale, mapped.internal_id), shift},
-                              Origin{&output, p, definition_start, index, nullptr});
-              !done)
-            return std::unexpected(done.error());
-        }
-      }
-    }
-  }
+        return map(candidate, Origin{origin, candidate.entry});
+      });
+  if (!mapped) return std::unexpected(mapped.error());
   // Sorted stably by generated locale, internal id, authored path,
   // authored start and generated start as places, and the entries moved
   // once: moving an entry moves its six texts.
@@ -206,7 +407,7 @@ I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
   // A group moves as one definition moves. Two catalogs may share a path
   // (at different precedences) and then an internal id: a group of such
   // an id can hold candidates of both, some of them merged as repeats,
-  // so a bundle with one is mapped anew next time.
+  // so a bundle with one is mapped anew next time by the rules of records.
   std::set<std::string_view> shared_paths;
   std::shared_ptr<MappedBundle::Catalogs> catalogs;
   if (made) {
@@ -215,6 +416,13 @@ I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
     catalogs->keys = *keys;
     for (const CatalogInput& catalog : graph_.catalogs) catalogs->parses.push_back(catalog.parsed);
   }
+  // The digest of the group of a bundle entry, if it has one.
+  auto digest_of = [&](const BundleLine* entry) -> std::optional<GroupDigest> {
+    if (!digests) return std::nullopt;
+    const MetGroup* group = met.find(entry);
+    if (!group || !group->digestible) return std::nullopt;
+    return group->digest;
+  };
   for (const auto& [bundle, text] : artifacts) {
     if (texts_.is_left_out(bundle)) continue;
     std::shared_ptr<MappedBundle> noted;
@@ -247,20 +455,22 @@ I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
              ++next)
           sorted.push_back(std::move(entries[places[next].index]));
         if (!noted) continue;
-        if (!origin.output || !one_definition(origins, places, first, next) ||
-            shared_paths.contains(sorted[begin].authored_path)) {
+        const bool by_records = origin.output && one_definition(origins, places, first, next) &&
+                                !shared_paths.contains(sorted[begin].authored_path);
+        if (!by_records && !digests) {
           noted.reset();
           continue;
         }
         MappedBundle::Group group{begin,
                                   sorted.size(),
-                                  *origin.output,
+                                  by_records ? *origin.output : nullptr,
                                   origin.piece,
                                   origin.catalog,
                                   origin.definition_start,
                                   {},
                                   origin.entry->offset,
-                                  {}};
+                                  {},
+                                  digest_of(origin.entry)};
         group.definition_at =
             line_column(graph_.catalogs[origin.catalog].record, origin.definition_start);
         group.entry_at = lines.at(bundle).at(origin.entry->offset);
@@ -277,11 +487,22 @@ I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
         entry.generated_end += move.generated_shift;
         entry.generated_line += move.generated_lines;
       }
-      if (noted)
+      if (!noted) continue;
+      if (!digests) {
         noted->groups.push_back(MappedBundle::Group{
             begin, sorted.size(), move.earlier->output, move.earlier->piece,
             move.earlier->catalog, move.definition_start, move.definition_at,
-            move.entry_offset, move.entry_at});
+            move.entry_offset, move.entry_at, std::nullopt});
+        continue;
+      }
+      // Taken over by digest: noted from its candidates of now.
+      const MetGroup* now = met.find(move.entry);
+      const bool by_records =
+          now->first.output && !shared_paths.contains(sorted[begin].authored_path);
+      noted->groups.push_back(MappedBundle::Group{
+          begin, sorted.size(), by_records ? *now->first.output : nullptr, now->first.piece,
+          now->first.catalog, move.definition_start, move.definition_at, move.entry_offset,
+          move.entry_at, now->digest});
     }
     if (noted) made->insert_or_assign(bundle, std::move(noted));
   }
@@ -375,7 +596,8 @@ std::optional<MovedGroup> Linker::move_group(const MappedBundle& earlier,
                     start,
                     at,
                     entry->offset,
-                    entry_at};
+                    entry_at,
+                    entry};
 }
 
 
@@ -441,6 +663,31 @@ SourceMapTakeOvers source_map_take_overs(LinkMemo& previous, const LinkedLocales
       }
     }
   }
+  return take_overs;
+}
+
+
+// Takes out of `previous` the source maps of every bundle, to be taken over
+// by digest (see the digest rules in linked_source_maps.h).
+SourceMapTakeOvers source_map_take_overs_by_digest(LinkMemo& previous) {
+  SourceMapTakeOvers take_overs;
+  for (auto& [bundle, mapped] : previous.mapped) {
+    const auto text = previous.artifacts ? previous.artifacts->find(bundle)
+                                         : StringMap::const_iterator();
+    const bool whole =
+        previous.artifacts && text != previous.artifacts->end() && mapped->storage &&
+        mapped->catalogs &&
+        std::all_of(mapped->groups.begin(), mapped->groups.end(),
+                    [&](const MappedBundle::Group& group) {
+                      return group.begin < group.end && group.end <= mapped->storage->size();
+                    });
+    if (!whole) continue;
+    SourceMapTakeOver& take = take_overs[bundle];
+    take.earlier = std::move(mapped);
+    take.by_digest = true;
+    take.earlier_text = text->second;
+  }
+  previous.mapped.clear();
   return take_overs;
 }
 

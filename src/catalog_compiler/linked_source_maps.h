@@ -31,6 +31,33 @@
 // are dirty: their groups are mapped anew from all their candidates, with
 // the same checks in the same order as a compile that maps them all.
 // Internal ids end in a digest: their last bytes tell them apart, and a
+// hash of those finds an id as well as a hash of the whole id does.
+//
+// Taking source-map groups over by their digest.
+//
+// A locale linked without a record may have added candidates to any group,
+// then or now, and nothing tells which: when one was linked so, in either
+// compile, groups are taken over by what their entries are made of instead.
+// The entries of a group are a function of its candidates in the order they
+// are met, of the line entered under its id (which places them and tells
+// their generated lines and columns), of the authored text they point into
+// (which tells their authored lines and columns) and of the registry (which
+// ratifies them). So the compile that maps a group digests, when records do
+// not cover it, its candidates as met (output, kind, detail, authored
+// offsets from the start of their definition, generated offsets within the
+// line), with the catalog_cache_key of their one catalog, its internal id,
+// the length of its line and how far from the definition's start its
+// furthest candidate ends (GroupDigest). A later compile with the same
+// registry digests the group's candidates alike, and takes the group over
+// when the digests are the same, the line is the same text as the one at
+// the group's entry then, and the authored text from the definition's start
+// to the furthest candidate's end is the same as then: its entries are
+// those of then, moved as the rules above move them (the definition's start
+// column and the entry's column must be those of then). A group whose
+// candidates come from more than one definition, or whose generated offsets
+// reach past its line, is not digested and is always mapped anew. Its
+// checks pass as they passed then, as under the rules above; every other
+// group is mapped anew.
 #ifndef DRAVO_CATALOG_COMPILER_LINKED_SOURCE_MAPS_H_
 #define DRAVO_CATALOG_COMPILER_LINKED_SOURCE_MAPS_H_
 
@@ -56,6 +83,9 @@ struct Candidate {
   std::string generated_locale;
   SourceMapSegment segment;
   const BundleLine* entry;  // the line entered under internal_id, or null
+  // The catalog by index, and where the definition compiled began.
+  size_t catalog_index;
+  size_t definition_start;
 };
 
 // A candidate as the source maps read it, wherever it is kept.
@@ -69,6 +99,14 @@ struct CandidateView {
   // Added to the segment's authored offsets: how far its definition moved
   // since the candidate was recorded.
   size_t shift = 0;
+};
+
+// Where a candidate met comes from: a piece of an output record, or (with
+// `output` null) a run of the linker's own candidates; and its definition,
+// by catalog index and start.
+struct CandidateOrigin {
+  const std::shared_ptr<const LinkedLocale::Output>* output;
+  size_t piece, definition_start, catalog;
 };
 
 // What makes a source-map candidate a repeat of an earlier one: its output
@@ -99,9 +137,14 @@ struct InternalIdHash {
   }
 };
 
+// A bundle whose earlier groups may be taken over: those not dirty, or,
+// by digest, those whose digest and texts are those of now (then the
+// bundle's text of then is known).
 struct SourceMapTakeOver {
   std::shared_ptr<MappedBundle> earlier;  // taken out of the memo that held it
   std::unordered_set<std::string_view, InternalIdHash, std::equal_to<>> dirty;
+  bool by_digest = false;
+  std::string_view earlier_text;
 };
 using SourceMapTakeOvers = std::map<std::string, SourceMapTakeOver, std::less<>>;
 
@@ -114,6 +157,7 @@ struct MovedGroup {
   LineColumn definition_at;
   size_t entry_offset;
   LineColumn entry_at;
+  const BundleLine* entry;
 };
 
 // Takes out of `previous` the source maps of every bundle that is mapped
@@ -123,6 +167,10 @@ struct MovedGroup {
 SourceMapTakeOvers source_map_take_overs(LinkMemo& previous, const LinkedLocales& now,
                                          const std::set<std::string, std::less<>>& left_out,
                                          const std::vector<std::string>& keys);
+
+// Takes out of `previous` the source maps of every bundle, to be taken over
+// by digest: a locale was linked without a record, then or now.
+SourceMapTakeOvers source_map_take_overs_by_digest(LinkMemo& previous);
 
 }  // namespace dravo::i18n
 

@@ -271,7 +271,8 @@ void Linker::add_candidates(LinkedDefinition& linked, const OutputKey& output, s
   linked.first_begin = candidates_.size();
   for (SourceMapSegment& segment : linked.segments)
     candidates_.push_back(Candidate{display_output_key(output), id, &catalog, locale,
-                                    std::move(segment), linked.entry});
+                                    std::move(segment), linked.entry, index,
+                                    linked.definition->start});
   linked.first_end = candidates_.size();
   std::vector<SourceMapSegment>().swap(linked.segments);
 }

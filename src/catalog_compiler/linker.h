@@ -97,8 +97,11 @@ class Linker {
   // `take_overs` maps anew only the candidates of its dirty internal ids,
   // and takes every other group of the earlier entries over, moved as far
   // as its definition and its bundle entry moved (see the rules in
-  // linked_source_maps.h); with `made`, notes the groups of every bundle it
-  // maps, for keep_source_maps to complete.
+  // linked_source_maps.h); one to be taken over by digest takes over the
+  // groups that digest as then, and maps the others anew. With `made`,
+  // notes the groups of every bundle it maps, for keep_source_maps to
+  // complete, with their digests when a locale was linked without a
+  // record (or `take_overs` are by digest).
   I18nResult<std::vector<SourceMapEntry>> source_maps(
       const StringMap& artifacts, const FormatRegistrySpec& formats,
       SourceMapTakeOvers* take_overs = nullptr, MappedBundles* made = nullptr,
@@ -195,6 +198,12 @@ class Linker {
                                                                  const ManifestEntry& then);
 
   // Source maps (linked_source_maps.cc).
+  // Calls visit(candidate, origin) for every candidate in the order met,
+  // but for those of a bundle left out, those that skip(bundle, id) tells
+  // (asked before the candidate is read), and the repeats of a shared list
+  // met again; stops at the first failure.
+  template <typename Skip, typename Visit>
+  I18nResult<void> for_each_candidate(Skip&& skip, Visit&& visit) const;
   std::set<std::string_view> paths_of_more_than_one_catalog() const;
   // Every output of a record met, by address, with where the starts of its
   // pieces stand in its record's starts.
