@@ -394,8 +394,14 @@ bool flat_pieces(const std::vector<PlanStep>& steps, std::vector<PlanPiece>& pie
 }
 
 // Points the text pieces at copies side by side in `texts`, so that a call
-// that writes them reads one block instead of each step's own.
+// that writes them reads one block instead of each step's own. A single
+// text is one block already, which the plan's step holds in place however
+// the plan is moved: it is not copied.
 void gather_piece_texts(std::vector<PlanPiece>& pieces, std::vector<char>& texts) {
+  if (std::count_if(pieces.begin(), pieces.end(), [](const PlanPiece& piece) {
+        return piece.argument == PlanPiece::kText;
+      }) < 2)
+    return;
   size_t total = 0;
   for (const PlanPiece& piece : pieces) total += piece.text.size();
   texts.reserve(total);  // never grown below, so the views stay valid
