@@ -88,6 +88,9 @@ struct PlanBuilder {
   size_t depth = 0;
   size_t nodes = 0;  // patterns and expressions visited
   size_t text = 0;   // bytes of literal text written
+  // The value of the text element being written: one block for every
+  // element of every pattern the walk passes, not one each.
+  std::string element_text = {};
 
   // Counts one level of nesting for as long as it lives, and one node.
   struct Nesting {
@@ -126,9 +129,9 @@ struct PlanBuilder {
     if (nesting.too_deep()) return false;
     for (const fluent::PatternElement& element : pattern.elements) {
       if (const auto* text = std::get_if<fluent::TextElement>(&element)) {
-        std::string value;
-        fluent::append_text_value(*text, value);
-        append_text(steps, value);
+        element_text.clear();
+        fluent::append_text_value(*text, element_text);
+        append_text(steps, element_text);
         continue;
       }
       if (++placeables > fluent_runtime::kMaxPlaceables) return false;
