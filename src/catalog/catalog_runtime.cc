@@ -41,7 +41,8 @@ std::shared_ptr<const MessagePlan> plan_of(CatalogRuntime& runtime, const Catalo
                                            const RuntimeBundle& bundle,
                                            const fluent::Message& message,
                                            const StringMap& contract) {
-  auto& made = runtime.plans[&message];
+  // Nothing enters runtime.plans before `made` is last used.
+  auto& made = runtime.plans.at(&message);
   if (const auto* found = made_plan(made, contract)) return found->plan;
   using Plan = std::shared_ptr<const MessagePlan>;
   auto keep = [&](Plan plan) -> const Plan& {
@@ -52,8 +53,8 @@ std::shared_ptr<const MessagePlan> plan_of(CatalogRuntime& runtime, const Catalo
     return made.others.emplace_back(&contract, std::move(plan)).plan;
   };
   if (previous) {
-    if (auto earlier = previous->plans.find(&message); earlier != previous->plans.end()) {
-      if (const auto* found = made_plan(earlier->second, contract)) return keep(found->plan);
+    if (const auto* earlier = previous->plans.find(&message)) {
+      if (const auto* found = made_plan(*earlier, contract)) return keep(found->plan);
     }
   }
   std::shared_ptr<const MessagePlan> built;

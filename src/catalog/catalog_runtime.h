@@ -20,13 +20,13 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "catalog/compile_result.h"
 #include "catalog/message_functions.h"
 #include "catalog/message_plan.h"
+#include "catalog/pointer_map.h"
 #include "catalog/prepared_outputs.h"
 #include "locale/format_registry.h"
 #include "locale/i18n_error.h"
@@ -226,10 +226,11 @@ struct CatalogRuntime {
   // the plans stay in place when the runtime is moved, and are shared, with
   // their bundle, by a later runtime. An output that a later runtime takes
   // over whole, or whose unchanged message it finds in a bundle made from
-  // this one's, holds its plan through its PreparedLocale. Hashed: an
-  // ordered map of tens of thousands of messages spends its lookups on
-  // cache misses, more of them the larger it grows. Nearly every message
-  // has one contract, which its node holds without a list of its own.
+  // this one's, holds its plan through its PreparedLocale. Hashed in one
+  // array (PointerMap): an ordered map of tens of thousands of messages
+  // spends its lookups on cache misses, more of them the larger it grows,
+  // and a node-based one a block for each message. Nearly every message
+  // has one contract, which its slot holds without a list of its own.
   struct MadePlan {
     const StringMap* contract;
     std::shared_ptr<const MessagePlan> plan;
@@ -238,7 +239,7 @@ struct CatalogRuntime {
     MadePlan first{nullptr, nullptr};  // contract null: nothing made yet
     std::vector<MadePlan> others;
   };
-  std::unordered_map<const fluent::Message*, MadePlans> plans;
+  PointerMap<fluent::Message, MadePlans> plans;
   // Whether corpus holds "__DRAVO_SLOT_", without which no Slot marker can
   // occur in it.
   bool corpus_has_slot_prefix = false;

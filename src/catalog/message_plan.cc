@@ -88,6 +88,9 @@ struct PlanBuilder {
   size_t depth = 0;
   size_t nodes = 0;  // patterns and expressions visited
   size_t text = 0;   // bytes of literal text written
+  // The value of the text element being written: one block for every
+  // element of every pattern the walk passes, not one each.
+  std::string element_text = {};
 
   // Counts one level of nesting for as long as it lives, and one node.
   struct Nesting {
@@ -126,9 +129,9 @@ struct PlanBuilder {
     if (nesting.too_deep()) return false;
     for (const fluent::PatternElement& element : pattern.elements) {
       if (const auto* text = std::get_if<fluent::TextElement>(&element)) {
-        std::string value;
-        fluent::append_text_value(*text, value);
-        append_text(steps, value);
+        element_text.clear();
+        fluent::append_text_value(*text, element_text);
+        append_text(steps, element_text);
         continue;
       }
       if (++placeables > fluent_runtime::kMaxPlaceables) return false;
@@ -394,8 +397,14 @@ bool flat_pieces(const std::vector<PlanStep>& steps, std::vector<PlanPiece>& pie
 }
 
 // Points the text pieces at copies side by side in `texts`, so that a call
-// that writes them reads one block instead of each step's own.
+// that writes them reads one block instead of each step's own. A single
+// text is one block already, which the plan's step holds in place however
+// the plan is moved: it is not copied.
 void gather_piece_texts(std::vector<PlanPiece>& pieces, std::vector<char>& texts) {
+  if (std::count_if(pieces.begin(), pieces.end(), [](const PlanPiece& piece) {
+        return piece.argument == PlanPiece::kText;
+      }) < 2)
+    return;
   size_t total = 0;
   for (const PlanPiece& piece : pieces) total += piece.text.size();
   texts.reserve(total);  // never grown below, so the views stay valid

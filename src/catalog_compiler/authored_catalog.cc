@@ -428,6 +428,10 @@ bool begins_character(char byte) { return (static_cast<unsigned char>(byte) & 0x
 }  // namespace
 
 LineIndex::LineIndex(std::string_view text) : text_(text) {
+  // Sized once: the generated text of a bundle has a line per definition,
+  // and a list grown to tens of thousands of starts is copied again and
+  // again, each time into a block of a size the heap has not seen.
+  starts_.reserve(std::count(text.begin(), text.end(), '\n') + 1);
   strides_.reserve(text.size() / kColumnStride + 1);
   size_t characters = 0;
   for (size_t i = 0; i < text.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/panic.h"
 #include "common/quote_text.h"
 
 namespace dravo::i18n {
@@ -22,8 +23,11 @@ I18nResult<const BundleLine*> BundleTexts::enter(const LinkedLocale::Line& line,
     if (auto woken = wake(line.bundle_locale); !woken)
       return std::unexpected(std::move(woken.error()));
   const std::string_view text = *line.line;
+  // The key views the id at the head of the text the entry holds.
+  const std::string_view held = shared ? std::string_view(**shared) : text;
+  DRAVO_CHECK(held.starts_with(line.internal_id));
   auto [it, inserted] = bundles_.try_emplace(line.bundle_locale, &entry_arena_)
-                            .first->second.try_emplace(line.internal_id);
+                            .first->second.try_emplace(held.substr(0, line.internal_id.size()));
   if (inserted && shared) {
     it->second.shared = *shared;
     it->second.line = *it->second.shared;

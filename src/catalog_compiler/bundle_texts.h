@@ -98,10 +98,12 @@ class BundleTexts {
   // spends its lookups on cache misses, more of them the larger it grows.
   // The lines are put in id order once, when the texts are joined; the
   // entries stay in place as the map grows. Entries are never removed: their
-  // nodes come from an arena, freed at once with the texts.
+  // nodes come from an arena, freed at once with the texts. A key views the
+  // id that begins the entry's own line ("id = ..."), which lives as long
+  // as the entry: no id is copied into a block of its own.
   using Entries =
       std::map<std::string,
-               std::pmr::unordered_map<std::string, BundleLine, TextHash, std::equal_to<>>,
+               std::pmr::unordered_map<std::string_view, BundleLine, TextHash, std::equal_to<>>,
                std::less<>>;
   std::pmr::monotonic_buffer_resource entry_arena_;  // for bundles_
   Entries bundles_;

@@ -5,6 +5,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "catalog_compiler/source_analysis.h"
@@ -34,8 +36,21 @@ struct InterfaceEntry {
 // inputs, and tells the entries counted as built in the current compile
 // (those a walk of this compile built or reached) from those carried over,
 // whose tables a lookup walks to before it reads them.
+//
+// The outputs are hashed: every output linked looks its entry up, and an
+// ordered map of tens of thousands of keys spends each lookup on a dozen
+// nodes, each a cache miss. Entries stay in place as the map grows (the
+// walks keep pointers to them), and nothing reads the map in key order.
+struct OutputKeyHash {
+  size_t operator()(const OutputKey& key) const {
+    const size_t id = std::hash<std::string_view>{}(key.id);
+    return key.attribute ? id ^ (std::hash<std::string_view>{}(*key.attribute) * 0x9e3779b97f4a7c15)
+                         : id;
+  }
+};
+
 struct InterfaceCache {
-  std::map<OutputKey, InterfaceEntry> outputs;
+  std::unordered_map<OutputKey, InterfaceEntry, OutputKeyHash> outputs;
   std::map<std::pair<size_t, std::string>, InterfaceEntry> terms;
   uint64_t compile = 1;
   bool carried = false;  // over from an earlier compile (carry_over_interfaces)

@@ -392,7 +392,9 @@ std::optional<Attribute> Parser::parse_attribute() {
 // (indented or not). It ends before a line end that no such line follows, and
 // before a "{" that does not open a well-formed placeable.
 Pattern Parser::parse_pattern(int depth) {
+  // Room for the text and placeables of most patterns, without growing.
   std::vector<PatternPiece> pieces;
+  pieces.reserve(4);
   for (;;) {
     const int c = peek();
     if (c == kEof || c == '}') break;
@@ -465,6 +467,13 @@ Pattern Parser::build_pattern(std::vector<PatternPiece>& pieces) const {
     }
   }
   Pattern pattern;
+  // A text element begins after each placeable and line end, and one more
+  // before them: at most that many elements, and as many on a line of
+  // text and placeables.
+  std::size_t most = 1;
+  for (const PatternPiece& piece : pieces)
+    most += piece.kind == PatternPiece::Kind::kPlaceable ? 2 : piece.kind == PatternPiece::Kind::kLineEnd;
+  pattern.elements.reserve(std::min(most, pieces.size()));
   std::optional<Span> run;
   auto flush = [&] {
     if (run && run->end > run->start) {

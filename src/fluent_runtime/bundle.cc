@@ -80,6 +80,14 @@ std::vector<OverrideError> Bundle::add_resource(fluent::Resource resource) {
   std::vector<OverrideError> errors;
   auto kept = std::make_shared<const fluent::Resource>(std::move(resource));
   hold_resource(kept);
+  // The tables grow once, to what the resource adds.
+  std::size_t messages = 0, terms = 0;
+  for (const fluent::Entry& entry : kept->body) {
+    messages += std::holds_alternative<fluent::Message>(entry);
+    terms += std::holds_alternative<fluent::Term>(entry);
+  }
+  messages_.reserve_more(messages);
+  terms_.reserve_more(terms);
   for (const fluent::Entry& entry : kept->body) {
     std::optional<OverrideError> error;
     if (const auto* message = std::get_if<fluent::Message>(&entry)) {
@@ -106,17 +114,18 @@ void Bundle::hold_resources_of(const Bundle& other) {
 }
 
 template <typename Entry>
-bool Bundle::Entries<Entry>::replace(std::string_view id, const Entry* entry) {
+bool Bundle::Entries<Entry>::replace(const Entry* entry) {
+  const std::string_view id = entry->id.name.text();
   if (!find(id)) return false;
-  if (auto it = replaced_.find(id); it != replaced_.end()) {
-    it->second = entry;
+  if (replaced_.find(id)) {
+    replaced_.put(entry);
   } else if (ids_.use_count() == 1) {
     // A table of this bundle's alone changes in place. Entries change only
     // while the bundle is being made, on one thread, before anything else
     // can hold its table, so the count cannot grow under this write.
-    ids_->find(id)->second = entry;
+    ids_->put(entry);
   } else {
-    replaced_.emplace(std::string(id), entry);
+    replaced_.put(entry);
   }
   return true;
 }
@@ -134,12 +143,13 @@ void Bundle::Entries<Entry>::share(const Entries& other) {
 template <typename Entry>
 void Bundle::Entries<Entry>::own() {
   if (!ids_) {
-    ids_ = std::make_shared<ById<Entry>>();
+    ids_ = std::make_shared<EntryTable<Entry>>();
   } else if (ids_.use_count() != 1) {
-    ids_ = std::make_shared<ById<Entry>>(*ids_);
+    ids_ = std::make_shared<EntryTable<Entry>>(*ids_);
   }
-  for (const auto& [id, entry] : replaced_) (*ids_)[id] = entry;
-  replaced_.clear();
+  if (replaced_.empty()) return;
+  replaced_.each([this](const Entry* entry) { ids_->put(entry); });
+  replaced_ = EntryTable<Entry>();
 }
 
 void Bundle::copy_entries_of(const Bundle& other) {
@@ -156,21 +166,21 @@ Bundle Bundle::like(const Bundle& other) {
 }
 
 std::optional<OverrideError> Bundle::add_entry(const fluent::Message& message) {
-  if (messages_.add(message.id.name.text(), &message)) return std::nullopt;
+  if (messages_.add(&message)) return std::nullopt;
   return OverrideError{false, std::string(message.id.name.text())};
 }
 
 std::optional<OverrideError> Bundle::add_entry(const fluent::Term& term) {
-  if (terms_.add(term.id.name.text(), &term)) return std::nullopt;
+  if (terms_.add(&term)) return std::nullopt;
   return OverrideError{true, std::string(term.id.name.text())};
 }
 
 bool Bundle::replace_entry(const fluent::Message& message) {
-  return messages_.replace(message.id.name.text(), &message);
+  return messages_.replace(&message);
 }
 
 bool Bundle::replace_entry(const fluent::Term& term) {
-  return terms_.replace(term.id.name.text(), &term);
+  return terms_.replace(&term);
 }
 
 const fluent::Message* Bundle::get_message(std::string_view id) const { return messages_.find(id); }

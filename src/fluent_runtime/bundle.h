@@ -40,11 +40,11 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "fluent/syntax_tree.h"
+#include "fluent_runtime/entry_table.h"
 #include "fluent_runtime/value.h"
 
 namespace dravo::fluent_runtime {
@@ -191,49 +191,46 @@ class Bundle {
   // Entries point into the resources, which never change once added.
   std::vector<std::shared_ptr<const fluent::Resource>> resources_;
   std::size_t held_entries_ = 0;
-  // Hashed: lookups by id are the loader's and every call's, and an ordered
-  // map of tens of thousands of ids spends them on cache misses.
-  struct IdHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
-  };
-  template <typename Entry>
-  using ById = std::unordered_map<std::string, const Entry*, IdHash, std::equal_to<>>;
-  // The entries of one kind by id. A bundle remade from another to replace
-  // a few of tens of thousands of entries shares the other's table of ids
-  // and notes its replacements apart, where lookups look first: copying
-  // every id would cost more than the rest of the remake. Replacements are
-  // merged into a table of their own once they grow to a part of it, so a
-  // chain of remakes costs no more in all than copying the ids now and then.
+  // The entries of one kind by id (EntryTable). A bundle remade from
+  // another to replace a few of tens of thousands of entries shares the
+  // other's table of ids and notes its replacements apart, where lookups
+  // look first: copying every id would cost more than the rest of the
+  // remake. Replacements are merged into a table of their own once they
+  // grow to a part of it, so a chain of remakes costs no more in all than
+  // copying the ids now and then.
   template <typename Entry>
   class Entries {
    public:
     std::size_t size() const { return ids_ ? ids_->size() : 0; }
     const Entry* find(std::string_view id) const {
       if (!replaced_.empty()) {
-        if (auto it = replaced_.find(id); it != replaced_.end()) return it->second;
+        if (const Entry* entry = replaced_.find(id)) return entry;
       }
-      if (!ids_) return nullptr;
-      auto it = ids_->find(id);
-      return it == ids_->end() ? nullptr : it->second;
+      return ids_ ? ids_->find(id) : nullptr;
     }
-    // False, changing nothing, when the id is present.
-    bool add(std::string_view id, const Entry* entry) {
-      if (find(id)) return false;
+    // False, changing nothing, when the entry's id is present.
+    bool add(const Entry* entry) {
+      if (find(entry->id.name.text())) return false;
       own();
-      ids_->emplace(std::string(id), entry);
+      ids_->put(entry);
       return true;
     }
-    // False, changing nothing, when the id is absent.
-    bool replace(std::string_view id, const Entry* entry);
+    // False, changing nothing, when the entry's id is absent.
+    bool replace(const Entry* entry);
     void share(const Entries& other);
+    // Room for `count` more entries.
+    void reserve_more(std::size_t count) {
+      if (count == 0) return;
+      own();
+      ids_->reserve(ids_->size() + count);
+    }
 
    private:
     // Makes ids_ a table of this bundle's alone, holding the replacements.
     void own();
 
-    std::shared_ptr<ById<Entry>> ids_;  // shared with other bundles: never changed
-    ById<Entry> replaced_;              // ids of ids_, with the entries put in their place
+    std::shared_ptr<EntryTable<Entry>> ids_;  // shared with other bundles: never changed
+    EntryTable<Entry> replaced_;              // ids of ids_, with the entries put in their place
   };
   Entries<fluent::Message> messages_;
   Entries<fluent::Term> terms_;
