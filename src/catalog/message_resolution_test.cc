@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
+
 #include "catalog/catalog_test_support.h"
 #include "catalog/rich_resolution.h"
 #include "common/sha256.h"
@@ -20,6 +23,14 @@ std::string many_placeables(int n) {
   return text + "\n";
 }
 
+// " { SLOT($s0) } and { SLOT($s1) } and ... { DRAVO_TEXT($who) }": n Slots
+// and one argument.
+std::string slot_list(int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += " { SLOT($s" + std::to_string(i) + ") } and";
+  return text + " { DRAVO_TEXT($who) }\n";
+}
+
 // One catalog for all resolution tests.
 const CatalogRuntime& runtime() {
   static const CatalogRuntime* loaded = [] {
@@ -32,7 +43,7 @@ const CatalogRuntime& runtime() {
         id(4) + " = { DRAVO_PLURAL($n) ->\n    [one] just { SLOT($a) }\n   *[other] { SLOT($b) }{ SLOT($a) }\n}\n" +
         id(5) + " = { DRAVO_TEXT($d) } { DRAVO_TEXT($t) } { DRAVO_TEXT($s) }\n" +
         many_placeables(100) + id(7) + " = Plain\n" + id(8) + " = { DRAVO_TEXT($v) }\n" +
-        id(9) + " =" + many_placeables(101).substr(id(6).size() + 2);
+        id(9) + " =" + many_placeables(101).substr(id(6).size() + 2) + id(10) + " =" + slot_list(90);
     auto& en = result.manifest["en"];
     using testing::entry_for;
     en["hello"] = entry_for("en", id(1), {{"name", "str"}});
@@ -45,6 +56,10 @@ const CatalogRuntime& runtime() {
     en["over"] = entry_for("en", id(9), {{"x", "str"}});
     en["odd"] = entry_for("en", id(8), {{"v", "decimal"}});
     en["plain"] = entry_for("en", id(7));
+    StringMap slots;
+    for (int i = 0; i < 90; ++i) slots["s" + std::to_string(i)] = "Slot";
+    slots["who"] = "str";
+    en["slots"] = entry_for("en", id(10), slots);
     result.manifest["en-GB"]["hello"] = entry_for("en", id(1), {{"name", "str"}});
     auto loaded = load_compiled_artifact(testing::sealed_text(result));
     if (!loaded) ADD_FAILURE() << loaded.error().message;
@@ -251,6 +266,96 @@ TEST(RichResolutionTest, SplitPrefersTheEarliestThenTheSmallerName) {
   ASSERT_TRUE(segments);
   EXPECT_EQ(*segments, (std::vector<RichSegment>{{false, "x"}, {true, "c"}, {true, "a"}, {false, "y"}}));
   EXPECT_TRUE(split_rich_text("", {})->empty());
+}
+
+// The cut as written first: at each step every marker searched for from
+// the start of what is left, the earliest taken, the smaller name on a tie.
+I18nResult<std::vector<RichSegment>> split_by_search(std::string_view text, const MarkerTable& markers) {
+  std::vector<RichSegment> segments;
+  std::set<std::string> met;
+  while (!text.empty()) {
+    size_t best = std::string_view::npos;
+    const std::pair<const std::string, std::string>* chosen = nullptr;
+    for (const auto& entry : markers) {
+      const size_t at = text.find(entry.second);
+      if (at < best) best = at, chosen = &entry;
+    }
+    if (!chosen) {
+      segments.push_back({false, std::string(text)});
+      break;
+    }
+    if (best > 0) segments.push_back({false, std::string(text.substr(0, best))});
+    segments.push_back({true, chosen->first});
+    met.insert(chosen->first);
+    text.remove_prefix(best + chosen->second.size());
+  }
+  for (const auto& [name, marker] : markers)
+    if (!met.contains(name))
+      return std::unexpected(i18n_error("I18N_REQUIRED_SLOT_MISSING",
+                                        "resolved rich message omitted required Slot $" + name));
+  return segments;
+}
+
+// Seeded tables of markers (with and without the Slot marker prefix, some
+// equal, some the start of others) and texts made of them, the prefix
+// alone and other bytes: the cut is the one a search from every place gives.
+TEST(RichResolutionTest, SplitMatchesASearchFromEveryPlace) {
+  std::mt19937 random(20261215);
+  auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+  auto bytes = [&](size_t most) {
+    std::string text;
+    for (size_t i = 0, n = pick(most + 1); i < n; ++i) text += "ab_<"[pick(4)];
+    return text;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    MarkerTable markers;
+    const bool prefixed = pick(3) > 0;
+    for (size_t i = 0, n = 1 + pick(round < 2000 ? 6 : 40); i < n; ++i) {
+      std::string marker = prefixed ? std::string(kSlotMarkerPrefix) + bytes(2) : "<" + bytes(3);
+      markers["s" + std::to_string(pick(60))] = marker;
+    }
+    std::vector<std::string> parts = {std::string(kSlotMarkerPrefix)};
+    for (const auto& entry : markers) parts.push_back(entry.second);
+    std::string text;
+    for (size_t i = 0, n = pick(3 * markers.size() + 4); i < n; ++i)
+      text += pick(3) ? parts[pick(parts.size())] : bytes(3);
+    auto cut = split_rich_text(text, markers);
+    auto searched = split_by_search(text, markers);
+    ASSERT_EQ(cut.has_value(), searched.has_value()) << text;
+    if (cut) {
+      EXPECT_EQ(*cut, *searched) << text;
+    } else {
+      EXPECT_EQ(cut.error().message, searched.error().message) << text;
+    }
+  }
+}
+
+TEST(RichResolutionTest, ManySlotsEachInItsPlace) {
+  std::string names = "[";
+  for (int i = 89; i >= 0; --i) names += "\"s" + std::to_string(i) + (i ? "\"," : "\"]");
+  const std::string args = R"({"who":["str","w"]})";
+  auto rich = resolve_rich_json(runtime(), "en", "slots", args, names, std::nullopt);
+  ASSERT_TRUE(rich) << rich.error().message;
+  std::string expected = "{\"segments\":[";
+  for (int i = 0; i < 90; ++i) {
+    expected += "{\"type\":\"slot\",\"name\":\"s" + std::to_string(i) + "\"},";
+    expected += std::string("{\"type\":\"text\",\"value\":\" and") + (i < 89 ? " \"}," : " \u2068w\u2069\"}");
+  }
+  EXPECT_TRUE(rich->starts_with(expected + "],")) << *rich;
+
+  // Every draw gives the same bytes: an argument that holds the marker of
+  // one Slot leaves no marker to draw for it; one that holds the prefix
+  // alone does not.
+  const std::string taken = make_slot_marker(std::array<uint8_t, 16>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11,
+                                                                     12, 13, 14, 15},
+                                             "s57");
+  auto collided = resolve_rich_json(runtime(), "en", "slots", R"({"who":["str","x)" + taken + R"(y"]})",
+                                    names, std::nullopt, counting_bytes);
+  ASSERT_FALSE(collided);
+  EXPECT_EQ(collided.error().code, "I18N_SLOT_MARKER_COLLISION");
+  auto near = resolve_rich_json(runtime(), "en", "slots", R"({"who":["str","x)" + taken.substr(0, 60) + R"("]})",
+                                names, std::nullopt, counting_bytes);
+  EXPECT_TRUE(near) << near.error().message;
 }
 
 TEST(RichResolutionTest, WrittenArgsReadBack) {

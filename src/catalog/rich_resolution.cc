@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <unordered_set>
 
 #include "catalog/plain_message_args.h"
 #include "common/json_reader.h"
@@ -55,29 +56,49 @@ struct DrawnMarker {
   std::string_view view() const { return {text.data(), text.size()}; }
 };
 
-// The marker occurs in the catalog's text, an argument value or a marker
-// drawn before.
-bool occurs_in_any(std::string_view marker, const CatalogRuntime& runtime, std::span<const PlainArg> args,
-                   std::span<const DrawnMarker> drawn) {
-  if (runtime.corpus_has_slot_prefix) {
-    for (const CatalogCorpus::Piece& piece : runtime.corpus.pieces()) {
-      if (piece.has_slot_prefix && occurs_in(piece.text, marker)) return true;
+// The texts a marker drawn for a call must not occur in: the catalog's
+// pieces and the argument values that hold the marker prefix (a marker
+// begins with it, so no other text can hold one), and the markers drawn
+// before it. Markers all have one length, so a marker occurs in another
+// only when the two are equal: those are kept in a set, and a call with
+// many Slots draws each in constant time.
+class MarkerWitnesses {
+ public:
+  MarkerWitnesses(const CatalogRuntime& runtime, std::span<const PlainArg> args,
+                  std::pmr::memory_resource* memory)
+      : runtime_(runtime), values_(memory), drawn_(memory) {
+    for (const PlainArg& arg : args) {
+      if (occurs_in(arg.value, kSlotMarkerPrefix)) values_.push_back(arg.value);
     }
   }
-  for (const PlainArg& arg : args) {
-    if (occurs_in(arg.value, marker)) return true;
+
+  bool hold(std::string_view marker) const {
+    if (runtime_.corpus_has_slot_prefix) {
+      for (const CatalogCorpus::Piece& piece : runtime_.corpus.pieces()) {
+        if (piece.has_slot_prefix && occurs_in(piece.text, marker)) return true;
+      }
+    }
+    for (std::string_view value : values_) {
+      if (occurs_in(value, marker)) return true;
+    }
+    return drawn_.contains(marker);
   }
-  for (const DrawnMarker& earlier : drawn) {
-    if (occurs_in(earlier.view(), marker)) return true;
-  }
-  return false;
-}
+
+  // `marker` must outlive this.
+  void add_drawn(std::string_view marker) { drawn_.insert(marker); }
+
+ private:
+  const CatalogRuntime& runtime_;
+  std::pmr::vector<std::string_view> values_;
+  std::pmr::unordered_set<std::string_view> drawn_;
+};
 
 // Draws markers for every Slot, in name order, into `markers`.
 I18nResult<void> draw_markers(std::span<const std::string_view> slots, const CatalogRuntime& runtime,
                               std::span<const PlainArg> args, const RandomSource& random,
                               std::pmr::vector<DrawnMarker>& markers) {
-  markers.reserve(slots.size());
+  markers.reserve(slots.size());  // the drawn markers stay in place
+  MarkerWitnesses witnesses(runtime, args, markers.get_allocator().resource());
   for (std::string_view name : slots) {
     auto known = runtime.slot_name_digests.find(name);
     std::string computed;
@@ -97,8 +118,9 @@ I18nResult<void> draw_markers(std::span<const std::string_view> slots, const Cat
             i18n_error("I18N_RANDOM", "could not create a Slot marker: " + filled.error()));
       }
       write_slot_marker(marker.text, bytes, digest);
-      if (!occurs_in_any(marker.view(), runtime, args, std::span(markers).first(markers.size() - 1))) break;
+      if (!witnesses.hold(marker.view())) break;
     }
+    witnesses.add_drawn(marker.view());
   }
   return {};
 }
@@ -115,6 +137,42 @@ struct SegmentView {
   std::string_view text;
 };
 
+// The markers of a split that all begin with the Slot marker prefix,
+// sorted by their text so that the one a place begins with is found by a
+// search: a call with many Slots cuts its text in n log n, not n * n.
+class PrefixedMarkers {
+ public:
+  PrefixedMarkers(std::span<const MarkerView> markers, std::pmr::memory_resource* memory)
+      : by_text_(memory), lengths_(memory) {
+    by_text_.reserve(markers.size());
+    for (size_t i = 0; i < markers.size(); ++i) {
+      by_text_.push_back({markers[i].marker, i});
+      lengths_.push_back(markers[i].marker.size());
+    }
+    std::sort(by_text_.begin(), by_text_.end());
+    std::sort(lengths_.begin(), lengths_.end());
+    lengths_.erase(std::unique(lengths_.begin(), lengths_.end()), lengths_.end());
+  }
+
+  // The first marker in name order that `text` begins with, or none.
+  std::optional<size_t> first_at_start(std::string_view text) const {
+    std::optional<size_t> first;
+    for (size_t length : lengths_) {
+      if (length > text.size()) break;
+      const std::pair<std::string_view, size_t> key{text.substr(0, length), 0};
+      auto found = std::lower_bound(by_text_.begin(), by_text_.end(), key);
+      // Equal texts sort by name order: the first found is the first named.
+      if (found != by_text_.end() && found->first == key.first && (!first || found->second < *first))
+        first = found->second;
+    }
+    return first;
+  }
+
+ private:
+  std::pmr::vector<std::pair<std::string_view, size_t>> by_text_;  // (marker, place in name order)
+  std::pmr::vector<size_t> lengths_;  // the distinct marker lengths, ascending
+};
+
 // split_rich_text into `segments` (empty), which view the text and the
 // markers, which are sorted by name, each name once.
 I18nResult<void> split_rich_views(std::string_view text, std::span<const MarkerView> markers,
@@ -128,18 +186,17 @@ I18nResult<void> split_rich_views(std::string_view text, std::span<const MarkerV
   const bool prefixed = std::all_of(markers.begin(), markers.end(), [](const MarkerView& entry) {
     return entry.marker.starts_with(kSlotMarkerPrefix);
   });
+  std::optional<PrefixedMarkers> index;
+  if (prefixed) index.emplace(markers, segments.get_allocator().resource());
   while (!text.empty()) {
     size_t best = std::string_view::npos;
     const MarkerView* chosen = nullptr;
     if (prefixed) {
       for (size_t at = text.find(kSlotMarkerPrefix); at != std::string_view::npos && !chosen;
            at = text.find(kSlotMarkerPrefix, at + 1)) {
-        for (const MarkerView& entry : markers) {
-          if (text.substr(at).starts_with(entry.marker)) {
-            best = at;
-            chosen = &entry;
-            break;
-          }
+        if (auto first = index->first_at_start(text.substr(at))) {
+          best = at;
+          chosen = &markers[*first];
         }
       }
     } else {
