@@ -309,9 +309,17 @@ TEST(RichResolutionTest, SplitMatchesASearchFromEveryPlace) {
   };
   for (int round = 0; round < 3000; ++round) {
     MarkerTable markers;
-    const bool prefixed = pick(3) > 0;
-    for (size_t i = 0, n = 1 + pick(round < 2000 ? 6 : 40); i < n; ++i) {
-      std::string marker = prefixed ? std::string(kSlotMarkerPrefix) + bytes(2) : "<" + bytes(3);
+    // Prefixed markers of many lengths, of one length as drawn markers are
+    // (some equal, each made of the 17 digits of a few kinds), or others.
+    const size_t kind = pick(3);
+    for (size_t i = 0, n = 1 + pick(round < 1000 ? 6 : 40); i < n; ++i) {
+      std::string marker = "<" + bytes(3);
+      if (kind == 0) marker = std::string(kSlotMarkerPrefix) + bytes(2);
+      if (kind == 1) {
+        marker = std::string(kSlotMarkerPrefix);
+        for (int digit = 0; digit < 17; ++digit) marker += "ab"[pick(2) * pick(2) * (digit % 9 == 0)];
+        if (pick(4) == 0) marker.back() = '_';
+      }
       markers["s" + std::to_string(pick(60))] = marker;
     }
     std::vector<std::string> parts = {std::string(kSlotMarkerPrefix)};

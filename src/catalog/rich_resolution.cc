@@ -3,12 +3,14 @@
 #include <string.h>
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <iterator>
 #include <memory_resource>
 #include <optional>
 #include <set>
 #include <span>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "catalog/plain_message_args.h"
@@ -56,17 +58,33 @@ struct DrawnMarker {
   std::string_view view() const { return {text.data(), text.size()}; }
 };
 
+// Up to this many markers, a marker is compared with each in turn; from
+// there on they are looked up.
+constexpr size_t kFewMarkers = 16;
+
+// Hashes a marker by the 16 bytes after the marker prefix, which a drawn
+// marker fills with random digits; a shorter text by all of it.
+struct MarkerHash {
+  size_t operator()(std::string_view marker) const {
+    if (marker.size() < kSlotMarkerPrefix.size() + 16) return std::hash<std::string_view>{}(marker);
+    uint64_t a, b;
+    std::memcpy(&a, marker.data() + kSlotMarkerPrefix.size(), 8);
+    std::memcpy(&b, marker.data() + kSlotMarkerPrefix.size() + 8, 8);
+    return static_cast<size_t>((a * 0x9e3779b97f4a7c15ULL) ^ (b * 0xc2b2ae3d27d4eb4fULL));
+  }
+};
+
 // The texts a marker drawn for a call must not occur in: the catalog's
 // pieces and the argument values that hold the marker prefix (a marker
 // begins with it, so no other text can hold one), and the markers drawn
 // before it. Markers all have one length, so a marker occurs in another
-// only when the two are equal: those are kept in a set, and a call with
-// many Slots draws each in constant time.
+// only when the two are equal: many markers are kept in a set, and a call
+// with many Slots draws each in constant time.
 class MarkerWitnesses {
  public:
   MarkerWitnesses(const CatalogRuntime& runtime, std::span<const PlainArg> args,
                   std::pmr::memory_resource* memory)
-      : runtime_(runtime), values_(memory), drawn_(memory) {
+      : runtime_(runtime), values_(memory), drawn_(memory), drawn_set_(memory) {
     for (const PlainArg& arg : args) {
       if (occurs_in(arg.value, kSlotMarkerPrefix)) values_.push_back(arg.value);
     }
@@ -81,16 +99,25 @@ class MarkerWitnesses {
     for (std::string_view value : values_) {
       if (occurs_in(value, marker)) return true;
     }
-    return drawn_.contains(marker);
+    if (drawn_.size() < kFewMarkers) return std::find(drawn_.begin(), drawn_.end(), marker) != drawn_.end();
+    return drawn_set_.contains(marker);
   }
 
   // `marker` must outlive this.
-  void add_drawn(std::string_view marker) { drawn_.insert(marker); }
+  void add_drawn(std::string_view marker) {
+    drawn_.push_back(marker);
+    if (drawn_.size() == kFewMarkers) {
+      drawn_set_.insert(drawn_.begin(), drawn_.end());
+    } else if (drawn_.size() > kFewMarkers) {
+      drawn_set_.insert(marker);
+    }
+  }
 
  private:
   const CatalogRuntime& runtime_;
   std::pmr::vector<std::string_view> values_;
-  std::pmr::unordered_set<std::string_view> drawn_;
+  std::pmr::vector<std::string_view> drawn_;
+  std::pmr::unordered_set<std::string_view, MarkerHash> drawn_set_;  // once there are many
 };
 
 // Draws markers for every Slot, in name order, into `markers`.
@@ -137,40 +164,39 @@ struct SegmentView {
   std::string_view text;
 };
 
-// The markers of a split that all begin with the Slot marker prefix,
-// sorted by their text so that the one a place begins with is found by a
-// search: a call with many Slots cuts its text in n log n, not n * n.
+// The markers of a split that all begin with the Slot marker prefix. Many
+// markers of one length (as drawn markers are) are looked up by the text at
+// a place: a call with many Slots cuts its text in linear time, not n * n.
 class PrefixedMarkers {
  public:
   PrefixedMarkers(std::span<const MarkerView> markers, std::pmr::memory_resource* memory)
-      : by_text_(memory), lengths_(memory) {
+      : markers_(markers), by_text_(memory) {
+    if (markers.size() < kFewMarkers) return;
+    for (const MarkerView& entry : markers)
+      if (entry.marker.size() != markers.front().marker.size()) return;
+    length_ = markers.front().marker.size();
     by_text_.reserve(markers.size());
-    for (size_t i = 0; i < markers.size(); ++i) {
-      by_text_.push_back({markers[i].marker, i});
-      lengths_.push_back(markers[i].marker.size());
-    }
-    std::sort(by_text_.begin(), by_text_.end());
-    std::sort(lengths_.begin(), lengths_.end());
-    lengths_.erase(std::unique(lengths_.begin(), lengths_.end()), lengths_.end());
+    // In name order: of equal markers, the first named is kept.
+    for (size_t i = 0; i < markers.size(); ++i) by_text_.try_emplace(markers[i].marker, i);
   }
 
   // The first marker in name order that `text` begins with, or none.
   std::optional<size_t> first_at_start(std::string_view text) const {
-    std::optional<size_t> first;
-    for (size_t length : lengths_) {
-      if (length > text.size()) break;
-      const std::pair<std::string_view, size_t> key{text.substr(0, length), 0};
-      auto found = std::lower_bound(by_text_.begin(), by_text_.end(), key);
-      // Equal texts sort by name order: the first found is the first named.
-      if (found != by_text_.end() && found->first == key.first && (!first || found->second < *first))
-        first = found->second;
+    if (length_ == 0) {
+      for (size_t i = 0; i < markers_.size(); ++i)
+        if (text.starts_with(markers_[i].marker)) return i;
+      return std::nullopt;
     }
-    return first;
+    if (text.size() < length_) return std::nullopt;
+    auto found = by_text_.find(text.substr(0, length_));
+    if (found == by_text_.end()) return std::nullopt;
+    return found->second;
   }
 
  private:
-  std::pmr::vector<std::pair<std::string_view, size_t>> by_text_;  // (marker, place in name order)
-  std::pmr::vector<size_t> lengths_;  // the distinct marker lengths, ascending
+  std::span<const MarkerView> markers_;  // in name order
+  size_t length_ = 0;  // of every marker, when they are looked up
+  std::pmr::unordered_map<std::string_view, size_t, MarkerHash> by_text_;  // to the place in name order
 };
 
 // split_rich_text into `segments` (empty), which view the text and the
