@@ -17,18 +17,38 @@ const EVP_MD* sha256_method() {
   return fetched ? fetched : EVP_sha256();
 }
 
-}  // namespace
+// A digest context of the calling thread, made on its first digest and
+// used for every later one: a context made per digest costs OpenSSL a few
+// allocations, which a compile that digests every id pays many times over.
+EVP_MD_CTX* thread_context() {
+  struct Owned {
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    ~Owned() { EVP_MD_CTX_free(context); }
+  };
+  thread_local Owned owned;
+  return owned.context;
+}
 
-std::array<uint8_t, 32> sha256(std::string_view bytes) {
+// The digest of the bytes of `parts` joined. The context fails only when
+// it cannot be allocated, which is the same condition as any other
+// allocation failure.
+std::array<uint8_t, 32> digest_of(std::span<const std::string_view> parts) {
   std::array<uint8_t, 32> digest{};
   unsigned int length = 0;
-  // EVP_Digest fails only when its context cannot be allocated, which is the
-  // same condition as any other allocation failure.
-  if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, sha256_method(), nullptr) != 1) {
-    throw std::bad_alloc();
-  }
+  EVP_MD_CTX* context = thread_context();
+  bool ok = context && EVP_DigestInit_ex(context, sha256_method(), nullptr) == 1;
+  for (std::string_view part : parts)
+    ok = ok && EVP_DigestUpdate(context, part.data(), part.size()) == 1;
+  ok = ok && EVP_DigestFinal_ex(context, digest.data(), &length) == 1;
+  if (!ok) throw std::bad_alloc();
   return digest;
 }
+
+}  // namespace
+
+std::array<uint8_t, 32> sha256(std::string_view bytes) { return digest_of({&bytes, 1}); }
+
+std::array<uint8_t, 32> sha256(std::span<const std::string_view> parts) { return digest_of(parts); }
 
 namespace {
 
@@ -47,18 +67,6 @@ std::string hex_digits(const std::array<uint8_t, 32>& digest) {
 
 std::string sha256_hex(std::string_view bytes) { return hex_digits(sha256(bytes)); }
 
-std::string sha256_hex(std::span<const std::string_view> parts) {
-  std::array<uint8_t, 32> digest{};
-  unsigned int length = 0;
-  EVP_MD_CTX* context = EVP_MD_CTX_new();
-  bool ok = context && EVP_DigestInit_ex(context, sha256_method(), nullptr) == 1;
-  for (std::string_view part : parts)
-    ok = ok && EVP_DigestUpdate(context, part.data(), part.size()) == 1;
-  ok = ok && EVP_DigestFinal_ex(context, digest.data(), &length) == 1;
-  EVP_MD_CTX_free(context);
-  // As for EVP_Digest: only a failed allocation makes these fail.
-  if (!ok) throw std::bad_alloc();
-  return hex_digits(digest);
-}
+std::string sha256_hex(std::span<const std::string_view> parts) { return hex_digits(digest_of(parts)); }
 
 }  // namespace dravo

@@ -10,8 +10,12 @@
 
 namespace dravo {
 
-// The 32-byte SHA-256 digest of `bytes`.
+// The 32-byte SHA-256 digest of `bytes`. Each thread digests with a context
+// of its own, made once, so a digest allocates nothing.
 std::array<uint8_t, 32> sha256(std::string_view bytes);
+
+// The same for the bytes of `parts` joined, without joining them.
+std::array<uint8_t, 32> sha256(std::span<const std::string_view> parts);
 
 // The digest written as 64 lowercase hexadecimal digits, two per byte, most
 // significant nibble first: the form of every revision and content address.
