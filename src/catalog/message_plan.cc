@@ -84,13 +84,20 @@ struct PlanBuilder {
 
   const fluent_runtime::Bundle& bundle;
   const StringMap& contract;
-  std::vector<const fluent::Pattern*> travelled;  // the references being resolved
+  // The planner's buffers, empty when the walk begins.
+  std::vector<const fluent::Pattern*>& travelled;  // the references being resolved
+  // The value of the text element being written: one block for every
+  // element of every pattern the walk passes, not one each.
+  std::string& element_text;
+  // Literal text that ends `pending_steps` but is not in a step yet. A run
+  // of text gathered over many references in place grows here, in a block
+  // that serves every plan, and is written into a step once, when a step of
+  // another kind follows or the steps are complete (flush_text).
+  std::string& pending_text;
+  Steps* pending_steps = nullptr;
   size_t depth = 0;
   size_t nodes = 0;  // patterns and expressions visited
   size_t text = 0;   // bytes of literal text written
-  // The value of the text element being written: one block for every
-  // element of every pattern the walk passes, not one each.
-  std::string element_text = {};
 
   // Counts one level of nesting for as long as it lives, and one node.
   struct Nesting {
@@ -109,8 +116,31 @@ struct PlanBuilder {
   void append_text(Steps& steps, std::string_view text) {
     this->text += text.size();
     if (text.empty()) return;
-    if (steps.empty() || steps.back().kind != PlanStep::Kind::kText) steps.emplace_back();
-    steps.back().text += text;
+    if (pending_steps != &steps) {
+      flush_text();
+      pending_steps = &steps;
+    }
+    pending_text += text;
+  }
+
+  // Writes the pending text at the end of its steps, joined to a text step
+  // that ends them, as append_text would have written it at once.
+  void flush_text() {
+    if (pending_steps && !pending_text.empty()) {
+      Steps& steps = *pending_steps;
+      if (steps.empty() || steps.back().kind != PlanStep::Kind::kText) steps.emplace_back();
+      steps.back().text += pending_text;
+    }
+    pending_text.clear();
+    pending_steps = nullptr;
+  }
+
+  // A new step of another kind than text, after the text before it.
+  PlanStep& add_step(Steps& steps, PlanStep::Kind kind) {
+    if (pending_steps == &steps) flush_text();
+    PlanStep& step = steps.emplace_back();
+    step.kind = kind;
+    return step;
   }
 
   // The contract index of a variable; nothing inside a term, which sees
@@ -171,23 +201,17 @@ struct PlanBuilder {
     if (const auto* variable = std::get_if<fluent::VariableReference>(&value)) {
       auto index = argument_index(*variable, in_term);
       if (!index) return false;
-      PlanStep& step = steps.emplace_back();
-      step.kind = PlanStep::Kind::kArgument;
-      step.argument = *index;
+      add_step(steps, PlanStep::Kind::kArgument).argument = *index;
       return true;
     }
     if (const auto* call = std::get_if<fluent::FunctionReference>(&value)) {
       if (auto index = isolated_argument(*call, in_term)) {
-        PlanStep& step = steps.emplace_back();
-        step.kind = PlanStep::Kind::kIsolatedArgument;
-        step.argument = *index;
+        add_step(steps, PlanStep::Kind::kIsolatedArgument).argument = *index;
         return true;
       }
       auto planned = function_call(*call, in_term);
       if (!planned) return false;
-      PlanStep& step = steps.emplace_back();
-      step.kind = PlanStep::Kind::kCall;
-      step.call = std::make_unique<PlanCall>(std::move(*planned));
+      add_step(steps, PlanStep::Kind::kCall).call = std::make_unique<PlanCall>(std::move(*planned));
       return true;
     }
     if (const auto* message_ref = std::get_if<fluent::MessageReference>(&value)) {
@@ -288,14 +312,13 @@ struct PlanBuilder {
       size_t count = 0;
       Steps variant_steps;
       if (!pattern(variant.value, in_term, variant_steps, count)) return false;
+      if (pending_steps == &variant_steps) flush_text();
       if (placeables + count > fluent_runtime::kMaxPlaceables) return false;
       planned->variants.push_back(std::move(variant_steps));
       most = std::max(most, count);
     }
     placeables += most;
-    PlanStep& step = steps.emplace_back();
-    step.kind = PlanStep::Kind::kSelect;
-    step.select = std::move(planned);
+    add_step(steps, PlanStep::Kind::kSelect).select = std::move(planned);
     return true;
   }
 };
@@ -369,6 +392,7 @@ void run_steps(const std::vector<PlanStep>& steps, std::span<const std::string_v
 // The pieces of steps that show only text (well-formed UTF-8) and
 // arguments; false for any other steps.
 bool flat_pieces(const std::vector<PlanStep>& steps, std::vector<PlanPiece>& pieces) {
+  pieces.reserve(steps.size());
   for (const PlanStep& step : steps) {
     PlanPiece piece;
     switch (step.kind) {
@@ -418,14 +442,18 @@ void gather_piece_texts(std::vector<PlanPiece>& pieces, std::vector<char>& texts
 
 }  // namespace
 
-std::optional<MessagePlan> build_message_plan(const fluent_runtime::Bundle& bundle,
-                                              const fluent::Pattern& pattern,
-                                              const StringMap& contract) {
+std::optional<MessagePlan> MessagePlanner::build(const fluent_runtime::Bundle& bundle,
+                                                 const fluent::Pattern& pattern,
+                                                 const StringMap& contract) {
   if (bundle.use_isolating()) return std::nullopt;
-  PlanBuilder builder{bundle, contract, {&pattern}};
+  // A walk that gave up left its buffers as they were.
+  travelled_.assign(1, &pattern);
+  pending_text_.clear();
+  PlanBuilder builder{bundle, contract, travelled_, element_text_, pending_text_};
   MessagePlan plan;
   size_t placeables = 0;
   if (!builder.pattern(pattern, false, plan.steps_, placeables)) return std::nullopt;
+  builder.flush_text();
   if (placeables > fluent_runtime::kMaxPlaceables) return std::nullopt;
   for (const PlanStep& step : plan.steps_) {
     if (step.kind == PlanStep::Kind::kText) plan.literal_bytes_ += step.text.size();
@@ -433,6 +461,12 @@ std::optional<MessagePlan> build_message_plan(const fluent_runtime::Bundle& bund
   plan.flat_ = flat_pieces(plan.steps_, plan.pieces_);
   if (plan.flat_) gather_piece_texts(plan.pieces_, plan.piece_texts_);
   return plan;
+}
+
+std::optional<MessagePlan> build_message_plan(const fluent_runtime::Bundle& bundle,
+                                              const fluent::Pattern& pattern,
+                                              const StringMap& contract) {
+  return MessagePlanner().build(bundle, pattern, contract);
 }
 
 void run_message_plan(const MessagePlan& plan, std::span<const std::string_view> values,

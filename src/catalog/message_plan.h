@@ -70,8 +70,7 @@ class MessagePlan {
 
  private:
   friend struct PlanBuilder;
-  friend std::optional<MessagePlan> build_message_plan(const fluent_runtime::Bundle&,
-                                                       const fluent::Pattern&, const StringMap&);
+  friend class MessagePlanner;
   friend void run_message_plan(const MessagePlan&, std::span<const std::string_view>, std::string&);
   std::vector<PlanStep> steps_;
   size_t literal_bytes_ = 0;
@@ -82,8 +81,25 @@ class MessagePlan {
   bool flat_ = false;
 };
 
-// The plan of `pattern`, a pattern of `bundle` (which must not isolate
-// placeables), for arguments named by `contract`.
+// Builds plans one after another, keeping its working memory (the
+// references being walked, the text being gathered) from one plan to the
+// next: a load plans every output, and a plan walks each reference it
+// writes in place, so buffers made for each plan would be most of the
+// load's allocations.
+class MessagePlanner {
+ public:
+  // The plan of `pattern`, a pattern of `bundle` (which must not isolate
+  // placeables), for arguments named by `contract`.
+  std::optional<MessagePlan> build(const fluent_runtime::Bundle& bundle,
+                                   const fluent::Pattern& pattern, const StringMap& contract);
+
+ private:
+  std::vector<const fluent::Pattern*> travelled_;
+  std::string element_text_;
+  std::string pending_text_;
+};
+
+// The same through a planner of its own.
 std::optional<MessagePlan> build_message_plan(const fluent_runtime::Bundle& bundle,
                                               const fluent::Pattern& pattern,
                                               const StringMap& contract);

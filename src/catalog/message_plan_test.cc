@@ -136,5 +136,48 @@ TEST(MessagePlanTest, LeavesOtherPatternsToTheBundle) {
   EXPECT_TRUE(build_message_plan(bundle, *bundle.get_message("hundred")->value, contract).has_value());
 }
 
+// A planner keeps its buffers from plan to plan, also after a walk that gave
+// up halfway (text gathered, references entered): every plan it makes, in
+// any order, is the plan a planner of its own makes.
+TEST(MessagePlanTest, OnePlannerPlansAsFreshOnes) {
+  const RuntimeBundle bundle = bundle_of(std::string(kCatalog) +
+                                         "text-then-missing = Text { -brand } more { nothing }\n"
+                                         "deep-missing = Before { refer } { missing-after }\n"
+                                         "missing-after = After { -brand } { nothing }\n"
+                                         "variant-text = { $g ->\n    [a] A { -brand } tail\n   *[b] B\n} end\n"
+                                         "cycle = Loop { cycle }\n");
+  const StringMap values = {{"g", "a"}, {"n", "2"}, {"name", "Ann"}, {"a", "x"}, {"b", "y"}};
+  StringMap contract;
+  for (const auto& [name, value] : values) contract[name] = "str";
+  std::vector<const fluent::Message*> messages;
+  for (std::string_view id : {"greeting", "text", "plural", "ordinal", "strings", "slots", "numbers",
+                              "refer", "text-then-missing", "deep-missing", "missing-after",
+                              "variant-text", "cycle"}) {
+    messages.push_back(bundle.get_message(id));
+    ASSERT_NE(messages.back(), nullptr) << id;
+  }
+  MessagePlanner planner;
+  for (int round = 0; round < 4; ++round) {
+    for (size_t i = 0; i < messages.size(); ++i) {
+      const fluent::Message& message = *messages[(i * (2 * round + 1) + round) % messages.size()];
+      auto reused = planner.build(bundle, *message.value, contract);
+      auto fresh = build_message_plan(bundle, *message.value, contract);
+      const std::string_view id = message.id.name.text();
+      ASSERT_EQ(reused.has_value(), fresh.has_value()) << id;
+      if (!fresh) continue;
+      EXPECT_EQ(plan_text(*reused, values), plan_text(*fresh, values)) << id;
+      EXPECT_EQ(reused->literal_bytes(), fresh->literal_bytes()) << id;
+      EXPECT_EQ(reused->flat(), fresh->flat()) << id;
+      EXPECT_EQ(reused->pieces().size(), fresh->pieces().size()) << id;
+      EXPECT_EQ(reused->constant_text() != nullptr, fresh->constant_text() != nullptr) << id;
+    }
+  }
+  for (std::string_view id : {"text-then-missing", "deep-missing", "cycle"})
+    EXPECT_FALSE(planner.build(bundle, *bundle.get_message(id)->value, contract).has_value()) << id;
+  auto variant = planner.build(bundle, *bundle.get_message("variant-text")->value, contract);
+  ASSERT_TRUE(variant.has_value());
+  EXPECT_EQ(plan_text(*variant, values), "A Dravo tail end");
+}
+
 }  // namespace
 }  // namespace dravo::i18n
