@@ -66,6 +66,25 @@ bool needs_block_start(const fluent::Pattern& pattern) {
   return least.value_or(0) > 0;
 }
 
+// Room for the generated text of most patterns: the authored text, and for
+// each placeable its braces and an operation of about an internal id's
+// length. A select or a long operation grows it further.
+constexpr size_t kPlaceableRoom = 32;
+
+void reserve_for(const fluent::Pattern& pattern, CompiledPattern& out) {
+  size_t text = 0;
+  size_t placeables = 0;
+  for (const fluent::PatternElement& element : pattern.elements) {
+    if (const auto* piece = std::get_if<fluent::TextElement>(&element)) {
+      text += piece->value.text().size();
+    } else {
+      ++placeables;
+    }
+  }
+  out.text.reserve(text + placeables * kPlaceableRoom);
+  out.segments.reserve(placeables);
+}
+
 bool is_profile_name(std::string_view name) {
   if (name.empty()) return false;
   for (char c : name) {
@@ -353,6 +372,7 @@ I18nResult<CompiledPattern> compile_pattern(const fluent::Pattern& pattern, cons
                                             size_t catalog, const OutputResolution& resolution,
                                             const ProjectGraph& graph, const Contract& parameters) {
   CompiledPattern out;
+  reserve_for(pattern, out);
   if (auto compiled = PatternCompiler(key, catalog, resolution, graph, parameters).pattern(pattern, out);
       !compiled)
     return std::unexpected(std::move(compiled.error()));
