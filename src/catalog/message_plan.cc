@@ -32,7 +32,146 @@ bool is_message_function(std::string_view name) {
   return name == "DRAVO_TEXT" || name == "SLOT" || name == "NUMBER" || name == "DRAVO_PLURAL";
 }
 
+// The pattern a message reference shows, or null.
+const fluent::Pattern* message_target(const fluent_runtime::Bundle& bundle,
+                                      const fluent::MessageReference& reference) {
+  const fluent::Message* message = bundle.get_message(reference.id.name.text());
+  if (!message) return nullptr;
+  if (reference.attribute)
+    return fluent_runtime::find_attribute(message->attributes, reference.attribute->name.text());
+  return message->value ? &*message->value : nullptr;
+}
+
+// The pattern a term reference shows, or null; also null for a reference
+// with arguments, which would give the term a scope of its own.
+const fluent::Pattern* term_target(const fluent_runtime::Bundle& bundle,
+                                   const fluent::TermReference& reference) {
+  if (reference.arguments) return nullptr;
+  const fluent::Term* term = bundle.get_term(reference.id.name.text());
+  if (!term) return nullptr;
+  if (reference.attribute)
+    return fluent_runtime::find_attribute(term->attributes, reference.attribute->name.text());
+  return &term->value;
+}
+
+using Reach = MessagePlanner::Reach;
+
+constexpr uint32_t kPastNodes = kMaxPlanNodes + 1;
+constexpr uint32_t kPastDepth = kMaxPlanDepth + 1;
+constexpr Reach kGivesUp{Reach::State::kKnown, kPastNodes, kPastDepth};
+
+Reach known_reach(size_t nodes, size_t depth) {
+  return Reach{Reach::State::kKnown, static_cast<uint32_t>(std::min<size_t>(nodes, kPastNodes)),
+               static_cast<uint32_t>(std::min<size_t>(depth, kPastDepth))};
+}
+
+// The reach of a pattern's walk, node for node and level for level as
+// PlanBuilder walks it, where `target` gives the reach of a referenced
+// pattern (null: a reference that does not resolve). Parts where the
+// builder gives up whatever the arguments give up here too.
+template <typename Target>
+struct ReachWalk {
+  const fluent_runtime::Bundle& bundle;
+  Target& target;
+
+  Reach pattern(const fluent::Pattern& pattern) {
+    size_t nodes = 1;
+    size_t depth = 0;
+    for (const fluent::PatternElement& element : pattern.elements) {
+      const auto* placeable = std::get_if<fluent::Placeable>(&element);
+      if (!placeable) continue;
+      const Reach inner = expression(*placeable->expression);
+      nodes += inner.nodes;
+      depth = std::max<size_t>(depth, inner.depth);
+    }
+    return known_reach(nodes, depth + 1);
+  }
+
+  Reach expression(const fluent::Expression& expression) {
+    if (const auto* inline_expression = std::get_if<fluent::InlineExpression>(&expression.value))
+      return shown(*inline_expression);
+    return select(std::get<fluent::SelectExpression>(expression.value));
+  }
+
+  // One node and one level for the shown expression, around what it walks.
+  Reach shown(const fluent::InlineExpression& node) {
+    const auto& value = node.value;
+    if (std::holds_alternative<fluent::StringLiteral>(value) ||
+        std::holds_alternative<fluent::VariableReference>(value) ||
+        std::holds_alternative<fluent::FunctionReference>(value))
+      return known_reach(1, 1);
+    Reach inner = kGivesUp;  // number literals
+    if (const auto* message_ref = std::get_if<fluent::MessageReference>(&value)) {
+      inner = target(message_target(bundle, *message_ref));
+    } else if (const auto* term_ref = std::get_if<fluent::TermReference>(&value)) {
+      inner = target(term_target(bundle, *term_ref));
+    } else if (const auto* placeable = std::get_if<fluent::Placeable>(&value)) {
+      inner = expression(*placeable->expression);
+    }
+    return known_reach(size_t{inner.nodes} + 1, size_t{inner.depth} + 1);
+  }
+
+  // A node and a level for the select, one more of each for its selector,
+  // and its variants one level down.
+  Reach select(const fluent::SelectExpression& select) {
+    if (!std::holds_alternative<fluent::VariableReference>(select.selector.value) &&
+        !std::holds_alternative<fluent::FunctionReference>(select.selector.value))
+      return kGivesUp;
+    size_t nodes = 2;
+    size_t depth = 2;
+    for (const fluent::Variant& variant : select.variants) {
+      const Reach inner = pattern(variant.value);
+      nodes += inner.nodes;
+      depth = std::max<size_t>(depth, size_t{inner.depth} + 1);
+    }
+    return known_reach(nodes, depth);
+  }
+};
+
 }  // namespace
+
+Reach MessagePlanner::reach_of(const fluent_runtime::Bundle& bundle,
+                               const fluent::Pattern& pattern) {
+  auto table = std::find_if(reaches_.begin(), reaches_.end(),
+                            [&](const auto& held) { return held.first == &bundle; });
+  if (table == reaches_.end())
+    table = reaches_.emplace(reaches_.end(), &bundle, PointerMap<fluent::Pattern, Reach>());
+  PointerMap<fluent::Pattern, Reach>& reaches = table->second;
+  if (const Reach* found = reaches.find(&pattern); found && found->state == Reach::State::kKnown)
+    return *found;
+  // A depth-first walk of the references, with a list of its own instead of
+  // the call stack, as a chain of references may be as long as the catalog.
+  // A pattern is open from when the patterns it references are put on the
+  // list until its reach is known: a reference to an open pattern closes a
+  // cycle.
+  auto wait_for = [&](const fluent::Pattern* target) {
+    if (!target) return kGivesUp;
+    const Reach* found = reaches.find(target);
+    if (!found || found->state == Reach::State::kUnseen) waiting_.push_back(target);
+    return kGivesUp;  // not read: the pattern is walked again once its references are known
+  };
+  auto known = [&](const fluent::Pattern* target) {
+    const Reach* found = target ? reaches.find(target) : nullptr;
+    return found && found->state == Reach::State::kKnown ? *found : kGivesUp;
+  };
+  waiting_.assign(1, &pattern);
+  while (!waiting_.empty()) {
+    const fluent::Pattern* next = waiting_.back();
+    const Reach::State state = reaches.at(next).state;
+    if (state == Reach::State::kKnown) {
+      waiting_.pop_back();
+    } else if (state == Reach::State::kUnseen) {
+      reaches.at(next).state = Reach::State::kOpen;
+      ReachWalk<decltype(wait_for)>{bundle, wait_for}.pattern(*next);
+    } else {
+      // Every pattern it references is known now, or open: on the way here.
+      const Reach reach = ReachWalk<decltype(known)>{bundle, known}.pattern(*next);
+      reaches.at(next) = reach;
+      waiting_.pop_back();
+    }
+  }
+  return *reaches.find(&pattern);
+}
 
 // A positional operand: an argument's text, or a constant.
 struct PlanOperand {
@@ -215,26 +354,12 @@ struct PlanBuilder {
       return true;
     }
     if (const auto* message_ref = std::get_if<fluent::MessageReference>(&value)) {
-      const fluent::Message* message = bundle.get_message(message_ref->id.name.text());
-      if (!message) return false;
-      const fluent::Pattern* target =
-          message_ref->attribute
-              ? fluent_runtime::find_attribute(message->attributes, message_ref->attribute->name.text())
-              : (message->value ? &*message->value : nullptr);
-      if (!target) return false;
-      return reference(*target, in_term, steps, placeables);
+      const fluent::Pattern* target = message_target(bundle, *message_ref);
+      return target && reference(*target, in_term, steps, placeables);
     }
     if (const auto* term_ref = std::get_if<fluent::TermReference>(&value)) {
-      // Arguments would give the term a scope of its own.
-      if (term_ref->arguments) return false;
-      const fluent::Term* term = bundle.get_term(term_ref->id.name.text());
-      if (!term) return false;
-      const fluent::Pattern* target =
-          term_ref->attribute
-              ? fluent_runtime::find_attribute(term->attributes, term_ref->attribute->name.text())
-              : &term->value;
-      if (!target) return false;
-      return reference(*target, true, steps, placeables);
+      const fluent::Pattern* target = term_target(bundle, *term_ref);
+      return target && reference(*target, true, steps, placeables);
     }
     if (const auto* placeable = std::get_if<fluent::Placeable>(&value)) {
       return expression(*placeable->expression, in_term, steps, placeables);
@@ -446,6 +571,11 @@ std::optional<MessagePlan> MessagePlanner::build(const fluent_runtime::Bundle& b
                                                  const fluent::Pattern& pattern,
                                                  const StringMap& contract) {
   if (bundle.use_isolating()) return std::nullopt;
+  // A walk that must pass the bounds on its nodes or nesting gives up on the
+  // way, whatever it meets before: it is not taken. Within them, the walk
+  // below never reaches those bounds.
+  const Reach reach = reach_of(bundle, pattern);
+  if (reach.nodes > kMaxPlanNodes || reach.depth > kMaxPlanDepth) return std::nullopt;
   // A walk that gave up left its buffers as they were.
   travelled_.assign(1, &pattern);
   pending_text_.clear();
