@@ -28,7 +28,32 @@
 
 namespace dravo::i18n {
 
-using DefinitionRanges = std::map<std::string, fluent::Span, std::less<>>;
+// The byte range of every message identifier of a catalog, by id. The ids
+// lie side by side in one text and the ranges in id order in one array: a
+// catalog's worth of them is two blocks, not a node and often a string per
+// message.
+class DefinitionRanges {
+ public:
+  // Room for `count` ids of `id_bytes` bytes in all.
+  void reserve(size_t count, size_t id_bytes);
+  // Adds the range of `id`, which follows every id added before it.
+  void add(std::string_view id, fluent::Span range);
+  // The range of `id`, or null.
+  const fluent::Span* find(std::string_view id) const;
+  bool empty() const { return entries_.empty(); }
+
+ private:
+  struct Entry {
+    size_t id_start = 0;  // in ids_
+    size_t id_size = 0;
+    fluent::Span range;
+  };
+  std::string_view id_of(const Entry& entry) const {
+    return std::string_view(ids_).substr(entry.id_start, entry.id_size);
+  }
+  std::string ids_;
+  std::vector<Entry> entries_;
+};
 
 struct LineColumn {
   size_t line = 1;
