@@ -143,7 +143,10 @@ Reach MessagePlanner::reach_of(const fluent_runtime::Bundle& bundle,
   // the call stack, as a chain of references may be as long as the catalog.
   // A pattern is open from when the patterns it references are put on the
   // list until its reach is known: a reference to an open pattern closes a
-  // cycle.
+  // cycle. The builder's walk of `pattern` visits every pattern it reaches
+  // at least once: past kMaxPlanNodes of them, `pattern` is past the bounds
+  // and the search ends there, so that it costs no more than the walk
+  // would. The patterns then open are unseen again, those known stay known.
   auto wait_for = [&](const fluent::Pattern* target) {
     if (!target) return kGivesUp;
     const Reach* found = reaches.find(target);
@@ -155,12 +158,22 @@ Reach MessagePlanner::reach_of(const fluent_runtime::Bundle& bundle,
     return found && found->state == Reach::State::kKnown ? *found : kGivesUp;
   };
   waiting_.assign(1, &pattern);
+  size_t opened = 0;
   while (!waiting_.empty()) {
     const fluent::Pattern* next = waiting_.back();
     const Reach::State state = reaches.at(next).state;
     if (state == Reach::State::kKnown) {
       waiting_.pop_back();
     } else if (state == Reach::State::kUnseen) {
+      if (++opened > kMaxPlanNodes) {
+        for (const fluent::Pattern* waiting : waiting_) {
+          Reach& reach = reaches.at(waiting);
+          if (reach.state == Reach::State::kOpen) reach.state = Reach::State::kUnseen;
+        }
+        waiting_.clear();
+        reaches.at(&pattern) = kGivesUp;
+        break;
+      }
       reaches.at(next).state = Reach::State::kOpen;
       ReachWalk<decltype(wait_for)>{bundle, wait_for}.pattern(*next);
     } else {

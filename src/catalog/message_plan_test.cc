@@ -203,8 +203,20 @@ TEST(MessagePlanTest, RefusesAtTheBoundsExactly) {
   std::string wide = "wide = { $x ->\n";
   for (int i = 1; i < 4090; ++i) wide += "    [k" + std::to_string(i) + "] v\n";
   wide += "   *[other] w\n}\n";
+  // cut-root reaches more than 4,096 patterns: the search for its reach
+  // ends while cut-p, whose walk is 3,903 nodes, is still open.
+  std::string cut = "cut-root = { cut-p }{ cut-q }\n";
+  for (const auto& [name, count] : {std::pair{"p", 1300}, std::pair{"q", 2800}}) {
+    cut += std::string("cut-") + name + " = { $x ->\n";
+    for (int i = 0; i < count; ++i) {
+      const std::string id = std::string(name) + std::to_string(i);
+      cut += (i + 1 == count ? "   *[" : "    [") + id + "] { " + id + " }\n";
+    }
+    cut += "}\n";
+    for (int i = 0; i < count; ++i) cut += std::string(name) + std::to_string(i) + " = v\n";
+  }
   const RuntimeBundle bundle = bundle_of(
-      chain + doubling + wide +
+      chain + doubling + wide + cut +
       "nodes-4095 = y { wide }\n"
       "literal-4096 = y { wide }{ \"a\" }\n"
       "argument-4096 = y { wide }{ $x }\n"
@@ -228,7 +240,8 @@ TEST(MessagePlanTest, RefusesAtTheBoundsExactly) {
       {"argument-4096", true}, {"call-4096", true},   {"nodes-4097", false},
       {"select-deep", true},
       {"select-too-deep", false}, {"loop-a", false},  {"enters-loop", false},
-      {"to-missing", false},  {"to-number", false},
+      {"to-missing", false},  {"to-number", false},   {"cut-root", false},
+      {"cut-p", true},
   };
   // Fresh planners, then one planner in two orders: what a planner found
   // for the patterns an earlier plan reached must not change a later one.
