@@ -86,8 +86,8 @@ class MessagePlan {
 // Builds plans one after another, keeping its working memory (the
 // references being walked, the text being gathered) from one plan to the
 // next: a load plans every output, and a plan walks each reference it
-// writes in place, so buffers made for each plan would be most of the
-// load's allocations.
+// writes in place, so buffers made for each plan would cost a load
+// allocations in the hundreds of thousands.
 //
 // It also keeps, for every pattern it plans or reaches, how far the walk of
 // that pattern goes: the nodes it visits and the nesting it reaches. A
@@ -114,9 +114,10 @@ class MessagePlanner {
     uint32_t nodes = 0;
     uint32_t depth = 0;
   };
-  Reach reach_of(const fluent_runtime::Bundle& bundle, const fluent::Pattern& pattern);
 
  private:
+  Reach reach_of(const fluent_runtime::Bundle& bundle, const fluent::Pattern& pattern);
+
   std::vector<const fluent::Pattern*> travelled_;
   std::string element_text_;
   std::string pending_text_;
