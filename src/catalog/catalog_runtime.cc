@@ -38,7 +38,7 @@ const CatalogRuntime::MadePlan* made_plan(const CatalogRuntime::MadePlans& made,
 // it was made for, so the caller passes `previous` only when it holds
 // `bundle` itself.
 std::shared_ptr<const MessagePlan> plan_of(CatalogRuntime& runtime, const CatalogRuntime* previous,
-                                           const RuntimeBundle& bundle,
+                                           MessagePlanner& planner, const RuntimeBundle& bundle,
                                            const fluent::Message& message,
                                            const StringMap& contract) {
   // Nothing enters runtime.plans before `made` is last used.
@@ -58,7 +58,7 @@ std::shared_ptr<const MessagePlan> plan_of(CatalogRuntime& runtime, const Catalo
     }
   }
   std::shared_ptr<const MessagePlan> built;
-  if (auto plan = build_message_plan(bundle, *message.value, contract)) {
+  if (auto plan = planner.build(bundle, *message.value, contract)) {
     built = std::make_shared<const MessagePlan>(std::move(*plan));
   }
   return keep(std::move(built));
@@ -721,6 +721,7 @@ struct Preparation {
   const CatalogRuntime* previous;
   std::unordered_map<const RuntimeBundle*, const RemadeBundle*> remade_by_bundle;
   std::map<std::string_view, PlanCarryOver> carry_overs;  // by bundle key
+  MessagePlanner planner;  // for every plan the load makes
 };
 
 // The record of one output, which selects `bundle`, and the plan it holds.
@@ -772,8 +773,8 @@ I18nResult<std::shared_ptr<const MessagePlan>> prepare_output(
     // which holds only the plans made there and not those taken over.
     plan = *earlier_plan;
   } else {
-    plan = plan_of(preparation.runtime, plans_hold ? previous : nullptr, bundle, *message,
-                   entry.contract);
+    plan = plan_of(preparation.runtime, plans_hold ? previous : nullptr, preparation.planner, bundle,
+                   *message, entry.contract);
   }
   const std::string* constant = plan && entry.contract.empty() ? plan->constant_text() : nullptr;
   prepared = PreparedOutput{&entry, &bundle, message, plan.get(), constant};
@@ -960,7 +961,7 @@ I18nResult<CatalogRuntime> runtime_of(CompileResult result, bool check_revision,
     for (const auto& [locale, outputs] : runtime.manifest) outputs_count += outputs.size();
     runtime.plans.reserve(outputs_count);
   }
-  Preparation preparation{runtime, previous, {}, {}};
+  Preparation preparation{runtime, previous, {}, {}, {}};
   for (const RemadeBundle& one : remade) preparation.remade_by_bundle.emplace(one.made, &one);
   for (const auto& [locale, outputs] : runtime.manifest) {
     std::shared_ptr<const PreparedLocale> table =

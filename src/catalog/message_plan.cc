@@ -32,7 +32,159 @@ bool is_message_function(std::string_view name) {
   return name == "DRAVO_TEXT" || name == "SLOT" || name == "NUMBER" || name == "DRAVO_PLURAL";
 }
 
+// The pattern a message reference shows, or null.
+const fluent::Pattern* message_target(const fluent_runtime::Bundle& bundle,
+                                      const fluent::MessageReference& reference) {
+  const fluent::Message* message = bundle.get_message(reference.id.name.text());
+  if (!message) return nullptr;
+  if (reference.attribute)
+    return fluent_runtime::find_attribute(message->attributes, reference.attribute->name.text());
+  return message->value ? &*message->value : nullptr;
+}
+
+// The pattern a term reference shows, or null; also null for a reference
+// with arguments, which would give the term a scope of its own.
+const fluent::Pattern* term_target(const fluent_runtime::Bundle& bundle,
+                                   const fluent::TermReference& reference) {
+  if (reference.arguments) return nullptr;
+  const fluent::Term* term = bundle.get_term(reference.id.name.text());
+  if (!term) return nullptr;
+  if (reference.attribute)
+    return fluent_runtime::find_attribute(term->attributes, reference.attribute->name.text());
+  return &term->value;
+}
+
+using Reach = MessagePlanner::Reach;
+
+constexpr uint32_t kPastNodes = kMaxPlanNodes + 1;
+constexpr uint32_t kPastDepth = kMaxPlanDepth + 1;
+constexpr Reach kGivesUp{Reach::State::kKnown, kPastNodes, kPastDepth};
+
+Reach known_reach(size_t nodes, size_t depth) {
+  return Reach{Reach::State::kKnown, static_cast<uint32_t>(std::min<size_t>(nodes, kPastNodes)),
+               static_cast<uint32_t>(std::min<size_t>(depth, kPastDepth))};
+}
+
+// The reach of a pattern's walk, node for node and level for level as
+// PlanBuilder walks it, where `target` gives the reach of a referenced
+// pattern (null: a reference that does not resolve). Parts where the
+// builder gives up whatever the arguments give up here too.
+template <typename Target>
+struct ReachWalk {
+  const fluent_runtime::Bundle& bundle;
+  Target& target;
+
+  Reach pattern(const fluent::Pattern& pattern) {
+    size_t nodes = 1;
+    size_t depth = 0;
+    for (const fluent::PatternElement& element : pattern.elements) {
+      const auto* placeable = std::get_if<fluent::Placeable>(&element);
+      if (!placeable) continue;
+      const Reach inner = expression(*placeable->expression);
+      nodes += inner.nodes;
+      depth = std::max<size_t>(depth, inner.depth);
+    }
+    return known_reach(nodes, depth + 1);
+  }
+
+  Reach expression(const fluent::Expression& expression) {
+    if (const auto* inline_expression = std::get_if<fluent::InlineExpression>(&expression.value))
+      return shown(*inline_expression);
+    return select(std::get<fluent::SelectExpression>(expression.value));
+  }
+
+  // One node and one level for the shown expression, around what it walks.
+  Reach shown(const fluent::InlineExpression& node) {
+    const auto& value = node.value;
+    if (std::holds_alternative<fluent::StringLiteral>(value) ||
+        std::holds_alternative<fluent::VariableReference>(value) ||
+        std::holds_alternative<fluent::FunctionReference>(value))
+      return known_reach(1, 1);
+    Reach inner = kGivesUp;  // number literals
+    if (const auto* message_ref = std::get_if<fluent::MessageReference>(&value)) {
+      inner = target(message_target(bundle, *message_ref));
+    } else if (const auto* term_ref = std::get_if<fluent::TermReference>(&value)) {
+      inner = target(term_target(bundle, *term_ref));
+    } else if (const auto* placeable = std::get_if<fluent::Placeable>(&value)) {
+      inner = expression(*placeable->expression);
+    }
+    return known_reach(size_t{inner.nodes} + 1, size_t{inner.depth} + 1);
+  }
+
+  // A node and a level for the select, one more of each for its selector,
+  // and its variants one level down.
+  Reach select(const fluent::SelectExpression& select) {
+    if (!std::holds_alternative<fluent::VariableReference>(select.selector.value) &&
+        !std::holds_alternative<fluent::FunctionReference>(select.selector.value))
+      return kGivesUp;
+    size_t nodes = 2;
+    size_t depth = 2;
+    for (const fluent::Variant& variant : select.variants) {
+      const Reach inner = pattern(variant.value);
+      nodes += inner.nodes;
+      depth = std::max<size_t>(depth, size_t{inner.depth} + 1);
+    }
+    return known_reach(nodes, depth);
+  }
+};
+
 }  // namespace
+
+Reach MessagePlanner::reach_of(const fluent_runtime::Bundle& bundle,
+                               const fluent::Pattern& pattern) {
+  auto table = std::find_if(reaches_.begin(), reaches_.end(),
+                            [&](const auto& held) { return held.first == &bundle; });
+  if (table == reaches_.end())
+    table = reaches_.emplace(reaches_.end(), &bundle, PointerMap<fluent::Pattern, Reach>());
+  PointerMap<fluent::Pattern, Reach>& reaches = table->second;
+  if (const Reach* found = reaches.find(&pattern); found && found->state == Reach::State::kKnown)
+    return *found;
+  // A depth-first walk of the references, with a list of its own instead of
+  // the call stack, as a chain of references may be as long as the catalog.
+  // A pattern is open from when the patterns it references are put on the
+  // list until its reach is known: a reference to an open pattern closes a
+  // cycle. The builder's walk of `pattern` visits every pattern it reaches
+  // at least once: past kMaxPlanNodes of them, `pattern` is past the bounds
+  // and the search ends there, so that it costs no more than the walk
+  // would. The patterns then open are unseen again, those known stay known.
+  auto wait_for = [&](const fluent::Pattern* target) {
+    if (!target) return kGivesUp;
+    const Reach* found = reaches.find(target);
+    if (!found || found->state == Reach::State::kUnseen) waiting_.push_back(target);
+    return kGivesUp;  // not read: the pattern is walked again once its references are known
+  };
+  auto known = [&](const fluent::Pattern* target) {
+    const Reach* found = target ? reaches.find(target) : nullptr;
+    return found && found->state == Reach::State::kKnown ? *found : kGivesUp;
+  };
+  waiting_.assign(1, &pattern);
+  size_t opened = 0;
+  while (!waiting_.empty()) {
+    const fluent::Pattern* next = waiting_.back();
+    const Reach::State state = reaches.at(next).state;
+    if (state == Reach::State::kKnown) {
+      waiting_.pop_back();
+    } else if (state == Reach::State::kUnseen) {
+      if (++opened > kMaxPlanNodes) {
+        for (const fluent::Pattern* waiting : waiting_) {
+          Reach& reach = reaches.at(waiting);
+          if (reach.state == Reach::State::kOpen) reach.state = Reach::State::kUnseen;
+        }
+        waiting_.clear();
+        reaches.at(&pattern) = kGivesUp;
+        break;
+      }
+      reaches.at(next).state = Reach::State::kOpen;
+      ReachWalk<decltype(wait_for)>{bundle, wait_for}.pattern(*next);
+    } else {
+      // Every pattern it references is known now, or open: on the way here.
+      const Reach reach = ReachWalk<decltype(known)>{bundle, known}.pattern(*next);
+      reaches.at(next) = reach;
+      waiting_.pop_back();
+    }
+  }
+  return *reaches.find(&pattern);
+}
 
 // A positional operand: an argument's text, or a constant.
 struct PlanOperand {
@@ -84,13 +236,20 @@ struct PlanBuilder {
 
   const fluent_runtime::Bundle& bundle;
   const StringMap& contract;
-  std::vector<const fluent::Pattern*> travelled;  // the references being resolved
+  // The planner's buffers, empty when the walk begins.
+  std::vector<const fluent::Pattern*>& travelled;  // the references being resolved
+  // The value of the text element being written: one block for every
+  // element of every pattern the walk passes, not one each.
+  std::string& element_text;
+  // Literal text that ends `pending_steps` but is not in a step yet. A run
+  // of text gathered over many references in place grows here, in a block
+  // that serves every plan, and is written into a step once, when a step of
+  // another kind follows or the steps are complete (flush_text).
+  std::string& pending_text;
+  Steps* pending_steps = nullptr;
   size_t depth = 0;
   size_t nodes = 0;  // patterns and expressions visited
   size_t text = 0;   // bytes of literal text written
-  // The value of the text element being written: one block for every
-  // element of every pattern the walk passes, not one each.
-  std::string element_text = {};
 
   // Counts one level of nesting for as long as it lives, and one node.
   struct Nesting {
@@ -109,8 +268,31 @@ struct PlanBuilder {
   void append_text(Steps& steps, std::string_view text) {
     this->text += text.size();
     if (text.empty()) return;
-    if (steps.empty() || steps.back().kind != PlanStep::Kind::kText) steps.emplace_back();
-    steps.back().text += text;
+    if (pending_steps != &steps) {
+      flush_text();
+      pending_steps = &steps;
+    }
+    pending_text += text;
+  }
+
+  // Writes the pending text at the end of its steps, joined to a text step
+  // that ends them, as append_text would have written it at once.
+  void flush_text() {
+    if (pending_steps && !pending_text.empty()) {
+      Steps& steps = *pending_steps;
+      if (steps.empty() || steps.back().kind != PlanStep::Kind::kText) steps.emplace_back();
+      steps.back().text += pending_text;
+    }
+    pending_text.clear();
+    pending_steps = nullptr;
+  }
+
+  // A new step of another kind than text, after the text before it.
+  PlanStep& add_step(Steps& steps, PlanStep::Kind kind) {
+    if (pending_steps == &steps) flush_text();
+    PlanStep& step = steps.emplace_back();
+    step.kind = kind;
+    return step;
   }
 
   // The contract index of a variable; nothing inside a term, which sees
@@ -171,46 +353,26 @@ struct PlanBuilder {
     if (const auto* variable = std::get_if<fluent::VariableReference>(&value)) {
       auto index = argument_index(*variable, in_term);
       if (!index) return false;
-      PlanStep& step = steps.emplace_back();
-      step.kind = PlanStep::Kind::kArgument;
-      step.argument = *index;
+      add_step(steps, PlanStep::Kind::kArgument).argument = *index;
       return true;
     }
     if (const auto* call = std::get_if<fluent::FunctionReference>(&value)) {
       if (auto index = isolated_argument(*call, in_term)) {
-        PlanStep& step = steps.emplace_back();
-        step.kind = PlanStep::Kind::kIsolatedArgument;
-        step.argument = *index;
+        add_step(steps, PlanStep::Kind::kIsolatedArgument).argument = *index;
         return true;
       }
       auto planned = function_call(*call, in_term);
       if (!planned) return false;
-      PlanStep& step = steps.emplace_back();
-      step.kind = PlanStep::Kind::kCall;
-      step.call = std::make_unique<PlanCall>(std::move(*planned));
+      add_step(steps, PlanStep::Kind::kCall).call = std::make_unique<PlanCall>(std::move(*planned));
       return true;
     }
     if (const auto* message_ref = std::get_if<fluent::MessageReference>(&value)) {
-      const fluent::Message* message = bundle.get_message(message_ref->id.name.text());
-      if (!message) return false;
-      const fluent::Pattern* target =
-          message_ref->attribute
-              ? fluent_runtime::find_attribute(message->attributes, message_ref->attribute->name.text())
-              : (message->value ? &*message->value : nullptr);
-      if (!target) return false;
-      return reference(*target, in_term, steps, placeables);
+      const fluent::Pattern* target = message_target(bundle, *message_ref);
+      return target && reference(*target, in_term, steps, placeables);
     }
     if (const auto* term_ref = std::get_if<fluent::TermReference>(&value)) {
-      // Arguments would give the term a scope of its own.
-      if (term_ref->arguments) return false;
-      const fluent::Term* term = bundle.get_term(term_ref->id.name.text());
-      if (!term) return false;
-      const fluent::Pattern* target =
-          term_ref->attribute
-              ? fluent_runtime::find_attribute(term->attributes, term_ref->attribute->name.text())
-              : &term->value;
-      if (!target) return false;
-      return reference(*target, true, steps, placeables);
+      const fluent::Pattern* target = term_target(bundle, *term_ref);
+      return target && reference(*target, true, steps, placeables);
     }
     if (const auto* placeable = std::get_if<fluent::Placeable>(&value)) {
       return expression(*placeable->expression, in_term, steps, placeables);
@@ -288,14 +450,13 @@ struct PlanBuilder {
       size_t count = 0;
       Steps variant_steps;
       if (!pattern(variant.value, in_term, variant_steps, count)) return false;
+      if (pending_steps == &variant_steps) flush_text();
       if (placeables + count > fluent_runtime::kMaxPlaceables) return false;
       planned->variants.push_back(std::move(variant_steps));
       most = std::max(most, count);
     }
     placeables += most;
-    PlanStep& step = steps.emplace_back();
-    step.kind = PlanStep::Kind::kSelect;
-    step.select = std::move(planned);
+    add_step(steps, PlanStep::Kind::kSelect).select = std::move(planned);
     return true;
   }
 };
@@ -369,6 +530,7 @@ void run_steps(const std::vector<PlanStep>& steps, std::span<const std::string_v
 // The pieces of steps that show only text (well-formed UTF-8) and
 // arguments; false for any other steps.
 bool flat_pieces(const std::vector<PlanStep>& steps, std::vector<PlanPiece>& pieces) {
+  pieces.reserve(steps.size());
   for (const PlanStep& step : steps) {
     PlanPiece piece;
     switch (step.kind) {
@@ -418,14 +580,23 @@ void gather_piece_texts(std::vector<PlanPiece>& pieces, std::vector<char>& texts
 
 }  // namespace
 
-std::optional<MessagePlan> build_message_plan(const fluent_runtime::Bundle& bundle,
-                                              const fluent::Pattern& pattern,
-                                              const StringMap& contract) {
+std::optional<MessagePlan> MessagePlanner::build(const fluent_runtime::Bundle& bundle,
+                                                 const fluent::Pattern& pattern,
+                                                 const StringMap& contract) {
   if (bundle.use_isolating()) return std::nullopt;
-  PlanBuilder builder{bundle, contract, {&pattern}};
+  // A walk that must pass the bounds on its nodes or nesting gives up on the
+  // way, whatever it meets before: it is not taken. Within them, the walk
+  // below never reaches those bounds.
+  const Reach reach = reach_of(bundle, pattern);
+  if (reach.nodes > kMaxPlanNodes || reach.depth > kMaxPlanDepth) return std::nullopt;
+  // A walk that gave up left its buffers as they were.
+  travelled_.assign(1, &pattern);
+  pending_text_.clear();
+  PlanBuilder builder{bundle, contract, travelled_, element_text_, pending_text_};
   MessagePlan plan;
   size_t placeables = 0;
   if (!builder.pattern(pattern, false, plan.steps_, placeables)) return std::nullopt;
+  builder.flush_text();
   if (placeables > fluent_runtime::kMaxPlaceables) return std::nullopt;
   for (const PlanStep& step : plan.steps_) {
     if (step.kind == PlanStep::Kind::kText) plan.literal_bytes_ += step.text.size();
@@ -433,6 +604,12 @@ std::optional<MessagePlan> build_message_plan(const fluent_runtime::Bundle& bund
   plan.flat_ = flat_pieces(plan.steps_, plan.pieces_);
   if (plan.flat_) gather_piece_texts(plan.pieces_, plan.piece_texts_);
   return plan;
+}
+
+std::optional<MessagePlan> build_message_plan(const fluent_runtime::Bundle& bundle,
+                                              const fluent::Pattern& pattern,
+                                              const StringMap& contract) {
+  return MessagePlanner().build(bundle, pattern, contract);
 }
 
 void run_message_plan(const MessagePlan& plan, std::span<const std::string_view> values,

@@ -23,6 +23,7 @@
 #ifndef DRAVO_CATALOG_MESSAGE_PLAN_H_
 #define DRAVO_CATALOG_MESSAGE_PLAN_H_
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "catalog/compile_result.h"
+#include "catalog/pointer_map.h"
 #include "fluent/syntax_tree.h"
 #include "fluent_runtime/bundle.h"
 
@@ -70,8 +72,7 @@ class MessagePlan {
 
  private:
   friend struct PlanBuilder;
-  friend std::optional<MessagePlan> build_message_plan(const fluent_runtime::Bundle&,
-                                                       const fluent::Pattern&, const StringMap&);
+  friend class MessagePlanner;
   friend void run_message_plan(const MessagePlan&, std::span<const std::string_view>, std::string&);
   std::vector<PlanStep> steps_;
   size_t literal_bytes_ = 0;
@@ -82,8 +83,51 @@ class MessagePlan {
   bool flat_ = false;
 };
 
-// The plan of `pattern`, a pattern of `bundle` (which must not isolate
-// placeables), for arguments named by `contract`.
+// Builds plans one after another, keeping its working memory (the
+// references being walked, the text being gathered) from one plan to the
+// next: a load plans every output, and a plan walks each reference it
+// writes in place, so buffers made for each plan would cost a load
+// allocations in the hundreds of thousands.
+//
+// It also keeps, for every pattern it plans or reaches, how far the walk of
+// that pattern goes: the nodes it visits and the nesting it reaches. A
+// pattern whose walk must pass the builder's bounds (a chain of references
+// deeper than the builder follows, a graph of references that repeats a
+// pattern thousands of times) is refused before the walk, which would give
+// up on the way, instead of after walking up to the bound.
+class MessagePlanner {
+ public:
+  // The plan of `pattern`, a pattern of `bundle` (which must not isolate
+  // placeables), for arguments named by `contract`.
+  std::optional<MessagePlan> build(const fluent_runtime::Bundle& bundle,
+                                   const fluent::Pattern& pattern, const StringMap& contract);
+
+  // How far the builder's walk of a pattern goes when nothing stops it:
+  // the nodes (patterns and expressions) it visits and the levels of
+  // nesting it reaches, as the builder counts them, both capped just past
+  // the builder's bounds. A pattern whose walk gives up whatever the
+  // arguments (it reaches a cycle, a missing message, a number literal...)
+  // counts as past both bounds.
+  struct Reach {
+    enum class State : uint8_t { kUnseen, kOpen, kKnown };
+    State state = State::kUnseen;
+    uint32_t nodes = 0;
+    uint32_t depth = 0;
+  };
+
+ private:
+  Reach reach_of(const fluent_runtime::Bundle& bundle, const fluent::Pattern& pattern);
+
+  std::vector<const fluent::Pattern*> travelled_;
+  std::string element_text_;
+  std::string pending_text_;
+  // The reaches found, by bundle (a reference means what its bundle says),
+  // and the patterns waiting for theirs.
+  std::vector<std::pair<const fluent_runtime::Bundle*, PointerMap<fluent::Pattern, Reach>>> reaches_;
+  std::vector<const fluent::Pattern*> waiting_;
+};
+
+// The same through a planner of its own.
 std::optional<MessagePlan> build_message_plan(const fluent_runtime::Bundle& bundle,
                                               const fluent::Pattern& pattern,
                                               const StringMap& contract);

@@ -136,5 +136,134 @@ TEST(MessagePlanTest, LeavesOtherPatternsToTheBundle) {
   EXPECT_TRUE(build_message_plan(bundle, *bundle.get_message("hundred")->value, contract).has_value());
 }
 
+// A planner keeps its buffers from plan to plan, also after a walk that gave
+// up halfway (text gathered, references entered): every plan it makes, in
+// any order, is the plan a planner of its own makes.
+TEST(MessagePlanTest, OnePlannerPlansAsFreshOnes) {
+  const RuntimeBundle bundle = bundle_of(std::string(kCatalog) +
+                                         "text-then-missing = Text { -brand } more { nothing }\n"
+                                         "deep-missing = Before { refer } { missing-after }\n"
+                                         "missing-after = After { -brand } { nothing }\n"
+                                         "variant-text = { $g ->\n    [a] A { -brand } tail\n   *[b] B\n} end\n"
+                                         "cycle = Loop { cycle }\n");
+  const StringMap values = {{"g", "a"}, {"n", "2"}, {"name", "Ann"}, {"a", "x"}, {"b", "y"}};
+  StringMap contract;
+  for (const auto& [name, value] : values) contract[name] = "str";
+  std::vector<const fluent::Message*> messages;
+  for (std::string_view id : {"greeting", "text", "plural", "ordinal", "strings", "slots", "numbers",
+                              "refer", "text-then-missing", "deep-missing", "missing-after",
+                              "variant-text", "cycle"}) {
+    messages.push_back(bundle.get_message(id));
+    ASSERT_NE(messages.back(), nullptr) << id;
+  }
+  MessagePlanner planner;
+  for (int round = 0; round < 4; ++round) {
+    for (size_t i = 0; i < messages.size(); ++i) {
+      const fluent::Message& message = *messages[(i * (2 * round + 1) + round) % messages.size()];
+      auto reused = planner.build(bundle, *message.value, contract);
+      auto fresh = build_message_plan(bundle, *message.value, contract);
+      const std::string_view id = message.id.name.text();
+      ASSERT_EQ(reused.has_value(), fresh.has_value()) << id;
+      if (!fresh) continue;
+      EXPECT_EQ(plan_text(*reused, values), plan_text(*fresh, values)) << id;
+      EXPECT_EQ(reused->literal_bytes(), fresh->literal_bytes()) << id;
+      EXPECT_EQ(reused->flat(), fresh->flat()) << id;
+      EXPECT_EQ(reused->pieces().size(), fresh->pieces().size()) << id;
+      EXPECT_EQ(reused->constant_text() != nullptr, fresh->constant_text() != nullptr) << id;
+    }
+  }
+  for (std::string_view id : {"text-then-missing", "deep-missing", "cycle"})
+    EXPECT_FALSE(planner.build(bundle, *bundle.get_message(id)->value, contract).has_value()) << id;
+  auto variant = planner.build(bundle, *bundle.get_message("variant-text")->value, contract);
+  ASSERT_TRUE(variant.has_value());
+  EXPECT_EQ(plan_text(*variant, values), "A Dravo tail end");
+}
+
+// The builder follows 64 levels of nesting, visits 4,096 patterns and
+// expressions and writes 100 placeables; a reference whose walk must pass
+// the first two bounds is refused at once, which must refuse exactly the
+// plans that the walk refuses.
+TEST(MessagePlanTest, RefusesAtTheBoundsExactly) {
+  // Chains: the walk of c<k> reaches pattern c0 at level 2k + 1, that of
+  // e<k> the literal that e0 shows at level 2k + 2, and that of g<k> the
+  // selector and the variant that g0 selects at level 2k + 4.
+  std::string chain = "c0 = x\ne0 = x { \"e\" }\ng0 = { { $x ->\n   *[a] v\n} }\n";
+  for (const char* name : {"c", "e", "g"}) {
+    for (int i = 1; i <= 40; ++i) {
+      chain += name + std::to_string(i) + " = x { " + name + std::to_string(i - 1) + " }\n";
+    }
+  }
+  // Doubling: d<i> writes 2^(i + 1) - 2 placeables.
+  std::string doubling = "d0 = x\n";
+  for (int i = 1; i <= 6; ++i)
+    doubling += "d" + std::to_string(i) + " = { d" + std::to_string(i - 1) + " }{ d" +
+                std::to_string(i - 1) + " }\n";
+  // A select of 4,090 variants: its pattern is 4,093 nodes, and a reference
+  // to it one more.
+  std::string wide = "wide = { $x ->\n";
+  for (int i = 1; i < 4090; ++i) wide += "    [k" + std::to_string(i) + "] v\n";
+  wide += "   *[other] w\n}\n";
+  // cut-root reaches more than 4,096 patterns: the search for its reach
+  // ends while cut-p, whose walk is 3,903 nodes, is still open.
+  std::string cut = "cut-root = { cut-p }{ cut-q }\n";
+  for (const auto& [name, count] : {std::pair{"p", 1300}, std::pair{"q", 2800}}) {
+    cut += std::string("cut-") + name + " = { $x ->\n";
+    for (int i = 0; i < count; ++i) {
+      const std::string id = std::string(name) + std::to_string(i);
+      cut += (i + 1 == count ? "   *[" : "    [") + id + "] { " + id + " }\n";
+    }
+    cut += "}\n";
+    for (int i = 0; i < count; ++i) cut += std::string(name) + std::to_string(i) + " = v\n";
+  }
+  const RuntimeBundle bundle = bundle_of(
+      chain + doubling + wide + cut +
+      "nodes-4095 = y { wide }\n"
+      "literal-4096 = y { wide }{ \"a\" }\n"
+      "argument-4096 = y { wide }{ $x }\n"
+      "call-4096 = y { wide }{ DRAVO_TEXT($x) }\n"
+      "nodes-4097 = y { wide }{ \"a\" }{ $x }\n"
+      "select-deep = { $x ->\n   *[a] { c29 }\n}\n"
+      "select-too-deep = { $x ->\n   *[a] { c30 }\n}\n"
+      "loop-a = A { loop-b }\nloop-b = B { loop-a }\nenters-loop = { loop-a }\n"
+      "to-missing = M { missing-inside }\nmissing-inside = { nothing }\n"
+      "to-number = N { number-inside }\nnumber-inside = { 5 }\n");
+  const StringMap contract = {{"x", "str"}};
+  struct Case {
+    std::string_view id;
+    bool planned;
+  };
+  const Case cases[] = {
+      {"c31", true},          {"c32", false},         {"c40", false},
+      {"e31", true},          {"e32", false},         {"g30", true},
+      {"g31", false},         {"d5", true},           {"d6", false},
+      {"wide", true},         {"nodes-4095", true},   {"literal-4096", true},
+      {"argument-4096", true}, {"call-4096", true},   {"nodes-4097", false},
+      {"select-deep", true},
+      {"select-too-deep", false}, {"loop-a", false},  {"enters-loop", false},
+      {"to-missing", false},  {"to-number", false},   {"cut-root", false},
+      {"cut-p", true},
+  };
+  // Fresh planners, then one planner in two orders: what a planner found
+  // for the patterns an earlier plan reached must not change a later one.
+  const StringMap values = {{"x", "a"}};
+  for (const Case& c : cases) {
+    const fluent::Pattern& pattern = *bundle.get_message(c.id)->value;
+    auto plan = build_message_plan(bundle, pattern, contract);
+    EXPECT_EQ(plan.has_value(), c.planned) << c.id;
+    if (plan) {
+      EXPECT_EQ(plan_text(*plan, values), bundle_text(bundle, pattern, values)) << c.id;
+    }
+  }
+  for (bool reversed : {false, true}) {
+    MessagePlanner planner;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      const Case& c = cases[reversed ? std::size(cases) - 1 - i : i];
+      const fluent::Pattern& pattern = *bundle.get_message(c.id)->value;
+      EXPECT_EQ(planner.build(bundle, pattern, contract).has_value(), c.planned)
+          << c.id << (reversed ? " (reversed)" : "");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dravo::i18n

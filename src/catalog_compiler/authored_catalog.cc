@@ -343,10 +343,33 @@ I18nResult<ParsedCatalog> parse_authored_catalog(const CatalogRecord& catalog) {
   return result;
 }
 
+void DefinitionRanges::reserve(size_t count, size_t id_bytes) {
+  entries_.reserve(count);
+  ids_.reserve(id_bytes);
+}
+
+void DefinitionRanges::add(std::string_view id, fluent::Span range) {
+  entries_.push_back(Entry{ids_.size(), id.size(), range});
+  ids_ += id;
+}
+
+const fluent::Span* DefinitionRanges::find(std::string_view id) const {
+  auto found = std::lower_bound(entries_.begin(), entries_.end(), id,
+                                [&](const Entry& entry, std::string_view key) {
+                                  return id_of(entry) < key;
+                                });
+  if (found == entries_.end() || id_of(*found) != id) return nullptr;
+  return &found->range;
+}
+
 DefinitionRanges message_definition_ranges(const ParsedCatalog& parsed) {
+  size_t id_bytes = 0;
+  for (const auto& [id, message] : parsed.messages) id_bytes += id.size();
   DefinitionRanges ranges;
+  ranges.reserve(parsed.messages.size(), id_bytes);
+  // The messages are in id order.
   for (const auto& [id, message] : parsed.messages)
-    ranges.emplace(id, Span{message.id.name.start(), message.id.name.end()});
+    ranges.add(id, Span{message.id.name.start(), message.id.name.end()});
   return ranges;
 }
 
@@ -508,9 +531,8 @@ I18nError located_error(std::string_view code, std::string message, const Catalo
 I18nError error_at_message_definition(std::string_view code, std::string message,
                                       const CatalogRecord& catalog, std::string_view id) {
   Span range{0, id.size()};
-  if (auto it = catalog.message_definition_ranges.find(id);
-      it != catalog.message_definition_ranges.end()) {
-    range = it->second;
+  if (const Span* found = catalog.message_definition_ranges.find(id)) {
+    range = *found;
   } else {
     std::string_view source = catalog.source;
     for (size_t line = 0; line < source.size();) {

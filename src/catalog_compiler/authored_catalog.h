@@ -20,6 +20,7 @@
 #include <vector>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "catalog_compiler/compile_request.h"
 #include "fluent/syntax_tree.h"
@@ -27,7 +28,32 @@
 
 namespace dravo::i18n {
 
-using DefinitionRanges = std::map<std::string, fluent::Span, std::less<>>;
+// The byte range of every message identifier of a catalog, by id. The ids
+// lie side by side in one text and the ranges in id order in one array: a
+// catalog's worth of them is two blocks, not a node and often a string per
+// message.
+class DefinitionRanges {
+ public:
+  // Room for `count` ids of `id_bytes` bytes in all.
+  void reserve(size_t count, size_t id_bytes);
+  // Adds the range of `id`, which follows every id added before it.
+  void add(std::string_view id, fluent::Span range);
+  // The range of `id`, or null.
+  const fluent::Span* find(std::string_view id) const;
+  bool empty() const { return entries_.empty(); }
+
+ private:
+  struct Entry {
+    size_t id_start = 0;  // in ids_
+    size_t id_size = 0;
+    fluent::Span range;
+  };
+  std::string_view id_of(const Entry& entry) const {
+    return std::string_view(ids_).substr(entry.id_start, entry.id_size);
+  }
+  std::string ids_;
+  std::vector<Entry> entries_;
+};
 
 struct LineColumn {
   size_t line = 1;
@@ -171,7 +197,29 @@ I18nResult<fluent::Span> locate_expression_span(const fluent::Expression& expres
 // argument values (functions, and terms with arguments); a nested
 // placeable's expression. Message references are not followed. `visit`
 // returns false to stop the walk; the result says whether it ran to the end.
-using InlineVisitor = std::function<bool(const fluent::InlineExpression&)>;
+//
+// The visitor is borrowed for the walk, never copied: a std::function would
+// put a visitor that captures more than two references on the heap at every
+// walk, and a catalog's parse walks every pattern.
+class InlineVisitor {
+ public:
+  template <typename Visit>
+    requires(!std::is_same_v<std::remove_cvref_t<Visit>, InlineVisitor> &&
+             std::is_invocable_r_v<bool, Visit&, const fluent::InlineExpression&>)
+  InlineVisitor(Visit&& visit)  // NOLINT: converts a lambda, as std::function does
+      : visit_(const_cast<void*>(static_cast<const void*>(std::addressof(visit)))),
+        call_([](void* visit, const fluent::InlineExpression& expression) -> bool {
+          return (*static_cast<std::remove_reference_t<Visit>*>(visit))(expression);
+        }) {}
+
+  bool operator()(const fluent::InlineExpression& expression) const {
+    return call_(visit_, expression);
+  }
+
+ private:
+  void* visit_;
+  bool (*call_)(void*, const fluent::InlineExpression&);
+};
 bool walk_pattern(const fluent::Pattern& pattern, const InlineVisitor& visit);
 bool walk_expression(const fluent::Expression& expression, const InlineVisitor& visit);
 

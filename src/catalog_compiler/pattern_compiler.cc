@@ -13,22 +13,16 @@ namespace {
 
 using fluent::InlineExpression;
 
-void append_mapped_text(CompiledPattern& target, std::string_view text, std::string kind,
-                        std::optional<std::string> detail, fluent::Span authored) {
+// Appends the pieces of one generated operation as a single mapped
+// segment. The pieces go straight into the pattern's text, so that an
+// operation like "DRAVO_TEXT($name)" is never built on its own first.
+void append_mapped_text(CompiledPattern& target, std::initializer_list<std::string_view> text,
+                        std::string kind, std::optional<std::string> detail,
+                        fluent::Span authored) {
   size_t start = target.text.size();
-  target.text += text;
+  for (std::string_view piece : text) target.text += piece;
   target.segments.push_back(SourceMapSegment{std::move(kind), std::move(detail), authored.start,
                                              authored.end, start, target.text.size()});
-}
-
-void append_compiled_fragment(CompiledPattern& target, CompiledPattern fragment) {
-  size_t base = target.text.size();
-  target.text += fragment.text;
-  for (SourceMapSegment& segment : fragment.segments) {
-    segment.generated_start += base;
-    segment.generated_end += base;
-    target.segments.push_back(std::move(segment));
-  }
 }
 
 // Authored text keeps its line breaks; the lines after a break are indented
@@ -72,6 +66,25 @@ bool needs_block_start(const fluent::Pattern& pattern) {
   return least.value_or(0) > 0;
 }
 
+// Room for the generated text of most patterns: the authored text, and for
+// each placeable its braces and an operation of about an internal id's
+// length. A select or a long operation grows it further.
+constexpr size_t kPlaceableRoom = 32;
+
+void reserve_for(const fluent::Pattern& pattern, CompiledPattern& out) {
+  size_t text = 0;
+  size_t placeables = 0;
+  for (const fluent::PatternElement& element : pattern.elements) {
+    if (const auto* piece = std::get_if<fluent::TextElement>(&element)) {
+      text += piece->value.text().size();
+    } else {
+      ++placeables;
+    }
+  }
+  out.text.reserve(text + placeables * kPlaceableRoom);
+  out.segments.reserve(placeables);
+}
+
 bool is_profile_name(std::string_view name) {
   if (name.empty()) return false;
   for (char c : name) {
@@ -97,8 +110,10 @@ class PatternCompiler {
         graph_(graph),
         parameters_(parameters) {}
 
-  I18nResult<CompiledPattern> pattern(const fluent::Pattern& pattern) {
-    CompiledPattern out;
+  // Every part of the compiler appends to the one pattern being written:
+  // a segment's generated range is then its place in the final text from
+  // the start, and no part builds a text of its own to be copied in.
+  I18nResult<void> pattern(const fluent::Pattern& pattern, CompiledPattern& out) {
     if (needs_block_start(pattern)) out.text += "\n    ";
     for (const fluent::PatternElement& element : pattern.elements) {
       if (const auto* text = std::get_if<fluent::TextElement>(&element)) {
@@ -109,11 +124,10 @@ class PatternCompiler {
         append_text(out, text->value.text());
         continue;
       }
-      auto inner = placeable(*std::get<fluent::Placeable>(element).expression);
-      if (!inner) return inner;
-      append_compiled_fragment(out, std::move(*inner));
+      if (auto inner = placeable(*std::get<fluent::Placeable>(element).expression, out); !inner)
+        return inner;
     }
-    return out;
+    return {};
   }
 
  private:
@@ -122,17 +136,15 @@ class PatternCompiler {
         located_error(code, std::move(message), catalog_, at.start, at.end, key_.id));
   }
 
-  I18nResult<CompiledPattern> placeable(const fluent::Expression& expression) {
-    CompiledPattern out;
-    out.text = "{ ";
-    I18nResult<CompiledPattern> inner =
+  I18nResult<void> placeable(const fluent::Expression& expression, CompiledPattern& out) {
+    out.text += "{ ";
+    I18nResult<void> inner =
         std::holds_alternative<fluent::SelectExpression>(expression.value)
-            ? select(std::get<fluent::SelectExpression>(expression.value))
-            : inline_expression(std::get<InlineExpression>(expression.value));
+            ? select(std::get<fluent::SelectExpression>(expression.value), out)
+            : inline_expression(std::get<InlineExpression>(expression.value), out);
     if (!inner) return inner;
-    append_compiled_fragment(out, std::move(*inner));
     out.text += " }";
-    return out;
+    return {};
   }
 
   std::optional<std::string_view> type_of(std::string_view name) const {
@@ -141,10 +153,9 @@ class PatternCompiler {
     return it->second;
   }
 
-  I18nResult<CompiledPattern> inline_expression(const InlineExpression& expression) {
+  I18nResult<void> inline_expression(const InlineExpression& expression, CompiledPattern& out) {
     auto span = locate_expression_span(expression, catalog_.source, catalog_.source_is_layout);
     if (!span) return std::unexpected(std::move(span.error()));
-    CompiledPattern out;
     if (const auto* literal = std::get_if<fluent::StringLiteral>(&expression.value)) {
       std::string_view raw = literal->value.text();
       if (find_bidi_control(raw))
@@ -158,21 +169,23 @@ class PatternCompiler {
     } else if (const auto* number = std::get_if<fluent::NumberLiteral>(&expression.value)) {
       out.text += number->value.text();
     } else if (const auto* variable = std::get_if<fluent::VariableReference>(&expression.value)) {
-      std::string name(variable->id.name.text());
+      std::string_view name = variable->id.name.text();
       auto type = type_of(name);
       if (!type)
-        return std::unexpected(i18n_error("I18N_INTERNAL_CONTRACT", "no source type for $" + name));
+        return std::unexpected(
+            i18n_error("I18N_INTERNAL_CONTRACT", "no source type for $" + std::string(name)));
       if (*type == "str" || *type == "scalar") {
-        append_mapped_text(out, "DRAVO_TEXT($" + name + ")", "scalar", name, *span);
+        append_mapped_text(out, {"DRAVO_TEXT($", name, ")"}, "scalar", std::string(name), *span);
       } else if (*type == "Slot") {
-        append_mapped_text(out, "SLOT($" + name + ")", "slot", name, *span);
+        append_mapped_text(out, {"SLOT($", name, ")"}, "slot", std::string(name), *span);
       } else {
         return fail("I18N_FORMAT_REQUIRED",
-                    "$" + name + " has type " + std::string(*type) + " and must use NUMBER or DATETIME",
+                    "$" + std::string(name) + " has type " + std::string(*type) +
+                        " and must use NUMBER or DATETIME",
                     *span);
       }
     } else if (const auto* call = std::get_if<fluent::FunctionReference>(&expression.value)) {
-      return function_call(*call, *span);
+      return function_call(*call, *span, out);
     } else if (const auto* message = std::get_if<fluent::MessageReference>(&expression.value)) {
       OutputKey reference{std::string(message->id.name.text()), std::nullopt};
       if (message->attribute) reference.attribute = std::string(message->attribute->name.text());
@@ -182,24 +195,26 @@ class PatternCompiler {
             "I18N_INTERNAL_GRAPH",
             "linked graph omitted public reference " + display_output_key(reference)));
       append_mapped_text(out,
-                         internal_message_id(resolution_.bundle_locale, reference,
-                                             graph_.catalogs[selected->catalog].record),
+                         {internal_message_id(resolution_.bundle_locale, reference,
+                                              graph_.catalogs[selected->catalog].record)},
                          "public-reference", display_output_key(reference), *span);
     } else if (const auto* term = std::get_if<fluent::TermReference>(&expression.value)) {
       if (term->attribute || term->arguments)
         return fail("I18N_PHASE0_SUBSET_EXPRESSION",
                     "term attributes and term arguments are outside this compiler slice", *span);
-      std::string id(term->id.name.text());
-      append_mapped_text(out, internal_term_id(resolution_.bundle_locale, id, catalog_),
-                         "private-term", "-" + id, *span);
+      std::string_view id = term->id.name.text();
+      std::string detail = "-";
+      detail += id;
+      append_mapped_text(out, {internal_term_id(resolution_.bundle_locale, id, catalog_)},
+                         "private-term", std::move(detail), *span);
     } else {
-      return placeable(*std::get<fluent::Placeable>(expression.value).expression);
+      return placeable(*std::get<fluent::Placeable>(expression.value).expression, out);
     }
-    return out;
+    return {};
   }
 
-  I18nResult<CompiledPattern> function_call(const fluent::FunctionReference& call,
-                                            fluent::Span span) {
+  I18nResult<void> function_call(const fluent::FunctionReference& call, fluent::Span span,
+                                 CompiledPattern& out) {
     std::string function(call.id.name.text());
     if (function != "NUMBER" && function != "DATETIME")
       return fail("I18N_FUNCTION_UNSUPPORTED", "authored function " + function + " is not supported",
@@ -228,13 +243,12 @@ class PatternCompiler {
     std::string profile(literal->value.text());
     if (!is_profile_name(profile))
       return fail("I18N_FORMAT_PROFILE", "invalid formatter profile " + profile, span);
-    CompiledPattern out;
-    append_mapped_text(out, function + "($" + name + ", profile: \"" + profile + "\")",
+    append_mapped_text(out, {function, "($", name, ", profile: \"", profile, "\")"},
                        function == "NUMBER" ? "number" : "datetime", profile, span);
-    return out;
+    return {};
   }
 
-  I18nResult<CompiledPattern> select(const fluent::SelectExpression& select) {
+  I18nResult<void> select(const fluent::SelectExpression& select, CompiledPattern& out) {
     auto span = locate_expression_span(select.selector, catalog_.source, catalog_.source_is_layout);
     if (!span) return std::unexpected(std::move(span.error()));
     std::set<std::string_view> identifier_keys;
@@ -270,14 +284,15 @@ class PatternCompiler {
       return fail("I18N_SELECTOR_UNSUPPORTED", std::string(kSelectorUnsupported), *span);
     }
     std::string type(type_of(name).value_or(""));
-    CompiledPattern out;
     std::vector<std::string> generated_keys(select.variants.size());
     if (type == "str" && !ordinal) {
       for (const fluent::Variant& variant : select.variants)
         if (std::holds_alternative<fluent::NumberLiteral>(variant.key))
           return fail("I18N_STRING_SELECTOR_NUMBER_VARIANT",
                       "string selector $" + name + " cannot use numeric variants", *span);
-      out.text = "$" + name + " ->";
+      out.text += '$';
+      out.text += name;
+      out.text += " ->";
     } else if (type == "int" || type == "Decimal") {
       std::vector<std::pair<std::string, std::string>> exact;
       for (size_t i = 0; i < select.variants.size(); ++i) {
@@ -321,7 +336,7 @@ class PatternCompiler {
       }
       if (ordinal) head += ", mode: \"ordinal\"";
       head += ')';
-      append_mapped_text(out, head, ordinal ? "ordinal-selector" : "plural-selector",
+      append_mapped_text(out, {head}, ordinal ? "ordinal-selector" : "plural-selector",
                          std::move(detail), *span);
       out.text += " ->";
     } else {
@@ -338,12 +353,10 @@ class PatternCompiler {
       else
         out.text += generated_keys[i];
       out.text += "] ";
-      auto value = pattern(variant.value);
-      if (!value) return value;
-      append_compiled_fragment(out, std::move(*value));
+      if (auto value = pattern(variant.value, out); !value) return value;
     }
     out.text += '\n';
-    return out;
+    return {};
   }
 
   const OutputKey& key_;
@@ -358,7 +371,12 @@ class PatternCompiler {
 I18nResult<CompiledPattern> compile_pattern(const fluent::Pattern& pattern, const OutputKey& key,
                                             size_t catalog, const OutputResolution& resolution,
                                             const ProjectGraph& graph, const Contract& parameters) {
-  return PatternCompiler(key, catalog, resolution, graph, parameters).pattern(pattern);
+  CompiledPattern out;
+  reserve_for(pattern, out);
+  if (auto compiled = PatternCompiler(key, catalog, resolution, graph, parameters).pattern(pattern, out);
+      !compiled)
+    return std::unexpected(std::move(compiled.error()));
+  return out;
 }
 
 }  // namespace dravo::i18n

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -132,8 +133,8 @@ class Parser {
 
   // Patterns.
   Pattern parse_pattern(int depth);
-  bool parse_block_start(std::vector<PatternPiece>& pieces, int depth);
-  Pattern build_pattern(std::vector<PatternPiece>& pieces) const;
+  bool parse_block_start(int depth);
+  Pattern build_pattern(std::span<PatternPiece> pieces) const;
 
   // Expressions.
   std::optional<Identifier> parse_identifier();
@@ -157,6 +158,10 @@ class Parser {
   // or block placeable; that one explains the Junk that follows.
   std::optional<Failure> entry_failure_;
   std::optional<Failure> carried_failure_;
+  // The pieces of the patterns being parsed, as a stack: a pattern's pieces
+  // follow those of the patterns it is nested in, and go when it is built.
+  // One block serves every pattern of the resource.
+  std::vector<PatternPiece> pieces_;
   ParseResult result_;
 };
 
@@ -392,9 +397,7 @@ std::optional<Attribute> Parser::parse_attribute() {
 // (indented or not). It ends before a line end that no such line follows, and
 // before a "{" that does not open a well-formed placeable.
 Pattern Parser::parse_pattern(int depth) {
-  // Room for the text and placeables of most patterns, without growing.
-  std::vector<PatternPiece> pieces;
-  pieces.reserve(4);
+  const std::size_t mark = pieces_.size();
   for (;;) {
     const int c = peek();
     if (c == kEof || c == '}') break;
@@ -405,26 +408,30 @@ Pattern Parser::parse_pattern(int depth) {
         pos_ = brace;
         break;
       }
-      pieces.push_back({PatternPiece::Kind::kPlaceable, brace, pos_,
-                        std::move(placeable)});
+      pieces_.push_back({PatternPiece::Kind::kPlaceable, brace, pos_,
+                         std::move(placeable)});
     } else if (line_end_length(pos_) > 0) {
-      if (!parse_block_start(pieces, depth)) break;
+      if (!parse_block_start(depth)) break;
     } else {
       const std::size_t start = pos_;
       while (peek() != kEof && peek() != '{' && peek() != '}' &&
              line_end_length(pos_) == 0) {
         ++pos_;
       }
-      pieces.push_back({PatternPiece::Kind::kText, start, pos_, std::nullopt});
+      pieces_.push_back({PatternPiece::Kind::kText, start, pos_, std::nullopt});
     }
   }
-  return build_pattern(pieces);
+  Pattern pattern =
+      build_pattern(std::span<PatternPiece>(pieces_).subspan(mark));
+  pieces_.resize(mark);
+  return pattern;
 }
 
 // At a line end inside a pattern: takes the blank lines and the indentation
 // of the next line when that line continues the pattern. A continuation that
 // is a malformed placeable is left unread, ending the pattern.
-bool Parser::parse_block_start(std::vector<PatternPiece>& pieces, int depth) {
+bool Parser::parse_block_start(int depth) {
+  std::vector<PatternPiece>& pieces = pieces_;
   const std::size_t mark = pieces.size();
   const std::size_t line_end = pos_;
   std::size_t p = pos_;
@@ -459,7 +466,7 @@ bool Parser::parse_block_start(std::vector<PatternPiece>& pieces, int depth) {
 // Slices the text one line at a time, leaving out the indentation common to
 // all continuation lines, the blank lines before the first content, and the
 // spaces at the very end.
-Pattern Parser::build_pattern(std::vector<PatternPiece>& pieces) const {
+Pattern Parser::build_pattern(std::span<PatternPiece> pieces) const {
   std::size_t common_indent = std::string_view::npos;
   for (const PatternPiece& piece : pieces) {
     if (piece.kind == PatternPiece::Kind::kIndent) {
