@@ -580,19 +580,49 @@ struct SlotWalk {
   }
 };
 
-std::string id_digest_prefix(std::string_view head, std::string_view locale, std::string_view name,
-                             const CatalogRecord& catalog) {
+// Room for a short text on the stack, on the heap when it does not fit:
+// the ids are made from a few parts joined, almost always short.
+class TextRoom {
+ public:
+  char* take(size_t size) {
+    if (size <= small_.size()) return small_.data();
+    spilled_.resize(size);
+    return spilled_.data();
+  }
+
+ private:
+  std::array<char, 256> small_;
+  std::string spilled_;
+};
+
+// `prefix` and 20 hex digits of a digest over `head`, the bundle locale,
+// the name and the defining catalog's package, layer and path, each after a
+// NUL. Every linked output and every reference to one asks for an id: the
+// digest's input is put together on the stack when it fits, and the id is
+// the one string made.
+std::string prefixed_id(std::string_view prefix, std::string_view head, std::string_view locale,
+                        std::string_view name, const CatalogRecord& catalog) {
   const std::string_view parts[] = {locale, name, catalog.package, catalog.layer, catalog.path};
   size_t size = head.size();
   for (std::string_view part : parts) size += 1 + part.size();
-  std::string input;
-  input.reserve(size);
-  input += head;
+  TextRoom room;
+  char* input = room.take(size);
+  char* at = std::copy(head.begin(), head.end(), input);
   for (std::string_view part : parts) {
-    input.push_back('\0');
-    input += part;
+    *at++ = '\0';
+    at = std::copy(part.begin(), part.end(), at);
   }
-  return sha256_hex(input).substr(0, 20);
+  const std::array<uint8_t, 32> digest = sha256(std::string_view(input, size));
+  static constexpr char kHex[] = "0123456789abcdef";
+  constexpr size_t kDigits = 20;
+  std::string id;
+  id.reserve(prefix.size() + kDigits);
+  id += prefix;
+  for (size_t i = 0; i < kDigits / 2; ++i) {
+    id.push_back(kHex[digest[i] >> 4]);
+    id.push_back(kHex[digest[i] & 0xF]);
+  }
+  return id;
 }
 
 }  // namespace
@@ -945,12 +975,23 @@ I18nResult<void> check_required_slots(const ProjectGraph& graph, const OutputKey
 
 std::string internal_message_id(std::string_view bundle_locale, const OutputKey& key,
                                 const CatalogRecord& catalog) {
-  return "dravo-" + id_digest_prefix("v1", bundle_locale, display_output_key(key), catalog);
+  // The display text of the key, without making it.
+  TextRoom room;
+  std::string_view name = key.id;
+  if (key.attribute) {
+    const size_t size = key.id.size() + 1 + key.attribute->size();
+    char* text = room.take(size);
+    char* at = std::copy(key.id.begin(), key.id.end(), text);
+    *at++ = '.';
+    std::copy(key.attribute->begin(), key.attribute->end(), at);
+    name = std::string_view(text, size);
+  }
+  return prefixed_id("dravo-", "v1", bundle_locale, name, catalog);
 }
 
 std::string internal_term_id(std::string_view bundle_locale, std::string_view term,
                              const CatalogRecord& catalog) {
-  return "dravo-term-" + id_digest_prefix("v1-term", bundle_locale, term, catalog);
+  return prefixed_id("dravo-term-", "v1-term", bundle_locale, term, catalog);
 }
 
 I18nResult<void> ratify_format_operation(const ProfileMap<NumberProfile>& number_profiles,
