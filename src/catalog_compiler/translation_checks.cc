@@ -627,6 +627,20 @@ std::string prefixed_id(std::string_view prefix, std::string_view head, std::str
 
 }  // namespace
 
+uint32_t PatternReferenceCache::pattern_number(const fluent::Pattern& pattern, bool& added) {
+  const size_t hash = std::hash<const fluent::Pattern*>{}(&pattern);
+  uint32_t number =
+      pattern_numbers_.find(hash, [&](uint32_t n) { return patterns_[n] == &pattern; });
+  added = number == NumberIndex::kNone;
+  if (added) {
+    number = static_cast<uint32_t>(patterns_.size());
+    pattern_numbers_.add(hash, number);
+    patterns_.push_back(&pattern);
+    kept_.push_back(nullptr);
+  }
+  return number;
+}
+
 const PatternReferences& PatternReferenceCache::of(const fluent::Pattern& pattern,
                                                   PatternReferences& read, bool referenced) {
   auto read_now = [&]() -> const PatternReferences& {
@@ -641,54 +655,70 @@ const PatternReferences& PatternReferenceCache::of(const fluent::Pattern& patter
     return read;
   };
   if (!referenced) return read_now();
-  auto [it, inserted] = kept_.try_emplace(&pattern);
-  if (it->second) return *it->second;
-  if (inserted) return read_now();
+  bool added = false;
+  const uint32_t number = pattern_number(pattern, added);
+  if (kept_[number]) return *kept_[number];
+  if (added) return read_now();
   read_now();
-  it->second = std::make_unique<const PatternReferences>(std::move(read));
-  return *it->second;
+  kept_[number] = &kept_references_.emplace_back(std::move(read));
+  return *kept_[number];
 }
 
 const PatternReferences& PatternReferenceCache::peek(const fluent::Pattern& pattern,
                                                     PatternReferences& read) {
-  auto found = kept_.find(&pattern);
-  if (found != kept_.end() && found->second) return *found->second;
+  const uint32_t number = pattern_numbers_.find(
+      std::hash<const fluent::Pattern*>{}(&pattern),
+      [&](uint32_t n) { return patterns_[n] == &pattern; });
+  if (number != NumberIndex::kNone && kept_[number]) return *kept_[number];
   return of(pattern, read, false);
 }
 
 const PatternReferences& PatternReferenceCache::keep(const fluent::Pattern& pattern) {
-  std::unique_ptr<const PatternReferences>& kept = kept_[&pattern];
-  if (!kept) {
+  bool added = false;
+  const uint32_t number = pattern_number(pattern, added);
+  if (!kept_[number]) {
     PatternReferences read;
     of(pattern, read, false);
-    kept = std::make_unique<const PatternReferences>(std::move(read));
+    kept_[number] = &kept_references_.emplace_back(std::move(read));
   }
-  return *kept;
+  return *kept_[number];
 }
 
-size_t PatternReferenceCache::KeyHash::operator()(const OutputKey& key) const {
+namespace {
+
+size_t hash_key(const OutputKey& key) {
   const size_t id = std::hash<std::string>{}(key.id);
   if (!key.attribute) return id;
   return id ^ (std::hash<std::string>{}(*key.attribute) * 0x9e3779b97f4a7c15);
 }
 
+}  // namespace
+
 OutputNode& PatternReferenceCache::node(const OutputKey& key) {
-  auto [it, inserted] = nodes_.try_emplace(key);
-  if (inserted) {
-    // Fewer nodes than bytes of the catalogs' text.
-    DRAVO_CHECK(marks_.size() < std::numeric_limits<uint32_t>::max());
-    it->second = std::make_unique<OutputNode>();
-    it->second->key = key;
-    it->second->number = static_cast<uint32_t>(marks_.size());
-    marks_.push_back(0);
-    heights_.push_back(0);
-  }
-  return *it->second;
+  const size_t hash = hash_key(key);
+  uint32_t number =
+      node_numbers_.find(hash, [&](uint32_t n) { return node_numbered(n).key == key; });
+  if (number != NumberIndex::kNone) return node_numbered(number);
+  // Fewer nodes than bytes of the catalogs' text.
+  DRAVO_CHECK(marks_.size() < std::numeric_limits<uint32_t>::max());
+  number = static_cast<uint32_t>(marks_.size());
+  if (number % kNodeChunk == 0) node_chunks_.push_back(std::make_unique<OutputNode[]>(kNodeChunk));
+  node_numbers_.add(hash, number);
+  OutputNode& made = node_numbered(number);
+  made.key = key;
+  made.number = number;
+  marks_.push_back(0);
+  heights_.push_back(0);
+  return made;
 }
 
 void PatternReferenceCache::clear() {
+  pattern_numbers_.clear();
+  patterns_.clear();
   kept_.clear();
-  nodes_.clear();
+  kept_references_.clear();
+  node_numbers_.clear();
+  node_chunks_.clear();
   marks_.clear();
   heights_.clear();
   stamps_.clear();
@@ -702,7 +732,9 @@ void PatternReferenceCache::clear() {
 void PatternReferenceCache::number(const std::vector<OutputKey>& outputs) {
   if (numbered_) return;
   numbered_ = true;
-  nodes_.reserve(outputs.size());
+  node_numbers_.reserve(node_numbers_.size() + outputs.size());
+  marks_.reserve(marks_.size() + outputs.size());
+  heights_.reserve(heights_.size() + outputs.size());
   for (size_t i = 0; i < outputs.size(); ++i) node(outputs[i]).rank = i;
 }
 

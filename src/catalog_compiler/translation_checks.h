@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "catalog_compiler/locale_chains.h"
+#include "catalog_compiler/number_index.h"
 #include "catalog_compiler/param_interfaces.h"
 #include "catalog_compiler/project_graph.h"
 
@@ -221,11 +222,22 @@ class PatternReferenceCache {
   void clear();
 
  private:
-  struct KeyHash {
-    size_t operator()(const OutputKey& key) const;
-  };
-  std::unordered_map<const fluent::Pattern*, std::unique_ptr<const PatternReferences>> kept_;
-  std::unordered_map<OutputKey, std::unique_ptr<OutputNode>, KeyHash> nodes_;
+  // The patterns met, numbered as met: the references each keeps (null
+  // while it was read once and not kept), in a deque that keeps them in
+  // place.
+  uint32_t pattern_number(const fluent::Pattern& pattern, bool& added);
+  NumberIndex pattern_numbers_;
+  std::vector<const fluent::Pattern*> patterns_;
+  std::vector<const PatternReferences*> kept_;
+  std::deque<PatternReferences> kept_references_;
+  // The nodes by number, made a chunk at a time: a node stays in place as
+  // more are made.
+  static constexpr size_t kNodeChunk = 64;
+  OutputNode& node_numbered(uint32_t number) {
+    return node_chunks_[number / kNodeChunk][number % kNodeChunk];
+  }
+  NumberIndex node_numbers_;
+  std::vector<std::unique_ptr<OutputNode[]>> node_chunks_;
   std::vector<uint64_t> marks_;  // by node number
   std::vector<uint32_t> heights_;  // by node number
   std::vector<uint64_t> stamps_;  // by node number, as long as asked for
