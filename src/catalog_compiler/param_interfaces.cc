@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -58,6 +59,11 @@ struct InterfaceCache {
   // Rounds of table requests, one per list they are noted into; never
   // reset, as the entries are carried from compile to compile.
   uint64_t request_round = 0;
+  // Room for the walks of the owner-source definitions, which are not
+  // nested: the path of the walk, and what it read of the definition at
+  // each depth on it (see read_pattern).
+  ReferenceStack path;
+  std::deque<PatternReads> reads;
 };
 
 namespace {
@@ -65,6 +71,19 @@ namespace {
 InterfaceCache& cache_of(const ProjectGraph& graph) {
   if (!graph.interface_cache) graph.interface_cache = std::make_shared<InterfaceCache>();
   return *graph.interface_cache;
+}
+
+OutputKey output_key(std::string_view id, std::optional<std::string_view> attribute) {
+  OutputKey key{std::string(id), std::nullopt};
+  if (attribute) key.attribute.emplace(*attribute);
+  return key;
+}
+
+// The reads of the definition at `depth` on a walk's path, which the
+// definitions below it leave alone.
+PatternReads& reads_at(InterfaceCache& cache, size_t depth) {
+  while (cache.reads.size() <= depth) cache.reads.emplace_back();
+  return cache.reads[depth];
 }
 
 // Whether a walk whose path holds `depth` definitions may use `entry`
@@ -163,7 +182,9 @@ I18nResult<InterfaceEntry*> walk_message_term_references(const ProjectGraph& gra
         catalog.record, owner_id));
   if (stack.size() >= kMaxReferenceDepth) return std::unexpected(chain_too_deep());
   const fluent::Pattern& value = found->second.value;
-  if (!pattern_variable_names(value).empty())
+  PatternReads& reads = reads_at(cache, stack.size() + 1);  // its depth once entered
+  read_pattern(value, reads);
+  if (!reads.variables.empty())
     return std::unexpected(error_at_message_definition(
         "I18N_UNSUPPORTED_TERM_VARIABLE",
         "private term -" + term +
@@ -172,15 +193,16 @@ I18nResult<InterfaceEntry*> walk_message_term_references(const ProjectGraph& gra
   stack.push_back(node);
   ParameterInterface result;
   std::vector<InterfaceEntry*> reached;
-  for (const OutputKey& reference : collect_message_references(value)) {
-    auto sub = check_owner_source_pattern(graph, reference, stack);
+  reached.reserve(reads.messages.size() + reads.terms.size());
+  for (const auto& [id, attribute] : reads.messages) {
+    auto sub = check_owner_source_pattern(graph, output_key(id, attribute), stack);
     if (!sub) return sub;
     reached.push_back(*sub);
     if (auto merged = merge_indirect(result, (*sub)->interface, catalog.record, owner_id); !merged)
       return std::unexpected(std::move(merged.error()));
   }
-  for (const std::string& id : collect_term_references(value)) {
-    auto sub = walk_message_term_references(graph, index, id, stack, owner_id);
+  for (std::string_view id : reads.terms) {
+    auto sub = walk_message_term_references(graph, index, std::string(id), stack, owner_id);
     if (!sub) return sub;
     reached.push_back(*sub);
     if (auto merged = merge_indirect(result, (*sub)->interface, catalog.record, owner_id); !merged)
@@ -218,8 +240,11 @@ I18nResult<InterfaceEntry*> check_owner_source_pattern(const ProjectGraph& graph
   if (auto unused = check_unused_params(message, declared, record); !unused)
     return std::unexpected(std::move(unused.error()));
 
+  PatternReads& reads = reads_at(cache, stack.size());
+  read_pattern(pattern, reads);
   ParameterInterface interface;
-  for (const std::string& name : pattern_variable_names(pattern)) {
+  for (std::string_view text : reads.variables) {
+    const std::string name(text);
     ParameterMetadata candidate;
     candidate.direct = true;
     ParameterDeclarationMetadata place;
@@ -250,15 +275,16 @@ I18nResult<InterfaceEntry*> check_owner_source_pattern(const ProjectGraph& graph
       return std::unexpected(std::move(merged.error()));
   }
   std::vector<InterfaceEntry*> reached;
-  for (const OutputKey& reference : collect_message_references(pattern)) {
-    auto sub = check_owner_source_pattern(graph, reference, stack);
+  reached.reserve(reads.messages.size() + reads.terms.size());
+  for (const auto& [id, attribute] : reads.messages) {
+    auto sub = check_owner_source_pattern(graph, output_key(id, attribute), stack);
     if (!sub) return sub;
     reached.push_back(*sub);
     if (auto merged = merge_indirect(interface, (*sub)->interface, record, key.id); !merged)
       return std::unexpected(std::move(merged.error()));
   }
-  for (const std::string& term : collect_term_references(pattern)) {
-    auto sub = walk_message_term_references(graph, *owner_index, term, stack, key.id);
+  for (std::string_view term : reads.terms) {
+    auto sub = walk_message_term_references(graph, *owner_index, std::string(term), stack, key.id);
     if (!sub) return sub;
     reached.push_back(*sub);
     if (auto merged = merge_indirect(interface, (*sub)->interface, record, key.id); !merged)
@@ -476,6 +502,28 @@ bool stack_holds(const ReferenceStack& stack, const ReferenceNode& node) {
   return std::find(stack.begin(), stack.end(), node) != stack.end();
 }
 
+void read_pattern(const fluent::Pattern& pattern, PatternReads& reads) {
+  reads.variables.clear();
+  reads.messages.clear();
+  reads.terms.clear();
+  // The visitor holds one reference, which std::function keeps in place.
+  walk_pattern(pattern, [&reads](const fluent::InlineExpression& expression) {
+    if (const auto* variable = std::get_if<fluent::VariableReference>(&expression.value)) {
+      reads.variables.push_back(variable->id.name.text());
+    } else if (const auto* message = std::get_if<fluent::MessageReference>(&expression.value)) {
+      std::optional<std::string_view> attribute;
+      if (message->attribute) attribute = message->attribute->name.text();
+      reads.messages.emplace_back(message->id.name.text(), attribute);
+    } else if (const auto* term = std::get_if<fluent::TermReference>(&expression.value)) {
+      reads.terms.push_back(term->id.name.text());
+    }
+    return true;
+  });
+  std::sort(reads.variables.begin(), reads.variables.end());
+  reads.variables.erase(std::unique(reads.variables.begin(), reads.variables.end()),
+                        reads.variables.end());
+}
+
 std::vector<OutputKey> collect_message_references(const fluent::Pattern& pattern) {
   std::vector<OutputKey> references;
   walk_pattern(pattern, [&](const fluent::InlineExpression& expression) {
@@ -525,7 +573,8 @@ namespace {
 // depth is named by the graph (refuse_deepest_source_chain).
 I18nResult<InterfaceEntry*> walk_source_interface(const ProjectGraph& graph,
                                                   const OutputKey& key) {
-  ReferenceStack stack;
+  ReferenceStack& stack = cache_of(graph).path;
+  stack.clear();
   auto entry = check_owner_source_pattern(graph, key, stack);
   if (!entry && is_chain_too_deep(entry.error()))
     return std::unexpected(refuse_deepest_source_chain(graph, key));
