@@ -303,7 +303,7 @@ I18nResult<void> check_selected_definition(const ProjectGraph& graph, LocaleNumb
   if (!table) return std::unexpected(std::move(table.error()));
   // The output's own pattern is walked by that output alone (other outputs
   // reach it through a reference): it is read without being looked up.
-  PatternReferences read;
+  PatternReferences& read = walk.cache.scratch(walk.depth);
   const PatternReferences& references =
       selected.references ? *selected.references
                           : walk.shared ? walk.cache.keep(pattern)
@@ -357,7 +357,7 @@ I18nResult<uint32_t> walk_private_term_references(const ProjectGraph& graph, Loc
     return std::unexpected(missing_term_error(graph, locale, catalog, term));
   if (walk.depth >= kMaxReferenceDepth) return std::unexpected(chain_too_deep());
   const fluent::Pattern& value = found->second.value;
-  PatternReferences read;
+  PatternReferences& read = walk.cache.scratch(walk.depth + 1);  // its depth once entered
   const PatternReferences& references =
       walk.shared ? walk.cache.keep(value) : walk.cache.of(value, read);
   if (!references.variables.empty())
@@ -627,6 +627,26 @@ std::string prefixed_id(std::string_view prefix, std::string_view head, std::str
 
 }  // namespace
 
+// One walk of the pattern reads it all, into lists that keep what they
+// grew: most patterns are read once, into the scratch of their depth.
+void PatternReferenceCache::read_into(const fluent::Pattern& pattern, PatternReferences& into) {
+  read_pattern(pattern, reads_);
+  into.variables.assign(reads_.variables.begin(), reads_.variables.end());
+  into.messages.clear();
+  into.numbers.clear();
+  for (const auto& [id, attribute] : reads_.messages) {
+    OutputNode& reached = node(id, attribute);
+    into.messages.push_back(&reached);
+    into.numbers.push_back(reached.number);
+  }
+  into.terms.assign(reads_.terms.begin(), reads_.terms.end());
+}
+
+PatternReferences& PatternReferenceCache::scratch(size_t depth) {
+  while (scratch_.size() <= depth) scratch_.emplace_back();
+  return scratch_[depth];
+}
+
 uint32_t PatternReferenceCache::pattern_number(const fluent::Pattern& pattern, bool& added) {
   const size_t hash = std::hash<const fluent::Pattern*>{}(&pattern);
   uint32_t number =
@@ -644,14 +664,7 @@ uint32_t PatternReferenceCache::pattern_number(const fluent::Pattern& pattern, b
 const PatternReferences& PatternReferenceCache::of(const fluent::Pattern& pattern,
                                                   PatternReferences& read, bool referenced) {
   auto read_now = [&]() -> const PatternReferences& {
-    read.variables = pattern_variable_names(pattern);
-    read.messages.clear();
-    read.numbers.clear();
-    for (const OutputKey& key : collect_message_references(pattern)) {
-      read.messages.push_back(&node(key));
-      read.numbers.push_back(read.messages.back()->number);
-    }
-    read.terms = collect_term_references(pattern);
+    read_into(pattern, read);
     return read;
   };
   if (!referenced) return read_now();
@@ -686,18 +699,28 @@ const PatternReferences& PatternReferenceCache::keep(const fluent::Pattern& patt
 
 namespace {
 
-size_t hash_key(const OutputKey& key) {
-  const size_t id = std::hash<std::string>{}(key.id);
-  if (!key.attribute) return id;
-  return id ^ (std::hash<std::string>{}(*key.attribute) * 0x9e3779b97f4a7c15);
+size_t hash_key(std::string_view id, std::optional<std::string_view> attribute) {
+  const size_t hash = std::hash<std::string_view>{}(id);
+  if (!attribute) return hash;
+  return hash ^ (std::hash<std::string_view>{}(*attribute) * 0x9e3779b97f4a7c15);
 }
 
 }  // namespace
 
 OutputNode& PatternReferenceCache::node(const OutputKey& key) {
-  const size_t hash = hash_key(key);
-  uint32_t number =
-      node_numbers_.find(hash, [&](uint32_t n) { return node_numbered(n).key == key; });
+  std::optional<std::string_view> attribute;
+  if (key.attribute) attribute = *key.attribute;
+  return node(key.id, attribute);
+}
+
+OutputNode& PatternReferenceCache::node(std::string_view id,
+                                        std::optional<std::string_view> attribute) {
+  const size_t hash = hash_key(id, attribute);
+  uint32_t number = node_numbers_.find(hash, [&](uint32_t n) {
+    const OutputKey& key = node_numbered(n).key;
+    return key.id == id && key.attribute.has_value() == attribute.has_value() &&
+           (!attribute || *key.attribute == *attribute);
+  });
   if (number != NumberIndex::kNone) return node_numbered(number);
   // Fewer nodes than bytes of the catalogs' text.
   DRAVO_CHECK(marks_.size() < std::numeric_limits<uint32_t>::max());
@@ -705,7 +728,8 @@ OutputNode& PatternReferenceCache::node(const OutputKey& key) {
   if (number % kNodeChunk == 0) node_chunks_.push_back(std::make_unique<OutputNode[]>(kNodeChunk));
   node_numbers_.add(hash, number);
   OutputNode& made = node_numbered(number);
-  made.key = key;
+  made.key.id = id;
+  if (attribute) made.key.attribute.emplace(*attribute);
   made.number = number;
   marks_.push_back(0);
   heights_.push_back(0);
@@ -717,6 +741,7 @@ void PatternReferenceCache::clear() {
   patterns_.clear();
   kept_.clear();
   kept_references_.clear();
+  scratch_.clear();
   node_numbers_.clear();
   node_chunks_.clear();
   marks_.clear();

@@ -182,8 +182,14 @@ class PatternReferenceCache {
   // walks read those of what they reference again to work out summaries.
   const PatternReferences& keep(const fluent::Pattern& pattern);
 
+  // Room to read the references of a definition at `depth` on a walk's
+  // path (see of), which the definitions below it do not touch: reading
+  // into it reuses what earlier reads there grew.
+  PatternReferences& scratch(size_t depth);
+
   // The node of an output key, made the first time it is asked for.
   OutputNode& node(const OutputKey& key);
+  OutputNode& node(std::string_view id, std::optional<std::string_view> attribute);
   // Ranks the compile's public outputs (ascending, no repeats) by their
   // place in the list.
   void number(const std::vector<OutputKey>& outputs);
@@ -230,6 +236,9 @@ class PatternReferenceCache {
   std::vector<const fluent::Pattern*> patterns_;
   std::vector<const PatternReferences*> kept_;
   std::deque<PatternReferences> kept_references_;
+  std::deque<PatternReferences> scratch_;  // by depth
+  PatternReads reads_;  // what read_into read last
+  void read_into(const fluent::Pattern& pattern, PatternReferences& into);
   // The nodes by number, made a chunk at a time: a node stays in place as
   // more are made.
   static constexpr size_t kNodeChunk = 64;
