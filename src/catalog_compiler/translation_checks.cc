@@ -634,6 +634,8 @@ void PatternReferenceCache::read_into(const fluent::Pattern& pattern, PatternRef
   into.variables.assign(reads_.variables.begin(), reads_.variables.end());
   into.messages.clear();
   into.numbers.clear();
+  into.messages.reserve(reads_.messages.size());
+  into.numbers.reserve(reads_.messages.size());
   for (const auto& [id, attribute] : reads_.messages) {
     OutputNode& reached = node(id, attribute);
     into.messages.push_back(&reached);
@@ -848,6 +850,9 @@ I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
         !selection_in(graph, candidate, node, scratch, reads ? nullptr : &cache).catalog)
       continue;
     OutputResolution selection{locale_name(graph, candidate), candidate, {}, {}};
+    // Room for the output and a few it reaches, which most resolutions
+    // select in all.
+    selection.messages.reserve(4);
     ResolutionWalk walk{cache.next_walk(), 0, {}, {}, reads, cache, shared && !reads,
                         reads ? nullptr : &cache};
     const size_t reads_before = reads ? reads->messages.size() : 0;
