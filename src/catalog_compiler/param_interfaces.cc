@@ -7,9 +7,9 @@
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
+#include "catalog_compiler/number_index.h"
 #include "catalog_compiler/source_analysis.h"
 #include "common/quote_text.h"
 
@@ -40,18 +40,39 @@ struct InterfaceEntry {
 //
 // The outputs are hashed: every output linked looks its entry up, and an
 // ordered map of tens of thousands of keys spends each lookup on a dozen
-// nodes, each a cache miss. Entries stay in place as the map grows (the
-// walks keep pointers to them), and nothing reads the map in key order.
-struct OutputKeyHash {
-  size_t operator()(const OutputKey& key) const {
-    const size_t id = std::hash<std::string_view>{}(key.id);
-    return key.attribute ? id ^ (std::hash<std::string_view>{}(*key.attribute) * 0x9e3779b97f4a7c15)
-                         : id;
+// nodes, each a cache miss. Entries stay in place as more are made (the
+// walks keep pointers to them), a few to an allocation, and nothing reads
+// them in key order.
+class OutputEntries {
+ public:
+  InterfaceEntry* find(const OutputKey& key) {
+    const uint32_t number = number_of(key);
+    return number == NumberIndex::kNone ? nullptr : &entries_[number];
   }
+  const InterfaceEntry* find(const OutputKey& key) const {
+    const uint32_t number = number_of(key);
+    return number == NumberIndex::kNone ? nullptr : &entries_[number];
+  }
+  bool contains(const OutputKey& key) const { return number_of(key) != NumberIndex::kNone; }
+  // A new entry for `key`, which has none.
+  InterfaceEntry& make(const OutputKey& key) {
+    index_.add(hash_output_key(key), static_cast<uint32_t>(keys_.size()));
+    keys_.push_back(key);
+    return entries_.emplace_back();
+  }
+
+ private:
+  uint32_t number_of(const OutputKey& key) const {
+    return index_.find(hash_output_key(key), [&](uint32_t n) { return keys_[n] == key; });
+  }
+
+  NumberIndex index_;
+  std::vector<OutputKey> keys_;  // by number
+  std::deque<InterfaceEntry> entries_;  // by number
 };
 
 struct InterfaceCache {
-  std::unordered_map<OutputKey, InterfaceEntry, OutputKeyHash> outputs;
+  OutputEntries outputs;
   std::map<std::pair<size_t, std::string>, InterfaceEntry> terms;
   uint64_t compile = 1;
   bool carried = false;  // over from an earlier compile (carry_over_interfaces)
@@ -223,8 +244,7 @@ I18nResult<InterfaceEntry*> check_owner_source_pattern(const ProjectGraph& graph
         "I18N_REFERENCE_CYCLE",
         "public reference cycle reaches " + quote_text(display_output_key(key))));
   InterfaceCache& cache = cache_of(graph);
-  if (auto done = cache.outputs.find(key); done != cache.outputs.end())
-    return reuse_entry(cache, done->second, stack.size());
+  if (InterfaceEntry* done = cache.outputs.find(key)) return reuse_entry(cache, *done, stack.size());
   auto owner_index = check_owner_source_outputs(graph, key);
   if (!owner_index) return std::unexpected(std::move(owner_index.error()));
   if (stack.size() >= kMaxReferenceDepth) return std::unexpected(chain_too_deep());
@@ -294,7 +314,7 @@ I18nResult<InterfaceEntry*> check_owner_source_pattern(const ProjectGraph& graph
   if (stack.size() + height_above(reached) + 1 > kMaxReferenceDepth)
     return std::unexpected(chain_too_deep());
   return keep_entry(
-      cache, [&] { return &cache.outputs[key]; }, std::move(interface), std::move(reached));
+      cache, [&] { return &cache.outputs.make(key); }, std::move(interface), std::move(reached));
 }
 
 }  // namespace
@@ -646,9 +666,9 @@ void note_table_requests(const ProjectGraph& graph, TableRequests* requests) {
 }
 
 const Contract* cached_parameter_table(const InterfaceCache& cache, const OutputKey& key) {
-  auto found = cache.outputs.find(key);
-  if (found == cache.outputs.end() || !found->second.contract) return nullptr;
-  return &*found->second.contract;
+  const InterfaceEntry* found = cache.outputs.find(key);
+  if (!found || !found->contract) return nullptr;
+  return &*found->contract;
 }
 
 void carry_over_interfaces(ProjectGraph& graph, std::shared_ptr<InterfaceCache> earlier) {

@@ -239,6 +239,18 @@ std::string display_output_key(const OutputKey& key) {
   return key.attribute ? key.id + "." + *key.attribute : key.id;
 }
 
+size_t hash_output_key(std::string_view id, std::optional<std::string_view> attribute) {
+  const size_t hash = std::hash<std::string_view>{}(id);
+  if (!attribute) return hash;
+  return hash ^ (std::hash<std::string_view>{}(*attribute) * 0x9e3779b97f4a7c15);
+}
+
+size_t hash_output_key(const OutputKey& key) {
+  std::optional<std::string_view> attribute;
+  if (key.attribute) attribute = *key.attribute;
+  return hash_output_key(key.id, attribute);
+}
+
 bool catalog_loses_to(const CatalogRecord& a, const CatalogRecord& b) {
   return std::tie(a.precedence, a.layer, a.path) < std::tie(b.precedence, b.layer, b.path);
 }

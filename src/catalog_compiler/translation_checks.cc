@@ -699,16 +699,6 @@ const PatternReferences& PatternReferenceCache::keep(const fluent::Pattern& patt
   return *kept_[number];
 }
 
-namespace {
-
-size_t hash_key(std::string_view id, std::optional<std::string_view> attribute) {
-  const size_t hash = std::hash<std::string_view>{}(id);
-  if (!attribute) return hash;
-  return hash ^ (std::hash<std::string_view>{}(*attribute) * 0x9e3779b97f4a7c15);
-}
-
-}  // namespace
-
 OutputNode& PatternReferenceCache::node(const OutputKey& key) {
   std::optional<std::string_view> attribute;
   if (key.attribute) attribute = *key.attribute;
@@ -717,7 +707,7 @@ OutputNode& PatternReferenceCache::node(const OutputKey& key) {
 
 OutputNode& PatternReferenceCache::node(std::string_view id,
                                         std::optional<std::string_view> attribute) {
-  const size_t hash = hash_key(id, attribute);
+  const size_t hash = hash_output_key(id, attribute);
   uint32_t number = node_numbers_.find(hash, [&](uint32_t n) {
     const OutputKey& key = node_numbered(n).key;
     return key.id == id && key.attribute.has_value() == attribute.has_value() &&
