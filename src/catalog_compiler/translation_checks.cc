@@ -83,14 +83,14 @@ constexpr size_t kHeightTests = 4096;
 // `terms`, with source parameter table `own` (null for a term), from the
 // summaries of what it references (see ReachSummary): its height is one
 // more than the tallest of theirs.
-ReachSummary summarize(const std::vector<OutputNode*>& messages,
+ReachSummary summarize(const std::vector<PatternReferences::Message>& messages,
                        const std::vector<std::string>& terms, size_t index, const Contract* own,
                        LocaleNumber locale, PatternReferenceCache& cache) {
   ReachSummary unknown;
   size_t height = 0;
   Contract merged;
   bool grew = false;
-  for (OutputNode* reference : messages) {
+  for (const auto& [reference, number] : messages) {
     OutputNode::Selection* selection = kept_selection(*reference, locale, cache);
     if (!selection || !selection->below.known()) return unknown;
     height = std::max(height, 1 + size_t{selection->below.height});
@@ -247,10 +247,8 @@ I18nResult<uint32_t> walk_references(const ProjectGraph& graph, LocaleNumber loc
                                      std::string_view owner_id, OutputResolution& resolution,
                                      ResolutionWalk& walk) {
   uint32_t tallest = 0;
-  for (size_t i = 0; i < references.messages.size(); ++i) {
-    const uint32_t number = references.numbers[i];
+  for (const auto& [reference, number] : references.messages) {
     if (!left_in_walk(number, walk)) {
-      OutputNode* reference = references.messages[i];
       bool taken = false;
       if (walk.shared) {
         auto summary = take_summary(graph, locale, *reference, resolution, walk);
@@ -633,13 +631,10 @@ void PatternReferenceCache::read_into(const fluent::Pattern& pattern, PatternRef
   read_pattern(pattern, reads_);
   into.variables.assign(reads_.variables.begin(), reads_.variables.end());
   into.messages.clear();
-  into.numbers.clear();
   into.messages.reserve(reads_.messages.size());
-  into.numbers.reserve(reads_.messages.size());
   for (const auto& [id, attribute] : reads_.messages) {
     OutputNode& reached = node(id, attribute);
-    into.messages.push_back(&reached);
-    into.numbers.push_back(reached.number);
+    into.messages.push_back({&reached, reached.number});
   }
   into.terms.assign(reads_.terms.begin(), reads_.terms.end());
 }
@@ -965,9 +960,9 @@ size_t count_reach(const ProjectGraph& graph, const LocaleChain& chain,
       const PatternReferences* references = references_of(*node);
       if (!references) continue;
       count += references->messages.size();
-      for (OutputNode* reference : references->messages) {
-        if (cache.stamp(reference->number) == stamp) continue;
-        cache.stamp(reference->number) = stamp;
+      for (const auto& [reference, number] : references->messages) {
+        if (cache.stamp(number) == stamp) continue;
+        cache.stamp(number) = stamp;
         stack.push_back(reference);
       }
     }

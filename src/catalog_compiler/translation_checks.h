@@ -155,8 +155,14 @@ std::vector<std::string> message_ids(const ResolutionReads& reads);
 // walk a pattern once for every output that reaches it.
 struct PatternReferences {
   std::vector<std::string> variables;
-  std::vector<OutputNode*> messages;
-  std::vector<uint32_t> numbers;  // the numbers of `messages`' nodes
+  // A referenced message's node, and its number beside it: the walks test
+  // the marks of the nodes by number, mostly to skip them, without reading
+  // the nodes.
+  struct Message {
+    OutputNode* node;
+    uint32_t number;
+  };
+  std::vector<Message> messages;
   std::vector<std::string> terms;
 };
 
