@@ -29,9 +29,6 @@ struct ResolutionWalk {
   uint64_t number;
   size_t depth = 0;
   std::vector<TermNode> terms_on_path;
-  // The heights of the terms the walk left (see kMaxReferenceDepth); those
-  // of output nodes are kept by the cache, by node number.
-  std::map<std::pair<size_t, std::string>, uint32_t, std::less<>> term_heights = {};
   ResolutionReads* reads;
   PatternReferenceCache& cache;
   // Whether the walk takes summaries of linked definitions (and works out
@@ -344,9 +341,9 @@ I18nResult<uint32_t> walk_private_term_references(const ProjectGraph& graph, Loc
       return std::unexpected(i18n_error(
           "I18N_REFERENCE_CYCLE", "message/term reference cycle reaches " + quote_text("-" + term)));
     // Entered before and not on the path: left, with its height.
-    auto left = walk.term_heights.find(std::pair(index, term));
-    DRAVO_CHECK(left != walk.term_heights.end());
-    return left->second;
+    const std::optional<uint32_t> left = walk.cache.term_height(index, term, walk.number);
+    DRAVO_CHECK(left.has_value());
+    return *left;
   }
   const CatalogInput& catalog = graph.catalogs[index];
   if (walk.reads) walk.reads->terms.push_back(term);
@@ -371,7 +368,7 @@ I18nResult<uint32_t> walk_private_term_references(const ProjectGraph& graph, Loc
   walk.terms_on_path.pop_back();
   --walk.depth;
   if (auto fits = leave(walk, *below); !fits) return std::unexpected(std::move(fits.error()));
-  walk.term_heights.emplace(std::pair(index, term), *below + 1);
+  walk.cache.note_term_height(index, term, walk.number, *below + 1);
   if (walk.shared) {
     ReachSummary& summary = walk.cache.term_summary(index, term, locale);
     if (!summary.known())
@@ -735,6 +732,7 @@ void PatternReferenceCache::clear() {
   heights_.clear();
   stamps_.clear();
   terms_.clear();
+  terms_left_.clear();
   more_selections_.clear();
   slot_summaries_.clear();
   merged_tables_.clear();
@@ -838,7 +836,7 @@ I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
     // Room for the output and a few it reaches, which most resolutions
     // select in all.
     selection.messages.reserve(4);
-    ResolutionWalk walk{cache.next_walk(), 0, {}, {}, reads, cache, shared && !reads,
+    ResolutionWalk walk{cache.next_walk(), 0, {}, reads, cache, shared && !reads,
                         reads ? nullptr : &cache};
     const size_t reads_before = reads ? reads->messages.size() : 0;
     auto checked = [&]() -> I18nResult<void> {
@@ -912,6 +910,18 @@ SlotSummary* PatternReferenceCache::slot_summary(const OutputNode::Selection* se
   if (make) return &slot_summaries_[selection];
   auto found = slot_summaries_.find(selection);
   return found == slot_summaries_.end() ? nullptr : &found->second;
+}
+
+void PatternReferenceCache::note_term_height(size_t index, const std::string& term,
+                                             uint64_t walk, uint32_t height) {
+  terms_left_[std::pair(index, term)] = {walk, height};
+}
+
+std::optional<uint32_t> PatternReferenceCache::term_height(size_t index, const std::string& term,
+                                                           uint64_t walk) const {
+  auto found = terms_left_.find(std::pair(index, term));
+  if (found == terms_left_.end() || found->second.first != walk) return std::nullopt;
+  return found->second.second;
 }
 
 ReachSummary& PatternReferenceCache::term_summary(size_t index, const std::string& term,

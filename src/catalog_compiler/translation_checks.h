@@ -224,6 +224,13 @@ class PatternReferenceCache {
   OutputNode::Selection* more_selection(uint32_t number, LocaleNumber locale, bool make);
   // The Slot summary of a selection, or null; with `make`, made empty.
   SlotSummary* slot_summary(const OutputNode::Selection* selection, bool make);
+  // The height (see kMaxReferenceDepth) of private term `term` of catalog
+  // `index` as the walk numbered `walk` left it, or none when that walk did
+  // not leave it. The walks of a compile meet the same few terms again and
+  // again: each term's height is kept in one place, for the walk that last
+  // left it.
+  void note_term_height(size_t index, const std::string& term, uint64_t walk, uint32_t height);
+  std::optional<uint32_t> term_height(size_t index, const std::string& term, uint64_t walk) const;
   // The summary of private term `term` of catalog `index` in a locale.
   ReachSummary& term_summary(size_t index, const std::string& term, LocaleNumber locale);
   // Keeps a merged table for the summaries of this cache.
@@ -258,6 +265,8 @@ class PatternReferenceCache {
   std::vector<uint64_t> stamps_;  // by node number, as long as asked for
   uint64_t stamped_ = 0;
   std::map<std::tuple<size_t, std::string, LocaleNumber>, ReachSummary, std::less<>> terms_;
+  // (walk, height) by (catalog, term).
+  std::map<std::pair<size_t, std::string>, std::pair<uint64_t, uint32_t>, std::less<>> terms_left_;
   struct SelectionHash {
     size_t operator()(const std::pair<uint32_t, LocaleNumber>& key) const {
       return std::hash<uint64_t>{}((uint64_t{key.first} << 20) ^ key.second);
