@@ -28,7 +28,6 @@ size_t add_uses(size_t a, size_t b) {
 struct ResolutionWalk {
   uint64_t number;
   size_t depth = 0;
-  std::vector<TermNode> terms_on_path;
   ResolutionReads* reads;
   PatternReferenceCache& cache;
   // Whether the walk takes summaries of linked definitions (and works out
@@ -334,16 +333,14 @@ I18nResult<uint32_t> walk_private_term_references(const ProjectGraph& graph, Loc
                                                   size_t index, const std::string& term,
                                                   OutputResolution& resolution,
                                                   ResolutionWalk& walk, std::string_view owner_id) {
-  if (resolution.terms.contains({index, term})) {
-    const TermNode node{index, term};
-    if (std::find(walk.terms_on_path.begin(), walk.terms_on_path.end(), node) !=
-        walk.terms_on_path.end())
+  // A walk goes on only while the definitions it entered succeed: a term it
+  // entered and has not left is on its path.
+  PatternReferenceCache::TermMarks& marks = walk.cache.term_marks(index, term);
+  if (marks.entered == walk.number) {
+    if (marks.left != walk.number)
       return std::unexpected(i18n_error(
           "I18N_REFERENCE_CYCLE", "message/term reference cycle reaches " + quote_text("-" + term)));
-    // Entered before and not on the path: left, with its height.
-    const std::optional<uint32_t> left = walk.cache.term_height(index, term, walk.number);
-    DRAVO_CHECK(left.has_value());
-    return *left;
+    return marks.height;
   }
   const CatalogInput& catalog = graph.catalogs[index];
   if (walk.reads) walk.reads->terms.push_back(term);
@@ -361,14 +358,14 @@ I18nResult<uint32_t> walk_private_term_references(const ProjectGraph& graph, Loc
         "private term -" + term + " uses variables; parameterized private terms are not supported yet",
         catalog.record, owner_id));
   ++walk.depth;
-  walk.terms_on_path.push_back(TermNode{index, term});
-  resolution.terms.emplace(index, term);
+  marks.entered = walk.number;
+  resolution.terms.emplace_back(index, term);
   auto below = walk_references(graph, locale, index, references, owner_id, resolution, walk);
   if (!below) return below;
-  walk.terms_on_path.pop_back();
   --walk.depth;
   if (auto fits = leave(walk, *below); !fits) return std::unexpected(std::move(fits.error()));
-  walk.cache.note_term_height(index, term, walk.number, *below + 1);
+  marks.left = walk.number;
+  marks.height = *below + 1;
   if (walk.shared) {
     ReachSummary& summary = walk.cache.term_summary(index, term, locale);
     if (!summary.known())
@@ -732,7 +729,7 @@ void PatternReferenceCache::clear() {
   heights_.clear();
   stamps_.clear();
   terms_.clear();
-  terms_left_.clear();
+  term_marks_.clear();
   more_selections_.clear();
   slot_summaries_.clear();
   merged_tables_.clear();
@@ -836,7 +833,7 @@ I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
     // Room for the output and a few it reaches, which most resolutions
     // select in all.
     selection.messages.reserve(4);
-    ResolutionWalk walk{cache.next_walk(), 0, {}, reads, cache, shared && !reads,
+    ResolutionWalk walk{cache.next_walk(), 0, reads, cache, shared && !reads,
                         reads ? nullptr : &cache};
     const size_t reads_before = reads ? reads->messages.size() : 0;
     auto checked = [&]() -> I18nResult<void> {
@@ -862,6 +859,8 @@ I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
                   if (a.rank != b.rank) return a.rank < b.rank;
                   return a.key() < b.key();
                 });
+      // Entered once each, in walk order.
+      std::sort(selection.terms.begin(), selection.terms.end());
       return selection;
     }
     if (checked.error().code != "I18N_CANDIDATE_INCOMPLETE")
@@ -912,16 +911,9 @@ SlotSummary* PatternReferenceCache::slot_summary(const OutputNode::Selection* se
   return found == slot_summaries_.end() ? nullptr : &found->second;
 }
 
-void PatternReferenceCache::note_term_height(size_t index, const std::string& term,
-                                             uint64_t walk, uint32_t height) {
-  terms_left_[std::pair(index, term)] = {walk, height};
-}
-
-std::optional<uint32_t> PatternReferenceCache::term_height(size_t index, const std::string& term,
-                                                           uint64_t walk) const {
-  auto found = terms_left_.find(std::pair(index, term));
-  if (found == terms_left_.end() || found->second.first != walk) return std::nullopt;
-  return found->second.second;
+PatternReferenceCache::TermMarks& PatternReferenceCache::term_marks(size_t index,
+                                                                   const std::string& term) {
+  return term_marks_[std::pair(index, term)];
 }
 
 ReachSummary& PatternReferenceCache::term_summary(size_t index, const std::string& term,

@@ -124,7 +124,7 @@ struct OutputResolution {
   std::string bundle_locale;
   LocaleNumber locale = kNoLocaleNumber;  // the bundle locale's number
   std::vector<SelectedMessage> messages;           // ascending by key
-  std::set<std::pair<size_t, std::string>> terms;  // (catalog, term id)
+  std::vector<std::pair<size_t, std::string>> terms;  // (catalog, term id), ascending
   // Whether the walk took the summary of a linked definition instead of
   // walking below it (resolve_public_messages with `shared`): `messages`
   // then holds that definition but not what it reaches, and `terms` may
@@ -224,13 +224,17 @@ class PatternReferenceCache {
   OutputNode::Selection* more_selection(uint32_t number, LocaleNumber locale, bool make);
   // The Slot summary of a selection, or null; with `make`, made empty.
   SlotSummary* slot_summary(const OutputNode::Selection* selection, bool make);
-  // The height (see kMaxReferenceDepth) of private term `term` of catalog
-  // `index` as the walk numbered `walk` left it, or none when that walk did
-  // not leave it. The walks of a compile meet the same few terms again and
-  // again: each term's height is kept in one place, for the walk that last
-  // left it.
-  void note_term_height(size_t index, const std::string& term, uint64_t walk, uint32_t height);
-  std::optional<uint32_t> term_height(size_t index, const std::string& term, uint64_t walk) const;
+  // What the walks know of private term `term` of catalog `index`: the
+  // numbers of the walks that last entered and last left it (0: none), and
+  // its height (see kMaxReferenceDepth) as the walk that left it found.
+  // The walks of a compile meet the same few terms again and again: each
+  // is kept in one place, which stays put.
+  struct TermMarks {
+    uint64_t entered = 0;
+    uint64_t left = 0;
+    uint32_t height = 0;
+  };
+  TermMarks& term_marks(size_t index, const std::string& term);
   // The summary of private term `term` of catalog `index` in a locale.
   ReachSummary& term_summary(size_t index, const std::string& term, LocaleNumber locale);
   // Keeps a merged table for the summaries of this cache.
@@ -265,8 +269,7 @@ class PatternReferenceCache {
   std::vector<uint64_t> stamps_;  // by node number, as long as asked for
   uint64_t stamped_ = 0;
   std::map<std::tuple<size_t, std::string, LocaleNumber>, ReachSummary, std::less<>> terms_;
-  // (walk, height) by (catalog, term).
-  std::map<std::pair<size_t, std::string>, std::pair<uint64_t, uint32_t>, std::less<>> terms_left_;
+  std::map<std::pair<size_t, std::string>, TermMarks, std::less<>> term_marks_;
   struct SelectionHash {
     size_t operator()(const std::pair<uint32_t, LocaleNumber>& key) const {
       return std::hash<uint64_t>{}((uint64_t{key.first} << 20) ^ key.second);

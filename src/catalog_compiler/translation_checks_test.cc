@@ -5,6 +5,8 @@
 #include <random>
 #include <string>
 
+#include "catalog_compiler/catalog_compiler.h"
+#include "common/json_writer.h"
 #include "common/sha256.h"
 
 namespace dravo::i18n {
@@ -48,6 +50,56 @@ TEST(InternalIdsTest, DigestTheJoinedPartsAtEveryLength) {
       EXPECT_EQ(internal_message_id(locale, OutputKey{id, attribute}, catalog),
                 "dravo-" + joined("v1", name));
       EXPECT_EQ(internal_term_id(locale, name, catalog), "dravo-term-" + joined("v1-term", name));
+    }
+  }
+}
+
+// A request of an English source and a German translation that falls back
+// to it.
+std::string translated_request(std::string_view german) {
+  const std::string_view english = "m = M { -t }\n-t = T { -u }\n-u = U\nn = N { -u } { m }\n";
+  std::string request =
+      R"({"schema_version":1,"active_locales":["en","de"],"fallbacks":{"de":["en"]},)"
+      R"("packages":[{"name":"app","source_locale":"en"}],"catalogs":[)";
+  for (auto [locale, source] : {std::pair(std::string_view("en"), english),
+                                std::pair(std::string_view("de"), german)}) {
+    if (locale == "de") request += ",";
+    request += R"({"path":"app/)" + std::string(locale) +
+               R"(.ftl","package":"app","layer":"base","precedence":0,"locale":")" +
+               std::string(locale) + R"(","source":)";
+    json::write_json_string(request, source);
+    request += "}";
+  }
+  return request + "]}";
+}
+
+// The walk of a translation marks the terms it enters and leaves: a term
+// reached again once left is not walked again, and one reached again on
+// the path closes a cycle, through terms alone or through a message.
+TEST(TranslationWalkTest, TermsReachedAgainAndTermCycles) {
+  struct Case {
+    std::string_view german;
+    std::string_view error;  // empty: compiles
+  };
+  const Case cases[] = {
+      {"m = M { -t } { -t }\n-t = T { -u } { -u }\n-u = U\nn = N { -u } { m } { -u }\n", ""},
+      {"m = M { -t }\n-t = T { -u }\n-u = U { -t }\nn = N { -u } { m }\n",
+       "message/term reference cycle reaches \"-t\""},
+      {"m = M { -t }\n-t = T { -t }\n-u = U\nn = N { m }\n",
+       "message/term reference cycle reaches \"-t\""},
+      {"m = M { -t }\n-t = T { n }\n-u = U\nn = N { -u }\n", ""},
+      {"m = M { -t }\n-t = T { n }\n-u = U\nn = N { m }\n", "public reference cycle reaches \"m\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.german));
+    CatalogCompiler compiler;
+    auto compiled = compiler.compile(translated_request(c.german));
+    if (c.error.empty()) {
+      EXPECT_TRUE(compiled.has_value()) << compiled.error().message;
+    } else {
+      ASSERT_FALSE(compiled.has_value());
+      EXPECT_EQ(compiled.error().code, "I18N_REFERENCE_CYCLE");
+      EXPECT_EQ(compiled.error().message, c.error);
     }
   }
 }
