@@ -79,8 +79,8 @@ constexpr size_t kHeightTests = 4096;
 // `terms`, with source parameter table `own` (null for a term), from the
 // summaries of what it references (see ReachSummary): its height is one
 // more than the tallest of theirs.
-ReachSummary summarize(const std::vector<PatternReferences::Message>& messages,
-                       const std::vector<std::string>& terms, size_t index, const Contract* own,
+ReachSummary summarize(std::span<const PatternReferences::Message> messages,
+                       std::span<const std::string> terms, size_t index, const Contract* own,
                        LocaleNumber locale, PatternReferenceCache& cache) {
   ReachSummary unknown;
   size_t height = 0;
@@ -297,12 +297,12 @@ I18nResult<void> check_selected_definition(const ProjectGraph& graph, LocaleNumb
   if (!table) return std::unexpected(std::move(table.error()));
   // The output's own pattern is walked by that output alone (other outputs
   // reach it through a reference): it is read without being looked up.
-  PatternReferences& read = walk.cache.scratch(walk.depth);
+  PatternReadRoom& read = walk.cache.scratch(walk.depth);
   const PatternReferences& references =
       selected.references ? *selected.references
                           : walk.shared ? walk.cache.keep(pattern)
                                         : walk.cache.of(pattern, read, walk.depth > 1);
-  if (&references != &read) selected.references = &references;
+  if (&references != &read.references) selected.references = &references;
   // The table and the pattern are the same wherever the node is reached.
   if (!selected.variables_declared) {
     if (auto declared = check_declared_variables(references, **table, pattern, catalog, key);
@@ -349,7 +349,7 @@ I18nResult<uint32_t> walk_private_term_references(const ProjectGraph& graph, Loc
     return std::unexpected(missing_term_error(graph, locale, catalog, term));
   if (walk.depth >= kMaxReferenceDepth) return std::unexpected(chain_too_deep());
   const fluent::Pattern& value = found->second.value;
-  PatternReferences& read = walk.cache.scratch(walk.depth + 1);  // its depth once entered
+  PatternReadRoom& read = walk.cache.scratch(walk.depth + 1);  // its depth once entered
   const PatternReferences& references =
       walk.shared ? walk.cache.keep(value) : walk.cache.of(value, read);
   if (!references.variables.empty())
@@ -621,7 +621,7 @@ std::string prefixed_id(std::string_view prefix, std::string_view head, std::str
 
 // One walk of the pattern reads it all, into lists that keep what they
 // grew: most patterns are read once, into the scratch of their depth.
-void PatternReferenceCache::read_into(const fluent::Pattern& pattern, PatternReferences& into) {
+void PatternReferenceCache::read_into(const fluent::Pattern& pattern, PatternReadRoom& into) {
   read_pattern(pattern, reads_);
   into.variables.assign(reads_.variables.begin(), reads_.variables.end());
   into.messages.clear();
@@ -631,9 +631,21 @@ void PatternReferenceCache::read_into(const fluent::Pattern& pattern, PatternRef
     into.messages.push_back({&reached, reached.number});
   }
   into.terms.assign(reads_.terms.begin(), reads_.terms.end());
+  into.references = {into.variables, into.messages, into.terms};
 }
 
-PatternReferences& PatternReferenceCache::scratch(size_t depth) {
+const PatternReferences& PatternReferenceCache::keep_read(const PatternReadRoom& read) {
+  auto copy = [](const auto& list, auto& pool) {
+    auto run = pool.take(list.size());
+    std::copy(list.begin(), list.end(), run.begin());
+    return run;
+  };
+  return kept_references_.emplace_back(PatternReferences{
+      copy(read.variables, kept_strings_), copy(read.messages, kept_messages_),
+      copy(read.terms, kept_strings_)});
+}
+
+PatternReadRoom& PatternReferenceCache::scratch(size_t depth) {
   while (scratch_.size() <= depth) scratch_.emplace_back();
   return scratch_[depth];
 }
@@ -653,10 +665,10 @@ uint32_t PatternReferenceCache::pattern_number(const fluent::Pattern& pattern, b
 }
 
 const PatternReferences& PatternReferenceCache::of(const fluent::Pattern& pattern,
-                                                  PatternReferences& read, bool referenced) {
+                                                  PatternReadRoom& read, bool referenced) {
   auto read_now = [&]() -> const PatternReferences& {
     read_into(pattern, read);
-    return read;
+    return read.references;
   };
   if (!referenced) return read_now();
   bool added = false;
@@ -664,12 +676,12 @@ const PatternReferences& PatternReferenceCache::of(const fluent::Pattern& patter
   if (kept_[number]) return *kept_[number];
   if (added) return read_now();
   read_now();
-  kept_[number] = &kept_references_.emplace_back(std::move(read));
+  kept_[number] = &keep_read(read);
   return *kept_[number];
 }
 
 const PatternReferences& PatternReferenceCache::peek(const fluent::Pattern& pattern,
-                                                    PatternReferences& read) {
+                                                    PatternReadRoom& read) {
   const uint32_t number = pattern_numbers_.find(
       std::hash<const fluent::Pattern*>{}(&pattern),
       [&](uint32_t n) { return patterns_[n] == &pattern; });
@@ -681,9 +693,8 @@ const PatternReferences& PatternReferenceCache::keep(const fluent::Pattern& patt
   bool added = false;
   const uint32_t number = pattern_number(pattern, added);
   if (!kept_[number]) {
-    PatternReferences read;
-    of(pattern, read, false);
-    kept_[number] = &kept_references_.emplace_back(std::move(read));
+    of(pattern, keeping_, false);
+    kept_[number] = &keep_read(keeping_);
   }
   return *kept_[number];
 }
@@ -722,6 +733,8 @@ void PatternReferenceCache::clear() {
   patterns_.clear();
   kept_.clear();
   kept_references_.clear();
+  kept_strings_.clear();
+  kept_messages_.clear();
   scratch_.clear();
   node_numbers_.clear();
   node_chunks_.clear();
@@ -925,7 +938,7 @@ size_t count_reach(const ProjectGraph& graph, const LocaleChain& chain,
                    const std::vector<OutputKey>& outputs, PatternReferenceCache& cache,
                    size_t limit) {
   std::vector<OutputNode*> stack;
-  PatternReferences scratch;
+  PatternReadRoom scratch;
   // The references of the node's definition in the first of the candidate
   // locales that defines it, its owner's source locale last, as a
   // resolution tries them; null when none does. What the request names

@@ -17,12 +17,14 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "catalog_compiler/chunk_pool.h"
 #include "catalog_compiler/locale_chains.h"
 #include "catalog_compiler/number_index.h"
 #include "catalog_compiler/param_interfaces.h"
@@ -152,9 +154,10 @@ std::vector<std::string> message_ids(const ResolutionReads& reads);
 // What a resolution reads of a pattern: the variables it names (ascending,
 // no repeats), and the messages and terms it references (walk order,
 // repeats kept). Kept per pattern for the resolutions of one compile, which
-// walk a pattern once for every output that reaches it.
+// walk a pattern once for every output that reaches it; views of the lists
+// that the cache keeps, or of those a read went into (PatternReadRoom).
 struct PatternReferences {
-  std::vector<std::string> variables;
+  std::span<const std::string> variables;
   // A referenced message's node, and its number beside it: the walks test
   // the marks of the nodes by number, mostly to skip them, without reading
   // the nodes.
@@ -162,8 +165,17 @@ struct PatternReferences {
     OutputNode* node;
     uint32_t number;
   };
-  std::vector<Message> messages;
+  std::span<const Message> messages;
+  std::span<const std::string> terms;
+};
+
+// Lists to read a pattern's references into, which keep what they grew
+// from one read to the next, and the references as read.
+struct PatternReadRoom {
+  std::vector<std::string> variables;
+  std::vector<PatternReferences::Message> messages;
   std::vector<std::string> terms;
+  PatternReferences references;
 };
 
 // What the resolutions of one compile read and keep for one another: the
@@ -179,11 +191,11 @@ class PatternReferenceCache {
   // patterns are walked once) and kept from the second on; a pattern not
   // `referenced` (an output's own, walked by that output alone) is read
   // into `read` and not kept.
-  const PatternReferences& of(const fluent::Pattern& pattern, PatternReferences& read,
+  const PatternReferences& of(const fluent::Pattern& pattern, PatternReadRoom& read,
                               bool referenced = true);
   // The references of the pattern as kept, or read into `read` without
   // keeping them or noting the read.
-  const PatternReferences& peek(const fluent::Pattern& pattern, PatternReferences& read);
+  const PatternReferences& peek(const fluent::Pattern& pattern, PatternReadRoom& read);
   // The references of the pattern, kept from the first time: the shared
   // walks read those of what they reference again to work out summaries.
   const PatternReferences& keep(const fluent::Pattern& pattern);
@@ -191,7 +203,7 @@ class PatternReferenceCache {
   // Room to read the references of a definition at `depth` on a walk's
   // path (see of), which the definitions below it do not touch: reading
   // into it reuses what earlier reads there grew.
-  PatternReferences& scratch(size_t depth);
+  PatternReadRoom& scratch(size_t depth);
 
   // The node of an output key, made the first time it is asked for.
   OutputNode& node(const OutputKey& key);
@@ -253,9 +265,14 @@ class PatternReferenceCache {
   std::vector<const fluent::Pattern*> patterns_;
   std::vector<const PatternReferences*> kept_;
   std::deque<PatternReferences> kept_references_;
-  std::deque<PatternReferences> scratch_;  // by depth
+  // The lists of the kept references.
+  ChunkPool<std::string> kept_strings_;
+  ChunkPool<PatternReferences::Message> kept_messages_;
+  PatternReadRoom keeping_;  // what keep() reads into before it keeps it
+  const PatternReferences& keep_read(const PatternReadRoom& read);
+  std::deque<PatternReadRoom> scratch_;  // by depth
   PatternReads reads_;  // what read_into read last
-  void read_into(const fluent::Pattern& pattern, PatternReferences& into);
+  void read_into(const fluent::Pattern& pattern, PatternReadRoom& into);
   // The nodes by number, made a chunk at a time: a node stays in place as
   // more are made.
   static constexpr size_t kNodeChunk = 64;
