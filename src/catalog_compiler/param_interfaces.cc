@@ -15,15 +15,14 @@
 
 namespace dravo::i18n {
 
-// The interface of one public output or private term, with what its walk
-// reached: the cache holds them for as long as the interface inputs stay the
-// same, from compile to compile.
+// The interface of one public output or private term, with the height of
+// what its walk reached: the cache holds them for as long as the interface
+// inputs stay the same, from compile to compile.
 struct InterfaceEntry {
   ParameterInterface interface;
   std::optional<Contract> contract;  // once owner_source_parameter_table asked for it
-  // The definitions its walk reached directly, repeats kept, and the length
-  // of the longest reference path below it: 0 when it references nothing.
-  std::vector<InterfaceEntry*> reached;
+  // The length of the longest reference path below it: 0 when it
+  // references nothing.
   size_t height = 0;
   // The last compile in which it counts as built (see reuse_entry).
   uint64_t built_in = 0;
@@ -119,22 +118,20 @@ I18nResult<InterfaceEntry*> reuse_entry(InterfaceCache& cache, InterfaceEntry& e
   return &entry;
 }
 
-// The height of a definition, in references below it, from those of what
-// it references.
-size_t height_above(const std::vector<InterfaceEntry*>& reached) {
-  size_t height = 0;
-  for (const InterfaceEntry* next : reached) height = std::max(height, next->height + 1);
-  return height;
+// The height of a definition, in references below it, as the entries of
+// what it references come: one more than the tallest of theirs.
+void reach(size_t& height, const InterfaceEntry& next) {
+  height = std::max(height, next.height + 1);
 }
 
-// Keeps the walked interface in a new entry made by `make`.
+// Keeps the walked interface, of a definition of height `height`, in a new
+// entry made by `make`.
 template <typename Make>
 InterfaceEntry* keep_entry(InterfaceCache& cache, Make make, ParameterInterface interface,
-                           std::vector<InterfaceEntry*> reached) {
+                           size_t height) {
   InterfaceEntry* entry = make();
   entry->interface = std::move(interface);
-  entry->height = height_above(reached);
-  entry->reached = std::move(reached);
+  entry->height = height;
   entry->built_in = cache.compile;
   cache.tallest = std::max(cache.tallest, entry->height);
   return entry;
@@ -213,27 +210,26 @@ I18nResult<InterfaceEntry*> walk_message_term_references(const ProjectGraph& gra
         catalog.record, owner_id));
   stack.push_back(node);
   ParameterInterface result;
-  std::vector<InterfaceEntry*> reached;
-  reached.reserve(reads.messages.size() + reads.terms.size());
+  size_t height = 0;
   for (const auto& [id, attribute] : reads.messages) {
     auto sub = check_owner_source_pattern(graph, output_key(id, attribute), stack);
     if (!sub) return sub;
-    reached.push_back(*sub);
+    reach(height, **sub);
     if (auto merged = merge_indirect(result, (*sub)->interface, catalog.record, owner_id); !merged)
       return std::unexpected(std::move(merged.error()));
   }
   for (std::string_view id : reads.terms) {
     auto sub = walk_message_term_references(graph, index, std::string(id), stack, owner_id);
     if (!sub) return sub;
-    reached.push_back(*sub);
+    reach(height, **sub);
     if (auto merged = merge_indirect(result, (*sub)->interface, catalog.record, owner_id); !merged)
       return std::unexpected(std::move(merged.error()));
   }
   stack.pop_back();
-  if (stack.size() + height_above(reached) + 1 > kMaxReferenceDepth)
+  if (stack.size() + height + 1 > kMaxReferenceDepth)
     return std::unexpected(chain_too_deep());
   return keep_entry(
-      cache, [&] { return &cache.terms[{index, term}]; }, std::move(result), std::move(reached));
+      cache, [&] { return &cache.terms[{index, term}]; }, std::move(result), height);
 }
 
 I18nResult<InterfaceEntry*> check_owner_source_pattern(const ProjectGraph& graph,
@@ -294,27 +290,26 @@ I18nResult<InterfaceEntry*> check_owner_source_pattern(const ProjectGraph& graph
         !merged)
       return std::unexpected(std::move(merged.error()));
   }
-  std::vector<InterfaceEntry*> reached;
-  reached.reserve(reads.messages.size() + reads.terms.size());
+  size_t height = 0;
   for (const auto& [id, attribute] : reads.messages) {
     auto sub = check_owner_source_pattern(graph, output_key(id, attribute), stack);
     if (!sub) return sub;
-    reached.push_back(*sub);
+    reach(height, **sub);
     if (auto merged = merge_indirect(interface, (*sub)->interface, record, key.id); !merged)
       return std::unexpected(std::move(merged.error()));
   }
   for (std::string_view term : reads.terms) {
     auto sub = walk_message_term_references(graph, *owner_index, std::string(term), stack, key.id);
     if (!sub) return sub;
-    reached.push_back(*sub);
+    reach(height, **sub);
     if (auto merged = merge_indirect(interface, (*sub)->interface, record, key.id); !merged)
       return std::unexpected(std::move(merged.error()));
   }
   stack.pop_back();
-  if (stack.size() + height_above(reached) + 1 > kMaxReferenceDepth)
+  if (stack.size() + height + 1 > kMaxReferenceDepth)
     return std::unexpected(chain_too_deep());
   return keep_entry(
-      cache, [&] { return &cache.outputs.make(key); }, std::move(interface), std::move(reached));
+      cache, [&] { return &cache.outputs.make(key); }, std::move(interface), height);
 }
 
 }  // namespace
