@@ -2,27 +2,27 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
+#include "catalog_compiler/number_index.h"
 #include "catalog_compiler/source_analysis.h"
 #include "common/quote_text.h"
 
 namespace dravo::i18n {
 
-// The interface of one public output or private term, with what its walk
-// reached: the cache holds them for as long as the interface inputs stay the
-// same, from compile to compile.
+// The interface of one public output or private term, with the height of
+// what its walk reached: the cache holds them for as long as the interface
+// inputs stay the same, from compile to compile.
 struct InterfaceEntry {
   ParameterInterface interface;
   std::optional<Contract> contract;  // once owner_source_parameter_table asked for it
-  // The definitions its walk reached directly, repeats kept, and the length
-  // of the longest reference path below it: 0 when it references nothing.
-  std::vector<InterfaceEntry*> reached;
+  // The length of the longest reference path below it: 0 when it
+  // references nothing.
   size_t height = 0;
   // The last compile in which it counts as built (see reuse_entry).
   uint64_t built_in = 0;
@@ -39,18 +39,39 @@ struct InterfaceEntry {
 //
 // The outputs are hashed: every output linked looks its entry up, and an
 // ordered map of tens of thousands of keys spends each lookup on a dozen
-// nodes, each a cache miss. Entries stay in place as the map grows (the
-// walks keep pointers to them), and nothing reads the map in key order.
-struct OutputKeyHash {
-  size_t operator()(const OutputKey& key) const {
-    const size_t id = std::hash<std::string_view>{}(key.id);
-    return key.attribute ? id ^ (std::hash<std::string_view>{}(*key.attribute) * 0x9e3779b97f4a7c15)
-                         : id;
+// nodes, each a cache miss. Entries stay in place as more are made (the
+// walks keep pointers to them), a few to an allocation, and nothing reads
+// them in key order.
+class OutputEntries {
+ public:
+  InterfaceEntry* find(const OutputKey& key) {
+    const uint32_t number = number_of(key);
+    return number == NumberIndex::kNone ? nullptr : &entries_[number];
   }
+  const InterfaceEntry* find(const OutputKey& key) const {
+    const uint32_t number = number_of(key);
+    return number == NumberIndex::kNone ? nullptr : &entries_[number];
+  }
+  bool contains(const OutputKey& key) const { return number_of(key) != NumberIndex::kNone; }
+  // A new entry for `key`, which has none.
+  InterfaceEntry& make(const OutputKey& key) {
+    index_.add(hash_output_key(key), static_cast<uint32_t>(keys_.size()));
+    keys_.push_back(key);
+    return entries_.emplace_back();
+  }
+
+ private:
+  uint32_t number_of(const OutputKey& key) const {
+    return index_.find(hash_output_key(key), [&](uint32_t n) { return keys_[n] == key; });
+  }
+
+  NumberIndex index_;
+  std::vector<OutputKey> keys_;  // by number
+  std::deque<InterfaceEntry> entries_;  // by number
 };
 
 struct InterfaceCache {
-  std::unordered_map<OutputKey, InterfaceEntry, OutputKeyHash> outputs;
+  OutputEntries outputs;
   std::map<std::pair<size_t, std::string>, InterfaceEntry> terms;
   uint64_t compile = 1;
   bool carried = false;  // over from an earlier compile (carry_over_interfaces)
@@ -58,6 +79,11 @@ struct InterfaceCache {
   // Rounds of table requests, one per list they are noted into; never
   // reset, as the entries are carried from compile to compile.
   uint64_t request_round = 0;
+  // Room for the walks of the owner-source definitions, which are not
+  // nested: the path of the walk, and what it read of the definition at
+  // each depth on it (see read_pattern).
+  ReferenceStack path;
+  std::deque<PatternReads> reads;
 };
 
 namespace {
@@ -65,6 +91,19 @@ namespace {
 InterfaceCache& cache_of(const ProjectGraph& graph) {
   if (!graph.interface_cache) graph.interface_cache = std::make_shared<InterfaceCache>();
   return *graph.interface_cache;
+}
+
+OutputKey output_key(std::string_view id, std::optional<std::string_view> attribute) {
+  OutputKey key{std::string(id), std::nullopt};
+  if (attribute) key.attribute.emplace(*attribute);
+  return key;
+}
+
+// The reads of the definition at `depth` on a walk's path, which the
+// definitions below it leave alone.
+PatternReads& reads_at(InterfaceCache& cache, size_t depth) {
+  while (cache.reads.size() <= depth) cache.reads.emplace_back();
+  return cache.reads[depth];
 }
 
 // Whether a walk whose path holds `depth` definitions may use `entry`
@@ -79,22 +118,20 @@ I18nResult<InterfaceEntry*> reuse_entry(InterfaceCache& cache, InterfaceEntry& e
   return &entry;
 }
 
-// The height of a definition, in references below it, from those of what
-// it references.
-size_t height_above(const std::vector<InterfaceEntry*>& reached) {
-  size_t height = 0;
-  for (const InterfaceEntry* next : reached) height = std::max(height, next->height + 1);
-  return height;
+// The height of a definition, in references below it, as the entries of
+// what it references come: one more than the tallest of theirs.
+void reach(size_t& height, const InterfaceEntry& next) {
+  height = std::max(height, next.height + 1);
 }
 
-// Keeps the walked interface in a new entry made by `make`.
+// Keeps the walked interface, of a definition of height `height`, in a new
+// entry made by `make`.
 template <typename Make>
 InterfaceEntry* keep_entry(InterfaceCache& cache, Make make, ParameterInterface interface,
-                           std::vector<InterfaceEntry*> reached) {
+                           size_t height) {
   InterfaceEntry* entry = make();
   entry->interface = std::move(interface);
-  entry->height = height_above(reached);
-  entry->reached = std::move(reached);
+  entry->height = height;
   entry->built_in = cache.compile;
   cache.tallest = std::max(cache.tallest, entry->height);
   return entry;
@@ -163,7 +200,9 @@ I18nResult<InterfaceEntry*> walk_message_term_references(const ProjectGraph& gra
         catalog.record, owner_id));
   if (stack.size() >= kMaxReferenceDepth) return std::unexpected(chain_too_deep());
   const fluent::Pattern& value = found->second.value;
-  if (!pattern_variable_names(value).empty())
+  PatternReads& reads = reads_at(cache, stack.size() + 1);  // its depth once entered
+  read_pattern(value, reads);
+  if (!reads.variables.empty())
     return std::unexpected(error_at_message_definition(
         "I18N_UNSUPPORTED_TERM_VARIABLE",
         "private term -" + term +
@@ -171,26 +210,26 @@ I18nResult<InterfaceEntry*> walk_message_term_references(const ProjectGraph& gra
         catalog.record, owner_id));
   stack.push_back(node);
   ParameterInterface result;
-  std::vector<InterfaceEntry*> reached;
-  for (const OutputKey& reference : collect_message_references(value)) {
-    auto sub = check_owner_source_pattern(graph, reference, stack);
+  size_t height = 0;
+  for (const auto& [id, attribute] : reads.messages) {
+    auto sub = check_owner_source_pattern(graph, output_key(id, attribute), stack);
     if (!sub) return sub;
-    reached.push_back(*sub);
+    reach(height, **sub);
     if (auto merged = merge_indirect(result, (*sub)->interface, catalog.record, owner_id); !merged)
       return std::unexpected(std::move(merged.error()));
   }
-  for (const std::string& id : collect_term_references(value)) {
-    auto sub = walk_message_term_references(graph, index, id, stack, owner_id);
+  for (std::string_view id : reads.terms) {
+    auto sub = walk_message_term_references(graph, index, std::string(id), stack, owner_id);
     if (!sub) return sub;
-    reached.push_back(*sub);
+    reach(height, **sub);
     if (auto merged = merge_indirect(result, (*sub)->interface, catalog.record, owner_id); !merged)
       return std::unexpected(std::move(merged.error()));
   }
   stack.pop_back();
-  if (stack.size() + height_above(reached) + 1 > kMaxReferenceDepth)
+  if (stack.size() + height + 1 > kMaxReferenceDepth)
     return std::unexpected(chain_too_deep());
   return keep_entry(
-      cache, [&] { return &cache.terms[{index, term}]; }, std::move(result), std::move(reached));
+      cache, [&] { return &cache.terms[{index, term}]; }, std::move(result), height);
 }
 
 I18nResult<InterfaceEntry*> check_owner_source_pattern(const ProjectGraph& graph,
@@ -201,8 +240,7 @@ I18nResult<InterfaceEntry*> check_owner_source_pattern(const ProjectGraph& graph
         "I18N_REFERENCE_CYCLE",
         "public reference cycle reaches " + quote_text(display_output_key(key))));
   InterfaceCache& cache = cache_of(graph);
-  if (auto done = cache.outputs.find(key); done != cache.outputs.end())
-    return reuse_entry(cache, done->second, stack.size());
+  if (InterfaceEntry* done = cache.outputs.find(key)) return reuse_entry(cache, *done, stack.size());
   auto owner_index = check_owner_source_outputs(graph, key);
   if (!owner_index) return std::unexpected(std::move(owner_index.error()));
   if (stack.size() >= kMaxReferenceDepth) return std::unexpected(chain_too_deep());
@@ -218,8 +256,11 @@ I18nResult<InterfaceEntry*> check_owner_source_pattern(const ProjectGraph& graph
   if (auto unused = check_unused_params(message, declared, record); !unused)
     return std::unexpected(std::move(unused.error()));
 
+  PatternReads& reads = reads_at(cache, stack.size());
+  read_pattern(pattern, reads);
   ParameterInterface interface;
-  for (const std::string& name : pattern_variable_names(pattern)) {
+  for (std::string_view text : reads.variables) {
+    const std::string name(text);
     ParameterMetadata candidate;
     candidate.direct = true;
     ParameterDeclarationMetadata place;
@@ -249,26 +290,26 @@ I18nResult<InterfaceEntry*> check_owner_source_pattern(const ProjectGraph& graph
         !merged)
       return std::unexpected(std::move(merged.error()));
   }
-  std::vector<InterfaceEntry*> reached;
-  for (const OutputKey& reference : collect_message_references(pattern)) {
-    auto sub = check_owner_source_pattern(graph, reference, stack);
+  size_t height = 0;
+  for (const auto& [id, attribute] : reads.messages) {
+    auto sub = check_owner_source_pattern(graph, output_key(id, attribute), stack);
     if (!sub) return sub;
-    reached.push_back(*sub);
+    reach(height, **sub);
     if (auto merged = merge_indirect(interface, (*sub)->interface, record, key.id); !merged)
       return std::unexpected(std::move(merged.error()));
   }
-  for (const std::string& term : collect_term_references(pattern)) {
-    auto sub = walk_message_term_references(graph, *owner_index, term, stack, key.id);
+  for (std::string_view term : reads.terms) {
+    auto sub = walk_message_term_references(graph, *owner_index, std::string(term), stack, key.id);
     if (!sub) return sub;
-    reached.push_back(*sub);
+    reach(height, **sub);
     if (auto merged = merge_indirect(interface, (*sub)->interface, record, key.id); !merged)
       return std::unexpected(std::move(merged.error()));
   }
   stack.pop_back();
-  if (stack.size() + height_above(reached) + 1 > kMaxReferenceDepth)
+  if (stack.size() + height + 1 > kMaxReferenceDepth)
     return std::unexpected(chain_too_deep());
   return keep_entry(
-      cache, [&] { return &cache.outputs[key]; }, std::move(interface), std::move(reached));
+      cache, [&] { return &cache.outputs.make(key); }, std::move(interface), height);
 }
 
 }  // namespace
@@ -476,6 +517,28 @@ bool stack_holds(const ReferenceStack& stack, const ReferenceNode& node) {
   return std::find(stack.begin(), stack.end(), node) != stack.end();
 }
 
+void read_pattern(const fluent::Pattern& pattern, PatternReads& reads) {
+  reads.variables.clear();
+  reads.messages.clear();
+  reads.terms.clear();
+  // The visitor holds one reference, which std::function keeps in place.
+  walk_pattern(pattern, [&reads](const fluent::InlineExpression& expression) {
+    if (const auto* variable = std::get_if<fluent::VariableReference>(&expression.value)) {
+      reads.variables.push_back(variable->id.name.text());
+    } else if (const auto* message = std::get_if<fluent::MessageReference>(&expression.value)) {
+      std::optional<std::string_view> attribute;
+      if (message->attribute) attribute = message->attribute->name.text();
+      reads.messages.emplace_back(message->id.name.text(), attribute);
+    } else if (const auto* term = std::get_if<fluent::TermReference>(&expression.value)) {
+      reads.terms.push_back(term->id.name.text());
+    }
+    return true;
+  });
+  std::sort(reads.variables.begin(), reads.variables.end());
+  reads.variables.erase(std::unique(reads.variables.begin(), reads.variables.end()),
+                        reads.variables.end());
+}
+
 std::vector<OutputKey> collect_message_references(const fluent::Pattern& pattern) {
   std::vector<OutputKey> references;
   walk_pattern(pattern, [&](const fluent::InlineExpression& expression) {
@@ -525,7 +588,8 @@ namespace {
 // depth is named by the graph (refuse_deepest_source_chain).
 I18nResult<InterfaceEntry*> walk_source_interface(const ProjectGraph& graph,
                                                   const OutputKey& key) {
-  ReferenceStack stack;
+  ReferenceStack& stack = cache_of(graph).path;
+  stack.clear();
   auto entry = check_owner_source_pattern(graph, key, stack);
   if (!entry && is_chain_too_deep(entry.error()))
     return std::unexpected(refuse_deepest_source_chain(graph, key));
@@ -597,9 +661,9 @@ void note_table_requests(const ProjectGraph& graph, TableRequests* requests) {
 }
 
 const Contract* cached_parameter_table(const InterfaceCache& cache, const OutputKey& key) {
-  auto found = cache.outputs.find(key);
-  if (found == cache.outputs.end() || !found->second.contract) return nullptr;
-  return &*found->second.contract;
+  const InterfaceEntry* found = cache.outputs.find(key);
+  if (!found || !found->contract) return nullptr;
+  return &*found->contract;
 }
 
 void carry_over_interfaces(ProjectGraph& graph, std::shared_ptr<InterfaceCache> earlier) {

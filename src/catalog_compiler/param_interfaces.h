@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -104,6 +106,18 @@ I18nError locate_reference_depth(I18nError error, const fluent::InlineExpression
 // The first reference to `target` in `pattern`, in walk order, or null.
 const fluent::InlineExpression* find_reference(const fluent::Pattern& pattern,
                                                const ReferenceNode& target);
+
+// What the walks read of a pattern, in one walk of it: the variables it
+// names (ascending, no repeats), and the messages (id and attribute) and
+// terms (without "-") it references, in walk order, repeats kept. The
+// texts are views into the pattern. The walks read every definition they
+// enter: reading into the lists of an earlier read reuses what they grew.
+struct PatternReads {
+  std::vector<std::string_view> variables;
+  std::vector<std::pair<std::string_view, std::optional<std::string_view>>> messages;
+  std::vector<std::string_view> terms;
+};
+void read_pattern(const fluent::Pattern& pattern, PatternReads& reads);
 
 // Message references of a pattern in walk order, repeats kept.
 std::vector<OutputKey> collect_message_references(const fluent::Pattern& pattern);

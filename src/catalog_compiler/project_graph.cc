@@ -52,16 +52,6 @@ I18nResult<void> find_fallback_cycle(const std::string& root, const FallbackMap&
   return {};
 }
 
-std::vector<std::string> source_message_ids(const std::vector<CatalogInput>& catalogs,
-                                            std::string_view package, std::string_view locale) {
-  std::set<std::string, std::less<>> ids;
-  for (const CatalogInput& catalog : catalogs) {
-    if (catalog.record.package != package || catalog.record.locale != locale) continue;
-    for (const auto& [id, message] : catalog.parsed->messages) ids.insert(id);
-  }
-  return {ids.begin(), ids.end()};
-}
-
 I18nResult<void> check_owners(const std::vector<PackageSpec>& packages,
                               const std::vector<CatalogInput>& catalogs, ProjectGraph& graph) {
   for (const PackageSpec& package : packages) {
@@ -78,18 +68,33 @@ I18nResult<void> check_owners(const std::vector<PackageSpec>& packages,
                                           quote_text(package.name)));
       }
     } else {
-      for (std::string& id : source_message_ids(catalogs, package.name, package.source_locale))
-        graph.owners.emplace(std::move(id), package.name);
+      // Every message of its source catalogs: a message several of them
+      // define is owned once, by the same package.
+      for (const CatalogInput& catalog : catalogs) {
+        if (catalog.record.package != package.name ||
+            catalog.record.locale != package.source_locale)
+          continue;
+        for (const auto& [id, message] : catalog.parsed->messages)
+          graph.owners.try_emplace(graph.owners.end(), id, package.name);
+      }
     }
   }
   return {};
 }
 
 I18nResult<void> check_layer_outputs(const std::vector<CatalogInput>& catalogs) {
+  // A catalog defines each message once: only catalogs that share their
+  // locale, precedence and layer with another can define one twice there,
+  // and the messages of the others need not be looked at.
+  using Layer = std::tuple<std::string_view, int32_t, std::string_view>;
+  std::map<Layer, size_t> sharing;
+  for (const CatalogInput& catalog : catalogs)
+    ++sharing[Layer{catalog.record.locale, catalog.record.precedence, catalog.record.layer}];
   std::map<std::tuple<std::string_view, int32_t, std::string_view, std::string_view>, size_t>
       seen;
   for (size_t i = 0; i < catalogs.size(); ++i) {
     const CatalogRecord& record = catalogs[i].record;
+    if (sharing[Layer{record.locale, record.precedence, record.layer}] < 2) continue;
     for (const auto& [id, message] : catalogs[i].parsed->messages) {
       auto [it, inserted] =
           seen.emplace(std::tuple<std::string_view, int32_t, std::string_view, std::string_view>{
@@ -234,6 +239,18 @@ std::string display_output_key(const OutputKey& key) {
   return key.attribute ? key.id + "." + *key.attribute : key.id;
 }
 
+size_t hash_output_key(std::string_view id, std::optional<std::string_view> attribute) {
+  const size_t hash = std::hash<std::string_view>{}(id);
+  if (!attribute) return hash;
+  return hash ^ (std::hash<std::string_view>{}(*attribute) * 0x9e3779b97f4a7c15);
+}
+
+size_t hash_output_key(const OutputKey& key) {
+  std::optional<std::string_view> attribute;
+  if (key.attribute) attribute = *key.attribute;
+  return hash_output_key(key.id, attribute);
+}
+
 bool catalog_loses_to(const CatalogRecord& a, const CatalogRecord& b) {
   return std::tie(a.precedence, a.layer, a.path) < std::tie(b.precedence, b.layer, b.path);
 }
@@ -315,19 +332,23 @@ I18nResult<size_t> check_owner_source_outputs(const ProjectGraph& graph, const O
 }
 
 std::vector<OutputKey> collect_public_outputs(const ProjectGraph& graph) {
-  std::set<OutputKey> outputs;
+  // Gathered with repeats (an output several source catalogs define), then
+  // sorted once.
+  std::vector<OutputKey> outputs;
   for (const auto& [id, owner] : graph.owners) {
     const PackageSpec& package = graph.packages.at(owner);
     for (size_t index : catalogs_of_package(graph, owner, package.source_locale)) {
       const CatalogInput& catalog = graph.catalogs[index];
       auto message = catalog.parsed->messages.find(id);
       if (message == catalog.parsed->messages.end()) continue;
-      if (message->second.value) outputs.insert(OutputKey{id, std::nullopt});
+      if (message->second.value) outputs.push_back(OutputKey{id, std::nullopt});
       for (const fluent::Attribute& attribute : message->second.attributes)
-        outputs.insert(OutputKey{id, std::string(attribute.id.name.text())});
+        outputs.push_back(OutputKey{id, std::string(attribute.id.name.text())});
     }
   }
-  return {outputs.begin(), outputs.end()};
+  std::sort(outputs.begin(), outputs.end());
+  outputs.erase(std::unique(outputs.begin(), outputs.end()), outputs.end());
+  return outputs;
 }
 
 const fluent::Pattern* output_pattern(const ParsedCatalog& parsed, const OutputKey& key) {

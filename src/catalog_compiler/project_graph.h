@@ -49,6 +49,11 @@ struct OutputKey {
 // "id" or "id.attribute".
 std::string display_output_key(const OutputKey& key);
 
+// The hash of an output key, from its id and attribute (which the lookups
+// of a walk hold as views into a pattern).
+size_t hash_output_key(std::string_view id, std::optional<std::string_view> attribute);
+size_t hash_output_key(const OutputKey& key);
+
 // Parameter interfaces already built in this compile (param_interfaces.cc).
 struct InterfaceCache;
 

@@ -28,10 +28,6 @@ size_t add_uses(size_t a, size_t b) {
 struct ResolutionWalk {
   uint64_t number;
   size_t depth = 0;
-  std::vector<TermNode> terms_on_path;
-  // The heights of the terms the walk left (see kMaxReferenceDepth); those
-  // of output nodes are kept by the cache, by node number.
-  std::map<std::pair<size_t, std::string>, uint32_t, std::less<>> term_heights = {};
   ResolutionReads* reads;
   PatternReferenceCache& cache;
   // Whether the walk takes summaries of linked definitions (and works out
@@ -83,14 +79,14 @@ constexpr size_t kHeightTests = 4096;
 // `terms`, with source parameter table `own` (null for a term), from the
 // summaries of what it references (see ReachSummary): its height is one
 // more than the tallest of theirs.
-ReachSummary summarize(const std::vector<OutputNode*>& messages,
-                       const std::vector<std::string>& terms, size_t index, const Contract* own,
+ReachSummary summarize(std::span<const PatternReferences::Message> messages,
+                       std::span<const std::string> terms, size_t index, const Contract* own,
                        LocaleNumber locale, PatternReferenceCache& cache) {
   ReachSummary unknown;
   size_t height = 0;
   Contract merged;
   bool grew = false;
-  for (OutputNode* reference : messages) {
+  for (const auto& [reference, number] : messages) {
     OutputNode::Selection* selection = kept_selection(*reference, locale, cache);
     if (!selection || !selection->below.known()) return unknown;
     height = std::max(height, 1 + size_t{selection->below.height});
@@ -247,10 +243,8 @@ I18nResult<uint32_t> walk_references(const ProjectGraph& graph, LocaleNumber loc
                                      std::string_view owner_id, OutputResolution& resolution,
                                      ResolutionWalk& walk) {
   uint32_t tallest = 0;
-  for (size_t i = 0; i < references.messages.size(); ++i) {
-    const uint32_t number = references.numbers[i];
+  for (const auto& [reference, number] : references.messages) {
     if (!left_in_walk(number, walk)) {
-      OutputNode* reference = references.messages[i];
       bool taken = false;
       if (walk.shared) {
         auto summary = take_summary(graph, locale, *reference, resolution, walk);
@@ -303,12 +297,12 @@ I18nResult<void> check_selected_definition(const ProjectGraph& graph, LocaleNumb
   if (!table) return std::unexpected(std::move(table.error()));
   // The output's own pattern is walked by that output alone (other outputs
   // reach it through a reference): it is read without being looked up.
-  PatternReferences read;
+  PatternReadRoom& read = walk.cache.scratch(walk.depth);
   const PatternReferences& references =
       selected.references ? *selected.references
                           : walk.shared ? walk.cache.keep(pattern)
                                         : walk.cache.of(pattern, read, walk.depth > 1);
-  if (&references != &read) selected.references = &references;
+  if (&references != &read.references) selected.references = &references;
   // The table and the pattern are the same wherever the node is reached.
   if (!selected.variables_declared) {
     if (auto declared = check_declared_variables(references, **table, pattern, catalog, key);
@@ -339,16 +333,14 @@ I18nResult<uint32_t> walk_private_term_references(const ProjectGraph& graph, Loc
                                                   size_t index, const std::string& term,
                                                   OutputResolution& resolution,
                                                   ResolutionWalk& walk, std::string_view owner_id) {
-  if (resolution.terms.contains({index, term})) {
-    const TermNode node{index, term};
-    if (std::find(walk.terms_on_path.begin(), walk.terms_on_path.end(), node) !=
-        walk.terms_on_path.end())
+  // A walk goes on only while the definitions it entered succeed: a term it
+  // entered and has not left is on its path.
+  PatternReferenceCache::TermMarks& marks = walk.cache.term_marks(index, term);
+  if (marks.entered == walk.number) {
+    if (marks.left != walk.number)
       return std::unexpected(i18n_error(
           "I18N_REFERENCE_CYCLE", "message/term reference cycle reaches " + quote_text("-" + term)));
-    // Entered before and not on the path: left, with its height.
-    auto left = walk.term_heights.find(std::pair(index, term));
-    DRAVO_CHECK(left != walk.term_heights.end());
-    return left->second;
+    return marks.height;
   }
   const CatalogInput& catalog = graph.catalogs[index];
   if (walk.reads) walk.reads->terms.push_back(term);
@@ -357,7 +349,7 @@ I18nResult<uint32_t> walk_private_term_references(const ProjectGraph& graph, Loc
     return std::unexpected(missing_term_error(graph, locale, catalog, term));
   if (walk.depth >= kMaxReferenceDepth) return std::unexpected(chain_too_deep());
   const fluent::Pattern& value = found->second.value;
-  PatternReferences read;
+  PatternReadRoom& read = walk.cache.scratch(walk.depth + 1);  // its depth once entered
   const PatternReferences& references =
       walk.shared ? walk.cache.keep(value) : walk.cache.of(value, read);
   if (!references.variables.empty())
@@ -366,14 +358,14 @@ I18nResult<uint32_t> walk_private_term_references(const ProjectGraph& graph, Loc
         "private term -" + term + " uses variables; parameterized private terms are not supported yet",
         catalog.record, owner_id));
   ++walk.depth;
-  walk.terms_on_path.push_back(TermNode{index, term});
-  resolution.terms.emplace(index, term);
+  marks.entered = walk.number;
+  resolution.terms.emplace_back(index, term);
   auto below = walk_references(graph, locale, index, references, owner_id, resolution, walk);
   if (!below) return below;
-  walk.terms_on_path.pop_back();
   --walk.depth;
   if (auto fits = leave(walk, *below); !fits) return std::unexpected(std::move(fits.error()));
-  walk.term_heights.emplace(std::pair(index, term), *below + 1);
+  marks.left = walk.number;
+  marks.height = *below + 1;
   if (walk.shared) {
     ReachSummary& summary = walk.cache.term_summary(index, term, locale);
     if (!summary.known())
@@ -580,89 +572,177 @@ struct SlotWalk {
   }
 };
 
-std::string id_digest_prefix(std::string_view head, std::string_view locale, std::string_view name,
-                             const CatalogRecord& catalog) {
+// Room for a short text on the stack, on the heap when it does not fit:
+// the ids are made from a few parts joined, almost always short.
+class TextRoom {
+ public:
+  char* take(size_t size) {
+    if (size <= small_.size()) return small_.data();
+    spilled_.resize(size);
+    return spilled_.data();
+  }
+
+ private:
+  std::array<char, 256> small_;
+  std::string spilled_;
+};
+
+// `prefix` and 20 hex digits of a digest over `head`, the bundle locale,
+// the name and the defining catalog's package, layer and path, each after a
+// NUL. Every linked output and every reference to one asks for an id: the
+// digest's input is put together on the stack when it fits, and the id is
+// the one string made.
+std::string prefixed_id(std::string_view prefix, std::string_view head, std::string_view locale,
+                        std::string_view name, const CatalogRecord& catalog) {
   const std::string_view parts[] = {locale, name, catalog.package, catalog.layer, catalog.path};
   size_t size = head.size();
   for (std::string_view part : parts) size += 1 + part.size();
-  std::string input;
-  input.reserve(size);
-  input += head;
+  TextRoom room;
+  char* input = room.take(size);
+  char* at = std::copy(head.begin(), head.end(), input);
   for (std::string_view part : parts) {
-    input.push_back('\0');
-    input += part;
+    *at++ = '\0';
+    at = std::copy(part.begin(), part.end(), at);
   }
-  return sha256_hex(input).substr(0, 20);
+  const std::array<uint8_t, 32> digest = sha256(std::string_view(input, size));
+  static constexpr char kHex[] = "0123456789abcdef";
+  constexpr size_t kDigits = 20;
+  std::string id;
+  id.reserve(prefix.size() + kDigits);
+  id += prefix;
+  for (size_t i = 0; i < kDigits / 2; ++i) {
+    id.push_back(kHex[digest[i] >> 4]);
+    id.push_back(kHex[digest[i] & 0xF]);
+  }
+  return id;
 }
 
 }  // namespace
 
+// One walk of the pattern reads it all, into lists that keep what they
+// grew: most patterns are read once, into the scratch of their depth.
+void PatternReferenceCache::read_into(const fluent::Pattern& pattern, PatternReadRoom& into) {
+  read_pattern(pattern, reads_);
+  into.variables.assign(reads_.variables.begin(), reads_.variables.end());
+  into.messages.clear();
+  into.messages.reserve(reads_.messages.size());
+  for (const auto& [id, attribute] : reads_.messages) {
+    OutputNode& reached = node(id, attribute);
+    into.messages.push_back({&reached, reached.number});
+  }
+  into.terms.assign(reads_.terms.begin(), reads_.terms.end());
+  into.references = {into.variables, into.messages, into.terms};
+}
+
+const PatternReferences& PatternReferenceCache::keep_read(const PatternReadRoom& read) {
+  auto copy = [](const auto& list, auto& pool) {
+    auto run = pool.take(list.size());
+    std::copy(list.begin(), list.end(), run.begin());
+    return run;
+  };
+  return kept_references_.emplace_back(PatternReferences{
+      copy(read.variables, kept_strings_), copy(read.messages, kept_messages_),
+      copy(read.terms, kept_strings_)});
+}
+
+PatternReadRoom& PatternReferenceCache::scratch(size_t depth) {
+  while (scratch_.size() <= depth) scratch_.emplace_back();
+  return scratch_[depth];
+}
+
+uint32_t PatternReferenceCache::pattern_number(const fluent::Pattern& pattern, bool& added) {
+  const size_t hash = std::hash<const fluent::Pattern*>{}(&pattern);
+  uint32_t number =
+      pattern_numbers_.find(hash, [&](uint32_t n) { return patterns_[n] == &pattern; });
+  added = number == NumberIndex::kNone;
+  if (added) {
+    number = static_cast<uint32_t>(patterns_.size());
+    pattern_numbers_.add(hash, number);
+    patterns_.push_back(&pattern);
+    kept_.push_back(nullptr);
+  }
+  return number;
+}
+
 const PatternReferences& PatternReferenceCache::of(const fluent::Pattern& pattern,
-                                                  PatternReferences& read, bool referenced) {
+                                                  PatternReadRoom& read, bool referenced) {
   auto read_now = [&]() -> const PatternReferences& {
-    read.variables = pattern_variable_names(pattern);
-    read.messages.clear();
-    read.numbers.clear();
-    for (const OutputKey& key : collect_message_references(pattern)) {
-      read.messages.push_back(&node(key));
-      read.numbers.push_back(read.messages.back()->number);
-    }
-    read.terms = collect_term_references(pattern);
-    return read;
+    read_into(pattern, read);
+    return read.references;
   };
   if (!referenced) return read_now();
-  auto [it, inserted] = kept_.try_emplace(&pattern);
-  if (it->second) return *it->second;
-  if (inserted) return read_now();
+  bool added = false;
+  const uint32_t number = pattern_number(pattern, added);
+  if (kept_[number]) return *kept_[number];
+  if (added) return read_now();
   read_now();
-  it->second = std::make_unique<const PatternReferences>(std::move(read));
-  return *it->second;
+  kept_[number] = &keep_read(read);
+  return *kept_[number];
 }
 
 const PatternReferences& PatternReferenceCache::peek(const fluent::Pattern& pattern,
-                                                    PatternReferences& read) {
-  auto found = kept_.find(&pattern);
-  if (found != kept_.end() && found->second) return *found->second;
+                                                    PatternReadRoom& read) {
+  const uint32_t number = pattern_numbers_.find(
+      std::hash<const fluent::Pattern*>{}(&pattern),
+      [&](uint32_t n) { return patterns_[n] == &pattern; });
+  if (number != NumberIndex::kNone && kept_[number]) return *kept_[number];
   return of(pattern, read, false);
 }
 
 const PatternReferences& PatternReferenceCache::keep(const fluent::Pattern& pattern) {
-  std::unique_ptr<const PatternReferences>& kept = kept_[&pattern];
-  if (!kept) {
-    PatternReferences read;
-    of(pattern, read, false);
-    kept = std::make_unique<const PatternReferences>(std::move(read));
+  bool added = false;
+  const uint32_t number = pattern_number(pattern, added);
+  if (!kept_[number]) {
+    of(pattern, keeping_, false);
+    kept_[number] = &keep_read(keeping_);
   }
-  return *kept;
-}
-
-size_t PatternReferenceCache::KeyHash::operator()(const OutputKey& key) const {
-  const size_t id = std::hash<std::string>{}(key.id);
-  if (!key.attribute) return id;
-  return id ^ (std::hash<std::string>{}(*key.attribute) * 0x9e3779b97f4a7c15);
+  return *kept_[number];
 }
 
 OutputNode& PatternReferenceCache::node(const OutputKey& key) {
-  auto [it, inserted] = nodes_.try_emplace(key);
-  if (inserted) {
-    // Fewer nodes than bytes of the catalogs' text.
-    DRAVO_CHECK(marks_.size() < std::numeric_limits<uint32_t>::max());
-    it->second = std::make_unique<OutputNode>();
-    it->second->key = key;
-    it->second->number = static_cast<uint32_t>(marks_.size());
-    marks_.push_back(0);
-    heights_.push_back(0);
-  }
-  return *it->second;
+  std::optional<std::string_view> attribute;
+  if (key.attribute) attribute = *key.attribute;
+  return node(key.id, attribute);
+}
+
+OutputNode& PatternReferenceCache::node(std::string_view id,
+                                        std::optional<std::string_view> attribute) {
+  const size_t hash = hash_output_key(id, attribute);
+  uint32_t number = node_numbers_.find(hash, [&](uint32_t n) {
+    const OutputKey& key = node_numbered(n).key;
+    return key.id == id && key.attribute.has_value() == attribute.has_value() &&
+           (!attribute || *key.attribute == *attribute);
+  });
+  if (number != NumberIndex::kNone) return node_numbered(number);
+  // Fewer nodes than bytes of the catalogs' text.
+  DRAVO_CHECK(marks_.size() < std::numeric_limits<uint32_t>::max());
+  number = static_cast<uint32_t>(marks_.size());
+  if (number % kNodeChunk == 0) node_chunks_.push_back(std::make_unique<OutputNode[]>(kNodeChunk));
+  node_numbers_.add(hash, number);
+  OutputNode& made = node_numbered(number);
+  made.key.id = id;
+  if (attribute) made.key.attribute.emplace(*attribute);
+  made.number = number;
+  marks_.push_back(0);
+  heights_.push_back(0);
+  return made;
 }
 
 void PatternReferenceCache::clear() {
+  pattern_numbers_.clear();
+  patterns_.clear();
   kept_.clear();
-  nodes_.clear();
+  kept_references_.clear();
+  kept_strings_.clear();
+  kept_messages_.clear();
+  scratch_.clear();
+  node_numbers_.clear();
+  node_chunks_.clear();
   marks_.clear();
   heights_.clear();
   stamps_.clear();
   terms_.clear();
+  term_marks_.clear();
   more_selections_.clear();
   slot_summaries_.clear();
   merged_tables_.clear();
@@ -672,7 +752,9 @@ void PatternReferenceCache::clear() {
 void PatternReferenceCache::number(const std::vector<OutputKey>& outputs) {
   if (numbered_) return;
   numbered_ = true;
-  nodes_.reserve(outputs.size());
+  node_numbers_.reserve(node_numbers_.size() + outputs.size());
+  marks_.reserve(marks_.size() + outputs.size());
+  heights_.reserve(heights_.size() + outputs.size());
   for (size_t i = 0; i < outputs.size(); ++i) node(outputs[i]).rank = i;
 }
 
@@ -761,7 +843,10 @@ I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
         !selection_in(graph, candidate, node, scratch, reads ? nullptr : &cache).catalog)
       continue;
     OutputResolution selection{locale_name(graph, candidate), candidate, {}, {}};
-    ResolutionWalk walk{cache.next_walk(), 0, {}, {}, reads, cache, shared && !reads,
+    // Room for the output and a few it reaches, which most resolutions
+    // select in all.
+    selection.messages.reserve(4);
+    ResolutionWalk walk{cache.next_walk(), 0, reads, cache, shared && !reads,
                         reads ? nullptr : &cache};
     const size_t reads_before = reads ? reads->messages.size() : 0;
     auto checked = [&]() -> I18nResult<void> {
@@ -787,6 +872,8 @@ I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
                   if (a.rank != b.rank) return a.rank < b.rank;
                   return a.key() < b.key();
                 });
+      // Entered once each, in walk order.
+      std::sort(selection.terms.begin(), selection.terms.end());
       return selection;
     }
     if (checked.error().code != "I18N_CANDIDATE_INCOMPLETE")
@@ -837,6 +924,11 @@ SlotSummary* PatternReferenceCache::slot_summary(const OutputNode::Selection* se
   return found == slot_summaries_.end() ? nullptr : &found->second;
 }
 
+PatternReferenceCache::TermMarks& PatternReferenceCache::term_marks(size_t index,
+                                                                   const std::string& term) {
+  return term_marks_[std::pair(index, term)];
+}
+
 ReachSummary& PatternReferenceCache::term_summary(size_t index, const std::string& term,
                                                   LocaleNumber locale) {
   return terms_[std::tuple(index, term, locale)];
@@ -846,7 +938,7 @@ size_t count_reach(const ProjectGraph& graph, const LocaleChain& chain,
                    const std::vector<OutputKey>& outputs, PatternReferenceCache& cache,
                    size_t limit) {
   std::vector<OutputNode*> stack;
-  PatternReferences scratch;
+  PatternReadRoom scratch;
   // The references of the node's definition in the first of the candidate
   // locales that defines it, its owner's source locale last, as a
   // resolution tries them; null when none does. What the request names
@@ -883,9 +975,9 @@ size_t count_reach(const ProjectGraph& graph, const LocaleChain& chain,
       const PatternReferences* references = references_of(*node);
       if (!references) continue;
       count += references->messages.size();
-      for (OutputNode* reference : references->messages) {
-        if (cache.stamp(reference->number) == stamp) continue;
-        cache.stamp(reference->number) = stamp;
+      for (const auto& [reference, number] : references->messages) {
+        if (cache.stamp(number) == stamp) continue;
+        cache.stamp(number) = stamp;
         stack.push_back(reference);
       }
     }
@@ -945,12 +1037,23 @@ I18nResult<void> check_required_slots(const ProjectGraph& graph, const OutputKey
 
 std::string internal_message_id(std::string_view bundle_locale, const OutputKey& key,
                                 const CatalogRecord& catalog) {
-  return "dravo-" + id_digest_prefix("v1", bundle_locale, display_output_key(key), catalog);
+  // The display text of the key, without making it.
+  TextRoom room;
+  std::string_view name = key.id;
+  if (key.attribute) {
+    const size_t size = key.id.size() + 1 + key.attribute->size();
+    char* text = room.take(size);
+    char* at = std::copy(key.id.begin(), key.id.end(), text);
+    *at++ = '.';
+    std::copy(key.attribute->begin(), key.attribute->end(), at);
+    name = std::string_view(text, size);
+  }
+  return prefixed_id("dravo-", "v1", bundle_locale, name, catalog);
 }
 
 std::string internal_term_id(std::string_view bundle_locale, std::string_view term,
                              const CatalogRecord& catalog) {
-  return "dravo-term-" + id_digest_prefix("v1-term", bundle_locale, term, catalog);
+  return prefixed_id("dravo-term-", "v1-term", bundle_locale, term, catalog);
 }
 
 I18nResult<void> ratify_format_operation(const ProfileMap<NumberProfile>& number_profiles,

@@ -17,13 +17,16 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "catalog_compiler/chunk_pool.h"
 #include "catalog_compiler/locale_chains.h"
+#include "catalog_compiler/number_index.h"
 #include "catalog_compiler/param_interfaces.h"
 #include "catalog_compiler/project_graph.h"
 
@@ -123,7 +126,7 @@ struct OutputResolution {
   std::string bundle_locale;
   LocaleNumber locale = kNoLocaleNumber;  // the bundle locale's number
   std::vector<SelectedMessage> messages;           // ascending by key
-  std::set<std::pair<size_t, std::string>> terms;  // (catalog, term id)
+  std::vector<std::pair<size_t, std::string>> terms;  // (catalog, term id), ascending
   // Whether the walk took the summary of a linked definition instead of
   // walking below it (resolve_public_messages with `shared`): `messages`
   // then holds that definition but not what it reaches, and `terms` may
@@ -151,12 +154,28 @@ std::vector<std::string> message_ids(const ResolutionReads& reads);
 // What a resolution reads of a pattern: the variables it names (ascending,
 // no repeats), and the messages and terms it references (walk order,
 // repeats kept). Kept per pattern for the resolutions of one compile, which
-// walk a pattern once for every output that reaches it.
+// walk a pattern once for every output that reaches it; views of the lists
+// that the cache keeps, or of those a read went into (PatternReadRoom).
 struct PatternReferences {
+  std::span<const std::string> variables;
+  // A referenced message's node, and its number beside it: the walks test
+  // the marks of the nodes by number, mostly to skip them, without reading
+  // the nodes.
+  struct Message {
+    OutputNode* node;
+    uint32_t number;
+  };
+  std::span<const Message> messages;
+  std::span<const std::string> terms;
+};
+
+// Lists to read a pattern's references into, which keep what they grew
+// from one read to the next, and the references as read.
+struct PatternReadRoom {
   std::vector<std::string> variables;
-  std::vector<OutputNode*> messages;
-  std::vector<uint32_t> numbers;  // the numbers of `messages`' nodes
+  std::vector<PatternReferences::Message> messages;
   std::vector<std::string> terms;
+  PatternReferences references;
 };
 
 // What the resolutions of one compile read and keep for one another: the
@@ -172,17 +191,23 @@ class PatternReferenceCache {
   // patterns are walked once) and kept from the second on; a pattern not
   // `referenced` (an output's own, walked by that output alone) is read
   // into `read` and not kept.
-  const PatternReferences& of(const fluent::Pattern& pattern, PatternReferences& read,
+  const PatternReferences& of(const fluent::Pattern& pattern, PatternReadRoom& read,
                               bool referenced = true);
   // The references of the pattern as kept, or read into `read` without
   // keeping them or noting the read.
-  const PatternReferences& peek(const fluent::Pattern& pattern, PatternReferences& read);
+  const PatternReferences& peek(const fluent::Pattern& pattern, PatternReadRoom& read);
   // The references of the pattern, kept from the first time: the shared
   // walks read those of what they reference again to work out summaries.
   const PatternReferences& keep(const fluent::Pattern& pattern);
 
+  // Room to read the references of a definition at `depth` on a walk's
+  // path (see of), which the definitions below it do not touch: reading
+  // into it reuses what earlier reads there grew.
+  PatternReadRoom& scratch(size_t depth);
+
   // The node of an output key, made the first time it is asked for.
   OutputNode& node(const OutputKey& key);
+  OutputNode& node(std::string_view id, std::optional<std::string_view> attribute);
   // Ranks the compile's public outputs (ascending, no repeats) by their
   // place in the list.
   void number(const std::vector<OutputKey>& outputs);
@@ -211,6 +236,17 @@ class PatternReferenceCache {
   OutputNode::Selection* more_selection(uint32_t number, LocaleNumber locale, bool make);
   // The Slot summary of a selection, or null; with `make`, made empty.
   SlotSummary* slot_summary(const OutputNode::Selection* selection, bool make);
+  // What the walks know of private term `term` of catalog `index`: the
+  // numbers of the walks that last entered and last left it (0: none), and
+  // its height (see kMaxReferenceDepth) as the walk that left it found.
+  // The walks of a compile meet the same few terms again and again: each
+  // is kept in one place, which stays put.
+  struct TermMarks {
+    uint64_t entered = 0;
+    uint64_t left = 0;
+    uint32_t height = 0;
+  };
+  TermMarks& term_marks(size_t index, const std::string& term);
   // The summary of private term `term` of catalog `index` in a locale.
   ReachSummary& term_summary(size_t index, const std::string& term, LocaleNumber locale);
   // Keeps a merged table for the summaries of this cache.
@@ -221,16 +257,36 @@ class PatternReferenceCache {
   void clear();
 
  private:
-  struct KeyHash {
-    size_t operator()(const OutputKey& key) const;
-  };
-  std::unordered_map<const fluent::Pattern*, std::unique_ptr<const PatternReferences>> kept_;
-  std::unordered_map<OutputKey, std::unique_ptr<OutputNode>, KeyHash> nodes_;
+  // The patterns met, numbered as met: the references each keeps (null
+  // while it was read once and not kept), in a deque that keeps them in
+  // place.
+  uint32_t pattern_number(const fluent::Pattern& pattern, bool& added);
+  NumberIndex pattern_numbers_;
+  std::vector<const fluent::Pattern*> patterns_;
+  std::vector<const PatternReferences*> kept_;
+  std::deque<PatternReferences> kept_references_;
+  // The lists of the kept references.
+  ChunkPool<std::string> kept_strings_;
+  ChunkPool<PatternReferences::Message> kept_messages_;
+  PatternReadRoom keeping_;  // what keep() reads into before it keeps it
+  const PatternReferences& keep_read(const PatternReadRoom& read);
+  std::deque<PatternReadRoom> scratch_;  // by depth
+  PatternReads reads_;  // what read_into read last
+  void read_into(const fluent::Pattern& pattern, PatternReadRoom& into);
+  // The nodes by number, made a chunk at a time: a node stays in place as
+  // more are made.
+  static constexpr size_t kNodeChunk = 64;
+  OutputNode& node_numbered(uint32_t number) {
+    return node_chunks_[number / kNodeChunk][number % kNodeChunk];
+  }
+  NumberIndex node_numbers_;
+  std::vector<std::unique_ptr<OutputNode[]>> node_chunks_;
   std::vector<uint64_t> marks_;  // by node number
   std::vector<uint32_t> heights_;  // by node number
   std::vector<uint64_t> stamps_;  // by node number, as long as asked for
   uint64_t stamped_ = 0;
   std::map<std::tuple<size_t, std::string, LocaleNumber>, ReachSummary, std::less<>> terms_;
+  std::map<std::pair<size_t, std::string>, TermMarks, std::less<>> term_marks_;
   struct SelectionHash {
     size_t operator()(const std::pair<uint32_t, LocaleNumber>& key) const {
       return std::hash<uint64_t>{}((uint64_t{key.first} << 20) ^ key.second);

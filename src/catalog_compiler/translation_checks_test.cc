@@ -1,0 +1,108 @@
+#include "catalog_compiler/translation_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "catalog_compiler/catalog_compiler.h"
+#include "common/json_writer.h"
+#include "common/sha256.h"
+
+namespace dravo::i18n {
+namespace {
+
+// The ids are the first 20 hex digits of the digest of the parts joined by
+// NULs, after "dravo-" or "dravo-term-": checked against sha256_hex over the
+// joined text for parts of every length around the ids' stack room, where
+// the input moves to the heap.
+TEST(InternalIdsTest, DigestTheJoinedPartsAtEveryLength) {
+  std::mt19937 random(62);
+  auto text = [&](size_t size) {
+    std::string made;
+    for (size_t i = 0; i < size; ++i) made.push_back(static_cast<char>('a' + random() % 26));
+    return made;
+  };
+  const size_t sizes[] = {0, 1, 15, 16, 100, 200, 230, 250, 255, 256, 257, 300, 1000};
+  for (size_t size : sizes) {
+    for (int round = 0; round < 8; ++round) {
+      CatalogRecord catalog;
+      catalog.package = text(random() % 8);
+      catalog.layer = text(random() % 8);
+      catalog.path = text(size);
+      const std::string locale = text(random() % 6);
+      const std::string id = text(1 + random() % (size + 1));
+      const std::optional<std::string> attribute =
+          round % 2 ? std::optional(text(random() % (size + 1))) : std::nullopt;
+      const std::string name = attribute ? id + "." + *attribute : id;
+      auto joined = [&](std::string_view head, std::string_view named) {
+        std::string input(head);
+        for (std::string_view part : {std::string_view(locale), named,
+                                      std::string_view(catalog.package),
+                                      std::string_view(catalog.layer),
+                                      std::string_view(catalog.path)}) {
+          input.push_back('\0');
+          input += part;
+        }
+        return sha256_hex(input).substr(0, 20);
+      };
+      SCOPED_TRACE("size " + std::to_string(size) + " round " + std::to_string(round));
+      EXPECT_EQ(internal_message_id(locale, OutputKey{id, attribute}, catalog),
+                "dravo-" + joined("v1", name));
+      EXPECT_EQ(internal_term_id(locale, name, catalog), "dravo-term-" + joined("v1-term", name));
+    }
+  }
+}
+
+// A request of an English source and a German translation that falls back
+// to it.
+std::string translated_request(std::string_view german) {
+  const std::string_view english = "m = M { -t }\n-t = T { -u }\n-u = U\nn = N { -u } { m }\n";
+  std::string request =
+      R"({"schema_version":1,"active_locales":["en","de"],"fallbacks":{"de":["en"]},)"
+      R"("packages":[{"name":"app","source_locale":"en"}],"catalogs":[)";
+  for (auto [locale, source] : {std::pair(std::string_view("en"), english),
+                                std::pair(std::string_view("de"), german)}) {
+    if (locale == "de") request += ",";
+    request += R"({"path":"app/)" + std::string(locale) +
+               R"(.ftl","package":"app","layer":"base","precedence":0,"locale":")" +
+               std::string(locale) + R"(","source":)";
+    json::write_json_string(request, source);
+    request += "}";
+  }
+  return request + "]}";
+}
+
+// The walk of a translation marks the terms it enters and leaves: a term
+// reached again once left is not walked again, and one reached again on
+// the path closes a cycle, through terms alone or through a message.
+TEST(TranslationWalkTest, TermsReachedAgainAndTermCycles) {
+  struct Case {
+    std::string_view german;
+    std::string_view error;  // empty: compiles
+  };
+  const Case cases[] = {
+      {"m = M { -t } { -t }\n-t = T { -u } { -u }\n-u = U\nn = N { -u } { m } { -u }\n", ""},
+      {"m = M { -t }\n-t = T { -u }\n-u = U { -t }\nn = N { -u } { m }\n",
+       "message/term reference cycle reaches \"-t\""},
+      {"m = M { -t }\n-t = T { -t }\n-u = U\nn = N { m }\n",
+       "message/term reference cycle reaches \"-t\""},
+      {"m = M { -t }\n-t = T { n }\n-u = U\nn = N { -u }\n", ""},
+      {"m = M { -t }\n-t = T { n }\n-u = U\nn = N { m }\n", "public reference cycle reaches \"m\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.german));
+    CatalogCompiler compiler;
+    auto compiled = compiler.compile(translated_request(c.german));
+    if (c.error.empty()) {
+      EXPECT_TRUE(compiled.has_value()) << compiled.error().message;
+    } else {
+      ASSERT_FALSE(compiled.has_value());
+      EXPECT_EQ(compiled.error().code, "I18N_REFERENCE_CYCLE");
+      EXPECT_EQ(compiled.error().message, c.error);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dravo::i18n
