@@ -285,14 +285,13 @@ I18nResult<void> Linker::for_each_candidate(Skip&& skip, Visit&& visit) const {
     if (!run.record) {
       for (size_t at = run.begin; at < run.end; ++at) {
         const Candidate& candidate = candidates_[at];
-        if (texts_.is_left_out(candidate.generated_locale) ||
-            skip(candidate.generated_locale, candidate.internal_id))
-          continue;
-        if (auto done = visit(CandidateView{candidate.output, candidate.internal_id,
-                                            candidate.catalog, candidate.generated_locale,
-                                            candidate.segment, candidate.entry},
-                              CandidateOrigin{nullptr, 0, candidate.definition_start,
-                                              candidate.catalog_index});
+        const std::string& locale = candidate.generated_locale();
+        if (texts_.is_left_out(locale) || skip(locale, candidate.internal_id())) continue;
+        if (auto done = visit(CandidateView{candidate.output, candidate.internal_id(),
+                                            candidate.catalog, locale, candidate.segment,
+                                            candidate.entry},
+                              CandidateOrigin{nullptr, 0, candidate.definition->start,
+                                              candidate.definition->catalog});
             !done)
           return done;
       }

@@ -256,7 +256,7 @@ void Linker::add_candidates(LinkedDefinition& linked, const OutputKey& output, s
         for (size_t at = linked.first_begin; at < linked.first_end; ++at) {
           const Candidate& candidate = candidates_[at];
           shared.push_back({candidate.output, id, linked.definition->catalog,
-                            candidate.generated_locale, candidate.segment});
+                            candidate.generated_locale(), candidate.segment});
         }
       }
       linked.definition->shared =
@@ -270,9 +270,8 @@ void Linker::add_candidates(LinkedDefinition& linked, const OutputKey& output, s
   linked.in_candidates = true;
   linked.first_begin = candidates_.size();
   for (SourceMapSegment& segment : linked.segments)
-    candidates_.push_back(Candidate{display_output_key(output), id, &catalog, locale,
-                                    std::move(segment), linked.entry, index,
-                                    linked.definition->start});
+    candidates_.push_back(Candidate{display_output_key(output), linked.definition, &catalog,
+                                    std::move(segment), linked.entry});
   linked.first_end = candidates_.size();
   std::vector<SourceMapSegment>().swap(linked.segments);
 }
