@@ -372,15 +372,27 @@ I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
       std::any_of(runs_.begin(), runs_.end(), [](const Run& run) { return !run.record; });
   const bool digests = keys && (by_digest || (made && unrecorded_run));
   MetGroups met;
+  size_t met_candidates = 0;
   if (digests) {
     auto digested = for_each_candidate(
         [](const std::string&, const std::string&) { return false; },
-        [&met](const CandidateView& candidate, const CandidateOrigin& origin) -> I18nResult<void> {
+        [&](const CandidateView& candidate, const CandidateOrigin& origin) -> I18nResult<void> {
           met.add(candidate, origin);
+          ++met_candidates;
           return {};
         });
     if (!digested) return std::unexpected(digested.error());
     met.finish(*keys);
+  }
+  // A compile that takes nothing over maps every candidate met but the
+  // repeats: room for them all is made at once, not by doubling blocks of
+  // entries each a few hundred bytes long.
+  if (!take_overs || take_overs->empty()) {
+    const size_t expected = digests ? met_candidates : candidates_held();
+    entries.reserve(expected);
+    places.reserve(expected);
+    origins.reserve(expected);
+    seen.reserve(expected);
   }
   // The groups taken over, found before anything is mapped: a group that
   // cannot be moved is mapped anew instead.
@@ -585,6 +597,21 @@ I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
     if (noted) made->insert_or_assign(bundle, std::move(noted));
   }
   return sorted;
+}
+
+// How many candidates the linker and the records it met hold: the shared
+// lists of record pieces, met once each, are not counted.
+size_t Linker::candidates_held() const {
+  size_t held = 0;
+  for (const Run& run : runs_) {
+    if (!run.record) {
+      held += run.end - run.begin;
+      continue;
+    }
+    if (texts_.names_only_left_out(*run.record)) continue;
+    for (const auto& output : run.record->outputs) held += output->mapped.size();
+  }
+  return held;
 }
 
 // The authored paths that more than one catalog of the compile has.

@@ -211,6 +211,7 @@ class Linker {
   template <typename Skip, typename Visit>
   I18nResult<void> for_each_candidate(Skip&& skip, Visit&& visit) const;
   std::set<std::string_view> paths_of_more_than_one_catalog() const;
+  size_t candidates_held() const;
   // Every output of a record met, by address, with where the starts of its
   // pieces stand in its record's starts.
   using OutputStarts = std::vector<std::pair<const LinkedLocale::Output*, const size_t*>>;
