@@ -280,7 +280,10 @@ I18nResult<void> Linker::for_each_candidate(Skip&& skip, Visit&& visit) const {
              (catalog * 0xc2b2ae3d27d4eb4f);
     }
   };
-  std::unordered_set<std::tuple<const void*, size_t, size_t>, PieceHash> met_pieces;
+  // One node for each shared list met, all let go together.
+  std::pmr::monotonic_buffer_resource pieces_arena;
+  std::pmr::unordered_set<std::tuple<const void*, size_t, size_t>, PieceHash> met_pieces(
+      &pieces_arena);
   for (const Run& run : runs_) {
     if (!run.record) {
       for (size_t at = run.begin; at < run.end; ++at) {
