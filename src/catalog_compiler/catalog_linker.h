@@ -47,7 +47,9 @@ struct LinkedLocale {
   struct Line {
     std::string bundle_locale;
     std::string internal_id;
-    // Shared by every output that entered the line, and by the bundle.
+    // The line's text. A linked definition holds the text of its line
+    // itself, and this points at it owning nothing: whoever reads the line
+    // holds the definition, and the bundle shares the definition.
     std::shared_ptr<const std::string> line;
     bool term = false;
   };
@@ -71,6 +73,7 @@ struct LinkedLocale {
     std::optional<std::string> attribute;  // of a message's output
     size_t start = 0;
     std::shared_ptr<const std::vector<Mapped>> shared;
+    std::string text;  // what line.line points at
   };
   // What linking one output of the locale entered and read: the records
   // of later compiles that take the output over share it (see the reuse

@@ -360,14 +360,17 @@ I18nResult<Linker::LinkedDefinition*> Linker::link_definition(LinkedDefinition*&
   auto compiled = compile();
   if (!compiled) return std::unexpected(std::move(compiled.error()));
   auto& [id, pattern] = *compiled;
-  std::string line;  // one block, not one for each part
-  line.reserve(id.size() + pattern.text.size() + 4);
-  line.append(id).append(" = ").append(pattern.text).push_back('\n');
-  auto text = std::make_shared<const std::string>(std::move(line));
   auto definition = std::make_shared<LinkedLocale::Definition>(LinkedLocale::Definition{
-      LinkedLocale::Line{bundle, std::move(id), std::move(text), term}, key.first,
-      std::string(name), std::nullopt, 0, nullptr});
-  auto entered = texts_.enter(definition->line, &definition->line.line);
+      LinkedLocale::Line{bundle, std::move(id), nullptr, term}, key.first, std::string(name),
+      std::nullopt, 0, nullptr, {}});
+  // The line is one block held by the definition, not a block of its own
+  // shared apart from it.
+  std::string& line = definition->text;
+  line.reserve(definition->line.internal_id.size() + pattern.text.size() + 4);
+  line.append(definition->line.internal_id).append(" = ").append(pattern.text).push_back('\n');
+  definition->line.line = std::shared_ptr<const std::string>(std::shared_ptr<const void>(), &line);
+  const std::shared_ptr<const std::string> shared(definition, &line);
+  auto entered = texts_.enter(definition->line, &shared);
   if (!entered) return std::unexpected(std::move(entered.error()));
   std::optional<size_t> start =
       definition_start(*graph_.catalogs[key.first].parsed, term, definition->id);
