@@ -21,6 +21,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalog/catalog_runtime.h"
@@ -53,11 +54,15 @@ struct LinkedLocale {
     std::shared_ptr<const std::string> line;
     bool term = false;
   };
+  // A source-map candidate. Its internal id and generated locale are those
+  // of the line of the definition it was compiled from, which the record
+  // holding it holds too (by a piece of the output, or as the definition
+  // whose shared list it is in).
   struct Mapped {
     std::string output;
-    std::string internal_id;
+    std::string_view internal_id;
     size_t catalog;  // the catalog mapped into, by index of catalog_keys
-    std::string generated_locale;
+    std::string_view generated_locale;
     SourceMapSegment segment;
   };
   // A definition linked into a bundle (a message, or a term without "-"),

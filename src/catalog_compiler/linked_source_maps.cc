@@ -378,7 +378,7 @@ I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
   size_t met_candidates = 0;
   if (digests) {
     auto digested = for_each_candidate(
-        [](const std::string&, const std::string&) { return false; },
+        [](std::string_view, std::string_view) { return false; },
         [&](const CandidateView& candidate, const CandidateOrigin& origin) -> I18nResult<void> {
           met.add(candidate, origin);
           ++met_candidates;
@@ -424,7 +424,9 @@ I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
                                        segment.generated_start, segment.generated_end})
              .second)
       return {};
-    const std::string& text = artifacts.at(candidate.generated_locale);
+    const auto artifact = artifacts.find(candidate.generated_locale);
+    DRAVO_CHECK(artifact != artifacts.end());
+    const std::string& text = artifact->second;
     if (!candidate.entry)
       return std::unexpected(i18n_error(
           "I18N_INTERNAL_SOURCE_MAP",
@@ -442,10 +444,11 @@ I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
     LineColumn generated = lines.at(candidate.generated_locale).at(start);
     places.push_back(Place{candidate.entry->rank, authored_start, start, entries.size()});
     origins.push_back(origin);
-    entries.push_back(SourceMapEntry{candidate.output, candidate.internal_id,
+    entries.push_back(SourceMapEntry{candidate.output, std::string(candidate.internal_id),
                                      candidate.catalog->path, authored_start,
                                      authored_end, authored.line, authored.column,
-                                     candidate.generated_locale, start, end, generated.line,
+                                     std::string(candidate.generated_locale), start, end,
+                                     generated.line,
                                      generated.column, segment.kind, segment.detail});
     return {};
   };
@@ -453,7 +456,7 @@ I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
   // candidates of one bundle come in long runs.
   std::string_view asked;
   const SourceMapTakeOver* take = nullptr;
-  auto take_of = [&](const std::string& bundle) {
+  auto take_of = [&](std::string_view bundle) {
     if (take_overs && bundle != asked) {
       asked = bundle;
       auto found = take_overs->find(bundle);
@@ -463,7 +466,7 @@ I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
   };
   // A group taken over by the rules of records is known by its id, before
   // its candidates are read; one taken over by digest by its bundle entry.
-  auto not_dirty = [&](const std::string& bundle, const std::string& internal_id) {
+  auto not_dirty = [&](std::string_view bundle, std::string_view internal_id) {
     const SourceMapTakeOver* of = take_of(bundle);
     return of && !of->by_digest && !of->dirty.contains(std::string_view(internal_id));
   };

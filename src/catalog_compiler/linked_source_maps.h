@@ -93,9 +93,9 @@ struct Candidate {
 // A candidate as the source maps read it, wherever it is kept.
 struct CandidateView {
   const std::string& output;
-  const std::string& internal_id;
+  std::string_view internal_id;
   const CatalogRecord* catalog;
-  const std::string& generated_locale;
+  std::string_view generated_locale;
   const SourceMapSegment& segment;
   const BundleLine* entry;
   // Added to the segment's authored offsets: how far its definition moved

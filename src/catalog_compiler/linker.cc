@@ -220,8 +220,10 @@ Linker::LinkedDefinitions& Linker::definitions_of(const std::string& bundle) {
 // outputs share copies that output's. Keeping them until linking ends
 // would hold a block for every definition among the records being made.
 void Linker::add_candidates(LinkedDefinition& linked, const OutputKey& output, size_t index,
-                            const std::string& locale, bool term) {
+                            bool term) {
+  // What the candidates name of their definition's line.
   const std::string& id = linked.id();
+  const std::string& locale = linked.definition->line.bundle_locale;
   if (noting_) {
     // The first output to reach a message, and every output that reaches
     // a term, hold its candidates themselves; the later outputs reaching
@@ -316,7 +318,7 @@ I18nResult<void> Linker::link_messages(const OutputKey& output,
         });
     if (!linked) return std::unexpected(std::move(linked.error()));
     if ((*linked)->fresh) (*linked)->definition->attribute = key.attribute;
-    add_candidates(**linked, key, index, resolution.bundle_locale, false);
+    add_candidates(**linked, key, index, false);
     if (&selected == own) output_id = (*linked)->id();
   }
   return {};
@@ -338,7 +340,7 @@ I18nResult<void> Linker::link_terms(const OutputKey& output, const OutputResolut
           return std::pair(term_id(resolution.bundle_locale, term, index), std::move(*compiled));
         });
     if (!linked) return std::unexpected(std::move(linked.error()));
-    add_candidates(**linked, output, index, resolution.bundle_locale, true);
+    add_candidates(**linked, output, index, true);
   }
   return {};
 }

@@ -182,7 +182,7 @@ class Linker {
                                                  bool term, Compile&& compile);
   LinkedDefinition& reach_again(LinkedDefinition& linked);
   void add_candidates(LinkedDefinition& linked, const OutputKey& output, size_t index,
-                      const std::string& locale, bool term);
+                      bool term);
   void note_piece(std::shared_ptr<const LinkedLocale::Definition> definition, bool shares);
   void note_requests(LinkedLocale::Output& noted, const OutputResolution& resolution);
   const std::string& term_id(const std::string& bundle_locale, const std::string& term,
