@@ -293,8 +293,7 @@ I18nResult<void> Linker::link_messages(const OutputKey& output,
     const OutputKey& key = selected.key();
     const size_t index = selected.catalog;
     const size_t rank = selected.rank;
-    const CatalogInput& catalog = graph_.catalogs[index];
-    const fluent::Pattern& pattern = *selected.pattern;
+    const DefinitionKey definition{index, selected.pattern};
     // A bundle selects one definition per output, and an output's key
     // tells its pattern: a numbered output's is the one at its rank.
     LinkedDefinition** slot;
@@ -302,16 +301,18 @@ I18nResult<void> Linker::link_messages(const OutputKey& output,
       if (by_rank.size() <= rank) by_rank.resize(rank + 1, nullptr);
       slot = &by_rank[rank];
     } else {
-      slot = &linked_here.by_key.try_emplace({index, &pattern}, nullptr).first->second;
+      slot = &linked_here.by_key.try_emplace(definition, nullptr).first->second;
     }
     auto linked = link_definition(
-        *slot, {index, &pattern}, resolution.bundle_locale, key.id, false,
+        *slot, definition, resolution.bundle_locale, key.id, false,
         [&]() -> I18nResult<std::pair<std::string, CompiledPattern>> {
+          const CatalogInput& catalog = graph_.catalogs[index];
           // The resolution asked for the table of every message it
           // selected: asking again reads what it built and notes nothing new.
           auto table = owner_source_parameter_table(graph_, key, selected.node->table);
           if (!table) return std::unexpected(std::move(table.error()));
-          auto compiled = compile_pattern(pattern, key, index, resolution, graph_, **table);
+          auto compiled =
+              compile_pattern(*selected.pattern, key, index, resolution, graph_, **table);
           if (!compiled) return std::unexpected(std::move(compiled.error()));
           return std::pair(internal_message_id(resolution.bundle_locale, key, catalog.record),
                            std::move(*compiled));
