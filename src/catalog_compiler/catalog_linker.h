@@ -21,6 +21,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalog/catalog_runtime.h"
@@ -47,15 +48,21 @@ struct LinkedLocale {
   struct Line {
     std::string bundle_locale;
     std::string internal_id;
-    // Shared by every output that entered the line, and by the bundle.
+    // The line's text. A linked definition holds the text of its line
+    // itself, and this points at it owning nothing: whoever reads the line
+    // holds the definition, and the bundle shares the definition.
     std::shared_ptr<const std::string> line;
     bool term = false;
   };
+  // A source-map candidate. Its internal id and generated locale are those
+  // of the line of the definition it was compiled from, which the record
+  // holding it holds too (by a piece of the output, or as the definition
+  // whose shared list it is in).
   struct Mapped {
     std::string output;
-    std::string internal_id;
+    std::string_view internal_id;
     size_t catalog;  // the catalog mapped into, by index of catalog_keys
-    std::string generated_locale;
+    std::string_view generated_locale;
     SourceMapSegment segment;
   };
   // A definition linked into a bundle (a message, or a term without "-"),
@@ -71,6 +78,7 @@ struct LinkedLocale {
     std::optional<std::string> attribute;  // of a message's output
     size_t start = 0;
     std::shared_ptr<const std::vector<Mapped>> shared;
+    std::string text;  // what line.line points at
   };
   // What linking one output of the locale entered and read: the records
   // of later compiles that take the output over share it (see the reuse

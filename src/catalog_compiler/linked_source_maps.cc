@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
+#include <new>
 #include <memory_resource>
 #include <optional>
 #include <span>
@@ -11,8 +11,10 @@
 #include <unordered_set>
 
 #include "catalog_compiler/linker.h"
+#include <openssl/evp.h>
+
+#include "common/panic.h"
 #include "common/quote_text.h"
-#include "common/sha256.h"
 
 namespace dravo::i18n {
 namespace {
@@ -39,12 +41,16 @@ bool by_output(const std::pair<const LinkedLocale::Output*, const size_t*>& a,
 // The candidates of one group, in the order met, while they are digested
 // (see the digest rules in linked_source_maps.h).
 struct MetGroup {
-  std::string bytes;  // each field with its length
+  const BundleLine* entry;
   std::string_view id;
   CandidateOrigin first;  // of the first candidate
   size_t reach = 0;  // from the definition's start to the furthest candidate's end
   bool digestible = true;
   bool taken = false;
+  // Its bytes, each field with its length: runs of MetGroups' stream,
+  // linked in the order met.
+  static constexpr size_t kNoRun = static_cast<size_t>(-1);
+  size_t first_run = kNoRun, last_run = kNoRun;
   GroupDigest digest{};
 };
 
@@ -59,78 +65,151 @@ void add_text(std::string& bytes, std::string_view text) {
   bytes.append(text);
 }
 
+// One SHA-256 context for every group of a compile, begun anew for each:
+// a digest of its own for each group would allocate a context each time.
+class GroupHasher {
+ public:
+  GroupHasher() : context_(EVP_MD_CTX_new()) {
+    if (!context_) throw std::bad_alloc();
+  }
+  GroupHasher(const GroupHasher&) = delete;
+  GroupHasher& operator=(const GroupHasher&) = delete;
+  ~GroupHasher() { EVP_MD_CTX_free(context_); }
+
+  void begin() { check(EVP_DigestInit_ex(context_, method(), nullptr)); }
+  void add(std::string_view bytes) {
+    check(EVP_DigestUpdate(context_, bytes.data(), bytes.size()));
+  }
+  GroupDigest end() {
+    GroupDigest digest{};
+    unsigned int length = 0;
+    check(EVP_DigestFinal_ex(context_, digest.data(), &length));
+    return digest;
+  }
+
+ private:
+  // The implementation, fetched once (as common/sha256.cc does).
+  static const EVP_MD* method() {
+    static const EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return fetched ? fetched : EVP_sha256();
+  }
+  // These fail only when an allocation does.
+  static void check(int done) {
+    if (done != 1) throw std::bad_alloc();
+  }
+
+  EVP_MD_CTX* context_;
+};
+
 // The groups of a compile by their bundle entry, as their candidates are
-// met; the candidates of a group mostly come in one run.
+// met. Every group's bytes go into one stream as they are met, a run at a
+// time (the candidates of a group mostly come in one run), and each is
+// digested from its runs when all are met: no group grows a text of its own.
 class MetGroups {
  public:
   void add(const CandidateView& candidate, const CandidateOrigin& origin) {
     if (!candidate.entry) return;  // mapping it fails
-    MetGroup* group = find(candidate.entry);
-    if (!group) {
-      group = &groups_.emplace_back();
-      group->id = candidate.internal_id;
-      group->first = origin;
-      index_.emplace(candidate.entry, groups_.size() - 1);
-      last_ = {candidate.entry, group};
+    size_t at = index_of(candidate.entry);
+    if (at == kNone) {
+      at = groups_.size();
+      MetGroup& group = groups_.emplace_back();
+      group.entry = candidate.entry;
+      group.id = candidate.internal_id;
+      group.first = origin;
+      by_rank_[candidate.entry->rank] = at + 1;
     }
-    if (!group->digestible) return;
+    MetGroup& group = groups_[at];
+    if (!group.digestible) return;
     const SourceMapSegment& segment = candidate.segment;
     const size_t start = segment.authored_start + candidate.shift;
     const size_t end = segment.authored_end + candidate.shift;
     const size_t prefix = candidate.internal_id.size() + 3;  // "id = "
-    if (origin.catalog != group->first.catalog ||
-        origin.definition_start != group->first.definition_start ||
+    if (origin.catalog != group.first.catalog ||
+        origin.definition_start != group.first.definition_start ||
         start < origin.definition_start || end < start ||
         segment.generated_start > segment.generated_end ||
         segment.generated_end + prefix >= candidate.entry->line.size()) {
-      group->digestible = false;
-      std::string().swap(group->bytes);
+      group.digestible = false;
       return;
     }
-    group->reach = std::max(group->reach, end - origin.definition_start);
-    std::string& bytes = group->bytes;
-    bytes.push_back('c');
-    add_text(bytes, candidate.output);
-    add_text(bytes, segment.kind);
-    bytes.push_back(segment.detail ? 'd' : '-');
-    if (segment.detail) add_text(bytes, *segment.detail);
+    group.reach = std::max(group.reach, end - origin.definition_start);
+    const size_t begin = stream_.size();
+    stream_.push_back('c');
+    add_text(stream_, candidate.output);
+    add_text(stream_, segment.kind);
+    stream_.push_back(segment.detail ? 'd' : '-');
+    if (segment.detail) add_text(stream_, *segment.detail);
     for (size_t value : {start - origin.definition_start, end - origin.definition_start,
                          segment.generated_start, segment.generated_end})
-      add_size(bytes, value);
+      add_size(stream_, value);
+    // The last run of the stream goes on while the same group is met.
+    if (group.last_run != MetGroup::kNoRun && group.last_run == runs_.size() - 1) {
+      runs_.back().end = stream_.size();
+      return;
+    }
+    runs_.push_back(Run{begin, stream_.size(), MetGroup::kNoRun});
+    if (group.last_run == MetGroup::kNoRun)
+      group.first_run = runs_.size() - 1;
+    else
+      runs_[group.last_run].next = runs_.size() - 1;
+    group.last_run = runs_.size() - 1;
   }
 
   // Digests every group: its candidates, then its catalog's key, its id,
   // the length of its line and its reach.
   void finish(const std::vector<std::string>& keys) {
-    for (auto& [entry, at] : index_) {
-      MetGroup& group = groups_[at];
+    GroupHasher hasher;
+    std::string tail;
+    for (MetGroup& group : groups_) {
       if (!group.digestible) continue;
       if (group.first.catalog >= keys.size()) {
         group.digestible = false;
         continue;
       }
-      group.bytes.push_back('t');
-      add_text(group.bytes, keys[group.first.catalog]);
-      add_text(group.bytes, group.id);
-      add_size(group.bytes, entry->line.size());
-      add_size(group.bytes, group.reach);
-      group.digest = sha256(group.bytes);
-      std::string().swap(group.bytes);
+      hasher.begin();
+      for (size_t run = group.first_run; run != MetGroup::kNoRun; run = runs_[run].next)
+        hasher.add(std::string_view(stream_).substr(runs_[run].begin,
+                                                    runs_[run].end - runs_[run].begin));
+      tail.clear();
+      tail.push_back('t');
+      add_text(tail, keys[group.first.catalog]);
+      add_text(tail, group.id);
+      add_size(tail, group.entry->line.size());
+      add_size(tail, group.reach);
+      hasher.add(tail);
+      group.digest = hasher.end();
     }
+    std::string().swap(stream_);
+    std::vector<Run>().swap(runs_);
   }
 
   MetGroup* find(const BundleLine* entry) {
-    if (entry == last_.first) return last_.second;
-    auto found = index_.find(entry);
-    if (found == index_.end()) return nullptr;
-    last_ = {entry, &groups_[found->second]};
-    return last_.second;
+    const size_t at = index_of(entry);
+    return at == kNone ? nullptr : &groups_[at];
   }
 
  private:
-  std::deque<MetGroup> groups_;  // in place as more are met
-  std::unordered_map<const BundleLine*, size_t> index_;
-  std::pair<const BundleLine*, MetGroup*> last_{nullptr, nullptr};
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+  struct Run {
+    size_t begin, end;  // in stream_
+    size_t next;        // the group's next run
+  };
+
+  // The group of the entry, by the entry's rank: every entry a candidate
+  // of a bundle mapped now names was ranked when the texts were joined,
+  // each with a rank of its own.
+  size_t index_of(const BundleLine* entry) {
+    if (entry->rank >= by_rank_.size()) by_rank_.resize(entry->rank + 1, 0);
+    const size_t at = by_rank_[entry->rank];
+    if (at == 0) return kNone;
+    DRAVO_CHECK(groups_[at - 1].entry == entry);
+    return at - 1;
+  }
+
+  std::vector<MetGroup> groups_;
+  std::vector<size_t> by_rank_;  // a group's index + 1, or 0
+  std::string stream_;
+  std::vector<Run> runs_;
 };
 
 // Whether `length` bytes from `then_at` in `then` are those from `now_at`
@@ -201,19 +280,21 @@ I18nResult<void> Linker::for_each_candidate(Skip&& skip, Visit&& visit) const {
              (catalog * 0xc2b2ae3d27d4eb4f);
     }
   };
-  std::unordered_set<std::tuple<const void*, size_t, size_t>, PieceHash> met_pieces;
+  // One node for each shared list met, all let go together.
+  std::pmr::monotonic_buffer_resource pieces_arena;
+  std::pmr::unordered_set<std::tuple<const void*, size_t, size_t>, PieceHash> met_pieces(
+      &pieces_arena);
   for (const Run& run : runs_) {
     if (!run.record) {
       for (size_t at = run.begin; at < run.end; ++at) {
         const Candidate& candidate = candidates_[at];
-        if (texts_.is_left_out(candidate.generated_locale) ||
-            skip(candidate.generated_locale, candidate.internal_id))
-          continue;
-        if (auto done = visit(CandidateView{candidate.output, candidate.internal_id,
-                                            candidate.catalog, candidate.generated_locale,
-                                            candidate.segment, candidate.entry},
-                              CandidateOrigin{nullptr, 0, candidate.definition_start,
-                                              candidate.catalog_index});
+        const std::string& locale = candidate.generated_locale();
+        if (texts_.is_left_out(locale) || skip(locale, candidate.internal_id())) continue;
+        if (auto done = visit(CandidateView{candidate.output, candidate.internal_id(),
+                                            candidate.catalog, locale, candidate.segment,
+                                            candidate.entry},
+                              CandidateOrigin{nullptr, 0, candidate.definition->start,
+                                              candidate.definition->catalog});
             !done)
           return done;
       }
@@ -294,15 +375,27 @@ I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
       std::any_of(runs_.begin(), runs_.end(), [](const Run& run) { return !run.record; });
   const bool digests = keys && (by_digest || (made && unrecorded_run));
   MetGroups met;
+  size_t met_candidates = 0;
   if (digests) {
     auto digested = for_each_candidate(
-        [](const std::string&, const std::string&) { return false; },
-        [&met](const CandidateView& candidate, const CandidateOrigin& origin) -> I18nResult<void> {
+        [](std::string_view, std::string_view) { return false; },
+        [&](const CandidateView& candidate, const CandidateOrigin& origin) -> I18nResult<void> {
           met.add(candidate, origin);
+          ++met_candidates;
           return {};
         });
     if (!digested) return std::unexpected(digested.error());
     met.finish(*keys);
+  }
+  // A compile that takes nothing over maps every candidate met but the
+  // repeats: room for them all is made at once, not by doubling blocks of
+  // entries each a few hundred bytes long.
+  if (!take_overs || take_overs->empty()) {
+    const size_t expected = digests ? met_candidates : candidates_held();
+    entries.reserve(expected);
+    places.reserve(expected);
+    origins.reserve(expected);
+    seen.reserve(expected);
   }
   // The groups taken over, found before anything is mapped: a group that
   // cannot be moved is mapped anew instead.
@@ -331,7 +424,9 @@ I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
                                        segment.generated_start, segment.generated_end})
              .second)
       return {};
-    const std::string& text = artifacts.at(candidate.generated_locale);
+    const auto artifact = artifacts.find(candidate.generated_locale);
+    DRAVO_CHECK(artifact != artifacts.end());
+    const std::string& text = artifact->second;
     if (!candidate.entry)
       return std::unexpected(i18n_error(
           "I18N_INTERNAL_SOURCE_MAP",
@@ -349,10 +444,11 @@ I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
     LineColumn generated = lines.at(candidate.generated_locale).at(start);
     places.push_back(Place{candidate.entry->rank, authored_start, start, entries.size()});
     origins.push_back(origin);
-    entries.push_back(SourceMapEntry{candidate.output, candidate.internal_id,
+    entries.push_back(SourceMapEntry{candidate.output, std::string(candidate.internal_id),
                                      candidate.catalog->path, authored_start,
                                      authored_end, authored.line, authored.column,
-                                     candidate.generated_locale, start, end, generated.line,
+                                     std::string(candidate.generated_locale), start, end,
+                                     generated.line,
                                      generated.column, segment.kind, segment.detail});
     return {};
   };
@@ -360,7 +456,7 @@ I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
   // candidates of one bundle come in long runs.
   std::string_view asked;
   const SourceMapTakeOver* take = nullptr;
-  auto take_of = [&](const std::string& bundle) {
+  auto take_of = [&](std::string_view bundle) {
     if (take_overs && bundle != asked) {
       asked = bundle;
       auto found = take_overs->find(bundle);
@@ -370,7 +466,7 @@ I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
   };
   // A group taken over by the rules of records is known by its id, before
   // its candidates are read; one taken over by digest by its bundle entry.
-  auto not_dirty = [&](const std::string& bundle, const std::string& internal_id) {
+  auto not_dirty = [&](std::string_view bundle, std::string_view internal_id) {
     const SourceMapTakeOver* of = take_of(bundle);
     return of && !of->by_digest && !of->dirty.contains(std::string_view(internal_id));
   };
@@ -507,6 +603,21 @@ I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
     if (noted) made->insert_or_assign(bundle, std::move(noted));
   }
   return sorted;
+}
+
+// How many candidates the linker and the records it met hold: the shared
+// lists of record pieces, met once each, are not counted.
+size_t Linker::candidates_held() const {
+  size_t held = 0;
+  for (const Run& run : runs_) {
+    if (!run.record) {
+      held += run.end - run.begin;
+      continue;
+    }
+    if (texts_.names_only_left_out(*run.record)) continue;
+    for (const auto& output : run.record->outputs) held += output->mapped.size();
+  }
+  return held;
 }
 
 // The authored paths that more than one catalog of the compile has.

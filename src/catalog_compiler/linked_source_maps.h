@@ -76,24 +76,26 @@
 namespace dravo::i18n {
 
 // A generated operation waiting for its place in the final bundle text.
+// Its definition names the internal id and the generated locale (its
+// line's), the catalog by index and where the definition began: the
+// candidates of a definition share them.
 struct Candidate {
   std::string output;
-  std::string internal_id;
+  std::shared_ptr<const LinkedLocale::Definition> definition;
   const CatalogRecord* catalog;
-  std::string generated_locale;
   SourceMapSegment segment;
-  const BundleLine* entry;  // the line entered under internal_id, or null
-  // The catalog by index, and where the definition compiled began.
-  size_t catalog_index;
-  size_t definition_start;
+  const BundleLine* entry;  // the line entered under the internal id, or null
+
+  const std::string& internal_id() const { return definition->line.internal_id; }
+  const std::string& generated_locale() const { return definition->line.bundle_locale; }
 };
 
 // A candidate as the source maps read it, wherever it is kept.
 struct CandidateView {
   const std::string& output;
-  const std::string& internal_id;
+  std::string_view internal_id;
   const CatalogRecord* catalog;
-  const std::string& generated_locale;
+  std::string_view generated_locale;
   const SourceMapSegment& segment;
   const BundleLine* entry;
   // Added to the segment's authored offsets: how far its definition moved

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 #include "common/panic.h"
 
@@ -31,8 +32,10 @@ std::vector<std::string> without_repeats(std::vector<std::string> ids) {
 
 void Linker::forget_definitions() {
   linked_definitions_.clear();
+  for (LinkedDefinition* linked : definitions_made_)
+    if (linked) std::destroy_at(linked);
+  definitions_made_.clear();
   definition_arena_.release();
-  linked_by_rank_.clear();
   pattern_references_.clear();
 }
 
@@ -217,8 +220,10 @@ Linker::LinkedDefinitions& Linker::definitions_of(const std::string& bundle) {
 // outputs share copies that output's. Keeping them until linking ends
 // would hold a block for every definition among the records being made.
 void Linker::add_candidates(LinkedDefinition& linked, const OutputKey& output, size_t index,
-                            const std::string& locale, bool term) {
+                            bool term) {
+  // What the candidates name of their definition's line.
   const std::string& id = linked.id();
+  const std::string& locale = linked.definition->line.bundle_locale;
   if (noting_) {
     // The first output to reach a message, and every output that reaches
     // a term, hold its candidates themselves; the later outputs reaching
@@ -256,7 +261,7 @@ void Linker::add_candidates(LinkedDefinition& linked, const OutputKey& output, s
         for (size_t at = linked.first_begin; at < linked.first_end; ++at) {
           const Candidate& candidate = candidates_[at];
           shared.push_back({candidate.output, id, linked.definition->catalog,
-                            candidate.generated_locale, candidate.segment});
+                            candidate.generated_locale(), candidate.segment});
         }
       }
       linked.definition->shared =
@@ -270,9 +275,8 @@ void Linker::add_candidates(LinkedDefinition& linked, const OutputKey& output, s
   linked.in_candidates = true;
   linked.first_begin = candidates_.size();
   for (SourceMapSegment& segment : linked.segments)
-    candidates_.push_back(Candidate{display_output_key(output), id, &catalog, locale,
-                                    std::move(segment), linked.entry, index,
-                                    linked.definition->start});
+    candidates_.push_back(Candidate{display_output_key(output), linked.definition, &catalog,
+                                    std::move(segment), linked.entry});
   linked.first_end = candidates_.size();
   std::vector<SourceMapSegment>().swap(linked.segments);
 }
@@ -283,40 +287,39 @@ I18nResult<void> Linker::link_messages(const OutputKey& output,
                                        const OutputResolution& resolution,
                                        std::string& output_id) {
   LinkedDefinitions& linked_here = definitions_of(resolution.bundle_locale);
-  std::vector<LinkedDefinition*>& by_rank = linked_by_rank_[resolution.bundle_locale];
+  std::vector<LinkedDefinition*>& by_rank = linked_here.by_rank;
   const SelectedMessage* own = resolution.find(output);
   for (const SelectedMessage& selected : resolution.messages) {
     const OutputKey& key = selected.key();
     const size_t index = selected.catalog;
     const size_t rank = selected.rank;
-    // A bundle selects one definition per output: the one linked before.
-    if (rank < by_rank.size() && by_rank[rank]) {
-      LinkedDefinition& linked = reach_again(*by_rank[rank]);
-      add_candidates(linked, key, index, resolution.bundle_locale, false);
-      if (&selected == own) output_id = linked.id();
-      continue;
+    const DefinitionKey definition{index, selected.pattern};
+    // A bundle selects one definition per output, and an output's key
+    // tells its pattern: a numbered output's is the one at its rank.
+    LinkedDefinition** slot;
+    if (rank != OutputNode::kUnnumbered) {
+      if (by_rank.size() <= rank) by_rank.resize(rank + 1, nullptr);
+      slot = &by_rank[rank];
+    } else {
+      slot = &linked_here.by_key.try_emplace(definition, nullptr).first->second;
     }
-    const CatalogInput& catalog = graph_.catalogs[index];
-    const fluent::Pattern& pattern = *selected.pattern;
     auto linked = link_definition(
-        linked_here, {index, &pattern}, resolution.bundle_locale, key.id, false,
+        *slot, definition, resolution.bundle_locale, key.id, false,
         [&]() -> I18nResult<std::pair<std::string, CompiledPattern>> {
+          const CatalogInput& catalog = graph_.catalogs[index];
           // The resolution asked for the table of every message it
           // selected: asking again reads what it built and notes nothing new.
           auto table = owner_source_parameter_table(graph_, key, selected.node->table);
           if (!table) return std::unexpected(std::move(table.error()));
-          auto compiled = compile_pattern(pattern, key, index, resolution, graph_, **table);
+          auto compiled =
+              compile_pattern(*selected.pattern, key, index, resolution, graph_, **table);
           if (!compiled) return std::unexpected(std::move(compiled.error()));
           return std::pair(internal_message_id(resolution.bundle_locale, key, catalog.record),
                            std::move(*compiled));
         });
     if (!linked) return std::unexpected(std::move(linked.error()));
     if ((*linked)->fresh) (*linked)->definition->attribute = key.attribute;
-    if (rank != OutputNode::kUnnumbered) {
-      if (by_rank.size() <= rank) by_rank.resize(rank + 1, nullptr);
-      by_rank[rank] = *linked;
-    }
-    add_candidates(**linked, key, index, resolution.bundle_locale, false);
+    add_candidates(**linked, key, index, false);
     if (&selected == own) output_id = (*linked)->id();
   }
   return {};
@@ -327,8 +330,10 @@ I18nResult<void> Linker::link_terms(const OutputKey& output, const OutputResolut
   LinkedDefinitions& linked_here = definitions_of(resolution.bundle_locale);
   for (const auto& [index, term] : resolution.terms) {
     const fluent::Pattern& pattern = graph_.catalogs[index].parsed->terms.at(term).value;
+    LinkedDefinition*& slot =
+        linked_here.by_key.try_emplace({index, &pattern}, nullptr).first->second;
     auto linked = link_definition(
-        linked_here, {index, &pattern}, resolution.bundle_locale, term, true,
+        slot, {index, &pattern}, resolution.bundle_locale, term, true,
         [&]() -> I18nResult<std::pair<std::string, CompiledPattern>> {
           auto compiled =
               compile_pattern(pattern, output, index, resolution, graph_, kNoParameters);
@@ -336,7 +341,7 @@ I18nResult<void> Linker::link_terms(const OutputKey& output, const OutputResolut
           return std::pair(term_id(resolution.bundle_locale, term, index), std::move(*compiled));
         });
     if (!linked) return std::unexpected(std::move(linked.error()));
-    add_candidates(**linked, output, index, resolution.bundle_locale, true);
+    add_candidates(**linked, output, index, true);
   }
   return {};
 }
@@ -349,38 +354,37 @@ I18nResult<void> Linker::link_terms(const OutputKey& output, const OutputResolut
 // first compile of it has effects beyond what records note, and linking
 // stays linear in the definitions however many outputs reach each.
 template <typename Compile>
-I18nResult<Linker::LinkedDefinition*> Linker::link_definition(LinkedDefinitions& linked_here,
+I18nResult<Linker::LinkedDefinition*> Linker::link_definition(LinkedDefinition*& slot,
                                                                const DefinitionKey& key,
                                                                const std::string& bundle,
                                                                std::string_view name, bool term,
                                                                Compile&& compile) {
-  auto [it, inserted] = linked_here.try_emplace(key);
-  LinkedDefinition& linked = it->second;
-  if (!inserted) return &reach_again(linked);
+  if (slot) return &reach_again(*slot);
   auto compiled = compile();
-  if (!compiled) {
-    linked_here.erase(it);
-    return std::unexpected(std::move(compiled.error()));
-  }
+  if (!compiled) return std::unexpected(std::move(compiled.error()));
   auto& [id, pattern] = *compiled;
-  std::string line;  // one block, not one for each part
-  line.reserve(id.size() + pattern.text.size() + 4);
-  line.append(id).append(" = ").append(pattern.text).push_back('\n');
-  auto text = std::make_shared<const std::string>(std::move(line));
   auto definition = std::make_shared<LinkedLocale::Definition>(LinkedLocale::Definition{
-      LinkedLocale::Line{bundle, std::move(id), std::move(text), term}, key.first,
-      std::string(name), std::nullopt, 0, nullptr});
-  auto entered = texts_.enter(definition->line, &definition->line.line);
-  if (!entered) {
-    linked_here.erase(it);
-    return std::unexpected(std::move(entered.error()));
-  }
+      LinkedLocale::Line{bundle, std::move(id), nullptr, term}, key.first, std::string(name),
+      std::nullopt, 0, nullptr, {}});
+  // The line is one block held by the definition, not a block of its own
+  // shared apart from it.
+  std::string& line = definition->text;
+  line.reserve(definition->line.internal_id.size() + pattern.text.size() + 4);
+  line.append(definition->line.internal_id).append(" = ").append(pattern.text).push_back('\n');
+  definition->line.line = std::shared_ptr<const std::string>(std::shared_ptr<const void>(), &line);
+  const std::shared_ptr<const std::string> shared(definition, &line);
+  auto entered = texts_.enter(definition->line, &shared);
+  if (!entered) return std::unexpected(std::move(entered.error()));
   std::optional<size_t> start =
       definition_start(*graph_.catalogs[key.first].parsed, term, definition->id);
   DRAVO_CHECK(start.has_value());
   definition->start = *start;
-  linked = LinkedDefinition{std::move(definition), std::move(pattern.segments), *entered, true};
-  return &linked;
+  LinkedDefinition*& made = definitions_made_.emplace_back(nullptr);
+  made = std::pmr::polymorphic_allocator<>(&definition_arena_)
+             .new_object<LinkedDefinition>(LinkedDefinition{
+                 std::move(definition), std::move(pattern.segments), *entered, true});
+  slot = made;
+  return slot;
 }
 
 // Notes in the output's record the table requests of linking it: the

@@ -62,6 +62,7 @@ class Linker {
   explicit Linker(const ProjectGraph& graph) : graph_(graph) {}
   Linker(const Linker&) = delete;
   Linker& operator=(const Linker&) = delete;
+  ~Linker() { forget_definitions(); }
 
   // Linking is over: what it kept to link each definition once goes.
   void forget_definitions();
@@ -151,13 +152,19 @@ class Linker {
 
     const std::string& id() const { return definition->line.internal_id; }  // internal
   };
-  // The definitions of one bundle. Their nodes live in the linker's arena:
-  // one for each definition linked, all kept until linking ends and then
-  // let go at once, they would otherwise be scattered among the records
-  // being made, and freeing them would fragment the heap those records and
-  // the source maps then allocate from.
-  using LinkedDefinitions =
-      std::pmr::unordered_map<DefinitionKey, LinkedDefinition, DefinitionHash>;
+  // The definitions of one bundle. A bundle selects one definition per
+  // output: the message of a public output is found by the output's rank,
+  // terms and the messages of other outputs by catalog and pattern.
+  // Definitions and nodes live in the linker's arena: one for each
+  // definition linked, all kept until linking ends and then let go at
+  // once, they would otherwise be scattered among the records being made,
+  // and freeing them would fragment the heap those records and the source
+  // maps then allocate from.
+  struct LinkedDefinitions {
+    explicit LinkedDefinitions(std::pmr::memory_resource* arena) : by_key(arena) {}
+    std::vector<LinkedDefinition*> by_rank;
+    std::pmr::unordered_map<DefinitionKey, LinkedDefinition*, DefinitionHash> by_key;
+  };
 
   // Linking (linker.cc).
   LinkedDefinitions& definitions_of(const std::string& bundle);
@@ -170,13 +177,12 @@ class Linker {
                                  std::string& output_id);
   I18nResult<void> link_terms(const OutputKey& output, const OutputResolution& resolution);
   template <typename Compile>
-  I18nResult<LinkedDefinition*> link_definition(LinkedDefinitions& linked_here,
-                                                 const DefinitionKey& key,
+  I18nResult<LinkedDefinition*> link_definition(LinkedDefinition*& slot, const DefinitionKey& key,
                                                  const std::string& bundle, std::string_view name,
                                                  bool term, Compile&& compile);
   LinkedDefinition& reach_again(LinkedDefinition& linked);
   void add_candidates(LinkedDefinition& linked, const OutputKey& output, size_t index,
-                      const std::string& locale, bool term);
+                      bool term);
   void note_piece(std::shared_ptr<const LinkedLocale::Definition> definition, bool shares);
   void note_requests(LinkedLocale::Output& noted, const OutputResolution& resolution);
   const std::string& term_id(const std::string& bundle_locale, const std::string& term,
@@ -205,6 +211,7 @@ class Linker {
   template <typename Skip, typename Visit>
   I18nResult<void> for_each_candidate(Skip&& skip, Visit&& visit) const;
   std::set<std::string_view> paths_of_more_than_one_catalog() const;
+  size_t candidates_held() const;
   // Every output of a record met, by address, with where the starts of its
   // pieces stand in its record's starts.
   using OutputStarts = std::vector<std::pair<const LinkedLocale::Output*, const size_t*>>;
@@ -234,11 +241,11 @@ class Linker {
   const std::map<std::string_view, size_t>* catalog_by_key_ = nullptr;
   size_t linked_ = 0;
   std::map<std::tuple<std::string, std::string, size_t>, std::string> term_ids_;
-  // By bundle locale, in the arena (see LinkedDefinitions); the messages
-  // also by the rank of their output.
+  // By bundle locale, in the arena (see LinkedDefinitions), and every
+  // definition made there, to be destroyed when linking ends.
   std::pmr::monotonic_buffer_resource definition_arena_;
   std::map<std::string, LinkedDefinitions, std::less<>> linked_definitions_;
-  std::map<std::string, std::vector<LinkedDefinition*>, std::less<>> linked_by_rank_;
+  std::vector<LinkedDefinition*> definitions_made_;
   // The table requests of the output being recorded, and its message pieces
   // by the key of their node (note_requests).
   TableRequests table_requests_;
