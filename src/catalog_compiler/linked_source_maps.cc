@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <memory_resource>
 #include <optional>
 #include <span>
@@ -11,10 +10,9 @@
 #include <unordered_set>
 
 #include "catalog_compiler/linker.h"
-#include <openssl/evp.h>
-
 #include "common/panic.h"
 #include "common/quote_text.h"
+#include "common/sha256.h"
 
 namespace dravo::i18n {
 namespace {
@@ -64,42 +62,6 @@ void add_text(std::string& bytes, std::string_view text) {
   add_size(bytes, text.size());
   bytes.append(text);
 }
-
-// One SHA-256 context for every group of a compile, begun anew for each:
-// a digest of its own for each group would allocate a context each time.
-class GroupHasher {
- public:
-  GroupHasher() : context_(EVP_MD_CTX_new()) {
-    if (!context_) throw std::bad_alloc();
-  }
-  GroupHasher(const GroupHasher&) = delete;
-  GroupHasher& operator=(const GroupHasher&) = delete;
-  ~GroupHasher() { EVP_MD_CTX_free(context_); }
-
-  void begin() { check(EVP_DigestInit_ex(context_, method(), nullptr)); }
-  void add(std::string_view bytes) {
-    check(EVP_DigestUpdate(context_, bytes.data(), bytes.size()));
-  }
-  GroupDigest end() {
-    GroupDigest digest{};
-    unsigned int length = 0;
-    check(EVP_DigestFinal_ex(context_, digest.data(), &length));
-    return digest;
-  }
-
- private:
-  // The implementation, fetched once (as common/sha256.cc does).
-  static const EVP_MD* method() {
-    static const EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-    return fetched ? fetched : EVP_sha256();
-  }
-  // These fail only when an allocation does.
-  static void check(int done) {
-    if (done != 1) throw std::bad_alloc();
-  }
-
-  EVP_MD_CTX* context_;
-};
 
 // The groups of a compile by their bundle entry, as their candidates are
 // met. Every group's bytes go into one stream as they are met, a run at a
@@ -158,26 +120,26 @@ class MetGroups {
   // Digests every group: its candidates, then its catalog's key, its id,
   // the length of its line and its reach.
   void finish(const std::vector<std::string>& keys) {
-    GroupHasher hasher;
     std::string tail;
+    std::vector<std::string_view> parts;
     for (MetGroup& group : groups_) {
       if (!group.digestible) continue;
       if (group.first.catalog >= keys.size()) {
         group.digestible = false;
         continue;
       }
-      hasher.begin();
+      parts.clear();
       for (size_t run = group.first_run; run != MetGroup::kNoRun; run = runs_[run].next)
-        hasher.add(std::string_view(stream_).substr(runs_[run].begin,
-                                                    runs_[run].end - runs_[run].begin));
+        parts.push_back(std::string_view(stream_).substr(runs_[run].begin,
+                                                         runs_[run].end - runs_[run].begin));
       tail.clear();
       tail.push_back('t');
       add_text(tail, keys[group.first.catalog]);
       add_text(tail, group.id);
       add_size(tail, group.entry->line.size());
       add_size(tail, group.reach);
-      hasher.add(tail);
-      group.digest = hasher.end();
+      parts.push_back(tail);
+      group.digest = sha256(parts);
     }
     std::string().swap(stream_);
     std::vector<Run>().swap(runs_);
