@@ -572,39 +572,24 @@ struct SlotWalk {
   }
 };
 
-// Room for a short text on the stack, on the heap when it does not fit:
-// the ids are made from a few parts joined, almost always short.
-class TextRoom {
- public:
-  char* take(size_t size) {
-    if (size <= small_.size()) return small_.data();
-    spilled_.resize(size);
-    return spilled_.data();
-  }
-
- private:
-  std::array<char, 256> small_;
-  std::string spilled_;
-};
-
 // `prefix` and 20 hex digits of a digest over `head`, the bundle locale,
-// the name and the defining catalog's package, layer and path, each after a
-// NUL. Every linked output and every reference to one asks for an id: the
-// digest's input is put together on the stack when it fits, and the id is
+// the name (its parts joined) and the defining catalog's package, layer and
+// path, each after a NUL. Every linked output and every reference to one
+// asks for an id: the digest reads the parts where they lie, and the id is
 // the one string made.
 std::string prefixed_id(std::string_view prefix, std::string_view head, std::string_view locale,
-                        std::string_view name, const CatalogRecord& catalog) {
-  const std::string_view parts[] = {locale, name, catalog.package, catalog.layer, catalog.path};
-  size_t size = head.size();
-  for (std::string_view part : parts) size += 1 + part.size();
-  TextRoom room;
-  char* input = room.take(size);
-  char* at = std::copy(head.begin(), head.end(), input);
-  for (std::string_view part : parts) {
-    *at++ = '\0';
-    at = std::copy(part.begin(), part.end(), at);
-  }
-  const std::array<uint8_t, 32> digest = sha256(std::string_view(input, size));
+                        std::span<const std::string_view> name, const CatalogRecord& catalog) {
+  const std::string_view nul("\0", 1);
+  std::array<std::string_view, 13> parts;  // ten around a name of up to three
+  DRAVO_CHECK(name.size() <= 3);
+  size_t count = 0;
+  for (std::string_view part : {head, nul, locale, nul})
+    parts[count++] = part;
+  for (std::string_view part : name) parts[count++] = part;
+  for (std::string_view part : {nul, std::string_view(catalog.package), nul,
+                                std::string_view(catalog.layer), nul, std::string_view(catalog.path)})
+    parts[count++] = part;
+  const std::array<uint8_t, 32> digest = sha256(std::span(parts.data(), count));
   static constexpr char kHex[] = "0123456789abcdef";
   constexpr size_t kDigits = 20;
   std::string id;
@@ -1038,22 +1023,15 @@ I18nResult<void> check_required_slots(const ProjectGraph& graph, const OutputKey
 std::string internal_message_id(std::string_view bundle_locale, const OutputKey& key,
                                 const CatalogRecord& catalog) {
   // The display text of the key, without making it.
-  TextRoom room;
-  std::string_view name = key.id;
-  if (key.attribute) {
-    const size_t size = key.id.size() + 1 + key.attribute->size();
-    char* text = room.take(size);
-    char* at = std::copy(key.id.begin(), key.id.end(), text);
-    *at++ = '.';
-    std::copy(key.attribute->begin(), key.attribute->end(), at);
-    name = std::string_view(text, size);
-  }
-  return prefixed_id("dravo-", "v1", bundle_locale, name, catalog);
+  const std::string_view attribute = key.attribute ? std::string_view(*key.attribute) : "";
+  const std::string_view name[] = {key.id, ".", attribute};
+  return prefixed_id("dravo-", "v1", bundle_locale, std::span(name, key.attribute ? 3 : 1),
+                     catalog);
 }
 
 std::string internal_term_id(std::string_view bundle_locale, std::string_view term,
                              const CatalogRecord& catalog) {
-  return prefixed_id("dravo-term-", "v1-term", bundle_locale, term, catalog);
+  return prefixed_id("dravo-term-", "v1-term", bundle_locale, {&term, 1}, catalog);
 }
 
 I18nResult<void> ratify_format_operation(const ProfileMap<NumberProfile>& number_profiles,
