@@ -521,7 +521,6 @@ void read_pattern(const fluent::Pattern& pattern, PatternReads& reads) {
   reads.variables.clear();
   reads.messages.clear();
   reads.terms.clear();
-  // The visitor holds one reference, which std::function keeps in place.
   walk_pattern(pattern, [&reads](const fluent::InlineExpression& expression) {
     if (const auto* variable = std::get_if<fluent::VariableReference>(&expression.value)) {
       reads.variables.push_back(variable->id.name.text());
