@@ -277,6 +277,55 @@ I18nError duplicate_error(std::string_view code, std::string message,
   return error;
 }
 
+// A message or term definition: its id and the index of its entry in the
+// parsed body.
+struct Definition {
+  std::string_view id;
+  size_t entry = 0;
+};
+
+// In id order; the definitions of one id in source order.
+void sort_by_id(std::vector<Definition>& definitions) {
+  std::stable_sort(definitions.begin(), definitions.end(),
+                   [](const Definition& a, const Definition& b) { return a.id < b.id; });
+}
+
+// An entry that defines an id again, and the entry of its first definition.
+struct Repeat {
+  size_t again = 0;
+  size_t first = 0;
+};
+
+// The repeat that comes first in the source among definitions sorted by
+// sort_by_id.
+std::optional<Repeat> first_repeat(const std::vector<Definition>& sorted) {
+  std::optional<Repeat> found;
+  // Of the definitions of one id, the second comes first in the source
+  // after the id's first definition, which it follows in the sorted order.
+  for (size_t i = 1; i < sorted.size(); ++i) {
+    if (sorted[i].id == sorted[i - 1].id && (!found || sorted[i].entry < found->again))
+      found = Repeat{sorted[i].entry, sorted[i - 1].entry};
+  }
+  return found;
+}
+
+std::optional<Repeat> earlier(std::optional<Repeat> a, std::optional<Repeat> b) {
+  if (!a) return b;
+  if (!b) return a;
+  return a->again < b->again ? a : b;
+}
+
+// Moves the defined entries, sorted by sort_by_id and each id defined once,
+// out of the body into `table`.
+template <typename Entry>
+void fill_table(IdTable<Entry>& table, const std::vector<Definition>& sorted,
+                std::vector<fluent::Entry>& body) {
+  table.reserve(sorted.size());
+  for (const Definition& definition : sorted)
+    table.add(std::string(definition.id), std::move(std::get<Entry>(body[definition.entry])));
+  table.sort();
+}
+
 }  // namespace
 
 bool walk_expression(const fluent::Expression& expression, const InlineVisitor& visit) {
@@ -312,31 +361,47 @@ I18nResult<ParsedCatalog> parse_authored_catalog(const CatalogRecord& catalog) {
     attach_error_location(error, catalog.path, catalog.source, first.start, first.end);
     return std::unexpected(std::move(error));
   }
-  ParsedCatalog result;
-  for (fluent::Entry& entry : parsed.resource.body) {
-    if (auto* message = std::get_if<fluent::Message>(&entry)) {
+  std::vector<fluent::Entry>& body = parsed.resource.body;
+  std::vector<Definition> messages;
+  std::vector<Definition> terms;
+  for (size_t i = 0; i < body.size(); ++i) {
+    if (const auto* message = std::get_if<fluent::Message>(&body[i]))
+      messages.push_back({message->id.name.text(), i});
+    else if (const auto* term = std::get_if<fluent::Term>(&body[i]))
+      terms.push_back({term->id.name.text(), i});
+  }
+  sort_by_id(messages);
+  sort_by_id(terms);
+  const std::optional<Repeat> repeat = earlier(first_repeat(messages), first_repeat(terms));
+  // The checks run in source order, the repeated definition's own strings
+  // before its repetition, so that the first failure in the text is the one
+  // reported.
+  const size_t checked_entries = repeat ? repeat->again + 1 : body.size();
+  for (size_t i = 0; i < checked_entries; ++i) {
+    if (const auto* message = std::get_if<fluent::Message>(&body[i])) {
       std::string id(message->id.name.text());
       if (auto checked = check_entry_strings(*message, catalog, id); !checked)
         return std::unexpected(std::move(checked.error()));
-      if (auto it = result.messages.find(id); it != result.messages.end())
-        return std::unexpected(duplicate_error("I18N_DUPLICATE_MESSAGE",
-                                               "message " + id + " is defined twice", catalog,
-                                               message->id, it->second.id, id));
-      result.messages.emplace(std::move(id), std::move(*message));
-    } else if (auto* term = std::get_if<fluent::Term>(&entry)) {
+      if (repeat && i == repeat->again)
+        return std::unexpected(duplicate_error(
+            "I18N_DUPLICATE_MESSAGE", "message " + id + " is defined twice", catalog, message->id,
+            std::get<fluent::Message>(body[repeat->first]).id, id));
+    } else if (const auto* term = std::get_if<fluent::Term>(&body[i])) {
       std::string id(term->id.name.text());
       if (auto checked = check_entry_strings(*term, catalog, "-" + id); !checked)
         return std::unexpected(std::move(checked.error()));
-      if (auto it = result.terms.find(id); it != result.terms.end())
-        return std::unexpected(duplicate_error("I18N_DUPLICATE_TERM",
-                                               "term -" + id + " is defined twice", catalog,
-                                               term->id, it->second.id, "-" + id));
-      result.terms.emplace(std::move(id), std::move(*term));
-    } else if (std::holds_alternative<fluent::Junk>(entry)) {
+      if (repeat && i == repeat->again)
+        return std::unexpected(duplicate_error(
+            "I18N_DUPLICATE_TERM", "term -" + id + " is defined twice", catalog, term->id,
+            std::get<fluent::Term>(body[repeat->first]).id, "-" + id));
+    } else if (std::holds_alternative<fluent::Junk>(body[i])) {
       return std::unexpected(i18n_error(
           "I18N_FTL_JUNK", "catalog " + catalog.path + " contains an unparsed Junk entry"));
     }
   }
+  ParsedCatalog result;
+  fill_table<fluent::Message>(result.messages, messages, body);
+  fill_table<fluent::Term>(result.terms, terms, body);
   result.digest = sha256_hex(catalog.source);
   result.lines = std::make_shared<const LineIndex>(*source);
   result.source = std::move(source);

@@ -23,6 +23,7 @@
 #include <type_traits>
 
 #include "catalog_compiler/compile_request.h"
+#include "catalog_compiler/id_table.h"
 #include "fluent/syntax_tree.h"
 #include "locale/i18n_error.h"
 
@@ -103,8 +104,8 @@ struct ParsedCatalog {
   // Line starts of `source`, made with the parse: every record of the same
   // text shares them (see index_lines).
   std::shared_ptr<const LineIndex> lines;
-  std::map<std::string, fluent::Message, std::less<>> messages;
-  std::map<std::string, fluent::Term, std::less<>> terms;  // ids without "-"
+  IdTable<fluent::Message> messages;
+  IdTable<fluent::Term> terms;  // ids without "-"
 };
 
 using ParsedCatalogRef = std::shared_ptr<const ParsedCatalog>;

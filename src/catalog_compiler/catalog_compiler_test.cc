@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "catalog_compiler/result_revision.h"
 #include "catalog_compiler/translation_checks.h"
 #include "common/json_writer.h"
+#include "fluent/parser.h"
 
 namespace dravo::i18n {
 namespace {
@@ -302,6 +304,97 @@ TEST(AuthoredCatalogTest, DefinitionFallbackLocations) {
   EXPECT_EQ(missing.start, 0u);
   EXPECT_EQ(missing.end, 4u);
   EXPECT_EQ(missing.message_id, "nope");
+}
+
+// The first failure of a catalog in source order, found the plain way: a
+// definition's string literals are checked, then its id against the ids
+// defined before it.
+struct FirstFailure {
+  std::string code;
+  size_t start = 0;
+  size_t end = 0;
+  std::optional<size_t> first_start;  // of the earlier definition
+};
+
+std::optional<FirstFailure> first_failure(const CatalogRecord& catalog) {
+  fluent::ParseResult parsed =
+      fluent::parse_resource(std::make_shared<const std::string>(catalog.source));
+  std::map<std::string, size_t> messages;
+  std::map<std::string, size_t> terms;
+  auto visit = [&](const auto& entry, std::string_view code, std::string name,
+                   std::map<std::string, size_t>& seen) -> std::optional<FirstFailure> {
+    std::vector<const fluent::Pattern*> patterns;
+    if constexpr (std::is_same_v<std::decay_t<decltype(entry)>, fluent::Message>) {
+      if (entry.value) patterns.push_back(&*entry.value);
+    } else {
+      patterns.push_back(&entry.value);
+    }
+    for (const fluent::Attribute& attribute : entry.attributes) patterns.push_back(&attribute.value);
+    for (const fluent::Pattern* pattern : patterns)
+      if (auto checked = check_decoded_string_bidi(*pattern, catalog, name); !checked)
+        return FirstFailure{std::string(checked.error().code), *checked.error().start,
+                            *checked.error().end, std::nullopt};
+    const fluent::SourceText& id = entry.id.name;
+    auto [it, added] = seen.emplace(std::string(id.text()), id.start());
+    if (!added) return FirstFailure{std::string(code), id.start(), id.end(), it->second};
+    return std::nullopt;
+  };
+  for (const fluent::Entry& entry : parsed.resource.body) {
+    std::optional<FirstFailure> failure;
+    if (const auto* message = std::get_if<fluent::Message>(&entry))
+      failure = visit(*message, "I18N_DUPLICATE_MESSAGE", std::string(message->id.name.text()),
+                      messages);
+    else if (const auto* term = std::get_if<fluent::Term>(&entry))
+      failure = visit(*term, "I18N_DUPLICATE_TERM", "-" + std::string(term->id.name.text()), terms);
+    if (failure) return failure;
+  }
+  return std::nullopt;
+}
+
+// Catalogs of a few ids, defined again and again, some with a bidi control
+// in a string literal: the parse reports the first failure in the text, and
+// otherwise holds every message and term under its id.
+TEST(AuthoredCatalogTest, ReportsTheFirstFailureInSourceOrder) {
+  std::mt19937 random(62);
+  for (int round = 0; round < 400; ++round) {
+    CatalogRecord catalog;
+    catalog.path = "a.ftl";
+    const int entries = static_cast<int>(random() % 12);
+    for (int i = 0; i < entries; ++i) {
+      if (random() % 2) catalog.source += "-";
+      catalog.source += "abc"[random() % 3];
+      if (random() % 2) catalog.source += "x";
+      catalog.source += random() % 8 == 0 ? " = { \"\\u202E\" }\n" : " = v\n";
+      if (random() % 4 == 0) catalog.source += "    .attr = { \"\\u2066\" }\n";
+    }
+    SCOPED_TRACE(catalog.source);
+    auto parsed = parse_authored_catalog(catalog);
+    std::optional<FirstFailure> expected = first_failure(catalog);
+    ASSERT_EQ(parsed.has_value(), !expected);
+    if (expected) {
+      const I18nError& error = parsed.error();
+      EXPECT_EQ(error.code, expected->code);
+      EXPECT_EQ(error.start, expected->start);
+      EXPECT_EQ(error.end, expected->end);
+      if (expected->first_start) {
+        ASSERT_EQ(error.related.size(), 1u);
+        EXPECT_EQ(error.related[0].start, *expected->first_start);
+      }
+      continue;
+    }
+    size_t held = 0;
+    for (const auto& [id, message] : parsed->messages) {
+      EXPECT_EQ(id, message.id.name.text());
+      EXPECT_EQ(catalog.source.substr(message.span.start, id.size()), id);
+      ++held;
+    }
+    for (const auto& [id, term] : parsed->terms) {
+      EXPECT_EQ(id, term.id.name.text());
+      EXPECT_EQ(catalog.source.substr(term.span.start, id.size() + 1), "-" + id);
+      ++held;
+    }
+    EXPECT_EQ(held, static_cast<size_t>(entries));
+  }
 }
 
 TEST(AuthoredCatalogTest, ParamCommentsThatDeclare) {

@@ -459,8 +459,9 @@ Status read_entry_map(Reader& reader, Map& out, ReadOne&& read_one) {
     typename Map::mapped_type entry;
     DRAVO_JSON_TRY(read_one(entry));
     DRAVO_JSON_TRY(check_entry_nesting(reader, entry));
-    out.insert_or_assign(key, std::move(entry));
+    out.add(key, std::move(entry));
   }
+  out.sort();
   return reader.end_object();
 }
 
