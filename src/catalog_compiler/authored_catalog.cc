@@ -245,7 +245,7 @@ bool is_param_name(std::string_view name) {
 }
 
 // Checks the decoded string literals of a message's or term's value and
-// attributes, then its definition against the ones seen before.
+// attributes.
 template <typename Entry>
 I18nResult<void> check_entry_strings(const Entry& entry, const CatalogRecord& catalog,
                                      std::string_view message_id) {
