@@ -25,6 +25,7 @@
 
 #include "common/json_error.h"
 #include "common/json_reader.h"
+#include "catalog/sorted_table.h"
 #include "common/json_writer.h"
 #include "locale/format_registry.h"
 
@@ -70,8 +71,10 @@ struct ManifestEntry {
   bool operator==(const ManifestEntry&) const = default;
 };
 
-// Output id -> entry; requested locale -> those.
-using LocaleManifest = std::map<std::string, ManifestEntry, std::less<>>;
+// Output id -> entry, in one array (a locale has thousands of outputs,
+// which the compile makes, the loader walks and both free in turn);
+// requested locale -> those.
+using LocaleManifest = SortedTable<ManifestEntry>;
 using Manifest = std::map<std::string, LocaleManifest, std::less<>>;
 
 struct SourceMapEntry {
