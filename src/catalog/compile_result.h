@@ -23,9 +23,9 @@
 #include <string_view>
 #include <vector>
 
+#include "catalog/sorted_table.h"
 #include "common/json_error.h"
 #include "common/json_reader.h"
-#include "catalog/sorted_table.h"
 #include "common/json_writer.h"
 #include "locale/format_registry.h"
 
