@@ -47,21 +47,44 @@ Status read_flag(Reader& reader, bool& out) {
   return {};
 }
 
-// A JSON object as an ordered map; a key given twice keeps its last value.
-template <typename Map, typename ReadValue>
-Status read_map(Reader& reader, Map& map, ReadValue&& read_value) {
-  map.clear();
+// Calls read_member(key) for each member of a JSON object, with the
+// reader at the member's value.
+template <typename ReadMember>
+Status read_members(Reader& reader, ReadMember&& read_member) {
   DRAVO_JSON_TRY(reader.begin_object("a map"));
   std::string key;
   while (true) {
     auto more = reader.next_key(key);
     if (!more) return std::unexpected(std::move(more.error()));
     if (!*more) break;
+    DRAVO_JSON_TRY(read_member(key));
+  }
+  return reader.end_object();
+}
+
+// A JSON object as an ordered map; a key given twice keeps its last value.
+template <typename Map, typename ReadValue>
+Status read_map(Reader& reader, Map& map, ReadValue&& read_value) {
+  map.clear();
+  return read_members(reader, [&](const std::string& key) -> Status {
     typename Map::mapped_type value{};
     DRAVO_JSON_TRY(read_value(reader, value));
     map.insert_or_assign(key, std::move(value));
-  }
-  return reader.end_object();
+    return {};
+  });
+}
+
+// The same for a sorted table, sorted once at the end whatever the order
+// of the keys.
+template <typename Value, typename ReadValue>
+Status read_map(Reader& reader, SortedTable<Value>& table, ReadValue&& read_value) {
+  table.clear();
+  std::vector<typename SortedTable<Value>::value_type> pairs;
+  DRAVO_JSON_TRY(read_members(reader, [&](const std::string& key) -> Status {
+    return read_value(reader, pairs.emplace_back(key, Value{}).second);
+  }));
+  table.merge(std::move(pairs));
+  return {};
 }
 
 template <typename T, typename ReadItem>

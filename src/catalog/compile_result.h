@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalog/sorted_table.h"
 #include "common/json_error.h"
 #include "common/json_reader.h"
 #include "common/json_writer.h"
@@ -70,8 +71,10 @@ struct ManifestEntry {
   bool operator==(const ManifestEntry&) const = default;
 };
 
-// Output id -> entry; requested locale -> those.
-using LocaleManifest = std::map<std::string, ManifestEntry, std::less<>>;
+// Output id -> entry, in one array (a locale has thousands of outputs,
+// which the compile makes, the loader walks and both free in turn);
+// requested locale -> those.
+using LocaleManifest = SortedTable<ManifestEntry>;
 using Manifest = std::map<std::string, LocaleManifest, std::less<>>;
 
 struct SourceMapEntry {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "catalog/catalog_test_support.h"
 #include "locale/format_registry_validation.h"
 
@@ -152,6 +157,40 @@ TEST(CompileResultTest, RepeatedMapKeysKeepTheLastValue) {
   // Unknown keys and repeated keys do not reach the records, so the revision
   // recomputed from them is the one sealed in.
   EXPECT_EQ(*read, rich_result());
+}
+
+// Output ids in any order, repeats among them, read as an ordered map reads
+// them (the last value of a repeated id) and written back ordered by the
+// bytes of the ids.
+TEST(CompileResultTest, ManifestOutputsInAnyOrderReadBackOrdered) {
+  const std::vector<std::string> orders[] = {
+      {"b", "a", "c"}, {"c", "b", "a"}, {"a", "c", "a", "b"}, {"b", "\xc3\xa9", "z", "b", "a.b", "a-b"}};
+  for (const auto& ids : orders) {
+    std::string members;
+    std::map<std::string, std::string> expected;  // id -> its internal id
+    for (size_t i = 0; i < ids.size(); ++i) {
+      Manifest one;
+      const std::string internal_id = "dravo-" + std::to_string(i);
+      one["en"][ids[i]] = testing::entry_for("en", internal_id);
+      json::Writer writer;
+      write_manifest_json(writer, one);
+      std::string text = *std::move(writer).finish();
+      members += (i ? "," : "") + text.substr(7, text.size() - 9);  // inside {"en":{...}}
+      expected[ids[i]] = internal_id;
+    }
+    auto read = read_compile_result(edited("\"manifest\":{\"en\":{\"hello\":",
+                                           "\"manifest\":{\"en\":{" + members + ",\"hello\":"));
+    ASSERT_TRUE(read) << read.error().message();
+    expected["hello"] = "dravo-00000000000000000001";
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const auto& [id, entry] : read->manifest.at("en")) got.emplace_back(id, entry.internal_id);
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>(expected.begin(), expected.end())));
+    auto again = write_compile_result(*read);
+    ASSERT_TRUE(again);
+    auto reread = read_compile_result(*again);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(*write_compile_result(*reread), *again);
+  }
 }
 
 // Parts copied from an earlier text stand where the writer would have

@@ -209,6 +209,46 @@ TEST(CatalogCompilerTest, EditsOnOneCompilerGiveWhatANewCompilerGives) {
   }
 }
 
+// Outputs are linked in the order of their message ids and attributes,
+// which is not the byte order of the ids they are shown as ("a.x" comes
+// after "a-b"): each locale's manifest holds them in byte order, in a fresh
+// compile and in a kept compiler's, which takes unchanged entries over.
+TEST(CatalogCompilerTest, ManifestsHoldOutputsInTheByteOrderOfTheirIds) {
+  const std::string head = "a = A\n    .x = X\na-b = AB\n    .y = Y\na_c = AC\n";
+  const std::string en = head + "b = B\n";
+  const std::string de = en;
+  const std::vector<std::string> shown = {"a", "a-b", "a-b.y", "a.x", "a_c", "b"};
+  CompilerState state;
+  auto request = read_compile_request(edited_request({{"en", en}, {"de", de}}));
+  ASSERT_TRUE(request.has_value());
+  auto output = compile_catalog_graph(state, std::move(*request));
+  ASSERT_TRUE(output.has_value()) << output.error().message;
+  ASSERT_EQ(output->manifest.size(), 3u);
+  for (const auto& [locale, outputs] : output->manifest) {
+    std::vector<std::string> ids;
+    for (const auto& [id, entry] : outputs) ids.push_back(id);
+    EXPECT_EQ(ids, shown) << locale;
+  }
+  // Edits that leave some outputs as they were and relink others.
+  const std::vector<std::vector<std::pair<std::string, std::string>>> steps = {
+      {{"en", en}, {"de", de}},
+      {{"en", en}, {"de", "a = A\n    .x = Y\na-b = AB\n    .y = Y\na_c = AC\nb = C\n"}},
+      {{"en", en + "a-a = AA\n"}, {"de", de}},
+      {{"en", "b = B\n" + head}, {"de", de}, {"de-AT", "a-b = Servus\n    .y = Y\n"}},
+      {{"en", "b = B\n" + head}, {"de", de}, {"de-AT", "a-b = Servus\n    .y = Y\nb = Servus\n"}},
+      {{"en", "b = B\n" + head}, {"de", head}, {"de-AT", "a-b = Servus\n    .y = Y\nb = Servus\n"}},
+      {{"en", "b = B\n" + head}, {"de", de}, {"de-AT", "b = Servus\n"}},
+  };
+  CatalogCompiler kept;
+  for (size_t step = 0; step < steps.size(); ++step) {
+    const std::string edited = edited_request(steps[step]);
+    CatalogCompiler fresh;
+    const std::string made = compiled_without_stats(kept, edited);
+    EXPECT_TRUE(made.starts_with("{")) << made;
+    EXPECT_EQ(made, compiled_without_stats(fresh, edited)) << "step " << step;
+  }
+}
+
 // A result keeps its text whatever the compiler does next: later compiles
 // write into the buffers of results nobody holds any more, never into one
 // still held, also when the last holder lets go on another thread.

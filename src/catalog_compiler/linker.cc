@@ -44,6 +44,10 @@ I18nResult<void> Linker::link_locale(const LocaleChain& chain,
                                      LocaleManifest& manifest, LinkedLocale* record,
                                      const std::vector<std::string>* catalog_keys,
                                      const OutputReuse* earlier, bool* as_earlier) {
+  // The entries made, in the order of the outputs, which is about that of
+  // their shown keys; the manifest takes them with one sort at the end.
+  std::vector<LocaleManifest::value_type> made;
+  made.reserve(outputs.size());
   // Entries taken over as they were, entered only if the manifest differs.
   std::vector<std::pair<std::string, const ManifestEntry*>> kept;
   bool same = earlier && record && earlier->manifest->size() == outputs.size();
@@ -73,7 +77,7 @@ I18nResult<void> Linker::link_locale(const LocaleChain& chain,
         first_piece += old[before]->pieces.size();
       if (before < old.size() && old[before]->key == key) {
         auto taken =
-            take_over(*earlier, before, first_piece, key, manifest, kept, same, next_entry);
+            take_over(*earlier, before, first_piece, key, made, kept, same, next_entry);
         if (!taken) return std::unexpected(std::move(taken.error()));
         if (*taken) {
           ++linked_;
@@ -106,7 +110,7 @@ I18nResult<void> Linker::link_locale(const LocaleChain& chain,
       auto then = earlier->manifest->find(shown);
       same = then != earlier->manifest->end() && then->second == *entry;
     }
-    manifest.insert_or_assign(std::move(shown), std::move(*entry));
+    made.emplace_back(std::move(shown), std::move(*entry));
     ++linked_;
     if (record) {
       noted->key = key;
@@ -135,7 +139,8 @@ I18nResult<void> Linker::link_locale(const LocaleChain& chain,
   }
   runs_.push_back(Run{record, candidates_before, candidates_.size(), false});
   if (!same)
-    for (auto& [shown, entry] : kept) manifest.insert_or_assign(std::move(shown), *entry);
+    for (auto& [shown, entry] : kept) made.emplace_back(std::move(shown), *entry);
+  manifest.merge(std::move(made));
   if (as_earlier) *as_earlier = same;
   return {};
 }

@@ -195,7 +195,7 @@ class Linker {
   // Replay and take-over (linker_replay.cc).
   I18nResult<void> enter_lines(const LinkedLocale::Output& output);
   I18nResult<bool> take_over(const OutputReuse& earlier, size_t at, size_t first_piece,
-                             const OutputKey& key, LocaleManifest& manifest,
+                             const OutputKey& key, std::vector<LocaleManifest::value_type>& entries,
                              std::vector<std::pair<std::string, const ManifestEntry*>>& kept,
                              bool& same, LocaleManifest::const_iterator& next_entry);
   I18nResult<std::optional<ManifestEntry>> remake_manifest_entry(const OutputReuse& earlier,

@@ -37,10 +37,12 @@ I18nResult<void> Linker::enter_lines(const LinkedLocale::Output& output) {
 // Enters the output at `at` as the earlier record holds it, and shares it
 // with the record made now, when it read nothing that changed; false when
 // it must be linked. `first_piece` is where its pieces begin in the
-// earlier record's starts; `next_entry`, where its manifest entry is
+// earlier record's starts; a remade manifest entry goes to `entries`, one
+// taken over as it was to `kept`; `next_entry`, where its manifest entry is
 // looked for first, is left after the entry found.
 I18nResult<bool> Linker::take_over(const OutputReuse& earlier, size_t at, size_t first_piece,
-                                   const OutputKey& key, LocaleManifest& manifest,
+                                   const OutputKey& key,
+                                   std::vector<LocaleManifest::value_type>& entries,
                                    std::vector<std::pair<std::string, const ManifestEntry*>>& kept,
                                    bool& same, LocaleManifest::const_iterator& next_entry) {
   const LinkedLocale& old = *earlier.record;
@@ -94,7 +96,7 @@ I18nResult<bool> Linker::take_over(const OutputReuse& earlier, size_t at, size_t
   recording_->outputs.push_back(output);
   if (remade) {
     same = same && *remade == entry->second;
-    manifest.insert_or_assign(std::move(shown), std::move(*remade));
+    entries.emplace_back(std::move(shown), std::move(*remade));
   } else {
     kept.emplace_back(std::move(shown), &entry->second);
   }
