@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <variant>
 
 #include "common/json_utf8.h"
@@ -32,37 +33,52 @@ bool is_message_function(std::string_view name) {
   return name == "DRAVO_TEXT" || name == "SLOT" || name == "NUMBER" || name == "DRAVO_PLURAL";
 }
 
-// The pattern a message reference shows, or null.
-const fluent::Pattern* message_target(const fluent_runtime::Bundle& bundle,
-                                      const fluent::MessageReference& reference) {
-  const fluent::Message* message = bundle.get_message(reference.id.name.text());
-  if (!message) return nullptr;
-  if (reference.attribute)
-    return fluent_runtime::find_attribute(message->attributes, reference.attribute->name.text());
-  return message->value ? &*message->value : nullptr;
+}  // namespace
+
+template <typename Find>
+const fluent::Pattern* ReferenceTargets::remembered(const fluent_runtime::Bundle& bundle,
+                                                    const void* reference, Find&& find) {
+  Slot& slot = slots_[address_place(reference, std::countr_zero(kSlots))];
+  if (slot.reference != reference || slot.bundle != &bundle) slot = Slot{reference, &bundle, find()};
+  return slot.target;
 }
 
-// The pattern a term reference shows, or null; also null for a reference
-// with arguments, which would give the term a scope of its own.
-const fluent::Pattern* term_target(const fluent_runtime::Bundle& bundle,
-                                   const fluent::TermReference& reference) {
-  if (reference.arguments) return nullptr;
-  const fluent::Term* term = bundle.get_term(reference.id.name.text());
-  if (!term) return nullptr;
-  if (reference.attribute)
-    return fluent_runtime::find_attribute(term->attributes, reference.attribute->name.text());
-  return &term->value;
+const fluent::Pattern* ReferenceTargets::of(const fluent_runtime::Bundle& bundle,
+                                            const fluent::MessageReference& reference) {
+  return remembered(bundle, &reference, [&]() -> const fluent::Pattern* {
+    const fluent::Message* message = bundle.get_message(reference.id.name.text());
+    if (!message) return nullptr;
+    if (reference.attribute)
+      return fluent_runtime::find_attribute(message->attributes, reference.attribute->name.text());
+    return message->value ? &*message->value : nullptr;
+  });
 }
+
+const fluent::Pattern* ReferenceTargets::of(const fluent_runtime::Bundle& bundle,
+                                            const fluent::TermReference& reference) {
+  if (reference.arguments) return nullptr;
+  return remembered(bundle, &reference, [&]() -> const fluent::Pattern* {
+    const fluent::Term* term = bundle.get_term(reference.id.name.text());
+    if (!term) return nullptr;
+    if (reference.attribute)
+      return fluent_runtime::find_attribute(term->attributes, reference.attribute->name.text());
+    return &term->value;
+  });
+}
+
+namespace {
 
 using Reach = MessagePlanner::Reach;
 
-constexpr uint32_t kPastNodes = kMaxPlanNodes + 1;
-constexpr uint32_t kPastDepth = kMaxPlanDepth + 1;
+constexpr uint16_t kPastNodes = kMaxPlanNodes + 1;
+constexpr uint8_t kPastDepth = kMaxPlanDepth + 1;
+static_assert(kPastNodes == kMaxPlanNodes + 1 && kPastDepth == kMaxPlanDepth + 1,
+              "a reach holds counts just past the bounds");
 constexpr Reach kGivesUp{Reach::State::kKnown, kPastNodes, kPastDepth};
 
 Reach known_reach(size_t nodes, size_t depth) {
-  return Reach{Reach::State::kKnown, static_cast<uint32_t>(std::min<size_t>(nodes, kPastNodes)),
-               static_cast<uint32_t>(std::min<size_t>(depth, kPastDepth))};
+  return Reach{Reach::State::kKnown, static_cast<uint16_t>(std::min<size_t>(nodes, kPastNodes)),
+               static_cast<uint8_t>(std::min<size_t>(depth, kPastDepth))};
 }
 
 // The reach of a pattern's walk, node for node and level for level as
@@ -72,6 +88,7 @@ Reach known_reach(size_t nodes, size_t depth) {
 template <typename Target>
 struct ReachWalk {
   const fluent_runtime::Bundle& bundle;
+  ReferenceTargets& targets;
   Target& target;
 
   Reach pattern(const fluent::Pattern& pattern) {
@@ -102,9 +119,9 @@ struct ReachWalk {
       return known_reach(1, 1);
     Reach inner = kGivesUp;  // number literals
     if (const auto* message_ref = std::get_if<fluent::MessageReference>(&value)) {
-      inner = target(message_target(bundle, *message_ref));
+      inner = target(targets.of(bundle, *message_ref));
     } else if (const auto* term_ref = std::get_if<fluent::TermReference>(&value)) {
-      inner = target(term_target(bundle, *term_ref));
+      inner = target(targets.of(bundle, *term_ref));
     } else if (const auto* placeable = std::get_if<fluent::Placeable>(&value)) {
       inner = expression(*placeable->expression);
     }
@@ -175,10 +192,10 @@ Reach MessagePlanner::reach_of(const fluent_runtime::Bundle& bundle,
         break;
       }
       reaches.at(next).state = Reach::State::kOpen;
-      ReachWalk<decltype(wait_for)>{bundle, wait_for}.pattern(*next);
+      ReachWalk<decltype(wait_for)>{bundle, targets_, wait_for}.pattern(*next);
     } else {
       // Every pattern it references is known now, or open: on the way here.
-      const Reach reach = ReachWalk<decltype(known)>{bundle, known}.pattern(*next);
+      const Reach reach = ReachWalk<decltype(known)>{bundle, targets_, known}.pattern(*next);
       reaches.at(next) = reach;
       waiting_.pop_back();
     }
@@ -236,6 +253,7 @@ struct PlanBuilder {
 
   const fluent_runtime::Bundle& bundle;
   const StringMap& contract;
+  ReferenceTargets& targets;
   // The planner's buffers, empty when the walk begins.
   std::vector<const fluent::Pattern*>& travelled;  // the references being resolved
   // The value of the text element being written: one block for every
@@ -367,11 +385,11 @@ struct PlanBuilder {
       return true;
     }
     if (const auto* message_ref = std::get_if<fluent::MessageReference>(&value)) {
-      const fluent::Pattern* target = message_target(bundle, *message_ref);
+      const fluent::Pattern* target = targets.of(bundle, *message_ref);
       return target && reference(*target, in_term, steps, placeables);
     }
     if (const auto* term_ref = std::get_if<fluent::TermReference>(&value)) {
-      const fluent::Pattern* target = term_target(bundle, *term_ref);
+      const fluent::Pattern* target = targets.of(bundle, *term_ref);
       return target && reference(*target, true, steps, placeables);
     }
     if (const auto* placeable = std::get_if<fluent::Placeable>(&value)) {
@@ -592,7 +610,7 @@ std::optional<MessagePlan> MessagePlanner::build(const fluent_runtime::Bundle& b
   // A walk that gave up left its buffers as they were.
   travelled_.assign(1, &pattern);
   pending_text_.clear();
-  PlanBuilder builder{bundle, contract, travelled_, element_text_, pending_text_};
+  PlanBuilder builder{bundle, contract, targets_, travelled_, element_text_, pending_text_};
   MessagePlan plan;
   size_t placeables = 0;
   if (!builder.pattern(pattern, false, plan.steps_, placeables)) return std::nullopt;

@@ -83,6 +83,42 @@ class MessagePlan {
   bool flat_ = false;
 };
 
+// Where the message and term references of bundles' patterns lead,
+// remembered for the references met lately. Planning a pattern meets each
+// of its references two or three times (the two passes that find its reach,
+// then the builder's walk), and a chain's references again in the plans of
+// the messages along the chain. Finding a target by name hashes the id and
+// reads the bundle's table and the entry, each likely a cache miss in a
+// catalog of tens of thousands of entries; a remembered target is one slot
+// of a table small enough to stay in the cache. A reference is remembered
+// with its bundle, as bundles that share a resource may map its names to
+// different entries.
+class ReferenceTargets {
+ public:
+  ReferenceTargets() : slots_(kSlots) {}
+
+  // The pattern the reference shows in `bundle`, or null: a missing entry
+  // or attribute, a message without value, or a term reference with
+  // arguments, which would give the term a scope of its own.
+  const fluent::Pattern* of(const fluent_runtime::Bundle& bundle,
+                            const fluent::MessageReference& reference);
+  const fluent::Pattern* of(const fluent_runtime::Bundle& bundle,
+                            const fluent::TermReference& reference);
+
+ private:
+  static constexpr size_t kSlots = 1024;  // a power of two
+  struct Slot {
+    const void* reference = nullptr;  // null: empty
+    const fluent_runtime::Bundle* bundle = nullptr;
+    const fluent::Pattern* target = nullptr;
+  };
+  template <typename Find>
+  const fluent::Pattern* remembered(const fluent_runtime::Bundle& bundle, const void* reference,
+                                    Find&& find);
+
+  std::vector<Slot> slots_;  // one place for each reference: the last met there stays
+};
+
 // Builds plans one after another, keeping its working memory (the
 // references being walked, the text being gathered) from one plan to the
 // next: a load plans every output, and a plan walks each reference it
@@ -108,16 +144,20 @@ class MessagePlanner {
   // the builder's bounds. A pattern whose walk gives up whatever the
   // arguments (it reaches a cycle, a missing message, a number literal...)
   // counts as past both bounds.
+  // Six bytes, so that a slot of the table of reaches, with its key, fills
+  // a sixteen-byte slot: a catalog of tens of thousands of patterns reads
+  // it at random, and the fewer cache lines it spans the fewer misses.
   struct Reach {
     enum class State : uint8_t { kUnseen, kOpen, kKnown };
     State state = State::kUnseen;
-    uint32_t nodes = 0;
-    uint32_t depth = 0;
+    uint16_t nodes = 0;
+    uint8_t depth = 0;
   };
 
  private:
   Reach reach_of(const fluent_runtime::Bundle& bundle, const fluent::Pattern& pattern);
 
+  ReferenceTargets targets_;
   std::vector<const fluent::Pattern*> travelled_;
   std::string element_text_;
   std::string pending_text_;
