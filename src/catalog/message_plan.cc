@@ -234,12 +234,52 @@ struct PlanStep {
 };
 
 MessagePlan::MessagePlan() = default;
-MessagePlan::MessagePlan(MessagePlan&&) noexcept = default;
-MessagePlan& MessagePlan::operator=(MessagePlan&&) noexcept = default;
+MessagePlan::MessagePlan(MessagePlan&& other) noexcept { *this = std::move(other); }
+MessagePlan& MessagePlan::operator=(MessagePlan&& other) noexcept {
+  steps_ = std::move(other.steps_);
+  literal_bytes_ = other.literal_bytes_;
+  pieces_ = std::move(other.pieces_);
+  one_piece_ = other.one_piece_;
+  piece_count_ = other.piece_count_;
+  texts_ = std::move(other.texts_);
+  flat_ = other.flat_;
+  point_pieces_into_texts();
+  return *this;
+}
 MessagePlan::~MessagePlan() = default;
+
+void MessagePlan::keep_pieces(std::span<const PlanPiece> pieces) {
+  size_t total = 0;
+  for (const PlanPiece& piece : pieces) total += piece.text.size();
+  texts_.reserve(total);
+  for (const PlanPiece& piece : pieces) texts_ += piece.text;
+  piece_count_ = pieces.size();
+  if (piece_count_ == 1) {
+    one_piece_ = pieces[0];
+  } else {
+    pieces_.assign(pieces.begin(), pieces.end());
+  }
+  point_pieces_into_texts();
+  steps_ = std::vector<PlanStep>();
+  flat_ = true;
+}
+
+void MessagePlan::point_pieces_into_texts() {
+  std::span<PlanPiece> pieces = piece_count_ == 1 ? std::span<PlanPiece>(&one_piece_, 1) : pieces_;
+  size_t at = 0;
+  for (PlanPiece& piece : pieces) {
+    if (piece.argument != PlanPiece::kText) continue;
+    piece.text = std::string_view(texts_).substr(at, piece.text.size());
+    at += piece.text.size();
+  }
+}
 
 const std::string* MessagePlan::constant_text() const {
   static const std::string kEmpty;
+  if (flat_) {
+    const bool constant = piece_count_ == 0 || (piece_count_ == 1 && one_piece_.argument == PlanPiece::kText);
+    return constant ? &texts_ : nullptr;
+  }
   if (steps_.empty()) return &kEmpty;
   if (steps_.size() == 1 && steps_[0].kind == PlanStep::Kind::kText) return &steps_[0].text;
   return nullptr;
@@ -548,7 +588,7 @@ void run_steps(const std::vector<PlanStep>& steps, std::span<const std::string_v
 // The pieces of steps that show only text (well-formed UTF-8) and
 // arguments; false for any other steps.
 bool flat_pieces(const std::vector<PlanStep>& steps, std::vector<PlanPiece>& pieces) {
-  pieces.reserve(steps.size());
+  pieces.clear();
   for (const PlanStep& step : steps) {
     PlanPiece piece;
     switch (step.kind) {
@@ -576,23 +616,19 @@ bool flat_pieces(const std::vector<PlanStep>& steps, std::vector<PlanPiece>& pie
   return true;
 }
 
-// Points the text pieces at copies side by side in `texts`, so that a call
-// that writes them reads one block instead of each step's own. A single
-// text is one block already, which the plan's step holds in place however
-// the plan is moved: it is not copied.
-void gather_piece_texts(std::vector<PlanPiece>& pieces, std::vector<char>& texts) {
-  if (std::count_if(pieces.begin(), pieces.end(), [](const PlanPiece& piece) {
-        return piece.argument == PlanPiece::kText;
-      }) < 2)
-    return;
-  size_t total = 0;
-  for (const PlanPiece& piece : pieces) total += piece.text.size();
-  texts.reserve(total);  // never grown below, so the views stay valid
-  for (PlanPiece& piece : pieces) {
-    if (piece.argument != PlanPiece::kText) continue;
-    const size_t at = texts.size();
-    texts.insert(texts.end(), piece.text.begin(), piece.text.end());
-    piece.text = std::string_view(texts.data() + at, piece.text.size());
+// What a flat plan writes: its pieces in order.
+void run_pieces(std::span<const PlanPiece> pieces, std::span<const std::string_view> values,
+                std::string& out) {
+  for (const PlanPiece& piece : pieces) {
+    if (piece.argument == PlanPiece::kText) {
+      out += piece.text;
+    } else if (piece.isolated) {
+      out += kFirstStrongIsolate;
+      out += values[piece.argument];
+      out += kPopDirectionalIsolate;
+    } else {
+      out += values[piece.argument];
+    }
   }
 }
 
@@ -619,8 +655,7 @@ std::optional<MessagePlan> MessagePlanner::build(const fluent_runtime::Bundle& b
   for (const PlanStep& step : plan.steps_) {
     if (step.kind == PlanStep::Kind::kText) plan.literal_bytes_ += step.text.size();
   }
-  plan.flat_ = flat_pieces(plan.steps_, plan.pieces_);
-  if (plan.flat_) gather_piece_texts(plan.pieces_, plan.piece_texts_);
+  if (flat_pieces(plan.steps_, pieces_)) plan.keep_pieces(pieces_);
   return plan;
 }
 
@@ -632,7 +667,11 @@ std::optional<MessagePlan> build_message_plan(const fluent_runtime::Bundle& bund
 
 void run_message_plan(const MessagePlan& plan, std::span<const std::string_view> values,
                       std::string& out) {
-  run_steps(plan.steps_, values, out);
+  if (plan.flat_) {
+    run_pieces(plan.pieces(), values, out);
+  } else {
+    run_steps(plan.steps_, values, out);
+  }
 }
 
 }  // namespace dravo::i18n

@@ -68,18 +68,33 @@ class MessagePlan {
   // True when the plan shows only text and arguments: then pieces() is
   // what run_message_plan writes, in order.
   bool flat() const { return flat_; }
-  std::span<const PlanPiece> pieces() const { return pieces_; }
+  std::span<const PlanPiece> pieces() const {
+    return piece_count_ == 1 ? std::span<const PlanPiece>(&one_piece_, 1) : pieces_;
+  }
 
  private:
   friend struct PlanBuilder;
   friend class MessagePlanner;
   friend void run_message_plan(const MessagePlan&, std::span<const std::string_view>, std::string&);
-  std::vector<PlanStep> steps_;
+
+  // Makes the plan one of `pieces` (those of steps_, which it drops): a
+  // load makes a plan for each of tens of thousands of messages, nearly
+  // all flat, and each block a plan holds is one more to free one by one
+  // when the catalog goes.
+  void keep_pieces(std::span<const PlanPiece> pieces);
+  // Points the text pieces into texts_, where their texts lie in order.
+  void point_pieces_into_texts();
+
+  std::vector<PlanStep> steps_;  // none in a flat plan
   size_t literal_bytes_ = 0;
-  // The texts point into piece_texts_, whose bytes stay in place when the
-  // plan moves.
+  // The pieces of a flat plan: a single one in place, more in pieces_.
+  // Their texts lie side by side in texts_, so that a call that writes them
+  // reads one block; a short texts_ lies inside the plan, so a move points
+  // the pieces again.
   std::vector<PlanPiece> pieces_;
-  std::vector<char> piece_texts_;
+  PlanPiece one_piece_;
+  size_t piece_count_ = 0;
+  std::string texts_;
   bool flat_ = false;
 };
 
@@ -158,6 +173,7 @@ class MessagePlanner {
   Reach reach_of(const fluent_runtime::Bundle& bundle, const fluent::Pattern& pattern);
 
   ReferenceTargets targets_;
+  std::vector<PlanPiece> pieces_;
   std::vector<const fluent::Pattern*> travelled_;
   std::string element_text_;
   std::string pending_text_;

@@ -186,6 +186,39 @@ TEST(MessagePlanTest, OnePlannerPlansAsFreshOnes) {
   EXPECT_EQ(plan_text(*variant, values), "A Dravo tail end");
 }
 
+// A flat plan's pieces view texts that the plan holds, short ones inside
+// the plan itself: moved about, it shows and writes the same pieces.
+TEST(MessagePlanTest, MovedPlansKeepTheirPieces) {
+  const RuntimeBundle bundle = bundle_of(
+      "short = A { DRAVO_TEXT($name) } B\n"
+      "long = A long text before { DRAVO_TEXT($name) } and a long text after\n"
+      "bare = { DRAVO_TEXT($name) }\n"
+      "one = Only a text\n"
+      "one-long = Only a text, long enough to need a block of its own\n"
+      "empty = { \"\" }\n");
+  const StringMap contract = {{"name", "str"}};
+  const StringMap values = {{"name", "Ann"}};
+  for (std::string_view id : {"short", "long", "bare", "one", "one-long", "empty"}) {
+    const fluent::Pattern& pattern = *bundle.get_message(id)->value;
+    auto built = build_message_plan(bundle, pattern, contract);
+    ASSERT_TRUE(built.has_value() && built->flat()) << id;
+    std::vector<std::string> texts;
+    for (const PlanPiece& piece : built->pieces()) texts.emplace_back(piece.text);
+    const bool constant = built->constant_text() != nullptr;
+    std::vector<MessagePlan> plans;
+    plans.push_back(std::move(*built));
+    for (int i = 0; i < 8; ++i) plans.emplace_back();  // the vector grows: the plan moves
+    MessagePlan moved;
+    moved = std::move(plans[0]);
+    plans.clear();
+    ASSERT_EQ(moved.pieces().size(), texts.size()) << id;
+    for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(moved.pieces()[i].text, texts[i]) << id;
+    EXPECT_EQ(plan_text(moved, values), bundle_text(bundle, pattern, values)) << id;
+    ASSERT_EQ(moved.constant_text() != nullptr, constant) << id;
+    if (constant) EXPECT_EQ(*moved.constant_text(), bundle_text(bundle, pattern, values)) << id;
+  }
+}
+
 // Bundles that share a resource may map its names to different entries:
 // one planner, planning the same pattern in each bundle by turns, follows
 // each bundle's own.
