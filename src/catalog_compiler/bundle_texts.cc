@@ -19,8 +19,7 @@ I18nError collision_error(const LinkedLocale::Line& line) {
 }  // namespace
 
 BundleLines::~BundleLines() {
-  for (const Slot& slot : slots_)
-    if (slot.entry) std::destroy_at(slot.entry);
+  for (Entry* entry : entered_) std::destroy_at(entry);
 }
 
 size_t BundleLines::place_of(std::string_view id, size_t hash) const {
@@ -42,12 +41,12 @@ std::pair<BundleLine*, bool> BundleLines::try_emplace(std::string_view id) {
   Slot& slot = slots_[place_of(id, hash)];
   if (slot.entry) return {&slot.entry->line, false};
   slot = Slot{hash, std::pmr::polymorphic_allocator<>(arena_).new_object<Entry>(Entry{id, {}})};
-  ++size_;
+  entered_.push_back(slot.entry);
   return {&slot.entry->line, true};
 }
 
 void BundleLines::grow() {
-  if ((size_ + 1) * 2 <= slots_.size()) return;
+  if ((entered_.size() + 1) * 2 <= slots_.size()) return;
   std::vector<Slot> old = std::move(slots_);
   slots_.assign(std::max<size_t>(old.size() * 2, 16), Slot{});
   for (const Slot& slot : old) {

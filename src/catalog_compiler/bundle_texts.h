@@ -56,8 +56,10 @@ struct TextHash {
 // where a node-based map of tens of thousands of ids reads a bucket, the
 // node before the bucket's first and the node. The entries come from an
 // arena (which must outlive the table) and stay in place as the table
-// grows; the table ends their lives, the arena frees them at once. An
-// entry's id must live as long as the entry: the table copies no id.
+// grows; the table ends their lives, in the order they were entered, which
+// is the order they lie in, as do the lines they hold, and the arena frees
+// them at once. An entry's id must live as long as the entry: the table
+// copies no id.
 class BundleLines {
  public:
   explicit BundleLines(std::pmr::memory_resource* arena) : arena_(arena) {}
@@ -65,16 +67,15 @@ class BundleLines {
   BundleLines& operator=(const BundleLines&) = delete;
   ~BundleLines();
 
-  size_t size() const { return size_; }
+  size_t size() const { return entered_.size(); }
   // The entry under `id`, or null.
   BundleLine* find(std::string_view id) const;
   // The entry under `id`, default-made when absent, and whether it was.
   std::pair<BundleLine*, bool> try_emplace(std::string_view id);
-  // Calls `visit(id, entry)` for every entry, in no particular order.
+  // Calls `visit(id, entry)` for every entry, in the order entered.
   template <typename Visit>
   void each(Visit&& visit) const {
-    for (const Slot& slot : slots_)
-      if (slot.entry) visit(slot.entry->id, slot.entry->line);
+    for (Entry* entry : entered_) visit(entry->id, entry->line);
   }
 
  private:
@@ -95,7 +96,7 @@ class BundleLines {
 
   std::pmr::memory_resource* arena_;
   std::vector<Slot> slots_;  // a power of two of them, or none
-  size_t size_ = 0;
+  std::vector<Entry*> entered_;
 };
 
 class BundleTexts {
