@@ -226,11 +226,9 @@ struct CatalogRuntime {
   // the plans stay in place when the runtime is moved, and are shared, with
   // their bundle, by a later runtime. An output that a later runtime takes
   // over whole, or whose unchanged message it finds in a bundle made from
-  // this one's, holds its plan through its PreparedLocale. Hashed in one
-  // array (PointerMap): an ordered map of tens of thousands of messages
-  // spends its lookups on cache misses, more of them the larger it grows,
-  // and a node-based one a block for each message. Nearly every message
-  // has one contract, which its slot holds without a list of its own.
+  // this one's, holds its plan through its PreparedLocale. Nearly every
+  // message has one contract, which its record holds without a list of its
+  // own.
   struct MadePlan {
     const StringMap* contract;
     std::shared_ptr<const MessagePlan> plan;
@@ -239,7 +237,41 @@ struct CatalogRuntime {
     MadePlan first{nullptr, nullptr};  // contract null: nothing made yet
     std::vector<MadePlan> others;
   };
-  PointerMap<fluent::Message, MadePlans> plans;
+  // The records by message. Hashed in one array (PointerMap): an ordered map
+  // of tens of thousands of messages spends its lookups on cache misses,
+  // more of them the larger it grows, and a node-based one a block for each
+  // message. A slot holds the record's index, not the record: sixteen bytes
+  // instead of sixty, so that the array, which lookups read at random,
+  // spans a fraction of the cache lines, while the records lie side by side
+  // in the order they were made, as a load makes and reads them.
+  class PlansByMessage {
+   public:
+    // The message's record, or null.
+    const MadePlans* find(const fluent::Message* message) const {
+      const size_t* index = index_.find(message);
+      return index ? &records_[*index - 1] : nullptr;
+    }
+    // The message's record (not null), empty when new; it holds until the
+    // next call.
+    MadePlans& at(const fluent::Message* message) {
+      size_t& index = index_.at(message);
+      if (index == 0) {
+        records_.emplace_back();
+        index = records_.size();
+      }
+      return records_[index - 1];
+    }
+    // Room for `count` messages without growing again.
+    void reserve(size_t count) {
+      index_.reserve(count);
+      records_.reserve(count);
+    }
+
+   private:
+    PointerMap<fluent::Message, size_t> index_;  // 1 + the index in records_
+    std::vector<MadePlans> records_;
+  };
+  PlansByMessage plans;
   // Whether corpus holds "__DRAVO_SLOT_", without which no Slot marker can
   // occur in it.
   bool corpus_has_slot_prefix = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <variant>
 
 #include "common/json_utf8.h"
@@ -32,37 +33,52 @@ bool is_message_function(std::string_view name) {
   return name == "DRAVO_TEXT" || name == "SLOT" || name == "NUMBER" || name == "DRAVO_PLURAL";
 }
 
-// The pattern a message reference shows, or null.
-const fluent::Pattern* message_target(const fluent_runtime::Bundle& bundle,
-                                      const fluent::MessageReference& reference) {
-  const fluent::Message* message = bundle.get_message(reference.id.name.text());
-  if (!message) return nullptr;
-  if (reference.attribute)
-    return fluent_runtime::find_attribute(message->attributes, reference.attribute->name.text());
-  return message->value ? &*message->value : nullptr;
+}  // namespace
+
+template <typename Find>
+const fluent::Pattern* ReferenceTargets::remembered(const fluent_runtime::Bundle& bundle,
+                                                    const void* reference, Find&& find) {
+  Slot& slot = slots_[address_place(reference, std::countr_zero(kSlots))];
+  if (slot.reference != reference || slot.bundle != &bundle) slot = Slot{reference, &bundle, find()};
+  return slot.target;
 }
 
-// The pattern a term reference shows, or null; also null for a reference
-// with arguments, which would give the term a scope of its own.
-const fluent::Pattern* term_target(const fluent_runtime::Bundle& bundle,
-                                   const fluent::TermReference& reference) {
-  if (reference.arguments) return nullptr;
-  const fluent::Term* term = bundle.get_term(reference.id.name.text());
-  if (!term) return nullptr;
-  if (reference.attribute)
-    return fluent_runtime::find_attribute(term->attributes, reference.attribute->name.text());
-  return &term->value;
+const fluent::Pattern* ReferenceTargets::of(const fluent_runtime::Bundle& bundle,
+                                            const fluent::MessageReference& reference) {
+  return remembered(bundle, &reference, [&]() -> const fluent::Pattern* {
+    const fluent::Message* message = bundle.get_message(reference.id.name.text());
+    if (!message) return nullptr;
+    if (reference.attribute)
+      return fluent_runtime::find_attribute(message->attributes, reference.attribute->name.text());
+    return message->value ? &*message->value : nullptr;
+  });
 }
+
+const fluent::Pattern* ReferenceTargets::of(const fluent_runtime::Bundle& bundle,
+                                            const fluent::TermReference& reference) {
+  if (reference.arguments) return nullptr;
+  return remembered(bundle, &reference, [&]() -> const fluent::Pattern* {
+    const fluent::Term* term = bundle.get_term(reference.id.name.text());
+    if (!term) return nullptr;
+    if (reference.attribute)
+      return fluent_runtime::find_attribute(term->attributes, reference.attribute->name.text());
+    return &term->value;
+  });
+}
+
+namespace {
 
 using Reach = MessagePlanner::Reach;
 
-constexpr uint32_t kPastNodes = kMaxPlanNodes + 1;
-constexpr uint32_t kPastDepth = kMaxPlanDepth + 1;
+constexpr uint16_t kPastNodes = kMaxPlanNodes + 1;
+constexpr uint8_t kPastDepth = kMaxPlanDepth + 1;
+static_assert(kPastNodes == kMaxPlanNodes + 1 && kPastDepth == kMaxPlanDepth + 1,
+              "a reach holds counts just past the bounds");
 constexpr Reach kGivesUp{Reach::State::kKnown, kPastNodes, kPastDepth};
 
 Reach known_reach(size_t nodes, size_t depth) {
-  return Reach{Reach::State::kKnown, static_cast<uint32_t>(std::min<size_t>(nodes, kPastNodes)),
-               static_cast<uint32_t>(std::min<size_t>(depth, kPastDepth))};
+  return Reach{Reach::State::kKnown, static_cast<uint16_t>(std::min<size_t>(nodes, kPastNodes)),
+               static_cast<uint8_t>(std::min<size_t>(depth, kPastDepth))};
 }
 
 // The reach of a pattern's walk, node for node and level for level as
@@ -72,6 +88,7 @@ Reach known_reach(size_t nodes, size_t depth) {
 template <typename Target>
 struct ReachWalk {
   const fluent_runtime::Bundle& bundle;
+  ReferenceTargets& targets;
   Target& target;
 
   Reach pattern(const fluent::Pattern& pattern) {
@@ -102,9 +119,9 @@ struct ReachWalk {
       return known_reach(1, 1);
     Reach inner = kGivesUp;  // number literals
     if (const auto* message_ref = std::get_if<fluent::MessageReference>(&value)) {
-      inner = target(message_target(bundle, *message_ref));
+      inner = target(targets.of(bundle, *message_ref));
     } else if (const auto* term_ref = std::get_if<fluent::TermReference>(&value)) {
-      inner = target(term_target(bundle, *term_ref));
+      inner = target(targets.of(bundle, *term_ref));
     } else if (const auto* placeable = std::get_if<fluent::Placeable>(&value)) {
       inner = expression(*placeable->expression);
     }
@@ -175,10 +192,10 @@ Reach MessagePlanner::reach_of(const fluent_runtime::Bundle& bundle,
         break;
       }
       reaches.at(next).state = Reach::State::kOpen;
-      ReachWalk<decltype(wait_for)>{bundle, wait_for}.pattern(*next);
+      ReachWalk<decltype(wait_for)>{bundle, targets_, wait_for}.pattern(*next);
     } else {
       // Every pattern it references is known now, or open: on the way here.
-      const Reach reach = ReachWalk<decltype(known)>{bundle, known}.pattern(*next);
+      const Reach reach = ReachWalk<decltype(known)>{bundle, targets_, known}.pattern(*next);
       reaches.at(next) = reach;
       waiting_.pop_back();
     }
@@ -217,12 +234,52 @@ struct PlanStep {
 };
 
 MessagePlan::MessagePlan() = default;
-MessagePlan::MessagePlan(MessagePlan&&) noexcept = default;
-MessagePlan& MessagePlan::operator=(MessagePlan&&) noexcept = default;
+MessagePlan::MessagePlan(MessagePlan&& other) noexcept { *this = std::move(other); }
+MessagePlan& MessagePlan::operator=(MessagePlan&& other) noexcept {
+  steps_ = std::move(other.steps_);
+  literal_bytes_ = other.literal_bytes_;
+  pieces_ = std::move(other.pieces_);
+  one_piece_ = other.one_piece_;
+  piece_count_ = other.piece_count_;
+  texts_ = std::move(other.texts_);
+  flat_ = other.flat_;
+  point_pieces_into_texts();
+  return *this;
+}
 MessagePlan::~MessagePlan() = default;
+
+void MessagePlan::keep_pieces(std::span<const PlanPiece> pieces) {
+  size_t total = 0;
+  for (const PlanPiece& piece : pieces) total += piece.text.size();
+  texts_.reserve(total);
+  for (const PlanPiece& piece : pieces) texts_ += piece.text;
+  piece_count_ = pieces.size();
+  if (piece_count_ == 1) {
+    one_piece_ = pieces[0];
+  } else {
+    pieces_.assign(pieces.begin(), pieces.end());
+  }
+  point_pieces_into_texts();
+  steps_ = std::vector<PlanStep>();
+  flat_ = true;
+}
+
+void MessagePlan::point_pieces_into_texts() {
+  std::span<PlanPiece> pieces = piece_count_ == 1 ? std::span<PlanPiece>(&one_piece_, 1) : pieces_;
+  size_t at = 0;
+  for (PlanPiece& piece : pieces) {
+    if (piece.argument != PlanPiece::kText) continue;
+    piece.text = std::string_view(texts_).substr(at, piece.text.size());
+    at += piece.text.size();
+  }
+}
 
 const std::string* MessagePlan::constant_text() const {
   static const std::string kEmpty;
+  if (flat_) {
+    const bool constant = piece_count_ == 0 || (piece_count_ == 1 && one_piece_.argument == PlanPiece::kText);
+    return constant ? &texts_ : nullptr;
+  }
   if (steps_.empty()) return &kEmpty;
   if (steps_.size() == 1 && steps_[0].kind == PlanStep::Kind::kText) return &steps_[0].text;
   return nullptr;
@@ -236,6 +293,7 @@ struct PlanBuilder {
 
   const fluent_runtime::Bundle& bundle;
   const StringMap& contract;
+  ReferenceTargets& targets;
   // The planner's buffers, empty when the walk begins.
   std::vector<const fluent::Pattern*>& travelled;  // the references being resolved
   // The value of the text element being written: one block for every
@@ -367,11 +425,11 @@ struct PlanBuilder {
       return true;
     }
     if (const auto* message_ref = std::get_if<fluent::MessageReference>(&value)) {
-      const fluent::Pattern* target = message_target(bundle, *message_ref);
+      const fluent::Pattern* target = targets.of(bundle, *message_ref);
       return target && reference(*target, in_term, steps, placeables);
     }
     if (const auto* term_ref = std::get_if<fluent::TermReference>(&value)) {
-      const fluent::Pattern* target = term_target(bundle, *term_ref);
+      const fluent::Pattern* target = targets.of(bundle, *term_ref);
       return target && reference(*target, true, steps, placeables);
     }
     if (const auto* placeable = std::get_if<fluent::Placeable>(&value)) {
@@ -530,7 +588,7 @@ void run_steps(const std::vector<PlanStep>& steps, std::span<const std::string_v
 // The pieces of steps that show only text (well-formed UTF-8) and
 // arguments; false for any other steps.
 bool flat_pieces(const std::vector<PlanStep>& steps, std::vector<PlanPiece>& pieces) {
-  pieces.reserve(steps.size());
+  pieces.clear();
   for (const PlanStep& step : steps) {
     PlanPiece piece;
     switch (step.kind) {
@@ -558,23 +616,19 @@ bool flat_pieces(const std::vector<PlanStep>& steps, std::vector<PlanPiece>& pie
   return true;
 }
 
-// Points the text pieces at copies side by side in `texts`, so that a call
-// that writes them reads one block instead of each step's own. A single
-// text is one block already, which the plan's step holds in place however
-// the plan is moved: it is not copied.
-void gather_piece_texts(std::vector<PlanPiece>& pieces, std::vector<char>& texts) {
-  if (std::count_if(pieces.begin(), pieces.end(), [](const PlanPiece& piece) {
-        return piece.argument == PlanPiece::kText;
-      }) < 2)
-    return;
-  size_t total = 0;
-  for (const PlanPiece& piece : pieces) total += piece.text.size();
-  texts.reserve(total);  // never grown below, so the views stay valid
-  for (PlanPiece& piece : pieces) {
-    if (piece.argument != PlanPiece::kText) continue;
-    const size_t at = texts.size();
-    texts.insert(texts.end(), piece.text.begin(), piece.text.end());
-    piece.text = std::string_view(texts.data() + at, piece.text.size());
+// What a flat plan writes: its pieces in order.
+void run_pieces(std::span<const PlanPiece> pieces, std::span<const std::string_view> values,
+                std::string& out) {
+  for (const PlanPiece& piece : pieces) {
+    if (piece.argument == PlanPiece::kText) {
+      out += piece.text;
+    } else if (piece.isolated) {
+      out += kFirstStrongIsolate;
+      out += values[piece.argument];
+      out += kPopDirectionalIsolate;
+    } else {
+      out += values[piece.argument];
+    }
   }
 }
 
@@ -592,7 +646,7 @@ std::optional<MessagePlan> MessagePlanner::build(const fluent_runtime::Bundle& b
   // A walk that gave up left its buffers as they were.
   travelled_.assign(1, &pattern);
   pending_text_.clear();
-  PlanBuilder builder{bundle, contract, travelled_, element_text_, pending_text_};
+  PlanBuilder builder{bundle, contract, targets_, travelled_, element_text_, pending_text_};
   MessagePlan plan;
   size_t placeables = 0;
   if (!builder.pattern(pattern, false, plan.steps_, placeables)) return std::nullopt;
@@ -601,8 +655,7 @@ std::optional<MessagePlan> MessagePlanner::build(const fluent_runtime::Bundle& b
   for (const PlanStep& step : plan.steps_) {
     if (step.kind == PlanStep::Kind::kText) plan.literal_bytes_ += step.text.size();
   }
-  plan.flat_ = flat_pieces(plan.steps_, plan.pieces_);
-  if (plan.flat_) gather_piece_texts(plan.pieces_, plan.piece_texts_);
+  if (flat_pieces(plan.steps_, pieces_)) plan.keep_pieces(pieces_);
   return plan;
 }
 
@@ -614,7 +667,11 @@ std::optional<MessagePlan> build_message_plan(const fluent_runtime::Bundle& bund
 
 void run_message_plan(const MessagePlan& plan, std::span<const std::string_view> values,
                       std::string& out) {
-  run_steps(plan.steps_, values, out);
+  if (plan.flat_) {
+    run_pieces(plan.pieces(), values, out);
+  } else {
+    run_steps(plan.steps_, values, out);
+  }
 }
 
 }  // namespace dravo::i18n

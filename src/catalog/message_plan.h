@@ -68,19 +68,70 @@ class MessagePlan {
   // True when the plan shows only text and arguments: then pieces() is
   // what run_message_plan writes, in order.
   bool flat() const { return flat_; }
-  std::span<const PlanPiece> pieces() const { return pieces_; }
+  std::span<const PlanPiece> pieces() const {
+    return piece_count_ == 1 ? std::span<const PlanPiece>(&one_piece_, 1) : pieces_;
+  }
 
  private:
   friend struct PlanBuilder;
   friend class MessagePlanner;
   friend void run_message_plan(const MessagePlan&, std::span<const std::string_view>, std::string&);
-  std::vector<PlanStep> steps_;
+
+  // Makes the plan one of `pieces` (those of steps_, which it drops): a
+  // load makes a plan for each of tens of thousands of messages, nearly
+  // all flat, and each block a plan holds is one more to free one by one
+  // when the catalog goes.
+  void keep_pieces(std::span<const PlanPiece> pieces);
+  // Points the text pieces into texts_, where their texts lie in order.
+  void point_pieces_into_texts();
+
+  std::vector<PlanStep> steps_;  // none in a flat plan
   size_t literal_bytes_ = 0;
-  // The texts point into piece_texts_, whose bytes stay in place when the
-  // plan moves.
+  // The pieces of a flat plan: a single one in place, more in pieces_.
+  // Their texts lie side by side in texts_, so that a call that writes them
+  // reads one block; a short texts_ lies inside the plan, so a move points
+  // the pieces again.
   std::vector<PlanPiece> pieces_;
-  std::vector<char> piece_texts_;
+  PlanPiece one_piece_;
+  size_t piece_count_ = 0;
+  std::string texts_;
   bool flat_ = false;
+};
+
+// Where the message and term references of bundles' patterns lead,
+// remembered for the references met lately. Planning a pattern meets each
+// of its references two or three times (the two passes that find its reach,
+// then the builder's walk), and a chain's references again in the plans of
+// the messages along the chain. Finding a target by name hashes the id and
+// reads the bundle's table and the entry, each likely a cache miss in a
+// catalog of tens of thousands of entries; a remembered target is one slot
+// of a table small enough to stay in the cache. A reference is remembered
+// with its bundle, as bundles that share a resource may map its names to
+// different entries.
+class ReferenceTargets {
+ public:
+  ReferenceTargets() : slots_(kSlots) {}
+
+  // The pattern the reference shows in `bundle`, or null: a missing entry
+  // or attribute, a message without value, or a term reference with
+  // arguments, which would give the term a scope of its own.
+  const fluent::Pattern* of(const fluent_runtime::Bundle& bundle,
+                            const fluent::MessageReference& reference);
+  const fluent::Pattern* of(const fluent_runtime::Bundle& bundle,
+                            const fluent::TermReference& reference);
+
+ private:
+  static constexpr size_t kSlots = 1024;  // a power of two
+  struct Slot {
+    const void* reference = nullptr;  // null: empty
+    const fluent_runtime::Bundle* bundle = nullptr;
+    const fluent::Pattern* target = nullptr;
+  };
+  template <typename Find>
+  const fluent::Pattern* remembered(const fluent_runtime::Bundle& bundle, const void* reference,
+                                    Find&& find);
+
+  std::vector<Slot> slots_;  // one place for each reference: the last met there stays
 };
 
 // Builds plans one after another, keeping its working memory (the
@@ -108,16 +159,21 @@ class MessagePlanner {
   // the builder's bounds. A pattern whose walk gives up whatever the
   // arguments (it reaches a cycle, a missing message, a number literal...)
   // counts as past both bounds.
+  // Six bytes, so that a slot of the table of reaches, with its key, fills
+  // a sixteen-byte slot: a catalog of tens of thousands of patterns reads
+  // it at random, and the fewer cache lines it spans the fewer misses.
   struct Reach {
     enum class State : uint8_t { kUnseen, kOpen, kKnown };
     State state = State::kUnseen;
-    uint32_t nodes = 0;
-    uint32_t depth = 0;
+    uint16_t nodes = 0;
+    uint8_t depth = 0;
   };
 
  private:
   Reach reach_of(const fluent_runtime::Bundle& bundle, const fluent::Pattern& pattern);
 
+  ReferenceTargets targets_;
+  std::vector<PlanPiece> pieces_;
   std::vector<const fluent::Pattern*> travelled_;
   std::string element_text_;
   std::string pending_text_;

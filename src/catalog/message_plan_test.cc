@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "catalog/message_functions.h"
 #include "fluent/parser.h"
 
@@ -177,6 +184,89 @@ TEST(MessagePlanTest, OnePlannerPlansAsFreshOnes) {
   auto variant = planner.build(bundle, *bundle.get_message("variant-text")->value, contract);
   ASSERT_TRUE(variant.has_value());
   EXPECT_EQ(plan_text(*variant, values), "A Dravo tail end");
+}
+
+// A flat plan's pieces view texts that the plan holds, short ones inside
+// the plan itself: moved about, it shows and writes the same pieces.
+TEST(MessagePlanTest, MovedPlansKeepTheirPieces) {
+  const RuntimeBundle bundle = bundle_of(
+      "short = A { DRAVO_TEXT($name) } B\n"
+      "long = A long text before { DRAVO_TEXT($name) } and a long text after\n"
+      "bare = { DRAVO_TEXT($name) }\n"
+      "one = Only a text\n"
+      "one-long = Only a text, long enough to need a block of its own\n"
+      "empty = { \"\" }\n");
+  const StringMap contract = {{"name", "str"}};
+  const StringMap values = {{"name", "Ann"}};
+  for (std::string_view id : {"short", "long", "bare", "one", "one-long", "empty"}) {
+    const fluent::Pattern& pattern = *bundle.get_message(id)->value;
+    auto built = build_message_plan(bundle, pattern, contract);
+    ASSERT_TRUE(built.has_value() && built->flat()) << id;
+    std::vector<std::string> texts;
+    for (const PlanPiece& piece : built->pieces()) texts.emplace_back(piece.text);
+    const bool constant = built->constant_text() != nullptr;
+    std::vector<MessagePlan> plans;
+    plans.push_back(std::move(*built));
+    for (int i = 0; i < 8; ++i) plans.emplace_back();  // the vector grows: the plan moves
+    MessagePlan moved;
+    moved = std::move(plans[0]);
+    plans.clear();
+    ASSERT_EQ(moved.pieces().size(), texts.size()) << id;
+    for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(moved.pieces()[i].text, texts[i]) << id;
+    EXPECT_EQ(plan_text(moved, values), bundle_text(bundle, pattern, values)) << id;
+    ASSERT_EQ(moved.constant_text() != nullptr, constant) << id;
+    if (constant) EXPECT_EQ(*moved.constant_text(), bundle_text(bundle, pattern, values)) << id;
+  }
+}
+
+// Bundles that share a resource may map its names to different entries:
+// one planner, planning the same pattern in each bundle by turns, follows
+// each bundle's own.
+TEST(MessagePlanTest, OnePlannerFollowsEachBundlesEntries) {
+  const RuntimeBundle first = bundle_of("a = A { b } { -t } { b.x }\nb = one\n    .x = X1\n-t = T1\n");
+  RuntimeBundle second = RuntimeBundle::like(first);
+  second.hold_resources_of(first);
+  second.copy_entries_of(first);
+  auto replacement = std::make_shared<const fluent::Resource>(
+      fluent::parse_resource(std::string("b = two\n    .x = X2\n-t = T2\n")).resource);
+  second.hold_resource(replacement);
+  ASSERT_TRUE(second.replace_entry(std::get<fluent::Message>(replacement->body[0])));
+  ASSERT_TRUE(second.replace_entry(std::get<fluent::Term>(replacement->body[1])));
+  const fluent::Pattern& shared = *first.get_message("a")->value;
+  ASSERT_EQ(&*second.get_message("a")->value, &shared);
+  MessagePlanner planner;
+  for (int round = 0; round < 2; ++round) {
+    auto in_first = planner.build(first, shared, {});
+    auto in_second = planner.build(second, shared, {});
+    ASSERT_TRUE(in_first.has_value() && in_second.has_value());
+    EXPECT_EQ(plan_text(*in_first, {}), "A one T1 X1");
+    EXPECT_EQ(plan_text(*in_second, {}), "A two T2 X2");
+  }
+}
+
+// One planner meets far more references than it remembers where they
+// lead: chains of messages, planned in a shuffled order, each as the
+// bundle writes it.
+TEST(MessagePlanTest, ManyReferencesPlanAsTheBundleWrites) {
+  constexpr int kMessages = 3000;
+  std::string text;
+  for (int i = 0; i < kMessages; ++i) {
+    text += "m" + std::to_string(i) + " = M" + std::to_string(i);
+    if (i % 7) text += " { m" + std::to_string(i - 1) + " }";
+    if (i % 5 == 0) text += " { -t }";
+    text += "\n";
+  }
+  const RuntimeBundle bundle = bundle_of(text + "-t = T\n");
+  std::vector<int> order(kMessages);
+  std::iota(order.begin(), order.end(), 0);
+  std::shuffle(order.begin(), order.end(), std::mt19937(66));
+  MessagePlanner planner;
+  for (int i : order) {
+    const fluent::Pattern& pattern = *bundle.get_message("m" + std::to_string(i))->value;
+    auto plan = planner.build(bundle, pattern, {});
+    ASSERT_TRUE(plan.has_value()) << i;
+    EXPECT_EQ(plan_text(*plan, {}), bundle_text(bundle, pattern, {})) << i;
+  }
 }
 
 // The builder follows 64 levels of nesting, visits 4,096 patterns and

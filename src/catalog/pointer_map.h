@@ -24,6 +24,14 @@
 
 namespace dravo::i18n {
 
+// The place of an address among 2^bits slots (0 < bits < 64). Addresses
+// share their low bits (alignment) and their high bits (one heap): the
+// multiply spreads the bits between into the top, which pick the place.
+inline size_t address_place(const void* address, int bits) {
+  const uint64_t hash = reinterpret_cast<uintptr_t>(address) * 0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>(hash >> (64 - bits));
+}
+
 template <typename Key, typename Value>
 class PointerMap {
  public:
@@ -74,12 +82,8 @@ class PointerMap {
   };
 
   size_t mask() const { return slots_.size() - 1; }
-  // Addresses share their low bits (alignment) and their high bits (one
-  // heap): the multiply spreads the bits between into the top, which pick
-  // the slot.
   size_t place_of(const Key* key) const {
-    const uint64_t hash = reinterpret_cast<uintptr_t>(key) * 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>(hash >> (64 - std::countr_zero(slots_.size()))) & mask();
+    return address_place(key, std::countr_zero(slots_.size())) & mask();
   }
 
   std::vector<Slot> slots_;  // a power of two of them, or none

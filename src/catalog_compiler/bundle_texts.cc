@@ -1,6 +1,7 @@
 #include "catalog_compiler/bundle_texts.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "common/panic.h"
 #include "common/quote_text.h"
@@ -17,6 +18,45 @@ I18nError collision_error(const LinkedLocale::Line& line) {
 
 }  // namespace
 
+BundleLines::~BundleLines() {
+  for (Entry* entry : entered_) std::destroy_at(entry);
+}
+
+size_t BundleLines::place_of(std::string_view id, size_t hash) const {
+  for (size_t at = hash & mask();; at = (at + 1) & mask()) {
+    const Slot& slot = slots_[at];
+    if (!slot.entry || (slot.hash == hash && slot.entry->id == id)) return at;
+  }
+}
+
+BundleLine* BundleLines::find(std::string_view id) const {
+  if (slots_.empty()) return nullptr;
+  Entry* entry = slots_[place_of(id, TextHash()(id))].entry;
+  return entry ? &entry->line : nullptr;
+}
+
+std::pair<BundleLine*, bool> BundleLines::try_emplace(std::string_view id) {
+  grow();
+  const size_t hash = TextHash()(id);
+  Slot& slot = slots_[place_of(id, hash)];
+  if (slot.entry) return {&slot.entry->line, false};
+  slot = Slot{hash, std::pmr::polymorphic_allocator<>(arena_).new_object<Entry>(Entry{id, {}})};
+  entered_.push_back(slot.entry);
+  return {&slot.entry->line, true};
+}
+
+void BundleLines::grow() {
+  if ((entered_.size() + 1) * 2 <= slots_.size()) return;
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(std::max<size_t>(old.size() * 2, 16), Slot{});
+  for (const Slot& slot : old) {
+    if (!slot.entry) continue;
+    size_t at = slot.hash & mask();
+    while (slots_[at].entry) at = (at + 1) & mask();
+    slots_[at] = slot;
+  }
+}
+
 I18nResult<const BundleLine*> BundleTexts::enter(const LinkedLocale::Line& line,
                                                  const std::shared_ptr<const std::string>* shared) {
   if (!waiting_.empty())
@@ -26,17 +66,17 @@ I18nResult<const BundleLine*> BundleTexts::enter(const LinkedLocale::Line& line,
   // The key views the id at the head of the text the entry holds.
   const std::string_view held = shared ? std::string_view(**shared) : text;
   DRAVO_CHECK(held.starts_with(line.internal_id));
-  auto [it, inserted] = bundles_.try_emplace(line.bundle_locale, &entry_arena_)
-                            .first->second.try_emplace(held.substr(0, line.internal_id.size()));
+  auto [entry, inserted] = bundles_.try_emplace(line.bundle_locale, &entry_arena_)
+                               .first->second.try_emplace(held.substr(0, line.internal_id.size()));
   if (inserted && shared) {
-    it->second.shared = *shared;
-    it->second.line = *it->second.shared;
+    entry->shared = *shared;
+    entry->line = *entry->shared;
   } else if (inserted) {
-    it->second.line = text;
-  } else if (it->second.line != text) {
+    entry->line = text;
+  } else if (entry->line != text) {
     return std::unexpected(collision_error(line));
   }
-  return &it->second;
+  return entry;
 }
 
 I18nResult<void> BundleTexts::wait_or_enter(const LinkedLocale::Line& line) {
@@ -87,10 +127,10 @@ StringMap BundleTexts::artifacts(const StringMap* earlier) {
     auto& ordered = ordered_lines_[locale];
     ordered.clear();
     ordered.reserve(lines.size());
-    for (auto& [id, entry] : lines) {
+    lines.each([&](std::string_view id, BundleLine& entry) {
       size += entry.line.size();
       ordered.emplace_back(id, &entry);
-    }
+    });
     std::sort(ordered.begin(), ordered.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string text;
@@ -109,9 +149,7 @@ StringMap BundleTexts::artifacts(const StringMap* earlier) {
 
 const BundleLine* BundleTexts::find(std::string_view locale, std::string_view id) const {
   auto lines = bundles_.find(locale);
-  if (lines == bundles_.end()) return nullptr;
-  auto entry = lines->second.find(id);
-  return entry == lines->second.end() ? nullptr : &entry->second;
+  return lines == bundles_.end() ? nullptr : lines->second.find(id);
 }
 
 }  // namespace dravo::i18n

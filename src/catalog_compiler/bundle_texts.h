@@ -50,6 +50,55 @@ struct TextHash {
   size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
 
+// The entries of one bundle by internal id. The slots, each an id's hash
+// and its entry, lie side by side in one array probed in order from the
+// hash, so a lookup reads a slot and then the entry whose hash matches,
+// where a node-based map of tens of thousands of ids reads a bucket, the
+// node before the bucket's first and the node. The entries come from an
+// arena (which must outlive the table) and stay in place as the table
+// grows; the table ends their lives, in the order they were entered, which
+// is the order they lie in, as do the lines they hold, and the arena frees
+// them at once. An entry's id must live as long as the entry: the table
+// copies no id.
+class BundleLines {
+ public:
+  explicit BundleLines(std::pmr::memory_resource* arena) : arena_(arena) {}
+  BundleLines(const BundleLines&) = delete;
+  BundleLines& operator=(const BundleLines&) = delete;
+  ~BundleLines();
+
+  size_t size() const { return entered_.size(); }
+  // The entry under `id`, or null.
+  BundleLine* find(std::string_view id) const;
+  // The entry under `id`, default-made when absent, and whether it was.
+  std::pair<BundleLine*, bool> try_emplace(std::string_view id);
+  // Calls `visit(id, entry)` for every entry, in the order entered.
+  template <typename Visit>
+  void each(Visit&& visit) const {
+    for (Entry* entry : entered_) visit(entry->id, entry->line);
+  }
+
+ private:
+  struct Entry {
+    std::string_view id;
+    BundleLine line;
+  };
+  struct Slot {
+    size_t hash = 0;
+    Entry* entry = nullptr;  // null: empty
+  };
+  size_t mask() const { return slots_.size() - 1; }
+  // The place of `id`'s slot: its entry's, or the empty one where it
+  // would go.
+  size_t place_of(std::string_view id, size_t hash) const;
+  // Room for one more entry, with at most half the slots full.
+  void grow();
+
+  std::pmr::memory_resource* arena_;
+  std::vector<Slot> slots_;  // a power of two of them, or none
+  std::vector<Entry*> entered_;
+};
+
 class BundleTexts {
  public:
   BundleTexts() = default;
@@ -97,15 +146,12 @@ class BundleTexts {
   // Hashed by internal id: an ordered map of tens of thousands of lines
   // spends its lookups on cache misses, more of them the larger it grows.
   // The lines are put in id order once, when the texts are joined; the
-  // entries stay in place as the map grows. Entries are never removed: their
-  // nodes come from an arena, freed at once with the texts. A key views the
+  // entries stay in place as the tables grow. Entries are never removed:
+  // they come from an arena, freed at once with the texts. A key views the
   // id that begins the entry's own line ("id = ..."), which lives as long
   // as the entry: no id is copied into a block of its own.
-  using Entries =
-      std::map<std::string,
-               std::pmr::unordered_map<std::string_view, BundleLine, TextHash, std::equal_to<>>,
-               std::less<>>;
-  std::pmr::monotonic_buffer_resource entry_arena_;  // for bundles_
+  using Entries = std::map<std::string, BundleLines, std::less<>>;
+  std::pmr::monotonic_buffer_resource entry_arena_;  // for the entries of bundles_
   Entries bundles_;
   std::map<std::string_view, Ordered> ordered_lines_;
   // Lines of replayed records, by bundle, waiting to be entered.

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace dravo::i18n {
 namespace {
@@ -31,6 +34,39 @@ TEST(BundleTextsTest, JoinsEachBundleInIdOrderAndPlacesEveryLine) {
   EXPECT_EQ(texts.find("en", "dravo-a")->rank, 2u);
   EXPECT_EQ(texts.find("fr", "dravo-a"), nullptr);
   EXPECT_EQ(texts.ordered("de").front().first, "dravo-a");
+}
+
+// Thousands of lines entered in a shuffled order into two bundles: each is
+// found under its bundle and id and nowhere else, where the joined text
+// holds it, and the entries of a bundle are ranked in id order.
+TEST(BundleTextsTest, FindsEveryLineOfLargeBundles) {
+  constexpr size_t kLines = 3000;
+  std::vector<LinkedLocale::Line> lines;
+  for (std::string bundle : {"de", "en"}) {
+    for (size_t i = 0; i < kLines; ++i) {
+      const std::string id = "dravo-" + std::to_string(i);
+      lines.push_back(line(bundle, id, id + " = " + bundle + "\n"));
+    }
+  }
+  std::shuffle(lines.begin(), lines.end(), std::mt19937(66));
+  BundleTexts texts;
+  for (const auto& one : lines) ASSERT_TRUE(texts.enter(one, &one.line).has_value());
+  const StringMap artifacts = texts.artifacts();
+  for (const auto& one : lines) {
+    const BundleLine* found = texts.find(one.bundle_locale, one.internal_id);
+    ASSERT_NE(found, nullptr) << one.internal_id;
+    EXPECT_EQ(found->line, *one.line);
+    EXPECT_EQ(artifacts.at(one.bundle_locale).substr(found->offset, found->line.size()), *one.line);
+  }
+  for (std::string_view absent : {"dravo-3000", "dravo-", "dravo-01", ""})
+    EXPECT_EQ(texts.find("de", absent), nullptr) << absent;
+  EXPECT_EQ(texts.find("fr", "dravo-1"), nullptr);
+  const BundleTexts::Ordered& ordered = texts.ordered("en");
+  ASSERT_EQ(ordered.size(), kLines);
+  for (size_t i = 0; i < ordered.size(); ++i) {
+    EXPECT_EQ(ordered[i].second->rank, kLines + i);
+    if (i > 0) EXPECT_LT(ordered[i - 1].first, ordered[i].first);
+  }
 }
 
 TEST(BundleTextsTest, ADifferentLineUnderOneIdIsACollision) {
