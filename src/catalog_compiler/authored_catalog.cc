@@ -318,12 +318,13 @@ std::optional<Repeat> earlier(std::optional<Repeat> a, std::optional<Repeat> b) 
 // Moves the defined entries, sorted by sort_by_id and each id defined once,
 // out of the body into `table`.
 template <typename Entry>
-void fill_table(IdTable<Entry>& table, const std::vector<Definition>& sorted,
+void fill_table(SortedTable<Entry>& table, const std::vector<Definition>& sorted,
                 std::vector<fluent::Entry>& body) {
-  table.reserve(sorted.size());
+  std::vector<std::pair<std::string, Entry>> pairs;
+  pairs.reserve(sorted.size());
   for (const Definition& definition : sorted)
-    table.add(std::string(definition.id), std::move(std::get<Entry>(body[definition.entry])));
-  table.sort();
+    pairs.emplace_back(std::string(definition.id), std::move(std::get<Entry>(body[definition.entry])));
+  table.merge(std::move(pairs));
 }
 
 }  // namespace

@@ -22,8 +22,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "catalog/sorted_table.h"
 #include "catalog_compiler/compile_request.h"
-#include "catalog_compiler/id_table.h"
 #include "fluent/syntax_tree.h"
 #include "locale/i18n_error.h"
 
@@ -104,8 +104,8 @@ struct ParsedCatalog {
   // Line starts of `source`, made with the parse: every record of the same
   // text shares them (see index_lines).
   std::shared_ptr<const LineIndex> lines;
-  IdTable<fluent::Message> messages;
-  IdTable<fluent::Term> terms;  // ids without "-"
+  SortedTable<fluent::Message> messages;
+  SortedTable<fluent::Term> terms;  // ids without "-"
 };
 
 using ParsedCatalogRef = std::shared_ptr<const ParsedCatalog>;

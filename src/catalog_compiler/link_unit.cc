@@ -452,6 +452,7 @@ template <typename Map, typename ReadOne>
 Status read_entry_map(Reader& reader, Map& out, ReadOne&& read_one) {
   DRAVO_JSON_TRY(reader.begin_object("a map"));
   std::string key;
+  std::vector<typename Map::value_type> pairs;
   while (true) {
     auto more = reader.next_key(key);
     if (!more) return std::unexpected(std::move(more.error()));
@@ -459,9 +460,9 @@ Status read_entry_map(Reader& reader, Map& out, ReadOne&& read_one) {
     typename Map::mapped_type entry;
     DRAVO_JSON_TRY(read_one(entry));
     DRAVO_JSON_TRY(check_entry_nesting(reader, entry));
-    out.add(key, std::move(entry));
+    pairs.emplace_back(key, std::move(entry));
   }
-  out.sort();
+  out.merge(std::move(pairs));
   return reader.end_object();
 }
 
