@@ -1,6 +1,7 @@
 #include "catalog/catalog_runtime.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <type_traits>
@@ -781,6 +782,56 @@ I18nResult<std::shared_ptr<const MessagePlan>> prepare_output(
   return plan;
 }
 
+// Looks up the messages of a locale's outputs ahead of their preparation.
+// Preparing an output reads its message's slot, entry, id and value, at
+// random in bundles of tens of thousands of entries, and each read stalls
+// on a cache miss when it comes to it; a few outputs ahead, the same reads
+// are started by steps (Bundle::prefetch_message), so that the misses of
+// several outputs overlap and preparing finds what it reads in the cache.
+class MessagesAhead {
+ public:
+  MessagesAhead(const CatalogRuntime& runtime, const SharedLocaleManifest& outputs)
+      : runtime_(runtime), end_(outputs.end()) {
+    // A step starts further ahead the earlier it is.
+    for (int step = 0; step < kSteps; ++step) {
+      steps_[step].at = outputs.begin();
+      for (size_t i = 0; i < size_t{kSteps - step} * kDistance && steps_[step].at != end_; ++i)
+        ++steps_[step].at;
+    }
+  }
+
+  // Called before each output is prepared, in order.
+  void next() {
+    for (int step = 0; step < kSteps; ++step) {
+      Step& ahead = steps_[step];
+      if (ahead.at == end_) continue;
+      const auto& [output, entry] = *ahead.at;
+      if (!ahead.bundle_key || *ahead.bundle_key != entry.bundle_locale) {
+        auto found = runtime_.bundles.find(entry.bundle_locale);
+        ahead.bundle_key = &entry.bundle_locale;
+        ahead.bundle = found == runtime_.bundles.end() ? nullptr : found->second.get();
+      }
+      if (ahead.bundle) ahead.bundle->prefetch_message(entry.internal_id, step);
+      ++ahead.at;
+    }
+  }
+
+ private:
+  static constexpr int kSteps = RuntimeBundle::kPrefetchSteps;
+  // Outputs between two steps: enough work for a miss to be served.
+  static constexpr size_t kDistance = 4;
+  using Iterator = decltype(std::declval<const SharedLocaleManifest&>().begin());
+  struct Step {
+    Iterator at;
+    const std::string* bundle_key = nullptr;  // the key of `bundle`, as the last entry names it
+    const RuntimeBundle* bundle = nullptr;
+  };
+
+  const CatalogRuntime& runtime_;
+  Iterator end_;
+  std::array<Step, kSteps> steps_;
+};
+
 // The entry, bundle, message and plan of every output of a locale.
 I18nResult<std::shared_ptr<const PreparedLocale>> prepare_locale(Preparation& preparation,
                                                                  std::string_view locale,
@@ -797,7 +848,12 @@ I18nResult<std::shared_ptr<const PreparedLocale>> prepare_locale(Preparation& pr
   // The outputs of a locale select one bundle or a few, mostly in runs.
   const std::string* last_key = nullptr;
   const RuntimeBundle* last_bundle = nullptr;
+  // A table remade from an earlier one takes most records over without a
+  // lookup.
+  std::optional<MessagesAhead> ahead;
+  if (!earlier) ahead.emplace(runtime, outputs);
   for (const auto& [output, entry] : outputs) {
+    if (ahead) ahead->next();
     if (!last_key || *last_key != entry.bundle_locale) {
       auto found = runtime.bundles.find(entry.bundle_locale);
       if (found == runtime.bundles.end()) {

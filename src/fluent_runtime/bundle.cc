@@ -187,6 +187,27 @@ const fluent::Message* Bundle::get_message(std::string_view id) const { return m
 
 const fluent::Term* Bundle::get_term(std::string_view id) const { return terms_.find(id); }
 
+void Bundle::prefetch_message(std::string_view id, int step) const {
+  // The few replaced entries, looked up first, lie in a small table.
+  const EntryTable<fluent::Message>* ids = messages_.shared_ids();
+  if (!ids) return;
+  if (step == 0) {
+    ids->prefetch_slot(id);
+    return;
+  }
+  const fluent::Message* message = ids->candidate(id);
+  if (!message) return;
+  if (step == 1) {
+    // The id and the value, which may lie on two cache lines.
+    __builtin_prefetch(&message->id);
+    __builtin_prefetch(reinterpret_cast<const char*>(&message->value) + sizeof(message->value) - 1);
+    return;
+  }
+  __builtin_prefetch(message->id.name.text().data());
+  if (message->value && !message->value->elements.empty())
+    __builtin_prefetch(message->value->elements.data());
+}
+
 const fluent::Pattern* find_attribute(const std::vector<fluent::Attribute>& attributes,
                                       std::string_view name) {
   for (const fluent::Attribute& attribute : attributes) {

@@ -175,6 +175,16 @@ class Bundle {
   const fluent::Message* get_message(std::string_view id) const;
   const fluent::Term* get_term(std::string_view id) const;  // id without "-"
 
+  // Brings into the cache what get_message(id) and a walk of the message's
+  // value read first, in three steps, each of which reads what the step
+  // before brought: the slot of the id, then the message, then its id's
+  // text and the value's elements. A caller about to look up many ids of a
+  // large bundle in no order of the bundle's takes each id through the
+  // steps some lookups apart, so that the cache misses of several lookups
+  // overlap instead of stalling one after the other. Changes nothing.
+  static constexpr int kPrefetchSteps = 3;
+  void prefetch_message(std::string_view id, int step) const;
+
   // Formats a pattern of this bundle's resources with the arguments,
   // appending the errors met. The text is complete only without errors.
   std::string format_pattern(const fluent::Pattern& pattern, const Arguments& arguments,
@@ -208,6 +218,8 @@ class Bundle {
       }
       return ids_ ? ids_->find(id) : nullptr;
     }
+    // The table a lookup ends in, mostly; null when there is none.
+    const EntryTable<Entry>* shared_ids() const { return ids_.get(); }
     // False, changing nothing, when the entry's id is present.
     bool add(const Entry* entry) {
       if (find(entry->id.name.text())) return false;

@@ -37,6 +37,37 @@ std::map<std::string, std::string> contents(const Bundle& bundle, int messages) 
   return out;
 }
 
+// Prefetching reads a bundle's tables but changes nothing: in an empty
+// bundle, one of its own entries and one remade with replacements, for
+// present and absent ids, through every step.
+TEST(BundleSharingTest, PrefetchingChangesNoAnswer) {
+  auto first = parsed("a = A { b }\nb = B\nempty =\n    .x = X\n");
+  auto second = parsed("b = B2\n");
+  Bundle empty("en");
+  Bundle own("en");
+  own.set_use_isolating(false);
+  own.hold_resource(first);
+  for (const fluent::Entry& entry : first->body) own.add_entry(std::get<fluent::Message>(entry));
+  Bundle remade = Bundle::like(own);
+  remade.hold_resources_of(own);
+  remade.hold_resource(second);
+  remade.copy_entries_of(own);
+  ASSERT_TRUE(remade.replace_entry(std::get<fluent::Message>(second->body[0])));
+  for (const Bundle* bundle : {&empty, &own, &remade}) {
+    std::vector<const fluent::Message*> found;
+    for (std::string_view id : {"a", "b", "empty", "absent", ""}) found.push_back(bundle->get_message(id));
+    for (int step = 0; step < Bundle::kPrefetchSteps; ++step)
+      for (std::string_view id : {"a", "b", "empty", "absent", ""}) bundle->prefetch_message(id, step);
+    size_t at = 0;
+    for (std::string_view id : {"a", "b", "empty", "absent", ""})
+      EXPECT_EQ(bundle->get_message(id), found[at++]) << id;
+  }
+  std::vector<FormatError> errors;
+  EXPECT_EQ(remade.format_pattern(*remade.get_message("a")->value, {}, errors), "A B2");
+  EXPECT_EQ(own.format_pattern(*own.get_message("a")->value, {}, errors), "A B");
+  EXPECT_TRUE(errors.empty());
+}
+
 TEST(BundleSharingTest, ChainsOfRemadeBundlesAnswerAsTheirOwnEntries) {
   constexpr int kMessages = 40;
   std::string source = "-t = T0\n";

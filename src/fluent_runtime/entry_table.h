@@ -40,6 +40,21 @@ class EntryTable {
     }
   }
 
+  // Starts bringing into the cache the slot where find(id) begins.
+  void prefetch_slot(std::string_view id) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash_of(id) & mask()]);
+  }
+  // The entry that find(id) would compare with `id` first, or null: the
+  // entry under `id`, or, rarely, another whose id has the same hash.
+  const Entry* candidate(std::string_view id) const {
+    if (slots_.empty()) return nullptr;
+    const std::size_t hash = hash_of(id);
+    for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
+      const Slot& slot = slots_[at];
+      if (!slot.entry || slot.hash == hash) return slot.entry;
+    }
+  }
+
   // Puts the entry under its id, in place of the entry there, if any.
   void put(const Entry* entry) {
     reserve(size_ + 1);

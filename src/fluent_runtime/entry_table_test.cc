@@ -53,10 +53,17 @@ TEST(EntryTableTest, AnswersAsAMapOfTheLastEntryPut) {
         expected[std::string(message->id.name.text())] = message;
         ASSERT_EQ(table.size(), expected.size());
       }
-      for (const auto& [id, message] : expected) EXPECT_EQ(table.find(id), message) << id;
+      for (const auto& [id, message] : expected) {
+        EXPECT_EQ(table.find(id), message) << id;
+        // Ids this few have no hash in common: the first entry a lookup
+        // compares is the one it finds.
+        EXPECT_EQ(table.candidate(id), message) << id;
+        table.prefetch_slot(id);
+      }
       for (std::string absent : {"", "m", "mx", "m0x", "nothing"}) {
         if (expected.contains(absent)) continue;
         EXPECT_EQ(table.find(absent), nullptr) << absent;
+        table.prefetch_slot(absent);
       }
       size_t visited = 0;
       table.each([&](const fluent::Message* message) {
