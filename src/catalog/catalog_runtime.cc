@@ -794,9 +794,10 @@ class MessagesAhead {
       : runtime_(runtime), end_(outputs.end()) {
     // A step starts further ahead the earlier it is.
     for (int step = 0; step < kSteps; ++step) {
-      steps_[step].at = outputs.begin();
-      for (size_t i = 0; i < size_t{kSteps - step} * kDistance && steps_[step].at != end_; ++i)
-        ++steps_[step].at;
+      Step& ahead = steps_[step];
+      ahead.at = outputs.begin();
+      const size_t lead = static_cast<size_t>(kSteps - step) * kDistance;
+      for (; ahead.index < lead && ahead.at != end_; ++ahead.index) ++ahead.at;
     }
   }
 
@@ -811,8 +812,13 @@ class MessagesAhead {
         ahead.bundle_key = &entry.bundle_locale;
         ahead.bundle = found == runtime_.bundles.end() ? nullptr : found->second.get();
       }
-      if (ahead.bundle) ahead.bundle->prefetch_message(entry.internal_id, step);
+      // The first step an output meets hashes its id for the later ones.
+      Hashed& hashed = hashes_[ahead.index % kHashes];
+      if (hashed.index != ahead.index)
+        hashed = Hashed{ahead.index, RuntimeBundle::id_hash(entry.internal_id)};
+      if (ahead.bundle) ahead.bundle->prefetch_message(hashed.hash, step);
       ++ahead.at;
+      ++ahead.index;
     }
   }
 
@@ -820,16 +826,25 @@ class MessagesAhead {
   static constexpr int kSteps = RuntimeBundle::kPrefetchSteps;
   // Outputs between two steps: enough work for a miss to be served.
   static constexpr size_t kDistance = 4;
+  // More than the outputs from the first step to the last.
+  static constexpr size_t kHashes = 16;
+  static_assert(kHashes > kSteps * kDistance);
   using Iterator = decltype(std::declval<const SharedLocaleManifest&>().begin());
   struct Step {
     Iterator at;
+    size_t index = 0;  // of `at` among the outputs
     const std::string* bundle_key = nullptr;  // the key of `bundle`, as the last entry names it
     const RuntimeBundle* bundle = nullptr;
+  };
+  struct Hashed {
+    size_t index = static_cast<size_t>(-1);  // of the output whose id was hashed
+    size_t hash = 0;
   };
 
   const CatalogRuntime& runtime_;
   Iterator end_;
   std::array<Step, kSteps> steps_;
+  std::array<Hashed, kHashes> hashes_;
 };
 
 // The entry, bundle, message and plan of every output of a locale.

@@ -187,15 +187,15 @@ const fluent::Message* Bundle::get_message(std::string_view id) const { return m
 
 const fluent::Term* Bundle::get_term(std::string_view id) const { return terms_.find(id); }
 
-void Bundle::prefetch_message(std::string_view id, int step) const {
+void Bundle::prefetch_message(std::size_t id_hash, int step) const {
   // The few replaced entries, looked up first, lie in a small table.
   const EntryTable<fluent::Message>* ids = messages_.shared_ids();
   if (!ids) return;
   if (step == 0) {
-    ids->prefetch_slot(id);
+    ids->prefetch_slot(id_hash);
     return;
   }
-  const fluent::Message* message = ids->candidate(id);
+  const fluent::Message* message = ids->candidate(id_hash);
   if (!message) return;
   if (step == 1) {
     // The id and the value, which may lie on two cache lines.

@@ -181,9 +181,11 @@ class Bundle {
   // text and the value's elements. A caller about to look up many ids of a
   // large bundle in no order of the bundle's takes each id through the
   // steps some lookups apart, so that the cache misses of several lookups
-  // overlap instead of stalling one after the other. Changes nothing.
+  // overlap instead of stalling one after the other. Each step takes the
+  // id's hash (id_hash), found once for all three. Changes nothing.
   static constexpr int kPrefetchSteps = 3;
-  void prefetch_message(std::string_view id, int step) const;
+  static std::size_t id_hash(std::string_view id) { return EntryTable<fluent::Message>::hash_of(id); }
+  void prefetch_message(std::size_t id_hash, int step) const;
 
   // Formats a pattern of this bundle's resources with the arguments,
   // appending the errors met. The text is complete only without errors.

@@ -57,7 +57,7 @@ TEST(BundleSharingTest, PrefetchingChangesNoAnswer) {
     std::vector<const fluent::Message*> found;
     for (std::string_view id : {"a", "b", "empty", "absent", ""}) found.push_back(bundle->get_message(id));
     for (int step = 0; step < Bundle::kPrefetchSteps; ++step)
-      for (std::string_view id : {"a", "b", "empty", "absent", ""}) bundle->prefetch_message(id, step);
+      for (std::string_view id : {"a", "b", "empty", "absent", ""}) bundle->prefetch_message(Bundle::id_hash(id), step);
     size_t at = 0;
     for (std::string_view id : {"a", "b", "empty", "absent", ""})
       EXPECT_EQ(bundle->get_message(id), found[at++]) << id;

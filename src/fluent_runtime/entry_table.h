@@ -40,15 +40,18 @@ class EntryTable {
     }
   }
 
-  // Starts bringing into the cache the slot where find(id) begins.
-  void prefetch_slot(std::string_view id) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[hash_of(id) & mask()]);
+  // The hash by which the table places an id.
+  static std::size_t hash_of(std::string_view id) { return std::hash<std::string_view>{}(id); }
+  // Starts bringing into the cache the slot where find() of an id of that
+  // hash begins.
+  void prefetch_slot(std::size_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & mask()]);
   }
-  // The entry that find(id) would compare with `id` first, or null: the
-  // entry under `id`, or, rarely, another whose id has the same hash.
-  const Entry* candidate(std::string_view id) const {
+  // The entry that find() of an id of that hash would compare with the id
+  // first, or null: the entry under the id, or, rarely, another whose id
+  // has the same hash.
+  const Entry* candidate(std::size_t hash) const {
     if (slots_.empty()) return nullptr;
-    const std::size_t hash = hash_of(id);
     for (std::size_t at = hash & mask();; at = (at + 1) & mask()) {
       const Slot& slot = slots_[at];
       if (!slot.entry || slot.hash == hash) return slot.entry;
@@ -85,7 +88,6 @@ class EntryTable {
   };
 
   static std::string_view id_of(const Entry* entry) { return entry->id.name.text(); }
-  static std::size_t hash_of(std::string_view id) { return std::hash<std::string_view>{}(id); }
   std::size_t mask() const { return slots_.size() - 1; }
 
   // Whether the entry took an empty slot (rather than one of its id).

@@ -57,13 +57,14 @@ TEST(EntryTableTest, AnswersAsAMapOfTheLastEntryPut) {
         EXPECT_EQ(table.find(id), message) << id;
         // Ids this few have no hash in common: the first entry a lookup
         // compares is the one it finds.
-        EXPECT_EQ(table.candidate(id), message) << id;
-        table.prefetch_slot(id);
+        const size_t hash = EntryTable<fluent::Message>::hash_of(id);
+        EXPECT_EQ(table.candidate(hash), message) << id;
+        table.prefetch_slot(hash);
       }
       for (std::string absent : {"", "m", "mx", "m0x", "nothing"}) {
         if (expected.contains(absent)) continue;
         EXPECT_EQ(table.find(absent), nullptr) << absent;
-        table.prefetch_slot(absent);
+        table.prefetch_slot(EntryTable<fluent::Message>::hash_of(absent));
       }
       size_t visited = 0;
       table.each([&](const fluent::Message* message) {
