@@ -120,6 +120,7 @@ class MetGroups {
   // Digests every group: its candidates, then its catalog's key, its id,
   // the length of its line and its reach.
   void finish(const std::vector<std::string>& keys) {
+    digests_.assign(by_rank_.size(), std::nullopt);
     std::string tail;
     std::vector<std::string_view> parts;
     for (MetGroup& group : groups_) {
@@ -140,6 +141,7 @@ class MetGroups {
       add_size(tail, group.reach);
       parts.push_back(tail);
       group.digest = sha256(parts);
+      digests_[group.entry->rank] = group.digest;
     }
     std::string().swap(stream_);
     std::vector<Run>().swap(runs_);
@@ -148,6 +150,13 @@ class MetGroups {
   MetGroup* find(const BundleLine* entry) {
     const size_t at = index_of(entry);
     return at == kNone ? nullptr : &groups_[at];
+  }
+
+  // The digest of the group of the entry, once all are digested, if it
+  // has one. Kept by rank apart from the groups: the groups are asked for
+  // in rank order, which is not the order they were met in.
+  std::optional<GroupDigest> digest_of(const BundleLine* entry) const {
+    return entry->rank < digests_.size() ? digests_[entry->rank] : std::nullopt;
   }
 
  private:
@@ -170,6 +179,7 @@ class MetGroups {
 
   std::vector<MetGroup> groups_;
   std::vector<size_t> by_rank_;  // a group's index + 1, or 0
+  std::vector<std::optional<GroupDigest>> digests_;  // by rank, from finish()
   std::string stream_;
   std::vector<Run> runs_;
 };
@@ -477,9 +487,7 @@ I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
   // The digest of the group of a bundle entry, if it has one.
   auto digest_of = [&](const BundleLine* entry) -> std::optional<GroupDigest> {
     if (!digests) return std::nullopt;
-    const MetGroup* group = met.find(entry);
-    if (!group || !group->digestible) return std::nullopt;
-    return group->digest;
+    return met.digest_of(entry);
   };
   for (const auto& [bundle, text] : artifacts) {
     if (texts_.is_left_out(bundle)) continue;

@@ -95,7 +95,8 @@ I18nResult<void> Linker::link_locale(const LocaleChain& chain,
     table_requests_.keys.clear();
     table_requests_.held.clear();
     note_table_requests(graph_, noted ? &table_requests_ : nullptr);
-    auto resolution = resolve_checked(chain, key, contract, record ? &reads : nullptr);
+    auto resolution = resolve_checked(chain, key, &key - outputs.data(), contract,
+                                      record ? &reads : nullptr);
     if (!resolution) return std::unexpected(std::move(resolution.error()));
     std::string internal_id;
     if (noted) noted->pieces.reserve(resolution->messages.size() + resolution->terms.size());
@@ -166,11 +167,12 @@ bool Linker::records_pay(const LocaleChain& chain, const std::vector<OutputKey>&
 // shared walk asked for what that walk asks for, in the same order, and
 // nothing else.
 I18nResult<OutputResolution> Linker::resolve_checked(const LocaleChain& chain,
-                                                     const OutputKey& key,
+                                                     const OutputKey& key, size_t rank,
                                                      const Contract& contract,
                                                      ResolutionReads* reads) {
   if (!reads) {
-    auto shared = resolve_public_messages(graph_, chain, key, pattern_references_, nullptr, true);
+    auto shared =
+        resolve_public_messages(graph_, chain, key, rank, pattern_references_, nullptr, true);
     if (!shared && !shared_walk_undecided(shared.error()))
       return std::unexpected(std::move(shared.error()));
     if (shared && !shared->partial) {
@@ -183,7 +185,7 @@ I18nResult<OutputResolution> Linker::resolve_checked(const LocaleChain& chain,
         check_required_slots(graph_, key, *shared, contract, &pattern_references_, true))
       return shared;
   }
-  auto resolution = resolve_public_messages(graph_, chain, key, pattern_references_, reads);
+  auto resolution = resolve_public_messages(graph_, chain, key, rank, pattern_references_, reads);
   if (!resolution) return resolution;
   if (auto checked = check_resolution(key, *resolution, contract, !reads); !checked)
     return std::unexpected(std::move(checked.error()));

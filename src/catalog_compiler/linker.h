@@ -168,8 +168,9 @@ class Linker {
 
   // Linking (linker.cc).
   LinkedDefinitions& definitions_of(const std::string& bundle);
-  I18nResult<OutputResolution> resolve_checked(const LocaleChain& chain,
-                                               const OutputKey& key, const Contract& contract,
+  // `key` is outputs[rank] of the outputs being linked.
+  I18nResult<OutputResolution> resolve_checked(const LocaleChain& chain, const OutputKey& key,
+                                               size_t rank, const Contract& contract,
                                                ResolutionReads* reads);
   I18nResult<void> check_resolution(const OutputKey& key, const OutputResolution& resolution,
                                     const Contract& contract, bool keep);

@@ -723,6 +723,7 @@ void PatternReferenceCache::clear() {
   scratch_.clear();
   node_numbers_.clear();
   node_chunks_.clear();
+  output_numbers_.clear();
   marks_.clear();
   heights_.clear();
   stamps_.clear();
@@ -740,7 +741,20 @@ void PatternReferenceCache::number(const std::vector<OutputKey>& outputs) {
   node_numbers_.reserve(node_numbers_.size() + outputs.size());
   marks_.reserve(marks_.size() + outputs.size());
   heights_.reserve(heights_.size() + outputs.size());
-  for (size_t i = 0; i < outputs.size(); ++i) node(outputs[i]).rank = i;
+  output_numbers_.reserve(outputs.size());
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    OutputNode& ranked = node(outputs[i]);
+    ranked.rank = i;
+    output_numbers_.push_back(ranked.number);
+  }
+}
+
+OutputNode& PatternReferenceCache::output_node(const OutputKey& key, size_t rank) {
+  if (rank < output_numbers_.size()) {
+    OutputNode& ranked = node_numbered(output_numbers_[rank]);
+    if (ranked.key == key) return ranked;
+  }
+  return node(key);
 }
 
 std::vector<std::string> message_ids(const ResolutionReads& reads) {
@@ -799,7 +813,7 @@ I18nError refuse_candidate(const ProjectGraph& graph, LocaleNumber locale, const
 
 I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
                                                      const LocaleChain& chain,
-                                                     const OutputKey& key,
+                                                     const OutputKey& key, size_t rank,
                                                      PatternReferenceCache& cache,
                                                      ResolutionReads* reads, bool shared) {
   auto owner = graph.owners.find(key.id);
@@ -815,7 +829,7 @@ I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
   if (!stocked.empty() && stocked.back() == last) stocked = stocked.first(stocked.size() - 1);
   const size_t count = stocked.size() + 1;
   std::optional<I18nError> kept;
-  OutputNode& node = cache.node(key);
+  OutputNode& node = cache.output_node(key, rank);
   for (size_t i = 0; i < count; ++i) {
     const LocaleNumber candidate = i < stocked.size() ? stocked[i] : last;
     // A candidate without the output's own definition fails at once with an

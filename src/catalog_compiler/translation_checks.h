@@ -211,6 +211,11 @@ class PatternReferenceCache {
   // Ranks the compile's public outputs (ascending, no repeats) by their
   // place in the list.
   void number(const std::vector<OutputKey>& outputs);
+  // The node of `key`, which the caller says number() ranked `rank`: the
+  // outputs are linked in rank order, so their nodes are found walking
+  // beside them rather than by hash, each a cache miss in a large compile.
+  // A key ranked otherwise, or not at all, is looked up as node() does.
+  OutputNode& output_node(const OutputKey& key, size_t rank);
   // A number for a new walk, never given before by this cache.
   uint64_t next_walk() { return ++walks_; }
   // The mark of the node numbered `number`: twice the number of the walk
@@ -281,6 +286,7 @@ class PatternReferenceCache {
   }
   NumberIndex node_numbers_;
   std::vector<std::unique_ptr<OutputNode[]>> node_chunks_;
+  std::vector<uint32_t> output_numbers_;  // node numbers by rank (number())
   std::vector<uint64_t> marks_;  // by node number
   std::vector<uint32_t> heights_;  // by node number
   std::vector<uint64_t> stamps_;  // by node number, as long as asked for
@@ -311,7 +317,7 @@ class PatternReferenceCache {
 // without `shared`.
 I18nResult<OutputResolution> resolve_public_messages(const ProjectGraph& graph,
                                                      const LocaleChain& chain,
-                                                     const OutputKey& key,
+                                                     const OutputKey& key, size_t rank,
                                                      PatternReferenceCache& cache,
                                                      ResolutionReads* reads = nullptr,
                                                      bool shared = false);

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "catalog_compiler/catalog_compiler.h"
 #include "common/json_writer.h"
@@ -101,6 +103,35 @@ TEST(TranslationWalkTest, TermsReachedAgainAndTermCycles) {
       EXPECT_EQ(compiled.error().code, "I18N_REFERENCE_CYCLE");
       EXPECT_EQ(compiled.error().message, c.error);
     }
+  }
+}
+
+// A public output's node found by its rank is the one its key names: the
+// same node, whatever rank the caller gives, once the outputs are ranked
+// and before (a rank that names another key, or none, falls back to the
+// key), and after the cache forgets everything.
+TEST(PatternReferenceCacheTest, OutputNodesByRankAreThoseOfTheirKeys) {
+  const std::vector<OutputKey> outputs = {
+      {"a", std::nullopt}, {"a", "title"}, {"b", std::nullopt}, {"c", "x"}};
+  const OutputKey other{"d", std::nullopt};
+  PatternReferenceCache cache;
+  for (int round = 0; round < 2; ++round) {
+    OutputNode& early = cache.output_node(outputs[2], 2);  // before the ranking
+    cache.number(outputs);
+    cache.number({other});  // ranked once: the first list stays
+    EXPECT_EQ(&early, &cache.node(outputs[2]));
+    for (size_t rank = 0; rank < outputs.size(); ++rank) {
+      OutputNode& node = cache.output_node(outputs[rank], rank);
+      EXPECT_EQ(&node, &cache.node(outputs[rank]));
+      EXPECT_EQ(node.key, outputs[rank]);
+      EXPECT_EQ(node.rank, rank);
+      for (size_t given : {size_t{0}, (rank + 1) % outputs.size(), size_t{99}})
+        EXPECT_EQ(&cache.output_node(outputs[rank], given), &node);
+    }
+    OutputNode& unranked = cache.output_node(other, 3);
+    EXPECT_EQ(unranked.key, other);
+    EXPECT_EQ(&unranked, &cache.node(other));
+    cache.clear();
   }
 }
 
