@@ -22,39 +22,18 @@ BundleLines::~BundleLines() {
   for (Entry* entry : entered_) std::destroy_at(entry);
 }
 
-size_t BundleLines::place_of(std::string_view id, size_t hash) const {
-  for (size_t at = hash & mask();; at = (at + 1) & mask()) {
-    const Slot& slot = slots_[at];
-    if (!slot.entry || (slot.hash == hash && slot.entry->id == id)) return at;
-  }
-}
-
 BundleLine* BundleLines::find(std::string_view id) const {
-  if (slots_.empty()) return nullptr;
-  Entry* entry = slots_[place_of(id, TextHash()(id))].entry;
-  return entry ? &entry->line : nullptr;
+  // The table holds the entries as const; they are this table's own.
+  const Entry* entry = ids_.find(id);
+  return entry ? &const_cast<Entry*>(entry)->line : nullptr;
 }
 
 std::pair<BundleLine*, bool> BundleLines::try_emplace(std::string_view id) {
-  grow();
-  const size_t hash = TextHash()(id);
-  Slot& slot = slots_[place_of(id, hash)];
-  if (slot.entry) return {&slot.entry->line, false};
-  slot = Slot{hash, std::pmr::polymorphic_allocator<>(arena_).new_object<Entry>(Entry{id, {}})};
-  entered_.push_back(slot.entry);
-  return {&slot.entry->line, true};
-}
-
-void BundleLines::grow() {
-  if ((entered_.size() + 1) * 2 <= slots_.size()) return;
-  std::vector<Slot> old = std::move(slots_);
-  slots_.assign(std::max<size_t>(old.size() * 2, 16), Slot{});
-  for (const Slot& slot : old) {
-    if (!slot.entry) continue;
-    size_t at = slot.hash & mask();
-    while (slots_[at].entry) at = (at + 1) & mask();
-    slots_[at] = slot;
-  }
+  if (BundleLine* held = find(id)) return {held, false};
+  Entry* entry = std::pmr::polymorphic_allocator<>(arena_).new_object<Entry>(Entry{id, {}});
+  entered_.push_back(entry);  // first: the destructor ends what was entered
+  ids_.put(entry);
+  return {&entry->line, true};
 }
 
 I18nResult<const BundleLine*> BundleTexts::enter(const LinkedLocale::Line& line,

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "catalog_compiler/catalog_linker.h"
+#include "fluent_runtime/entry_table.h"
 
 namespace dravo::i18n {
 
@@ -50,16 +51,14 @@ struct TextHash {
   size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
 
-// The entries of one bundle by internal id. The slots, each an id's hash
-// and its entry, lie side by side in one array probed in order from the
-// hash, so a lookup reads a slot and then the entry whose hash matches,
-// where a node-based map of tens of thousands of ids reads a bucket, the
-// node before the bucket's first and the node. The entries come from an
-// arena (which must outlive the table) and stay in place as the table
-// grows; the table ends their lives, in the order they were entered, which
-// is the order they lie in, as do the lines they hold, and the arena frees
-// them at once. An entry's id must live as long as the entry: the table
-// copies no id.
+// The entries of one bundle by internal id, in an EntryTable: slots of an
+// id's hash and its entry side by side, where a node-based map of tens of
+// thousands of ids reads a bucket, the node before the bucket's first and
+// the node. The entries come from an arena (which must outlive the table)
+// and stay in place as the table grows; the table ends their lives, in the
+// order they were entered, which is the order they lie in, as do the lines
+// they hold, and the arena frees them at once. An entry's id must live as
+// long as the entry: the table copies no id.
 class BundleLines {
  public:
   explicit BundleLines(std::pmr::memory_resource* arena) : arena_(arena) {}
@@ -83,19 +82,12 @@ class BundleLines {
     std::string_view id;
     BundleLine line;
   };
-  struct Slot {
-    size_t hash = 0;
-    Entry* entry = nullptr;  // null: empty
+  struct IdOf {
+    std::string_view operator()(const Entry* entry) const { return entry->id; }
   };
-  size_t mask() const { return slots_.size() - 1; }
-  // The place of `id`'s slot: its entry's, or the empty one where it
-  // would go.
-  size_t place_of(std::string_view id, size_t hash) const;
-  // Room for one more entry, with at most half the slots full.
-  void grow();
 
   std::pmr::memory_resource* arena_;
-  std::vector<Slot> slots_;  // a power of two of them, or none
+  fluent_runtime::EntryTable<Entry, IdOf> ids_;
   std::vector<Entry*> entered_;
 };
 

@@ -65,7 +65,9 @@ TEST(BundleTextsTest, FindsEveryLineOfLargeBundles) {
   ASSERT_EQ(ordered.size(), kLines);
   for (size_t i = 0; i < ordered.size(); ++i) {
     EXPECT_EQ(ordered[i].second->rank, kLines + i);
-    if (i > 0) EXPECT_LT(ordered[i - 1].first, ordered[i].first);
+    if (i > 0) {
+      EXPECT_LT(ordered[i - 1].first, ordered[i].first);
+    }
   }
 }
 

@@ -12,6 +12,9 @@
 //   table.reserve(count);
 //   table.put(&message);                      // under message.id.name.text()
 //   const fluent::Message* found = table.find("hello");
+//
+// Entries of another shape name their id through `IdOf`, a function object
+// from `const Entry*` to the id.
 #ifndef DRAVO_FLUENT_RUNTIME_ENTRY_TABLE_H_
 #define DRAVO_FLUENT_RUNTIME_ENTRY_TABLE_H_
 
@@ -23,7 +26,15 @@
 
 namespace dravo::fluent_runtime {
 
-template <typename Entry>
+// The id of a Fluent entry (a message or a term): its identifier.
+struct EntryIdentifier {
+  template <typename Entry>
+  std::string_view operator()(const Entry* entry) const {
+    return entry->id.name.text();
+  }
+};
+
+template <typename Entry, typename IdOf = EntryIdentifier>
 class EntryTable {
  public:
   std::size_t size() const { return size_; }
@@ -87,7 +98,7 @@ class EntryTable {
     const Entry* entry = nullptr;  // null: empty
   };
 
-  static std::string_view id_of(const Entry* entry) { return entry->id.name.text(); }
+  static std::string_view id_of(const Entry* entry) { return IdOf()(entry); }
   std::size_t mask() const { return slots_.size() - 1; }
 
   // Whether the entry took an empty slot (rather than one of its id).
