@@ -1,5 +1,6 @@
 #include "catalog/browser_artifact.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <variant>
@@ -13,6 +14,7 @@
 #include "common/sha256.h"
 #include "fluent/parser.h"
 #include "fluent_runtime/bundle.h"
+#include "fluent_runtime/entry_table.h"
 
 namespace dravo::i18n {
 namespace {
@@ -105,51 +107,76 @@ I18nResult<std::map<std::string, const ManifestEntry*, std::less<>>> choose_outp
   return entries;
 }
 
-struct ParsedMessage {
-  std::size_t start;  // of the identifier
-  Names references;
+// A message of a bundle text: its id, where its identifier starts, and the
+// ids it references, a run of `references` sorted once.
+struct BundleMessage {
+  std::string_view id;
+  std::size_t start;
+  std::size_t references_begin, references_end;
+};
+
+struct BundleMessageId {
+  std::string_view operator()(const BundleMessage* message) const { return message->id; }
 };
 
 // Step 6: the chunks of the partition's messages and of all they reference.
+// A bundle text holds thousands of messages and is cut on every request,
+// so the messages lie in one array in source order, found through one
+// flat table, and their references in another array: no node, set or
+// string per message to make and free again.
 I18nResult<std::string> cut_partition(std::string_view text, const Names& internal_ids) {
   fluent::ParseResult parsed = fluent::parse_resource(text);
   if (!parsed.errors.empty()) {
     return std::unexpected(bundle_error("could not parse checked browser bundle: " +
                                         fluent_runtime::debug_list<fluent::ParseError>(parsed.errors)));
   }
-  std::map<std::string, ParsedMessage, std::less<>> messages;
-  std::vector<std::pair<std::size_t, std::string_view>> order;  // start, id; in source order
+  std::vector<BundleMessage> messages;  // in source order
+  messages.reserve(parsed.resource.body.size());
+  std::vector<std::string_view> references;  // views into the parsed text
   for (const fluent::Entry& entry : parsed.resource.body) {
     const auto* message = std::get_if<fluent::Message>(&entry);
     if (!message) return std::unexpected(bundle_error("checked browser bundle contains a non-message entry"));
-    ParsedMessage parsed_message{message->id.name.start(), {}};
-    if (message->value) collect_pattern_message_references(*message->value, parsed_message.references);
+    const std::size_t begin = references.size();
+    if (message->value) collect_pattern_message_references(*message->value, references);
     for (const fluent::Attribute& attribute : message->attributes) {
-      collect_pattern_message_references(attribute.value, parsed_message.references);
+      collect_pattern_message_references(attribute.value, references);
     }
-    auto [it, inserted] = messages.insert_or_assign(std::string(message->id.name.text()),
-                                                    std::move(parsed_message));
-    order.emplace_back(it->second.start, it->first);
+    std::sort(references.begin() + begin, references.end());
+    references.erase(std::unique(references.begin() + begin, references.end()), references.end());
+    messages.push_back({message->id.name.text(), message->id.name.start(), begin, references.size()});
   }
-  std::vector<std::string> worklist(internal_ids.begin(), internal_ids.end());
-  Names visited;
+  // Of the messages of one id, the last one stands for the id.
+  fluent_runtime::EntryTable<BundleMessage, BundleMessageId> by_id;
+  by_id.reserve(messages.size());
+  for (const BundleMessage& message : messages) by_id.put(&message);
+  auto index_of = [&](const BundleMessage* message) { return std::size_t(message - messages.data()); };
+
+  // The closure, walked from the last id of the partition and, of each
+  // message, from its last reference in byte order, so that of several
+  // missing ids the same one is named however the ids are held.
+  std::vector<char> visited(messages.size(), 0);
+  std::vector<std::string_view> worklist(internal_ids.begin(), internal_ids.end());
   while (!worklist.empty()) {
-    std::string id = std::move(worklist.back());
+    const std::string_view id = worklist.back();
     worklist.pop_back();
-    if (visited.contains(id)) continue;
-    auto it = messages.find(id);
-    if (it == messages.end()) {
+    const BundleMessage* message = by_id.find(id);
+    if (message && visited[index_of(message)]) continue;
+    if (!message) {
       return std::unexpected(
           bundle_error("browser bundle closure refers to missing internal message " + quote_text(id)));
     }
-    visited.insert(id);
-    worklist.insert(worklist.end(), it->second.references.begin(), it->second.references.end());
+    visited[index_of(message)] = 1;
+    worklist.insert(worklist.end(), references.begin() + message->references_begin,
+                    references.begin() + message->references_end);
   }
+  // Every message of a visited id is cut, repeats of the id included.
+  const bool repeats = by_id.size() < messages.size();
   std::string partition;
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    if (!visited.contains(order[i].second)) continue;
-    std::size_t end = i + 1 < order.size() ? order[i + 1].first : text.size();
-    partition += text.substr(order[i].first, end - order[i].first);
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    const std::size_t stands_for = repeats ? index_of(by_id.find(messages[i].id)) : i;
+    if (!visited[stands_for]) continue;
+    std::size_t end = i + 1 < messages.size() ? messages[i + 1].start : text.size();
+    partition += text.substr(messages[i].start, end - messages[i].start);
   }
   return partition;
 }
@@ -167,16 +194,16 @@ void write_messages(json::Writer& writer, const std::map<std::string, const Mani
   writer.end_object();
 }
 
-void collect_inline(const fluent::InlineExpression& expression, Names& ids);
+void collect_inline(const fluent::InlineExpression& expression, MessageIds& ids);
 
-void collect_arguments(const fluent::CallArguments& arguments, Names& ids) {
+void collect_arguments(const fluent::CallArguments& arguments, MessageIds& ids) {
   for (const auto& positional : arguments.positional) collect_inline(positional, ids);
   for (const auto& named : arguments.named) collect_inline(named.value, ids);
 }
 
-void collect_inline(const fluent::InlineExpression& expression, Names& ids) {
+void collect_inline(const fluent::InlineExpression& expression, MessageIds& ids) {
   if (const auto* reference = std::get_if<fluent::MessageReference>(&expression.value)) {
-    ids.emplace(reference->id.name.text());
+    ids.push_back(reference->id.name.text());
   } else if (const auto* call = std::get_if<fluent::FunctionReference>(&expression.value)) {
     collect_arguments(call->arguments, ids);
   } else if (const auto* term = std::get_if<fluent::TermReference>(&expression.value)) {
@@ -188,7 +215,7 @@ void collect_inline(const fluent::InlineExpression& expression, Names& ids) {
 
 }  // namespace
 
-void collect_pattern_message_references(const fluent::Pattern& pattern, Names& ids) {
+void collect_pattern_message_references(const fluent::Pattern& pattern, MessageIds& ids) {
   for (const fluent::PatternElement& element : pattern.elements) {
     if (const auto* placeable = std::get_if<fluent::Placeable>(&element)) {
       collect_expression_message_references(*placeable->expression, ids);
@@ -196,7 +223,7 @@ void collect_pattern_message_references(const fluent::Pattern& pattern, Names& i
   }
 }
 
-void collect_expression_message_references(const fluent::Expression& expression, Names& ids) {
+void collect_expression_message_references(const fluent::Expression& expression, MessageIds& ids) {
   if (const auto* select = std::get_if<fluent::SelectExpression>(&expression.value)) {
     collect_inline(select->selector, ids);
     for (const fluent::Variant& variant : select->variants) {

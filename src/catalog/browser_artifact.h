@@ -19,6 +19,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "catalog/catalog_runtime.h"
 #include "fluent/syntax_tree.h"
@@ -35,12 +36,12 @@ inline constexpr std::string_view kBrowserRuntime = "@fluent/bundle@0.19.1";
 I18nResult<std::string> browser_artifact_json(const CatalogRuntime& runtime, std::string_view locale,
                                               std::string_view request_json);
 
-// Adds the id of every message reference in the pattern (attributes left
-// off); term references are not followed.
-void collect_pattern_message_references(const fluent::Pattern& pattern,
-                                        std::set<std::string, std::less<>>& ids);
-void collect_expression_message_references(const fluent::Expression& expression,
-                                           std::set<std::string, std::less<>>& ids);
+// Appends the id of every message reference in the pattern (attributes
+// left off), repeats included, as views into the pattern's source text;
+// term references are not followed.
+using MessageIds = std::vector<std::string_view>;
+void collect_pattern_message_references(const fluent::Pattern& pattern, MessageIds& ids);
+void collect_expression_message_references(const fluent::Expression& expression, MessageIds& ids);
 
 }  // namespace dravo::i18n
 

@@ -133,5 +133,38 @@ TEST(BrowserArtifactTest, BundlesWithOtherEntriesAreRefused) {
             "browser bundle closure refers to missing internal message \"dravo-09\"");
 }
 
+// Of several missing ids, the walk names the one it meets first: from the
+// last chosen internal id in byte order and, of each message, from its
+// last reference in byte order.
+TEST(BrowserArtifactTest, TheFirstMissingIdMetIsNamed) {
+  struct Case {
+    const char* text;
+    const char* request;
+    const char* missing;
+  } cases[] = {
+      {"dravo-01 = { dravo-08 } { dravo-09 } { dravo-08 }\ndravo-03 = x\n", R"({"outputs":["a"]})", "dravo-09"},
+      {"dravo-01 = { dravo-09 }\n    .t = { dravo-02 }\ndravo-02 = { dravo-07 }\ndravo-03 = x\n",
+       R"({"outputs":["a"]})",
+       "dravo-09"},
+      {"dravo-01 = { dravo-02 }\ndravo-02 = { dravo-07 }\ndravo-03 = { dravo-05 }\n",
+       R"({"outputs":["a","b"]})", "dravo-05"},
+      {"dravo-01 = { dravo-02 }\ndravo-02 = { dravo-07 }\ndravo-03 = { dravo-01 }\n",
+       R"({"outputs":["b"]})", "dravo-07"},
+  };
+  for (const Case& c : cases) {
+    CompileResult result;
+    result.artifacts["en"] = c.text;
+    result.manifest["en"]["a"] = entry_for("en", "dravo-01");
+    result.manifest["en"]["b"] = entry_for("en", "dravo-03");
+    auto loaded = load_compiled_artifact(testing::sealed_text(result));
+    ASSERT_TRUE(loaded) << c.text;
+    auto artifact = browser_artifact_json(*loaded, "en", c.request);
+    ASSERT_FALSE(artifact) << c.text;
+    EXPECT_EQ(artifact.error().message,
+              std::string("browser bundle closure refers to missing internal message \"") + c.missing + "\"")
+        << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace dravo::i18n
