@@ -262,36 +262,40 @@ I18nResult<std::string> browser_artifact_json(const CatalogRuntime& runtime, std
     bundles.emplace(bundle_locale, std::move(*partition));
   }
 
-  // The revision covers the same values, written the same way, as an array.
-  auto write_values = [&](json::Writer& writer, bool keyed) {
-    auto key = [&](std::string_view name) {
-      if (keyed) writer.key(name);
-    };
-    key("schema_version");
-    writer.uint(1);
-    key("runtime");
-    writer.string(kBrowserRuntime);
-    key("catalog_revision");
-    writer.string(runtime.revision);
-    key("formats_revision");
-    writer.string(runtime.formats_revision);
-    key("requested_locale");
-    writer.string(locale);
-    key("messages");
-    write_messages(writer, *chosen);
-    key("bundles");
-    write_string_map_field(writer, std::nullopt, bundles);
-  };
-  json::Writer semantic;
+  // The revision covers the values as a compact array; the artifact holds
+  // the very same bytes under their keys, so each value (the bundles' text
+  // above all) is escaped once.
+  size_t text_size = 0;
+  for (const auto& [bundle_locale, text] : bundles) text_size += text.size();
+  json::Writer semantic(text_size + 128 * (chosen->size() + 4));
   semantic.begin_array();
-  write_values(semantic, false);
+  std::array<std::pair<size_t, size_t>, 7> at;  // each value's bytes in the array
+  size_t written = 0;
+  auto value = [&](auto&& write) {
+    const size_t begin = semantic.size() + (written ? 1 : 0);  // after the comma
+    write();
+    at[written++] = {begin, semantic.size()};
+  };
+  value([&] { semantic.uint(1); });
+  value([&] { semantic.string(kBrowserRuntime); });
+  value([&] { semantic.string(runtime.revision); });
+  value([&] { semantic.string(runtime.formats_revision); });
+  value([&] { semantic.string(locale); });
+  value([&] { write_messages(semantic, *chosen); });
+  value([&] { write_string_map_field(semantic, std::nullopt, bundles); });
   semantic.end_array();
   auto semantic_text = std::move(semantic).finish();
   if (!semantic_text) return std::unexpected(internal_json_error(semantic_text.error()));
 
-  json::Writer artifact;
+  static constexpr std::array<std::string_view, 7> kKeys = {
+      "schema_version", "runtime", "catalog_revision", "formats_revision",
+      "requested_locale", "messages", "bundles"};
+  json::Writer artifact(semantic_text->size() + 256);
   artifact.begin_object();
-  write_values(artifact, true);
+  for (size_t i = 0; i < kKeys.size(); ++i) {
+    artifact.key(kKeys[i]);
+    artifact.raw(std::string_view(*semantic_text).substr(at[i].first, at[i].second - at[i].first));
+  }
   artifact.string_field("revision", sha256_hex(*semantic_text));
   artifact.end_object();
   auto artifact_text = std::move(artifact).finish();
