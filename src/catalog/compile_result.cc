@@ -563,9 +563,14 @@ json::Result<MarkedCompileResult> write_marked_compile_result(const CompileResul
   ResultParts parts;
   // Growing the buffer from a small start would copy the text again and
   // again, each time into memory not touched before. Escapes, which only a
-  // scan of every string would count, rarely add an eighth.
+  // scan of every string would count, rarely add an eighth. A buffer kept
+  // from an earlier text serves while it has half of that to spare: texts
+  // a few bytes longer than the last then need no fresh one.
   const size_t unescaped = unescaped_size(result, from);
-  Writer writer(std::move(buffer), unescaped + unescaped / 8);
+  const size_t capacity = buffer.capacity() >= unescaped + unescaped / 16
+                              ? buffer.capacity()
+                              : unescaped + unescaped / 8;
+  Writer writer(std::move(buffer), capacity);
   // Writes a member, noting where its value stands.
   auto member = [&](std::string_view name, auto&& write_value) {
     writer.key(name);

@@ -170,8 +170,9 @@ struct EarlierParts {
   const std::set<std::string, std::less<>>* bundles = nullptr;
   const std::set<std::string, std::less<>>* locales = nullptr;
 };
-// The text is written into `buffer`, whose contents are dropped, grown
-// once to the unescaped size and an eighth more.
+// The text is written into `buffer`, whose contents are dropped. Unless it
+// holds the unescaped size and a sixteenth more, it grows once, to the
+// unescaped size and an eighth more.
 json::Result<MarkedCompileResult> write_marked_compile_result(const CompileResult& result,
                                                               const EarlierParts& earlier = {},
                                                               std::string buffer = {});

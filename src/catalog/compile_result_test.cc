@@ -345,6 +345,35 @@ TEST(CompileResultTest, WriterSizesTheTextOnce) {
   }
 }
 
+// A buffer kept from an earlier text is written into as it is while the
+// next text is about as long, a few bytes longer included; a text that
+// would leave less than a sixteenth of it to spare gets a buffer of its own,
+// even when it would fit.
+TEST(CompileResultTest, KeptBufferServesTextsOfAboutItsLength) {
+  CompileResult result = rich_result();
+  result.artifacts["en"] = std::string(4000, 'x');
+  auto earlier = write_marked_compile_result(result);
+  ASSERT_TRUE(earlier.has_value());
+  const size_t capacity = earlier->text.capacity();
+  const size_t unescaped = unescaped_result_size(result);
+  ASSERT_EQ(capacity, unescaped + unescaped / 8);
+  for (const auto& [grown, kept] : {std::pair<size_t, bool>{0, true},
+                                    {10, true},
+                                    {capacity - unescaped - 10, false},
+                                    {capacity, false}}) {
+    CompileResult next = result;
+    next.artifacts["en"] += std::string(grown, 'y');
+    std::string buffer;
+    buffer.reserve(capacity);
+    buffer = earlier->text;
+    const char* const data = buffer.data();
+    auto written = write_marked_compile_result(next, {}, std::move(buffer));
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(written->text, *write_compile_result(next));
+    EXPECT_EQ(written->text.data() == data, kept) << "grown by " << grown;
+  }
+}
+
 // Copied parts count at their earlier length, whatever records the result
 // still holds for them.
 TEST(CompileResultTest, SizeCountsCopiedParts) {
