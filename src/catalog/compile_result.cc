@@ -302,6 +302,109 @@ namespace {
 
 using Range = std::pair<size_t, size_t>;
 
+// ---- size count -------------------------------------------------------------
+
+// Counts the bytes the writers above write: keys, brackets, commas and
+// numbers as they come out, strings at their bytes and quotes, as though
+// none of them needed an escape.
+class SizeCount {
+ public:
+  size_t total() const { return bytes_; }
+
+  void add(size_t bytes) { bytes_ += bytes; }
+  void string(std::string_view text) { bytes_ += text.size() + 2; }
+  void optional_string(const std::optional<std::string>& text) {
+    if (text) {
+      string(*text);
+    } else {
+      bytes_ += 4;  // null
+    }
+  }
+  void number(uint64_t value) {
+    size_t digits = 1;
+    for (; value >= 10; value /= 10) ++digits;
+    bytes_ += digits;
+  }
+  void boolean(bool value) { bytes_ += value ? 4 : 5; }
+  // The brackets of an object or array and the commas between its elements.
+  void container(size_t elements) { bytes_ += 2 + (elements > 0 ? elements - 1 : 0); }
+  // A map key and its colon.
+  void key(std::string_view name) {
+    string(name);
+    bytes_ += 1;
+  }
+
+ private:
+  size_t bytes_ = 0;
+};
+
+// The braces, commas, keys and colons of a record, its values aside.
+template <size_t N>
+constexpr size_t record_frame(const std::array<FieldSpec, N>& fields) {
+  size_t size = 1 + N;  // braces, and commas between the fields
+  for (const FieldSpec& field : fields) size += field.name.size() + 3;
+  return size;
+}
+
+void count_declaration(SizeCount& size, const ParameterDeclarationMetadata& d) {
+  size.add(record_frame(kDeclarationFields));
+  size.string(d.path);
+  for (size_t number : {d.start, d.end, d.line, d.column}) size.number(number);
+  size.optional_string(d.description);
+  size.boolean(d.annotated);
+}
+
+void count_manifest_entry(SizeCount& size, const ManifestEntry& e) {
+  size.add(record_frame(kManifestFields));
+  for (const std::string* text : {&e.owner, &e.owner_source_locale, &e.definition_path,
+                                  &e.bundle_locale, &e.internal_id, &e.selected_layer,
+                                  &e.selected_path})
+    size.string(*text);
+  for (size_t number : {e.definition_start, e.definition_end, e.definition_line,
+                        e.definition_column})
+    size.number(number);
+  size.container(e.contract.size());
+  for (const auto& [name, type] : e.contract) {
+    size.key(name);
+    size.string(type);
+  }
+  size.container(e.interface.size());
+  for (const auto& [name, parameter] : e.interface) {
+    size.key(name);
+    size.add(record_frame(kParameterFields));
+    size.string(parameter.type_name);
+    size.boolean(parameter.direct);
+    size.container(parameter.declarations.size());
+    for (const auto& declaration : parameter.declarations) count_declaration(size, declaration);
+  }
+}
+
+void count_source_map_entry(SizeCount& size, const SourceMapEntry& e) {
+  size.add(record_frame(kSourceMapFields));
+  for (const std::string* text : {&e.output, &e.internal_id, &e.authored_path,
+                                  &e.generated_locale, &e.kind})
+    size.string(*text);
+  for (size_t number : {e.authored_start, e.authored_end, e.authored_line, e.authored_column,
+                        e.generated_start, e.generated_end, e.generated_line,
+                        e.generated_column})
+    size.number(number);
+  size.optional_string(e.detail);
+}
+
+void count_diagnostic(SizeCount& size, const CompilerDiagnostic& d) {
+  size.add(record_frame(kDiagnosticFields));
+  for (const std::string* text : {&d.code, &d.severity, &d.message, &d.path, &d.message_id})
+    size.string(*text);
+  for (size_t number : {d.start, d.end, d.line, d.column}) size.number(number);
+}
+
+// The registry is small: it is written to be counted.
+void count_formats(SizeCount& size, const FormatRegistrySpec& formats) {
+  Writer writer;
+  serialize_format_registry_spec(formats, writer);
+  size.add(writer.size());
+}
+
 // The earlier text of a part, when the writer is to copy it.
 std::optional<std::string_view> earlier_part(const EarlierParts& earlier,
                                              const std::set<std::string, std::less<>>* names,
@@ -386,19 +489,88 @@ void write_source_maps_member(Writer& writer, const std::vector<SourceMapEntry>&
   writer.end_array();
 }
 
+// `earlier` itself, or no parts to copy where it has no record of them.
+EarlierParts or_no_parts(const EarlierParts& earlier) {
+  static const ResultParts kNoParts;
+  if (earlier.parts) return earlier;
+  return EarlierParts{{}, &kNoParts, nullptr, nullptr};
+}
+
+// Parts copied from an earlier text count at their length there.
+size_t unescaped_size(const CompileResult& result, const EarlierParts& earlier) {
+  SizeCount size;
+  size.add(record_frame(kResultFields));
+  size.number(result.schema_version);
+  size.string(result.compiler_version);
+  size.string(result.revision);
+  size.container(result.artifacts.size());
+  for (const auto& [locale, text] : result.artifacts) {
+    size.key(locale);
+    if (auto part = earlier_part(earlier, earlier.bundles, earlier.parts->artifacts, locale))
+      size.add(part->size());
+    else
+      size.string(text);
+  }
+  size.container(result.manifest.size());
+  for (const auto& [locale, outputs] : result.manifest) {
+    size.key(locale);
+    if (auto part = earlier_part(earlier, earlier.locales, earlier.parts->manifest, locale)) {
+      size.add(part->size());
+      continue;
+    }
+    size.container(outputs.size());
+    for (const auto& [output, entry] : outputs) {
+      size.key(output);
+      count_manifest_entry(size, entry);
+    }
+  }
+  // The copied runs of entries stand among the written ones; an empty run
+  // takes no comma.
+  size_t runs = 0;
+  if (earlier.bundles) {
+    for (const std::string& locale : *earlier.bundles) {
+      const size_t run =
+          earlier_part(earlier, earlier.bundles, earlier.parts->source_maps, locale)->size();
+      size.add(run);
+      runs += run > 0 ? 1 : 0;
+    }
+  }
+  size.container(result.source_maps.size() + runs);
+  for (const SourceMapEntry& entry : result.source_maps) count_source_map_entry(size, entry);
+  size.add(record_frame(kStatsFields));
+  const CompileStats& stats = result.stats;
+  for (size_t number : {stats.parsed_catalogs, stats.reused_catalogs, stats.invalidated_catalogs,
+                        stats.evicted_catalogs, stats.linked_outputs})
+    size.number(number);
+  count_formats(size, result.formats);
+  size.string(result.formats_revision);
+  size.container(result.diagnostics.size());
+  for (const CompilerDiagnostic& diagnostic : result.diagnostics)
+    count_diagnostic(size, diagnostic);
+  return size.total();
+}
+
 }  // namespace
+
+size_t unescaped_result_size(const CompileResult& result, const EarlierParts& earlier) {
+  return unescaped_size(result, or_no_parts(earlier));
+}
 
 json::Result<MarkedCompileResult> write_marked_compile_result(const CompileResult& result,
                                                               const EarlierParts& earlier,
                                                               std::string buffer) {
-  static const ResultParts kNoParts;
-  EarlierParts from = earlier;
-  if (!from.parts) from = EarlierParts{{}, &kNoParts, nullptr, nullptr};
+  const EarlierParts from = or_no_parts(earlier);
   ResultParts parts;
-  // An earlier result is about as long as this one: growing the buffer
-  // from a small start would copy it again and again.
-  Writer writer(std::move(buffer),
-                std::max<size_t>(128, earlier.text.size() + earlier.text.size() / 8));
+  // Growing the buffer from a small start would copy the text again and
+  // again, each time into memory not touched before. Escapes, which only a
+  // scan of every string would count, rarely add an eighth. A buffer kept
+  // from an earlier text serves while it has half of that to spare: texts
+  // a few bytes longer than the last then need no fresh one.
+  const size_t unescaped = unescaped_size(result, from);
+  const size_t capacity = buffer.capacity() >= unescaped + unescaped / 16
+                              ? buffer.capacity()
+                              : unescaped + unescaped / 8;
+  Writer writer(std::move(buffer), capacity);
   // Writes a member, noting where its value stands.
   auto member = [&](std::string_view name, auto&& write_value) {
     writer.key(name);

@@ -170,10 +170,17 @@ struct EarlierParts {
   const std::set<std::string, std::less<>>* bundles = nullptr;
   const std::set<std::string, std::less<>>* locales = nullptr;
 };
-// The text is written into `buffer`, whose contents are dropped.
+// The text is written into `buffer`, whose contents are dropped. Unless it
+// holds the unescaped size and a sixteenth more, it grows once, to the
+// unescaped size and an eighth more.
 json::Result<MarkedCompileResult> write_marked_compile_result(const CompileResult& result,
                                                               const EarlierParts& earlier = {},
                                                               std::string buffer = {});
+// The length of the text write_marked_compile_result writes, were no string
+// in it to need an escape: counted from the sizes of the records and of the
+// earlier parts it copies, without reading a string (the small format
+// registry aside, which is written to be counted).
+size_t unescaped_result_size(const CompileResult& result, const EarlierParts& earlier = {});
 // ,"stats":{...} as write_compile_result writes it.
 std::string write_stats_member(const CompileStats& stats);
 

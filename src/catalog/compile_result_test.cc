@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -230,5 +235,168 @@ TEST(CompileResultTest, CopiesEarlierPartsInTheirPlaces) {
   EXPECT_EQ(earlier->text.substr(begin, end - begin).back(), '}');
 }
 
+// Results of every shape, from a seeded generator: strings of any length,
+// numbers of every width, optional texts present and absent, nested
+// parameters, profiles of every kind. Now and then a character is not
+// ASCII or, with `escapes`, one that is escaped (adding less than an eighth
+// to the strings).
+class ResultGenerator {
+ public:
+  explicit ResultGenerator(uint32_t seed) : random_(seed) {}
+
+  bool escapes = false;
+
+  CompileResult result() {
+    CompileResult result;
+    for (size_t i = 0, n = pick(4); i < n; ++i) result.artifacts[text(6)] = text(400);
+    for (size_t i = 0, n = pick(3); i < n; ++i) {
+      LocaleManifest& outputs = result.manifest[text(6)];
+      for (size_t j = 0, m = pick(5); j < m; ++j) outputs[text(20)] = entry();
+    }
+    for (size_t i = 0, n = pick(8); i < n; ++i)
+      result.source_maps.push_back({text(20), text(26), text(30), number(), number(), number(),
+                                    number(), text(6), number(), number(), number(), number(),
+                                    text(8), optional_text()});
+    std::sort(result.source_maps.begin(), result.source_maps.end(),
+              [](const SourceMapEntry& a, const SourceMapEntry& b) {
+                return a.generated_locale < b.generated_locale;
+              });
+    result.stats = {number(), number(), number(), number(), number()};
+    for (size_t i = 0, n = pick(3); i < n; ++i) {
+      result.formats.number[text(8)].input.notation = NumberNotation::kDecimalOrScientific;
+      result.formats.datetime[text(8)] = {TemporalLength::kMedium, TimeZoneNameStyle::kShort,
+                                          DateTimeInputProfile{InputMode::kStrictText, -2147483647}};
+      result.formats.unit[text(8)] = {};
+    }
+    for (size_t i = 0, n = pick(3); i < n; ++i)
+      result.diagnostics.push_back({text(20), text(7), text(80), text(30), number(), number(),
+                                    number(), number(), text(20)});
+    result.revision = text(64);
+    result.formats_revision = text(64);
+    return result;
+  }
+
+ private:
+  size_t pick(size_t most) { return std::uniform_int_distribution<size_t>(0, most)(random_); }
+
+  // Mostly letters.
+  std::string text(size_t most) {
+    static constexpr std::string_view kRare[] = {"\u00e9", "\u2028", "\n", "\"", "\\", "\x01"};
+    const size_t rare = escapes ? std::size(kRare) : 2;
+    std::string out;
+    for (size_t i = 0, n = pick(most); i < n; ++i) {
+      if (pick(63) == 0)
+        out += kRare[pick(rare - 1)];
+      else
+        out.push_back(static_cast<char>('a' + pick(25)));
+    }
+    return out;
+  }
+  std::optional<std::string> optional_text() {
+    if (pick(1) == 0) return std::nullopt;
+    return text(12);
+  }
+  size_t number() {
+    constexpr size_t kWidths[] = {0, 9, 10, 99999, 4294967296, std::numeric_limits<size_t>::max()};
+    return pick(1) == 0 ? kWidths[pick(std::size(kWidths) - 1)] : pick(100000);
+  }
+  ManifestEntry entry() {
+    ManifestEntry entry = testing::entry_for(text(6), text(26));
+    entry.owner = text(10);
+    entry.owner_source_locale = text(6);
+    entry.definition_path = text(30);
+    entry.selected_layer = text(6);
+    entry.selected_path = text(30);
+    entry.definition_start = number();
+    entry.definition_column = number();
+    for (size_t i = 0, n = pick(3); i < n; ++i) {
+      ParameterMetadata& parameter = entry.interface[text(10)];
+      parameter.type_name = text(8);
+      parameter.direct = pick(1) == 0;
+      for (size_t j = 0, m = pick(3); j < m; ++j)
+        parameter.declarations.push_back(
+            {text(30), number(), number(), number(), number(), optional_text(), pick(1) == 0});
+      entry.contract[text(10)] = text(8);
+    }
+    return entry;
+  }
+
+  std::mt19937 random_;
+};
+
+// The writer sizes its text once, from a count of its bytes that is exact
+// but for escapes and leaves an eighth more for them.
+TEST(CompileResultTest, WriterSizesTheTextOnce) {
+  ResultGenerator generate(67);
+  for (int i = 0; i < 300; ++i) {
+    generate.escapes = i % 2 == 1;
+    const CompileResult result = generate.result();
+    auto written = write_marked_compile_result(result);
+    ASSERT_TRUE(written.has_value()) << written.error().message();
+    const size_t size = written->text.size();
+    const size_t unescaped = unescaped_result_size(result);
+    if (generate.escapes) {
+      EXPECT_GE(unescaped + unescaped / 8, size) << "result " << i;
+    } else {
+      EXPECT_EQ(unescaped, size) << "result " << i;
+    }
+    EXPECT_EQ(written->text.capacity(), std::max<size_t>(unescaped + unescaped / 8, 15))
+        << "result " << i;
+  }
+}
+
+// A buffer kept from an earlier text is written into as it is while the
+// next text is about as long, a few bytes longer included; a text that
+// would leave less than a sixteenth of it to spare gets a buffer of its own,
+// even when it would fit.
+TEST(CompileResultTest, KeptBufferServesTextsOfAboutItsLength) {
+  CompileResult result = rich_result();
+  result.artifacts["en"] = std::string(4000, 'x');
+  auto earlier = write_marked_compile_result(result);
+  ASSERT_TRUE(earlier.has_value());
+  const size_t capacity = earlier->text.capacity();
+  const size_t unescaped = unescaped_result_size(result);
+  ASSERT_EQ(capacity, unescaped + unescaped / 8);
+  for (const auto& [grown, kept] : {std::pair<size_t, bool>{0, true},
+                                    {10, true},
+                                    {capacity - unescaped - 10, false},
+                                    {capacity, false}}) {
+    CompileResult next = result;
+    next.artifacts["en"] += std::string(grown, 'y');
+    std::string buffer;
+    buffer.reserve(capacity);
+    buffer = earlier->text;
+    const char* const data = buffer.data();
+    auto written = write_marked_compile_result(next, {}, std::move(buffer));
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(written->text, *write_compile_result(next));
+    EXPECT_EQ(written->text.data() == data, kept) << "grown by " << grown;
+  }
+}
+
+// Copied parts count at their earlier length, whatever records the result
+// still holds for them.
+TEST(CompileResultTest, SizeCountsCopiedParts) {
+  ResultGenerator generate(68);
+  for (int i = 0; i < 100; ++i) {
+    const CompileResult full = generate.result();
+    auto earlier = write_marked_compile_result(full);
+    ASSERT_TRUE(earlier.has_value());
+    std::set<std::string, std::less<>> bundles, locales;
+    for (const auto& [locale, text] : full.artifacts)
+      if (locale.size() % 2 == 0) bundles.insert(locale);
+    for (const auto& [locale, outputs] : full.manifest)
+      if (locale.size() % 2 == 1) locales.insert(locale);
+    CompileResult rest = full;
+    std::erase_if(rest.source_maps,
+                  [&](const SourceMapEntry& e) { return bundles.contains(e.generated_locale); });
+    for (const std::string& locale : locales) rest.manifest[locale].clear();
+    for (const std::string& locale : bundles) rest.artifacts[locale].clear();
+    const EarlierParts parts{earlier->text, &earlier->parts, &bundles, &locales};
+    auto again = write_marked_compile_result(rest, parts);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(unescaped_result_size(rest, parts), again->text.size()) << "result " << i;
+  }
+}
 }  // namespace
 }  // namespace dravo::i18n
