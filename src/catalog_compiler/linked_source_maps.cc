@@ -104,6 +104,15 @@ void drop_repeats(std::vector<CandidatePlace>& places,
   places.resize(kept);
 }
 
+// How many entries ranked below `end` the places from `next` on name: the
+// groups they open. The places are sorted by rank.
+size_t groups_below(const std::vector<CandidatePlace>& places, size_t next, size_t end) {
+  size_t groups = 0;
+  for (size_t at = next; at < places.size() && places[at].rank < end; ++at)
+    if (at == next || places[at].rank != places[at - 1].rank) ++groups;
+  return groups;
+}
+
 // Whether the candidates at places [first, end) all come from the same
 // definition of the same catalog.
 bool one_definition(const std::vector<MappedCandidate>& candidates,
@@ -159,6 +168,12 @@ void add_text(std::string& bytes, std::string_view text) {
 // digested from its runs when all are met: no group grows a text of its own.
 class MetGroups {
  public:
+  // For the entries ranked below `ranks`, each the entry of a group at most.
+  explicit MetGroups(size_t ranks) {
+    by_rank_.assign(ranks, 0);
+    groups_.reserve(ranks);
+  }
+
   void add(const CandidateView& candidate, const CandidateOrigin& origin) {
     if (!candidate.entry) return;  // mapping it fails
     size_t at = index_of(candidate.entry);
@@ -425,7 +440,12 @@ I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
   const bool unrecorded_run =
       std::any_of(runs_.begin(), runs_.end(), [](const Run& run) { return !run.record; });
   const bool digests = keys && (by_digest || (made && unrecorded_run));
-  MetGroups met;
+  // One past the greatest rank of an entry of the bundles mapped.
+  size_t ranks = 0;
+  for (const auto& [bundle, index] : lines)
+    if (const BundleTexts::Ordered& ordered = texts_.ordered(bundle); !ordered.empty())
+      ranks = std::max(ranks, ordered.back().second->rank + 1);
+  MetGroups met(digests ? ranks : 0);
   size_t met_candidates = 0;
   if (digests) {
     auto digested = for_each_candidate(
@@ -563,15 +583,18 @@ I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
     if (texts_.is_left_out(bundle)) continue;
     const LineIndex& bundle_lines = lines.at(bundle);
     std::shared_ptr<MappedBundle> noted;
-    if (made) {
-      noted = std::make_shared<MappedBundle>();
-      noted->catalogs = catalogs;
-    }
     const std::vector<MovedGroup>* taken = nullptr;
     std::vector<SourceMapEntry>* storage = nullptr;
     if (auto found = moved.find(bundle); found != moved.end()) {
       taken = &found->second;
       storage = take_overs->find(bundle)->second.earlier->storage.get();
+    }
+    if (made) {
+      noted = std::make_shared<MappedBundle>();
+      noted->catalogs = catalogs;
+      const BundleTexts::Ordered& ordered = texts_.ordered(bundle);
+      const size_t end = ordered.empty() ? 0 : ordered.back().second->rank + 1;
+      noted->groups.reserve(groups_below(places, next, end) + (taken ? taken->size() : 0));
     }
     size_t t = 0;  // into taken
     while (true) {
