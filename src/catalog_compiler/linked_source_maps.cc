@@ -20,31 +20,33 @@ namespace {
 // A candidate met that maps, as the sort and the entry made from it need
 // it: the entries are made once their order is known, each in its place,
 // so that they lie, and end their lives, in the order written. Its texts
-// are copied, one after another, into a buffer of the candidates': the
-// entries then read them there, not from the records, scattered over the
-// heap, that they were met in.
+// are copied, one after another, into a buffer of the candidates', and
+// where its bundle entry begins is kept: making the entries reads neither
+// the records, scattered over the heap, that the candidates were met in,
+// nor the bundle entries.
 struct MappedCandidate {
   const std::string* bundle;  // the key of its bundle's artifact
-  std::string_view internal_id;
+  size_t entry_offset;        // where its bundle entry begins
   size_t authored_start, authored_end, generated_start, generated_end;
   LineColumn authored;
-  // Its output, kind and detail, in that order, in the buffer.
-  size_t texts_at, output_size, kind_size, detail_size;
+  // Its internal id, output, kind and detail, in that order, in the buffer.
+  size_t texts_at, id_size, output_size, kind_size, detail_size;
   bool has_detail;
-  // Where it came from, with its bundle entry: the group that it opens is
-  // noted from it.
+  // Where it came from: the group that it opens is noted from it.
   CandidateOrigin origin;
-  const BundleLine* entry;
 
+  std::string_view internal_id(std::string_view texts) const {
+    return texts.substr(texts_at, id_size);
+  }
   std::string_view output(std::string_view texts) const {
-    return texts.substr(texts_at, output_size);
+    return texts.substr(texts_at + id_size, output_size);
   }
   std::string_view kind(std::string_view texts) const {
-    return texts.substr(texts_at + output_size, kind_size);
+    return texts.substr(texts_at + id_size + output_size, kind_size);
   }
   std::optional<std::string> detail(std::string_view texts) const {
     if (!has_detail) return std::nullopt;
-    return std::string(texts.substr(texts_at + output_size + kind_size, detail_size));
+    return std::string(texts.substr(texts_at + id_size + output_size + kind_size, detail_size));
   }
 };
 
@@ -259,11 +261,11 @@ class MetGroups {
     return at == kNone ? nullptr : &groups_[at];
   }
 
-  // The digest of the group of the entry, once all are digested, if it
-  // has one. Kept by rank apart from the groups: the groups are asked for
-  // in rank order, which is not the order they were met in.
-  std::optional<GroupDigest> digest_of(const BundleLine* entry) const {
-    return entry->rank < digests_.size() ? digests_[entry->rank] : std::nullopt;
+  // The digest of the group of the entry ranked `rank`, once all are
+  // digested, if it has one. Kept by rank apart from the groups: the groups
+  // are asked for in rank order, which is not the order they were met in.
+  std::optional<GroupDigest> digest_of(size_t rank) const {
+    return rank < digests_.size() ? digests_[rank] : std::nullopt;
   }
 
  private:
@@ -440,12 +442,14 @@ I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
   const bool unrecorded_run =
       std::any_of(runs_.begin(), runs_.end(), [](const Run& run) { return !run.record; });
   const bool digests = keys && (by_digest || (made && unrecorded_run));
-  // One past the greatest rank of an entry of the bundles mapped.
+  // Digested, the groups are found by rank: one past the greatest rank of
+  // an entry of the bundles mapped.
   size_t ranks = 0;
-  for (const auto& [bundle, index] : lines)
-    if (const BundleTexts::Ordered& ordered = texts_.ordered(bundle); !ordered.empty())
-      ranks = std::max(ranks, ordered.back().second->rank + 1);
-  MetGroups met(digests ? ranks : 0);
+  if (digests)
+    for (const auto& [bundle, index] : lines)
+      if (const BundleTexts::Ordered& ordered = texts_.ordered(bundle); !ordered.empty())
+        ranks = std::max(ranks, ordered.back().second->rank + 1);
+  MetGroups met(ranks);
   size_t met_candidates = 0;
   if (digests) {
     auto digested = for_each_candidate(
@@ -508,14 +512,14 @@ I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
     places.push_back(CandidatePlace{candidate.entry->rank, candidate.catalog, authored_start,
                                     start, candidates.size()});
     const size_t texts_at = texts.size();
-    texts.append(candidate.output).append(segment.kind);
+    texts.append(candidate.internal_id).append(candidate.output).append(segment.kind);
     if (segment.detail) texts.append(*segment.detail);
     candidates.push_back(MappedCandidate{
-        &artifact->first, candidate.internal_id, authored_start,
+        &artifact->first, candidate.entry->offset, authored_start,
         segment.authored_end + candidate.shift, start, end,
-        line_column(*candidate.catalog, authored_start), texts_at, candidate.output.size(),
-        segment.kind.size(), segment.detail ? segment.detail->size() : 0,
-        segment.detail.has_value(), origin, candidate.entry});
+        line_column(*candidate.catalog, authored_start), texts_at, candidate.internal_id.size(),
+        candidate.output.size(), segment.kind.size(),
+        segment.detail ? segment.detail->size() : 0, segment.detail.has_value(), origin});
     return {};
   };
   // The take-over of the bundle of the last candidate asked about: the
@@ -572,9 +576,9 @@ I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
     for (const CatalogInput& catalog : graph_.catalogs) catalogs->parses.push_back(catalog.parsed);
   }
   // The digest of the group of a bundle entry, if it has one.
-  auto digest_of = [&](const BundleLine* entry) -> std::optional<GroupDigest> {
+  auto digest_of = [&](size_t rank) -> std::optional<GroupDigest> {
     if (!digests) return std::nullopt;
-    return met.digest_of(entry);
+    return met.digest_of(rank);
   };
   auto candidate_at = [&](size_t place) -> const MappedCandidate& {
     return candidates[places[place].index];
@@ -602,12 +606,12 @@ I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
       const bool earlier = taken && t < taken->size();
       if (!fresh && !earlier) break;
       const size_t begin = sorted.size();
-      if (fresh && (!earlier || candidate_at(next).internal_id <
+      if (fresh && (!earlier || candidate_at(next).internal_id(texts) <
                                     (*storage)[(*taken)[t].earlier->begin].internal_id)) {
         // The candidates of a bundle entry, which its rank tells.
         const size_t first = next;
         const MappedCandidate& opening = candidate_at(next);
-        const std::string id(opening.internal_id);
+        const std::string id(opening.internal_id(texts));
         for (; next < places.size() && places[next].rank == places[first].rank; ++next) {
           const MappedCandidate& candidate = candidate_at(next);
           const LineColumn generated = bundle_lines.at(candidate.generated_start);
@@ -633,12 +637,12 @@ I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
                                   origin.catalog,
                                   origin.definition_start,
                                   {},
-                                  opening.entry->offset,
+                                  opening.entry_offset,
                                   {},
-                                  digest_of(opening.entry)};
+                                  digest_of(places[first].rank)};
         group.definition_at =
             line_column(graph_.catalogs[origin.catalog].record, origin.definition_start);
-        group.entry_at = bundle_lines.at(opening.entry->offset);
+        group.entry_at = bundle_lines.at(opening.entry_offset);
         noted->groups.push_back(std::move(group));
         continue;
       }
