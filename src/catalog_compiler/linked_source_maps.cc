@@ -17,13 +17,111 @@
 namespace dravo::i18n {
 namespace {
 
-// Whether the entries at places [first, end) all come from the same
+// A candidate met that maps, as the sort and the entry made from it need
+// it: the entries are made once their order is known, each in its place,
+// so that they lie, and end their lives, in the order written. Its texts
+// are copied, one after another, into a buffer of the candidates', and
+// where its bundle entry begins is kept: making the entries reads neither
+// the records, scattered over the heap, that the candidates were met in,
+// nor the bundle entries.
+struct MappedCandidate {
+  const std::string* bundle;  // the key of its bundle's artifact
+  size_t entry_offset;        // where its bundle entry begins
+  size_t authored_start, authored_end, generated_start, generated_end;
+  LineColumn authored;
+  // Its internal id, output, kind and detail, in that order, in the buffer.
+  size_t texts_at, id_size, output_size, kind_size, detail_size;
+  bool has_detail;
+  // Where it came from: the group that it opens is noted from it.
+  CandidateOrigin origin;
+
+  std::string_view internal_id(std::string_view texts) const {
+    return texts.substr(texts_at, id_size);
+  }
+  std::string_view output(std::string_view texts) const {
+    return texts.substr(texts_at + id_size, output_size);
+  }
+  std::string_view kind(std::string_view texts) const {
+    return texts.substr(texts_at + id_size + output_size, kind_size);
+  }
+  std::optional<std::string> detail(std::string_view texts) const {
+    if (!has_detail) return std::nullopt;
+    return std::string(texts.substr(texts_at + id_size + output_size + kind_size, detail_size));
+  }
+};
+
+// The sort key of a mapped candidate: the rank of its bundle entry stands
+// for its generated locale and internal id.
+struct CandidatePlace {
+  size_t rank;
+  const CatalogRecord* catalog;  // for its authored path
+  size_t authored_start, generated_start;
+  size_t index;  // of the candidate
+};
+
+// Whether two places have the same key, their candidates' authored paths
+// the same.
+bool same_place(const CandidatePlace& a, const CandidatePlace& b) {
+  return a.rank == b.rank && a.authored_start == b.authored_start &&
+         a.generated_start == b.generated_start &&
+         (a.catalog == b.catalog || a.catalog->path == b.catalog->path);
+}
+
+// Orders places by generated locale, internal id, authored path, authored
+// start and generated start.
+bool place_before(const CandidatePlace& a, const CandidatePlace& b) {
+  if (a.rank != b.rank) return a.rank < b.rank;
+  if (a.catalog != b.catalog && a.catalog->path != b.catalog->path)
+    return a.catalog->path < b.catalog->path;
+  return std::tie(a.authored_start, a.generated_start) <
+         std::tie(b.authored_start, b.generated_start);
+}
+
+// Drops from places sorted stably by place_before every repeat of a
+// candidate met before it (see linked_source_maps.h). A repeat has its
+// original's place, and the stable sort keeps it after that one; the
+// candidates of a place kept are those with different kinds or ends, a
+// handful, so that only places met more than once read their candidates.
+void drop_repeats(std::vector<CandidatePlace>& places,
+                  const std::vector<MappedCandidate>& candidates, std::string_view texts) {
+  auto same_operation = [&](const CandidatePlace& a, const CandidatePlace& b) {
+    const MappedCandidate& x = candidates[a.index];
+    const MappedCandidate& y = candidates[b.index];
+    return x.authored_end == y.authored_end && x.generated_end == y.generated_end &&
+           x.kind(texts) == y.kind(texts);
+  };
+  size_t kept = 0;
+  size_t first = 0;  // the first place kept with the key of the last one
+  for (const CandidatePlace& place : places) {
+    if (kept == 0 || !same_place(places[first], place)) {
+      first = kept;
+    } else if (std::any_of(places.begin() + first, places.begin() + kept,
+                           [&](const CandidatePlace& earlier) {
+                             return same_operation(earlier, place);
+                           })) {
+      continue;
+    }
+    places[kept++] = place;
+  }
+  places.resize(kept);
+}
+
+// How many entries ranked below `end` the places from `next` on name: the
+// groups they open. The places are sorted by rank.
+size_t groups_below(const std::vector<CandidatePlace>& places, size_t next, size_t end) {
+  size_t groups = 0;
+  for (size_t at = next; at < places.size() && places[at].rank < end; ++at)
+    if (at == next || places[at].rank != places[at - 1].rank) ++groups;
+  return groups;
+}
+
+// Whether the candidates at places [first, end) all come from the same
 // definition of the same catalog.
-template <typename Origins, typename Places>
-bool one_definition(const Origins& origins, const Places& places, size_t first, size_t end) {
-  const auto& origin = origins[places[first].index];
+bool one_definition(const std::vector<MappedCandidate>& candidates,
+                    const std::vector<CandidatePlace>& places, size_t first, size_t end) {
+  const CandidateOrigin& origin = candidates[places[first].index].origin;
   for (size_t at = first + 1; at < end; ++at) {
-    const auto& other = origins[places[at].index];
+    const CandidateOrigin& other = candidates[places[at].index].origin;
     if (other.catalog != origin.catalog || other.definition_start != origin.definition_start)
       return false;
   }
@@ -40,6 +138,9 @@ bool by_output(const std::pair<const LinkedLocale::Output*, const size_t*>& a,
 // (see the digest rules in linked_source_maps.h).
 struct MetGroup {
   const BundleLine* entry;
+  // Of the entry, read when the group is first met: digesting the groups
+  // reads neither the entries nor their lines again.
+  size_t rank, line_size;
   std::string_view id;
   CandidateOrigin first;  // of the first candidate
   size_t reach = 0;  // from the definition's start to the furthest candidate's end
@@ -69,6 +170,12 @@ void add_text(std::string& bytes, std::string_view text) {
 // digested from its runs when all are met: no group grows a text of its own.
 class MetGroups {
  public:
+  // For the entries ranked below `ranks`, each the entry of a group at most.
+  explicit MetGroups(size_t ranks) {
+    by_rank_.assign(ranks, 0);
+    groups_.reserve(ranks);
+  }
+
   void add(const CandidateView& candidate, const CandidateOrigin& origin) {
     if (!candidate.entry) return;  // mapping it fails
     size_t at = index_of(candidate.entry);
@@ -76,6 +183,8 @@ class MetGroups {
       at = groups_.size();
       MetGroup& group = groups_.emplace_back();
       group.entry = candidate.entry;
+      group.rank = candidate.entry->rank;
+      group.line_size = candidate.entry->line.size();
       group.id = candidate.internal_id;
       group.first = origin;
       by_rank_[candidate.entry->rank] = at + 1;
@@ -137,11 +246,11 @@ class MetGroups {
       tail.push_back('t');
       add_text(tail, keys[group.first.catalog]);
       add_text(tail, group.id);
-      add_size(tail, group.entry->line.size());
+      add_size(tail, group.line_size);
       add_size(tail, group.reach);
       parts.push_back(tail);
       group.digest = sha256(parts);
-      digests_[group.entry->rank] = group.digest;
+      digests_[group.rank] = group.digest;
     }
     std::string().swap(stream_);
     std::vector<Run>().swap(runs_);
@@ -152,11 +261,11 @@ class MetGroups {
     return at == kNone ? nullptr : &groups_[at];
   }
 
-  // The digest of the group of the entry, once all are digested, if it
-  // has one. Kept by rank apart from the groups: the groups are asked for
-  // in rank order, which is not the order they were met in.
-  std::optional<GroupDigest> digest_of(const BundleLine* entry) const {
-    return entry->rank < digests_.size() ? digests_[entry->rank] : std::nullopt;
+  // The digest of the group of the entry ranked `rank`, once all are
+  // digested, if it has one. Kept by rank apart from the groups: the groups
+  // are asked for in rank order, which is not the order they were met in.
+  std::optional<GroupDigest> digest_of(size_t rank) const {
+    return rank < digests_.size() ? digests_[rank] : std::nullopt;
   }
 
  private:
@@ -319,22 +428,9 @@ I18nResult<void> Linker::for_each_candidate(Skip&& skip, Visit&& visit) const {
 I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
     const StringMap& artifacts, const FormatRegistrySpec& formats, SourceMapTakeOvers* take_overs,
     MappedBundles* made, const std::vector<std::string>* keys) const {
-  std::vector<SourceMapEntry> entries;
-  // The sort key of each entry: the rank of its bundle entry stands for
-  // its generated locale and internal id.
-  struct Place {
-    size_t rank, authored_start, generated_start, index;
-  };
-  std::vector<Place> places;
-  // Where each entry came from, by index in `entries`, with its bundle
-  // entry: the group that it opens is noted from it.
-  struct Origin : CandidateOrigin {
-    const BundleLine* entry;
-  };
-  std::vector<Origin> origins;
-  // One node for each candidate mapped, all let go together.
-  std::pmr::monotonic_buffer_resource seen_arena;
-  std::pmr::unordered_set<CandidateIdentity, CandidateIdentityHash> seen(&seen_arena);
+  std::vector<MappedCandidate> candidates;
+  std::string texts;  // of the candidates
+  std::vector<CandidatePlace> places;
   std::map<std::string_view, LineIndex> lines;  // by bundle locale
   for (const auto& [locale, text] : artifacts)
     if (!texts_.is_left_out(locale)) lines.try_emplace(locale, text);
@@ -346,7 +442,14 @@ I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
   const bool unrecorded_run =
       std::any_of(runs_.begin(), runs_.end(), [](const Run& run) { return !run.record; });
   const bool digests = keys && (by_digest || (made && unrecorded_run));
-  MetGroups met;
+  // Digested, the groups are found by rank: one past the greatest rank of
+  // an entry of the bundles mapped.
+  size_t ranks = 0;
+  if (digests)
+    for (const auto& [bundle, index] : lines)
+      if (const BundleTexts::Ordered& ordered = texts_.ordered(bundle); !ordered.empty())
+        ranks = std::max(ranks, ordered.back().second->rank + 1);
+  MetGroups met(ranks);
   size_t met_candidates = 0;
   if (digests) {
     auto digested = for_each_candidate(
@@ -359,15 +462,12 @@ I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
     if (!digested) return std::unexpected(digested.error());
     met.finish(*keys);
   }
-  // A compile that takes nothing over maps every candidate met but the
-  // repeats: room for them all is made at once, not by doubling blocks of
-  // entries each a few hundred bytes long.
+  // A compile that takes nothing over maps every candidate met: room for
+  // them all is made at once.
   if (!take_overs || take_overs->empty()) {
     const size_t expected = digests ? met_candidates : candidates_held();
-    entries.reserve(expected);
+    candidates.reserve(expected);
     places.reserve(expected);
-    origins.reserve(expected);
-    seen.reserve(expected);
   }
   // The groups taken over, found before anything is mapped: a group that
   // cannot be moved is mapped anew instead.
@@ -384,44 +484,42 @@ I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
               : movable_groups(bundle, take, lines.at(bundle), starts);
     }
   }
-  auto map = [&](const CandidateView& candidate, const Origin& origin) -> I18nResult<void> {
+  // Checks a candidate and keeps it, repeats too: a repeat names the same
+  // bundle entry and ranges as the candidate it repeats, met before it, so
+  // it passes the checks that one passed, and the sort puts it beside it.
+  auto map = [&](const CandidateView& candidate,
+                 const CandidateOrigin& origin) -> I18nResult<void> {
     const SourceMapSegment& segment = candidate.segment;
     if (auto ratified = ratify_format_operation(formats.number, segment.kind, segment.detail);
         !ratified)
       return ratified;
-    if (!seen.insert(CandidateIdentity{candidate.internal_id, candidate.catalog->path,
-                                       candidate.generated_locale, segment.kind,
-                                       segment.authored_start + candidate.shift,
-                                       segment.authored_end + candidate.shift,
-                                       segment.generated_start, segment.generated_end})
-             .second)
-      return {};
-    const auto artifact = artifacts.find(candidate.generated_locale);
-    DRAVO_CHECK(artifact != artifacts.end());
-    const std::string& text = artifact->second;
     if (!candidate.entry)
       return std::unexpected(i18n_error(
           "I18N_INTERNAL_SOURCE_MAP",
           "generated entry " + quote_text(candidate.internal_id) + " is missing"));
-    size_t base = candidate.entry->offset + candidate.internal_id.size() + 3;
-    const size_t authored_start = segment.authored_start + candidate.shift;
-    const size_t authored_end = segment.authored_end + candidate.shift;
+    const auto artifact = artifacts.find(candidate.generated_locale);
+    DRAVO_CHECK(artifact != artifacts.end());
+    const size_t base = candidate.entry->offset + candidate.internal_id.size() + 3;
     const size_t start = base + segment.generated_start;
-    size_t end = base + segment.generated_end;
-    if (!generated_range_is_valid(start, end, text))
+    const size_t end = base + segment.generated_end;
+    if (!generated_range_is_valid(start, end, artifact->second))
       return std::unexpected(i18n_error("I18N_INTERNAL_SOURCE_MAP",
                                         "generated operation range " + std::to_string(start) +
                                             ".." + std::to_string(end) + " is invalid"));
-    LineColumn authored = line_column(*candidate.catalog, authored_start);
-    LineColumn generated = lines.at(candidate.generated_locale).at(start);
-    places.push_back(Place{candidate.entry->rank, authored_start, start, entries.size()});
-    origins.push_back(origin);
-    entries.push_back(SourceMapEntry{candidate.output, std::string(candidate.internal_id),
-                                     candidate.catalog->path, authored_start,
-                                     authored_end, authored.line, authored.column,
-                                     std::string(candidate.generated_locale), start, end,
-                                     generated.line,
-                                     generated.column, segment.kind, segment.detail});
+    // Authored offsets are met about in the order of their catalog: their
+    // lines and columns are found now rather than in the order written.
+    const size_t authored_start = segment.authored_start + candidate.shift;
+    places.push_back(CandidatePlace{candidate.entry->rank, candidate.catalog, authored_start,
+                                    start, candidates.size()});
+    const size_t texts_at = texts.size();
+    texts.append(candidate.internal_id).append(candidate.output).append(segment.kind);
+    if (segment.detail) texts.append(*segment.detail);
+    candidates.push_back(MappedCandidate{
+        &artifact->first, candidate.entry->offset, authored_start,
+        segment.authored_end + candidate.shift, start, end,
+        line_column(*candidate.catalog, authored_start), texts_at, candidate.internal_id.size(),
+        candidate.output.size(), segment.kind.size(),
+        segment.detail ? segment.detail->size() : 0, segment.detail.has_value(), origin});
     return {};
   };
   // The take-over of the bundle of the last candidate asked about: the
@@ -442,35 +540,28 @@ I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
     const SourceMapTakeOver* of = take_of(bundle);
     return of && !of->by_digest && !of->dirty.contains(std::string_view(internal_id));
   };
-  // A record's candidates are read in place: the records outlive `seen`,
-  // which points into them.
+  // A record's candidates are read in place: the records outlive the
+  // candidates kept, which point into them.
   auto mapped = for_each_candidate(
       not_dirty, [&](const CandidateView& candidate, const CandidateOrigin& origin) {
         if (by_digest && candidate.entry) {
           const MetGroup* group = met.find(candidate.entry);
           if (group && group->taken) return I18nResult<void>();
         }
-        return map(candidate, Origin{origin, candidate.entry});
+        return map(candidate, origin);
       });
   if (!mapped) return std::unexpected(mapped.error());
   // Sorted stably by generated locale, internal id, authored path,
-  // authored start and generated start as places, and the entries moved
-  // once: moving an entry moves its six texts.
-  std::stable_sort(places.begin(), places.end(), [&](const Place& a, const Place& b) {
-    if (a.rank != b.rank) return a.rank < b.rank;
-    const std::string& a_path = entries[a.index].authored_path;
-    const std::string& b_path = entries[b.index].authored_path;
-    if (a_path != b_path) return a_path < b_path;
-    return std::tie(a.authored_start, a.generated_start) <
-           std::tie(b.authored_start, b.generated_start);
-  });
+  // authored start and generated start as places.
+  std::stable_sort(places.begin(), places.end(), place_before);
+  drop_repeats(places, candidates, texts);
   // Bundle by bundle, the groups mapped now and those taken over merge in
   // internal-id order, which is the order of ranks within a bundle.
   std::vector<SourceMapEntry> sorted;
   size_t taken_entries = 0;
   for (const auto& [bundle, groups] : moved)
     for (const MovedGroup& group : groups) taken_entries += group.earlier->end - group.earlier->begin;
-  sorted.reserve(entries.size() + taken_entries);
+  sorted.reserve(places.size() + taken_entries);
   size_t next = 0;  // into places
   // A group moves as one definition moves. Two catalogs may share a path
   // (at different precedences) and then an internal id: a group of such
@@ -485,43 +576,55 @@ I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
     for (const CatalogInput& catalog : graph_.catalogs) catalogs->parses.push_back(catalog.parsed);
   }
   // The digest of the group of a bundle entry, if it has one.
-  auto digest_of = [&](const BundleLine* entry) -> std::optional<GroupDigest> {
+  auto digest_of = [&](size_t rank) -> std::optional<GroupDigest> {
     if (!digests) return std::nullopt;
-    return met.digest_of(entry);
+    return met.digest_of(rank);
+  };
+  auto candidate_at = [&](size_t place) -> const MappedCandidate& {
+    return candidates[places[place].index];
   };
   for (const auto& [bundle, text] : artifacts) {
     if (texts_.is_left_out(bundle)) continue;
+    const LineIndex& bundle_lines = lines.at(bundle);
     std::shared_ptr<MappedBundle> noted;
-    if (made) {
-      noted = std::make_shared<MappedBundle>();
-      noted->catalogs = catalogs;
-    }
     const std::vector<MovedGroup>* taken = nullptr;
     std::vector<SourceMapEntry>* storage = nullptr;
     if (auto found = moved.find(bundle); found != moved.end()) {
       taken = &found->second;
       storage = take_overs->find(bundle)->second.earlier->storage.get();
     }
+    if (made) {
+      noted = std::make_shared<MappedBundle>();
+      noted->catalogs = catalogs;
+      const BundleTexts::Ordered& ordered = texts_.ordered(bundle);
+      const size_t end = ordered.empty() ? 0 : ordered.back().second->rank + 1;
+      noted->groups.reserve(groups_below(places, next, end) + (taken ? taken->size() : 0));
+    }
     size_t t = 0;  // into taken
     while (true) {
-      const bool fresh = next < places.size() &&
-                         entries[places[next].index].generated_locale == bundle;
+      const bool fresh = next < places.size() && candidate_at(next).bundle == &bundle;
       const bool earlier = taken && t < taken->size();
       if (!fresh && !earlier) break;
       const size_t begin = sorted.size();
-      if (fresh && (!earlier || entries[places[next].index].internal_id <
+      if (fresh && (!earlier || candidate_at(next).internal_id(texts) <
                                     (*storage)[(*taken)[t].earlier->begin].internal_id)) {
+        // The candidates of a bundle entry, which its rank tells.
         const size_t first = next;
-        const Origin& origin = origins[places[next].index];
-        // The capacity reserved keeps the id in place.
-        sorted.push_back(std::move(entries[places[next++].index]));
-        const std::string_view id = sorted[begin].internal_id;
-        for (; next < places.size() && entries[places[next].index].generated_locale == bundle &&
-               entries[places[next].index].internal_id == id;
-             ++next)
-          sorted.push_back(std::move(entries[places[next].index]));
+        const MappedCandidate& opening = candidate_at(next);
+        const std::string id(opening.internal_id(texts));
+        for (; next < places.size() && places[next].rank == places[first].rank; ++next) {
+          const MappedCandidate& candidate = candidate_at(next);
+          const LineColumn generated = bundle_lines.at(candidate.generated_start);
+          sorted.push_back(SourceMapEntry{
+              std::string(candidate.output(texts)), id, places[next].catalog->path,
+              candidate.authored_start, candidate.authored_end, candidate.authored.line,
+              candidate.authored.column, bundle, candidate.generated_start,
+              candidate.generated_end, generated.line, generated.column,
+              std::string(candidate.kind(texts)), candidate.detail(texts)});
+        }
         if (!noted) continue;
-        const bool by_records = origin.output && one_definition(origins, places, first, next) &&
+        const CandidateOrigin& origin = opening.origin;
+        const bool by_records = origin.output && one_definition(candidates, places, first, next) &&
                                 !shared_paths.contains(sorted[begin].authored_path);
         if (!by_records && !digests) {
           noted.reset();
@@ -534,12 +637,12 @@ I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
                                   origin.catalog,
                                   origin.definition_start,
                                   {},
-                                  origin.entry->offset,
+                                  opening.entry_offset,
                                   {},
-                                  digest_of(origin.entry)};
+                                  digest_of(places[first].rank)};
         group.definition_at =
             line_column(graph_.catalogs[origin.catalog].record, origin.definition_start);
-        group.entry_at = lines.at(bundle).at(origin.entry->offset);
+        group.entry_at = bundle_lines.at(opening.entry_offset);
         noted->groups.push_back(std::move(group));
         continue;
       }

@@ -111,27 +111,12 @@ struct CandidateOrigin {
   size_t piece, definition_start, catalog;
 };
 
-// What makes a source-map candidate a repeat of an earlier one: its output
-// and detail do not count.
-struct CandidateIdentity {
-  std::string_view internal_id, authored_path, generated_locale, kind;
-  size_t authored_start, authored_end, generated_start, generated_end;
-  friend bool operator==(const CandidateIdentity&, const CandidateIdentity&) = default;
-};
-
-struct CandidateIdentityHash {
-  size_t operator()(const CandidateIdentity& identity) const {
-    size_t hash = 0;
-    auto mix = [&hash](size_t value) { hash ^= value + 0x9e3779b97f4a7c15 + (hash << 6) + (hash >> 2); };
-    for (std::string_view text : {identity.internal_id, identity.authored_path,
-                                  identity.generated_locale, identity.kind})
-      mix(std::hash<std::string_view>{}(text));
-    for (size_t value : {identity.authored_start, identity.authored_end, identity.generated_start,
-                         identity.generated_end})
-      mix(value);
-    return hash;
-  }
-};
+// A source-map candidate repeats one met before it when both have the same
+// internal id, authored path, generated locale, kind, authored range and
+// generated range (its output and detail do not count): it gives no entry.
+// The candidates of one bundle entry that begin at the same authored and
+// generated places sort together (Linker::source_maps), so a repeat is found
+// beside the candidate it repeats.
 
 struct InternalIdHash {
   size_t operator()(std::string_view id) const {

@@ -24,20 +24,19 @@ class NumberIndex {
   template <typename Same>
   uint32_t find(size_t hash, Same same) const {
     if (slots_.empty()) return kNone;
-    hash = mix(hash);
+    const uint32_t low = low_half(hash);
     const size_t mask = slots_.size() - 1;
-    const uint32_t tag = tag_of(hash);
-    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    for (size_t at = low & mask;; at = (at + 1) & mask) {
       const Slot& slot = slots_[at];
       if (slot.number == kNone) return kNone;
-      if (slot.tag == tag && same(slot.number)) return slot.number;
+      if (slot.low == low && same(slot.number)) return slot.number;
     }
   }
 
   // Adds `number` under `hash`; the caller found no number for its key.
   void add(size_t hash, uint32_t number) {
     if (2 * (count_ + 1) > slots_.size()) grow(count_ + 1);
-    place(mix(hash), number);
+    place(low_half(hash), number);
     ++count_;
   }
 
@@ -54,30 +53,32 @@ class NumberIndex {
   }
 
  private:
-  // A slot keeps its number's hash (mixed) and high bits of it, which the probe compares
-  // before asking the caller, and which regrowing places the number by.
+  // A slot keeps its number and the low half of its hash (mixed), which
+  // places the number, in this table and in every larger one, and which
+  // the probe compares before asking the caller: beyond the bits that
+  // place a slot, it tells apart all but one in 2^16 of the numbers a
+  // probe meets in a table of 65536 slots. Eight bytes a slot, the table
+  // of tens of thousands of numbers stays small enough for the caches.
   struct Slot {
     uint32_t number = kNone;
-    uint32_t tag = 0;
-    size_t hash = 0;
+    uint32_t low = 0;
   };
 
-  // Spreads every bit of the caller's hash over the slot's place and tag:
-  // pointers, hashed as themselves, differ in their middle bits alone.
-  static size_t mix(size_t hash) {
+  // Spreads every bit of the caller's hash over the low half, which places
+  // the slot and tells it apart: pointers, hashed as themselves, differ in
+  // their middle bits alone.
+  static uint32_t low_half(size_t hash) {
     hash ^= hash >> 33;
     hash *= 0xff51afd7ed558ccdULL;
     hash ^= hash >> 33;
-    return hash;
+    return static_cast<uint32_t>(hash);
   }
 
-  static uint32_t tag_of(size_t hash) { return static_cast<uint32_t>(hash >> 32) | 1; }
-
-  void place(size_t hash, uint32_t number) {
+  void place(uint32_t low, uint32_t number) {
     const size_t mask = slots_.size() - 1;
-    size_t at = hash & mask;
+    size_t at = low & mask;
     while (slots_[at].number != kNone) at = (at + 1) & mask;
-    slots_[at] = Slot{number, tag_of(hash), hash};
+    slots_[at] = Slot{number, low};
   }
 
   // At most half the slots are taken, so that probes stay short.
@@ -87,7 +88,7 @@ class NumberIndex {
     std::vector<Slot> old = std::move(slots_);
     slots_.assign(size, Slot{});
     for (const Slot& slot : old)
-      if (slot.number != kNone) place(slot.hash, slot.number);
+      if (slot.number != kNone) place(slot.low, slot.number);
   }
 
   std::vector<Slot> slots_;
