@@ -375,14 +375,33 @@ I18nResult<uint32_t> walk_private_term_references(const ProjectGraph& graph, Loc
   return *below + 1;
 }
 
+// Adds `count` uses of Slot `name` into `counts`.
+void add_slot_uses(SlotCounts& counts, std::string_view name, size_t count) {
+  auto it = counts.find(name);
+  if (it == counts.end()) {
+    counts.emplace(std::string(name), count);
+  } else {
+    it->second = add_uses(it->second, count);
+  }
+}
+
+// Adds the counts of `more` into `counts`.
+void add_counts(SlotCounts& counts, const SlotCounts& more) {
+  for (const auto& [name, count] : more) add_slot_uses(counts, name, count);
+}
+
 struct SlotWalk {
   const ProjectGraph& graph;
   const OutputResolution& resolution;
   const Contract& contract;
   std::vector<OutputKey> stack;
   // Counts of outputs whose walk has finished; a finished walk gives the
-  // same counts wherever the output is reached again.
-  std::map<OutputKey, SlotCounts> finished;
+  // same counts wherever the output is reached again. They point into
+  // `walked`, or at the Slot summary taken for the output: a dense graph
+  // reaches a finished output once for every reference to it, and adds its
+  // counts in where they are kept instead of copying them.
+  std::map<OutputKey, const SlotCounts*> finished;
+  std::deque<SlotCounts> walked;
   // Where Slot summaries are kept (null: nowhere), and whether the walk
   // takes them (see check_required_slots). The variables of a selected
   // definition are all in its table, which the contract holds with the
@@ -409,12 +428,17 @@ struct SlotWalk {
       bool leaf = tested;
       if (tested) {
         for (const OutputNode* next : sub->references)
-          leaf = leaf && cache->stamp(next->number) == stamp;
+          if (cache->stamp(next->number) != stamp) {
+            leaf = false;
+            break;
+          }
         tests += sub->references.size();
       }
       height = std::max(height, leaf ? size_t{1} : 1 + size_t{sub->height});
       cache->stamp(reference->number) = stamp;
-      if (tested)
+      // A leaf's references are all stamped already: in a dense graph most
+      // references share what they reference with the one before.
+      if (tested && !leaf)
         for (const OutputNode* next : sub->references) cache->stamp(next->number) = stamp;
     }
     if (height >= kMaxReferenceDepth) return;
@@ -439,14 +463,17 @@ struct SlotWalk {
     return located_error(code, std::move(message), catalog.record, span->start, span->end, key.id);
   }
 
-  I18nResult<SlotCounts> walk_output(const OutputKey& key) {
+  // The counts of the output, kept by the walk (see `finished`).
+  I18nResult<const SlotCounts*> walk_output(const OutputKey& key) {
     OutputNode* node = cache ? &cache->node(key) : nullptr;
     if (node && !references.empty()) references.back().push_back(node);
+    // An output is finished once it left the stack: most are reached again
+    // finished, and need no search of the stack.
+    if (auto done = finished.find(key); done != finished.end()) return done->second;
     if (std::find(stack.begin(), stack.end(), key) != stack.end())
       return std::unexpected(i18n_error(
           "I18N_REFERENCE_CYCLE",
           "public reference cycle reaches " + quote_text(display_output_key(key))));
-    if (auto done = finished.find(key); done != finished.end()) return done->second;
     if (auto deep = check_reference_depth(stack.size(), display_output_key(key)); !deep)
       return std::unexpected(std::move(deep.error()));
     const fluent::Pattern* pattern = nullptr;
@@ -471,66 +498,71 @@ struct SlotWalk {
     if (take && selection)
       if (const SlotSummary* summary = cache->slot_summary(selection, false);
           summary && stack.size() + summary->height < kMaxReferenceDepth)
-        return finished.emplace(key, summary->counts).first->second;
+        return finished.emplace(key, &summary->counts).first->second;
     stack.push_back(key);
     if (cache) references.emplace_back();
-    auto counts = count_pattern(*pattern, key, graph.catalogs[index]);
-    if (!counts) return counts;
+    SlotCounts& counts = walked.emplace_back();
+    if (auto counted = count_pattern(*pattern, key, graph.catalogs[index], counts); !counted)
+      return std::unexpected(std::move(counted.error()));
     stack.pop_back();
     if (cache) {
       std::vector<OutputNode*> below = std::move(references.back());
       references.pop_back();
-      if (selection) keep_summary(selection, *counts, std::move(below));
+      if (selection) keep_summary(selection, counts, std::move(below));
     }
-    finished.emplace(key, *counts);
-    return counts;
+    return finished.emplace(key, &counts).first->second;
   }
 
-  I18nResult<SlotCounts> count_pattern(const fluent::Pattern& pattern, const OutputKey& key,
-                                       const CatalogInput& catalog) {
-    SlotCounts counts;
+  // Adds the counts of the pattern into `counts`.
+  I18nResult<void> count_pattern(const fluent::Pattern& pattern, const OutputKey& key,
+                                 const CatalogInput& catalog, SlotCounts& counts) {
     for (const fluent::PatternElement& element : pattern.elements) {
       const auto* placeable = std::get_if<fluent::Placeable>(&element);
       if (!placeable) continue;
-      auto sub = count_expression(*placeable->expression, key, catalog);
-      if (!sub) return sub;
-      for (const auto& [name, count] : *sub) counts[name] = add_uses(counts[name], count);
+      if (auto counted = count_expression(*placeable->expression, key, catalog, counts); !counted)
+        return counted;
     }
-    return counts;
+    return {};
   }
 
-  I18nResult<SlotCounts> count_expression(const fluent::Expression& expression,
-                                          const OutputKey& key, const CatalogInput& catalog) {
+  // Adds the counts of the expression into `counts`: a selection's are the
+  // fewest uses of each Slot in any of its variants.
+  I18nResult<void> count_expression(const fluent::Expression& expression, const OutputKey& key,
+                                    const CatalogInput& catalog, SlotCounts& counts) {
     const auto* select = std::get_if<fluent::SelectExpression>(&expression.value);
-    if (!select) return count_inline(std::get<fluent::InlineExpression>(expression.value), key, catalog);
+    if (!select)
+      return count_inline(std::get<fluent::InlineExpression>(expression.value), key, catalog,
+                          counts);
     if (is_slot(select->selector))
       return std::unexpected(located("I18N_SLOT_SELECTOR", "Slot values cannot be selectors",
                                      select->selector, catalog, key));
     std::optional<SlotCounts> running;
     for (const fluent::Variant& variant : select->variants) {
-      auto counts = count_pattern(variant.value, key, catalog);
-      if (!counts) return counts;
+      SlotCounts variant_counts;
+      if (auto counted = count_pattern(variant.value, key, catalog, variant_counts); !counted)
+        return counted;
       if (!running) {
-        running = std::move(*counts);
+        running = std::move(variant_counts);
         continue;
       }
       SlotCounts merged;
       for (const auto& [name, count] : *running) {
-        auto other = counts->find(name);
-        merged[name] = std::min(count, other == counts->end() ? size_t{0} : other->second);
+        auto other = variant_counts.find(name);
+        merged[name] = std::min(count, other == variant_counts.end() ? size_t{0} : other->second);
       }
-      for (const auto& [name, count] : *counts)
+      for (const auto& [name, count] : variant_counts)
         if (!running->contains(name)) merged[name] = 0;
       running = std::move(merged);
     }
-    return running.value_or(SlotCounts{});
+    if (running) add_counts(counts, *running);
+    return {};
   }
 
-  I18nResult<SlotCounts> count_inline(const fluent::InlineExpression& expression,
-                                      const OutputKey& key, const CatalogInput& catalog) {
+  I18nResult<void> count_inline(const fluent::InlineExpression& expression, const OutputKey& key,
+                                const CatalogInput& catalog, SlotCounts& counts) {
     if (const auto* variable = std::get_if<fluent::VariableReference>(&expression.value)) {
-      if (!is_slot(expression)) return SlotCounts{};
-      return SlotCounts{{std::string(variable->id.name.text()), 1}};
+      if (is_slot(expression)) add_slot_uses(counts, variable->id.name.text(), 1);
+      return {};
     }
     if (const auto* call = std::get_if<fluent::FunctionReference>(&expression.value)) {
       for (const auto& argument : call->arguments.positional)
@@ -543,21 +575,23 @@ struct SlotWalk {
           return std::unexpected(located("I18N_SLOT_FUNCTION",
                                          "Slot values cannot be passed to authored Fluent functions",
                                          argument.value, catalog, key));
-      return SlotCounts{};
+      return {};
     }
     if (const auto* message = std::get_if<fluent::MessageReference>(&expression.value)) {
       OutputKey reference{std::string(message->id.name.text()), std::nullopt};
       if (message->attribute) reference.attribute = std::string(message->attribute->name.text());
-      auto counts = walk_output(reference);
-      if (!counts)
+      auto below = walk_output(reference);
+      if (!below)
         return std::unexpected(
-            locate_reference_depth(std::move(counts.error()), expression, catalog.record, key.id));
-      return counts;
+            locate_reference_depth(std::move(below.error()), expression, catalog.record, key.id));
+      add_counts(counts, **below);
+      return {};
     }
     if (const auto* nested = std::get_if<fluent::Placeable>(&expression.value)) {
-      auto inner = count_expression(*nested->expression, key, catalog);
-      if (!inner) return inner;
-      for (const auto& [name, count] : *inner) {
+      SlotCounts inner;
+      if (auto counted = count_expression(*nested->expression, key, catalog, inner); !counted)
+        return counted;
+      for (const auto& [name, count] : inner) {
         if (count == 0) continue;
         auto span = locate_expression_span(*nested->expression, catalog.record.source,
                                            catalog.record.source_is_layout);
@@ -566,9 +600,9 @@ struct SlotWalk {
                                              "Slot values must be direct standalone placeables",
                                              catalog.record, span->start, span->end, key.id));
       }
-      return SlotCounts{};
+      return {};
     }
-    return SlotCounts{};
+    return {};
   }
 };
 
@@ -1019,12 +1053,12 @@ I18nResult<void> check_required_slots(const ProjectGraph& graph, const OutputKey
   for (const auto& [name, type] : contract)
     if (type == "Slot") required.push_back(name);
   if (required.empty()) return {};
-  SlotWalk walk{graph, resolution, contract, {}, {}, shared, shared && take};
+  SlotWalk walk{graph, resolution, contract, {}, {}, {}, shared, shared && take};
   auto counts = walk.walk_output(key);
   if (!counts) return std::unexpected(std::move(counts.error()));
   for (const std::string& name : required) {
-    auto it = counts->find(name);
-    if (it != counts->end() && it->second != 0) continue;
+    auto it = (*counts)->find(name);
+    if (it != (*counts)->end() && it->second != 0) continue;
     return std::unexpected(error_at_message_definition(
         "I18N_REQUIRED_SLOT_MISSING",
         "translation of " + quote_text(display_output_key(key)) + " omits required Slot $" + name +
