@@ -182,7 +182,7 @@ I18nResult<OutputResolution> Linker::resolve_checked(const LocaleChain& chain,
     }
     if (shared && shared_references_fit(*shared, contract) &&
         check_translation_references(graph_, key, *shared, contract) &&
-        check_required_slots(graph_, key, *shared, contract, &pattern_references_, true))
+        check_required_slots(graph_, key, *shared, contract, pattern_references_, true, true))
       return shared;
   }
   auto resolution = resolve_public_messages(graph_, chain, key, rank, pattern_references_, reads);
@@ -199,8 +199,7 @@ I18nResult<void> Linker::check_resolution(const OutputKey& key,
                                           const Contract& contract, bool keep) {
   if (auto checked = check_translation_references(graph_, key, resolution, contract); !checked)
     return checked;
-  return check_required_slots(graph_, key, resolution, contract,
-                              keep ? &pattern_references_ : nullptr);
+  return check_required_slots(graph_, key, resolution, contract, pattern_references_, keep);
 }
 
 // Notes, for the output being recorded, a pattern whose candidates were

@@ -394,55 +394,58 @@ struct SlotWalk {
   const ProjectGraph& graph;
   const OutputResolution& resolution;
   const Contract& contract;
-  std::vector<OutputKey> stack;
-  // Counts of outputs whose walk has finished; a finished walk gives the
-  // same counts wherever the output is reached again. They point into
-  // `walked`, or at the Slot summary taken for the output: a dense graph
-  // reaches a finished output once for every reference to it, and adds its
-  // counts in where they are kept instead of copying them.
-  std::map<OutputKey, const SlotCounts*> finished;
-  std::deque<SlotCounts> walked;
-  // Where Slot summaries are kept (null: nowhere), and whether the walk
-  // takes them (see check_required_slots). The variables of a selected
-  // definition are all in its table, which the contract holds with the
-  // same types: what counts as a Slot below a definition, and so its
-  // summary, is the same for every output that reaches it.
-  PatternReferenceCache* cache = nullptr;
+  // Where the walk marks the outputs it enters and leaves, as a resolution's
+  // walk does (PatternReferenceCache::mark), and keeps the counts of those
+  // it left (PatternReferenceCache::slot_counts): a dense graph reaches a
+  // finished output once for every reference to it, and finds it by number
+  // instead of comparing keys. Whether it keeps Slot summaries there, and
+  // whether it takes them (see check_required_slots). The variables of a
+  // selected definition are all in its table, which the contract holds
+  // with the same types: what counts as a Slot below a definition, and so
+  // its summary, is the same for every output that reaches it.
+  PatternReferenceCache& cache;
+  bool keep = false;
   bool take = false;
-  // The references of each output on the stack, in walk order.
-  std::vector<std::vector<OutputNode*>> references = {};
+  uint64_t number = cache.next_walk();
+  size_t depth = 0;  // outputs entered and not left
+  // The counts of the outputs walked, which a finished output's point at
+  // unless it took a summary's.
+  std::deque<SlotCounts> walked = {};
+  // The references of each output entered and not left, in walk order.
+  std::vector<std::vector<PatternReferences::Message>> references = {};
 
   // Keeps the summary of a selection whose walk just finished, when the
   // summaries of all it references are known.
   void keep_summary(const OutputNode::Selection* selection, const SlotCounts& counts,
-                    std::vector<OutputNode*> below) {
-    if (cache->slot_summary(selection, false)) return;
-    const uint64_t stamp = cache->next_stamp();
+                    std::vector<PatternReferences::Message> below) {
+    if (cache.slot_summary(selection, false)) return;
+    const uint64_t stamp = cache.next_stamp();
     size_t height = 0, tests = 0;
-    for (OutputNode* reference : below) {
-      if (cache->stamp(reference->number) == stamp) continue;
-      OutputNode::Selection* selected = kept_selection(*reference, resolution.locale, *cache);
-      const SlotSummary* sub = selected ? cache->slot_summary(selected, false) : nullptr;
+    for (const auto& [reference, reference_number] : below) {
+      if (cache.stamp(reference_number) == stamp) continue;
+      OutputNode::Selection* selected = kept_selection(*reference, resolution.locale, cache);
+      const SlotSummary* sub = selected ? cache.slot_summary(selected, false) : nullptr;
       if (!sub) return;
       const bool tested = tests + sub->references.size() <= kHeightTests;
       bool leaf = tested;
       if (tested) {
-        for (const OutputNode* next : sub->references)
-          if (cache->stamp(next->number) != stamp) {
+        for (const PatternReferences::Message& next : sub->references)
+          if (cache.stamp(next.number) != stamp) {
             leaf = false;
             break;
           }
         tests += sub->references.size();
       }
       height = std::max(height, leaf ? size_t{1} : 1 + size_t{sub->height});
-      cache->stamp(reference->number) = stamp;
+      cache.stamp(reference_number) = stamp;
       // A leaf's references are all stamped already: in a dense graph most
       // references share what they reference with the one before.
       if (tested && !leaf)
-        for (const OutputNode* next : sub->references) cache->stamp(next->number) = stamp;
+        for (const PatternReferences::Message& next : sub->references)
+          cache.stamp(next.number) = stamp;
     }
     if (height >= kMaxReferenceDepth) return;
-    SlotSummary& kept = *cache->slot_summary(selection, true);
+    SlotSummary& kept = *cache.slot_summary(selection, true);
     kept.counts = counts;
     kept.references = std::move(below);
     kept.height = static_cast<uint32_t>(height);
@@ -463,29 +466,31 @@ struct SlotWalk {
     return located_error(code, std::move(message), catalog.record, span->start, span->end, key.id);
   }
 
-  // The counts of the output, kept by the walk (see `finished`).
-  I18nResult<const SlotCounts*> walk_output(const OutputKey& key) {
-    OutputNode* node = cache ? &cache->node(key) : nullptr;
-    if (node && !references.empty()) references.back().push_back(node);
-    // An output is finished once it left the stack: most are reached again
-    // finished, and need no search of the stack.
-    if (auto done = finished.find(key); done != finished.end()) return done->second;
-    if (std::find(stack.begin(), stack.end(), key) != stack.end())
+  // The counts of the output, kept where the walk left it; a finished walk
+  // gives the same counts wherever the output is reached again.
+  I18nResult<const SlotCounts*> walk_output(OutputNode& node) {
+    if (keep && !references.empty()) references.back().push_back({&node, node.number});
+    // Finding the node of a reference may make one, which may move the
+    // marks: a mark is looked up anew wherever it is read or set.
+    const uint64_t mark = cache.mark(node.number);
+    if (mark == 2 * number) return cache.slot_counts(node.number);
+    const OutputKey& key = node.key;
+    if (mark == 2 * number + 1)
       return std::unexpected(i18n_error(
           "I18N_REFERENCE_CYCLE",
           "public reference cycle reaches " + quote_text(display_output_key(key))));
-    if (auto deep = check_reference_depth(stack.size(), display_output_key(key)); !deep)
+    if (auto deep = check_reference_depth(depth, display_output_key(key)); !deep)
       return std::unexpected(std::move(deep.error()));
     const fluent::Pattern* pattern = nullptr;
     size_t index = 0;
     const OutputNode::Selection* selection = nullptr;
-    if (const SelectedMessage* selected = resolution.find(key)) {
+    if (const SelectedMessage* selected = resolution.find(node)) {
       pattern = selected->pattern;
       index = selected->catalog;
       selection = selected->selection;
     } else if (take) {
       // Below a definition the resolution took the summary of.
-      selection = kept_selection(*node, resolution.locale, *cache);
+      selection = kept_selection(node, resolution.locale, cache);
       if (selection && selection->catalog) {
         pattern = selection->pattern;
         index = *selection->catalog;
@@ -495,22 +500,30 @@ struct SlotWalk {
       return std::unexpected(i18n_error(
           "I18N_INTERNAL_GRAPH",
           "linked graph omitted public reference " + display_output_key(key)));
+    const SlotCounts* counts = nullptr;
     if (take && selection)
-      if (const SlotSummary* summary = cache->slot_summary(selection, false);
-          summary && stack.size() + summary->height < kMaxReferenceDepth)
-        return finished.emplace(key, &summary->counts).first->second;
-    stack.push_back(key);
-    if (cache) references.emplace_back();
-    SlotCounts& counts = walked.emplace_back();
-    if (auto counted = count_pattern(*pattern, key, graph.catalogs[index], counts); !counted)
-      return std::unexpected(std::move(counted.error()));
-    stack.pop_back();
-    if (cache) {
-      std::vector<OutputNode*> below = std::move(references.back());
-      references.pop_back();
-      if (selection) keep_summary(selection, counts, std::move(below));
+      if (const SlotSummary* summary = cache.slot_summary(selection, false);
+          summary && depth + summary->height < kMaxReferenceDepth)
+        counts = &summary->counts;
+    if (!counts) {
+      cache.mark(node.number) = 2 * number + 1;  // entered, on the path
+      ++depth;
+      if (keep) references.emplace_back();
+      SlotCounts& walked_counts = walked.emplace_back();
+      if (auto counted = count_pattern(*pattern, key, graph.catalogs[index], walked_counts);
+          !counted)
+        return std::unexpected(std::move(counted.error()));
+      --depth;
+      if (keep) {
+        std::vector<PatternReferences::Message> below = std::move(references.back());
+        references.pop_back();
+        if (selection) keep_summary(selection, walked_counts, std::move(below));
+      }
+      counts = &walked_counts;
     }
-    return finished.emplace(key, &counts).first->second;
+    cache.mark(node.number) = 2 * number;  // entered and left
+    cache.slot_counts(node.number) = counts;
+    return counts;
   }
 
   // Adds the counts of the pattern into `counts`.
@@ -578,9 +591,9 @@ struct SlotWalk {
       return {};
     }
     if (const auto* message = std::get_if<fluent::MessageReference>(&expression.value)) {
-      OutputKey reference{std::string(message->id.name.text()), std::nullopt};
-      if (message->attribute) reference.attribute = std::string(message->attribute->name.text());
-      auto below = walk_output(reference);
+      std::optional<std::string_view> attribute;
+      if (message->attribute) attribute = message->attribute->name.text();
+      auto below = walk_output(cache.node(message->id.name.text(), attribute));
       if (!below)
         return std::unexpected(
             locate_reference_depth(std::move(below.error()), expression, catalog.record, key.id));
@@ -761,6 +774,7 @@ void PatternReferenceCache::clear() {
   marks_.clear();
   heights_.clear();
   stamps_.clear();
+  slot_counts_.clear();
   terms_.clear();
   term_marks_.clear();
   more_selections_.clear();
@@ -798,6 +812,15 @@ std::vector<std::string> message_ids(const ResolutionReads& reads) {
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   return ids;
+}
+
+const SelectedMessage* OutputResolution::find(const OutputNode& node) const {
+  auto it = std::lower_bound(messages.begin(), messages.end(), node,
+                             [](const SelectedMessage& a, const OutputNode& b) {
+                               if (a.rank != b.rank) return a.rank < b.rank;
+                               return a.key() < b.key;
+                             });
+  return it != messages.end() && it->node == &node ? &*it : nullptr;
 }
 
 const SelectedMessage* OutputResolution::find(const OutputKey& key) const {
@@ -1047,14 +1070,14 @@ I18nResult<void> check_translation_references(const ProjectGraph& graph, const O
 
 I18nResult<void> check_required_slots(const ProjectGraph& graph, const OutputKey& key,
                                       const OutputResolution& resolution,
-                                      const Contract& contract, PatternReferenceCache* shared,
-                                      bool take) {
+                                      const Contract& contract, PatternReferenceCache& cache,
+                                      bool keep, bool take) {
   std::vector<std::string> required;
   for (const auto& [name, type] : contract)
     if (type == "Slot") required.push_back(name);
   if (required.empty()) return {};
-  SlotWalk walk{graph, resolution, contract, {}, {}, {}, shared, shared && take};
-  auto counts = walk.walk_output(key);
+  SlotWalk walk{graph, resolution, contract, cache, keep, keep && take};
+  auto counts = walk.walk_output(cache.node(key));
   if (!counts) return std::unexpected(std::move(counts.error()));
   for (const std::string& name : required) {
     auto it = (*counts)->find(name);

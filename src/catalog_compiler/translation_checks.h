@@ -58,16 +58,6 @@ struct ReachSummary {
 // check_required_slots).
 using SlotCounts = std::map<std::string, size_t, std::less<>>;
 
-// What the Slot walk of a locale's outputs found below a definition, once
-// it walked all of it without failing: the counts, the outputs it
-// references in the order the walk takes them (repeats kept), and the
-// height that walk can reach below it (as ReachSummary's).
-struct SlotSummary {
-  SlotCounts counts;
-  std::vector<struct OutputNode*> references;
-  uint32_t height = 0;
-};
-
 // A public output as the resolutions of one compile meet it: they reach the
 // same outputs again and again (every output that reaches a message reaches
 // what it references), so what a lookup found is kept here instead of being
@@ -135,6 +125,8 @@ struct OutputResolution {
 
   // The selection of `key`, or null when the resolution did not reach it.
   const SelectedMessage* find(const OutputKey& key) const;
+  // The same by the output's node, found by its rank without comparing keys.
+  const SelectedMessage* find(const OutputNode& node) const;
 };
 
 // The ids a resolution looked up in the catalogs of the locales it tried,
@@ -167,6 +159,18 @@ struct PatternReferences {
   };
   std::span<const Message> messages;
   std::span<const std::string> terms;
+};
+
+// What the Slot walk of a locale's outputs found below a definition, once
+// it walked all of it without failing: the counts, the outputs it
+// references in the order the walk takes them (repeats kept), and the
+// height that walk can reach below it (as ReachSummary's). Working out the
+// height of a summary tests the marks of the references of its references,
+// by their numbers, without reading their nodes.
+struct SlotSummary {
+  SlotCounts counts;
+  std::vector<PatternReferences::Message> references;
+  uint32_t height = 0;
 };
 
 // Lists to read a pattern's references into, which keep what they grew
@@ -235,6 +239,12 @@ class PatternReferenceCache {
     if (stamps_.size() <= number) stamps_.resize(marks_.size(), 0);
     return stamps_[number];
   }
+  // The Slot counts a Slot walk found for the node numbered `number`,
+  // which hold while the mark says that walk left it (check_required_slots).
+  const SlotCounts*& slot_counts(uint32_t number) {
+    if (slot_counts_.size() <= number) slot_counts_.resize(marks_.size(), nullptr);
+    return slot_counts_[number];
+  }
   // The selection in a locale of the node numbered `number`, kept here for
   // a node that keeps kKeptSelections already; with `make`, made when
   // missing, else null then.
@@ -290,6 +300,7 @@ class PatternReferenceCache {
   std::vector<uint64_t> marks_;  // by node number
   std::vector<uint32_t> heights_;  // by node number
   std::vector<uint64_t> stamps_;  // by node number, as long as asked for
+  std::vector<const SlotCounts*> slot_counts_;  // by node number, as long as asked for
   uint64_t stamped_ = 0;
   std::map<std::tuple<size_t, std::string, LocaleNumber>, ReachSummary, std::less<>> terms_;
   std::map<std::pair<size_t, std::string>, TermMarks, std::less<>> term_marks_;
@@ -346,16 +357,18 @@ size_t count_reach(const ProjectGraph& graph, const LocaleChain& chain,
 I18nResult<void> check_translation_references(const ProjectGraph& graph, const OutputKey& key,
                                               const OutputResolution& resolution,
                                               const Contract& contract);
-// With `shared`, keeps the Slot summary of every definition whose walk it
-// finishes; with `take` as well, takes the summary of a definition in place
-// of walking it where its height allows, and walks below the definitions a
-// partial resolution took summaries of through their selections. A walk
-// that takes summaries fails first where the walk of the whole graph fails
-// only when it succeeds: on any failure, the caller checks the whole graph.
+// The walk marks the nodes of `cache` it enters, which the resolution's
+// are. With `keep`, keeps the Slot summary of every definition whose walk
+// it finishes; with `take` as well, takes the summary of a definition in
+// place of walking it where its height allows, and walks below the
+// definitions a partial resolution took summaries of through their
+// selections. A walk that takes summaries fails first where the walk of
+// the whole graph fails only when it succeeds: on any failure, the caller
+// checks the whole graph.
 I18nResult<void> check_required_slots(const ProjectGraph& graph, const OutputKey& key,
                                       const OutputResolution& resolution,
-                                      const Contract& contract,
-                                      PatternReferenceCache* shared = nullptr, bool take = false);
+                                      const Contract& contract, PatternReferenceCache& cache,
+                                      bool keep = false, bool take = false);
 
 // "dravo-" / "dravo-term-" and 20 hex digits of a digest over the bundle
 // locale, the name and the defining catalog's package, layer and path.

@@ -135,5 +135,37 @@ TEST(PatternReferenceCacheTest, OutputNodesByRankAreThoseOfTheirKeys) {
   }
 }
 
+// A resolution finds a selected output by its node as by its key: every
+// subset of a few ranked outputs, and one that is not ranked, held in the
+// order a resolution sorts them (by rank, then key), answers alike for
+// the nodes it holds and for those it does not. Two outputs that are not
+// ranked share the rank that stands for none: their keys tell them apart.
+TEST(OutputResolutionTest, FindsByNodeWhatItFindsByKey) {
+  const std::vector<OutputKey> outputs = {
+      {"a", std::nullopt}, {"a", "title"}, {"b", std::nullopt}, {"c", "x"}, {"m10", std::nullopt}};
+  PatternReferenceCache cache;
+  cache.number(outputs);
+  std::vector<OutputNode*> nodes;
+  for (const OutputKey& key : outputs) nodes.push_back(&cache.node(key));
+  for (std::string_view id : {"y", "z"})  // not ranked
+    nodes.push_back(&cache.node(OutputKey{std::string(id), std::nullopt}));
+  for (unsigned held = 0; held < (1u << nodes.size()); ++held) {
+    OutputResolution resolution;
+    for (size_t i = 0; i < nodes.size(); ++i)
+      if (held & (1u << i))
+        resolution.messages.push_back(
+            {nodes[i], nullptr, nodes[i]->rank, resolution.messages.size(), 0, nullptr, nullptr});
+    SCOPED_TRACE("held " + std::to_string(held));
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      const SelectedMessage* by_node = resolution.find(*nodes[i]);
+      EXPECT_EQ(by_node, resolution.find(nodes[i]->key));
+      EXPECT_EQ(by_node != nullptr, (held & (1u << i)) != 0);
+      if (by_node) {
+        EXPECT_EQ(by_node->node, nodes[i]);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dravo::i18n
