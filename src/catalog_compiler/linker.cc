@@ -317,10 +317,12 @@ I18nResult<void> Linker::link_messages(const OutputKey& output,
           // selected: asking again reads what it built and notes nothing new.
           auto table = owner_source_parameter_table(graph_, key, selected.node->table);
           if (!table) return std::unexpected(std::move(table.error()));
-          auto compiled =
-              compile_pattern(*selected.pattern, key, index, resolution, graph_, **table);
+          auto compiled = compile_pattern(*selected.pattern, key, index, resolution, graph_,
+                                          **table, pattern_references_);
           if (!compiled) return std::unexpected(std::move(compiled.error()));
-          return std::pair(internal_message_id(resolution.bundle_locale, key, catalog.record),
+          std::string unkept;
+          return std::pair(std::string(pattern_references_.internal_id(
+                               selected, resolution.bundle_locale, catalog.record, unkept)),
                            std::move(*compiled));
         });
     if (!linked) return std::unexpected(std::move(linked.error()));
@@ -342,7 +344,8 @@ I18nResult<void> Linker::link_terms(const OutputKey& output, const OutputResolut
         slot, {index, &pattern}, resolution.bundle_locale, term, true,
         [&]() -> I18nResult<std::pair<std::string, CompiledPattern>> {
           auto compiled =
-              compile_pattern(pattern, output, index, resolution, graph_, kNoParameters);
+              compile_pattern(pattern, output, index, resolution, graph_, kNoParameters,
+                              pattern_references_);
           if (!compiled) return std::unexpected(std::move(compiled.error()));
           return std::pair(term_id(resolution.bundle_locale, term, index), std::move(*compiled));
         });

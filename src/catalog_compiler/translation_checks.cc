@@ -780,6 +780,8 @@ void PatternReferenceCache::clear() {
   more_selections_.clear();
   slot_summaries_.clear();
   merged_tables_.clear();
+  internal_ids_.clear();
+  internal_id_text_.clear();
   numbered_ = false;
 }
 
@@ -978,6 +980,22 @@ SlotSummary* PatternReferenceCache::slot_summary(const OutputNode::Selection* se
   if (make) return &slot_summaries_[selection];
   auto found = slot_summaries_.find(selection);
   return found == slot_summaries_.end() ? nullptr : &found->second;
+}
+
+std::string_view PatternReferenceCache::internal_id(const SelectedMessage& selected,
+                                                   std::string_view bundle_locale,
+                                                   const CatalogRecord& catalog,
+                                                   std::string& unkept) {
+  OutputNode::Selection* selection = selected.selection;
+  if (!selection) return unkept = internal_message_id(bundle_locale, selected.key(), catalog);
+  if (selection->internal_id == OutputNode::Selection::kNoInternalId) {
+    const std::string id = internal_message_id(bundle_locale, selected.key(), catalog);
+    std::span<char> text = internal_id_text_.take(id.size());
+    std::copy(id.begin(), id.end(), text.begin());
+    selection->internal_id = static_cast<uint32_t>(internal_ids_.size());
+    internal_ids_.emplace_back(text.data(), text.size());
+  }
+  return internal_ids_[selection->internal_id];
 }
 
 PatternReferenceCache::TermMarks& PatternReferenceCache::term_marks(size_t index,

@@ -86,6 +86,10 @@ struct OutputNode {
     bool variables_declared = false;  // its variables are in the source table
     bool summarized = false;  // `below` was worked out, known or not
     bool linked = false;
+    // Its internal id among the cache's, once asked for
+    // (PatternReferenceCache::internal_id).
+    static constexpr uint32_t kNoInternalId = static_cast<uint32_t>(-1);
+    uint32_t internal_id = kNoInternalId;
   };
   static constexpr size_t kKeptSelections = 4;
   // In the node itself, which every walk reaching the node reads anyway:
@@ -264,6 +268,12 @@ class PatternReferenceCache {
   TermMarks& term_marks(size_t index, const std::string& term);
   // The summary of private term `term` of catalog `index` in a locale.
   ReachSummary& term_summary(size_t index, const std::string& term, LocaleNumber locale);
+  // The internal id of a message a resolution in `bundle_locale` selected
+  // from `catalog` (internal_message_id). Linking a definition and every
+  // reference to it ask for it: it is made once for a selection that its
+  // node or the cache keeps, and made into `unkept` for another.
+  std::string_view internal_id(const SelectedMessage& selected, std::string_view bundle_locale,
+                               const CatalogRecord& catalog, std::string& unkept);
   // Keeps a merged table for the summaries of this cache.
   const Contract* keep_tables(Contract tables) {
     return &merged_tables_.emplace_back(std::move(tables));
@@ -313,6 +323,11 @@ class PatternReferenceCache {
       more_selections_;
   std::unordered_map<const OutputNode::Selection*, SlotSummary> slot_summaries_;
   std::deque<Contract> merged_tables_;
+  // The ids by Selection::internal_id, and their text: an id apiece would
+  // be an allocation apiece, kept until the cache forgets them among those
+  // a compile makes and lets go.
+  std::vector<std::string_view> internal_ids_;
+  ChunkPool<char> internal_id_text_;
   bool numbered_ = false;
   uint64_t walks_ = 0;
 };

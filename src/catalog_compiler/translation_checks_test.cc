@@ -167,5 +167,39 @@ TEST(OutputResolutionTest, FindsByNodeWhatItFindsByKey) {
   }
 }
 
+// The cache makes a message's internal id once for each selection it
+// keeps, and every later asking reads that one: the ids of selections of
+// one node in two locales from two catalogs differ as internal_message_id
+// makes them, and an unkept selection's is made each time it is asked for.
+TEST(PatternReferenceCacheTest, InternalIdsAreMadeOncePerKeptSelection) {
+  PatternReferenceCache cache;
+  OutputNode& node = cache.node(OutputKey{"m", "title"});
+  CatalogRecord en, de;
+  en.package = de.package = "app";
+  en.layer = de.layer = "base";
+  en.path = "app/en.ftl";
+  de.path = "app/de.ftl";
+  node.kept = 2;
+  const std::pair<std::string_view, const CatalogRecord*> selections[] = {{"en", &en},
+                                                                          {"de", &de}};
+  std::string unkept;
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < 2; ++i) {
+      const auto [locale, catalog] = selections[i];
+      SelectedMessage kept{&node, &node.selections[i], 0, 0, i, nullptr, nullptr};
+      const std::string expected = internal_message_id(locale, node.key, *catalog);
+      const std::string_view id = cache.internal_id(kept, locale, *catalog, unkept);
+      EXPECT_EQ(id, expected);
+      // Asked again, even with another locale, it is the one made first.
+      EXPECT_EQ(cache.internal_id(kept, "xx", *catalog, unkept).data(), id.data());
+      SelectedMessage scratch = kept;
+      scratch.selection = nullptr;
+      EXPECT_EQ(cache.internal_id(scratch, locale, *catalog, unkept), expected);
+      EXPECT_EQ(unkept, expected);
+    }
+    EXPECT_NE(node.selections[0].internal_id, node.selections[1].internal_id);
+  }
+}
+
 }  // namespace
 }  // namespace dravo::i18n
