@@ -99,6 +99,55 @@ def test_a_translation_with_many_uses_of_the_slot_links():
     assert {manifest["de"][f"m{i}"]["bundle_locale"] for i in range(67)} == {"de"}
 
 
+def slot_graph(rng, size):
+    """Messages in blocks, each referencing messages of the blocks below it
+    (the walks reach the same definitions again and again, and take what
+    they found below them), some through a selection on $sel whose other
+    variant does not; a few place the Slot $s. Returns the source and, by
+    a model of the check, whether every output that reaches a placed Slot
+    places it on every path (the fewest uses of $s on any path, below each
+    message, is the sum over its parts, a selection counting its poorest
+    variant)."""
+    lines, uses, reaches = [], [], []
+    for i in range(size):
+        block = i // 6
+        below = [j for j in range(6 * (block - 1), 6 * block) if j >= 0]
+        refs = rng.sample(below, min(len(below), rng.randint(0, 4)))
+        placed = rng.random() < 0.15
+        parts, count, reach = [], int(placed), placed
+        if placed:
+            parts.append("<{ $s }>")
+        for j in refs:
+            parts.append(f"{{ m{j} }}")
+            count += uses[j]
+            reach = reach or reaches[j]
+        selected = None
+        if below and rng.random() < 0.3:
+            selected = rng.choice(below)
+            other = rng.choice(["none", f"{{ m{rng.choice(below)} }}"])
+            other_uses = uses[int(other[3:-2])] if other != "none" else 0
+            parts.append(f"{{ $sel ->\n    [a] {{ m{selected} }}\n   *[b] {other}\n}}")
+            count += min(uses[selected], other_uses)
+            reach = reach or reaches[selected] or (other != "none" and reaches[int(other[3:-2])])
+        header = ("# @param {Slot} $s\n" if placed else "") + ("# @param {str} $sel\n" if selected is not None else "")
+        lines.append(header + f"m{i} = x " + " ".join(parts) + "\n")
+        uses.append(count)
+        reaches.append(reach)
+    complete = all(uses[i] > 0 for i in range(size) if reaches[i])
+    return "".join(lines), complete
+
+
+@pytest.mark.parametrize("seed", range(12))
+def test_slots_on_every_path_of_a_dense_graph_follow_the_model(seed):
+    rng = random.Random(seed)
+    source, complete = slot_graph(rng, rng.randint(20, 80))
+    text = request([catalog(source)])
+    if complete:
+        i18n.CatalogCompiler().compile(text)
+    else:
+        assert compile_error(text).code == "I18N_REQUIRED_SLOT_MISSING"
+
+
 # ---- the depth failure is located ------------------------------------------------------------
 
 

@@ -182,7 +182,7 @@ I18nResult<OutputResolution> Linker::resolve_checked(const LocaleChain& chain,
     }
     if (shared && shared_references_fit(*shared, contract) &&
         check_translation_references(graph_, key, *shared, contract) &&
-        check_required_slots(graph_, key, *shared, contract, &pattern_references_, true))
+        check_required_slots(graph_, key, *shared, contract, pattern_references_, true, true))
       return shared;
   }
   auto resolution = resolve_public_messages(graph_, chain, key, rank, pattern_references_, reads);
@@ -199,8 +199,7 @@ I18nResult<void> Linker::check_resolution(const OutputKey& key,
                                           const Contract& contract, bool keep) {
   if (auto checked = check_translation_references(graph_, key, resolution, contract); !checked)
     return checked;
-  return check_required_slots(graph_, key, resolution, contract,
-                              keep ? &pattern_references_ : nullptr);
+  return check_required_slots(graph_, key, resolution, contract, pattern_references_, keep);
 }
 
 // Notes, for the output being recorded, a pattern whose candidates were
@@ -318,10 +317,12 @@ I18nResult<void> Linker::link_messages(const OutputKey& output,
           // selected: asking again reads what it built and notes nothing new.
           auto table = owner_source_parameter_table(graph_, key, selected.node->table);
           if (!table) return std::unexpected(std::move(table.error()));
-          auto compiled =
-              compile_pattern(*selected.pattern, key, index, resolution, graph_, **table);
+          auto compiled = compile_pattern(*selected.pattern, key, index, resolution, graph_,
+                                          **table, pattern_references_);
           if (!compiled) return std::unexpected(std::move(compiled.error()));
-          return std::pair(internal_message_id(resolution.bundle_locale, key, catalog.record),
+          std::string unkept;
+          return std::pair(std::string(pattern_references_.internal_id(
+                               selected, resolution.bundle_locale, catalog.record, unkept)),
                            std::move(*compiled));
         });
     if (!linked) return std::unexpected(std::move(linked.error()));
@@ -343,7 +344,8 @@ I18nResult<void> Linker::link_terms(const OutputKey& output, const OutputResolut
         slot, {index, &pattern}, resolution.bundle_locale, term, true,
         [&]() -> I18nResult<std::pair<std::string, CompiledPattern>> {
           auto compiled =
-              compile_pattern(pattern, output, index, resolution, graph_, kNoParameters);
+              compile_pattern(pattern, output, index, resolution, graph_, kNoParameters,
+                              pattern_references_);
           if (!compiled) return std::unexpected(std::move(compiled.error()));
           return std::pair(term_id(resolution.bundle_locale, term, index), std::move(*compiled));
         });

@@ -103,12 +103,14 @@ constexpr std::string_view kSelectorUnsupported =
 class PatternCompiler {
  public:
   PatternCompiler(const OutputKey& key, size_t catalog, const OutputResolution& resolution,
-                  const ProjectGraph& graph, const Contract& parameters)
+                  const ProjectGraph& graph, const Contract& parameters,
+                  PatternReferenceCache& ids)
       : key_(key),
         catalog_(graph.catalogs[catalog].record),
         resolution_(resolution),
         graph_(graph),
-        parameters_(parameters) {}
+        parameters_(parameters),
+        ids_(ids) {}
 
   // Every part of the compiler appends to the one pattern being written:
   // a segment's generated range is then its place in the final text from
@@ -195,8 +197,8 @@ class PatternCompiler {
             "I18N_INTERNAL_GRAPH",
             "linked graph omitted public reference " + display_output_key(reference)));
       append_mapped_text(out,
-                         {internal_message_id(resolution_.bundle_locale, reference,
-                                              graph_.catalogs[selected->catalog].record)},
+                         {ids_.internal_id(*selected, resolution_.bundle_locale,
+                                           graph_.catalogs[selected->catalog].record, unkept_id_)},
                          "public-reference", display_output_key(reference), *span);
     } else if (const auto* term = std::get_if<fluent::TermReference>(&expression.value)) {
       if (term->attribute || term->arguments)
@@ -364,16 +366,20 @@ class PatternCompiler {
   const OutputResolution& resolution_;
   const ProjectGraph& graph_;
   const Contract& parameters_;
+  PatternReferenceCache& ids_;
+  std::string unkept_id_;  // the id of a reference whose selection is not kept
 };
 
 }  // namespace
 
 I18nResult<CompiledPattern> compile_pattern(const fluent::Pattern& pattern, const OutputKey& key,
                                             size_t catalog, const OutputResolution& resolution,
-                                            const ProjectGraph& graph, const Contract& parameters) {
+                                            const ProjectGraph& graph, const Contract& parameters,
+                                            PatternReferenceCache& ids) {
   CompiledPattern out;
   reserve_for(pattern, out);
-  if (auto compiled = PatternCompiler(key, catalog, resolution, graph, parameters).pattern(pattern, out);
+  if (auto compiled =
+          PatternCompiler(key, catalog, resolution, graph, parameters, ids).pattern(pattern, out);
       !compiled)
     return std::unexpected(std::move(compiled.error()));
   return out;

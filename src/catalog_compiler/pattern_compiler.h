@@ -36,10 +36,13 @@ struct CompiledPattern {
 };
 
 // `catalog` is the index of the catalog whose pattern this is; `parameters`
-// types its variables (empty for a private term).
+// types its variables (empty for a private term). The internal ids of the
+// messages it references are asked of `ids`, the cache whose nodes the
+// resolution holds.
 I18nResult<CompiledPattern> compile_pattern(const fluent::Pattern& pattern, const OutputKey& key,
                                             size_t catalog, const OutputResolution& resolution,
-                                            const ProjectGraph& graph, const Contract& parameters);
+                                            const ProjectGraph& graph, const Contract& parameters,
+                                            PatternReferenceCache& ids);
 
 }  // namespace dravo::i18n
 

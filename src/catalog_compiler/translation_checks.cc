@@ -375,50 +375,77 @@ I18nResult<uint32_t> walk_private_term_references(const ProjectGraph& graph, Loc
   return *below + 1;
 }
 
+// Adds `count` uses of Slot `name` into `counts`.
+void add_slot_uses(SlotCounts& counts, std::string_view name, size_t count) {
+  auto it = counts.find(name);
+  if (it == counts.end()) {
+    counts.emplace(std::string(name), count);
+  } else {
+    it->second = add_uses(it->second, count);
+  }
+}
+
+// Adds the counts of `more` into `counts`.
+void add_counts(SlotCounts& counts, const SlotCounts& more) {
+  for (const auto& [name, count] : more) add_slot_uses(counts, name, count);
+}
+
 struct SlotWalk {
   const ProjectGraph& graph;
   const OutputResolution& resolution;
   const Contract& contract;
-  std::vector<OutputKey> stack;
-  // Counts of outputs whose walk has finished; a finished walk gives the
-  // same counts wherever the output is reached again.
-  std::map<OutputKey, SlotCounts> finished;
-  // Where Slot summaries are kept (null: nowhere), and whether the walk
-  // takes them (see check_required_slots). The variables of a selected
-  // definition are all in its table, which the contract holds with the
-  // same types: what counts as a Slot below a definition, and so its
-  // summary, is the same for every output that reaches it.
-  PatternReferenceCache* cache = nullptr;
+  // Where the walk marks the outputs it enters and leaves, as a resolution's
+  // walk does (PatternReferenceCache::mark), and keeps the counts of those
+  // it left (PatternReferenceCache::slot_counts): a dense graph reaches a
+  // finished output once for every reference to it, and finds it by number
+  // instead of comparing keys. Whether it keeps Slot summaries there, and
+  // whether it takes them (see check_required_slots). The variables of a
+  // selected definition are all in its table, which the contract holds
+  // with the same types: what counts as a Slot below a definition, and so
+  // its summary, is the same for every output that reaches it.
+  PatternReferenceCache& cache;
+  bool keep = false;
   bool take = false;
-  // The references of each output on the stack, in walk order.
-  std::vector<std::vector<OutputNode*>> references = {};
+  uint64_t number = cache.next_walk();
+  size_t depth = 0;  // outputs entered and not left
+  // The counts of the outputs walked, which a finished output's point at
+  // unless it took a summary's.
+  std::deque<SlotCounts> walked = {};
+  // The references of each output entered and not left, in walk order.
+  std::vector<std::vector<PatternReferences::Message>> references = {};
 
   // Keeps the summary of a selection whose walk just finished, when the
   // summaries of all it references are known.
   void keep_summary(const OutputNode::Selection* selection, const SlotCounts& counts,
-                    std::vector<OutputNode*> below) {
-    if (cache->slot_summary(selection, false)) return;
-    const uint64_t stamp = cache->next_stamp();
+                    std::vector<PatternReferences::Message> below) {
+    if (cache.slot_summary(selection, false)) return;
+    const uint64_t stamp = cache.next_stamp();
     size_t height = 0, tests = 0;
-    for (OutputNode* reference : below) {
-      if (cache->stamp(reference->number) == stamp) continue;
-      OutputNode::Selection* selected = kept_selection(*reference, resolution.locale, *cache);
-      const SlotSummary* sub = selected ? cache->slot_summary(selected, false) : nullptr;
+    for (const auto& [reference, reference_number] : below) {
+      if (cache.stamp(reference_number) == stamp) continue;
+      OutputNode::Selection* selected = kept_selection(*reference, resolution.locale, cache);
+      const SlotSummary* sub = selected ? cache.slot_summary(selected, false) : nullptr;
       if (!sub) return;
       const bool tested = tests + sub->references.size() <= kHeightTests;
       bool leaf = tested;
       if (tested) {
-        for (const OutputNode* next : sub->references)
-          leaf = leaf && cache->stamp(next->number) == stamp;
+        for (const PatternReferences::Message& next : sub->references)
+          if (cache.stamp(next.number) != stamp) {
+            leaf = false;
+            break;
+          }
         tests += sub->references.size();
       }
       height = std::max(height, leaf ? size_t{1} : 1 + size_t{sub->height});
-      cache->stamp(reference->number) = stamp;
-      if (tested)
-        for (const OutputNode* next : sub->references) cache->stamp(next->number) = stamp;
+      cache.stamp(reference_number) = stamp;
+      // A leaf's references are all stamped already: in a dense graph most
+      // references share what they reference with the one before.
+      if (tested && !leaf)
+        for (const PatternReferences::Message& next : sub->references)
+          cache.stamp(next.number) = stamp;
     }
     if (height >= kMaxReferenceDepth) return;
-    SlotSummary& kept = *cache->slot_summary(selection, true);
+    SlotSummary& kept = *cache.slot_summary(selection, true);
     kept.counts = counts;
     kept.references = std::move(below);
     kept.height = static_cast<uint32_t>(height);
@@ -439,26 +466,31 @@ struct SlotWalk {
     return located_error(code, std::move(message), catalog.record, span->start, span->end, key.id);
   }
 
-  I18nResult<SlotCounts> walk_output(const OutputKey& key) {
-    OutputNode* node = cache ? &cache->node(key) : nullptr;
-    if (node && !references.empty()) references.back().push_back(node);
-    if (std::find(stack.begin(), stack.end(), key) != stack.end())
+  // The counts of the output, kept where the walk left it; a finished walk
+  // gives the same counts wherever the output is reached again.
+  I18nResult<const SlotCounts*> walk_output(OutputNode& node) {
+    if (keep && !references.empty()) references.back().push_back({&node, node.number});
+    // Finding the node of a reference may make one, which may move the
+    // marks: a mark is looked up anew wherever it is read or set.
+    const uint64_t mark = cache.mark(node.number);
+    if (mark == 2 * number) return cache.slot_counts(node.number);
+    const OutputKey& key = node.key;
+    if (mark == 2 * number + 1)
       return std::unexpected(i18n_error(
           "I18N_REFERENCE_CYCLE",
           "public reference cycle reaches " + quote_text(display_output_key(key))));
-    if (auto done = finished.find(key); done != finished.end()) return done->second;
-    if (auto deep = check_reference_depth(stack.size(), display_output_key(key)); !deep)
+    if (auto deep = check_reference_depth(depth, display_output_key(key)); !deep)
       return std::unexpected(std::move(deep.error()));
     const fluent::Pattern* pattern = nullptr;
     size_t index = 0;
     const OutputNode::Selection* selection = nullptr;
-    if (const SelectedMessage* selected = resolution.find(key)) {
+    if (const SelectedMessage* selected = resolution.find(node)) {
       pattern = selected->pattern;
       index = selected->catalog;
       selection = selected->selection;
     } else if (take) {
       // Below a definition the resolution took the summary of.
-      selection = kept_selection(*node, resolution.locale, *cache);
+      selection = kept_selection(node, resolution.locale, cache);
       if (selection && selection->catalog) {
         pattern = selection->pattern;
         index = *selection->catalog;
@@ -468,69 +500,82 @@ struct SlotWalk {
       return std::unexpected(i18n_error(
           "I18N_INTERNAL_GRAPH",
           "linked graph omitted public reference " + display_output_key(key)));
+    const SlotCounts* counts = nullptr;
     if (take && selection)
-      if (const SlotSummary* summary = cache->slot_summary(selection, false);
-          summary && stack.size() + summary->height < kMaxReferenceDepth)
-        return finished.emplace(key, summary->counts).first->second;
-    stack.push_back(key);
-    if (cache) references.emplace_back();
-    auto counts = count_pattern(*pattern, key, graph.catalogs[index]);
-    if (!counts) return counts;
-    stack.pop_back();
-    if (cache) {
-      std::vector<OutputNode*> below = std::move(references.back());
-      references.pop_back();
-      if (selection) keep_summary(selection, *counts, std::move(below));
+      if (const SlotSummary* summary = cache.slot_summary(selection, false);
+          summary && depth + summary->height < kMaxReferenceDepth)
+        counts = &summary->counts;
+    if (!counts) {
+      cache.mark(node.number) = 2 * number + 1;  // entered, on the path
+      ++depth;
+      if (keep) references.emplace_back();
+      SlotCounts& walked_counts = walked.emplace_back();
+      if (auto counted = count_pattern(*pattern, key, graph.catalogs[index], walked_counts);
+          !counted)
+        return std::unexpected(std::move(counted.error()));
+      --depth;
+      if (keep) {
+        std::vector<PatternReferences::Message> below = std::move(references.back());
+        references.pop_back();
+        if (selection) keep_summary(selection, walked_counts, std::move(below));
+      }
+      counts = &walked_counts;
     }
-    finished.emplace(key, *counts);
+    cache.mark(node.number) = 2 * number;  // entered and left
+    cache.slot_counts(node.number) = counts;
     return counts;
   }
 
-  I18nResult<SlotCounts> count_pattern(const fluent::Pattern& pattern, const OutputKey& key,
-                                       const CatalogInput& catalog) {
-    SlotCounts counts;
+  // Adds the counts of the pattern into `counts`.
+  I18nResult<void> count_pattern(const fluent::Pattern& pattern, const OutputKey& key,
+                                 const CatalogInput& catalog, SlotCounts& counts) {
     for (const fluent::PatternElement& element : pattern.elements) {
       const auto* placeable = std::get_if<fluent::Placeable>(&element);
       if (!placeable) continue;
-      auto sub = count_expression(*placeable->expression, key, catalog);
-      if (!sub) return sub;
-      for (const auto& [name, count] : *sub) counts[name] = add_uses(counts[name], count);
+      if (auto counted = count_expression(*placeable->expression, key, catalog, counts); !counted)
+        return counted;
     }
-    return counts;
+    return {};
   }
 
-  I18nResult<SlotCounts> count_expression(const fluent::Expression& expression,
-                                          const OutputKey& key, const CatalogInput& catalog) {
+  // Adds the counts of the expression into `counts`: a selection's are the
+  // fewest uses of each Slot in any of its variants.
+  I18nResult<void> count_expression(const fluent::Expression& expression, const OutputKey& key,
+                                    const CatalogInput& catalog, SlotCounts& counts) {
     const auto* select = std::get_if<fluent::SelectExpression>(&expression.value);
-    if (!select) return count_inline(std::get<fluent::InlineExpression>(expression.value), key, catalog);
+    if (!select)
+      return count_inline(std::get<fluent::InlineExpression>(expression.value), key, catalog,
+                          counts);
     if (is_slot(select->selector))
       return std::unexpected(located("I18N_SLOT_SELECTOR", "Slot values cannot be selectors",
                                      select->selector, catalog, key));
     std::optional<SlotCounts> running;
     for (const fluent::Variant& variant : select->variants) {
-      auto counts = count_pattern(variant.value, key, catalog);
-      if (!counts) return counts;
+      SlotCounts variant_counts;
+      if (auto counted = count_pattern(variant.value, key, catalog, variant_counts); !counted)
+        return counted;
       if (!running) {
-        running = std::move(*counts);
+        running = std::move(variant_counts);
         continue;
       }
       SlotCounts merged;
       for (const auto& [name, count] : *running) {
-        auto other = counts->find(name);
-        merged[name] = std::min(count, other == counts->end() ? size_t{0} : other->second);
+        auto other = variant_counts.find(name);
+        merged[name] = std::min(count, other == variant_counts.end() ? size_t{0} : other->second);
       }
-      for (const auto& [name, count] : *counts)
+      for (const auto& [name, count] : variant_counts)
         if (!running->contains(name)) merged[name] = 0;
       running = std::move(merged);
     }
-    return running.value_or(SlotCounts{});
+    if (running) add_counts(counts, *running);
+    return {};
   }
 
-  I18nResult<SlotCounts> count_inline(const fluent::InlineExpression& expression,
-                                      const OutputKey& key, const CatalogInput& catalog) {
+  I18nResult<void> count_inline(const fluent::InlineExpression& expression, const OutputKey& key,
+                                const CatalogInput& catalog, SlotCounts& counts) {
     if (const auto* variable = std::get_if<fluent::VariableReference>(&expression.value)) {
-      if (!is_slot(expression)) return SlotCounts{};
-      return SlotCounts{{std::string(variable->id.name.text()), 1}};
+      if (is_slot(expression)) add_slot_uses(counts, variable->id.name.text(), 1);
+      return {};
     }
     if (const auto* call = std::get_if<fluent::FunctionReference>(&expression.value)) {
       for (const auto& argument : call->arguments.positional)
@@ -543,21 +588,23 @@ struct SlotWalk {
           return std::unexpected(located("I18N_SLOT_FUNCTION",
                                          "Slot values cannot be passed to authored Fluent functions",
                                          argument.value, catalog, key));
-      return SlotCounts{};
+      return {};
     }
     if (const auto* message = std::get_if<fluent::MessageReference>(&expression.value)) {
-      OutputKey reference{std::string(message->id.name.text()), std::nullopt};
-      if (message->attribute) reference.attribute = std::string(message->attribute->name.text());
-      auto counts = walk_output(reference);
-      if (!counts)
+      std::optional<std::string_view> attribute;
+      if (message->attribute) attribute = message->attribute->name.text();
+      auto below = walk_output(cache.node(message->id.name.text(), attribute));
+      if (!below)
         return std::unexpected(
-            locate_reference_depth(std::move(counts.error()), expression, catalog.record, key.id));
-      return counts;
+            locate_reference_depth(std::move(below.error()), expression, catalog.record, key.id));
+      add_counts(counts, **below);
+      return {};
     }
     if (const auto* nested = std::get_if<fluent::Placeable>(&expression.value)) {
-      auto inner = count_expression(*nested->expression, key, catalog);
-      if (!inner) return inner;
-      for (const auto& [name, count] : *inner) {
+      SlotCounts inner;
+      if (auto counted = count_expression(*nested->expression, key, catalog, inner); !counted)
+        return counted;
+      for (const auto& [name, count] : inner) {
         if (count == 0) continue;
         auto span = locate_expression_span(*nested->expression, catalog.record.source,
                                            catalog.record.source_is_layout);
@@ -566,9 +613,9 @@ struct SlotWalk {
                                              "Slot values must be direct standalone placeables",
                                              catalog.record, span->start, span->end, key.id));
       }
-      return SlotCounts{};
+      return {};
     }
-    return SlotCounts{};
+    return {};
   }
 };
 
@@ -727,11 +774,14 @@ void PatternReferenceCache::clear() {
   marks_.clear();
   heights_.clear();
   stamps_.clear();
+  slot_counts_.clear();
   terms_.clear();
   term_marks_.clear();
   more_selections_.clear();
   slot_summaries_.clear();
   merged_tables_.clear();
+  internal_ids_.clear();
+  internal_id_text_.clear();
   numbered_ = false;
 }
 
@@ -764,6 +814,15 @@ std::vector<std::string> message_ids(const ResolutionReads& reads) {
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   return ids;
+}
+
+const SelectedMessage* OutputResolution::find(const OutputNode& node) const {
+  auto it = std::lower_bound(messages.begin(), messages.end(), node,
+                             [](const SelectedMessage& a, const OutputNode& b) {
+                               if (a.rank != b.rank) return a.rank < b.rank;
+                               return a.key() < b.key;
+                             });
+  return it != messages.end() && it->node == &node ? &*it : nullptr;
 }
 
 const SelectedMessage* OutputResolution::find(const OutputKey& key) const {
@@ -923,6 +982,22 @@ SlotSummary* PatternReferenceCache::slot_summary(const OutputNode::Selection* se
   return found == slot_summaries_.end() ? nullptr : &found->second;
 }
 
+std::string_view PatternReferenceCache::internal_id(const SelectedMessage& selected,
+                                                   std::string_view bundle_locale,
+                                                   const CatalogRecord& catalog,
+                                                   std::string& unkept) {
+  OutputNode::Selection* selection = selected.selection;
+  if (!selection) return unkept = internal_message_id(bundle_locale, selected.key(), catalog);
+  if (selection->internal_id == OutputNode::Selection::kNoInternalId) {
+    const std::string id = internal_message_id(bundle_locale, selected.key(), catalog);
+    std::span<char> text = internal_id_text_.take(id.size());
+    std::copy(id.begin(), id.end(), text.begin());
+    selection->internal_id = static_cast<uint32_t>(internal_ids_.size());
+    internal_ids_.emplace_back(text.data(), text.size());
+  }
+  return internal_ids_[selection->internal_id];
+}
+
 PatternReferenceCache::TermMarks& PatternReferenceCache::term_marks(size_t index,
                                                                    const std::string& term) {
   return term_marks_[std::pair(index, term)];
@@ -1013,18 +1088,18 @@ I18nResult<void> check_translation_references(const ProjectGraph& graph, const O
 
 I18nResult<void> check_required_slots(const ProjectGraph& graph, const OutputKey& key,
                                       const OutputResolution& resolution,
-                                      const Contract& contract, PatternReferenceCache* shared,
-                                      bool take) {
+                                      const Contract& contract, PatternReferenceCache& cache,
+                                      bool keep, bool take) {
   std::vector<std::string> required;
   for (const auto& [name, type] : contract)
     if (type == "Slot") required.push_back(name);
   if (required.empty()) return {};
-  SlotWalk walk{graph, resolution, contract, {}, {}, shared, shared && take};
-  auto counts = walk.walk_output(key);
+  SlotWalk walk{graph, resolution, contract, cache, keep, keep && take};
+  auto counts = walk.walk_output(cache.node(key));
   if (!counts) return std::unexpected(std::move(counts.error()));
   for (const std::string& name : required) {
-    auto it = counts->find(name);
-    if (it != counts->end() && it->second != 0) continue;
+    auto it = (*counts)->find(name);
+    if (it != (*counts)->end() && it->second != 0) continue;
     return std::unexpected(error_at_message_definition(
         "I18N_REQUIRED_SLOT_MISSING",
         "translation of " + quote_text(display_output_key(key)) + " omits required Slot $" + name +

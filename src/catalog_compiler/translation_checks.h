@@ -58,16 +58,6 @@ struct ReachSummary {
 // check_required_slots).
 using SlotCounts = std::map<std::string, size_t, std::less<>>;
 
-// What the Slot walk of a locale's outputs found below a definition, once
-// it walked all of it without failing: the counts, the outputs it
-// references in the order the walk takes them (repeats kept), and the
-// height that walk can reach below it (as ReachSummary's).
-struct SlotSummary {
-  SlotCounts counts;
-  std::vector<struct OutputNode*> references;
-  uint32_t height = 0;
-};
-
 // A public output as the resolutions of one compile meet it: they reach the
 // same outputs again and again (every output that reaches a message reaches
 // what it references), so what a lookup found is kept here instead of being
@@ -96,6 +86,10 @@ struct OutputNode {
     bool variables_declared = false;  // its variables are in the source table
     bool summarized = false;  // `below` was worked out, known or not
     bool linked = false;
+    // Its internal id among the cache's, once asked for
+    // (PatternReferenceCache::internal_id).
+    static constexpr uint32_t kNoInternalId = static_cast<uint32_t>(-1);
+    uint32_t internal_id = kNoInternalId;
   };
   static constexpr size_t kKeptSelections = 4;
   // In the node itself, which every walk reaching the node reads anyway:
@@ -135,6 +129,8 @@ struct OutputResolution {
 
   // The selection of `key`, or null when the resolution did not reach it.
   const SelectedMessage* find(const OutputKey& key) const;
+  // The same by the output's node, found by its rank without comparing keys.
+  const SelectedMessage* find(const OutputNode& node) const;
 };
 
 // The ids a resolution looked up in the catalogs of the locales it tried,
@@ -167,6 +163,18 @@ struct PatternReferences {
   };
   std::span<const Message> messages;
   std::span<const std::string> terms;
+};
+
+// What the Slot walk of a locale's outputs found below a definition, once
+// it walked all of it without failing: the counts, the outputs it
+// references in the order the walk takes them (repeats kept), and the
+// height that walk can reach below it (as ReachSummary's). Working out the
+// height of a summary tests the marks of the references of its references,
+// by their numbers, without reading their nodes.
+struct SlotSummary {
+  SlotCounts counts;
+  std::vector<PatternReferences::Message> references;
+  uint32_t height = 0;
 };
 
 // Lists to read a pattern's references into, which keep what they grew
@@ -235,6 +243,12 @@ class PatternReferenceCache {
     if (stamps_.size() <= number) stamps_.resize(marks_.size(), 0);
     return stamps_[number];
   }
+  // The Slot counts a Slot walk found for the node numbered `number`,
+  // which hold while the mark says that walk left it (check_required_slots).
+  const SlotCounts*& slot_counts(uint32_t number) {
+    if (slot_counts_.size() <= number) slot_counts_.resize(marks_.size(), nullptr);
+    return slot_counts_[number];
+  }
   // The selection in a locale of the node numbered `number`, kept here for
   // a node that keeps kKeptSelections already; with `make`, made when
   // missing, else null then.
@@ -254,6 +268,12 @@ class PatternReferenceCache {
   TermMarks& term_marks(size_t index, const std::string& term);
   // The summary of private term `term` of catalog `index` in a locale.
   ReachSummary& term_summary(size_t index, const std::string& term, LocaleNumber locale);
+  // The internal id of a message a resolution in `bundle_locale` selected
+  // from `catalog` (internal_message_id). Linking a definition and every
+  // reference to it ask for it: it is made once for a selection that its
+  // node or the cache keeps, and made into `unkept` for another.
+  std::string_view internal_id(const SelectedMessage& selected, std::string_view bundle_locale,
+                               const CatalogRecord& catalog, std::string& unkept);
   // Keeps a merged table for the summaries of this cache.
   const Contract* keep_tables(Contract tables) {
     return &merged_tables_.emplace_back(std::move(tables));
@@ -290,6 +310,7 @@ class PatternReferenceCache {
   std::vector<uint64_t> marks_;  // by node number
   std::vector<uint32_t> heights_;  // by node number
   std::vector<uint64_t> stamps_;  // by node number, as long as asked for
+  std::vector<const SlotCounts*> slot_counts_;  // by node number, as long as asked for
   uint64_t stamped_ = 0;
   std::map<std::tuple<size_t, std::string, LocaleNumber>, ReachSummary, std::less<>> terms_;
   std::map<std::pair<size_t, std::string>, TermMarks, std::less<>> term_marks_;
@@ -302,6 +323,11 @@ class PatternReferenceCache {
       more_selections_;
   std::unordered_map<const OutputNode::Selection*, SlotSummary> slot_summaries_;
   std::deque<Contract> merged_tables_;
+  // The ids by Selection::internal_id, and their text: an id apiece would
+  // be an allocation apiece, kept until the cache forgets them among those
+  // a compile makes and lets go.
+  std::vector<std::string_view> internal_ids_;
+  ChunkPool<char> internal_id_text_;
   bool numbered_ = false;
   uint64_t walks_ = 0;
 };
@@ -346,16 +372,18 @@ size_t count_reach(const ProjectGraph& graph, const LocaleChain& chain,
 I18nResult<void> check_translation_references(const ProjectGraph& graph, const OutputKey& key,
                                               const OutputResolution& resolution,
                                               const Contract& contract);
-// With `shared`, keeps the Slot summary of every definition whose walk it
-// finishes; with `take` as well, takes the summary of a definition in place
-// of walking it where its height allows, and walks below the definitions a
-// partial resolution took summaries of through their selections. A walk
-// that takes summaries fails first where the walk of the whole graph fails
-// only when it succeeds: on any failure, the caller checks the whole graph.
+// The walk marks the nodes of `cache` it enters, which the resolution's
+// are. With `keep`, keeps the Slot summary of every definition whose walk
+// it finishes; with `take` as well, takes the summary of a definition in
+// place of walking it where its height allows, and walks below the
+// definitions a partial resolution took summaries of through their
+// selections. A walk that takes summaries fails first where the walk of
+// the whole graph fails only when it succeeds: on any failure, the caller
+// checks the whole graph.
 I18nResult<void> check_required_slots(const ProjectGraph& graph, const OutputKey& key,
                                       const OutputResolution& resolution,
-                                      const Contract& contract,
-                                      PatternReferenceCache* shared = nullptr, bool take = false);
+                                      const Contract& contract, PatternReferenceCache& cache,
+                                      bool keep = false, bool take = false);
 
 // "dravo-" / "dravo-term-" and 20 hex digits of a digest over the bundle
 // locale, the name and the defining catalog's package, layer and path.

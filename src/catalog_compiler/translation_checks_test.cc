@@ -135,5 +135,71 @@ TEST(PatternReferenceCacheTest, OutputNodesByRankAreThoseOfTheirKeys) {
   }
 }
 
+// A resolution finds a selected output by its node as by its key: every
+// subset of a few ranked outputs, and one that is not ranked, held in the
+// order a resolution sorts them (by rank, then key), answers alike for
+// the nodes it holds and for those it does not. Two outputs that are not
+// ranked share the rank that stands for none: their keys tell them apart.
+TEST(OutputResolutionTest, FindsByNodeWhatItFindsByKey) {
+  const std::vector<OutputKey> outputs = {
+      {"a", std::nullopt}, {"a", "title"}, {"b", std::nullopt}, {"c", "x"}, {"m10", std::nullopt}};
+  PatternReferenceCache cache;
+  cache.number(outputs);
+  std::vector<OutputNode*> nodes;
+  for (const OutputKey& key : outputs) nodes.push_back(&cache.node(key));
+  for (std::string_view id : {"y", "z"})  // not ranked
+    nodes.push_back(&cache.node(OutputKey{std::string(id), std::nullopt}));
+  for (unsigned held = 0; held < (1u << nodes.size()); ++held) {
+    OutputResolution resolution;
+    for (size_t i = 0; i < nodes.size(); ++i)
+      if (held & (1u << i))
+        resolution.messages.push_back(
+            {nodes[i], nullptr, nodes[i]->rank, resolution.messages.size(), 0, nullptr, nullptr});
+    SCOPED_TRACE("held " + std::to_string(held));
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      const SelectedMessage* by_node = resolution.find(*nodes[i]);
+      EXPECT_EQ(by_node, resolution.find(nodes[i]->key));
+      EXPECT_EQ(by_node != nullptr, (held & (1u << i)) != 0);
+      if (by_node) {
+        EXPECT_EQ(by_node->node, nodes[i]);
+      }
+    }
+  }
+}
+
+// The cache makes a message's internal id once for each selection it
+// keeps, and every later asking reads that one: the ids of selections of
+// one node in two locales from two catalogs differ as internal_message_id
+// makes them, and an unkept selection's is made each time it is asked for.
+TEST(PatternReferenceCacheTest, InternalIdsAreMadeOncePerKeptSelection) {
+  PatternReferenceCache cache;
+  OutputNode& node = cache.node(OutputKey{"m", "title"});
+  CatalogRecord en, de;
+  en.package = de.package = "app";
+  en.layer = de.layer = "base";
+  en.path = "app/en.ftl";
+  de.path = "app/de.ftl";
+  node.kept = 2;
+  const std::pair<std::string_view, const CatalogRecord*> selections[] = {{"en", &en},
+                                                                          {"de", &de}};
+  std::string unkept;
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < 2; ++i) {
+      const auto [locale, catalog] = selections[i];
+      SelectedMessage kept{&node, &node.selections[i], 0, 0, i, nullptr, nullptr};
+      const std::string expected = internal_message_id(locale, node.key, *catalog);
+      const std::string_view id = cache.internal_id(kept, locale, *catalog, unkept);
+      EXPECT_EQ(id, expected);
+      // Asked again, even with another locale, it is the one made first.
+      EXPECT_EQ(cache.internal_id(kept, "xx", *catalog, unkept).data(), id.data());
+      SelectedMessage scratch = kept;
+      scratch.selection = nullptr;
+      EXPECT_EQ(cache.internal_id(scratch, locale, *catalog, unkept), expected);
+      EXPECT_EQ(unkept, expected);
+    }
+    EXPECT_NE(node.selections[0].internal_id, node.selections[1].internal_id);
+  }
+}
+
 }  // namespace
 }  // namespace dravo::i18n
