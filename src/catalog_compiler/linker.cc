@@ -30,7 +30,14 @@ std::vector<std::string> without_repeats(std::vector<std::string> ids) {
 
 }  // namespace
 
+void Linker::expect(const LocaleChain& chain) {
+  const size_t resolving = chain.resolution_class();
+  if (shared_resolutions_.size() <= resolving) shared_resolutions_.resize(resolving + 1);
+  ++shared_resolutions_[resolving].expected;
+}
+
 void Linker::forget_definitions() {
+  shared_resolutions_.clear();
   linked_definitions_.clear();
   for (LinkedDefinition* linked : definitions_made_)
     if (linked) std::destroy_at(linked);
@@ -61,6 +68,17 @@ I18nResult<void> Linker::link_locale(const LocaleChain& chain,
   });
   if (record) record->catalog_keys = *catalog_keys;
   pattern_references_.number(outputs);
+  // The resolutions of the locale's class, kept while other locales of the
+  // class are still to be linked.
+  const size_t resolving = chain.resolution_class();
+  if (shared_resolutions_.size() <= resolving) shared_resolutions_.resize(resolving + 1);
+  ClassResolutions& shared = shared_resolutions_[resolving];
+  const bool keep = shared.expected > 1;
+  if (keep) shared.by_rank.resize(outputs.size());
+  OnScopeExit counted([&shared] {
+    if (shared.expected > 0 && --shared.expected == 0)
+      std::vector<std::optional<SharedResolution>>().swap(shared.by_rank);
+  });
   const size_t linked_before = linked_;
   const size_t candidates_before = candidates_.size();
   // The earlier record's outputs are ascending as these are: `before`
@@ -95,15 +113,24 @@ I18nResult<void> Linker::link_locale(const LocaleChain& chain,
     table_requests_.keys.clear();
     table_requests_.held.clear();
     note_table_requests(graph_, noted ? &table_requests_ : nullptr);
-    auto resolution = resolve_checked(chain, key, &key - outputs.data(), contract,
-                                      record ? &reads : nullptr);
-    if (!resolution) return std::unexpected(std::move(resolution.error()));
+    const size_t rank = &key - outputs.data();
+    SharedResolution* taken = nullptr;
+    if (rank < shared.by_rank.size() && shared.by_rank[rank] &&
+        shared.by_rank[rank]->recorded == (record != nullptr))
+      taken = &*shared.by_rank[rank];
+    std::optional<SharedResolution> worked;
+    if (!taken) {
+      auto resolved = resolve_checked(chain, key, rank, contract, record ? &reads : nullptr);
+      if (!resolved) return std::unexpected(std::move(resolved.error()));
+      worked.emplace(SharedResolution{std::move(*resolved), record != nullptr, {}, {}, {}, {}});
+    }
+    const OutputResolution& resolution = taken ? taken->resolution : worked->resolution;
     std::string internal_id;
-    if (noted) noted->pieces.reserve(resolution->messages.size() + resolution->terms.size());
-    if (auto linked = link_messages(key, *resolution, internal_id); !linked) return linked;
-    if (auto linked = link_terms(key, *resolution); !linked) return linked;
-    note_linked(*resolution);
-    auto entry = manifest_entry(key, *resolution, std::move(internal_id), std::move(*interface),
+    if (noted) noted->pieces.reserve(resolution.messages.size() + resolution.terms.size());
+    if (auto linked = link_messages(key, resolution, internal_id); !linked) return linked;
+    if (auto linked = link_terms(key, resolution); !linked) return linked;
+    note_linked(resolution);
+    auto entry = manifest_entry(key, resolution, std::move(internal_id), std::move(*interface),
                                 std::move(contract));
     if (!entry) return std::unexpected(std::move(entry.error()));
     std::string shown = display_output_key(key);
@@ -115,13 +142,31 @@ I18nResult<void> Linker::link_locale(const LocaleChain& chain,
     ++linked_;
     if (record) {
       noted->key = key;
-      noted->message_reads = message_ids(reads);
-      note_requests(*noted, *resolution);
-      noted->term_reads = without_repeats(std::move(reads.terms));
+      if (taken) {
+        // A locale of the class noted these of the same resolution, which
+        // asked for the same tables in the same order.
+        noted->message_reads = taken->message_reads;
+        noted->term_reads = taken->term_reads;
+        noted->table_requests = taken->table_requests;
+        noted->other_requests = taken->other_requests;
+      } else {
+        noted->message_reads = message_ids(reads);
+        note_requests(*noted, resolution);
+        noted->term_reads = without_repeats(std::move(reads.terms));
+      }
       for (const LinkedLocale::Output::Piece& piece : noted->pieces)
         record->starts.push_back(piece.start());
-      record->outputs.push_back(std::move(noted));
     }
+    if (worked && keep) {
+      if (record) {
+        worked->message_reads = noted->message_reads;
+        worked->term_reads = noted->term_reads;
+        worked->table_requests = noted->table_requests;
+        worked->other_requests = noted->other_requests;
+      }
+      shared.by_rank[rank] = std::move(worked);
+    }
+    if (record) record->outputs.push_back(std::move(noted));
     noting_ = nullptr;
     note_table_requests(graph_, nullptr);
   }
@@ -149,6 +194,15 @@ I18nResult<void> Linker::link_locale(const LocaleChain& chain,
 bool Linker::records_pay(const LocaleChain& chain, const std::vector<OutputKey>& outputs,
                          const LinkSettings& settings) {
   pattern_references_.number(outputs);
+  const size_t resolving = chain.resolution_class();
+  if (records_pay_.size() <= resolving) records_pay_.resize(resolving + 1);
+  std::optional<bool>& known = records_pay_[resolving];
+  if (!known) known = count_records_pay(chain, outputs, settings);
+  return *known;
+}
+
+bool Linker::count_records_pay(const LocaleChain& chain, const std::vector<OutputKey>& outputs,
+                               const LinkSettings& settings) {
   constexpr size_t kMost = std::numeric_limits<size_t>::max() / 2;
   const size_t per_output = std::min(settings.reach_per_output, kMost / (outputs.size() + 1));
   const size_t limit = std::min(per_output * outputs.size(), kMost) +
