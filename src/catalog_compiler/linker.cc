@@ -22,6 +22,16 @@ class OnScopeExit {
   Leave leave_;
 };
 
+// Whether every message of a noted output was linked before it: its
+// pieces then share their candidates, and any output noted later for the
+// same resolution notes the same.
+bool reached_only(const LinkedLocale::Output& noted) {
+  return std::all_of(noted.pieces.begin(), noted.pieces.end(),
+                     [](const LinkedLocale::Output::Piece& piece) {
+                       return piece.term() || piece.shared();
+                     });
+}
+
 std::vector<std::string> without_repeats(std::vector<std::string> ids) {
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
@@ -106,31 +116,40 @@ I18nResult<void> Linker::link_locale(const LocaleChain& chain,
     auto interface = run_owner_source_param_checks(graph_, key);
     if (!interface) return std::unexpected(std::move(interface.error()));
     Contract contract = contract_from_interface(*interface);
-    ResolutionReads reads;
-    std::shared_ptr<LinkedLocale::Output> noted;
-    if (record) noted = std::make_shared<LinkedLocale::Output>();
-    noting_ = noted.get();
-    table_requests_.keys.clear();
-    table_requests_.held.clear();
-    note_table_requests(graph_, noted ? &table_requests_ : nullptr);
     const size_t rank = &key - outputs.data();
     SharedResolution* taken = nullptr;
     if (rank < shared.by_rank.size() && shared.by_rank[rank] &&
         shared.by_rank[rank]->recorded == (record != nullptr))
       taken = &*shared.by_rank[rank];
+    // The output as a locale of the class noted it, when this locale would
+    // note the very same (see SharedResolution::noted).
+    std::shared_ptr<const LinkedLocale::Output> same_output = taken ? taken->noted : nullptr;
+    ResolutionReads reads;
+    std::shared_ptr<LinkedLocale::Output> noted;
+    if (record && !same_output) noted = std::make_shared<LinkedLocale::Output>();
+    noting_ = noted.get();
+    table_requests_.keys.clear();
+    table_requests_.held.clear();
+    note_table_requests(graph_, noted ? &table_requests_ : nullptr);
     std::optional<SharedResolution> worked;
     if (!taken) {
       auto resolved = resolve_checked(chain, key, rank, contract, record ? &reads : nullptr);
       if (!resolved) return std::unexpected(std::move(resolved.error()));
-      worked.emplace(SharedResolution{std::move(*resolved), record != nullptr, {}, {}, {}, {}});
+      worked.emplace();
+      worked->resolution = std::move(*resolved);
+      worked->recorded = record != nullptr;
     }
-    const OutputResolution& resolution = taken ? taken->resolution : worked->resolution;
-    std::string internal_id;
-    if (noted) noted->pieces.reserve(resolution.messages.size() + resolution.terms.size());
-    if (auto linked = link_messages(key, resolution, internal_id); !linked) return linked;
-    if (auto linked = link_terms(key, resolution); !linked) return linked;
-    note_linked(resolution);
-    auto entry = manifest_entry(key, resolution, std::move(internal_id), std::move(*interface),
+    SharedResolution& now = taken ? *taken : *worked;
+    const OutputResolution& resolution = now.resolution;
+    // A taken resolution's definitions were all linked with it: linking
+    // them again only reaches them, which matters to what a record notes.
+    if (!taken || noted) {
+      if (noted) noted->pieces.reserve(resolution.messages.size() + resolution.terms.size());
+      if (auto linked = link_messages(key, resolution, now.internal_id); !linked) return linked;
+      if (auto linked = link_terms(key, resolution); !linked) return linked;
+      note_linked(resolution);
+    }
+    auto entry = manifest_entry(key, resolution, now.internal_id, std::move(*interface),
                                 std::move(contract));
     if (!entry) return std::unexpected(std::move(entry.error()));
     std::string shown = display_output_key(key);
@@ -140,7 +159,11 @@ I18nResult<void> Linker::link_locale(const LocaleChain& chain,
     }
     made.emplace_back(std::move(shown), std::move(*entry));
     ++linked_;
-    if (record) {
+    if (record && same_output) {
+      for (const LinkedLocale::Output::Piece& piece : same_output->pieces)
+        record->starts.push_back(piece.start());
+      record->outputs.push_back(std::move(same_output));
+    } else if (record) {
       noted->key = key;
       if (taken) {
         // A locale of the class noted these of the same resolution, which
@@ -156,17 +179,16 @@ I18nResult<void> Linker::link_locale(const LocaleChain& chain,
       }
       for (const LinkedLocale::Output::Piece& piece : noted->pieces)
         record->starts.push_back(piece.start());
-    }
-    if (worked && keep) {
-      if (record) {
+      if (keep && reached_only(*noted)) now.noted = noted;
+      if (worked && keep) {
         worked->message_reads = noted->message_reads;
         worked->term_reads = noted->term_reads;
         worked->table_requests = noted->table_requests;
         worked->other_requests = noted->other_requests;
       }
-      shared.by_rank[rank] = std::move(worked);
+      record->outputs.push_back(std::move(noted));
     }
-    if (record) record->outputs.push_back(std::move(noted));
+    if (worked && keep) shared.by_rank[rank] = std::move(worked);
     noting_ = nullptr;
     note_table_requests(graph_, nullptr);
   }

@@ -182,14 +182,22 @@ class Linker {
   };
 
   // An output's resolution, worked out by the first locale of a class to
-  // link it and taken by the others; with a record, what the record notes
-  // of it as well, as the first locale noted it.
+  // link it and taken by the others, with the internal id of the output's
+  // message; with a record, what the record notes of it as well, as the
+  // first locale noted it. That locale linked every definition of the
+  // resolution: the others only reach them. Once a locale of the class has
+  // noted the output reaching only definitions linked before (its message
+  // pieces share their candidates, and its term pieces hold them as any
+  // output does), every later one would note the very same, and takes that
+  // output into its record instead: records are read, never changed.
   struct SharedResolution {
     OutputResolution resolution;
     bool recorded = false;
+    std::string internal_id;
     std::vector<std::string> message_reads, term_reads;
     std::vector<uint32_t> table_requests;
     std::vector<OutputKey> other_requests;
+    std::shared_ptr<const LinkedLocale::Output> noted;
   };
   struct ClassResolutions {
     size_t expected = 0;  // locales of the class still to be linked
