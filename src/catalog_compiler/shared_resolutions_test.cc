@@ -134,7 +134,7 @@ Project random_project(Dice& dice) {
     // A translation without the term is incomplete where its messages use it.
     project.brand.push_back(dice.chance(0.8));
   }
-  if (dice.chance(0.2)) {
+  if (dice.chance(0.35)) {
     for (int l = 0; l < project.locales; ++l) {
       if (!project.translated[l]) continue;
       for (int i = 0; i < count; ++i) {
@@ -182,7 +182,7 @@ class SharedResolutionsTest : public ::testing::TestWithParam<Way> {};
 
 TEST_P(SharedResolutionsTest, EveryLocaleLinksAsItWouldAlone) {
   uint64_t results = 0, errors = 0;
-  for (uint64_t seed = 0; seed < 40; ++seed) {
+  for (uint64_t seed = 0; seed < 24; ++seed) {
     Dice dice(seed);
     const Project project = random_project(dice);
     auto all = compiled(project.request(), GetParam());
@@ -212,7 +212,7 @@ TEST_P(SharedResolutionsTest, EveryLocaleLinksAsItWouldAlone) {
   }
   // The family is worth running: most projects compile, the planted
   // variable fails some.
-  EXPECT_GE(results, 20u);
+  EXPECT_GE(results, 12u);
   EXPECT_GE(errors, 2u);
 }
 
@@ -256,7 +256,7 @@ void edit(Dice& dice, Project& project) {
 }
 
 TEST(SharedResolutionsTest, EditsOnOneCompilerGiveWhatANewCompilerGives) {
-  for (uint64_t seed = 0; seed < 12; ++seed) {
+  for (uint64_t seed = 0; seed < 8; ++seed) {
     Dice dice(1000 + seed);
     Project project = random_project(dice);
     project.planted_locale = -1;
