@@ -10,12 +10,15 @@
 #include "catalog_compiler/authored_catalog.h"
 #include "catalog_compiler/link_unit.h"
 #include "catalog_compiler/result_revision.h"
+#include "catalog_compiler/test_support.h"
 #include "catalog_compiler/translation_checks.h"
 #include "common/json_writer.h"
 #include "fluent/parser.h"
 
 namespace dravo::i18n {
 namespace {
+
+using testing_support::compiled_without_stats;
 
 constexpr std::string_view kRequest =
     R"({"schema_version":1,"active_locales":["en"],)"
@@ -148,16 +151,6 @@ std::string edited_request(const std::vector<std::pair<std::string, std::string>
   w.raw(R"({"number":{"plain":{}}})");
   w.end_object();
   return *std::move(w).finish();
-}
-
-// The compile result without its statistics, or the error's code and text.
-std::string compiled_without_stats(CatalogCompiler& compiler, const std::string& request) {
-  auto compiled = compiler.compile(request);
-  if (!compiled) return std::string(compiled.error().code) + ": " + compiled.error().message;
-  std::string text = compiled->artifact_json;
-  size_t begin = text.find(",\"stats\":{");
-  if (begin == std::string::npos) return text;
-  return text.erase(begin, text.find('}', begin) + 1 - begin);
 }
 
 TEST(CatalogCompilerTest, EditsOnOneCompilerGiveWhatANewCompilerGives) {

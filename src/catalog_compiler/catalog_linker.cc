@@ -80,8 +80,15 @@ I18nResult<CompileResult> link_compile_output(const CompileRequest& request,
   const std::vector<OutputKey>& outputs = *public_outputs;
   LinkReuse reused;
   CatalogDiffs diffs;
+  std::vector<LocaleChain> chain_of;
+  chain_of.reserve(locales.size());
   for (const std::string& locale : locales) {
-    const LocaleChain chain = chains.of(find_locale_number(*graph, locale));
+    chain_of.push_back(chains.of(find_locale_number(*graph, locale)));
+    linker.expect(chain_of.back());
+  }
+  auto next_chain = chain_of.begin();
+  for (const std::string& locale : locales) {
+    const LocaleChain& chain = *next_chain++;
     if (!remember) {
       LocaleManifest manifest;
       if (auto linked = linker.link_locale(chain, outputs, manifest); !linked)

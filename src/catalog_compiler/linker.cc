@@ -22,6 +22,16 @@ class OnScopeExit {
   Leave leave_;
 };
 
+// Whether every message of a noted output was linked before it: its
+// pieces then share their candidates, and any output noted later for the
+// same resolution notes the same.
+bool reached_only(const LinkedLocale::Output& noted) {
+  return std::all_of(noted.pieces.begin(), noted.pieces.end(),
+                     [](const LinkedLocale::Output::Piece& piece) {
+                       return piece.term() || piece.shared();
+                     });
+}
+
 std::vector<std::string> without_repeats(std::vector<std::string> ids) {
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
@@ -30,7 +40,14 @@ std::vector<std::string> without_repeats(std::vector<std::string> ids) {
 
 }  // namespace
 
+void Linker::expect(const LocaleChain& chain) {
+  const size_t resolving = chain.resolution_class();
+  if (shared_resolutions_.size() <= resolving) shared_resolutions_.resize(resolving + 1);
+  ++shared_resolutions_[resolving].expected;
+}
+
 void Linker::forget_definitions() {
+  shared_resolutions_.clear();
   linked_definitions_.clear();
   for (LinkedDefinition* linked : definitions_made_)
     if (linked) std::destroy_at(linked);
@@ -61,6 +78,17 @@ I18nResult<void> Linker::link_locale(const LocaleChain& chain,
   });
   if (record) record->catalog_keys = *catalog_keys;
   pattern_references_.number(outputs);
+  // The resolutions of the locale's class, kept while other locales of the
+  // class are still to be linked.
+  const size_t resolving = chain.resolution_class();
+  if (shared_resolutions_.size() <= resolving) shared_resolutions_.resize(resolving + 1);
+  ClassResolutions& shared = shared_resolutions_[resolving];
+  const bool keep = shared.expected > 1;
+  if (keep) shared.by_rank.resize(outputs.size());
+  OnScopeExit counted([&shared] {
+    if (shared.expected > 0 && --shared.expected == 0)
+      std::vector<std::optional<SharedResolution>>().swap(shared.by_rank);
+  });
   const size_t linked_before = linked_;
   const size_t candidates_before = candidates_.size();
   // The earlier record's outputs are ascending as these are: `before`
@@ -88,22 +116,40 @@ I18nResult<void> Linker::link_locale(const LocaleChain& chain,
     auto interface = run_owner_source_param_checks(graph_, key);
     if (!interface) return std::unexpected(std::move(interface.error()));
     Contract contract = contract_from_interface(*interface);
+    const size_t rank = &key - outputs.data();
+    SharedResolution* taken = nullptr;
+    if (rank < shared.by_rank.size() && shared.by_rank[rank] &&
+        shared.by_rank[rank]->recorded == (record != nullptr))
+      taken = &*shared.by_rank[rank];
+    // The output as a locale of the class noted it, when this locale would
+    // note the very same (see SharedResolution::noted).
+    std::shared_ptr<const LinkedLocale::Output> same_output = taken ? taken->noted : nullptr;
     ResolutionReads reads;
     std::shared_ptr<LinkedLocale::Output> noted;
-    if (record) noted = std::make_shared<LinkedLocale::Output>();
+    if (record && !same_output) noted = std::make_shared<LinkedLocale::Output>();
     noting_ = noted.get();
     table_requests_.keys.clear();
     table_requests_.held.clear();
     note_table_requests(graph_, noted ? &table_requests_ : nullptr);
-    auto resolution = resolve_checked(chain, key, &key - outputs.data(), contract,
-                                      record ? &reads : nullptr);
-    if (!resolution) return std::unexpected(std::move(resolution.error()));
-    std::string internal_id;
-    if (noted) noted->pieces.reserve(resolution->messages.size() + resolution->terms.size());
-    if (auto linked = link_messages(key, *resolution, internal_id); !linked) return linked;
-    if (auto linked = link_terms(key, *resolution); !linked) return linked;
-    note_linked(*resolution);
-    auto entry = manifest_entry(key, *resolution, std::move(internal_id), std::move(*interface),
+    std::optional<SharedResolution> worked;
+    if (!taken) {
+      auto resolved = resolve_checked(chain, key, rank, contract, record ? &reads : nullptr);
+      if (!resolved) return std::unexpected(std::move(resolved.error()));
+      worked.emplace();
+      worked->resolution = std::move(*resolved);
+      worked->recorded = record != nullptr;
+    }
+    SharedResolution& now = taken ? *taken : *worked;
+    const OutputResolution& resolution = now.resolution;
+    // A taken resolution's definitions were all linked with it: linking
+    // them again only reaches them, which matters to what a record notes.
+    if (!taken || noted) {
+      if (noted) noted->pieces.reserve(resolution.messages.size() + resolution.terms.size());
+      if (auto linked = link_messages(key, resolution, now.internal_id); !linked) return linked;
+      if (auto linked = link_terms(key, resolution); !linked) return linked;
+      note_linked(resolution);
+    }
+    auto entry = manifest_entry(key, resolution, now.internal_id, std::move(*interface),
                                 std::move(contract));
     if (!entry) return std::unexpected(std::move(entry.error()));
     std::string shown = display_output_key(key);
@@ -113,15 +159,36 @@ I18nResult<void> Linker::link_locale(const LocaleChain& chain,
     }
     made.emplace_back(std::move(shown), std::move(*entry));
     ++linked_;
-    if (record) {
+    if (record && same_output) {
+      for (const LinkedLocale::Output::Piece& piece : same_output->pieces)
+        record->starts.push_back(piece.start());
+      record->outputs.push_back(std::move(same_output));
+    } else if (record) {
       noted->key = key;
-      noted->message_reads = message_ids(reads);
-      note_requests(*noted, *resolution);
-      noted->term_reads = without_repeats(std::move(reads.terms));
+      if (taken) {
+        // A locale of the class noted these of the same resolution, which
+        // asked for the same tables in the same order.
+        noted->message_reads = taken->message_reads;
+        noted->term_reads = taken->term_reads;
+        noted->table_requests = taken->table_requests;
+        noted->other_requests = taken->other_requests;
+      } else {
+        noted->message_reads = message_ids(reads);
+        note_requests(*noted, resolution);
+        noted->term_reads = without_repeats(std::move(reads.terms));
+      }
       for (const LinkedLocale::Output::Piece& piece : noted->pieces)
         record->starts.push_back(piece.start());
+      if (keep && reached_only(*noted)) now.noted = noted;
+      if (worked && keep) {
+        worked->message_reads = noted->message_reads;
+        worked->term_reads = noted->term_reads;
+        worked->table_requests = noted->table_requests;
+        worked->other_requests = noted->other_requests;
+      }
       record->outputs.push_back(std::move(noted));
     }
+    if (worked && keep) shared.by_rank[rank] = std::move(worked);
     noting_ = nullptr;
     note_table_requests(graph_, nullptr);
   }
@@ -149,6 +216,15 @@ I18nResult<void> Linker::link_locale(const LocaleChain& chain,
 bool Linker::records_pay(const LocaleChain& chain, const std::vector<OutputKey>& outputs,
                          const LinkSettings& settings) {
   pattern_references_.number(outputs);
+  const size_t resolving = chain.resolution_class();
+  if (records_pay_.size() <= resolving) records_pay_.resize(resolving + 1);
+  std::optional<bool>& known = records_pay_[resolving];
+  if (!known) known = count_records_pay(chain, outputs, settings);
+  return *known;
+}
+
+bool Linker::count_records_pay(const LocaleChain& chain, const std::vector<OutputKey>& outputs,
+                               const LinkSettings& settings) {
   constexpr size_t kMost = std::numeric_limits<size_t>::max() / 2;
   const size_t per_output = std::min(settings.reach_per_output, kMost / (outputs.size() + 1));
   const size_t limit = std::min(per_output * outputs.size(), kMost) +

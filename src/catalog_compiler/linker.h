@@ -19,7 +19,15 @@
 // translation_checks.h), so that linking it costs about what its catalogs
 // hold, whatever its references.
 //
+// Locales whose chains read alike (LocaleChain::resolution_class) resolve
+// every output alike, and so do their checks: the first of them to link an
+// output works its resolution out, and the others take it, with what a
+// record notes of it, instead of walking their chains again. Linking a
+// locale then costs what its outputs resolve to, not how far along its
+// chain they find it.
+//
 //   Linker linker(graph);
+//   for (...) linker.expect(chain);  // every locale to be linked
 //   if (!linker.records_pay(chain, outputs, settings)) record = nullptr;
 //   DRAVO_TRY(linker.link_locale(chain, outputs, manifest, record, &keys, reuse, &same));
 //   DRAVO_TRY(linker.replay(*kept, catalog_by_key));  // or, for an unchanged locale
@@ -66,6 +74,11 @@ class Linker {
 
   // Linking is over: what it kept to link each definition once goes.
   void forget_definitions();
+
+  // Counts a locale to be linked through `chain`: the resolutions of its
+  // class are kept for the locales still expected (each link_locale counts
+  // one off), and let go after the last.
+  void expect(const LocaleChain& chain);
 
   // Links every output for the locale; with a record and the
   // catalog_cache_key of every catalog by index, notes what it enters.
@@ -116,6 +129,8 @@ class Linker {
   // everything each output reaches, and a catalog whose messages reach
   // many others would make records of the square of its size; linked
   // without one, the walks share what they found below each definition.
+  // The count reads only what the chain reads alike (resolution_class):
+  // one answer serves every locale of its class, within one compile.
   bool records_pay(const LocaleChain& chain, const std::vector<OutputKey>& outputs,
                    const LinkSettings& settings);
 
@@ -166,7 +181,32 @@ class Linker {
     std::pmr::unordered_map<DefinitionKey, LinkedDefinition*, DefinitionHash> by_key;
   };
 
+  // An output's resolution, worked out by the first locale of a class to
+  // link it and taken by the others, with the internal id of the output's
+  // message; with a record, what the record notes of it as well, as the
+  // first locale noted it. That locale linked every definition of the
+  // resolution: the others only reach them. Once a locale of the class has
+  // noted the output reaching only definitions linked before (its message
+  // pieces share their candidates, and its term pieces hold them as any
+  // output does), every later one would note the very same, and takes that
+  // output into its record instead: records are read, never changed.
+  struct SharedResolution {
+    OutputResolution resolution;
+    bool recorded = false;
+    std::string internal_id;
+    std::vector<std::string> message_reads, term_reads;
+    std::vector<uint32_t> table_requests;
+    std::vector<OutputKey> other_requests;
+    std::shared_ptr<const LinkedLocale::Output> noted;
+  };
+  struct ClassResolutions {
+    size_t expected = 0;  // locales of the class still to be linked
+    std::vector<std::optional<SharedResolution>> by_rank;
+  };
+
   // Linking (linker.cc).
+  bool count_records_pay(const LocaleChain& chain, const std::vector<OutputKey>& outputs,
+                         const LinkSettings& settings);
   LinkedDefinitions& definitions_of(const std::string& bundle);
   // `key` is outputs[rank] of the outputs being linked.
   I18nResult<OutputResolution> resolve_checked(const LocaleChain& chain, const OutputKey& key,
@@ -252,6 +292,9 @@ class Linker {
   TableRequests table_requests_;
   std::unordered_map<const OutputKey*, uint32_t> piece_of_key_;
   PatternReferenceCache pattern_references_;
+  // By resolution class.
+  std::vector<ClassResolutions> shared_resolutions_;
+  std::vector<std::optional<bool>> records_pay_;
 };
 
 }  // namespace dravo::i18n

@@ -48,7 +48,17 @@ bool LocaleChain::contains(LocaleNumber locale) const {
 
 LocaleChain LocaleChains::of(LocaleNumber locale) {
   const Made& made = make(locale);
-  return LocaleChain(this, locale, made.stocked, made.last);
+  LocaleChain chain(this, locale, made.stocked, made.last);
+  chain.class_ = class_of(chain);
+  return chain;
+}
+
+size_t LocaleChains::class_of(const LocaleChain& chain) {
+  std::vector<LocaleNumber> reads;
+  reads.reserve(chain.stocked().size() + 1);
+  reads.assign(chain.stocked().begin(), chain.stocked().end());
+  reads.push_back(chain.last());
+  return classes_.try_emplace(std::move(reads), classes_.size()).first->second;
 }
 
 // The fallbacks form no cycle (validate_project_graph), so the chain of a

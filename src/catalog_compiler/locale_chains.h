@@ -9,6 +9,15 @@
 // linking reads of a chain only its locales with catalogs, in order, its
 // last locale, and whether it holds a given locale: a LocaleChain.
 //
+// Chains with the same locales with catalogs in the same order and the same
+// last locale resolve every output alike: an output's owner has catalogs in
+// its source locale, so whether a chain holds that locale is read from its
+// locales with catalogs. Such chains have the same resolution_class, so
+// that linking can work out a resolution once for all the locales requested
+// through them: a run of locales without catalogs, each falling back to the
+// next, resolves as the first locale with catalogs behind it, however long
+// the run.
+//
 // LocaleChains makes them for one compile without walking every chain
 // whole. A locale with one fallback has the chain of that fallback behind
 // it, and shares what it reads of it: many locales each falling back to
@@ -20,6 +29,7 @@
 #ifndef DRAVO_CATALOG_COMPILER_LOCALE_CHAINS_H_
 #define DRAVO_CATALOG_COMPILER_LOCALE_CHAINS_H_
 
+#include <map>
 #include <memory>
 #include <span>
 #include <unordered_map>
@@ -60,6 +70,9 @@ class LocaleChain {
   // Whether the chain holds `locale`. Linking asks it for every catalog's
   // locale and every owner's source locale, of every locale requested.
   bool contains(LocaleNumber locale) const;
+  // The same for chains that read alike (see above), numbered from 0 in
+  // the order the LocaleChains that made them first met each.
+  size_t resolution_class() const { return class_; }
 
  private:
   friend class LocaleChains;
@@ -71,6 +84,7 @@ class LocaleChain {
   LocaleNumber locale_;
   std::shared_ptr<const std::vector<LocaleNumber>> stocked_;
   LocaleNumber last_;
+  size_t class_ = 0;
 };
 
 // The chains of one compile's graph, made when first asked for. The graph
@@ -99,6 +113,7 @@ class LocaleChains {
   // between it and the first locale with none or several.
   const Made& make(LocaleNumber locale);
   Made walk_whole(LocaleNumber locale) const;
+  size_t class_of(const LocaleChain& chain);
 
   const ProjectGraph& graph_;
   std::vector<Made> made_;  // by LocaleNumber
@@ -110,6 +125,9 @@ class LocaleChains {
     }
   };
   std::unordered_map<std::pair<LocaleNumber, LocaleNumber>, bool, PairHash> holds_;
+  // The class of every way a chain reads (see resolution_class): its
+  // locales with catalogs, then its last locale.
+  std::map<std::vector<LocaleNumber>, size_t> classes_;
 };
 
 }  // namespace dravo::i18n

@@ -3,12 +3,14 @@
 // catalogs), every LocaleChain reads as the whole chain that
 // candidate_locales walks: the same locales with catalogs in the same
 // order, the same last locale, the same members; whichever order the
-// chains are asked for in.
+// chains are asked for in. Chains have the same resolution class exactly
+// when they read alike.
 #include "catalog_compiler/locale_chains.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -41,6 +43,9 @@ void expect_same_chains(ProjectGraph& graph, std::mt19937_64& rng, int locales) 
   for (int i = 0; i < locales; ++i) asked.push_back(add_locale_number(graph, tag(i)));
   std::shuffle(asked.begin(), asked.end(), rng);
   LocaleChains chains(graph);
+  // What each class of chains reads: chains share a class exactly when
+  // they read alike.
+  std::map<size_t, std::pair<std::vector<LocaleNumber>, LocaleNumber>> class_reads;
   for (LocaleNumber locale : asked) {
     const CandidateLocales whole = candidate_locales(graph, locale);
     const LocaleChain chain = chains.of(locale);
@@ -53,6 +58,14 @@ void expect_same_chains(ProjectGraph& graph, std::mt19937_64& rng, int locales) 
     for (LocaleNumber other = 0; other < graph.locale_names.size(); ++other)
       ASSERT_EQ(chain.contains(other), whole.contains(other))
           << locale_name(graph, locale) << " " << locale_name(graph, other);
+    const auto reads = std::pair(stocked, chain.last());
+    auto [known, made] = class_reads.try_emplace(chain.resolution_class(), reads);
+    ASSERT_EQ(known->second, reads) << locale_name(graph, locale);
+    if (!made) continue;
+    for (const auto& [other, other_reads] : class_reads) {
+      ASSERT_TRUE(other == chain.resolution_class() || other_reads != reads)
+          << locale_name(graph, locale);
+    }
   }
 }
 

@@ -14,33 +14,13 @@
 #include <vector>
 
 #include "catalog_compiler/catalog_compiler.h"
+#include "catalog_compiler/test_support.h"
 
 namespace dravo::i18n {
 namespace {
 
-class Dice {
- public:
-  explicit Dice(uint64_t seed) : rng_(seed) {}
-  int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
-  bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng_) < p; }
-  std::mt19937_64& rng() { return rng_; }
-
- private:
-  std::mt19937_64 rng_;
-};
-
-std::string json_text(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '\n') {
-      out += "\\n";
-    } else {
-      if (c == '"' || c == '\\') out += '\\';
-      out += c;
-    }
-  }
-  return out + "\"";
-}
+using testing_support::Dice;
+using testing_support::json_text;
 
 // What one dense graph is made of.
 struct Shape {
