@@ -118,6 +118,7 @@ class Parser {
   std::nullopt_t fail(std::size_t pos, std::string message);
 
   // Entries.
+  std::size_t most_entries() const;
   bool skip_blank_line();
   void parse_comment_line(std::optional<PendingComment>& pending);
   std::optional<Message> parse_message();
@@ -162,6 +163,8 @@ class Parser {
   // follow those of the patterns it is nested in, and go when it is built.
   // One block serves every pattern of the resource.
   std::vector<PatternPiece> pieces_;
+  // The expressions of the placeables, made in blocks.
+  BoxMaker<Expression> expressions_;
   ParseResult result_;
 };
 
@@ -179,6 +182,7 @@ ParseResult Parser::run() {
     result_.resource.body.push_back(Junk{slice(0, s_.size())});
     return std::move(result_);
   }
+  result_.resource.body.reserve(most_entries());
   std::optional<PendingComment> pending;
   while (pos_ < s_.size()) {
     if (skip_blank_line()) {
@@ -210,6 +214,20 @@ ParseResult Parser::run() {
   }
   flush_comment(pending);
   return std::move(result_);
+}
+
+// Each line that begins with "-" or a letter begins an entry (a message, a
+// term or Junk), and each run of comment lines begins at most one: the list
+// of entries is made once at about its size instead of grown step by step.
+std::size_t Parser::most_entries() const {
+  std::size_t entries = 0;
+  bool after_comment = false;
+  for (std::size_t line = 0; line < s_.size(); line = after_line(line)) {
+    const bool comment = s_[line] == '#';
+    entries += comment ? !after_comment : may_begin_entry(s_[line]);
+    after_comment = comment;
+  }
+  return entries;
 }
 
 bool Parser::skip_blank_line() {
@@ -574,7 +592,7 @@ std::optional<Placeable> Parser::parse_placeable(int depth) {
     pos_ += 2;
     auto select = parse_select(std::move(*expression), depth + 1);
     if (!select) return std::nullopt;
-    return Placeable{Expression{std::move(*select)}};
+    return Placeable{expressions_.make(Expression{std::move(*select)})};
   }
   if (const auto* term = std::get_if<TermReference>(&value);
       term && term->attribute) {
@@ -582,7 +600,7 @@ std::optional<Placeable> Parser::parse_placeable(int depth) {
   }
   if (peek() != '}') return fail(pos_, "expected \"}\"");
   ++pos_;
-  return Placeable{Expression{std::move(*expression)}};
+  return Placeable{expressions_.make(Expression{std::move(*expression)})};
 }
 
 // After "->": variants on the following lines, exactly one of them marked

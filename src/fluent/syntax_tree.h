@@ -27,36 +27,10 @@
 #include <variant>
 #include <vector>
 
+#include "fluent/box.h"
 #include "fluent/source_text.h"
 
 namespace dravo::fluent {
-
-// An owning pointer with value semantics, for the recursive nodes.
-template <typename T>
-class Box {
- public:
-  Box(T value) : ptr_(std::make_unique<T>(std::move(value))) {}
-  Box(const Box& other) : ptr_(copy(other)) {}
-  Box(Box&&) noexcept = default;
-  Box& operator=(const Box& other) {
-    ptr_ = copy(other);
-    return *this;
-  }
-  Box& operator=(Box&&) noexcept = default;
-
-  T& operator*() { return *ptr_; }
-  const T& operator*() const { return *ptr_; }
-  T* operator->() { return ptr_.get(); }
-  const T* operator->() const { return ptr_.get(); }
-
- private:
-  // A moved-from Box is empty and copies as empty.
-  static std::unique_ptr<T> copy(const Box& other) {
-    return other.ptr_ ? std::make_unique<T>(*other.ptr_) : nullptr;
-  }
-
-  std::unique_ptr<T> ptr_;
-};
 
 // A half-open byte range of the source.
 struct Span {
