@@ -59,9 +59,7 @@ std::shared_ptr<const MessagePlan> plan_of(CatalogRuntime& runtime, const Catalo
     }
   }
   std::shared_ptr<const MessagePlan> built;
-  if (auto plan = planner.build(bundle, *message.value, contract)) {
-    built = std::make_shared<const MessagePlan>(std::move(*plan));
-  }
+  if (auto plan = planner.build(bundle, *message.value, contract)) built = planner.keep(std::move(*plan));
   return keep(std::move(built));
 }
 

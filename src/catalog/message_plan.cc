@@ -260,7 +260,6 @@ void MessagePlan::keep_pieces(std::span<const PlanPiece> pieces) {
     pieces_.assign(pieces.begin(), pieces.end());
   }
   point_pieces_into_texts();
-  steps_ = std::vector<PlanStep>();
   flat_ = true;
 }
 
@@ -634,6 +633,11 @@ void run_pieces(std::span<const PlanPiece> pieces, std::span<const std::string_v
 
 }  // namespace
 
+MessagePlanner::MessagePlanner() = default;
+MessagePlanner::MessagePlanner(MessagePlanner&&) noexcept = default;
+MessagePlanner& MessagePlanner::operator=(MessagePlanner&&) noexcept = default;
+MessagePlanner::~MessagePlanner() = default;
+
 std::optional<MessagePlan> MessagePlanner::build(const fluent_runtime::Bundle& bundle,
                                                  const fluent::Pattern& pattern,
                                                  const StringMap& contract) {
@@ -647,16 +651,32 @@ std::optional<MessagePlan> MessagePlanner::build(const fluent_runtime::Bundle& b
   travelled_.assign(1, &pattern);
   pending_text_.clear();
   PlanBuilder builder{bundle, contract, targets_, travelled_, element_text_, pending_text_};
-  MessagePlan plan;
+  steps_.clear();
   size_t placeables = 0;
-  if (!builder.pattern(pattern, false, plan.steps_, placeables)) return std::nullopt;
+  if (!builder.pattern(pattern, false, steps_, placeables)) return std::nullopt;
   builder.flush_text();
   if (placeables > fluent_runtime::kMaxPlaceables) return std::nullopt;
-  for (const PlanStep& step : plan.steps_) {
+  MessagePlan plan;
+  for (const PlanStep& step : steps_) {
     if (step.kind == PlanStep::Kind::kText) plan.literal_bytes_ += step.text.size();
   }
-  if (flat_pieces(plan.steps_, pieces_)) plan.keep_pieces(pieces_);
+  if (flat_pieces(steps_, pieces_)) {
+    plan.keep_pieces(pieces_);
+  } else {
+    plan.steps_ = std::move(steps_);
+    steps_ = std::vector<PlanStep>();
+  }
   return plan;
+}
+
+std::shared_ptr<const MessagePlan> MessagePlanner::keep(MessagePlan plan) {
+  if (!kept_ || kept_->size() == kept_->capacity()) {
+    const size_t size = kept_ ? std::min(kept_->capacity() * 2, kMostKeptPlans) : kFirstKeptPlans;
+    kept_ = std::make_shared<std::vector<MessagePlan>>();
+    kept_->reserve(size);
+  }
+  kept_->push_back(std::move(plan));
+  return std::shared_ptr<const MessagePlan>(kept_, &kept_->back());
 }
 
 std::optional<MessagePlan> build_message_plan(const fluent_runtime::Bundle& bundle,

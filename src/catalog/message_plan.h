@@ -148,10 +148,22 @@ class ReferenceTargets {
 // up on the way, instead of after walking up to the bound.
 class MessagePlanner {
  public:
+  MessagePlanner();
+  MessagePlanner(MessagePlanner&&) noexcept;
+  MessagePlanner& operator=(MessagePlanner&&) noexcept;
+  ~MessagePlanner();
+
   // The plan of `pattern`, a pattern of `bundle` (which must not isolate
   // placeables), for arguments named by `contract`.
   std::optional<MessagePlan> build(const fluent_runtime::Bundle& bundle,
                                    const fluent::Pattern& pattern, const StringMap& contract);
+
+  // The plan, held beside the plans kept before it: a load keeps a plan
+  // for each of tens of thousands of messages, and plans kept in blocks of
+  // many are a few allocations to make and to free, not one each. A block
+  // goes once none of its plans is held, so a later runtime that takes a
+  // plan over holds the plan's block with it.
+  std::shared_ptr<const MessagePlan> keep(MessagePlan plan);
 
   // How far the builder's walk of a pattern goes when nothing stops it:
   // the nodes (patterns and expressions) it visits and the levels of
@@ -172,7 +184,15 @@ class MessagePlanner {
  private:
   Reach reach_of(const fluent_runtime::Bundle& bundle, const fluent::Pattern& pattern);
 
+  static constexpr size_t kFirstKeptPlans = 4;
+  static constexpr size_t kMostKeptPlans = 64;
+
   ReferenceTargets targets_;
+  // The block of plans being filled, never past its capacity, so that the
+  // plans in it stay in place.
+  std::shared_ptr<std::vector<MessagePlan>> kept_;
+  // The steps of the plan being built: a flat plan keeps only its pieces.
+  std::vector<PlanStep> steps_;
   std::vector<PlanPiece> pieces_;
   std::vector<const fluent::Pattern*> travelled_;
   std::string element_text_;

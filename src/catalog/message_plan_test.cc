@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <numeric>
 #include <random>
@@ -217,6 +218,34 @@ TEST(MessagePlanTest, MovedPlansKeepTheirPieces) {
     ASSERT_EQ(moved.constant_text() != nullptr, constant) << id;
     if (constant) EXPECT_EQ(*moved.constant_text(), bundle_text(bundle, pattern, values)) << id;
   }
+}
+
+// Kept plans lie in blocks of the planner's, which outlive it and go with
+// their last plan, in whatever order the plans go (the sanitized build
+// sees a block left behind).
+TEST(MessagePlanTest, KeptPlansOutliveTheirPlannerAndGoInAnyOrder) {
+  const RuntimeBundle bundle = bundle_of(
+      "short = A { DRAVO_TEXT($name) } B\n"
+      "one-long = Only a text, long enough to need a block of its own\n"
+      "choice = { $name ->\n    [Ann] Hi Ann\n   *[other] Hi { DRAVO_TEXT($name) }\n}\n");
+  const StringMap contract = {{"name", "str"}};
+  const StringMap values = {{"name", "Bob"}};
+  const std::array<std::string_view, 3> ids = {"short", "one-long", "choice"};
+  std::vector<std::pair<std::string_view, std::shared_ptr<const MessagePlan>>> kept;
+  {
+    MessagePlanner planner;
+    for (size_t i = 0; i < 300; ++i) {
+      const std::string_view id = ids[i % ids.size()];
+      auto plan = planner.build(bundle, *bundle.get_message(id)->value, contract);
+      ASSERT_TRUE(plan.has_value()) << id;
+      kept.emplace_back(id, planner.keep(std::move(*plan)));
+    }
+  }
+  std::mt19937 random(11);
+  std::shuffle(kept.begin(), kept.end(), random);
+  for (const auto& [id, plan] : kept)
+    EXPECT_EQ(plan_text(*plan, values), bundle_text(bundle, *bundle.get_message(id)->value, values)) << id;
+  while (!kept.empty()) kept.pop_back();
 }
 
 // Bundles that share a resource may map its names to different entries:
