@@ -786,6 +786,8 @@ I18nResult<std::shared_ptr<const MessagePlan>> prepare_output(
 // on a cache miss when it comes to it; a few outputs ahead, the same reads
 // are started by steps (Bundle::prefetch_message), so that the misses of
 // several outputs overlap and preparing finds what it reads in the cache.
+// A step before those brings the text of the output's internal id, which
+// lies apart from its entry and which the first of them hashes.
 class MessagesAhead {
  public:
   MessagesAhead(const CatalogRuntime& runtime, const SharedLocaleManifest& outputs)
@@ -805,28 +807,36 @@ class MessagesAhead {
       Step& ahead = steps_[step];
       if (ahead.at == end_) continue;
       const auto& [output, entry] = *ahead.at;
+      if (step == 0) {
+        // The id's text, which the next step hashes.
+        __builtin_prefetch(entry.internal_id.data());
+        ++ahead.at;
+        ++ahead.index;
+        continue;
+      }
       if (!ahead.bundle_key || *ahead.bundle_key != entry.bundle_locale) {
         auto found = runtime_.bundles.find(entry.bundle_locale);
         ahead.bundle_key = &entry.bundle_locale;
         ahead.bundle = found == runtime_.bundles.end() ? nullptr : found->second.get();
       }
-      // The first step an output meets hashes its id for the later ones.
+      // The first bundle step an output meets hashes its id for the later ones.
       Hashed& hashed = hashes_[ahead.index % kHashes];
       if (hashed.index != ahead.index)
         hashed = Hashed{ahead.index, RuntimeBundle::id_hash(entry.internal_id)};
-      if (ahead.bundle) ahead.bundle->prefetch_message(hashed.hash, step);
+      if (ahead.bundle) ahead.bundle->prefetch_message(hashed.hash, step - 1);
       ++ahead.at;
       ++ahead.index;
     }
   }
 
  private:
-  static constexpr int kSteps = RuntimeBundle::kPrefetchSteps;
+  // The id's text, then the bundle's steps.
+  static constexpr int kSteps = RuntimeBundle::kPrefetchSteps + 1;
   // Outputs between two steps: enough work for a miss to be served.
   static constexpr size_t kDistance = 4;
-  // More than the outputs from the first step to the last.
+  // More than the outputs from the first step that hashes to the last.
   static constexpr size_t kHashes = 16;
-  static_assert(kHashes > kSteps * kDistance);
+  static_assert(kHashes > (kSteps - 1) * kDistance);
   using Iterator = decltype(std::declval<const SharedLocaleManifest&>().begin());
   struct Step {
     Iterator at;
