@@ -1,6 +1,7 @@
 #include "fluent/parser.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -14,6 +15,10 @@ namespace dravo::fluent {
 namespace {
 
 constexpr int kEof = -1;
+
+// Calls with up to this many named arguments find a repeated name by a
+// scan of those before it, without a set of them to make.
+constexpr std::size_t kScannedNames = 8;
 
 bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
@@ -114,8 +119,13 @@ class Parser {
     return SourceText::slice(source_, start, end);
   }
 
-  // Failures: every sub-parser that fails records why and returns nullopt.
+  // Failures: every sub-parser that fails records why and returns nullopt
+  // (or false).
   std::nullopt_t fail(std::size_t pos, std::string message);
+  bool failed(std::size_t pos, std::string message) {
+    fail(pos, std::move(message));
+    return false;
+  }
 
   // Entries.
   std::size_t most_entries() const;
@@ -143,6 +153,7 @@ class Parser {
   std::optional<Placeable> parse_placeable(int depth);
   std::optional<SelectExpression> parse_select(InlineExpression selector,
                                                int depth);
+  bool parse_variants(int depth);
   std::optional<VariantKey> parse_variant_key();
   std::optional<InlineExpression> parse_inline_expression(int depth);
   std::optional<InlineExpression> parse_reference(int depth);
@@ -163,6 +174,9 @@ class Parser {
   // follow those of the patterns it is nested in, and go when it is built.
   // One block serves every pattern of the resource.
   std::vector<PatternPiece> pieces_;
+  // The variants of the selects being parsed, as a stack like pieces_: a
+  // select's list of variants is made once, at their number.
+  std::vector<Variant> variants_;
   // The expressions of the placeables, made in blocks.
   BoxMaker<Expression> expressions_;
   ParseResult result_;
@@ -608,7 +622,31 @@ std::optional<Placeable> Parser::parse_placeable(int depth) {
 std::optional<SelectExpression> Parser::parse_select(InlineExpression selector,
                                                      int depth) {
   skip_blank_inline();
+  const std::size_t mark = variants_.size();
+  const bool read = parse_variants(depth);
   SelectExpression select{std::move(selector), {}};
+  if (read) {
+    select.variants.assign(std::make_move_iterator(variants_.begin() + mark),
+                           std::make_move_iterator(variants_.end()));
+  }
+  variants_.erase(variants_.begin() + mark, variants_.end());
+  if (!read) return std::nullopt;
+  std::size_t n = line_end_length(pos_);
+  if (n == 0) {
+    return fail(pos_, pos_ < s_.size() ? "expected a line end after the variants"
+                                       : "expected \"}\"");
+  }
+  pos_ += n;
+  skip_blank();
+  if (peek() != '}') return fail(pos_, "expected \"}\"");
+  ++pos_;
+  return select;
+}
+
+// The variants of a select, onto variants_; false, with the failure
+// recorded, when they do not parse.
+bool Parser::parse_variants(int depth) {
+  const std::size_t mark = variants_.size();
   std::optional<std::size_t> default_start;
   for (;;) {
     const std::size_t save = pos_;
@@ -620,33 +658,24 @@ std::optional<SelectExpression> Parser::parse_select(InlineExpression selector,
     const bool is_default = peek() == '*';
     if (is_default) ++pos_;
     if (peek() != '[') {
-      if (is_default) return fail(pos_, "expected \"[\" after \"*\"");
+      if (is_default) return failed(pos_, "expected \"[\" after \"*\"");
       pos_ = save;
       break;
     }
     if (is_default && default_start) {
-      return fail(start, "a select expression has only one default variant");
+      return failed(start, "a select expression has only one default variant");
     }
     if (is_default) default_start = start;
     auto key = parse_variant_key();
-    if (!key) return std::nullopt;
+    if (!key) return false;
     skip_blank_inline();
     Pattern value = parse_pattern(depth);
-    if (value.elements.empty()) return fail(pos_, "expected a value for the variant");
-    select.variants.push_back(Variant{std::move(*key), std::move(value), is_default});
+    if (value.elements.empty()) return failed(pos_, "expected a value for the variant");
+    variants_.push_back(Variant{std::move(*key), std::move(value), is_default});
   }
-  if (select.variants.empty()) return fail(pos_, "expected a variant on the next line");
-  if (!default_start) return fail(pos_, "expected a default variant marked with \"*\"");
-  std::size_t n = line_end_length(pos_);
-  if (n == 0) {
-    return fail(pos_, pos_ < s_.size() ? "expected a line end after the variants"
-                                       : "expected \"}\"");
-  }
-  pos_ += n;
-  skip_blank();
-  if (peek() != '}') return fail(pos_, "expected \"}\"");
-  ++pos_;
-  return select;
+  if (variants_.size() == mark) return failed(pos_, "expected a variant on the next line");
+  if (!default_start) return failed(pos_, "expected a default variant marked with \"*\"");
+  return true;
 }
 
 std::optional<VariantKey> Parser::parse_variant_key() {
@@ -786,7 +815,18 @@ std::optional<CallArguments> Parser::parse_call_arguments(int depth) {
   ++pos_;  // "("
   skip_blank();
   CallArguments arguments;
+  // The names so far, once there are more than a few to scan.
   std::unordered_set<std::string_view> names;
+  auto repeats = [&](std::string_view name) {
+    if (arguments.named.size() < kScannedNames) {
+      return std::any_of(arguments.named.begin(), arguments.named.end(),
+                         [&](const NamedArgument& named) { return named.name.name.text() == name; });
+    }
+    if (names.empty()) {
+      for (const NamedArgument& named : arguments.named) names.insert(named.name.name.text());
+    }
+    return !names.insert(name).second;
+  };
   while (peek() != ')') {
     const std::size_t start = pos_;
     std::optional<Identifier> name;
@@ -807,7 +847,7 @@ std::optional<CallArguments> Parser::parse_call_arguments(int depth) {
     auto value = parse_inline_expression(depth + 1);
     if (!value) return std::nullopt;
     if (name) {
-      if (!names.insert(name->name.text()).second) {
+      if (repeats(name->name.text())) {
         return fail(start, "named arguments must be unique");
       }
       arguments.named.push_back(NamedArgument{std::move(*name), std::move(*value)});

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -324,6 +326,74 @@ TEST(TreeJson, MessageIsWrittenInTheTaggedFormWithSourceSlices) {
             R"("named":[{"type":"NamedArgument","name":{"name":["k",21,22]},)"
             R"("value":{"type":"NumberLiteral","value":["1",24,25]}}]}}}]},)"
             R"("attributes":[],"comment":{"content":[["c",2,3]]}})");
+}
+
+}  // namespace
+}  // namespace dravo::fluent
+
+namespace dravo::fluent {
+namespace {
+
+// Calls of up to twenty named arguments, with one name repeated or none:
+// the call parses exactly when no name repeats, however many come first.
+TEST(ParserExpressions, RepeatedNamedArgumentsAreFoundAmongManyNames) {
+  std::mt19937 random(5);
+  for (int round = 0; round < 200; ++round) {
+    const int count = 1 + static_cast<int>(random() % 20);
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) names.push_back("n" + std::to_string(i));
+    const bool repeat = count > 1 && random() % 2;
+    if (repeat) names[random() % count] = names[random() % count];
+    std::set<std::string> distinct(names.begin(), names.end());
+    std::string source = "key = { FUN(";
+    for (size_t i = 0; i < names.size(); ++i) source += (i ? ", " : "") + names[i] + ": 1";
+    source += ") }\n";
+    ParseResult result = parse_resource(source);
+    EXPECT_EQ(result.errors.empty(), distinct.size() == names.size()) << source;
+  }
+}
+
+// Selects nested in the variants of others, broken ones among them: each
+// select keeps its own variants, in order.
+TEST(ParserExpressions, NestedSelectsKeepTheirOwnVariants) {
+  ParseResult result = parse_resource(
+      "a = { $x ->\n"
+      "    [one] { $y ->\n"
+      "        [p] P\n"
+      "       *[q] { $z ->\n"
+      "           *[r] R\n"
+      "        }\n"
+      "    }\n"
+      "   *[other] O\n"
+      "}\n"
+      "b = { $x ->\n"
+      "    [one] { $y ->\n"
+      "        [p] P\n"
+      "    }\n"
+      "   *[other] O\n"
+      "}\n"
+      "c = { $w ->\n"
+      "   *[k] K\n"
+      "    [l] L\n"
+      "}\n");
+  ASSERT_EQ(result.resource.body.size(), 3u);
+  auto select_of = [](const Pattern& pattern) -> const SelectExpression& {
+    return std::get<SelectExpression>(std::get<Placeable>(pattern.elements.at(0)).expression->value);
+  };
+  auto keys = [](const SelectExpression& select) {
+    std::string out;
+    for (const Variant& variant : select.variants)
+      out += std::string(std::get<Identifier>(variant.key).name.text()) + (variant.is_default ? "*" : "");
+    return out;
+  };
+  const SelectExpression& a = select_of(*std::get<Message>(result.resource.body[0]).value);
+  EXPECT_EQ(keys(a), "oneother*");
+  const SelectExpression& inner = select_of(a.variants[0].value);
+  EXPECT_EQ(keys(inner), "pq*");
+  EXPECT_EQ(keys(select_of(inner.variants[1].value)), "r*");
+  EXPECT_TRUE(std::holds_alternative<Junk>(result.resource.body[1]));  // inner select without default
+  EXPECT_EQ(keys(select_of(*std::get<Message>(result.resource.body[2]).value)), "k*l");
+  ASSERT_EQ(result.errors.size(), 1u);
 }
 
 }  // namespace
