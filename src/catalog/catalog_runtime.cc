@@ -835,7 +835,7 @@ class MessagesAhead {
   // Outputs between two steps: enough work for a miss to be served.
   static constexpr size_t kDistance = 4;
   // More than the outputs from the first step that hashes to the last.
-  static constexpr size_t kHashes = 16;
+  static constexpr size_t kHashes = 32;
   static_assert(kHashes > (kSteps - 1) * kDistance);
   using Iterator = decltype(std::declval<const SharedLocaleManifest&>().begin());
   struct Step {

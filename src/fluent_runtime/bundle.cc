@@ -1,5 +1,6 @@
 #include "fluent_runtime/bundle.h"
 
+#include <algorithm>
 #include <type_traits>
 #include <variant>
 
@@ -203,9 +204,20 @@ void Bundle::prefetch_message(std::size_t id_hash, int step) const {
     __builtin_prefetch(reinterpret_cast<const char*>(&message->value) + sizeof(message->value) - 1);
     return;
   }
-  __builtin_prefetch(message->id.name.text().data());
-  if (message->value && !message->value->elements.empty())
-    __builtin_prefetch(message->value->elements.data());
+  if (step == 2) __builtin_prefetch(message->id.name.text().data());
+  if (!message->value) return;
+  const std::vector<fluent::PatternElement>& elements = message->value->elements;
+  if (step == 2) {
+    if (!elements.empty()) __builtin_prefetch(elements.data());
+    return;
+  }
+  // The elements of the first cache line or two: the expressions of longer
+  // values are brought as their walk comes to them.
+  constexpr size_t kElements = 2;
+  for (size_t i = 0; i < std::min(elements.size(), kElements); ++i) {
+    if (const auto* placeable = std::get_if<fluent::Placeable>(&elements[i]))
+      __builtin_prefetch(&*placeable->expression);
+  }
 }
 
 const fluent::Pattern* find_attribute(const std::vector<fluent::Attribute>& attributes,

@@ -176,14 +176,15 @@ class Bundle {
   const fluent::Term* get_term(std::string_view id) const;  // id without "-"
 
   // Brings into the cache what get_message(id) and a walk of the message's
-  // value read first, in three steps, each of which reads what the step
+  // value read first, in four steps, each of which reads what the step
   // before brought: the slot of the id, then the message, then its id's
-  // text and the value's elements. A caller about to look up many ids of a
-  // large bundle in no order of the bundle's takes each id through the
-  // steps some lookups apart, so that the cache misses of several lookups
+  // text and the value's elements, then the expressions of the first
+  // placeables among them. A caller about to look up many ids of a large
+  // bundle in no order of the bundle's takes each id through the steps
+  // some lookups apart, so that the cache misses of several lookups
   // overlap instead of stalling one after the other. Each step takes the
-  // id's hash (id_hash), found once for all three. Changes nothing.
-  static constexpr int kPrefetchSteps = 3;
+  // id's hash (id_hash), found once for all four. Changes nothing.
+  static constexpr int kPrefetchSteps = 4;
   static std::size_t id_hash(std::string_view id) { return EntryTable<fluent::Message>::hash_of(id); }
   void prefetch_message(std::size_t id_hash, int step) const;
 
