@@ -216,37 +216,79 @@ bool is_identifier_char(char c) {
   return is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '_' || c == '-';
 }
 
-// The entries of a generated bundle text, split at the lines that begin
-// with an ASCII letter or "-": no line of an entry may, so each such line
-// begins the next entry. Nothing when a line begins a comment (which
-// belongs to the entry below it), when the text does not begin an entry
-// on its first line, or when a line does not begin with an identifier.
+bool begins_entry(char c) { return is_ascii_letter(c) || c == '-'; }
+
+// The entry of a generated bundle text that begins at `at`, a line start:
+// its key and its lines, through those that follow until a line that
+// begins with an ASCII letter or "-" (no line of an entry may, so each
+// such line begins the next entry) or the text's end. Nothing when the
+// line does not begin with an identifier, or a line of the entry begins a
+// comment (which belongs to the entry below it).
+std::optional<GeneratedEntry> generated_entry_at(std::string_view text, size_t at) {
+  if (at >= text.size() || !begins_entry(text[at])) return std::nullopt;
+  size_t end = at + (text[at] == '-' ? 1 : 0);
+  if (end >= text.size() || !is_ascii_letter(text[end])) return std::nullopt;
+  while (end < text.size() && is_identifier_char(text[end])) ++end;
+  size_t line = at;
+  while (true) {
+    const size_t newline = text.find('\n', line);
+    line = newline == std::string_view::npos ? text.size() : newline + 1;
+    if (line == text.size() || begins_entry(text[line])) break;
+    if (text[line] == '#') return std::nullopt;
+  }
+  return GeneratedEntry{text.substr(at, end - at), text.substr(at, line - at)};
+}
+
+// The entries of a generated bundle text (generated_entry_at, from its
+// start on). Nothing when one of them is not an entry.
 std::optional<std::vector<GeneratedEntry>> split_generated_entries(std::string_view text,
                                                                    size_t expected = 0) {
   std::vector<GeneratedEntry> entries;
   // Growing a vector of tens of thousands of entries step by step costs
   // more than the split itself.
   entries.reserve(expected);
-  size_t line = 0;
-  while (line < text.size()) {
-    const char first = text[line];
-    if (first == '#') return std::nullopt;
-    if (is_ascii_letter(first) || first == '-') {
-      size_t end = line + (first == '-' ? 1 : 0);
-      if (end >= text.size() || !is_ascii_letter(text[end])) return std::nullopt;
-      while (end < text.size() && is_identifier_char(text[end])) ++end;
-      if (!entries.empty()) {
-        GeneratedEntry& last = entries.back();
-        last.text = std::string_view(last.text.data(), text.data() + line - last.text.data());
-      }
-      entries.push_back(GeneratedEntry{text.substr(line, end - line), text.substr(line)});
-    } else if (entries.empty()) {
-      return std::nullopt;
-    }
-    const size_t newline = text.find('\n', line);
-    line = newline == std::string_view::npos ? text.size() : newline + 1;
+  for (size_t at = 0; at < text.size();) {
+    auto entry = generated_entry_at(text, at);
+    if (!entry) return std::nullopt;
+    entries.push_back(*entry);
+    at += entry->text.size();
   }
   return entries;
+}
+
+// Compares `pieces`, the entries of a generated text, with the entries of
+// `earlier`, a text of `earlier_entries` entries, in place: walking the
+// earlier text once beside them, a piece whose bytes it holds where the
+// walk stands, followed there by the start of an entry or the end, is the
+// earlier entry of that place; any other piece is compared with the entry
+// that begins there. The number of pieces that differ, with `unchanged`
+// (by piece) filled; nothing when the earlier text does not split into
+// entries of the pieces' keys, in their order, as after an edit that adds
+// or removes entries.
+std::optional<size_t> compare_in_place(const std::vector<GeneratedEntry>& pieces,
+                                       std::string_view earlier, size_t earlier_entries,
+                                       std::vector<bool>& unchanged) {
+  if (pieces.size() != earlier_entries) return std::nullopt;
+  size_t at = 0;
+  size_t changed = 0;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const std::string_view piece = pieces[i].text;
+    const size_t end = at + piece.size();
+    // A piece ends at a line end unless it ends the text.
+    if (end <= earlier.size() && earlier.compare(at, piece.size(), piece) == 0 &&
+        (end == earlier.size() || (piece.back() == '\n' && begins_entry(earlier[end])))) {
+      unchanged[i] = true;
+      at = end;
+      continue;
+    }
+    auto entry = generated_entry_at(earlier, at);
+    if (!entry || entry->key != pieces[i].key) return std::nullopt;
+    unchanged[i] = false;
+    ++changed;
+    at += entry->text.size();
+  }
+  if (at != earlier.size()) return std::nullopt;
+  return changed;
 }
 
 // The entries whose lookups may reach one of the replaced ones: those, and
@@ -271,10 +313,11 @@ class ReachingEntries {
     for (uint32_t chunk : replaced) mark(chunk, reached);
     for (size_t next = 0; next < reached.size(); ++next) {
       // Whole-text searches are cheapest for the few keys an edit usually
-      // replaces; past those, one pass indexes every name, so that a long
-      // chain of keys costs no more than the text.
+      // reaches; once more are known to be followed, one pass indexes
+      // every name (it costs about as much as a few searches), so that a
+      // large set costs no more than the text.
       const std::string_view key = chunks_[reached[next]].key;
-      if (next < kSearchedKeys) {
+      if (user_starts_.empty() && reached.size() <= kSearchedKeys) {
         search(key, reached);
         continue;
       }
@@ -466,36 +509,43 @@ std::optional<RuntimeBundle> bundle_sharing_entries(std::string_view text,
                                                     std::optional<RemadeBundle>& remade) {
   auto chunks = split_generated_entries(text, previous.entries() + 16);
   if (!chunks || previous.held_entries() > 2 * chunks->size() + 64) return std::nullopt;
-  // Every entry begins a line, so every entry of `previous` begins one of
-  // these pieces; as many entries (all of different ids) as pieces means
-  // that each piece is one whole entry, under its own id, which parses
-  // alone as it did there.
-  auto earlier = split_generated_entries(previous_text, previous.entries());
-  if (!earlier || earlier->size() != previous.entries()) return std::nullopt;
-  // Whether each piece has the text of the earlier piece of its id: found
-  // in place while the pieces line up, as they do after edits within
-  // entries, and by id once they do not.
-  std::unordered_map<std::string_view, std::string_view> earlier_text;  // by "-"-prefixed id
-  auto earlier_piece = [&](size_t at, std::string_view id) -> std::optional<std::string_view> {
-    if (at < earlier->size() && (*earlier)[at].key == id) return (*earlier)[at].text;
-    if (earlier_text.empty()) {
-      earlier_text.reserve(earlier->size());
-      for (const GeneratedEntry& entry : *earlier) earlier_text.emplace(entry.key, entry.text);
-    }
-    auto found = earlier_text.find(id);
-    if (found == earlier_text.end()) return std::nullopt;
-    return found->second;
-  };
   std::vector<bool> unchanged(chunks->size());
   size_t changed = 0;
-  // Whether the pieces have the ids of the earlier ones, in order.
-  bool aligned = chunks->size() == earlier->size();
-  for (size_t at = 0; at < chunks->size(); ++at) {
-    const GeneratedEntry& entry = (*chunks)[at];
-    const auto before = earlier_piece(at, entry.key);
-    unchanged[at] = before && *before == entry.text;
-    if (!unchanged[at]) ++changed;
-    aligned = aligned && (*earlier)[at].key == entry.key;
+  // Whether the pieces have the ids of the earlier ones, in order: found
+  // in one walk of the earlier text as it compares them, as after edits
+  // within entries.
+  bool aligned = false;
+  if (auto in_place = compare_in_place(*chunks, previous_text, previous.entries(), unchanged)) {
+    aligned = true;
+    changed = *in_place;
+  } else {
+    // Every entry begins a line, so every entry of `previous` begins one
+    // of these pieces; as many entries (all of different ids) as pieces
+    // means that each piece is one whole entry, under its own id, which
+    // parses alone as it did there.
+    auto earlier = split_generated_entries(previous_text, previous.entries());
+    if (!earlier || earlier->size() != previous.entries()) return std::nullopt;
+    // Whether each piece has the text of the earlier piece of its id:
+    // found in place while the pieces line up, and by id once they do not.
+    std::unordered_map<std::string_view, std::string_view> earlier_text;  // by "-"-prefixed id
+    auto earlier_piece = [&](size_t at, std::string_view id) -> std::optional<std::string_view> {
+      if (at < earlier->size() && (*earlier)[at].key == id) return (*earlier)[at].text;
+      if (earlier_text.empty()) {
+        earlier_text.reserve(earlier->size());
+        for (const GeneratedEntry& entry : *earlier) earlier_text.emplace(entry.key, entry.text);
+      }
+      auto found = earlier_text.find(id);
+      if (found == earlier_text.end()) return std::nullopt;
+      return found->second;
+    };
+    aligned = chunks->size() == earlier->size();
+    for (size_t at = 0; at < chunks->size(); ++at) {
+      const GeneratedEntry& entry = (*chunks)[at];
+      const auto before = earlier_piece(at, entry.key);
+      unchanged[at] = before && *before == entry.text;
+      if (!unchanged[at]) ++changed;
+      aligned = aligned && (*earlier)[at].key == entry.key;
+    }
   }
   if (changed * 4 > chunks->size()) return std::nullopt;
   // Made for the same key and registry, the bundle would pass the same

@@ -159,10 +159,12 @@ TEST(CatalogRuntimeReuseTest, EveryStepAnswersAsAFreshLoad) {
 }
 
 // A bundle of messages that reference each other at random (cycles
-// included) and two terms, edited a few entries at a time: every runtime
-// made from the last one answers as a fresh load, and every output whose
-// message cannot reach an edited entry keeps the plan it held, whether the
-// edit reaches a few messages or nearly all of them.
+// included) and two terms, edited a few entries at a time, and now and
+// then given or relieved of a term nothing references (the entries no
+// longer line up): every runtime made from the last one answers as a
+// fresh load, and every output whose message cannot reach an edited entry
+// keeps the plan it held, whether the edit reaches a few messages or
+// nearly all of them.
 TEST(CatalogRuntimeReuseTest, RandomEditsKeepThePlansTheyCannotReach) {
   for (uint32_t seed = 0; seed < 12; ++seed) {
     SCOPED_TRACE(seed);
@@ -186,6 +188,7 @@ TEST(CatalogRuntimeReuseTest, RandomEditsKeepThePlansTheyCannotReach) {
       }
     }
     std::vector<std::string> words(count + 2, "w");  // by message, then the terms
+    bool extra_term = false;
     auto text_now = [&] {
       std::string text;
       for (size_t i = 0; i < count; ++i) {
@@ -195,6 +198,7 @@ TEST(CatalogRuntimeReuseTest, RandomEditsKeepThePlansTheyCannotReach) {
       }
       for (size_t t = 0; t < 2; ++t)
         text += "-t" + std::to_string(t) + " = " + words[count + t] + "\n";
+      if (extra_term) text += "-unused = U\n";
       return text;
     };
     auto result_now = [&](bool keep_manifest) {
@@ -222,11 +226,15 @@ TEST(CatalogRuntimeReuseTest, RandomEditsKeepThePlansTheyCannotReach) {
     std::shared_ptr<const CatalogRuntime> last = std::make_shared<const CatalogRuntime>(std::move(*first));
     for (int step = 0; step < 4; ++step) {
       SCOPED_TRACE(step);
+      if (below(3) == 0) extra_term = !extra_term;
       // Edits one entry, or a few.
       std::set<std::string> edited;
       for (size_t edits = below(4) == 0 ? 3 : 1; edits > 0; --edits) {
         const size_t entry = below(count + 2);
-        words[entry] += std::to_string(step);
+        // Half the edits keep the entry's length, so that the texts line
+        // up byte for byte around it.
+        if (below(2) == 0) words[entry] += std::to_string(step);
+        else words[entry].back() = words[entry].back() == 'w' ? 'v' : 'w';
         edited.insert(entry < count ? "m" + std::to_string(entry) : "-t" + std::to_string(entry - count));
       }
       // The messages that reach an edited entry, followed back through
