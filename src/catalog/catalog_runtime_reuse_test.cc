@@ -159,14 +159,14 @@ TEST(CatalogRuntimeReuseTest, EveryStepAnswersAsAFreshLoad) {
 }
 
 // A bundle of messages that reference each other at random (cycles
-// included) and two terms, edited a few entries at a time, and now and
-// then given or relieved of a term nothing references (the entries no
-// longer line up): every runtime made from the last one answers as a
+// included) and two terms, edited a few entries at a time (some of them to
+// name other messages), and now and then given or relieved of a term
+// nothing references (the entries no longer line up): every runtime made from the last one answers as a
 // fresh load, and every output whose message cannot reach an edited entry
 // keeps the plan it held, whether the edit reaches a few messages or
 // nearly all of them.
 TEST(CatalogRuntimeReuseTest, RandomEditsKeepThePlansTheyCannotReach) {
-  for (uint32_t seed = 0; seed < 12; ++seed) {
+  for (uint32_t seed = 0; seed < 9; ++seed) {
     SCOPED_TRACE(seed);
     std::mt19937 random(seed);
     auto below = [&](size_t n) { return static_cast<size_t>(random() % n); };
@@ -174,9 +174,15 @@ TEST(CatalogRuntimeReuseTest, RandomEditsKeepThePlansTheyCannotReach) {
     // Message i names these entries (ids "m<j>", or "-t<j>" for a term).
     std::vector<std::vector<std::string>> named(count);
     // Dense seeds reference mostly earlier messages, as catalogs that
-    // build on their messages do; sparse ones reference any.
-    const bool dense = seed % 2 == 0;
+    // build on their messages do; sparse ones reference any; chained ones
+    // the message before, so that an edit reaches every message after it.
+    const bool dense = seed % 3 == 0;
+    const bool chained = seed % 3 == 2;
     for (size_t i = 0; i < count; ++i) {
+      if (chained) {
+        if (i > 0) named[i].push_back("m" + std::to_string(i - 1));
+        continue;
+      }
       const size_t references = dense ? 2 : below(3);
       for (size_t r = 0; r < references; ++r) {
         if (below(8) == 0) {
@@ -224,7 +230,7 @@ TEST(CatalogRuntimeReuseTest, RandomEditsKeepThePlansTheyCannotReach) {
     auto first = runtime_of_digested_result(result_now(false), nullptr);
     ASSERT_TRUE(first) << first.error().message;
     std::shared_ptr<const CatalogRuntime> last = std::make_shared<const CatalogRuntime>(std::move(*first));
-    for (int step = 0; step < 4; ++step) {
+    for (int step = 0; step < 8; ++step) {
       SCOPED_TRACE(step);
       if (below(3) == 0) extra_term = !extra_term;
       // Edits one entry, or a few.
@@ -232,9 +238,11 @@ TEST(CatalogRuntimeReuseTest, RandomEditsKeepThePlansTheyCannotReach) {
       for (size_t edits = below(4) == 0 ? 3 : 1; edits > 0; --edits) {
         const size_t entry = below(count + 2);
         // Half the edits keep the entry's length, so that the texts line
-        // up byte for byte around it.
+        // up byte for byte around it; some make a message name another.
         if (below(2) == 0) words[entry] += std::to_string(step);
         else words[entry].back() = words[entry].back() == 'w' ? 'v' : 'w';
+        if (entry < count && !named[entry].empty() && below(2) == 0)
+          named[entry].back() = "m" + std::to_string(below(count));
         edited.insert(entry < count ? "m" + std::to_string(entry) : "-t" + std::to_string(entry - count));
       }
       // The messages that reach an edited entry, followed back through
