@@ -967,12 +967,12 @@ I18nResult<std::shared_ptr<const PreparedLocale>> prepare_locale(Preparation& pr
   // The outputs of a locale select one bundle or a few, mostly in runs.
   const std::string* last_key = nullptr;
   const RuntimeBundle* last_bundle = nullptr;
-  // A table remade from an earlier one takes most records over without a
-  // lookup.
-  std::optional<MessagesAhead> ahead;
-  ahead.emplace(runtime, outputs);
+  // A table remade from an earlier one looks up most messages too after an
+  // edit that most of them reach; where it takes records over instead, the
+  // steps ahead cost little.
+  MessagesAhead ahead(runtime, outputs);
   for (const auto& [output, entry] : outputs) {
-    if (ahead) ahead->next();
+    ahead.next();
     if (!last_key || *last_key != entry.bundle_locale) {
       auto found = runtime.bundles.find(entry.bundle_locale);
       if (found == runtime.bundles.end()) {
