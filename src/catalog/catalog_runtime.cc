@@ -214,91 +214,134 @@ bool is_identifier_char(char c) {
   return is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '_' || c == '-';
 }
 
-// The entries of a generated bundle text, split at the lines that begin
-// with an ASCII letter or "-": no line of an entry may, so each such line
-// begins the next entry. Nothing when a line begins a comment (which
-// belongs to the entry below it), when the text does not begin an entry
-// on its first line, or when a line does not begin with an identifier.
+bool begins_entry(char c) { return is_ascii_letter(c) || c == '-'; }
+
+// The entry of a generated bundle text that begins at `at`, a line start:
+// its key and its lines, through those that follow until a line that
+// begins with an ASCII letter or "-" (no line of an entry may, so each
+// such line begins the next entry) or the text's end. Nothing when the
+// line does not begin with an identifier, or a line of the entry begins a
+// comment (which belongs to the entry below it).
+std::optional<GeneratedEntry> generated_entry_at(std::string_view text, size_t at) {
+  if (at >= text.size() || !begins_entry(text[at])) return std::nullopt;
+  size_t end = at + (text[at] == '-' ? 1 : 0);
+  if (end >= text.size() || !is_ascii_letter(text[end])) return std::nullopt;
+  while (end < text.size() && is_identifier_char(text[end])) ++end;
+  size_t line = at;
+  while (true) {
+    const size_t newline = text.find('\n', line);
+    line = newline == std::string_view::npos ? text.size() : newline + 1;
+    if (line == text.size() || begins_entry(text[line])) break;
+    if (text[line] == '#') return std::nullopt;
+  }
+  return GeneratedEntry{text.substr(at, end - at), text.substr(at, line - at)};
+}
+
+// The entries of a generated bundle text (generated_entry_at, from its
+// start on). Nothing when one of them is not an entry.
 std::optional<std::vector<GeneratedEntry>> split_generated_entries(std::string_view text,
                                                                    size_t expected = 0) {
   std::vector<GeneratedEntry> entries;
   // Growing a vector of tens of thousands of entries step by step costs
   // more than the split itself.
   entries.reserve(expected);
-  size_t line = 0;
-  while (line < text.size()) {
-    const char first = text[line];
-    if (first == '#') return std::nullopt;
-    if (is_ascii_letter(first) || first == '-') {
-      size_t end = line + (first == '-' ? 1 : 0);
-      if (end >= text.size() || !is_ascii_letter(text[end])) return std::nullopt;
-      while (end < text.size() && is_identifier_char(text[end])) ++end;
-      if (!entries.empty()) {
-        GeneratedEntry& last = entries.back();
-        last.text = std::string_view(last.text.data(), text.data() + line - last.text.data());
-      }
-      entries.push_back(GeneratedEntry{text.substr(line, end - line), text.substr(line)});
-    } else if (entries.empty()) {
-      return std::nullopt;
-    }
-    const size_t newline = text.find('\n', line);
-    line = newline == std::string_view::npos ? text.size() : newline + 1;
+  for (size_t at = 0; at < text.size();) {
+    auto entry = generated_entry_at(text, at);
+    if (!entry) return std::nullopt;
+    entries.push_back(*entry);
+    at += entry->text.size();
   }
   return entries;
 }
 
-// The keys of the entries whose lookups may reach one of `replaced`: those,
-// and every entry whose text names a key of the set. A reference names its
+// Compares `pieces`, the entries of a generated text, with the entries of
+// `earlier`, a text of `earlier_entries` entries, in place: walking the
+// earlier text once beside them, a piece whose bytes it holds where the
+// walk stands, followed there by the start of an entry or the end, is the
+// earlier entry of that place; any other piece is compared with the entry
+// that begins there. The number of pieces that differ, with `unchanged`
+// (by piece) filled; nothing when the earlier text does not split into
+// entries of the pieces' keys, in their order, as after an edit that adds
+// or removes entries.
+std::optional<size_t> compare_in_place(const std::vector<GeneratedEntry>& pieces,
+                                       std::string_view earlier, size_t earlier_entries,
+                                       std::vector<bool>& unchanged) {
+  if (pieces.size() != earlier_entries) return std::nullopt;
+  size_t at = 0;
+  size_t changed = 0;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const std::string_view piece = pieces[i].text;
+    const size_t end = at + piece.size();
+    // A piece ends at a line end unless it ends the text.
+    if (end <= earlier.size() && earlier.compare(at, piece.size(), piece) == 0 &&
+        (end == earlier.size() || (piece.back() == '\n' && begins_entry(earlier[end])))) {
+      unchanged[i] = true;
+      at = end;
+      continue;
+    }
+    auto entry = generated_entry_at(earlier, at);
+    if (!entry || entry->key != pieces[i].key) return std::nullopt;
+    unchanged[i] = false;
+    ++changed;
+    at += entry->text.size();
+  }
+  if (at != earlier.size()) return std::nullopt;
+  return changed;
+}
+
+// The entries whose lookups may reach one of the replaced ones: those, and
+// every entry whose text names an entry of the set. A reference names its
 // entry by the identifier itself, with no escapes and between characters
 // that cannot continue an identifier, so an entry that reaches a replaced
 // one through a chain of references names each link of the chain; a word
 // of plain text that looks the same only adds an entry that need not be.
-// Sorted. Nothing when more than `limit` keys would be in the set.
+// The set is followed to its end, however large: telling what an edit
+// reaches costs one pass over the text, which then spares every message
+// outside the set a walk of what it reaches, and every one inside a plan
+// that could not hold.
 class ReachingEntries {
  public:
   ReachingEntries(std::string_view text, const std::vector<GeneratedEntry>& chunks)
       : text_(text), chunks_(chunks), found_(chunks.size()) {}
 
-  std::optional<std::vector<std::string>> from(std::vector<std::string> replaced, size_t limit) {
-    if (replaced.size() > limit) return std::nullopt;
-    std::vector<std::string> keys = std::move(replaced);
-    for (size_t next = 0; next < keys.size(); ++next) {
+  // The chunks (by index) that reach one of `replaced` (chunk indexes),
+  // those included.
+  std::vector<uint32_t> from(const std::vector<uint32_t>& replaced) {
+    std::vector<uint32_t> reached;
+    for (uint32_t chunk : replaced) mark(chunk, reached);
+    for (size_t next = 0; next < reached.size(); ++next) {
       // Whole-text searches are cheapest for the few keys an edit usually
-      // replaces; past those, one pass indexes every name, so that a long
-      // chain of keys costs no more than the text.
-      const std::string key = keys[next];
-      const bool indexed = next >= kSearchedKeys;
-      if (indexed && users_.empty()) index_names();
-      auto each_user = [&](size_t chunk) {
-        if (found_[chunk]) return true;
-        found_[chunk] = true;
-        const std::string_view named = chunks_[chunk].key;
-        if (std::find(keys.begin(), keys.end(), named) != keys.end()) return true;
-        if (keys.size() >= limit) return false;
-        keys.emplace_back(named);
-        return true;
-      };
-      if (indexed) {
-        auto users = users_.find(key);
-        if (users == users_.end()) continue;
-        for (uint32_t chunk : users->second) {
-          if (!each_user(chunk)) return std::nullopt;
-        }
-      } else if (!search(key, each_user)) {
-        return std::nullopt;
+      // reaches; once more are known to be followed, one pass indexes
+      // every name (it costs about as much as a few searches), so that a
+      // large set costs no more than the text.
+      const std::string_view key = chunks_[reached[next]].key;
+      if (user_starts_.empty() && reached.size() <= kSearchedKeys) {
+        search(key, reached);
+        continue;
       }
+      if (user_starts_.empty()) index_users();
+      const size_t target = reached[next];
+      for (uint32_t at = user_starts_[target]; at < user_starts_[target + 1]; ++at)
+        mark(users_[at], reached);
     }
-    std::sort(keys.begin(), keys.end());
-    return keys;
+    return reached;
   }
+
+  // Whether from() reached the chunk.
+  bool found(size_t chunk) const { return found_[chunk]; }
 
  private:
   static constexpr size_t kSearchedKeys = 8;
 
-  // Calls `each_user` with the chunk of every whole-identifier occurrence
-  // of `key` that does not begin its chunk; false when a call does.
-  template <typename EachUser>
-  bool search(std::string_view key, EachUser& each_user) {
+  void mark(uint32_t chunk, std::vector<uint32_t>& reached) {
+    if (found_[chunk]) return;
+    found_[chunk] = true;
+    reached.push_back(chunk);
+  }
+
+  // Marks the chunk of every whole-identifier occurrence of `key` that
+  // does not begin its chunk.
+  void search(std::string_view key, std::vector<uint32_t>& reached) {
     for (size_t at = text_.find(key); at != std::string_view::npos; at = text_.find(key, at + 1)) {
       const size_t end = at + key.size();
       if ((at > 0 && is_identifier_char(text_[at - 1])) ||
@@ -309,9 +352,8 @@ class ReachingEntries {
       if (text_.data() + at < chunks_.front().text.data()) continue;
       const size_t chunk = chunk_at(at);
       if (text_.data() + at == chunks_[chunk].text.data()) continue;
-      if (!each_user(chunk)) return false;
+      mark(static_cast<uint32_t>(chunk), reached);
     }
-    return true;
   }
 
   size_t chunk_at(size_t offset) const {
@@ -322,10 +364,15 @@ class ReachingEntries {
     return static_cast<size_t>(after - chunks_.begin()) - 1;
   }
 
-  // Every whole identifier of each chunk but the one that begins it, with
-  // the chunks that hold it, each once. A chunk ends at a line start or the
-  // text's end, so identifiers within a chunk are whole in the text too.
-  void index_names() {
+  // For every chunk, the chunks that name its key in any whole identifier
+  // but the one that begins them (users_ from user_starts_[chunk] to
+  // user_starts_[chunk + 1]). A chunk ends at a line start or the text's
+  // end, so identifiers within a chunk are whole in the text too. Only
+  // keys are kept: the other names are told apart by a table of the keys,
+  // and most of them by their length alone.
+  void index_users() {
+    const KeyTable keys(chunks_);
+    std::vector<std::pair<uint32_t, uint32_t>> named;  // (key's chunk, user)
     for (size_t chunk = 0; chunk < chunks_.size(); ++chunk) {
       const std::string_view piece = chunks_[chunk].text;
       size_t at = 0;
@@ -337,26 +384,60 @@ class ReachingEntries {
         const size_t begin = at;
         while (at < piece.size() && is_identifier_char(piece[at])) ++at;
         if (begin == 0) continue;
-        auto& users = users_[piece.substr(begin, at - begin)];
-        if (users.empty() || users.back() != chunk) users.push_back(static_cast<uint32_t>(chunk));
+        const uint32_t key = keys.find(piece.substr(begin, at - begin));
+        if (key != KeyTable::kNone) named.emplace_back(key, static_cast<uint32_t>(chunk));
       }
     }
-    // A text with no identifier past the keys still counts as indexed.
-    users_.try_emplace(std::string_view());
+    user_starts_.assign(chunks_.size() + 1, 0);
+    for (const auto& [key, user] : named) ++user_starts_[key + 1];
+    for (size_t i = 1; i < user_starts_.size(); ++i) user_starts_[i] += user_starts_[i - 1];
+    users_.resize(named.size());
+    std::vector<uint32_t> filled(user_starts_.begin(), user_starts_.end() - 1);
+    for (const auto& [key, user] : named) users_[filled[key]++] = user;
   }
+
+  // The chunks by key, hashed into one array.
+  class KeyTable {
+   public:
+    static constexpr uint32_t kNone = UINT32_MAX;
+
+    explicit KeyTable(const std::vector<GeneratedEntry>& chunks) : chunks_(chunks) {
+      size_t size = 16;
+      while (size < 2 * chunks.size()) size *= 2;
+      slots_.assign(size, kNone);
+      for (size_t chunk = 0; chunk < chunks.size(); ++chunk) {
+        const std::string_view key = chunks[chunk].key;
+        if (key.size() < kLengths) lengths_ |= uint64_t{1} << key.size();
+        else long_keys_ = true;
+        size_t slot = std::hash<std::string_view>()(key) & (slots_.size() - 1);
+        while (slots_[slot] != kNone) slot = (slot + 1) & (slots_.size() - 1);
+        slots_[slot] = static_cast<uint32_t>(chunk);
+      }
+    }
+
+    // The first chunk of the key `name`, or kNone.
+    uint32_t find(std::string_view name) const {
+      if (name.size() < kLengths ? !(lengths_ >> name.size() & 1) : !long_keys_) return kNone;
+      size_t slot = std::hash<std::string_view>()(name) & (slots_.size() - 1);
+      for (; slots_[slot] != kNone; slot = (slot + 1) & (slots_.size() - 1))
+        if (chunks_[slots_[slot]].key == name) return slots_[slot];
+      return kNone;
+    }
+
+   private:
+    static constexpr size_t kLengths = 64;
+    const std::vector<GeneratedEntry>& chunks_;
+    std::vector<uint32_t> slots_;
+    uint64_t lengths_ = 0;  // bit n: some key is n bytes long
+    bool long_keys_ = false;  // some key is kLengths bytes or longer
+  };
 
   std::string_view text_;
   const std::vector<GeneratedEntry>& chunks_;
   std::vector<bool> found_;
-  std::unordered_map<std::string_view, std::vector<uint32_t>> users_;  // name -> chunks
+  std::vector<uint32_t> user_starts_;  // empty until indexed
+  std::vector<uint32_t> users_;
 };
-
-std::optional<std::vector<std::string>> entries_reaching(std::string_view text,
-                                                         const std::vector<GeneratedEntry>& chunks,
-                                                         std::vector<std::string> replaced,
-                                                         size_t limit) {
-  return ReachingEntries(text, chunks).from(std::move(replaced), limit);
-}
 
 // The piece parsed alone, when it parses into one entry of its key: a
 // term for a key that begins with "-", else a message.
@@ -380,27 +461,30 @@ struct RemadeBundle {
   const RuntimeBundle* made;
   const RuntimeBundle* earlier;
   std::vector<std::string> replaced;  // keys ("-" and the id for a term), sorted
-  // The keys of the entries whose lookups may reach a replaced one
-  // (entries_reaching); nothing when there were too many to list.
-  std::optional<std::vector<std::string>> reaching;
-  // The messages of `earlier` under those keys, sorted by address: a
-  // message of `earlier` outside them reaches only kept entries, told
-  // without reading its id.
-  std::vector<const fluent::Message*> reaching_messages;
+  // The messages of `earlier` whose lookups may reach a replaced entry
+  // (ReachingEntries), or, when `listed_reach` is false, those whose
+  // lookups cannot: whichever are fewer, as an edit of an entry that most
+  // others reach leaves few messages to list otherwise. Sorted by address,
+  // so that a message is told without reading its id.
+  std::vector<const fluent::Message*> listed;
+  bool listed_reach = true;
 
   bool replaces_message(std::string_view id) const {
     return std::binary_search(replaced.begin(), replaced.end(), id, std::less<>());
   }
-  // Whether the lookups of the message reach only entries that the
-  // earlier bundle holds under the same ids.
-  bool reaches_only_kept(std::string_view id) const {
-    return reaching && !std::binary_search(reaching->begin(), reaching->end(), id, std::less<>());
+  // Whether the lookups of `message`, a message of `earlier`, reach only
+  // entries that `made` holds under the same ids.
+  bool reaches_only_kept(const fluent::Message* message) const {
+    return std::binary_search(listed.begin(), listed.end(), message) != listed_reach;
+  }
+  // Whether the plans made for `message` over `earlier` hold over `made`,
+  // where it is found: it is a message of `earlier` that `made` kept, and
+  // so were the entries it reaches (the plan reads nothing else that could
+  // differ, as both bundles have the very same functions).
+  bool plans_hold(const fluent::Message& message) const {
+    return !replaces_message(message.id.name.text()) && reaches_only_kept(&message);
   }
 };
-
-// The most entries followed back from replaced ones: past that, plans are
-// checked message by message.
-constexpr size_t kMaxReaching = 256;
 
 // The bundle of `text` for the key of `previous`, the bundle of that key
 // loaded from `previous_text` with the registry of now: the entries whose
@@ -423,36 +507,43 @@ std::optional<RuntimeBundle> bundle_sharing_entries(std::string_view text,
                                                     std::optional<RemadeBundle>& remade) {
   auto chunks = split_generated_entries(text, previous.entries() + 16);
   if (!chunks || previous.held_entries() > 2 * chunks->size() + 64) return std::nullopt;
-  // Every entry begins a line, so every entry of `previous` begins one of
-  // these pieces; as many entries (all of different ids) as pieces means
-  // that each piece is one whole entry, under its own id, which parses
-  // alone as it did there.
-  auto earlier = split_generated_entries(previous_text, previous.entries());
-  if (!earlier || earlier->size() != previous.entries()) return std::nullopt;
-  // Whether each piece has the text of the earlier piece of its id: found
-  // in place while the pieces line up, as they do after edits within
-  // entries, and by id once they do not.
-  std::unordered_map<std::string_view, std::string_view> earlier_text;  // by "-"-prefixed id
-  auto earlier_piece = [&](size_t at, std::string_view id) -> std::optional<std::string_view> {
-    if (at < earlier->size() && (*earlier)[at].key == id) return (*earlier)[at].text;
-    if (earlier_text.empty()) {
-      earlier_text.reserve(earlier->size());
-      for (const GeneratedEntry& entry : *earlier) earlier_text.emplace(entry.key, entry.text);
-    }
-    auto found = earlier_text.find(id);
-    if (found == earlier_text.end()) return std::nullopt;
-    return found->second;
-  };
   std::vector<bool> unchanged(chunks->size());
   size_t changed = 0;
-  // Whether the pieces have the ids of the earlier ones, in order.
-  bool aligned = chunks->size() == earlier->size();
-  for (size_t at = 0; at < chunks->size(); ++at) {
-    const GeneratedEntry& entry = (*chunks)[at];
-    const auto before = earlier_piece(at, entry.key);
-    unchanged[at] = before && *before == entry.text;
-    if (!unchanged[at]) ++changed;
-    aligned = aligned && (*earlier)[at].key == entry.key;
+  // Whether the pieces have the ids of the earlier ones, in order: found
+  // in one walk of the earlier text as it compares them, as after edits
+  // within entries.
+  bool aligned = false;
+  if (auto in_place = compare_in_place(*chunks, previous_text, previous.entries(), unchanged)) {
+    aligned = true;
+    changed = *in_place;
+  } else {
+    // Every entry begins a line, so every entry of `previous` begins one
+    // of these pieces; as many entries (all of different ids) as pieces
+    // means that each piece is one whole entry, under its own id, which
+    // parses alone as it did there.
+    auto earlier = split_generated_entries(previous_text, previous.entries());
+    if (!earlier || earlier->size() != previous.entries()) return std::nullopt;
+    // Whether each piece has the text of the earlier piece of its id:
+    // found in place while the pieces line up, and by id once they do not.
+    std::unordered_map<std::string_view, std::string_view> earlier_text;  // by "-"-prefixed id
+    auto earlier_piece = [&](size_t at, std::string_view id) -> std::optional<std::string_view> {
+      if (at < earlier->size() && (*earlier)[at].key == id) return (*earlier)[at].text;
+      if (earlier_text.empty()) {
+        earlier_text.reserve(earlier->size());
+        for (const GeneratedEntry& entry : *earlier) earlier_text.emplace(entry.key, entry.text);
+      }
+      auto found = earlier_text.find(id);
+      if (found == earlier_text.end()) return std::nullopt;
+      return found->second;
+    };
+    aligned = chunks->size() == earlier->size();
+    for (size_t at = 0; at < chunks->size(); ++at) {
+      const GeneratedEntry& entry = (*chunks)[at];
+      const auto before = earlier_piece(at, entry.key);
+      unchanged[at] = before && *before == entry.text;
+      if (!unchanged[at]) ++changed;
+      aligned = aligned && (*earlier)[at].key == entry.key;
+    }
   }
   if (changed * 4 > chunks->size()) return std::nullopt;
   // Made for the same key and registry, the bundle would pass the same
@@ -466,9 +557,12 @@ std::optional<RuntimeBundle> bundle_sharing_entries(std::string_view text,
     // changed pieces put in their places.
     bundle->copy_entries_of(previous);
     std::vector<std::string> keys;
+    std::vector<uint32_t> replaced_chunks;
     keys.reserve(changed);
+    replaced_chunks.reserve(changed);
     for (size_t at = 0; at < chunks->size(); ++at) {
       if (unchanged[at]) continue;
+      replaced_chunks.push_back(static_cast<uint32_t>(at));
       auto resource = parse_generated_entry((*chunks)[at]);
       if (!resource) return std::nullopt;
       const auto* message = std::get_if<fluent::Message>(&(*resource)->body.front());
@@ -479,17 +573,24 @@ std::optional<RuntimeBundle> bundle_sharing_entries(std::string_view text,
       keys.emplace_back((*chunks)[at].key);
     }
     std::sort(keys.begin(), keys.end());
-    auto reaching = entries_reaching(text, *chunks, keys, kMaxReaching);
-    std::vector<const fluent::Message*> reaching_messages;
-    if (reaching) {
-      for (const std::string& reached : *reaching) {
-        if (const fluent::Message* message = previous.get_message(reached))
-          reaching_messages.push_back(message);
-      }
-      std::sort(reaching_messages.begin(), reaching_messages.end());
+    ReachingEntries reaching(text, *chunks);
+    const std::vector<uint32_t> reached = reaching.from(replaced_chunks);
+    // Lists the messages of the smaller side: those reaching, or the rest.
+    const bool listed_reach = 2 * reached.size() <= chunks->size();
+    std::vector<const fluent::Message*> listed;
+    auto list = [&](size_t chunk) {
+      const std::string_view key = (*chunks)[chunk].key;
+      if (key.front() == '-') return;
+      if (const fluent::Message* message = previous.get_message(key)) listed.push_back(message);
+    };
+    if (listed_reach) {
+      for (uint32_t chunk : reached) list(chunk);
+    } else {
+      for (size_t chunk = 0; chunk < chunks->size(); ++chunk)
+        if (!reaching.found(chunk)) list(chunk);
     }
-    remade = RemadeBundle{nullptr, &previous, std::move(keys), std::move(reaching),
-                          std::move(reaching_messages)};
+    std::sort(listed.begin(), listed.end());
+    remade = RemadeBundle{nullptr, &previous, std::move(keys), std::move(listed), listed_reach};
     return std::move(*bundle);
   }
   for (size_t at = 0; at < chunks->size(); ++at) {
@@ -688,8 +789,7 @@ bool plans_hold_for(const CatalogRuntime& previous, std::string_view key,
 // equal entry now that its bundle was remade as `remade`: the same internal
 // message, which the remade bundle shares, and the same contract. Its
 // message is then the one `before` found, and its plan holds when the
-// message reaches the same entries: when it cannot reach a replaced one
-// (RemadeBundle::reaches_only_kept), or else as PlanCarryOver finds.
+// message cannot reach a replaced entry (RemadeBundle::reaches_only_kept).
 bool message_kept(const PreparedOutput& before, const ManifestEntry& entry,
                   const RemadeBundle& remade) {
   return before.bundle == remade.earlier && before.entry->internal_id == entry.internal_id &&
@@ -735,8 +835,10 @@ I18nResult<std::shared_ptr<const MessagePlan>> prepare_output(
     const std::shared_ptr<const MessagePlan>* earlier_plan, PreparedOutput& prepared,
     OutputId output_id) {
   const CatalogRuntime* previous = preparation.previous;
+  // What `bundle` was remade from, when it was: what its lookups reach is
+  // then known, and no plan needs a walk to tell whether it holds.
   const RemadeBundle* from = nullptr;
-  if (before && before->bundle != &bundle) {
+  if (previous) {
     auto found = preparation.remade_by_bundle.find(&bundle);
     if (found != preparation.remade_by_bundle.end()) from = found->second;
   }
@@ -746,10 +848,10 @@ I18nResult<std::shared_ptr<const MessagePlan>> prepare_output(
     prepared = *before;
     return *earlier_plan;
   }
-  if (from && message_kept(*before, entry, *from) &&
-      (from->reaches_only_kept(entry.internal_id) ||
-       plans_hold_for(*previous, entry.bundle_locale, bundle, *before->message,
-                      preparation.carry_overs))) {
+  // Whether the message reaches only kept entries is told first: it is
+  // read from the record alone, which the entries' comparison is not.
+  if (from && before && from->reaches_only_kept(before->message) &&
+      message_kept(*before, entry, *from)) {
     // An equal entry whose message the remade bundle shares: found and
     // planned as then.
     prepared = PreparedOutput{&entry, &bundle, before->message, before->plan, before->constant_text};
@@ -761,8 +863,10 @@ I18nResult<std::shared_ptr<const MessagePlan>> prepare_output(
                                                            " selects missing internal message " +
                                                            quote_text(entry.internal_id)));
   }
-  const bool plans_hold = previous && plans_hold_for(*previous, entry.bundle_locale, bundle,
-                                                      *message, preparation.carry_overs);
+  const bool plans_hold =
+      from ? from->plans_hold(*message)
+           : previous && plans_hold_for(*previous, entry.bundle_locale, bundle, *message,
+                                        preparation.carry_overs);
   std::shared_ptr<const MessagePlan> plan;
   if (plans_hold && before && before->message == message &&
       before->entry->bundle_locale == entry.bundle_locale &&
@@ -871,12 +975,12 @@ I18nResult<std::shared_ptr<const PreparedLocale>> prepare_locale(Preparation& pr
   // The outputs of a locale select one bundle or a few, mostly in runs.
   const std::string* last_key = nullptr;
   const RuntimeBundle* last_bundle = nullptr;
-  // A table remade from an earlier one takes most records over without a
-  // lookup.
-  std::optional<MessagesAhead> ahead;
-  if (!earlier) ahead.emplace(runtime, outputs);
+  // A table remade from an earlier one looks up most messages too after an
+  // edit that most of them reach; where it takes records over instead, the
+  // steps ahead cost little.
+  MessagesAhead ahead(runtime, outputs);
   for (const auto& [output, entry] : outputs) {
-    if (ahead) ahead->next();
+    ahead.next();
     if (!last_key || *last_key != entry.bundle_locale) {
       auto found = runtime.bundles.find(entry.bundle_locale);
       if (found == runtime.bundles.end()) {
@@ -963,8 +1067,7 @@ I18nResult<std::shared_ptr<const PreparedLocale>> patched_table(
     const RuntimeBundle& now = *last->now->second;
     const RemadeBundle& remade = *last->remade;
     PreparedOutput& record = table->outputs.record_at(i);
-    if (remade.reaching && !std::binary_search(remade.reaching_messages.begin(),
-                                               remade.reaching_messages.end(), before.message)) {
+    if (remade.reaches_only_kept(before.message)) {
       // Its message reaches only kept entries: found and planned as then.
       record.bundle = &now;
       continue;

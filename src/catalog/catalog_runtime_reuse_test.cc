@@ -6,6 +6,7 @@
 #include <expected>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <span>
 #include <string>
@@ -155,6 +156,127 @@ TEST(CatalogRuntimeReuseTest, EveryStepAnswersAsAFreshLoad) {
   auto fresh = load_compiled_artifact(*write_compile_result(full_result(kEnglish, german())));
   ASSERT_TRUE(fresh);
   EXPECT_EQ(answers(*last), answers(*fresh));
+}
+
+// A bundle of messages that reference each other at random (cycles
+// included) and two terms, edited a few entries at a time (some of them to
+// name other messages), and now and then given or relieved of a term
+// nothing references (the entries no longer line up): every runtime made from the last one answers as a
+// fresh load, and every output whose message cannot reach an edited entry
+// keeps the plan it held, whether the edit reaches a few messages or
+// nearly all of them.
+TEST(CatalogRuntimeReuseTest, RandomEditsKeepThePlansTheyCannotReach) {
+  for (uint32_t seed = 0; seed < 9; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    auto below = [&](size_t n) { return static_cast<size_t>(random() % n); };
+    const size_t count = 20 + below(40);
+    // Message i names these entries (ids "m<j>", or "-t<j>" for a term).
+    std::vector<std::vector<std::string>> named(count);
+    // Dense seeds reference mostly earlier messages, as catalogs that
+    // build on their messages do; sparse ones reference any; chained ones
+    // the message before, so that an edit reaches every message after it.
+    const bool dense = seed % 3 == 0;
+    const bool chained = seed % 3 == 2;
+    for (size_t i = 0; i < count; ++i) {
+      if (chained) {
+        if (i > 0) named[i].push_back("m" + std::to_string(i - 1));
+        continue;
+      }
+      const size_t references = dense ? 2 : below(3);
+      for (size_t r = 0; r < references; ++r) {
+        if (below(8) == 0) {
+          named[i].push_back("-t" + std::to_string(below(2)));
+        } else {
+          const size_t target = dense && i > 0 && below(6) != 0 ? below(i) : below(count);
+          named[i].push_back("m" + std::to_string(target));
+        }
+      }
+    }
+    std::vector<std::string> words(count + 2, "w");  // by message, then the terms
+    bool extra_term = false;
+    auto text_now = [&] {
+      std::string text;
+      for (size_t i = 0; i < count; ++i) {
+        text += "m" + std::to_string(i) + " = " + words[i];
+        for (const std::string& id : named[i]) text += " { " + id + " }";
+        text += '\n';
+      }
+      for (size_t t = 0; t < 2; ++t)
+        text += "-t" + std::to_string(t) + " = " + words[count + t] + "\n";
+      if (extra_term) text += "-unused = U\n";
+      return text;
+    };
+    auto result_now = [&](bool keep_manifest) {
+      CompileResult result;
+      result.formats.number["plain"] = {};
+      result.artifacts["en"] = text_now();
+      auto& outputs = result.manifest["en"];
+      if (!keep_manifest)
+        for (size_t i = 0; i < count; ++i)
+          outputs["m" + std::to_string(i)] = testing::entry_for("en", "m" + std::to_string(i));
+      testing::seal(result);
+      return result;
+    };
+    auto answer = [](const CatalogRuntime& runtime, const std::string& output) {
+      auto text = format_message(runtime, "en", output, "{}", std::nullopt);
+      return text ? std::string(text->text()) : "error " + std::string(text.error().code);
+    };
+    auto plan_of = [](const CatalogRuntime& runtime, const std::string& output) {
+      PreparedTables::Position at{};
+      if (!runtime.prepared.find("en", output, &at)) return static_cast<const MessagePlan*>(nullptr);
+      return runtime.prepared.tables()[at.table].prepared->plans[at.index].get();
+    };
+    auto first = runtime_of_digested_result(result_now(false), nullptr);
+    ASSERT_TRUE(first) << first.error().message;
+    std::shared_ptr<const CatalogRuntime> last = std::make_shared<const CatalogRuntime>(std::move(*first));
+    for (int step = 0; step < 8; ++step) {
+      SCOPED_TRACE(step);
+      if (below(3) == 0) extra_term = !extra_term;
+      // Edits one entry, or a few.
+      std::set<std::string> edited;
+      for (size_t edits = below(4) == 0 ? 3 : 1; edits > 0; --edits) {
+        const size_t entry = below(count + 2);
+        // Half the edits keep the entry's length, so that the texts line
+        // up byte for byte around it; some make a message name another.
+        if (below(2) == 0) words[entry] += std::to_string(step);
+        else words[entry].back() = words[entry].back() == 'w' ? 'v' : 'w';
+        if (entry < count && !named[entry].empty() && below(2) == 0)
+          named[entry].back() = "m" + std::to_string(below(count));
+        edited.insert(entry < count ? "m" + std::to_string(entry) : "-t" + std::to_string(entry - count));
+      }
+      // The messages that reach an edited entry, followed back through
+      // the messages that name them.
+      std::set<std::string> reaching = edited;
+      for (bool grew = true; grew;) {
+        grew = false;
+        for (size_t i = 0; i < count; ++i) {
+          const std::string id = "m" + std::to_string(i);
+          if (reaching.contains(id)) continue;
+          for (const std::string& target : named[i]) {
+            if (!reaching.contains(target)) continue;
+            grew = reaching.insert(id).second;
+            break;
+          }
+        }
+      }
+      // The manifest is the last one's, vouched for, or written anew.
+      const bool keep_manifest = step % 2 == 1;
+      const Locales kept = keep_manifest ? Locales{"en"} : Locales{};
+      auto made = runtime_of_digested_result(result_now(keep_manifest), last.get(), kept);
+      ASSERT_TRUE(made) << made.error().message;
+      auto fresh = load_compiled_artifact(*write_compile_result(result_now(false)));
+      ASSERT_TRUE(fresh) << fresh.error().message;
+      for (size_t i = 0; i < count; ++i) {
+        const std::string output = "m" + std::to_string(i);
+        EXPECT_EQ(answer(*made, output), answer(*fresh, output)) << output;
+        if (!reaching.contains(output)) {
+          EXPECT_EQ(plan_of(*made, output), plan_of(*last, output)) << output;
+        }
+      }
+      last = std::make_shared<const CatalogRuntime>(std::move(*made));
+    }
+  }
 }
 
 TEST(CatalogRuntimeReuseTest, MarkerCollisionsAreFoundInKeptAndChangedTexts) {
