@@ -197,9 +197,10 @@ struct CompiledCatalogRecord {
   // many catalogs costs cache misses more than the work itself.
   std::vector<std::shared_ptr<const ConstantTexts>> constant_texts;
 
-  // The runtime's bundle texts as the browser artifact cuts them, each read
-  // on the first call that cuts it and kept with the catalog.
-  mutable i18n::BrowserBundles browser_bundles;
+  // What browser artifacts read of the runtime (bundles to cut, outputs to
+  // choose), each part read on the first call that needs it and kept with
+  // the catalog.
+  mutable i18n::BrowserTables browser_tables;
 
   PyObject* constant_text(i18n::PreparedTables::Position at) const {
     return (*constant_texts[at.table])[at.index].get();
@@ -757,7 +758,7 @@ PyResult<Ref> compiled_catalog_browser_artifact_json(PyObject* self, const Bound
   DRAVO_ASSIGN_OR_RETURN(std::string_view locale, args.get(0, to_str_view));
   DRAVO_ASSIGN_OR_RETURN(std::string_view request_json, args.get(1, to_str_view));
   return text_or_raise(
-      i18n::browser_artifact_json(*catalog->runtime, catalog->browser_bundles, locale, request_json));
+      i18n::browser_artifact_json(*catalog->runtime, catalog->browser_tables, locale, request_json));
 }
 
 PyResult<Ref> compiled_catalog_browser_parser_artifact_json(PyObject* self, const BoundArgs<1>& args) {

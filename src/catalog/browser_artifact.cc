@@ -57,9 +57,6 @@ I18nError bundle_error(std::string message) {
   return i18n_error("I18N_BROWSER_BUNDLE", std::move(message));
 }
 
-// The pairs of a locale's manifest, in key order.
-using ChosenOutputs = std::vector<const LocaleManifest::value_type*>;
-
 struct NameOf {
   std::string_view operator()(const std::string* name) const { return *name; }
 };
@@ -77,68 +74,64 @@ std::size_t first_empty_or_repeated(const std::vector<std::string>& names) {
   return names.size();
 }
 
-// Marks the outputs of the locale that a message id selects: the id itself
-// and the id followed by "." and an attribute name. The latter lie together
-// after `id + "."`, apart from longer ids that merely start with `id`.
-// Returns whether there was one.
-bool mark_message_outputs(const LocaleManifest& outputs, std::string_view id, std::string& prefix,
-                          std::vector<char>& chosen) {
-  bool found = false;
-  auto mark = [&](LocaleManifest::const_iterator it) {
-    chosen[it - outputs.begin()] = 1;
-    found = true;
-  };
-  if (auto it = outputs.find(id); it != outputs.end()) mark(it);
-  prefix.assign(id);
-  prefix += '.';
-  for (auto it = outputs.lower_bound(prefix); it != outputs.end() && it->first.starts_with(prefix); ++it) mark(it);
-  return found;
-}
-
-// Steps 3 to 5: the chosen outputs, each once and in key order. The checks
-// name the first failure that a walk of the outputs and then of the
-// messages, in request order, meets, and then the unknown output first in
-// byte order. The outputs are marked in the manifest's order rather than
-// collected and sorted: the request names most of them over and over.
-I18nResult<ChosenOutputs> choose_outputs(const LocaleManifest& outputs, std::string_view locale,
-                                         const BrowserArtifactRequest& request) {
+// Steps 3 to 5: the chosen outputs, each once, by place in the manifest
+// (key order). The checks name the first failure that a walk of the
+// outputs and then of the messages, in request order, meets, and then the
+// unknown output first in byte order. The outputs are marked by place
+// rather than collected and sorted: a request names most of them at once.
+I18nResult<std::vector<std::size_t>> choose_outputs(const BrowserOutputs& outputs, std::string_view locale,
+                                                    const BrowserArtifactRequest& request) {
   if (std::size_t bad = first_empty_or_repeated(request.outputs); bad < request.outputs.size()) {
     return std::unexpected(i18n_error("I18N_BROWSER_OUTPUT", "browser output " + quote_text(request.outputs[bad]) +
                                                                  " is empty or repeated"));
   }
-  std::vector<char> chosen(outputs.size(), 0);  // by place in the manifest
+  std::vector<char> chosen(outputs.size(), 0);
   const std::string* first_unknown = nullptr;
   for (const std::string& output : request.outputs) {
-    if (auto it = outputs.find(output); it != outputs.end()) {
-      chosen[it - outputs.begin()] = 1;
+    const BrowserOutputs::Selection* found = outputs.find(output);
+    if (found && found->exact != BrowserOutputs::kNone) {
+      chosen[found->exact] = 1;
     } else if (!first_unknown || output < *first_unknown) {
       first_unknown = &output;
     }
   }
   const std::size_t bad_message = first_empty_or_repeated(request.messages);
-  std::string prefix;
   for (std::size_t i = 0; i < request.messages.size(); ++i) {
     const std::string& message = request.messages[i];
     if (i == bad_message) {
       return std::unexpected(i18n_error("I18N_BROWSER_MESSAGE",
                                         "browser message " + quote_text(message) + " is empty or repeated"));
     }
-    if (!mark_message_outputs(outputs, message, prefix, chosen)) {
+    // The message's value and attributes.
+    const BrowserOutputs::Selection* found = outputs.find(message);
+    if (!found || (found->exact == BrowserOutputs::kNone && found->begin == found->end)) {
       return std::unexpected(i18n_error("I18N_BROWSER_MESSAGE", "unknown browser message " +
                                                                     quote_text(message) + " for locale " +
                                                                     quote_text(locale)));
     }
+    if (found->exact != BrowserOutputs::kNone) chosen[found->exact] = 1;
+    std::fill(chosen.begin() + found->begin, chosen.begin() + found->end, 1);
   }
   if (first_unknown) {
     return std::unexpected(i18n_error("I18N_BROWSER_OUTPUT", "unknown browser output " +
                                                                  quote_text(*first_unknown) + " for locale " +
                                                                  quote_text(locale)));
   }
-  ChosenOutputs found;
+  std::vector<std::size_t> places;
   for (std::size_t i = 0; i < chosen.size(); ++i) {
-    if (chosen[i]) found.push_back(&*(outputs.begin() + i));
+    if (chosen[i]) places.push_back(i);
   }
-  return found;
+  return places;
+}
+
+// An output's member of the "messages" object.
+void write_message_member(json::Writer& writer, std::string_view output, const ManifestEntry& entry) {
+  writer.key(output);
+  writer.begin_object();
+  writer.string_field("bundle_locale", entry.bundle_locale);
+  writer.string_field("internal_id", entry.internal_id);
+  write_string_map_field(writer, "contract", entry.contract);
+  writer.end_object();
 }
 
 }  // namespace
@@ -166,7 +159,27 @@ I18nResult<BundleCut> BundleCut::read(std::string_view text) {
     std::sort(referenced.begin() + begin, referenced.end());
     referenced.erase(std::unique(referenced.begin() + begin, referenced.end()), referenced.end());
     const fluent::SourceText& id = message->id.name;
-    cut.messages_.push_back({text.substr(id.start(), id.text().size()), id.start(), 0, begin, referenced.size()});
+    cut.messages_.push_back({text.substr(id.start(), id.text().size()), id.start(), 0, 0, begin, referenced.size()});
+  }
+  for (std::size_t i = 0; i < cut.messages_.size(); ++i) {
+    const std::size_t end = i + 1 < cut.messages_.size() ? cut.messages_[i + 1].start : text.size();
+    json::Writer writer(2 * (end - cut.messages_[i].start) + 2);
+    writer.string(text.substr(cut.messages_[i].start, end - cut.messages_[i].start));
+    auto escaped = std::move(writer).finish();
+    if (!escaped) return std::unexpected(internal_json_error(escaped.error()));
+    cut.messages_[i].escaped_start = cut.escaped_.size();
+    cut.escaped_.append(*escaped, 1, escaped->size() - 2);  // without the quotes
+  }
+  // The ids side by side, apart from the text: the lookups of a cut read
+  // them at random, and a bundle's text outgrows the cache long before its
+  // ids do.
+  std::size_t ids_size = 0;
+  for (const Message& message : cut.messages_) ids_size += message.id.size();
+  cut.ids_.reserve(ids_size);
+  for (Message& message : cut.messages_) {
+    const std::size_t at = cut.ids_.size();
+    cut.ids_.insert(cut.ids_.end(), message.id.begin(), message.id.end());
+    message.id = std::string_view(cut.ids_.data() + at, message.id.size());
   }
   // Of the messages of one id, the last one stands for the id.
   cut.by_id_.reserve(cut.messages_.size());
@@ -219,9 +232,8 @@ std::optional<std::string_view> BundleCut::walk(std::span<const std::string_view
   return std::nullopt;
 }
 
-I18nResult<std::string> BundleCut::cut(std::span<const std::string_view> internal_ids) const {
-  const std::size_t count = messages_.size();
-  std::vector<char> visited(count, 0);
+I18nResult<BundleCut::Cut> BundleCut::cut(std::span<const std::string_view> internal_ids) const {
+  std::vector<char> visited(messages_.size(), 0);
   if (const auto missing = walk(internal_ids, visited)) {
     // Which missing id is met first depends on the order of the walk: the
     // one that the walk from the ids in byte order meets is named.
@@ -234,44 +246,116 @@ I18nResult<std::string> BundleCut::cut(std::span<const std::string_view> interna
         bundle_error("browser bundle closure refers to missing internal message " + quote_text(named)));
   }
   // Every message of a visited id is cut, repeats of the id included.
-  auto end_of = [&](std::size_t i) { return i + 1 < count ? messages_[i + 1].start : text_.size(); };
-  std::size_t size = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (visited[messages_[i].stands_for]) size += end_of(i) - messages_[i].start;
-  }
-  std::string partition;
-  partition.reserve(size);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (visited[messages_[i].stands_for]) partition.append(text_, messages_[i].start, end_of(i) - messages_[i].start);
-  }
-  return partition;
+  Cut cut(messages_.size());
+  for (std::size_t i = 0; i < messages_.size(); ++i) cut[i] = visited[messages_[i].stands_for];
+  return cut;
 }
 
-const I18nResult<BundleCut>& BrowserBundles::of(std::string_view bundle_locale, std::string_view text) {
+// Calls visit(message, end, escaped_end) for each message cut, in source order.
+template <typename Visit>
+void BundleCut::each_cut(const Cut& cut, Visit&& visit) const {
+  for (std::size_t i = 0; i < messages_.size(); ++i) {
+    if (!cut[i]) continue;
+    const bool last = i + 1 == messages_.size();
+    visit(messages_[i], last ? text_.size() : messages_[i + 1].start,
+          last ? escaped_.size() : messages_[i + 1].escaped_start);
+  }
+}
+
+std::string BundleCut::text(const Cut& cut) const {
+  std::size_t size = 0;
+  each_cut(cut, [&](const Message& message, std::size_t end, std::size_t) { size += end - message.start; });
+  std::string text;
+  text.reserve(size);
+  each_cut(cut, [&](const Message& message, std::size_t end, std::size_t) {
+    text.append(text_, message.start, end - message.start);
+  });
+  return text;
+}
+
+std::size_t BundleCut::escaped_size(const Cut& cut) const {
+  std::size_t size = 0;
+  each_cut(cut, [&](const Message& message, std::size_t, std::size_t end) { size += end - message.escaped_start; });
+  return size;
+}
+
+void BundleCut::append_escaped(const Cut& cut, std::string& out) const {
+  each_cut(cut, [&](const Message& message, std::size_t, std::size_t end) {
+    out.append(escaped_, message.escaped_start, end - message.escaped_start);
+  });
+}
+
+BrowserOutputs::BrowserOutputs(const LocaleManifest& outputs) {
+  for (const auto& [output, entry] : outputs) bundle_locales_.push_back(entry.bundle_locale);
+  std::sort(bundle_locales_.begin(), bundle_locales_.end());
+  bundle_locales_.erase(std::unique(bundle_locales_.begin(), bundle_locales_.end()), bundle_locales_.end());
+  auto append = [&](std::string_view bytes) {
+    text_.insert(text_.end(), bytes.begin(), bytes.end());
+    return Span{text_.size() - bytes.size(), bytes.size()};
+  };
+  std::vector<Span> ids;  // of the outputs, in text_
+  ids.reserve(outputs.size());
+  outputs_.reserve(outputs.size());
+  std::size_t names = 0;
+  for (const auto& [output, entry] : outputs) {
+    json::Writer writer(output.size() + entry.internal_id.size() + 128);
+    write_message_member(writer, output, entry);
+    auto member = std::move(writer).finish();
+    const std::size_t bundle = std::size_t(
+        std::lower_bound(bundle_locales_.begin(), bundle_locales_.end(), entry.bundle_locale) - bundle_locales_.begin());
+    outputs_.push_back({member ? append(*member) : Span{0, kNone}, append(entry.internal_id), bundle});
+    ids.push_back(append(output));
+    names += 1 + std::size_t(std::count(output.begin(), output.end(), '.'));
+  }
+  // Every output id names its output, and every part of one before a "."
+  // names, as a message id, the run of outputs that begin with that part
+  // and the ".", which lie together in key order.
+  selections_.reserve(names);
+  by_name_.reserve(names);
+  auto select = [&](std::string_view name) -> Selection& {
+    if (const Selection* found = by_name_.find(name)) return selections_[std::size_t(found - selections_.data())];
+    Selection& made = selections_.emplace_back();
+    made.name = name;
+    by_name_.put(&made);
+    return made;
+  };
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    const std::string_view id = view(ids[i]);
+    select(id).exact = i;
+    for (std::size_t dot = id.find('.'); dot != std::string_view::npos; dot = id.find('.', dot + 1)) {
+      Selection& message = select(id.substr(0, dot));
+      if (message.begin == message.end) message.begin = i;
+      message.end = i + 1;
+    }
+  }
+}
+
+std::optional<std::string_view> BrowserOutputs::member(std::size_t output) const {
+  const Span span = outputs_[output].member;
+  if (span.size == kNone) return std::nullopt;
+  return view(span);
+}
+
+const I18nResult<BundleCut>& BrowserTables::bundle(std::string_view bundle_locale, std::string_view text) {
   std::lock_guard<std::mutex> lock(mutex_);
-  auto found = read_.find(bundle_locale);
-  if (found == read_.end()) {
-    found = read_.emplace(std::string(bundle_locale),
-                          std::make_unique<const I18nResult<BundleCut>>(BundleCut::read(text))).first;
+  auto found = bundles_.find(bundle_locale);
+  if (found == bundles_.end()) {
+    found = bundles_.emplace(std::string(bundle_locale),
+                             std::make_unique<const I18nResult<BundleCut>>(BundleCut::read(text))).first;
+  }
+  return *found->second;
+}
+
+const BrowserOutputs& BrowserTables::outputs(std::string_view locale, const LocaleManifest& outputs) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto found = outputs_.find(locale);
+  if (found == outputs_.end()) {
+    found = outputs_.emplace(std::string(locale), std::make_unique<const BrowserOutputs>(outputs)).first;
   }
   return *found->second;
 }
 
 namespace {
-
-void write_messages(json::Writer& writer, const ChosenOutputs& chosen) {
-  writer.begin_object();
-  for (const auto* chosen_output : chosen) {
-    const auto& [output, entry] = *chosen_output;
-    writer.key(output);
-    writer.begin_object();
-    writer.string_field("bundle_locale", entry.bundle_locale);
-    writer.string_field("internal_id", entry.internal_id);
-    write_string_map_field(writer, "contract", entry.contract);
-    writer.end_object();
-  }
-  writer.end_object();
-}
 
 void collect_inline(const fluent::InlineExpression& expression, MessageIds& ids);
 
@@ -315,11 +399,11 @@ void collect_expression_message_references(const fluent::Expression& expression,
 
 I18nResult<std::string> browser_artifact_json(const CatalogRuntime& runtime, std::string_view locale,
                                               std::string_view request_json) {
-  BrowserBundles bundles;
-  return browser_artifact_json(runtime, bundles, locale, request_json);
+  BrowserTables tables;
+  return browser_artifact_json(runtime, tables, locale, request_json);
 }
 
-I18nResult<std::string> browser_artifact_json(const CatalogRuntime& runtime, BrowserBundles& bundle_cuts,
+I18nResult<std::string> browser_artifact_json(const CatalogRuntime& runtime, BrowserTables& tables,
                                               std::string_view locale, std::string_view request_json) {
   auto request = read_request(request_json);
   if (!request) {
@@ -331,36 +415,56 @@ I18nResult<std::string> browser_artifact_json(const CatalogRuntime& runtime, Bro
     return std::unexpected(i18n_error("I18N_BROWSER_LOCALE",
                                       "browser artifact locale " + quote_text(locale) + " is not compiled"));
   }
-  auto chosen = choose_outputs(outputs->second, locale, *request);
+  const BrowserOutputs& table = tables.outputs(locale, outputs->second);
+  auto chosen = choose_outputs(table, locale, *request);
   if (!chosen) return std::unexpected(std::move(chosen.error()));
 
   // The internal ids of the chosen outputs by bundle locale, in no order
   // (the cut walks them as it needs).
-  std::map<std::string_view, std::vector<std::string_view>> partitions;
-  for (const auto* chosen_output : *chosen) {
-    const ManifestEntry& entry = chosen_output->second;
-    partitions[entry.bundle_locale].push_back(entry.internal_id);
-  }
-  StringMap bundles;
-  size_t text_size = 0;
-  for (const auto& [bundle_locale, internal_ids] : partitions) {
+  std::vector<std::vector<std::string_view>> partitions(table.bundle_locales().size());
+  for (std::size_t output : *chosen) partitions[table.bundle(output)].push_back(table.internal_id(output));
+  struct BundlePart {
+    std::string_view bundle_locale;
+    const BundleCut* bundle;
+    BundleCut::Cut cut;
+  };
+  std::vector<BundlePart> parts;  // in bundle locale order
+  size_t size = 256;              // of the artifact, so that its buffer is not copied as it grows
+  for (std::size_t b = 0; b < partitions.size(); ++b) {
+    if (partitions[b].empty()) continue;
+    const std::string& bundle_locale = table.bundle_locales()[b];
     auto text = runtime.artifacts.find(bundle_locale);
     if (text == runtime.artifacts.end()) {
       return std::unexpected(bundle_error("browser partition refers to missing bundle " + quote_text(bundle_locale)));
     }
-    const I18nResult<BundleCut>& cut = bundle_cuts.of(bundle_locale, text->second);
-    if (!cut) return std::unexpected(cut.error());
-    auto partition = cut->cut(internal_ids);
-    if (!partition) return std::unexpected(std::move(partition.error()));
-    text_size += partition->size();
-    bundles.emplace(bundle_locale, std::move(*partition));
+    const I18nResult<BundleCut>& bundle = tables.bundle(bundle_locale, text->second);
+    if (!bundle) return std::unexpected(bundle.error());
+    auto cut = bundle->cut(partitions[b]);
+    if (!cut) return std::unexpected(std::move(cut.error()));
+    size += 2 * bundle_locale.size() + 8 + bundle->escaped_size(*cut);
+    parts.push_back({bundle_locale, &*bundle, std::move(*cut)});
   }
+  for (std::size_t output : *chosen) size += table.member(output).value_or("").size() + 256;
+
+  // An output whose member could not be written ahead is written here, from
+  // its entry, for the writer to report.
+  auto write_messages = [&](json::Writer& writer) {
+    const LocaleManifest& entries = outputs->second;
+    writer.begin_object();
+    for (std::size_t output : *chosen) {
+      if (auto member = table.member(output)) {
+        writer.raw(*member);
+      } else {
+        const auto& [id, entry] = *(entries.begin() + std::ptrdiff_t(output));
+        write_message_member(writer, id, entry);
+      }
+    }
+    writer.end_object();
+  };
 
   // The revision is the digest of the values as a compact array, taken
-  // from the artifact's own bytes: each value, the bundles' text above all,
-  // is escaped and held once. Room for the text's escapes, so that the
-  // buffer is not copied as it grows.
-  json::Writer writer(text_size + text_size / 8 + 160 * (chosen->size() + 4));
+  // from the artifact's own bytes: each value is written and held once.
+  json::Writer writer(size);
   writer.begin_object();
   std::array<std::pair<size_t, size_t>, 7> at;  // each value's bytes in the artifact
   size_t written = 0;
@@ -375,10 +479,27 @@ I18nResult<std::string> browser_artifact_json(const CatalogRuntime& runtime, Bro
   field("catalog_revision", [&] { writer.string(runtime.revision); });
   field("formats_revision", [&] { writer.string(runtime.formats_revision); });
   field("requested_locale", [&] { writer.string(locale); });
-  field("messages", [&] { write_messages(writer, *chosen); });
-  field("bundles", [&] { write_string_map_field(writer, std::nullopt, bundles); });
+  field("messages", [&] { write_messages(writer); });
+  writer.key("bundles");
   auto artifact = std::move(writer).finish();
   if (!artifact) return std::unexpected(internal_json_error(artifact.error()));
+  // The bundles, bundle locale -> text, written as the writer would from
+  // the text escaped when the bundle was read.
+  std::string& out = *artifact;
+  const size_t bundles_begin = out.size();
+  out.push_back('{');
+  for (const BundlePart& part : parts) {
+    if (&part != &parts.front()) out.push_back(',');
+    json::Writer key;
+    key.string(part.bundle_locale);
+    auto key_text = std::move(key).finish();
+    if (!key_text) return std::unexpected(internal_json_error(key_text.error()));
+    out.append(*key_text).append(":\"");
+    part.bundle->append_escaped(part.cut, out);
+    out.push_back('"');
+  }
+  out.push_back('}');
+  at[written++] = {bundles_begin, out.size()};
 
   std::array<std::string_view, 2 * at.size() + 1> array;  // "[", value, ",", value, ..., value, "]"
   for (size_t i = 0; i < at.size(); ++i) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "catalog/catalog_test_support.h"
+#include "common/json_writer.h"
 #include "common/sha256.h"
 
 namespace dravo::i18n {
@@ -121,7 +122,7 @@ TEST(BrowserArtifactTest, KeptBundlesGiveWhatFreshOnesGive) {
       R"({"messages":["greet"],"outputs":["salut","bye"]})", R"({"outputs":["greet.title"]})",
       R"({"outputs":["zz"]})", R"({"messages":["greeting","only"]})", R"({"outputs":["salut"]})",
   };
-  BrowserBundles kept;
+  BrowserTables kept;
   for (const char* request : requests) {
     auto fresh = browser_artifact_json(runtime(), "en", request);
     for (int again = 0; again < 2; ++again) {
@@ -130,7 +131,7 @@ TEST(BrowserArtifactTest, KeptBundlesGiveWhatFreshOnesGive) {
       EXPECT_EQ(with_kept ? *with_kept : with_kept.error().message, fresh ? *fresh : fresh.error().message);
     }
   }
-  BrowserBundles shared;
+  BrowserTables shared;
   const std::string expected = *browser_artifact_json(runtime(), "en", requests[0]);
   std::vector<std::thread> threads;
   std::vector<std::string> got(4);
@@ -253,7 +254,8 @@ TEST(BundleCutTest, CutsAsTheWalkOverTheWrittenMessages) {
     for (int i = 0, count = 1 + pick(16); i < count; ++i) {
       starts.push_back(text.size());
       auto& [name, references] = written.emplace_back(id(pick(pool)), std::vector<std::string>{});
-      std::string line = name + " = x";
+      const char* values[] = {"x", "a \\ b", "\"q\"", "caf\u00e9 \t"};
+      std::string line = name + " = " + values[pick(4)];
       for (int r = pick(4); r > 0; --r) {
         references.push_back(id(pick(round % 3 ? pool : pool + 2)));
         line += " { " + references.back() + " }";
@@ -291,7 +293,16 @@ TEST(BundleCutTest, CutsAsTheWalkOverTheWrittenMessages) {
     std::shuffle(ids.begin(), ids.end(), random);
     std::vector<std::string_view> views(ids.begin(), ids.end());
     auto got = cut->cut(views);
-    EXPECT_EQ(got ? *got : got.error().message, expected) << text << "ids " << ::testing::PrintToString(ids);
+    EXPECT_EQ(got ? cut->text(*got) : got.error().message, expected) << text << "ids " << ::testing::PrintToString(ids);
+    if (got) {
+      // The escaped text is the text as a JSON string, without the quotes.
+      std::string escaped;
+      cut->append_escaped(*got, escaped);
+      json::Writer writer;
+      writer.string(cut->text(*got));
+      EXPECT_EQ("\"" + escaped + "\"", *std::move(writer).finish()) << text;
+      EXPECT_EQ(cut->escaped_size(*got), escaped.size());
+    }
   }
 }
 
