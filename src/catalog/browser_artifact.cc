@@ -82,8 +82,8 @@ std::size_t first_empty_or_repeated(const std::vector<std::string>& names) {
 I18nResult<std::vector<std::size_t>> choose_outputs(const BrowserOutputs& outputs, std::string_view locale,
                                                     const BrowserArtifactRequest& request) {
   if (std::size_t bad = first_empty_or_repeated(request.outputs); bad < request.outputs.size()) {
-    return std::unexpected(i18n_error("I18N_BROWSER_OUTPUT", "browser output " + quote_text(request.outputs[bad]) +
-                                                                 " is empty or repeated"));
+    return std::unexpected(i18n_error(
+        "I18N_BROWSER_OUTPUT", "browser output " + quote_text(request.outputs[bad]) + " is empty or repeated"));
   }
   std::vector<char> chosen(outputs.size(), 0);
   const std::string* first_unknown = nullptr;
@@ -159,7 +159,8 @@ I18nResult<BundleCut> BundleCut::read(std::string_view text) {
     std::sort(referenced.begin() + begin, referenced.end());
     referenced.erase(std::unique(referenced.begin() + begin, referenced.end()), referenced.end());
     const fluent::SourceText& id = message->id.name;
-    cut.messages_.push_back({text.substr(id.start(), id.text().size()), id.start(), 0, 0, begin, referenced.size()});
+    cut.messages_.push_back(
+        {text.substr(id.start(), id.text().size()), id.start(), 0, 0, begin, referenced.size()});
   }
   for (std::size_t i = 0; i < cut.messages_.size(); ++i) {
     const std::size_t end = i + 1 < cut.messages_.size() ? cut.messages_[i + 1].start : text.size();
@@ -275,7 +276,9 @@ std::string BundleCut::text(const Cut& cut) const {
 
 std::size_t BundleCut::escaped_size(const Cut& cut) const {
   std::size_t size = 0;
-  each_cut(cut, [&](const Message& message, std::size_t, std::size_t end) { size += end - message.escaped_start; });
+  each_cut(cut, [&](const Message& message, std::size_t, std::size_t end) {
+    size += end - message.escaped_start;
+  });
   return size;
 }
 
@@ -301,8 +304,8 @@ BrowserOutputs::BrowserOutputs(const LocaleManifest& outputs) {
     json::Writer writer(output.size() + entry.internal_id.size() + 128);
     write_message_member(writer, output, entry);
     auto member = std::move(writer).finish();
-    const std::size_t bundle = std::size_t(
-        std::lower_bound(bundle_locales_.begin(), bundle_locales_.end(), entry.bundle_locale) - bundle_locales_.begin());
+    const auto bundle_at = std::lower_bound(bundle_locales_.begin(), bundle_locales_.end(), entry.bundle_locale);
+    const std::size_t bundle = std::size_t(bundle_at - bundle_locales_.begin());
     outputs_.push_back({member ? append(*member) : Span{0, kNone}, append(entry.internal_id), bundle});
     ids.push_back(append(output));
     names += 1 + std::size_t(std::count(output.begin(), output.end(), '.'));
@@ -313,7 +316,9 @@ BrowserOutputs::BrowserOutputs(const LocaleManifest& outputs) {
   selections_.reserve(names);
   by_name_.reserve(names);
   auto select = [&](std::string_view name) -> Selection& {
-    if (const Selection* found = by_name_.find(name)) return selections_[std::size_t(found - selections_.data())];
+    if (const Selection* found = by_name_.find(name)) {
+      return selections_[std::size_t(found - selections_.data())];
+    }
     Selection& made = selections_.emplace_back();
     made.name = name;
     by_name_.put(&made);
@@ -435,7 +440,8 @@ I18nResult<std::string> browser_artifact_json(const CatalogRuntime& runtime, Bro
     const std::string& bundle_locale = table.bundle_locales()[b];
     auto text = runtime.artifacts.find(bundle_locale);
     if (text == runtime.artifacts.end()) {
-      return std::unexpected(bundle_error("browser partition refers to missing bundle " + quote_text(bundle_locale)));
+      return std::unexpected(
+          bundle_error("browser partition refers to missing bundle " + quote_text(bundle_locale)));
     }
     const I18nResult<BundleCut>& bundle = tables.bundle(bundle_locale, text->second);
     if (!bundle) return std::unexpected(bundle.error());
@@ -444,7 +450,7 @@ I18nResult<std::string> browser_artifact_json(const CatalogRuntime& runtime, Bro
     size += 2 * bundle_locale.size() + 8 + bundle->escaped_size(*cut);
     parts.push_back({bundle_locale, &*bundle, std::move(*cut)});
   }
-  for (std::size_t output : *chosen) size += table.member(output).value_or("").size() + 256;
+  for (std::size_t output : *chosen) size += table.member(output).value_or("").size() + 1;
 
   // An output whose member could not be written ahead is written here, from
   // its entry, for the writer to report.

@@ -103,15 +103,14 @@ TEST(BrowserArtifactTest, MessagesSelectTheirOwnOutputs) {
   for (const Case& c : cases) {
     auto artifact = browser_artifact_json(runtime(), "en", c.request);
     ASSERT_TRUE(artifact) << artifact.error().message;
-    std::string listed;
-    for (const std::string& output : c.outputs) listed += "\"" + output + "\":{\"bundle_locale\"";
-    std::string found;
-    for (size_t at = artifact->find("\"messages\":{") + 12; (at = artifact->find(":{\"bundle_locale\"", at)) != std::string::npos;) {
-      const size_t begin = artifact->rfind("\"", artifact->rfind("\"", at - 1) - 1);
-      found += artifact->substr(begin, at - begin) + ":{\"bundle_locale\"";
-      ++at;
+    // Each member of "messages" is an output id followed by its object.
+    const std::string member = ":{\"bundle_locale\"";
+    std::vector<std::string> found;
+    for (size_t at = artifact->find(member); at != std::string::npos; at = artifact->find(member, at + 1)) {
+      const size_t open = artifact->rfind('"', at - 2);
+      found.push_back(artifact->substr(open + 1, at - 2 - open));
     }
-    EXPECT_EQ(found, listed) << c.request;
+    EXPECT_EQ(found, c.outputs) << c.request;
   }
 }
 
@@ -136,7 +135,8 @@ TEST(BrowserArtifactTest, KeptBundlesGiveWhatFreshOnesGive) {
   std::vector<std::thread> threads;
   std::vector<std::string> got(4);
   for (size_t i = 0; i < got.size(); ++i) {
-    threads.emplace_back([&, i] { got[i] = browser_artifact_json(runtime(), shared, "en", requests[0]).value_or(""); });
+    threads.emplace_back(
+        [&, i] { got[i] = browser_artifact_json(runtime(), shared, "en", requests[0]).value_or(""); });
   }
   for (std::thread& thread : threads) thread.join();
   for (const std::string& text : got) EXPECT_EQ(text, expected);
@@ -280,9 +280,12 @@ TEST(BundleCutTest, CutsAsTheWalkOverTheWrittenMessages) {
     while (!worklist.empty() && expected.empty()) {
       const std::string next = worklist.back();
       worklist.pop_back();
-      if (!stands_for.contains(next)) expected = "browser bundle closure refers to missing internal message \"" + next + "\"";
+      if (!stands_for.contains(next)) {
+        expected = "browser bundle closure refers to missing internal message \"" + next + "\"";
+      }
       if (!visited.insert(next).second || !expected.empty()) continue;
-      std::set<std::string> references(written[stands_for[next]].second.begin(), written[stands_for[next]].second.end());
+      const std::vector<std::string>& given = written[stands_for[next]].second;
+      std::set<std::string> references(given.begin(), given.end());
       worklist.insert(worklist.end(), references.begin(), references.end());
     }
     starts.push_back(text.size());
@@ -293,7 +296,8 @@ TEST(BundleCutTest, CutsAsTheWalkOverTheWrittenMessages) {
     std::shuffle(ids.begin(), ids.end(), random);
     std::vector<std::string_view> views(ids.begin(), ids.end());
     auto got = cut->cut(views);
-    EXPECT_EQ(got ? cut->text(*got) : got.error().message, expected) << text << "ids " << ::testing::PrintToString(ids);
+    EXPECT_EQ(got ? cut->text(*got) : got.error().message, expected)
+        << text << "ids " << ::testing::PrintToString(ids);
     if (got) {
       // The escaped text is the text as a JSON string, without the quotes.
       std::string escaped;
