@@ -201,7 +201,12 @@ I18nResult<BundleCut> BundleCut::read(std::string_view text) {
   return cut;
 }
 
-std::optional<std::string_view> BundleCut::walk(std::span<const std::string_view> internal_ids,
+std::size_t BundleCut::find(std::string_view id) const {
+  const Message* message = by_id_.find(id);
+  return message ? std::size_t(message - messages_.data()) : kNone;
+}
+
+std::optional<std::string_view> BundleCut::walk(std::span<const Target> internal_ids,
                                                 std::vector<char>& visited) const {
   // The walk holds messages by index; an index past the messages names a
   // missing id: one of missing_, then one of `internal_ids` the text lacks.
@@ -209,12 +214,13 @@ std::optional<std::string_view> BundleCut::walk(std::span<const std::string_view
   std::vector<std::string_view> unknown;
   std::vector<std::size_t> worklist;
   worklist.reserve(internal_ids.size());
-  for (std::string_view id : internal_ids) {
-    if (const Message* message = by_id_.find(id)) {
-      worklist.push_back(std::size_t(message - messages_.data()));
+  for (const Target& target : internal_ids) {
+    const std::size_t message = target.message != kNone ? target.message : find(target.id);
+    if (message != kNone) {
+      worklist.push_back(message);
     } else {
       worklist.push_back(count + missing_.size() + unknown.size());
-      unknown.push_back(id);
+      unknown.push_back(target.id);
     }
   }
   while (!worklist.empty()) {
@@ -233,14 +239,17 @@ std::optional<std::string_view> BundleCut::walk(std::span<const std::string_view
   return std::nullopt;
 }
 
-I18nResult<BundleCut::Cut> BundleCut::cut(std::span<const std::string_view> internal_ids) const {
+I18nResult<BundleCut::Cut> BundleCut::cut(std::span<const Target> internal_ids) const {
   std::vector<char> visited(messages_.size(), 0);
   if (const auto missing = walk(internal_ids, visited)) {
     // Which missing id is met first depends on the order of the walk: the
     // one that the walk from the ids in byte order meets is named.
-    std::vector<std::string_view> sorted(internal_ids.begin(), internal_ids.end());
-    std::sort(sorted.begin(), sorted.end());
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    std::vector<Target> sorted(internal_ids.begin(), internal_ids.end());
+    auto by_id = [](const Target& a, const Target& b) { return a.id < b.id; };
+    std::sort(sorted.begin(), sorted.end(), by_id);
+    sorted.erase(std::unique(sorted.begin(), sorted.end(),
+                             [](const Target& a, const Target& b) { return a.id == b.id; }),
+                 sorted.end());
     std::fill(visited.begin(), visited.end(), 0);
     const std::string_view named = walk(sorted, visited).value_or(*missing);
     return std::unexpected(
@@ -288,7 +297,8 @@ void BundleCut::append_escaped(const Cut& cut, std::string& out) const {
   });
 }
 
-BrowserOutputs::BrowserOutputs(const LocaleManifest& outputs) {
+BrowserOutputs::BrowserOutputs(const LocaleManifest& outputs,
+                               const std::function<const BundleCut*(std::string_view)>& bundle_of) {
   for (const auto& [output, entry] : outputs) bundle_locales_.push_back(entry.bundle_locale);
   std::sort(bundle_locales_.begin(), bundle_locales_.end());
   bundle_locales_.erase(std::unique(bundle_locales_.begin(), bundle_locales_.end()), bundle_locales_.end());
@@ -296,6 +306,8 @@ BrowserOutputs::BrowserOutputs(const LocaleManifest& outputs) {
     text_.insert(text_.end(), bytes.begin(), bytes.end());
     return Span{text_.size() - bytes.size(), bytes.size()};
   };
+  std::vector<const BundleCut*> bundles;  // by place in bundle_locales_
+  for (const std::string& bundle_locale : bundle_locales_) bundles.push_back(bundle_of(bundle_locale));
   std::vector<Span> ids;  // of the outputs, in text_
   ids.reserve(outputs.size());
   outputs_.reserve(outputs.size());
@@ -306,7 +318,8 @@ BrowserOutputs::BrowserOutputs(const LocaleManifest& outputs) {
     auto member = std::move(writer).finish();
     const auto bundle_at = std::lower_bound(bundle_locales_.begin(), bundle_locales_.end(), entry.bundle_locale);
     const std::size_t bundle = std::size_t(bundle_at - bundle_locales_.begin());
-    outputs_.push_back({member ? append(*member) : Span{0, kNone}, append(entry.internal_id), bundle});
+    const std::size_t message = bundles[bundle] ? bundles[bundle]->find(entry.internal_id) : BundleCut::kNone;
+    outputs_.push_back({member ? append(*member) : Span{0, kNone}, append(entry.internal_id), message, bundle});
     ids.push_back(append(output));
     names += 1 + std::size_t(std::count(output.begin(), output.end(), '.'));
   }
@@ -343,6 +356,10 @@ std::optional<std::string_view> BrowserOutputs::member(std::size_t output) const
 
 const I18nResult<BundleCut>& BrowserTables::bundle(std::string_view bundle_locale, std::string_view text) {
   std::lock_guard<std::mutex> lock(mutex_);
+  return bundle_locked(bundle_locale, text);
+}
+
+const I18nResult<BundleCut>& BrowserTables::bundle_locked(std::string_view bundle_locale, std::string_view text) {
   auto found = bundles_.find(bundle_locale);
   if (found == bundles_.end()) {
     found = bundles_.emplace(std::string(bundle_locale),
@@ -351,11 +368,18 @@ const I18nResult<BundleCut>& BrowserTables::bundle(std::string_view bundle_local
   return *found->second;
 }
 
-const BrowserOutputs& BrowserTables::outputs(std::string_view locale, const LocaleManifest& outputs) {
+const BrowserOutputs& BrowserTables::outputs(const CatalogRuntime& runtime, std::string_view locale,
+                                             const LocaleManifest& outputs) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto found = outputs_.find(locale);
   if (found == outputs_.end()) {
-    found = outputs_.emplace(std::string(locale), std::make_unique<const BrowserOutputs>(outputs)).first;
+    auto bundle_of = [&](std::string_view bundle_locale) -> const BundleCut* {
+      auto text = runtime.artifacts.find(bundle_locale);
+      if (text == runtime.artifacts.end()) return nullptr;
+      const I18nResult<BundleCut>& bundle = bundle_locked(bundle_locale, text->second);
+      return bundle ? &*bundle : nullptr;
+    };
+    found = outputs_.emplace(std::string(locale), std::make_unique<const BrowserOutputs>(outputs, bundle_of)).first;
   }
   return *found->second;
 }
@@ -420,14 +444,14 @@ I18nResult<std::string> browser_artifact_json(const CatalogRuntime& runtime, Bro
     return std::unexpected(i18n_error("I18N_BROWSER_LOCALE",
                                       "browser artifact locale " + quote_text(locale) + " is not compiled"));
   }
-  const BrowserOutputs& table = tables.outputs(locale, outputs->second);
+  const BrowserOutputs& table = tables.outputs(runtime, locale, outputs->second);
   auto chosen = choose_outputs(table, locale, *request);
   if (!chosen) return std::unexpected(std::move(chosen.error()));
 
   // The internal ids of the chosen outputs by bundle locale, in no order
   // (the cut walks them as it needs).
-  std::vector<std::vector<std::string_view>> partitions(table.bundle_locales().size());
-  for (std::size_t output : *chosen) partitions[table.bundle(output)].push_back(table.internal_id(output));
+  std::vector<std::vector<BundleCut::Target>> partitions(table.bundle_locales().size());
+  for (std::size_t output : *chosen) partitions[table.bundle(output)].push_back(table.internal_message(output));
   struct BundlePart {
     std::string_view bundle_locale;
     const BundleCut* bundle;

@@ -17,6 +17,7 @@
 #define DRAVO_CATALOG_BROWSER_ARTIFACT_H_
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,15 @@ class BundleCut {
   // than a message.
   static I18nResult<BundleCut> read(std::string_view text);
 
+  static constexpr std::size_t kNone = std::size_t(-1);
+  // The message that stands for an id, by place in source order, or kNone.
+  std::size_t find(std::string_view id) const;
+
+  // An id to cut from, with find(id) when known (kNone: look it up).
+  struct Target {
+    std::string_view id;
+    std::size_t message = kNone;
+  };
   // By message in source order, whether it is cut.
   using Cut = std::vector<char>;
   // The messages of `internal_ids` (in any order, repeats allowed) and
@@ -55,7 +65,7 @@ class BundleCut {
   // last id in byte order and, of each message, from its last reference in
   // byte order, so that of several missing ids the same one is named
   // however the ids are held.
-  I18nResult<Cut> cut(std::span<const std::string_view> internal_ids) const;
+  I18nResult<Cut> cut(std::span<const Target> internal_ids) const;
   // The messages cut, each with its bytes unchanged, in source order.
   std::string text(const Cut& cut) const;
   // The same text escaped as the inside of a JSON string, from the text
@@ -69,8 +79,7 @@ class BundleCut {
   // Marks in `visited` (by message) the closure of `internal_ids`, walked
   // from the last id and, of each message, from its last reference; the
   // first missing id met, if any, ends the walk.
-  std::optional<std::string_view> walk(std::span<const std::string_view> internal_ids,
-                                       std::vector<char>& visited) const;
+  std::optional<std::string_view> walk(std::span<const Target> internal_ids, std::vector<char>& visited) const;
   template <typename Visit>
   void each_cut(const Cut& cut, Visit&& visit) const;
 
@@ -104,14 +113,18 @@ class BundleCut {
 
 // The outputs of one requested locale as the artifact reads them, by place
 // in the locale's manifest (key order): each output's member of the
-// artifact's "messages" object, written once, its bundle locale and
-// internal id, and a table from a name to the outputs it selects. A
+// artifact's "messages" object, written once, its bundle locale, its
+// internal id and the message of that id in the bundle, and a table from a
+// name to the outputs it selects. A
 // request names outputs at random, and a manifest's entries, far larger
 // than what a request reads of them, outgrow the cache long before this
 // does. Views into nothing but itself.
 class BrowserOutputs {
  public:
-  explicit BrowserOutputs(const LocaleManifest& outputs);
+  // `bundle_of(bundle_locale)`: the bundle the outputs of that bundle
+  // locale are cut from, or null when it cannot be read.
+  BrowserOutputs(const LocaleManifest& outputs,
+                 const std::function<const BundleCut*(std::string_view bundle_locale)>& bundle_of);
   BrowserOutputs(BrowserOutputs&&) = default;
 
   static constexpr std::size_t kNone = std::size_t(-1);
@@ -130,7 +143,11 @@ class BrowserOutputs {
   // `"id":{"bundle_locale":…,"internal_id":…,"contract":{…}}`, or nothing
   // when some text of the entry is not valid UTF-8.
   std::optional<std::string_view> member(std::size_t output) const;
-  std::string_view internal_id(std::size_t output) const { return view(outputs_[output].internal_id); }
+  // The output's internal id, and the message of that id in its bundle
+  // when known.
+  BundleCut::Target internal_message(std::size_t output) const {
+    return {view(outputs_[output].internal_id), outputs_[output].message};
+  }
   // The output's bundle locale, as its place in bundle_locales().
   std::size_t bundle(std::size_t output) const { return outputs_[output].bundle; }
   // The bundle locales of the outputs, each once, in byte order.
@@ -143,6 +160,7 @@ class BrowserOutputs {
   struct Output {
     Span member;  // size kNone: not writable
     Span internal_id;
+    std::size_t message;  // in the bundle, or BundleCut::kNone
     std::size_t bundle;
   };
   struct SelectionName {
@@ -168,9 +186,14 @@ class BrowserTables {
   // a requested locale, `outputs`: parts of the runtime, which outlives
   // this object.
   const I18nResult<BundleCut>& bundle(std::string_view bundle_locale, std::string_view text);
-  const BrowserOutputs& outputs(std::string_view locale, const LocaleManifest& outputs);
+  // The outputs of `locale` (its manifest in `runtime`), whose bundles are
+  // read with them.
+  const BrowserOutputs& outputs(const CatalogRuntime& runtime, std::string_view locale,
+                                const LocaleManifest& outputs);
 
  private:
+  const I18nResult<BundleCut>& bundle_locked(std::string_view bundle_locale, std::string_view text);
+
   std::mutex mutex_;
   std::map<std::string, std::unique_ptr<const I18nResult<BundleCut>>, std::less<>> bundles_;
   std::map<std::string, std::unique_ptr<const BrowserOutputs>, std::less<>> outputs_;

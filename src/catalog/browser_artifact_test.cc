@@ -294,8 +294,10 @@ TEST(BundleCutTest, CutsAsTheWalkOverTheWrittenMessages) {
     }
     if (expected.empty()) expected = cut_text;
     std::shuffle(ids.begin(), ids.end(), random);
-    std::vector<std::string_view> views(ids.begin(), ids.end());
-    auto got = cut->cut(views);
+    // Found ahead or looked up by the cut, as the ids come.
+    std::vector<BundleCut::Target> targets;
+    for (const std::string& id : ids) targets.push_back({id, pick(2) ? cut->find(id) : BundleCut::kNone});
+    auto got = cut->cut(targets);
     EXPECT_EQ(got ? cut->text(*got) : got.error().message, expected)
         << text << "ids " << ::testing::PrintToString(ids);
     if (got) {
