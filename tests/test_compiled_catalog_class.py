@@ -1,6 +1,9 @@
 """CompiledCatalog's class surface. Instances come only from a compile, so
 the behaviour of its methods is tested in the C++ tests of the runtime."""
 
+import json
+import threading
+
 import pytest
 
 from dravo_core._native import i18n
@@ -39,3 +42,33 @@ def test_methods_refuse_other_receivers():
         CompiledCatalog.format(object(), "en", "hello")
     with pytest.raises(TypeError, match="CompiledCatalog"):
         CompiledCatalog.revision.__get__(object())
+
+
+def catalog_request(source):
+    catalog = dict(path="app/en.ftl", package="app", layer="base", precedence=0, locale="en", source=source)
+    return json.dumps(dict(schema_version=1, active_locales=["en"], catalogs=[catalog], formats={},
+                           packages=[dict(name="app", source_locale="en")]))
+
+
+def test_browser_artifacts_stay_those_of_their_catalog():
+    # A catalog keeps its bundles as read for browser artifacts; a later
+    # compile of an edited source by the same compiler, whose catalog shares
+    # what did not change, gives its own artifact, and every call gives the
+    # same, from any thread.
+    compiler = i18n.CatalogCompiler()
+    request = json.dumps({"messages": ["a", "b"]})
+    first = compiler.compile(catalog_request("a = A { b }\nb = B\nc = C\n"))
+    before = first.browser_artifact_json("en", request)
+    second = compiler.compile(catalog_request("a = A { b }\nb = Changed\nc = C\n"))
+    after = second.browser_artifact_json("en", request)
+    assert "Changed" in after and "Changed" not in before
+    results = [[] for _ in range(4)]
+    def call(into):
+        for catalog in (first, second, first):
+            into.append(catalog.browser_artifact_json("en", request))
+    threads = [threading.Thread(target=call, args=(into,)) for into in results]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    assert results == [[before, after, before]] * 4

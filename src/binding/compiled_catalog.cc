@@ -197,6 +197,11 @@ struct CompiledCatalogRecord {
   // many catalogs costs cache misses more than the work itself.
   std::vector<std::shared_ptr<const ConstantTexts>> constant_texts;
 
+  // What browser artifacts read of the runtime (bundles to cut, outputs to
+  // choose), each part read on the first call that needs it and kept with
+  // the catalog.
+  mutable i18n::BrowserTables browser_tables;
+
   PyObject* constant_text(i18n::PreparedTables::Position at) const {
     return (*constant_texts[at.table])[at.index].get();
   }
@@ -752,7 +757,8 @@ PyResult<Ref> compiled_catalog_browser_artifact_json(PyObject* self, const Bound
   DRAVO_ASSIGN_OR_RETURN(const CompiledCatalogRecord* catalog, borrow_compiled_catalog(self));
   DRAVO_ASSIGN_OR_RETURN(std::string_view locale, args.get(0, to_str_view));
   DRAVO_ASSIGN_OR_RETURN(std::string_view request_json, args.get(1, to_str_view));
-  return text_or_raise(i18n::browser_artifact_json(*catalog->runtime, locale, request_json));
+  return text_or_raise(
+      i18n::browser_artifact_json(*catalog->runtime, catalog->browser_tables, locale, request_json));
 }
 
 PyResult<Ref> compiled_catalog_browser_parser_artifact_json(PyObject* self, const BoundArgs<1>& args) {
@@ -1043,9 +1049,8 @@ PyResult<Ref> new_compiled_catalog(std::shared_ptr<const std::string> artifact_j
   constant_texts.reserve(made.size());
   for (const auto& table : made) constant_texts.push_back(table.texts);
   cache.tables = std::move(made);
-  return wrap(compiled_catalog_type_object(),
-              CompiledCatalogRecord{std::move(artifact_json), std::move(runtime),
-                                    std::move(constant_texts)});
+  return wrap_new<CompiledCatalogRecord>(compiled_catalog_type_object(), std::move(artifact_json),
+                                         std::move(runtime), std::move(constant_texts));
 }
 
 }  // namespace dravo::binding

@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+#include <thread>
+#include <vector>
+
 #include "catalog/catalog_test_support.h"
+#include "common/json_writer.h"
 #include "common/sha256.h"
 
 namespace dravo::i18n {
@@ -29,6 +37,7 @@ const CatalogRuntime& runtime() {
     en["greet-x"] = entry_for("en", "dravo-06");
     en["bye"] = entry_for("en", "dravo-02");
     en["salut"] = entry_for("fr", "dravo-07");
+    en["only.t"] = entry_for("en", "dravo-05");
     auto loaded = load_compiled_artifact(testing::sealed_text(result));
     if (!loaded) ADD_FAILURE() << loaded.error().message;
     return new CatalogRuntime(std::move(*loaded));
@@ -77,6 +86,62 @@ TEST(BrowserArtifactTest, CutsTheClosureOfTheChosenMessages) {
   EXPECT_TRUE(browser_artifact_json(runtime(), "en", R"({"outputs":["greet"],"messages":["greet"]})"));
 }
 
+// A message selects its value and its attributes, not the outputs of ids
+// that merely start with its id ("greet-x", "greeting"), also when it has
+// no value output ("only"); a message id with an attribute selects that
+// output alone.
+TEST(BrowserArtifactTest, MessagesSelectTheirOwnOutputs) {
+  struct Case {
+    const char* request;
+    std::vector<std::string> outputs;
+  } cases[] = {
+      {R"({"messages":["greet"]})", {"greet", "greet.title"}},
+      {R"({"messages":["only"]})", {"only.t"}},
+      {R"({"messages":["greet.title","greet-x"]})", {"greet-x", "greet.title"}},
+      {R"({"messages":["greeting"],"outputs":["greet.title"]})", {"greet.title", "greeting"}},
+  };
+  for (const Case& c : cases) {
+    auto artifact = browser_artifact_json(runtime(), "en", c.request);
+    ASSERT_TRUE(artifact) << artifact.error().message;
+    // Each member of "messages" is an output id followed by its object.
+    const std::string member = ":{\"bundle_locale\"";
+    std::vector<std::string> found;
+    for (size_t at = artifact->find(member); at != std::string::npos; at = artifact->find(member, at + 1)) {
+      const size_t open = artifact->rfind('"', at - 2);
+      found.push_back(artifact->substr(open + 1, at - 2 - open));
+    }
+    EXPECT_EQ(found, c.outputs) << c.request;
+  }
+}
+
+// Calls that keep the bundles read give what calls that read them afresh
+// give, whatever came before, and several threads may share them.
+TEST(BrowserArtifactTest, KeptBundlesGiveWhatFreshOnesGive) {
+  const char* requests[] = {
+      R"({"messages":["greet"],"outputs":["salut","bye"]})", R"({"outputs":["greet.title"]})",
+      R"({"outputs":["zz"]})", R"({"messages":["greeting","only"]})", R"({"outputs":["salut"]})",
+  };
+  BrowserTables kept;
+  for (const char* request : requests) {
+    auto fresh = browser_artifact_json(runtime(), "en", request);
+    for (int again = 0; again < 2; ++again) {
+      auto with_kept = browser_artifact_json(runtime(), kept, "en", request);
+      ASSERT_EQ(with_kept.has_value(), fresh.has_value()) << request;
+      EXPECT_EQ(with_kept ? *with_kept : with_kept.error().message, fresh ? *fresh : fresh.error().message);
+    }
+  }
+  BrowserTables shared;
+  const std::string expected = *browser_artifact_json(runtime(), "en", requests[0]);
+  std::vector<std::thread> threads;
+  std::vector<std::string> got(4);
+  for (size_t i = 0; i < got.size(); ++i) {
+    threads.emplace_back(
+        [&, i] { got[i] = browser_artifact_json(runtime(), shared, "en", requests[0]).value_or(""); });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const std::string& text : got) EXPECT_EQ(text, expected);
+}
+
 TEST(BrowserArtifactTest, Failures) {
   struct Case {
     std::string_view locale, request, code;
@@ -99,6 +164,12 @@ TEST(BrowserArtifactTest, Failures) {
       {"en", R"({"outputs":["bye","bye"],"messages":[""]})", "I18N_BROWSER_OUTPUT",
        "browser output \"bye\" is empty or repeated"},
       {"en", R"({"outputs":[""]})", "I18N_BROWSER_OUTPUT", "browser output \"\" is empty or repeated"},
+      {"en", R"({"outputs":["zz","bye","zz","bye"]})", "I18N_BROWSER_OUTPUT",
+       "browser output \"zz\" is empty or repeated"},
+      {"en", R"({"outputs":["zz"],"messages":["nope","bye","bye"]})", "I18N_BROWSER_MESSAGE",
+       "unknown browser message \"nope\" for locale \"en\""},
+      {"en", R"({"outputs":["zz"],"messages":["bye","","nope"]})", "I18N_BROWSER_MESSAGE",
+       "browser message \"\" is empty or repeated"},
       {"en", R"({"outputs":["zz"],"messages":["bye","bye"]})", "I18N_BROWSER_MESSAGE",
        "browser message \"bye\" is empty or repeated"},
       {"en", R"({"outputs":["zz"],"messages":["gre"]})", "I18N_BROWSER_MESSAGE",
@@ -163,6 +234,81 @@ TEST(BrowserArtifactTest, TheFirstMissingIdMetIsNamed) {
     EXPECT_EQ(artifact.error().message,
               std::string("browser bundle closure refers to missing internal message \"") + c.missing + "\"")
         << c.text;
+  }
+}
+
+// A bundle text of messages with generated ids (some repeated) and
+// references (some to ids the text lacks), cut for generated sets of ids,
+// against the rule walked over the messages as written: the last message
+// of an id stands for it and gives its references, taken in byte order
+// from the last; the walk starts from the last of the ids in byte order.
+TEST(BundleCutTest, CutsAsTheWalkOverTheWrittenMessages) {
+  std::mt19937 random(7);
+  auto pick = [&](int n) { return int(random() % unsigned(n)); };
+  for (int round = 0; round < 300; ++round) {
+    const int pool = 2 + pick(12);
+    auto id = [&](int k) { return "m" + std::to_string(k); };  // m<pool> and above: missing
+    std::vector<std::pair<std::string, std::vector<std::string>>> written;
+    std::vector<size_t> starts;  // of each message's text
+    std::string text;
+    for (int i = 0, count = 1 + pick(16); i < count; ++i) {
+      starts.push_back(text.size());
+      auto& [name, references] = written.emplace_back(id(pick(pool)), std::vector<std::string>{});
+      const char* values[] = {"x", "a \\ b", "\"q\"", "caf\u00e9 \t"};
+      std::string line = name + " = " + values[pick(4)];
+      for (int r = pick(4); r > 0; --r) {
+        references.push_back(id(pick(round % 3 ? pool : pool + 2)));
+        line += " { " + references.back() + " }";
+      }
+      if (pick(3) == 0) {
+        references.push_back(id(pick(pool)));
+        line += "\n    .t = { " + references.back() + " }";
+      }
+      text += line + (pick(4) ? "\n" : "\n\n");
+    }
+    auto cut = BundleCut::read(text);
+    ASSERT_TRUE(cut) << text;
+
+    std::map<std::string, size_t> stands_for;  // id -> index of its last message
+    for (size_t i = 0; i < written.size(); ++i) stands_for[written[i].first] = i;
+    std::vector<std::string> ids;
+    for (int r = pick(4); r >= 0; --r) ids.push_back(id(pick(pool + 1)));
+    std::set<std::string> sorted(ids.begin(), ids.end());
+    std::vector<std::string> worklist(sorted.begin(), sorted.end());
+    std::set<std::string> visited;
+    std::string expected, cut_text;
+    while (!worklist.empty() && expected.empty()) {
+      const std::string next = worklist.back();
+      worklist.pop_back();
+      if (!stands_for.contains(next)) {
+        expected = "browser bundle closure refers to missing internal message \"" + next + "\"";
+      }
+      if (!visited.insert(next).second || !expected.empty()) continue;
+      const std::vector<std::string>& given = written[stands_for[next]].second;
+      std::set<std::string> references(given.begin(), given.end());
+      worklist.insert(worklist.end(), references.begin(), references.end());
+    }
+    starts.push_back(text.size());
+    for (size_t i = 0; expected.empty() && i < written.size(); ++i) {
+      if (visited.contains(written[i].first)) cut_text += text.substr(starts[i], starts[i + 1] - starts[i]);
+    }
+    if (expected.empty()) expected = cut_text;
+    std::shuffle(ids.begin(), ids.end(), random);
+    // Found ahead or looked up by the cut, as the ids come.
+    std::vector<BundleCut::Target> targets;
+    for (const std::string& id : ids) targets.push_back({id, pick(2) ? cut->find(id) : BundleCut::kNone});
+    auto got = cut->cut(targets);
+    EXPECT_EQ(got ? cut->text(*got) : got.error().message, expected)
+        << text << "ids " << ::testing::PrintToString(ids);
+    if (got) {
+      // The escaped text is the text as a JSON string, without the quotes.
+      std::string escaped;
+      cut->append_escaped(*got, escaped);
+      json::Writer writer;
+      writer.string(cut->text(*got));
+      EXPECT_EQ("\"" + escaped + "\"", *std::move(writer).finish()) << text;
+      EXPECT_EQ(cut->escaped_size(*got), escaped.size());
+    }
   }
 }
 
