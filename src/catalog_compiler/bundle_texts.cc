@@ -1,6 +1,7 @@
 #include "catalog_compiler/bundle_texts.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "common/panic.h"
@@ -14,6 +15,38 @@ I18nError collision_error(const LinkedLocale::Line& line) {
   return i18n_error("I18N_INTERNAL_ID_COLLISION",
                     line.term ? "internal term ID " + id + " identifies different terms"
                               : "internal ID " + id + " identifies different messages");
+}
+
+// Sorts a bundle's entries by id. Each id lies at the head of its own
+// line, and the lines are scattered over the heap, where comparing two ids
+// misses the cache twice: the ids of a bundle share a head ("dravo-"), and
+// the eight bytes after it, kept beside each entry, order all but a few of
+// them; the ids themselves are read again only for those.
+void sort_by_id(BundleTexts::Ordered& ordered) {
+  if (ordered.empty()) return;
+  const std::string_view first = ordered.front().first;
+  size_t head = first.size();
+  for (const auto& [id, entry] : ordered)
+    head = std::mismatch(first.begin(), first.begin() + std::min(head, id.size()), id.begin())
+               .first -
+           first.begin();
+  struct Keyed {
+    uint64_t key;  // the bytes after the head, big-endian, zero past the id's end
+    std::string_view id;
+    BundleLine* entry;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(ordered.size());
+  for (const auto& [id, entry] : ordered) {
+    uint64_t key = 0;
+    for (size_t i = head; i < head + 8; ++i)
+      key = key << 8 | (i < id.size() ? static_cast<unsigned char>(id[i]) : 0);
+    keyed.push_back(Keyed{key, id, entry});
+  }
+  std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    return a.key != b.key ? a.key < b.key : a.id < b.id;
+  });
+  for (size_t i = 0; i < keyed.size(); ++i) ordered[i] = {keyed[i].id, keyed[i].entry};
 }
 
 }  // namespace
@@ -110,8 +143,7 @@ StringMap BundleTexts::artifacts(const StringMap* earlier) {
       size += entry.line.size();
       ordered.emplace_back(id, &entry);
     });
-    std::sort(ordered.begin(), ordered.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    sort_by_id(ordered);
     std::string text;
     text.reserve(size);
     for (auto& [id, entry] : ordered) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,36 @@ TEST(BundleTextsTest, FindsEveryLineOfLargeBundles) {
     EXPECT_EQ(ordered[i].second->rank, kLines + i);
     if (i > 0) {
       EXPECT_LT(ordered[i - 1].first, ordered[i].first);
+    }
+  }
+}
+
+// The entries of a bundle come out in byte order of their ids whatever
+// the ids share: a long common head, bytes that tie past the head, ids
+// that are heads of others, NUL bytes and ids shorter than the rest.
+TEST(BundleTextsTest, OrdersIdsByTheirBytesWhateverTheyShare) {
+  std::mt19937 random(68);
+  for (int round = 0; round < 200; ++round) {
+    const std::string head(random() % 12, 'h');
+    const std::string alphabet = round % 2 ? std::string("ab\0", 3) : "0123456789abcdef";
+    const size_t tail = 1 + random() % 14;
+    std::vector<LinkedLocale::Line> lines;
+    std::set<std::string> ids;
+    for (size_t i = 0, count = 1 + random() % 40; i < count; ++i) {
+      std::string id = head;
+      for (size_t k = 0, length = random() % (tail + 1); k < length; ++k)
+        id.push_back(alphabet[random() % alphabet.size()]);
+      if (ids.insert(id).second) lines.push_back(line("de", id, id + " = x\n"));
+    }
+    BundleTexts texts;
+    for (const auto& one : lines) ASSERT_TRUE(texts.enter(one, &one.line).has_value());
+    texts.artifacts();
+    const BundleTexts::Ordered& ordered = texts.ordered("de");
+    ASSERT_EQ(ordered.size(), ids.size());
+    auto expected = ids.begin();
+    for (const auto& [id, entry] : ordered) {
+      EXPECT_EQ(id, *expected++) << "round " << round;
+      EXPECT_EQ(entry->line.substr(0, id.size()), id);
     }
   }
 }

@@ -115,6 +115,24 @@ size_t groups_below(const std::vector<CandidatePlace>& places, size_t next, size
   return groups;
 }
 
+I18nError invalid_range(size_t start, size_t end) {
+  return i18n_error("I18N_INTERNAL_SOURCE_MAP", "generated operation range " +
+                                                    std::to_string(start) + ".." +
+                                                    std::to_string(end) + " is invalid");
+}
+
+// The first of the candidates, in the order met, whose generated range is
+// not a range of whole characters of its bundle's text.
+I18nResult<void> check_generated_ranges(const std::vector<MappedCandidate>& candidates,
+                                        const StringMap& artifacts) {
+  for (const MappedCandidate& candidate : candidates) {
+    const std::string& text = artifacts.find(*candidate.bundle)->second;
+    if (!generated_range_is_valid(candidate.generated_start, candidate.generated_end, text))
+      return std::unexpected(invalid_range(candidate.generated_start, candidate.generated_end));
+  }
+  return {};
+}
+
 // Whether the candidates at places [first, end) all come from the same
 // definition of the same catalog.
 bool one_definition(const std::vector<MappedCandidate>& candidates,
@@ -365,6 +383,19 @@ I18nResult<void> Linker::for_each_candidate(Skip&& skip, Visit&& visit) const {
   std::pmr::monotonic_buffer_resource pieces_arena;
   std::pmr::unordered_set<std::tuple<const void*, size_t, size_t>, PieceHash> met_pieces(
       &pieces_arena);
+  // The candidates of a piece view the id and locale of its definition's
+  // line: a run of them that views the very same bytes finds its entry once.
+  std::string_view found_locale, found_id;
+  const BundleLine* found = nullptr;
+  auto entry_of = [&](std::string_view locale, std::string_view id) {
+    if (id.data() != found_id.data() || id.size() != found_id.size() ||
+        locale.data() != found_locale.data() || locale.size() != found_locale.size()) {
+      found_locale = locale;
+      found_id = id;
+      found = texts_.find(locale, id);
+    }
+    return found;
+  };
   for (const Run& run : runs_) {
     if (!run.record) {
       for (size_t at = run.begin; at < run.end; ++at) {
@@ -412,8 +443,8 @@ I18nResult<void> Linker::for_each_candidate(Skip&& skip, Visit&& visit) const {
           if (auto done = visit(CandidateView{mapped.output, mapped.internal_id,
                                               &graph_.catalogs[index].record,
                                               mapped.generated_locale, mapped.segment,
-                                              texts_.find(mapped.generated_locale,
-                                                          mapped.internal_id),
+                                              entry_of(mapped.generated_locale,
+                                                       mapped.internal_id),
                                               shift},
                                 CandidateOrigin{&output, p, definition_start, index});
               !done)
@@ -487,25 +518,32 @@ I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
   // Checks a candidate and keeps it, repeats too: a repeat names the same
   // bundle entry and ranges as the candidate it repeats, met before it, so
   // it passes the checks that one passed, and the sort puts it beside it.
+  //
+  // Its generated range is checked where its entry is made, in the order of
+  // the bundle texts, not here, in an order scattered over them. A failure
+  // found there is found again among the candidates in the order met, and
+  // a candidate failing here has those met before it checked first: the
+  // failure reported is the first one met, as though each candidate were
+  // checked whole when met.
   auto map = [&](const CandidateView& candidate,
                  const CandidateOrigin& origin) -> I18nResult<void> {
     const SourceMapSegment& segment = candidate.segment;
+    auto fail = [&](I18nError error) -> I18nResult<void> {
+      if (auto ranges = check_generated_ranges(candidates, artifacts); !ranges) return ranges;
+      return std::unexpected(std::move(error));
+    };
     if (auto ratified = ratify_format_operation(formats.number, segment.kind, segment.detail);
         !ratified)
-      return ratified;
+      return fail(std::move(ratified.error()));
     if (!candidate.entry)
-      return std::unexpected(i18n_error(
-          "I18N_INTERNAL_SOURCE_MAP",
-          "generated entry " + quote_text(candidate.internal_id) + " is missing"));
+      return fail(i18n_error("I18N_INTERNAL_SOURCE_MAP", "generated entry " +
+                                                             quote_text(candidate.internal_id) +
+                                                             " is missing"));
     const auto artifact = artifacts.find(candidate.generated_locale);
     DRAVO_CHECK(artifact != artifacts.end());
     const size_t base = candidate.entry->offset + candidate.internal_id.size() + 3;
     const size_t start = base + segment.generated_start;
     const size_t end = base + segment.generated_end;
-    if (!generated_range_is_valid(start, end, artifact->second))
-      return std::unexpected(i18n_error("I18N_INTERNAL_SOURCE_MAP",
-                                        "generated operation range " + std::to_string(start) +
-                                            ".." + std::to_string(end) + " is invalid"));
     // Authored offsets are met about in the order of their catalog: their
     // lines and columns are found now rather than in the order written.
     const size_t authored_start = segment.authored_start + candidate.shift;
@@ -583,6 +621,7 @@ I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
   auto candidate_at = [&](size_t place) -> const MappedCandidate& {
     return candidates[places[place].index];
   };
+  bool ranges_valid = true;
   for (const auto& [bundle, text] : artifacts) {
     if (texts_.is_left_out(bundle)) continue;
     const LineIndex& bundle_lines = lines.at(bundle);
@@ -614,6 +653,8 @@ I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
         const std::string id(opening.internal_id(texts));
         for (; next < places.size() && places[next].rank == places[first].rank; ++next) {
           const MappedCandidate& candidate = candidate_at(next);
+          ranges_valid = ranges_valid && generated_range_is_valid(candidate.generated_start,
+                                                                  candidate.generated_end, text);
           const LineColumn generated = bundle_lines.at(candidate.generated_start);
           sorted.push_back(SourceMapEntry{
               std::string(candidate.output(texts)), id, places[next].catalog->path,
@@ -674,6 +715,11 @@ I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
           move.entry_at, now->digest});
     }
     if (noted) made->insert_or_assign(bundle, std::move(noted));
+  }
+  if (!ranges_valid) {
+    auto ranges = check_generated_ranges(candidates, artifacts);
+    DRAVO_CHECK(!ranges);
+    return std::unexpected(std::move(ranges.error()));
   }
   return sorted;
 }
