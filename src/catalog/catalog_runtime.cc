@@ -14,6 +14,7 @@
 #include "common/quote_text.h"
 #include "common/sha256.h"
 #include "fluent/parser.h"
+#include "fluent_runtime/entry_table.h"
 #include "locale/format_registry_validation.h"
 #include "locale/locale_functions.h"
 #include "locale/locale_id.h"
@@ -396,38 +397,35 @@ class ReachingEntries {
     for (const auto& [key, user] : named) users_[filled[key]++] = user;
   }
 
-  // The chunks by key, hashed into one array.
+  // The chunks by key. Most names of a text are not keys, and most of
+  // those are told apart by their length alone, before any hashing.
   class KeyTable {
    public:
     static constexpr uint32_t kNone = UINT32_MAX;
 
     explicit KeyTable(const std::vector<GeneratedEntry>& chunks) : chunks_(chunks) {
-      size_t size = 16;
-      while (size < 2 * chunks.size()) size *= 2;
-      slots_.assign(size, kNone);
-      for (size_t chunk = 0; chunk < chunks.size(); ++chunk) {
-        const std::string_view key = chunks[chunk].key;
-        if (key.size() < kLengths) lengths_ |= uint64_t{1} << key.size();
+      table_.reserve(chunks.size());
+      for (const GeneratedEntry& chunk : chunks) {
+        if (chunk.key.size() < kLengths) lengths_ |= uint64_t{1} << chunk.key.size();
         else long_keys_ = true;
-        size_t slot = std::hash<std::string_view>()(key) & (slots_.size() - 1);
-        while (slots_[slot] != kNone) slot = (slot + 1) & (slots_.size() - 1);
-        slots_[slot] = static_cast<uint32_t>(chunk);
+        table_.put(&chunk);
       }
     }
 
-    // The first chunk of the key `name`, or kNone.
+    // The chunk of the key `name`, or kNone.
     uint32_t find(std::string_view name) const {
       if (name.size() < kLengths ? !(lengths_ >> name.size() & 1) : !long_keys_) return kNone;
-      size_t slot = std::hash<std::string_view>()(name) & (slots_.size() - 1);
-      for (; slots_[slot] != kNone; slot = (slot + 1) & (slots_.size() - 1))
-        if (chunks_[slots_[slot]].key == name) return slots_[slot];
-      return kNone;
+      const GeneratedEntry* found = table_.find(name);
+      return found ? static_cast<uint32_t>(found - chunks_.data()) : kNone;
     }
 
    private:
+    struct KeyOf {
+      std::string_view operator()(const GeneratedEntry* entry) const { return entry->key; }
+    };
     static constexpr size_t kLengths = 64;
     const std::vector<GeneratedEntry>& chunks_;
-    std::vector<uint32_t> slots_;
+    fluent_runtime::EntryTable<GeneratedEntry, KeyOf> table_;
     uint64_t lengths_ = 0;  // bit n: some key is n bytes long
     bool long_keys_ = false;  // some key is kLengths bytes or longer
   };
