@@ -15,12 +15,25 @@
 //   table.merge(std::move(pairs));  // of equal keys, the last one stays
 //   if (auto found = table.find("a.b"); found != table.end()) use(found->second);
 //
+// A lookup searches a second array beside the pairs: the first eight bytes
+// of each key, as a big-endian number (zeros past a shorter key's end), so
+// that comparing two heads orders their keys wherever the heads differ. The
+// search by halves reads only that dense array, which a large table keeps in
+// cache where the pairs it skips over would each be a miss; only the run of
+// keys that share the head of the one sought ("m12" is alone in its run,
+// "nav.menu.open" shares "nav.menu" with its neighbours) is then searched by
+// the full keys, so a lookup whose head is its own touches only the pair it
+// finds.
+//
 // The keys of the pairs must not be changed through an iterator.
 #ifndef DRAVO_CATALOG_SORTED_TABLE_H_
 #define DRAVO_CATALOG_SORTED_TABLE_H_
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -47,8 +60,14 @@ class SortedTable {
   const_iterator end() const { return pairs_.end(); }
   size_t size() const { return pairs_.size(); }
   bool empty() const { return pairs_.empty(); }
-  void clear() { pairs_.clear(); }
-  void reserve(size_t count) { pairs_.reserve(count); }
+  void clear() {
+    pairs_.clear();
+    heads_.clear();
+  }
+  void reserve(size_t count) {
+    pairs_.reserve(count);
+    heads_.reserve(count);
+  }
 
   iterator find(std::string_view key) { return pairs_.begin() + index_of(key); }
   const_iterator find(std::string_view key) const { return pairs_.begin() + index_of(key); }
@@ -70,31 +89,29 @@ class SortedTable {
 
   // The value of `key`, entered with a default value when missing.
   Value& operator[](std::string_view key) {
-    auto place = lower_bound(key);
-    if (place == pairs_.end() || place->first != key)
-      place = pairs_.emplace(place, std::string(key), Value{});
-    return place->second;
+    const size_t place = place_of(key);
+    if (place == pairs_.size() || pairs_[place].first != key)
+      return enter(place, std::string(key), Value{})->second;
+    return pairs_[place].second;
   }
 
   // Enters the pair, or gives `key` the value when it is held already.
   std::pair<iterator, bool> insert_or_assign(std::string key, Value value) {
-    if (pairs_.empty() || pairs_.back().first < key) {
-      pairs_.emplace_back(std::move(key), std::move(value));
-      return {std::prev(pairs_.end()), true};
+    if (pairs_.empty() || pairs_.back().first < key)
+      return {enter(pairs_.size(), std::move(key), std::move(value)), true};
+    const size_t place = place_of(key);
+    if (place != pairs_.size() && pairs_[place].first == key) {
+      pairs_[place].second = std::move(value);
+      return {pairs_.begin() + place, false};
     }
-    auto place = lower_bound(key);
-    if (place != pairs_.end() && place->first == key) {
-      place->second = std::move(value);
-      return {place, false};
-    }
-    return {pairs_.emplace(place, std::move(key), std::move(value)), true};
+    return {enter(place, std::move(key), std::move(value)), true};
   }
 
   // Enters the pair unless `key` is held already.
   std::pair<iterator, bool> emplace(std::string key, Value value) {
-    auto place = lower_bound(key);
-    if (place != pairs_.end() && place->first == key) return {place, false};
-    return {pairs_.emplace(place, std::move(key), std::move(value)), true};
+    const size_t place = place_of(key);
+    if (place != pairs_.size() && pairs_[place].first == key) return {pairs_.begin() + place, false};
+    return {enter(place, std::move(key), std::move(value)), true};
   }
 
   // Enters `pairs`, in any order, as insert_or_assign would one by one: of
@@ -106,6 +123,37 @@ class SortedTable {
       pairs_.reserve(pairs_.size() + pairs.size());
       std::move(pairs.begin(), pairs.end(), std::back_inserter(pairs_));
     }
+    sort_keeping_last();
+    heads_.resize(pairs_.size());
+    for (size_t i = 0; i < pairs_.size(); ++i) heads_[i] = head_of(pairs_[i].first);
+  }
+
+  // The heads follow from the keys, so the pairs alone decide.
+  bool operator==(const SortedTable& other) const { return pairs_ == other.pairs_; }
+
+ private:
+  // The first eight bytes of `key` as a big-endian number, zeros past its
+  // end: a < b between heads means a < b between their keys, by bytes.
+  static uint64_t head_of(std::string_view key) {
+    unsigned char bytes[8] = {};
+    if (!key.empty()) std::memcpy(bytes, key.data(), std::min(key.size(), sizeof bytes));
+    uint64_t head;
+    std::memcpy(&head, bytes, sizeof head);
+    return std::endian::native == std::endian::little ? std::byteswap(head) : head;
+  }
+
+  // Puts the pair at `place` and its head beside it. Room for the head is
+  // made first, so that a failed allocation leaves both arrays as they were.
+  iterator enter(size_t place, std::string key, Value value) {
+    heads_.reserve(heads_.size() + 1);
+    const uint64_t head = head_of(key);
+    auto entered = pairs_.emplace(pairs_.begin() + place, std::move(key), std::move(value));
+    heads_.insert(heads_.begin() + place, head);
+    return entered;
+  }
+
+  // Sorts the pairs by key; of equal keys only the last one stays.
+  void sort_keeping_last() {
     // Strictly ascending already (no key twice): nothing to do.
     if (std::adjacent_find(pairs_.begin(), pairs_.end(), [](const value_type& a, const value_type& b) {
           return !(a.first < b.first);
@@ -126,15 +174,30 @@ class SortedTable {
     pairs_.erase(kept, pairs_.end());
   }
 
-  bool operator==(const SortedTable&) const = default;
-
- private:
-  // Where `key` is or would go.
+  // Where `key` is or would go: the heads decide, and within the run of
+  // pairs whose head equals the key's the full keys do.
   size_t place_of(std::string_view key) const {
+    const uint64_t head = head_of(key);
+    const size_t first = size_t(std::lower_bound(heads_.begin(), heads_.end(), head) - heads_.begin());
+    if (first == heads_.size() || heads_[first] != head) return first;
+    const size_t end = end_of_run(first, head);
     auto place = std::lower_bound(
-        pairs_.begin(), pairs_.end(), key,
+        pairs_.begin() + first, pairs_.begin() + end, key,
         [](const value_type& pair, std::string_view k) { return pair.first < k; });
     return size_t(place - pairs_.begin());
+  }
+  // The end of the run of heads equal to heads_[first]. The search widens
+  // from the run's start, so a lone head costs one step, not a search of
+  // the rest of the table.
+  size_t end_of_run(size_t first, uint64_t head) const {
+    size_t last = first, step = 1;  // heads_[last] == head
+    while (step < heads_.size() - last && heads_[last + step] == head) {
+      last += step;
+      step *= 2;
+    }
+    const size_t bound = step < heads_.size() - last ? last + step : heads_.size();
+    return size_t(std::upper_bound(heads_.begin() + last + 1, heads_.begin() + bound, head) -
+                  heads_.begin());
   }
   // The index of `key`, or size() when it is missing.
   size_t index_of(std::string_view key) const {
@@ -143,6 +206,7 @@ class SortedTable {
   }
 
   std::vector<value_type> pairs_;
+  std::vector<uint64_t> heads_;  // heads_[i] is the head of pairs_[i].first
 };
 
 }  // namespace dravo::i18n

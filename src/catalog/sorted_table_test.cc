@@ -16,6 +16,7 @@ namespace {
 
 using Table = SortedTable<int>;
 using Reference = std::map<std::string, int, std::less<>>;
+using Added = std::vector<std::pair<std::string, int>>;
 
 std::vector<std::pair<std::string, int>> pairs_of(const Table& table) {
   return {table.begin(), table.end()};
@@ -26,9 +27,58 @@ std::vector<std::pair<std::string, int>> pairs_of(const Reference& map) {
 
 // Every way of filling the table, driven by one seeded generator, against a
 // std::map filled the same way: the same pairs in the same order, and the
-// same answers to lookups, after every step. Keys come from a small
-// alphabet so that repeats, prefixes and bytes above 0x7f (ordered as
-// unsigned) all turn up.
+// same answers to lookups of a key `make_key` gives, after every step.
+template <typename MakeKey>
+void fill_as_a_map(std::mt19937& random, MakeKey make_key, int rounds, int steps) {
+  for (int round = 0; round < rounds; ++round) {
+    Table table;
+    Reference reference;
+    for (int step = 0; step < steps; ++step) {
+      const int value = int(random() % 1000);
+      switch (random() % 4) {
+        case 0: {
+          std::string k = make_key();
+          auto [at, entered] = table.insert_or_assign(k, value);
+          EXPECT_EQ(entered, reference.insert_or_assign(k, value).second);
+          EXPECT_EQ(at->first, k);
+          break;
+        }
+        case 1: {
+          std::string k = make_key();
+          auto [at, entered] = table.emplace(k, value);
+          EXPECT_EQ(entered, reference.emplace(k, value).second);
+          EXPECT_EQ(at->second, reference.at(k));
+          break;
+        }
+        case 2: {
+          std::string k = make_key();
+          table[k] += value;
+          reference[k] += value;
+          break;
+        }
+        default: {
+          std::vector<std::pair<std::string, int>> run;
+          for (size_t n = random() % 8; n > 0; --n) run.emplace_back(make_key(), int(random() % 1000));
+          for (const auto& [k, v] : run) reference.insert_or_assign(k, v);
+          table.merge(std::move(run));
+          break;
+        }
+      }
+      ASSERT_EQ(pairs_of(table), pairs_of(reference)) << "round " << round << " step " << step;
+      const std::string probe = make_key();
+      EXPECT_EQ(table.contains(probe), reference.contains(probe));
+      EXPECT_EQ(table.find(probe) == table.end(), !reference.contains(probe));
+      if (reference.contains(probe)) {
+        EXPECT_EQ(table.at(probe), reference.at(probe));
+      }
+      EXPECT_EQ(table.lower_bound(probe) - table.begin(),
+                std::distance(reference.begin(), reference.lower_bound(probe)));
+    }
+  }
+}
+
+// Keys from a small alphabet, so that repeats, prefixes and bytes above
+// 0x7f (ordered as unsigned) all turn up.
 TEST(SortedTableTest, FillsAndFindsAsAnOrderedMap) {
   std::mt19937 random(66);
   const std::string letters = std::string("ab.-") + char(0xc3) + char(0x7f);
@@ -37,47 +87,50 @@ TEST(SortedTableTest, FillsAndFindsAsAnOrderedMap) {
     for (size_t n = random() % 4; n > 0; --n) made += letters[random() % letters.size()];
     return made;
   };
-  for (int round = 0; round < 200; ++round) {
-    Table table;
-    Reference reference;
-    for (int step = 0; step < 30; ++step) {
-      const int value = int(random() % 1000);
-      switch (random() % 4) {
-        case 0: {
-          std::string k = key();
-          auto [at, entered] = table.insert_or_assign(k, value);
-          EXPECT_EQ(entered, reference.insert_or_assign(k, value).second);
-          EXPECT_EQ(at->first, k);
-          break;
-        }
-        case 1: {
-          std::string k = key();
-          auto [at, entered] = table.emplace(k, value);
-          EXPECT_EQ(entered, reference.emplace(k, value).second);
-          EXPECT_EQ(at->second, reference.at(k));
-          break;
-        }
-        case 2: {
-          std::string k = key();
-          table[k] += value;
-          reference[k] += value;
-          break;
-        }
-        default: {
-          std::vector<std::pair<std::string, int>> run;
-          for (size_t n = random() % 8; n > 0; --n) run.emplace_back(key(), int(random() % 1000));
-          for (const auto& [k, v] : run) reference.insert_or_assign(k, v);
-          table.merge(std::move(run));
-          break;
-        }
-      }
-      ASSERT_EQ(pairs_of(table), pairs_of(reference)) << "round " << round << " step " << step;
-      const std::string probe = key();
-      EXPECT_EQ(table.contains(probe), reference.contains(probe));
-      EXPECT_EQ(table.find(probe) == table.end(), !reference.contains(probe));
-      if (reference.contains(probe)) EXPECT_EQ(table.at(probe), reference.at(probe));
-    }
+  fill_as_a_map(random, key, 200, 30);
+}
+
+// Keys that share their first eight bytes, or all but the zeros a short
+// key's head is padded with ("m1" and "m1\0"), or are prefixes of one
+// another, with bytes 0x80 and above and "\0" in them: the lookups that
+// the heads cannot decide alone.
+TEST(SortedTableTest, FindsKeysWhoseHeadsAreEqualAsAMapDoes) {
+  std::mt19937 random(69);
+  const std::string stems[] = {"",
+                               "m1",
+                               std::string("nav\0menu", 8),
+                               "nav.menu",
+                               "nav.menu.",
+                               "nav.menu.open.x",
+                               std::string(8, char(0xff)),
+                               std::string(7, char(0x80))};
+  const std::string letters = std::string("a.") + char(0x80) + char(0xff) + char(0);
+  auto key = [&] {
+    std::string made = stems[random() % std::size(stems)];
+    for (size_t n = random() % 4; n > 0; --n) made += letters[random() % letters.size()];
+    return made;
+  };
+  fill_as_a_map(random, key, 200, 60);
+}
+
+// A run of heads longer than a search step, with keys around it.
+TEST(SortedTableTest, FindsEveryKeyOfALongRunOfEqualHeads) {
+  Added added;
+  Reference reference;
+  for (int i = 0; i < 300; ++i) added.emplace_back("nav.menu" + std::to_string(i * 7), i);
+  for (const char* around : {"nav.men", "nav.menv", "nav.menu", "a", "z"}) added.emplace_back(around, -1);
+  for (const auto& [k, v] : added) reference.insert_or_assign(k, v);
+  SortedTable<int> table;
+  table.merge(added);
+  ASSERT_EQ(pairs_of(table), pairs_of(reference));
+  for (int i = 0; i < 2100; ++i) {
+    const std::string probe = "nav.menu" + std::to_string(i);
+    EXPECT_EQ(table.contains(probe), reference.contains(probe)) << probe;
+    EXPECT_EQ(table.lower_bound(probe) - table.begin(),
+              std::distance(reference.begin(), reference.lower_bound(probe)))
+        << probe;
   }
+  for (const auto& [k, v] : reference) EXPECT_EQ(table.at(k), v) << k;
 }
 
 TEST(SortedTableTest, MergeKeepsTheLastOfEqualKeys) {
@@ -126,8 +179,6 @@ TEST(SortedTableTest, EqualityComparesPairsInOrder) {
   EXPECT_TRUE(other.empty());
   EXPECT_NE(one, other);
 }
-
-using Added = std::vector<std::pair<std::string, int>>;
 
 // A table filled by one merge of `added`, in the order given, as a
 // parsed catalog is.
