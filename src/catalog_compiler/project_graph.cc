@@ -54,13 +54,16 @@ I18nResult<void> find_fallback_cycle(const std::string& root, const FallbackMap&
 
 I18nResult<void> check_owners(const std::vector<PackageSpec>& packages,
                               const std::vector<CatalogInput>& catalogs, ProjectGraph& graph) {
+  // Claimed in a map, where the first claim of an id stays wherever it
+  // falls, then entered into the graph's table in one ascending run.
+  std::map<std::string, std::string, std::less<>> owners;
   for (const PackageSpec& package : packages) {
     if (!graph.packages.emplace(package.name, package).second)
       return std::unexpected(i18n_error(
           "I18N_DUPLICATE_PACKAGE", "package " + quote_text(package.name) + " is declared more than once"));
     if (!package.exports.empty()) {
       for (const std::string& id : package.exports) {
-        auto [it, inserted] = graph.owners.emplace(id, package.name);
+        auto [it, inserted] = owners.emplace(id, package.name);
         if (!inserted)
           return std::unexpected(i18n_error(
               "I18N_DUPLICATE_OWNER", "message " + quote_text(id) + " is exported by both " +
@@ -75,10 +78,11 @@ I18nResult<void> check_owners(const std::vector<PackageSpec>& packages,
             catalog.record.locale != package.source_locale)
           continue;
         for (const auto& [id, message] : catalog.parsed->messages)
-          graph.owners.try_emplace(graph.owners.end(), id, package.name);
+          owners.try_emplace(owners.end(), id, package.name);
       }
     }
   }
+  graph.owners.merge({std::make_move_iterator(owners.begin()), std::make_move_iterator(owners.end())});
   return {};
 }
 

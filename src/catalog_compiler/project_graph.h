@@ -21,6 +21,7 @@
 #include <tuple>
 #include <vector>
 
+#include "catalog/sorted_table.h"
 #include "catalog_compiler/authored_catalog.h"
 #include "catalog_compiler/compile_request.h"
 #include "fluent/syntax_tree.h"
@@ -74,7 +75,10 @@ inline constexpr LocaleNumber kNoLocaleNumber = static_cast<LocaleNumber>(-1);
 struct ProjectGraph {
   std::vector<CatalogInput> catalogs;
   std::map<std::string, PackageSpec, std::less<>> packages;
-  std::map<std::string, std::string, std::less<>> owners;  // message id -> package
+  // Message id -> package. Every output's checks look its owner up, at
+  // random across the catalog: a table searched by key heads, not a tree
+  // whose every level is a miss once the ids outgrow the cache.
+  SortedTable<std::string> owners;
   FallbackMap fallbacks;
   // Every locale the graph names (fallback keys and lists, catalog and
   // package source locales, and those added by add_locale_number), with the

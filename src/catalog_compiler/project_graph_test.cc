@@ -83,7 +83,7 @@ TEST(ProjectGraphTest, OwnersAndPublicOutputsOfSeveralSourceCatalogs) {
   ASSERT_TRUE(graph.has_value()) << graph.error().message;
   const std::map<std::string, std::string, std::less<>> owners = {
       {"w", "lib"}, {"x", "app"}, {"y", "app"}, {"z", "app"}};
-  EXPECT_EQ(graph->owners, owners);
+  EXPECT_EQ(decltype(owners)(graph->owners.begin(), graph->owners.end()), owners);
   std::vector<std::string> outputs;
   for (const OutputKey& key : collect_public_outputs(*graph))
     outputs.push_back(display_output_key(key));
