@@ -19,11 +19,11 @@
 // of each key, as a big-endian number (zeros past a shorter key's end), so
 // that comparing two heads orders their keys wherever the heads differ. The
 // search by halves reads only that dense array, which a large table keeps in
-// cache where the pairs it skips over would each be a miss; only the run of
-// keys that share the head of the one sought ("m12" is alone in its run,
-// "nav.menu.open" shares "nav.menu" with its neighbours) is then searched by
-// the full keys, so a lookup whose head is its own touches only the pair it
-// finds.
+// cache where the pairs it skips over would each be a miss. A key of at
+// most eight bytes is its head and its length, which a third array holds
+// (a byte a key), so finding one such as "m12" reads no pair at all; only
+// among longer keys that share the head of the one sought ("nav.menu.open"
+// shares "nav.menu" with its neighbours) are the full keys compared.
 //
 // The keys of the pairs must not be changed through an iterator.
 #ifndef DRAVO_CATALOG_SORTED_TABLE_H_
@@ -63,17 +63,19 @@ class SortedTable {
   void clear() {
     pairs_.clear();
     heads_.clear();
+    lengths_.clear();
   }
   void reserve(size_t count) {
     pairs_.reserve(count);
     heads_.reserve(count);
+    lengths_.reserve(count);
   }
 
   iterator find(std::string_view key) { return pairs_.begin() + index_of(key); }
   const_iterator find(std::string_view key) const { return pairs_.begin() + index_of(key); }
   // The first pair whose key is not less than `key`.
-  iterator lower_bound(std::string_view key) { return pairs_.begin() + place_of(key); }
-  const_iterator lower_bound(std::string_view key) const { return pairs_.begin() + place_of(key); }
+  iterator lower_bound(std::string_view key) { return pairs_.begin() + locate(key).at; }
+  const_iterator lower_bound(std::string_view key) const { return pairs_.begin() + locate(key).at; }
   bool contains(std::string_view key) const { return index_of(key) != pairs_.size(); }
   size_t count(std::string_view key) const { return contains(key) ? 1 : 0; }
 
@@ -89,29 +91,28 @@ class SortedTable {
 
   // The value of `key`, entered with a default value when missing.
   Value& operator[](std::string_view key) {
-    const size_t place = place_of(key);
-    if (place == pairs_.size() || pairs_[place].first != key)
-      return enter(place, std::string(key), Value{})->second;
-    return pairs_[place].second;
+    const Place place = locate(key);
+    if (!place.found) return enter(place.at, std::string(key), Value{})->second;
+    return pairs_[place.at].second;
   }
 
   // Enters the pair, or gives `key` the value when it is held already.
   std::pair<iterator, bool> insert_or_assign(std::string key, Value value) {
     if (pairs_.empty() || pairs_.back().first < key)
       return {enter(pairs_.size(), std::move(key), std::move(value)), true};
-    const size_t place = place_of(key);
-    if (place != pairs_.size() && pairs_[place].first == key) {
-      pairs_[place].second = std::move(value);
-      return {pairs_.begin() + place, false};
+    const Place place = locate(key);
+    if (place.found) {
+      pairs_[place.at].second = std::move(value);
+      return {pairs_.begin() + place.at, false};
     }
-    return {enter(place, std::move(key), std::move(value)), true};
+    return {enter(place.at, std::move(key), std::move(value)), true};
   }
 
   // Enters the pair unless `key` is held already.
   std::pair<iterator, bool> emplace(std::string key, Value value) {
-    const size_t place = place_of(key);
-    if (place != pairs_.size() && pairs_[place].first == key) return {pairs_.begin() + place, false};
-    return {enter(place, std::move(key), std::move(value)), true};
+    const Place place = locate(key);
+    if (place.found) return {pairs_.begin() + place.at, false};
+    return {enter(place.at, std::move(key), std::move(value)), true};
   }
 
   // Enters `pairs`, in any order, as insert_or_assign would one by one: of
@@ -125,10 +126,14 @@ class SortedTable {
     }
     sort_keeping_last();
     heads_.resize(pairs_.size());
-    for (size_t i = 0; i < pairs_.size(); ++i) heads_[i] = head_of(pairs_[i].first);
+    lengths_.resize(pairs_.size());
+    for (size_t i = 0; i < pairs_.size(); ++i) {
+      heads_[i] = head_of(pairs_[i].first);
+      lengths_[i] = length_of(pairs_[i].first);
+    }
   }
 
-  // The heads follow from the keys, so the pairs alone decide.
+  // The heads and lengths follow from the keys, so the pairs alone decide.
   bool operator==(const SortedTable& other) const { return pairs_ == other.pairs_; }
 
  private:
@@ -141,14 +146,23 @@ class SortedTable {
     std::memcpy(&head, bytes, sizeof head);
     return std::endian::native == std::endian::little ? std::byteswap(head) : head;
   }
+  // The length of a key that its head holds whole, or kLongKey.
+  static constexpr uint8_t kLongKey = 9;
+  static uint8_t length_of(std::string_view key) {
+    return key.size() < kLongKey ? uint8_t(key.size()) : kLongKey;
+  }
 
-  // Puts the pair at `place` and its head beside it. Room for the head is
-  // made first, so that a failed allocation leaves both arrays as they were.
+  // Puts the pair at `place` and its head and length beside it. Room for
+  // those is made first, so that a failed allocation leaves the three
+  // arrays as they were.
   iterator enter(size_t place, std::string key, Value value) {
     heads_.reserve(heads_.size() + 1);
+    lengths_.reserve(lengths_.size() + 1);
     const uint64_t head = head_of(key);
+    const uint8_t length = length_of(key);
     auto entered = pairs_.emplace(pairs_.begin() + place, std::move(key), std::move(value));
     heads_.insert(heads_.begin() + place, head);
+    lengths_.insert(lengths_.begin() + place, length);
     return entered;
   }
 
@@ -174,17 +188,30 @@ class SortedTable {
     pairs_.erase(kept, pairs_.end());
   }
 
-  // Where `key` is or would go: the heads decide, and within the run of
-  // pairs whose head equals the key's the full keys do.
-  size_t place_of(std::string_view key) const {
+  // Where `key` is or would go, and whether it is there.
+  struct Place {
+    size_t at;
+    bool found;
+  };
+  // The heads decide; within the run of keys whose head equals the key's,
+  // the keys of at most eight bytes come first, each the one before it and
+  // a zero byte ("m1", "m1\0"), so their lengths place a key that short;
+  // the full keys place a longer one.
+  Place locate(std::string_view key) const {
     const uint64_t head = head_of(key);
     const size_t first = size_t(std::lower_bound(heads_.begin(), heads_.end(), head) - heads_.begin());
-    if (first == heads_.size() || heads_[first] != head) return first;
+    if (first == heads_.size() || heads_[first] != head) return {first, false};
+    const uint8_t length = length_of(key);
+    if (length != kLongKey) {
+      size_t at = first;
+      while (at < heads_.size() && heads_[at] == head && lengths_[at] < length) ++at;
+      return {at, at < heads_.size() && heads_[at] == head && lengths_[at] == length};
+    }
     const size_t end = end_of_run(first, head);
     auto place = std::lower_bound(
         pairs_.begin() + first, pairs_.begin() + end, key,
         [](const value_type& pair, std::string_view k) { return pair.first < k; });
-    return size_t(place - pairs_.begin());
+    return {size_t(place - pairs_.begin()), place != pairs_.begin() + end && place->first == key};
   }
   // The end of the run of heads equal to heads_[first]. The search widens
   // from the run's start, so a lone head costs one step, not a search of
@@ -201,12 +228,13 @@ class SortedTable {
   }
   // The index of `key`, or size() when it is missing.
   size_t index_of(std::string_view key) const {
-    const size_t at = place_of(key);
-    return at != pairs_.size() && pairs_[at].first == key ? at : pairs_.size();
+    const Place place = locate(key);
+    return place.found ? place.at : pairs_.size();
   }
 
   std::vector<value_type> pairs_;
-  std::vector<uint64_t> heads_;  // heads_[i] is the head of pairs_[i].first
+  std::vector<uint64_t> heads_;    // heads_[i] is the head of pairs_[i].first
+  std::vector<uint8_t> lengths_;  // and lengths_[i] its length_of
 };
 
 }  // namespace dravo::i18n
