@@ -247,8 +247,8 @@ I18nResult<InterfaceEntry*> check_owner_source_pattern(const ProjectGraph& graph
   stack.push_back(key);
   const CatalogInput& catalog = graph.catalogs[*owner_index];
   const CatalogRecord& record = catalog.record;
-  const fluent::Pattern& pattern = *output_pattern(*catalog.parsed, key);
   const fluent::Message& message = catalog.parsed->messages.at(key.id);
+  const fluent::Pattern& pattern = *output_pattern(message, key);
   auto declarations = parse_param_comment(record, key.id, message.comment);
   if (!declarations) return std::unexpected(std::move(declarations.error()));
   DeclaredTypes declared;

@@ -358,8 +358,12 @@ std::vector<OutputKey> collect_public_outputs(const ProjectGraph& graph) {
 const fluent::Pattern* output_pattern(const ParsedCatalog& parsed, const OutputKey& key) {
   auto message = parsed.messages.find(key.id);
   if (message == parsed.messages.end()) return nullptr;
-  if (!key.attribute) return message->second.value ? &*message->second.value : nullptr;
-  for (const fluent::Attribute& attribute : message->second.attributes)
+  return output_pattern(message->second, key);
+}
+
+const fluent::Pattern* output_pattern(const fluent::Message& message, const OutputKey& key) {
+  if (!key.attribute) return message.value ? &*message.value : nullptr;
+  for (const fluent::Attribute& attribute : message.attributes)
     if (attribute.id.name.text() == *key.attribute) return &attribute.value;
   return nullptr;
 }

@@ -137,8 +137,10 @@ I18nResult<size_t> check_owner_source_outputs(const ProjectGraph& graph, const O
 // Every output of every public message, ascending.
 std::vector<OutputKey> collect_public_outputs(const ProjectGraph& graph);
 
-// The pattern of an output in a parsed catalog, or null.
+// The pattern of an output in a parsed catalog, or null; the second form
+// for a caller that holds the output's message already.
 const fluent::Pattern* output_pattern(const ParsedCatalog& parsed, const OutputKey& key);
+const fluent::Pattern* output_pattern(const fluent::Message& message, const OutputKey& key);
 
 // The identifier range of the output's attribute, else of its message.
 fluent::Span output_definition_range(const ParsedCatalog& parsed, const OutputKey& key);

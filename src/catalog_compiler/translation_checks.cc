@@ -147,17 +147,20 @@ I18nResult<uint32_t> walk_private_term_references(const ProjectGraph& graph, Loc
                                                   OutputResolution& resolution,
                                                   ResolutionWalk& walk, std::string_view owner_id);
 
-// The winning catalog of the locale that defines the output.
-std::optional<size_t> select_definition(const ProjectGraph& graph, LocaleNumber locale,
-                                        const OutputKey& key) {
-  std::optional<size_t> selected;
+// Selects the winning catalog of the locale that defines the output, with
+// the output's pattern there: each catalog's messages are searched once.
+void select_definition(const ProjectGraph& graph, LocaleNumber locale, const OutputKey& key,
+                       OutputNode::Selection& selection) {
   for (size_t i : catalogs_in_locale(graph, locale)) {
     const CatalogInput& catalog = graph.catalogs[i];
-    if (!output_pattern(*catalog.parsed, key)) continue;
-    if (!selected || !catalog_loses_to(catalog.record, graph.catalogs[*selected].record))
-      selected = i;
+    const fluent::Pattern* pattern = output_pattern(*catalog.parsed, key);
+    if (!pattern) continue;
+    if (!selection.catalog ||
+        !catalog_loses_to(catalog.record, graph.catalogs[*selection.catalog].record)) {
+      selection.catalog = i;
+      selection.pattern = pattern;
+    }
   }
-  return selected;
 }
 
 // The node's selection in the locale: kept by the node when it is one of
@@ -174,9 +177,8 @@ OutputNode::Selection& selection_in(const ProjectGraph& graph, LocaleNumber loca
       return *kept;
   scratch = OutputNode::Selection();
   scratch.locale = locale;
-  scratch.catalog = select_definition(graph, locale, node.key);
+  select_definition(graph, locale, node.key, scratch);
   if (!scratch.catalog) return scratch;
-  scratch.pattern = output_pattern(*graph.catalogs[*scratch.catalog].parsed, node.key);
   if (node.kept < OutputNode::kKeptSelections) return node.selections[node.kept++] = scratch;
   if (more) return *more->more_selection(node.number, locale, true) = scratch;
   return scratch;
