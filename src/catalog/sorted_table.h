@@ -22,8 +22,8 @@
 // cache where the pairs it skips over would each be a miss. A key of at
 // most eight bytes is its head and its length, which a third array holds
 // (a byte a key), so finding one such as "m12" reads no pair at all; only
-// among longer keys that share the head of the one sought ("nav.menu.open"
-// shares "nav.menu" with its neighbours) are the full keys compared.
+// a longer key that shares its head with the one sought ("nav.menu.open"
+// and "nav.menu.close" share "nav.menu") is read and compared in full.
 //
 // The keys of the pairs must not be changed through an iterator.
 #ifndef DRAVO_CATALOG_SORTED_TABLE_H_
@@ -193,39 +193,33 @@ class SortedTable {
     size_t at;
     bool found;
   };
-  // The heads decide; within the run of keys whose head equals the key's,
-  // the keys of at most eight bytes come first, each the one before it and
-  // a zero byte ("m1", "m1\0"), so their lengths place a key that short;
-  // the full keys place a longer one.
+  // One search by halves over the heads. Among keys of equal heads, those
+  // of at most eight bytes come first, each the one before it and a zero
+  // byte ("m1", "m1\0"), so lengths order them; only two longer keys are
+  // ordered by reading their pairs.
   Place locate(std::string_view key) const {
     const uint64_t head = head_of(key);
-    const size_t first = size_t(std::lower_bound(heads_.begin(), heads_.end(), head) - heads_.begin());
-    if (first == heads_.size() || heads_[first] != head) return {first, false};
     const uint8_t length = length_of(key);
-    if (length != kLongKey) {
-      size_t at = first;
-      while (at < heads_.size() && heads_[at] == head && lengths_[at] < length) ++at;
-      return {at, at < heads_.size() && heads_[at] == head && lengths_[at] == length};
+    auto before = [&](size_t i) {
+      if (heads_[i] != head) return heads_[i] < head;
+      if (lengths_[i] != kLongKey || length != kLongKey) return lengths_[i] < length;
+      return pairs_[i].first < key;
+    };
+    size_t at = 0;
+    for (size_t count = pairs_.size(); count > 0;) {
+      const size_t half = count / 2;
+      if (before(at + half)) {
+        at += half + 1;
+        count -= half + 1;
+      } else {
+        count = half;
+      }
     }
-    const size_t end = end_of_run(first, head);
-    auto place = std::lower_bound(
-        pairs_.begin() + first, pairs_.begin() + end, key,
-        [](const value_type& pair, std::string_view k) { return pair.first < k; });
-    return {size_t(place - pairs_.begin()), place != pairs_.begin() + end && place->first == key};
+    const bool found = at < pairs_.size() && heads_[at] == head && lengths_[at] == length &&
+                       (length != kLongKey || pairs_[at].first == key);
+    return {at, found};
   }
-  // The end of the run of heads equal to heads_[first]. The search widens
-  // from the run's start, so a lone head costs one step, not a search of
-  // the rest of the table.
-  size_t end_of_run(size_t first, uint64_t head) const {
-    size_t last = first, step = 1;  // heads_[last] == head
-    while (step < heads_.size() - last && heads_[last + step] == head) {
-      last += step;
-      step *= 2;
-    }
-    const size_t bound = step < heads_.size() - last ? last + step : heads_.size();
-    return size_t(std::upper_bound(heads_.begin() + last + 1, heads_.begin() + bound, head) -
-                  heads_.begin());
-  }
+
   // The index of `key`, or size() when it is missing.
   size_t index_of(std::string_view key) const {
     const Place place = locate(key);

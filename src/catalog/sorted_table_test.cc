@@ -113,7 +113,7 @@ TEST(SortedTableTest, FindsKeysWhoseHeadsAreEqualAsAMapDoes) {
   fill_as_a_map(random, key, 200, 60);
 }
 
-// A run of heads longer than a search step, with keys around it.
+// A long run of equal heads, with keys around it.
 TEST(SortedTableTest, FindsEveryKeyOfALongRunOfEqualHeads) {
   Added added;
   Reference reference;
