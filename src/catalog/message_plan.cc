@@ -151,8 +151,12 @@ Reach MessagePlanner::reach_of(const fluent_runtime::Bundle& bundle,
                                const fluent::Pattern& pattern) {
   auto table = std::find_if(reaches_.begin(), reaches_.end(),
                             [&](const auto& held) { return held.first == &bundle; });
-  if (table == reaches_.end())
+  if (table == reaches_.end()) {
     table = reaches_.emplace(reaches_.end(), &bundle, PointerMap<fluent::Pattern, Reach>());
+    // Room for every entry's value from the start: growing moves every
+    // reach found so far, once for each doubling.
+    table->second.reserve(bundle.entries());
+  }
   PointerMap<fluent::Pattern, Reach>& reaches = table->second;
   if (const Reach* found = reaches.find(&pattern); found && found->state == Reach::State::kKnown)
     return *found;

@@ -121,7 +121,11 @@ class ReferenceTargets {
                             const fluent::TermReference& reference);
 
  private:
-  static constexpr size_t kSlots = 1024;  // a power of two
+  // A power of two. Planning a pattern meets its references again after
+  // the walk of what they reach, which in a large graph meets thousands of
+  // other references first: 8192 slots (192 KiB) keep most of them till
+  // then, and still fit the cache with the patterns being walked.
+  static constexpr size_t kSlots = 8192;
   struct Slot {
     const void* reference = nullptr;  // null: empty
     const fluent_runtime::Bundle* bundle = nullptr;

@@ -274,10 +274,10 @@ TEST(MessagePlanTest, OnePlannerFollowsEachBundlesEntries) {
 }
 
 // One planner meets far more references than it remembers where they
-// lead: chains of messages, planned in a shuffled order, each as the
-// bundle writes it.
+// lead (8192 of them): chains of messages, planned in a shuffled order,
+// each as the bundle writes it.
 TEST(MessagePlanTest, ManyReferencesPlanAsTheBundleWrites) {
-  constexpr int kMessages = 3000;
+  constexpr int kMessages = 10000;
   std::string text;
   for (int i = 0; i < kMessages; ++i) {
     text += "m" + std::to_string(i) + " = M" + std::to_string(i);

@@ -75,6 +75,9 @@ std::vector<std::string> message_variable_names(const fluent::Message& message) 
 
 I18nResult<void> check_unused_params(const fluent::Message& message, const DeclaredTypes& declared,
                                      const CatalogRecord& catalog) {
+  // Most messages declare nothing: then none is unused, and their patterns
+  // need no walk to tell.
+  if (declared.empty()) return {};
   std::vector<std::string> used = message_variable_names(message);
   for (const auto& [name, type] : declared) {
     if (std::binary_search(used.begin(), used.end(), name)) continue;
