@@ -13,6 +13,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalog_compiler/param_interfaces.h"
@@ -22,7 +23,10 @@
 namespace dravo::i18n {
 
 struct SourceMapSegment {
-  std::string kind;  // "scalar", "slot", "number", "datetime", "private-term", ...
+  // "scalar", "slot", "number", "datetime", "private-term", ...: always a
+  // literal of the compiler, viewed rather than copied, as every segment of
+  // a large compile would otherwise hold a block of its own for it.
+  std::string_view kind;
   std::optional<std::string> detail;
   size_t authored_start = 0;
   size_t authored_end = 0;
