@@ -400,7 +400,7 @@ I18nResult<void> Linker::link_messages(const OutputKey& output,
           auto table = owner_source_parameter_table(graph_, key, selected.node->table);
           if (!table) return std::unexpected(std::move(table.error()));
           auto compiled = compile_pattern(*selected.pattern, key, index, resolution, graph_,
-                                          **table, pattern_references_);
+                                          **table, pattern_references_, linked_here.ids_by_rank);
           if (!compiled) return std::unexpected(std::move(compiled.error()));
           std::string unkept;
           return std::pair(std::string(pattern_references_.internal_id(
@@ -438,7 +438,7 @@ I18nResult<void> Linker::link_terms(const OutputKey& output, const OutputResolut
         [&]() -> I18nResult<std::pair<std::string, CompiledPattern>> {
           auto compiled =
               compile_pattern(pattern, output, index, resolution, graph_, kNoParameters,
-                              pattern_references_);
+                              pattern_references_, linked_here.ids_by_rank);
           if (!compiled) return std::unexpected(std::move(compiled.error()));
           return std::pair(term_id(resolution.bundle_locale, term, index), std::move(*compiled));
         });
