@@ -374,6 +374,12 @@ I18nResult<void> Linker::link_messages(const OutputKey& output,
   LinkedDefinitions& linked_here = definitions_of(resolution.bundle_locale);
   std::vector<LinkedDefinition*>& by_rank = linked_here.by_rank;
   const SelectedMessage* own = resolution.find(output);
+  // Compiling a definition reads the ids of the messages it references,
+  // which lie apart from one another: those linked before are brought in
+  // together first.
+  for (const SelectedMessage& selected : resolution.messages)
+    if (selected.rank < linked_here.ids_by_rank.size())
+      __builtin_prefetch(linked_here.ids_by_rank[selected.rank].data());
   for (const SelectedMessage& selected : resolution.messages) {
     const OutputKey& key = selected.key();
     const size_t index = selected.catalog;
