@@ -374,12 +374,16 @@ I18nResult<void> Linker::link_messages(const OutputKey& output,
   LinkedDefinitions& linked_here = definitions_of(resolution.bundle_locale);
   std::vector<LinkedDefinition*>& by_rank = linked_here.by_rank;
   const SelectedMessage* own = resolution.find(output);
-  // Compiling a definition reads the ids of the messages it references,
-  // which lie apart from one another: those linked before are brought in
-  // together first.
-  for (const SelectedMessage& selected : resolution.messages)
-    if (selected.rank < linked_here.ids_by_rank.size())
+  // Compiling a definition reads the ids of the messages it references
+  // and its pattern's elements, which lie apart from one another: the ids
+  // of those linked before and the elements of those to be compiled are
+  // brought in together first.
+  for (const SelectedMessage& selected : resolution.messages) {
+    if (selected.rank < by_rank.size() && by_rank[selected.rank])
       __builtin_prefetch(linked_here.ids_by_rank[selected.rank].data());
+    else
+      __builtin_prefetch(selected.pattern->elements.data());
+  }
   for (const SelectedMessage& selected : resolution.messages) {
     const OutputKey& key = selected.key();
     const size_t index = selected.catalog;
