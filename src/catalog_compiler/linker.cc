@@ -381,7 +381,7 @@ I18nResult<void> Linker::link_messages(const OutputKey& output,
   for (const SelectedMessage& selected : resolution.messages) {
     if (selected.rank < by_rank.size() && by_rank[selected.rank])
       __builtin_prefetch(linked_here.ids_by_rank[selected.rank].data());
-    else
+    else if (!selected.pattern->elements.empty())
       __builtin_prefetch(selected.pattern->elements.data());
   }
   for (const SelectedMessage& selected : resolution.messages) {
@@ -431,7 +431,8 @@ I18nResult<void> Linker::link_messages(const OutputKey& output,
   // is brought in while this one is written.
   constexpr size_t kIdsAhead = 8;
   if (own && own->rank != OutputNode::kUnnumbered &&
-      own->rank + kIdsAhead < linked_here.ids_by_rank.size())
+      own->rank + kIdsAhead < linked_here.ids_by_rank.size() &&
+      !linked_here.ids_by_rank[own->rank + kIdsAhead].empty())
     __builtin_prefetch(linked_here.ids_by_rank[own->rank + kIdsAhead].data());
   return {};
 }
