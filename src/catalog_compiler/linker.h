@@ -177,10 +177,12 @@ class Linker {
   struct LinkedDefinitions {
     explicit LinkedDefinitions(std::pmr::memory_resource* arena) : by_key(arena) {}
     std::vector<LinkedDefinition*> by_rank;
-    // The internal id of each definition of by_rank, viewing its line's.
-    // An output's own message was mostly linked long before, reached from
-    // another output, and lies apart from those linked since: its id is
-    // read from here, not through the definition, and a few outputs ahead.
+    // The internal id of each definition of by_rank (empty while none is
+    // linked), viewing its line's. An output's own message was mostly
+    // linked long before, reached from another output, and lies apart from
+    // those linked since, as do the messages a pattern references: their
+    // ids are read from here (by link_messages, a few outputs ahead, and by
+    // compile_pattern), not through the definitions.
     std::vector<std::string_view> ids_by_rank;
     std::pmr::unordered_map<DefinitionKey, LinkedDefinition*, DefinitionHash> by_key;
   };
