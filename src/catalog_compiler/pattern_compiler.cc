@@ -16,13 +16,12 @@ using fluent::InlineExpression;
 // Appends the pieces of one generated operation as a single mapped
 // segment. The pieces go straight into the pattern's text, so that an
 // operation like "DRAVO_TEXT($name)" is never built on its own first.
-// `kind` is a literal (see SourceMapSegment).
 void append_mapped_text(CompiledPattern& target, std::initializer_list<std::string_view> text,
-                        std::string_view kind, std::optional<std::string> detail,
+                        std::string kind, std::optional<std::string> detail,
                         fluent::Span authored) {
   size_t start = target.text.size();
   for (std::string_view piece : text) target.text += piece;
-  target.segments.push_back(SourceMapSegment{kind, std::move(detail), authored.start,
+  target.segments.push_back(SourceMapSegment{std::move(kind), std::move(detail), authored.start,
                                              authored.end, start, target.text.size()});
 }
 

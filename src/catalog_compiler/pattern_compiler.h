@@ -14,7 +14,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "catalog_compiler/param_interfaces.h"
@@ -24,10 +23,7 @@
 namespace dravo::i18n {
 
 struct SourceMapSegment {
-  // "scalar", "slot", "number", "datetime", "private-term", ...: always a
-  // literal of the compiler, viewed rather than copied, as every segment of
-  // a large compile would otherwise hold a block of its own for it.
-  std::string_view kind;
+  std::string kind;  // "scalar", "slot", "number", "datetime", "private-term", ...
   std::optional<std::string> detail;
   size_t authored_start = 0;
   size_t authored_end = 0;
