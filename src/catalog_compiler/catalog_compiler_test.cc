@@ -242,6 +242,64 @@ TEST(CatalogCompilerTest, ManifestsHoldOutputsInTheByteOrderOfTheirIds) {
   }
 }
 
+// Every output's entry and every reference to a message name the internal
+// id of the line the message is entered under in that bundle, whether the
+// referenced message was linked before the reference (messages are linked
+// in the byte order of their ids: "m10" before "m2") or after it, with and
+// without records, in a fresh compile and in a kept compiler's relink.
+TEST(CatalogCompilerTest, ReferencesNameTheIdOfTheLineOfTheirMessage) {
+  using testing_support::Dice;
+  // The one catalog of each locale, as edited_request writes it.
+  auto id_of = [](std::string_view bundle, std::string_view message) {
+    CatalogRecord catalog;
+    catalog.package = "app";
+    catalog.layer = "base";
+    catalog.path = "app/" + std::string(bundle) + ".ftl";
+    return internal_message_id(bundle, OutputKey{std::string(message), std::nullopt}, catalog);
+  };
+  for (uint64_t seed = 0; seed < 6; ++seed) {
+    Dice dice(seed);
+    // Dense catalogs (each message names the few before it) reach so much
+    // that they link without records.
+    const bool dense = seed % 2 == 1;
+    const int messages = dense ? 160 : 40;
+    std::string en, de, de_at;
+    for (int m = 0; m < messages; ++m) {
+      std::string line = "m" + std::to_string(m) + " = x";
+      for (int r = 0; m > 0 && r < 2; ++r)
+        line += " { m" + std::to_string(dense ? std::max(0, m - 1 - r) : dice.below(m)) + " }";
+      en += line + "\n";
+      if (dice.chance(0.6)) de += line + "\n";
+      if (dice.chance(0.1)) de_at += line + "\n";
+    }
+    // Then m0, which every other message reaches, edited on the same state.
+    const std::string edited =
+        "m0 = edited\n" + (de.starts_with("m0 = x\n") ? de.substr(7) : de);
+    CompilerState state;
+    for (const std::string& source : {de, edited}) {
+      auto request = read_compile_request(
+          edited_request({{"en", en}, {"de", source}, {"de-AT", de_at}}));
+      ASSERT_TRUE(request.has_value());
+      auto output = compile_catalog_graph(state, std::move(*request));
+      ASSERT_TRUE(output.has_value()) << output.error().message;
+      for (const auto& [locale, outputs] : output->manifest)
+        for (const auto& [id, entry] : outputs)
+          EXPECT_EQ(entry.internal_id, id_of(entry.bundle_locale, id)) << locale << " " << id;
+      size_t references = 0;
+      for (const SourceMapEntry& entry : output->source_maps) {
+        if (entry.kind != "public-reference") continue;
+        ++references;
+        const std::string& text = output->artifacts.at(entry.generated_locale);
+        ASSERT_LE(entry.generated_end, text.size());
+        EXPECT_EQ(text.substr(entry.generated_start, entry.generated_end - entry.generated_start),
+                  id_of(entry.generated_locale, *entry.detail))
+            << "seed " << seed << " in " << entry.internal_id;
+      }
+      EXPECT_GT(references, 0u);
+    }
+  }
+}
+
 // A result keeps its text whatever the compiler does next: later compiles
 // write into the buffers of results nobody holds any more, never into one
 // still held, also when the last holder lets go on another thread.

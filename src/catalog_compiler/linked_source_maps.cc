@@ -621,6 +621,20 @@ I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
   auto candidate_at = [&](size_t place) -> const MappedCandidate& {
     return candidates[places[place].index];
   };
+  // The places are in the order of the entries, the candidates in the
+  // order met, which the internal ids' digests scatter over them: the
+  // candidate some places on, and its texts a few places later, are
+  // brought in while this one is written.
+  constexpr size_t kCandidatesAhead = 16, kTextsAhead = 8;
+  auto bring_ahead = [&](size_t place) {
+    if (place + kCandidatesAhead < places.size()) {
+      const char* ahead = reinterpret_cast<const char*>(&candidate_at(place + kCandidatesAhead));
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + sizeof(MappedCandidate) - 1);
+    }
+    if (place + kTextsAhead < places.size())
+      __builtin_prefetch(texts.data() + candidate_at(place + kTextsAhead).texts_at);
+  };
   bool ranges_valid = true;
   for (const auto& [bundle, text] : artifacts) {
     if (texts_.is_left_out(bundle)) continue;
@@ -652,6 +666,7 @@ I18nResult<std::vector<SourceMapEntry>> Linker::source_maps(
         const MappedCandidate& opening = candidate_at(next);
         const std::string id(opening.internal_id(texts));
         for (; next < places.size() && places[next].rank == places[first].rank; ++next) {
+          bring_ahead(next);
           const MappedCandidate& candidate = candidate_at(next);
           ranges_valid = ranges_valid && generated_range_is_valid(candidate.generated_start,
                                                                   candidate.generated_end, text);

@@ -301,8 +301,12 @@ Linker::LinkedDefinitions& Linker::definitions_of(const std::string& bundle) {
 // the output that compiled it, and go with them; the list that later
 // outputs share copies that output's. Keeping them until linking ends
 // would hold a block for every definition among the records being made.
-void Linker::add_candidates(LinkedDefinition& linked, const OutputKey& output, size_t index,
+void Linker::add_candidates(const Reached& reached, const OutputKey& output, size_t index,
                             bool term) {
+  // Without a record, a definition reached again has its candidates: it
+  // is not read.
+  if (!noting_ && !reached.fresh) return;
+  LinkedDefinition& linked = *reached.linked;
   // What the candidates name of their definition's line.
   const std::string& id = linked.id();
   const std::string& locale = linked.definition->line.bundle_locale;
@@ -321,7 +325,7 @@ void Linker::add_candidates(LinkedDefinition& linked, const OutputKey& output, s
         noting_->mapped.push_back({shown, id, index, locale, segment});
       return note_piece(linked.definition, false);
     }
-    if (linked.fresh) {
+    if (reached.fresh) {
       const std::string shown = display_output_key(output);
       linked.first = noting_;
       linked.first_begin = noting_->mapped.size();
@@ -351,7 +355,6 @@ void Linker::add_candidates(LinkedDefinition& linked, const OutputKey& output, s
     }
     return note_piece(linked.definition, true);
   }
-  if (!linked.fresh) return;
   const CatalogRecord& catalog = graph_.catalogs[index].record;
   // Without records, only a record made later reads them, from here.
   linked.in_candidates = true;
@@ -371,6 +374,16 @@ I18nResult<void> Linker::link_messages(const OutputKey& output,
   LinkedDefinitions& linked_here = definitions_of(resolution.bundle_locale);
   std::vector<LinkedDefinition*>& by_rank = linked_here.by_rank;
   const SelectedMessage* own = resolution.find(output);
+  // Compiling a definition reads the ids of the messages it references
+  // and its pattern's elements, which lie apart from one another: the ids
+  // of those linked before and the elements of those to be compiled are
+  // brought in together first.
+  for (const SelectedMessage& selected : resolution.messages) {
+    if (selected.rank < by_rank.size() && by_rank[selected.rank])
+      __builtin_prefetch(linked_here.ids_by_rank[selected.rank].data());
+    else if (!selected.pattern->elements.empty())
+      __builtin_prefetch(selected.pattern->elements.data());
+  }
   for (const SelectedMessage& selected : resolution.messages) {
     const OutputKey& key = selected.key();
     const size_t index = selected.catalog;
@@ -380,7 +393,10 @@ I18nResult<void> Linker::link_messages(const OutputKey& output,
     // tells its pattern: a numbered output's is the one at its rank.
     LinkedDefinition** slot;
     if (rank != OutputNode::kUnnumbered) {
-      if (by_rank.size() <= rank) by_rank.resize(rank + 1, nullptr);
+      if (by_rank.size() <= rank) {
+        by_rank.resize(rank + 1, nullptr);
+        linked_here.ids_by_rank.resize(rank + 1);
+      }
       slot = &by_rank[rank];
     } else {
       slot = &linked_here.by_key.try_emplace(definition, nullptr).first->second;
@@ -394,7 +410,7 @@ I18nResult<void> Linker::link_messages(const OutputKey& output,
           auto table = owner_source_parameter_table(graph_, key, selected.node->table);
           if (!table) return std::unexpected(std::move(table.error()));
           auto compiled = compile_pattern(*selected.pattern, key, index, resolution, graph_,
-                                          **table, pattern_references_);
+                                          **table, pattern_references_, linked_here.ids_by_rank);
           if (!compiled) return std::unexpected(std::move(compiled.error()));
           std::string unkept;
           return std::pair(std::string(pattern_references_.internal_id(
@@ -402,10 +418,22 @@ I18nResult<void> Linker::link_messages(const OutputKey& output,
                            std::move(*compiled));
         });
     if (!linked) return std::unexpected(std::move(linked.error()));
-    if ((*linked)->fresh) (*linked)->definition->attribute = key.attribute;
-    add_candidates(**linked, key, index, false);
-    if (&selected == own) output_id = (*linked)->id();
+    if (linked->fresh) {
+      linked->linked->definition->attribute = key.attribute;
+      if (rank != OutputNode::kUnnumbered) linked_here.ids_by_rank[rank] = linked->linked->id();
+    }
+    add_candidates(*linked, key, index, false);
+    if (&selected == own)
+      output_id = rank != OutputNode::kUnnumbered ? linked_here.ids_by_rank[rank]
+                                                  : std::string_view(linked->linked->id());
   }
+  // Outputs are linked in rank order: the id of the output some ranks on
+  // is brought in while this one is written.
+  constexpr size_t kIdsAhead = 8;
+  if (own && own->rank != OutputNode::kUnnumbered &&
+      own->rank + kIdsAhead < linked_here.ids_by_rank.size() &&
+      !linked_here.ids_by_rank[own->rank + kIdsAhead].empty())
+    __builtin_prefetch(linked_here.ids_by_rank[own->rank + kIdsAhead].data());
   return {};
 }
 
@@ -421,12 +449,12 @@ I18nResult<void> Linker::link_terms(const OutputKey& output, const OutputResolut
         [&]() -> I18nResult<std::pair<std::string, CompiledPattern>> {
           auto compiled =
               compile_pattern(pattern, output, index, resolution, graph_, kNoParameters,
-                              pattern_references_);
+                              pattern_references_, linked_here.ids_by_rank);
           if (!compiled) return std::unexpected(std::move(compiled.error()));
           return std::pair(term_id(resolution.bundle_locale, term, index), std::move(*compiled));
         });
     if (!linked) return std::unexpected(std::move(linked.error()));
-    add_candidates(**linked, output, index, true);
+    add_candidates(*linked, output, index, true);
   }
   return {};
 }
@@ -439,12 +467,12 @@ I18nResult<void> Linker::link_terms(const OutputKey& output, const OutputResolut
 // first compile of it has effects beyond what records note, and linking
 // stays linear in the definitions however many outputs reach each.
 template <typename Compile>
-I18nResult<Linker::LinkedDefinition*> Linker::link_definition(LinkedDefinition*& slot,
-                                                               const DefinitionKey& key,
-                                                               const std::string& bundle,
-                                                               std::string_view name, bool term,
-                                                               Compile&& compile) {
-  if (slot) return &reach_again(*slot);
+I18nResult<Linker::Reached> Linker::link_definition(LinkedDefinition*& slot,
+                                                    const DefinitionKey& key,
+                                                    const std::string& bundle,
+                                                    const std::string& name, bool term,
+                                                    Compile&& compile) {
+  if (slot) return Reached{slot, false};
   auto compiled = compile();
   if (!compiled) return std::unexpected(std::move(compiled.error()));
   auto& [id, pattern] = *compiled;
@@ -467,9 +495,9 @@ I18nResult<Linker::LinkedDefinition*> Linker::link_definition(LinkedDefinition*&
   LinkedDefinition*& made = definitions_made_.emplace_back(nullptr);
   made = std::pmr::polymorphic_allocator<>(&definition_arena_)
              .new_object<LinkedDefinition>(LinkedDefinition{
-                 std::move(definition), std::move(pattern.segments), *entered, true});
+                 std::move(definition), std::move(pattern.segments), *entered});
   slot = made;
-  return slot;
+  return Reached{slot, true};
 }
 
 // Notes in the output's record the table requests of linking it: the
@@ -503,12 +531,6 @@ void Linker::note_requests(LinkedLocale::Output& noted, const OutputResolution& 
                                    static_cast<uint32_t>(noted.other_requests.size()));
     noted.other_requests.push_back(*key);
   }
-}
-
-// A definition linked for an earlier output, reached by this one.
-Linker::LinkedDefinition& Linker::reach_again(LinkedDefinition& linked) {
-  linked.fresh = false;
-  return linked;
 }
 
 // Every output that uses a term names it alike: its id is digested once.

@@ -156,7 +156,6 @@ class Linker {
     // add_candidates).
     std::vector<SourceMapSegment> segments;
     const BundleLine* entry = nullptr;
-    bool fresh = true;  // compiled for the output being linked
     // Where the output that compiled a message noted its candidates, or,
     // compiled for an output of a locale not recorded, where they stand in
     // the linker's candidates (`first` null, `in_candidates` set): a record
@@ -178,6 +177,13 @@ class Linker {
   struct LinkedDefinitions {
     explicit LinkedDefinitions(std::pmr::memory_resource* arena) : by_key(arena) {}
     std::vector<LinkedDefinition*> by_rank;
+    // The internal id of each definition of by_rank (empty while none is
+    // linked), viewing its line's. An output's own message was mostly
+    // linked long before, reached from another output, and lies apart from
+    // those linked since, as do the messages a pattern references: their
+    // ids are read from here (by link_messages, a few outputs ahead, and by
+    // compile_pattern), not through the definitions.
+    std::vector<std::string_view> ids_by_rank;
     std::pmr::unordered_map<DefinitionKey, LinkedDefinition*, DefinitionHash> by_key;
   };
 
@@ -217,13 +223,20 @@ class Linker {
   I18nResult<void> link_messages(const OutputKey& output, const OutputResolution& resolution,
                                  std::string& output_id);
   I18nResult<void> link_terms(const OutputKey& output, const OutputResolution& resolution);
+  // A definition an output reaches, and whether it was compiled for that
+  // output (`fresh`) or for an earlier one. Told apart by how it was found
+  // rather than by a flag in the definition: an output reaches most of its
+  // definitions again, each linked long before and apart from the others,
+  // and telling so does not read them.
+  struct Reached {
+    LinkedDefinition* linked;
+    bool fresh;
+  };
   template <typename Compile>
-  I18nResult<LinkedDefinition*> link_definition(LinkedDefinition*& slot, const DefinitionKey& key,
-                                                 const std::string& bundle, std::string_view name,
-                                                 bool term, Compile&& compile);
-  LinkedDefinition& reach_again(LinkedDefinition& linked);
-  void add_candidates(LinkedDefinition& linked, const OutputKey& output, size_t index,
-                      bool term);
+  I18nResult<Reached> link_definition(LinkedDefinition*& slot, const DefinitionKey& key,
+                                      const std::string& bundle, const std::string& name,
+                                      bool term, Compile&& compile);
+  void add_candidates(const Reached& reached, const OutputKey& output, size_t index, bool term);
   void note_piece(std::shared_ptr<const LinkedLocale::Definition> definition, bool shares);
   void note_requests(LinkedLocale::Output& noted, const OutputResolution& resolution);
   const std::string& term_id(const std::string& bundle_locale, const std::string& term,

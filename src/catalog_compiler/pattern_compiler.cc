@@ -104,13 +104,14 @@ class PatternCompiler {
  public:
   PatternCompiler(const OutputKey& key, size_t catalog, const OutputResolution& resolution,
                   const ProjectGraph& graph, const Contract& parameters,
-                  PatternReferenceCache& ids)
+                  PatternReferenceCache& ids, std::span<const std::string_view> linked_ids)
       : key_(key),
         catalog_(graph.catalogs[catalog].record),
         resolution_(resolution),
         graph_(graph),
         parameters_(parameters),
-        ids_(ids) {}
+        ids_(ids),
+        linked_ids_(linked_ids) {}
 
   // Every part of the compiler appends to the one pattern being written:
   // a segment's generated range is then its place in the final text from
@@ -196,10 +197,8 @@ class PatternCompiler {
         return std::unexpected(i18n_error(
             "I18N_INTERNAL_GRAPH",
             "linked graph omitted public reference " + display_output_key(reference)));
-      append_mapped_text(out,
-                         {ids_.internal_id(*selected, resolution_.bundle_locale,
-                                           graph_.catalogs[selected->catalog].record, unkept_id_)},
-                         "public-reference", display_output_key(reference), *span);
+      append_mapped_text(out, {reference_id(*selected)}, "public-reference",
+                         display_output_key(reference), *span);
     } else if (const auto* term = std::get_if<fluent::TermReference>(&expression.value)) {
       if (term->attribute || term->arguments)
         return fail("I18N_PHASE0_SUBSET_EXPRESSION",
@@ -213,6 +212,14 @@ class PatternCompiler {
       return placeable(*std::get<fluent::Placeable>(expression.value).expression, out);
     }
     return {};
+  }
+
+  // The internal id of a message the pattern references (see compile_pattern).
+  std::string_view reference_id(const SelectedMessage& selected) {
+    if (selected.rank < linked_ids_.size() && !linked_ids_[selected.rank].empty())
+      return linked_ids_[selected.rank];
+    return ids_.internal_id(selected, resolution_.bundle_locale,
+                            graph_.catalogs[selected.catalog].record, unkept_id_);
   }
 
   I18nResult<void> function_call(const fluent::FunctionReference& call, fluent::Span span,
@@ -367,6 +374,7 @@ class PatternCompiler {
   const ProjectGraph& graph_;
   const Contract& parameters_;
   PatternReferenceCache& ids_;
+  std::span<const std::string_view> linked_ids_;
   std::string unkept_id_;  // the id of a reference whose selection is not kept
 };
 
@@ -375,11 +383,12 @@ class PatternCompiler {
 I18nResult<CompiledPattern> compile_pattern(const fluent::Pattern& pattern, const OutputKey& key,
                                             size_t catalog, const OutputResolution& resolution,
                                             const ProjectGraph& graph, const Contract& parameters,
-                                            PatternReferenceCache& ids) {
+                                            PatternReferenceCache& ids,
+                                            std::span<const std::string_view> linked_ids) {
   CompiledPattern out;
   reserve_for(pattern, out);
-  if (auto compiled =
-          PatternCompiler(key, catalog, resolution, graph, parameters, ids).pattern(pattern, out);
+  if (auto compiled = PatternCompiler(key, catalog, resolution, graph, parameters, ids, linked_ids)
+                          .pattern(pattern, out);
       !compiled)
     return std::unexpected(std::move(compiled.error()));
   return out;

@@ -12,6 +12,7 @@
 #define DRAVO_CATALOG_COMPILER_PATTERN_COMPILER_H_
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,13 +37,18 @@ struct CompiledPattern {
 };
 
 // `catalog` is the index of the catalog whose pattern this is; `parameters`
-// types its variables (empty for a private term). The internal ids of the
-// messages it references are asked of `ids`, the cache whose nodes the
-// resolution holds.
+// types its variables (empty for a private term). The internal id of a
+// message it references is read from `linked_ids`, by the message's rank,
+// when the bundle has linked it (the ids of the bundle's definitions, empty
+// where none is linked yet: a bundle selects one definition per output),
+// and otherwise asked of `ids`, the cache whose nodes the resolution holds.
+// Most references name a message linked long before: its id is read where
+// it is, not through its node and the cache's list.
 I18nResult<CompiledPattern> compile_pattern(const fluent::Pattern& pattern, const OutputKey& key,
                                             size_t catalog, const OutputResolution& resolution,
                                             const ProjectGraph& graph, const Contract& parameters,
-                                            PatternReferenceCache& ids);
+                                            PatternReferenceCache& ids,
+                                            std::span<const std::string_view> linked_ids);
 
 }  // namespace dravo::i18n
 
